@@ -1,0 +1,131 @@
+# Helpers every folder uses to declare its libraries, programs, plug-ins and tests.
+#
+# Everything that ships lands in ${AXIOTUNE_DIST_DIR}, laid out as it is installed:
+# programs and lib*.so at the top, plug-ins in pin/ or pin_Measure/. Shipped binaries
+# find each other through $ORIGIN, tests through the build tree's RPATH.
+
+set(AXIOTUNE_DIST_DIR ${CMAKE_BINARY_DIR}/dist CACHE INTERNAL "")
+file(MAKE_DIRECTORY ${AXIOTUNE_DIST_DIR})
+
+set(AXIOTUNE_WARNINGS -Wall -Wextra -Wpedantic)
+if(AXIOTUNE_WERROR)
+    list(APPEND AXIOTUNE_WARNINGS -Werror)
+endif()
+
+# No undefined symbols in any shared object: cycles are broken by interfaces.
+# (Off only for clang's sanitizer builds, whose runtime is linked into programs.)
+option(AXIOTUNE_NO_UNDEFINED "Link shared objects with -z defs" ON)
+if(AXIOTUNE_NO_UNDEFINED)
+    string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-z,defs")
+    string(APPEND CMAKE_MODULE_LINKER_FLAGS " -Wl,-z,defs")
+endif()
+if(AXIOTUNE_FUZZ AND NOT TARGET axiotune_fuzzers)
+    add_custom_target(axiotune_fuzzers)
+endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Plug-ins must really unload on dlclose.
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-gnu-unique>)
+endif()
+
+function(_axiotune_common target)
+    target_compile_options(${target} PRIVATE ${AXIOTUNE_WARNINGS})
+    target_include_directories(${target} PUBLIC
+        $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+        $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated>)
+endfunction()
+
+# axiotune_library(<name> [STATIC] SOURCES ... [LIBS ...] [PRIVATE_LIBS ...] [DEFINE <EXPORT_MACRO_BUILD>])
+# A shared library is placed in dist/ as lib<name>.so.
+function(axiotune_library name)
+    cmake_parse_arguments(A "STATIC" "DEFINE;OUTPUT_NAME" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
+    if(A_STATIC)
+        add_library(${name} STATIC ${A_SOURCES})
+    else()
+        add_library(${name} SHARED ${A_SOURCES})
+        set_target_properties(${name} PROPERTIES
+            LIBRARY_OUTPUT_DIRECTORY ${AXIOTUNE_DIST_DIR}
+            INSTALL_RPATH "$ORIGIN"
+            BUILD_RPATH "${AXIOTUNE_DIST_DIR}")
+    endif()
+    if(A_OUTPUT_NAME)
+        set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
+    endif()
+    if(A_DEFINE)
+        target_compile_definitions(${name} PRIVATE ${A_DEFINE})
+    endif()
+    target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+    _axiotune_common(${name})
+endfunction()
+
+# axiotune_program(<name> SOURCES ... [LIBS ...]) -> dist/<name>
+function(axiotune_program name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    set_target_properties(${name} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${AXIOTUNE_DIST_DIR}
+        BUILD_RPATH "${AXIOTUNE_DIST_DIR}"
+        INSTALL_RPATH "$ORIGIN")
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    _axiotune_common(${name})
+endfunction()
+
+# axiotune_plugin(<name> SOURCES ... [LIBS ...] [FOLDER pin|pin_Measure]) -> dist/<FOLDER>/<name>.pin
+function(axiotune_plugin name)
+    cmake_parse_arguments(A "" "FOLDER" "SOURCES;LIBS" ${ARGN})
+    if(NOT A_FOLDER)
+        set(A_FOLDER pin)
+    endif()
+    add_library(${name} MODULE ${A_SOURCES})
+    set_target_properties(${name} PROPERTIES
+        PREFIX "" SUFFIX ".pin"
+        LIBRARY_OUTPUT_DIRECTORY ${AXIOTUNE_DIST_DIR}/${A_FOLDER}
+        BUILD_RPATH "${AXIOTUNE_DIST_DIR}"
+        INSTALL_RPATH "$ORIGIN/..")
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    _axiotune_common(${name})
+endfunction()
+
+# axiotune_test(<name> LABEL <label> SOURCES ... [LIBS ...] [ENVIRONMENT k=v ...])
+# Every test gets temporary per-user and system folders of its own, so no test
+# ever touches the user's files or another test's.
+function(axiotune_test name)
+    if(NOT AXIOTUNE_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(A "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    if(NOT A_TIMEOUT)
+        set(A_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBS} axiotune_test_main)
+    set_target_properties(${name} PROPERTIES BUILD_RPATH "${AXIOTUNE_DIST_DIR}")
+    _axiotune_common(${name})
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT}
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${A_ENVIRONMENT}")
+endfunction()
+
+# axiotune_fuzzer(<name> SOURCES ... [LIBS ...]) builds a libFuzzer target and
+# registers a short run of it as a test labelled "fuzz".
+function(axiotune_fuzzer name)
+    cmake_parse_arguments(A "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+    if(NOT A_SECONDS)
+        set(A_SECONDS 5)
+    endif()
+    add_executable(${name} ${A_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    set_target_properties(${name} PROPERTIES BUILD_RPATH "${AXIOTUNE_DIST_DIR}")
+    _axiotune_common(${name})
+    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+    file(MAKE_DIRECTORY ${corpus})
+    set(dirs ${corpus})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+        list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+    endif()
+    add_test(NAME ${name} COMMAND ${name} -max_total_time=${A_SECONDS} -timeout=10 -rss_limit_mb=2048 ${dirs})
+    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 120)
+    add_dependencies(axiotune_fuzzers ${name})
+endfunction()
