@@ -210,3 +210,5 @@ constexpr UINT VK_OEM_MINUS = 0xBD;
 constexpr UINT VK_OEM_PERIOD = 0xBE;
 
 constexpr UINT MAX_PATH = 260;
+
+using INT_PTR = std::intptr_t;

@@ -1,0 +1,404 @@
+// platform/number_text.cpp
+#include "platform/number_text.h"
+
+#include <locale.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <limits>
+
+#include "platform/mbcs.h"
+
+namespace platform::numtext {
+
+namespace {
+
+locale_t c_locale() {
+    // Made once and kept for the life of the process.
+    static const locale_t locale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+// Runs the C library's formatting with this thread in the C locale.
+class CLocaleScope {
+public:
+    CLocaleScope() : previous_(::uselocale(c_locale())) {}
+    ~CLocaleScope() { ::uselocale(previous_); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t previous_;
+};
+
+void append_vformat_in_c_locale(std::string& out, const char* fmt, va_list args) {
+    char small[256];
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(small, sizeof small, fmt, copy);
+    va_end(copy);
+    if (needed < 0) return;
+    if (static_cast<std::size_t>(needed) < sizeof small) {
+        out.append(small, static_cast<std::size_t>(needed));
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(needed) + 1);
+    va_copy(copy, args);
+    std::vsnprintf(out.data() + at, static_cast<std::size_t>(needed) + 1, fmt, copy);
+    va_end(copy);
+    out.resize(at + static_cast<std::size_t>(needed));
+}
+
+std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && mbcs::is_space(static_cast<unsigned char>(text.front()))) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && mbcs::is_space(static_cast<unsigned char>(text.back()))) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+}
+
+std::size_t skip_space(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && mbcs::is_space(static_cast<unsigned char>(text[i]))) ++i;
+    return i;
+}
+
+// The length of the decimal number at the start of text (sign included), or 0.
+std::size_t decimal_length(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && is_digit(text[i])) { ++i; ++digits; }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && is_digit(text[i])) { ++i; ++digits; }
+    }
+    if (digits == 0) return 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t e = i + 1;
+        if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+        if (e < text.size() && is_digit(text[e])) {
+            while (e < text.size() && is_digit(text[e])) ++e;
+            i = e;
+        }
+    }
+    return i;
+}
+
+// --- Windows C run-time formatting ---
+
+struct Spec {
+    std::string flags;
+    int width = -1;
+    int precision = -1;
+    std::string length;  // C form: "", "hh", "h", "l", "ll", "L", "z", "j", "t"
+    char conversion = 0;
+};
+
+bool has_flag(const Spec& s, char f) { return s.flags.find(f) != std::string::npos; }
+
+// Parses one conversion after its '%'; returns the position after it, or npos.
+std::size_t parse_spec(std::string_view fmt, std::size_t i, Spec& spec, va_list* args) {
+    while (i < fmt.size() && std::string_view("-+ #0").find(fmt[i]) != std::string_view::npos) {
+        spec.flags += fmt[i++];
+    }
+    if (i < fmt.size() && fmt[i] == '*') {
+        spec.width = va_arg(*args, int);
+        if (spec.width < 0) {
+            spec.flags += '-';
+            spec.width = -spec.width;
+        }
+        ++i;
+    } else if (i < fmt.size() && is_digit(fmt[i])) {
+        spec.width = 0;
+        while (i < fmt.size() && is_digit(fmt[i])) spec.width = spec.width * 10 + (fmt[i++] - '0');
+    }
+    if (i < fmt.size() && fmt[i] == '.') {
+        ++i;
+        spec.precision = 0;
+        if (i < fmt.size() && fmt[i] == '*') {
+            spec.precision = va_arg(*args, int);
+            ++i;
+        } else {
+            while (i < fmt.size() && is_digit(fmt[i])) {
+                spec.precision = spec.precision * 10 + (fmt[i++] - '0');
+            }
+        }
+    }
+    const std::string_view rest = fmt.substr(i);
+    if (rest.starts_with("hh") || rest.starts_with("ll")) {
+        spec.length = rest.substr(0, 2);
+        i += 2;
+    }
+    else if (!rest.empty() && std::string_view("hlLzjtq").find(rest[0]) != std::string_view::npos) {
+        spec.length = rest[0] == 'q' ? "ll" : std::string(1, rest[0]);
+        ++i;
+    }
+    if (i >= fmt.size()) return std::string_view::npos;
+    spec.conversion = fmt[i];
+    return i + 1;
+}
+
+std::string spec_text(const Spec& s, bool with_width) {
+    std::string out = "%";
+    for (const char f : s.flags) {
+        if (with_width || (f != '-' && f != '0')) out += f;
+    }
+    if (with_width && s.width >= 0) out += std::to_string(s.width);
+    if (s.precision >= 0) out += "." + std::to_string(s.precision);
+    out += s.length;
+    out += s.conversion;
+    return out;
+}
+
+template <typename T>
+void append_one(std::string& out, const std::string& spec, T value) {
+    char small[128];
+    const int needed = std::snprintf(small, sizeof small, spec.c_str(), value);
+    if (needed < 0) return;
+    if (static_cast<std::size_t>(needed) < sizeof small) {
+        out.append(small, static_cast<std::size_t>(needed));
+        return;
+    }
+    std::string big(static_cast<std::size_t>(needed) + 1, '\0');
+    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    out.append(big.data(), static_cast<std::size_t>(needed));
+}
+
+// Widens a two-digit exponent to three digits.
+void widen_exponent(std::string& number) {
+    const std::size_t e = number.find_first_of("eE");
+    if (e == std::string::npos || e + 1 >= number.size()) return;
+    const std::size_t digits = e + 2;  // after the sign
+    if (number.size() - digits < 3) number.insert(digits, 3 - (number.size() - digits), '0');
+}
+
+void append_crt_float(std::string& out, const Spec& spec, long double value, bool is_long) {
+    std::string number;
+    const std::string text = spec_text(spec, false);
+    if (is_long) append_one(number, text, value);
+    else append_one(number, text, static_cast<double>(value));
+    if (std::isfinite(value)) widen_exponent(number);
+    const std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+    if (number.size() < width) {
+        const std::size_t pad = width - number.size();
+        if (has_flag(spec, '-')) {
+            number.append(pad, ' ');
+        } else if (has_flag(spec, '0') && std::isfinite(value)) {
+            const bool sign = !number.empty() && (number[0] == '-' || number[0] == '+' || number[0] == ' ');
+            number.insert(sign ? 1 : 0, pad, '0');
+        } else {
+            number.insert(0, pad, ' ');
+        }
+    }
+    out += number;
+}
+
+void append_crt_conversion(std::string& out, const Spec& spec, va_list* args) {
+    const std::string text = spec_text(spec, true);
+    const std::string& len = spec.length;
+    switch (spec.conversion) {
+    case 'd': case 'i':
+        if (len == "ll") append_one(out, text, va_arg(*args, long long));
+        else if (len == "l") append_one(out, text, va_arg(*args, long));
+        else if (len == "j") append_one(out, text, va_arg(*args, std::intmax_t));
+        else if (len == "z" || len == "t") append_one(out, text, va_arg(*args, std::ptrdiff_t));
+        else append_one(out, text, va_arg(*args, int));
+        break;
+    case 'o': case 'u': case 'x': case 'X':
+        if (len == "ll") append_one(out, text, va_arg(*args, unsigned long long));
+        else if (len == "l") append_one(out, text, va_arg(*args, unsigned long));
+        else if (len == "j") append_one(out, text, va_arg(*args, std::uintmax_t));
+        else if (len == "z" || len == "t") append_one(out, text, va_arg(*args, std::size_t));
+        else append_one(out, text, va_arg(*args, unsigned));
+        break;
+    case 'c':
+        if (len == "l") append_one(out, text, va_arg(*args, std::wint_t));
+        else append_one(out, text, va_arg(*args, int));
+        break;
+    case 's':
+        if (len == "l") {
+            append_one(out, text, va_arg(*args, const wchar_t*));
+        } else {
+            const char* s = va_arg(*args, const char*);
+            append_one(out, text, s != nullptr ? s : "(null)");
+        }
+        break;
+    case 'p':
+        append_one(out, text, va_arg(*args, void*));
+        break;
+    case 'e': case 'E': case 'g': case 'G':
+        if (len == "L") append_crt_float(out, spec, va_arg(*args, long double), true);
+        else append_crt_float(out, spec, va_arg(*args, double), false);
+        break;
+    case 'f': case 'F': case 'a': case 'A':
+        if (len == "L") append_one(out, text, va_arg(*args, long double));
+        else append_one(out, text, va_arg(*args, double));
+        break;
+    case 'n':
+        // Writing through an argument is refused, as the Windows run time does.
+        (void)va_arg(*args, void*);
+        break;
+    default:
+        out += text;
+        break;
+    }
+}
+
+}  // namespace
+
+void append_vformat(std::string& out, const char* fmt, va_list args) {
+    if (fmt == nullptr) return;
+    CLocaleScope scope;
+    append_vformat_in_c_locale(out, fmt, args);
+}
+
+std::string vformat(const char* fmt, va_list args) {
+    std::string out;
+    append_vformat(out, fmt, args);
+    return out;
+}
+
+std::string format(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::string out = vformat(fmt, args);
+    va_end(args);
+    return out;
+}
+
+std::string vcrt_format(const char* fmt, va_list args) {
+    std::string out;
+    if (fmt == nullptr) return out;
+    CLocaleScope scope;
+    va_list copy;
+    va_copy(copy, args);
+    const std::string_view f(fmt);
+    std::size_t i = 0;
+    while (i < f.size()) {
+        const std::size_t percent = f.find('%', i);
+        if (percent == std::string_view::npos) {
+            out.append(f.substr(i));
+            break;
+        }
+        out.append(f.substr(i, percent - i));
+        if (percent + 1 < f.size() && f[percent + 1] == '%') {
+            out += '%';
+            i = percent + 2;
+            continue;
+        }
+        Spec spec;
+        const std::size_t next = parse_spec(f, percent + 1, spec, &copy);
+        if (next == std::string_view::npos) {
+            out.append(f.substr(percent));
+            break;
+        }
+        append_crt_conversion(out, spec, &copy);
+        i = next;
+    }
+    va_end(copy);
+    return out;
+}
+
+std::string crt_format(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::string out = vcrt_format(fmt, args);
+    va_end(args);
+    return out;
+}
+
+LONG strtol(std::string_view text, int base, std::size_t* consumed, bool* out_of_range) {
+    if (consumed != nullptr) *consumed = 0;
+    if (out_of_range != nullptr) *out_of_range = false;
+    if (base != 0 && (base < 2 || base > 36)) return 0;
+    std::size_t i = skip_space(text);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const bool hex_prefix = i + 2 < text.size() && text[i] == '0' &&
+                            (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+                            digit_value(text[i + 2]) < 16;
+    if ((base == 16 || base == 0) && hex_prefix) {
+        i += 2;
+        base = 16;
+    } else if (base == 0) {
+        base = i < text.size() && text[i] == '0' ? 8 : 10;
+    }
+    const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<LONG>::min())
+                                        : std::numeric_limits<LONG>::max();
+    std::int64_t value = 0;
+    bool clipped = false;
+    const std::size_t first_digit = i;
+    while (i < text.size() && digit_value(text[i]) < base) {
+        value = value * base + digit_value(text[i++]);
+        if (value > limit) {
+            value = limit;
+            clipped = true;
+        }
+    }
+    if (i == first_digit) return 0;
+    if (consumed != nullptr) *consumed = i;
+    if (out_of_range != nullptr) *out_of_range = clipped;
+    return static_cast<LONG>(negative ? -value : value);
+}
+
+double strtod(std::string_view text, std::size_t* consumed, bool* out_of_range) {
+    if (consumed != nullptr) *consumed = 0;
+    if (out_of_range != nullptr) *out_of_range = false;
+    const std::size_t start = skip_space(text);
+    const std::size_t length = decimal_length(text.substr(start));
+    if (length == 0) return 0.0;
+    const std::string number(text.substr(start, length));
+    errno = 0;
+    const double value = ::strtod_l(number.c_str(), nullptr, c_locale());
+    if (errno == ERANGE && out_of_range != nullptr) *out_of_range = true;
+    if (consumed != nullptr) *consumed = start + length;
+    return value;
+}
+
+int atoi(std::string_view text) { return strtol(text, 10); }
+LONG atol(std::string_view text) { return strtol(text, 10); }
+double atof(std::string_view text) { return strtod(text); }
+
+std::optional<LONG> parse_long(std::string_view text, int base) {
+    text = trim_blanks(text);
+    if (text.empty()) return std::nullopt;
+    std::size_t consumed = 0;
+    bool clipped = false;
+    const LONG value = strtol(text, base, &consumed, &clipped);
+    if (consumed != text.size() || clipped) return std::nullopt;
+    return value;
+}
+
+std::optional<int> parse_int(std::string_view text, int base) {
+    static_assert(sizeof(int) == sizeof(LONG));
+    return parse_long(text, base);
+}
+
+std::optional<double> parse_double(std::string_view text) {
+    text = trim_blanks(text);
+    if (text.empty()) return std::nullopt;
+    std::size_t consumed = 0;
+    bool range = false;
+    const double value = strtod(text, &consumed, &range);
+    if (consumed != text.size() || std::isinf(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace platform::numtext
