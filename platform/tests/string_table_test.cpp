@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -72,4 +76,30 @@ TEST(StringTable, UnloadingAModuleRemovesItsTable) {
     EXPECT_EQ(by_name("plugin", 7), "first");
     older.reset();
     EXPECT_EQ(by_name("plugin", 7), std::nullopt);
+}
+
+TEST(StringTable, ComesAndGoesWithItsSharedObject) {
+    const std::filesystem::path module =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "platform_text_test_module.so";
+    ASSERT_TRUE(std::filesystem::exists(module)) << module;
+    EXPECT_EQ(by_name("platform_text_test_module", 1), std::nullopt);
+
+    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    using LoadModuleText = int (*)(UINT, char*, int);
+    const auto load = reinterpret_cast<LoadModuleText>(::dlsym(handle, "LoadModuleText"));
+    ASSERT_NE(load, nullptr);
+    // Each module reads its own table, though both have an id 1.
+    char buffer[64];
+    ASSERT_EQ(load(1, buffer, sizeof buffer), 6);
+    EXPECT_STREQ(buffer, "\xd3\xbc\xde\xad\xb0\xd9");  // ﾓｼﾞｭｰﾙ
+    EXPECT_EQ(load(61545, buffer, sizeof buffer), -1);
+    EXPECT_EQ(by_name("platform_text_test_module", 1), "\xd3\xbc\xde\xad\xb0\xd9");
+    CString own;
+    ASSERT_TRUE(own.LoadString(1));
+    EXPECT_EQ(own.GetLength(), 16);
+
+    ASSERT_EQ(::dlclose(handle), 0);
+    EXPECT_EQ(::dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "module stayed loaded";
+    EXPECT_EQ(by_name("platform_text_test_module", 1), std::nullopt);
 }
