@@ -3,6 +3,7 @@
 list(APPEND PLATFORM_SOURCES
     paths.cpp
     files.cpp
-    profile.cpp)
+    profile.cpp
+    archive.cpp)
 list(APPEND PLATFORM_TESTS
-    "platform_files_test|paths_test.cpp|files_test.cpp|profile_test.cpp")
+    "platform_files_test|paths_test.cpp|files_test.cpp|profile_test.cpp|archive_test.cpp")
