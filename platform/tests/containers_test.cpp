@@ -101,8 +101,11 @@ TEST(Array, KeepsRealObjectsThroughManyGrowths) {
     EXPECT_STREQ(a[0].Left(6), "item 0");
 }
 
-TEST(Array, RaisesMemoryExceptionWhenAllocationFails) {
+TEST(Array, RaisesMemoryExceptionWhenTheArrayCannotGrow) {
     CArray<Point> a;
-    EXPECT_THROW(a.SetSize(std::numeric_limits<INT_PTR>::max() / 32), CMemoryException);
+    // More elements than the address space holds (refused before allocating,
+    // so this also runs under the address sanitizer).
+    EXPECT_THROW(a.SetSize(std::numeric_limits<INT_PTR>::max() / 8), CMemoryException);
+    EXPECT_THROW(a.InsertAt(0, Point{}, std::numeric_limits<INT_PTR>::max() / 8), CMemoryException);
     EXPECT_TRUE(a.IsEmpty());
 }
