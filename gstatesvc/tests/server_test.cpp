@@ -1,0 +1,429 @@
+// The server half against a raw GIOP peer: what it answers, what it refuses,
+// and that stalled or hostile peers cost only their own connection.
+#include "gstatesvc/orb/pelaro_adapter.h"
+#include "gstatesvc/orb/pelaro_env.h"
+#include "gstatesvc/orb/pelaro_orb.h"
+#include "gstatesvc/orb/pelaro_server.h"
+#include "gstatesvc/testpeers/modal_test_servant.h"
+#include "gstatesvc/tests/giop_wire.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <thread>
+
+using namespace gstatetest;
+
+namespace {
+
+// An adapter on 127.0.0.1 at a free port with the test servant in slot 1,
+// its loop on a thread of its own.
+class LiveServer {
+public:
+    explicit LiveServer(unsigned workers = 3, PelaroServerSettings settings = {}) {
+        settings.m_sListenAddress = "127.0.0.1";
+        m_adapter.Server().m_settings = settings;
+        PelaroEnv env;
+        m_bOpen = m_adapter.Server().Open(0, "127.0.0.1", workers, env) == 1;
+        m_ref = m_adapter.ActivateObject(&m_servant, "IDL:ncModal:1.0", env);
+        m_loop = std::thread([this] {
+            PelaroEnv loop_env;
+            m_nLoopResult = m_adapter.Server().RunEventLoop(loop_env);
+        });
+    }
+    ~LiveServer() { Stop(); }
+    void Stop() {
+        if (m_loop.joinable()) {
+            PelaroEnv env;
+            m_adapter.Server().Shutdown(env);
+            m_loop.join();
+        }
+    }
+    int Port() { return m_adapter.Server().Port(); }
+
+    PelaroAdapter m_adapter;
+    ModalTestServant m_servant;
+    PelaroObjectRef m_ref;
+    bool m_bOpen = false;
+    int m_nLoopResult = -1;
+    std::thread m_loop;
+};
+
+const Bytes kSlot1 = pelaro::slot_key(1);
+
+Bytes get_config_request(std::uint32_t id, std::int32_t count = 5) {
+    PelaroBuffer b;
+    begin_request(b, id, true, kSlot1, "modalGetConfig");
+    b.WriteLong(count);
+    b.WriteLong(0);
+    b.WriteShort(3);
+    return message_bytes(b);
+}
+
+// The expected reply: header, empty contexts, id, status, then the body.
+Bytes reply_bytes(std::uint32_t id, std::uint32_t status, const std::function<void(PelaroBuffer&)>& body) {
+    PelaroBuffer b;
+    b.BeginMessage(GIOP_Reply);
+    b.WriteULong(0);
+    b.WriteULong(id);
+    b.WriteULong(status);
+    body(b);
+    return message_bytes(b);
+}
+
+Bytes system_reply(std::uint32_t id, const char* name, std::uint32_t minor, std::uint32_t completed) {
+    return reply_bytes(id, 2, [&](PelaroBuffer& b) {
+        b.WriteString(std::string("IDL:omg.org/CORBA/") + name + ":1.0");
+        b.WriteULong(minor);
+        b.WriteULong(completed);
+    });
+}
+
+struct Peer {
+    explicit Peer(int port) : fd(connect_loopback(port)) {}
+    ~Peer() { if (fd >= 0) ::close(fd); }
+    int fd;
+};
+
+TEST(BrokerServer, AnswersATwoWayRequestByteForByte) {
+    LiveServer server;
+    ASSERT_TRUE(server.m_bOpen);
+    Peer peer(server.Port());
+    ASSERT_TRUE(send_bytes(peer.fd, get_config_request(77, 1000)));
+    const auto reply = recv_message(peer.fd);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, reply_bytes(77, 0, [](PelaroBuffer& b) { b.WriteLong(0); b.WriteLong(512); b.WriteLong(4096); }));
+    EXPECT_EQ(server.m_servant.m_log.Lines(), std::vector<std::string>{"modalGetConfig(1000,0,3)"});
+}
+
+TEST(BrokerServer, ReadsABigEndianRequestAndRepliesLittleEndian) {
+    LiveServer server;
+    Peer peer(server.Port());
+    // The same call as above, written by a big-endian peer.
+    const Bytes request = hex_bytes(
+        "47494f50 01000000 00000036"
+        "00000000 00000063 01 000000 00000004 01000000"
+        "0000000f 6d6f64616c476574436f6e66696700"   // "modalGetConfig"
+        "00 00000000"                                // pad, principal
+        "00000005 00000000 0003");
+    ASSERT_TRUE(send_bytes(peer.fd, request));
+    const auto reply = recv_message(peer.fd);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, reply_bytes(99, 0, [](PelaroBuffer& b) { b.WriteLong(0); b.WriteLong(5); b.WriteLong(4096); }));
+    EXPECT_EQ(server.m_servant.m_log.Lines(), std::vector<std::string>{"modalGetConfig(5,0,3)"});
+}
+
+TEST(BrokerServer, RefusedRequestsGetTheSystemExceptionOfTheirFault) {
+    LiveServer server;
+    Peer peer(server.Port());
+
+    PelaroBuffer no_object;   // key 7 was never activated
+    begin_request(no_object, 1, true, pelaro::slot_key(7), "modalGetConfig");
+    PelaroBuffer short_key;
+    begin_request(short_key, 2, true, Bytes{1, 0}, "modalGetConfig");
+    PelaroBuffer unknown_op;
+    begin_request(unknown_op, 3, true, kSlot1, "modalTeleport");
+    PelaroBuffer truncated;   // data block announced longer than the message
+    begin_request(truncated, 4, true, kSlot1, "modalFirstRegist1");
+    truncated.WriteLong(0);
+    truncated.WriteLong(1);
+    truncated.WriteLong(64);
+    truncated.WriteShort(3);
+    truncated.WriteULong(0);
+    truncated.WriteULong(1000);
+    truncated.WriteRaw("abc", 3);
+    PelaroBuffer servant_failure;
+    begin_request(servant_failure, 5, true, kSlot1, "pcShutdown");
+    servant_failure.WriteLong(kModeSystemFailure);
+
+    const std::pair<PelaroBuffer*, Bytes> cases[] = {
+        {&no_object, system_reply(1, "OBJECT_NOT_EXIST", pelaro::kMinorNoObject, COMPLETED_NO)},
+        {&short_key, system_reply(2, "OBJECT_NOT_EXIST", pelaro::kMinorNoObject, COMPLETED_NO)},
+        {&unknown_op, system_reply(3, "BAD_OPERATION", pelaro::kMinorBadOperation, COMPLETED_NO)},
+        {&truncated, system_reply(4, "MARSHAL", pelaro::kMinorReadValue, COMPLETED_MAYBE)},
+        {&servant_failure, system_reply(5, "NO_PERMISSION", 7, COMPLETED_NO)},
+    };
+    for (const auto& [request, expected] : cases) {
+        ASSERT_TRUE(send_bytes(peer.fd, message_bytes(*request)));
+        const auto reply = recv_message(peer.fd);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(*reply, expected);
+    }
+    // Only the servant's own failure reached it; the truncated call did not.
+    EXPECT_EQ(server.m_servant.m_log.Lines(), std::vector<std::string>{"pcShutdown(99)"});
+}
+
+TEST(BrokerServer, UserExceptionReplyCarriesTheIdAndTheCode) {
+    LiveServer server;
+    Peer peer(server.Port());
+    PelaroBuffer b;
+    begin_request(b, 8, true, kSlot1, "pcShutdown");
+    b.WriteLong(kModeRefuse);
+    ASSERT_TRUE(send_bytes(peer.fd, message_bytes(b)));
+    const auto reply = recv_message(peer.fd);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, reply_bytes(8, 1, [](PelaroBuffer& r) {
+        r.WriteString("IDL:ncModalException:1.0");
+        r.WriteULong(10);
+    }));
+}
+
+TEST(BrokerServer, OnewayRequestsAreAnsweredOnlyWhenAResponseIsExpected) {
+    LiveServer server;
+    Peer peer(server.Port());
+    PelaroBuffer oneway;
+    begin_request(oneway, 10, false, kSlot1, "modalAreaFree1");
+    oneway.WriteLong(4);
+    oneway.WriteULong(1);
+    oneway.WriteLong(3);
+    PelaroBuffer answered;   // the same oneway operation, sent expecting a reply
+    begin_request(answered, 11, true, kSlot1, "modalAreaFree1");
+    answered.WriteLong(5);
+    answered.WriteULong(0);
+    ASSERT_TRUE(send_bytes(peer.fd, message_bytes(oneway)));
+    ASSERT_TRUE(send_bytes(peer.fd, message_bytes(answered)));
+    const auto reply = recv_message(peer.fd);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, reply_bytes(11, 0, [](PelaroBuffer&) {}));   // the first message back
+    EXPECT_FALSE(recv_message(peer.fd, 300));
+    EXPECT_EQ(server.m_servant.m_log.Lines(),
+              (std::vector<std::string>{"modalAreaFree1(4,[{3}])", "modalAreaFree1(5,[])"}));
+}
+
+TEST(BrokerServer, BackToBackRequestsOnOneConnectionAreAnsweredInOrder) {
+    LiveServer server;
+    Peer peer(server.Port());
+    Bytes both = get_config_request(1, 1);
+    const Bytes second = get_config_request(2, 2);
+    both.insert(both.end(), second.begin(), second.end());
+    ASSERT_TRUE(send_bytes(peer.fd, both));
+    for (std::uint32_t id : {1u, 2u}) {
+        const auto reply = recv_message(peer.fd);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(*reply, reply_bytes(id, 0, [&](PelaroBuffer& b) {
+            b.WriteLong(0); b.WriteLong(static_cast<std::int32_t>(id)); b.WriteLong(4096);
+        }));
+    }
+}
+
+Bytes locate_request(std::uint32_t id, const Bytes& key) {
+    PelaroBuffer b;
+    b.BeginMessage(GIOP_LocateRequest);
+    b.WriteULong(id);
+    b.WriteOctetSeq(key);
+    return message_bytes(b);
+}
+
+TEST(BrokerServer, LocateRequestsTellWhereAnObjectIs) {
+    LiveServer server;
+    Peer peer(server.Port());
+    const std::string name_service = "NameService";
+    const std::pair<Bytes, std::uint32_t> cases[] = {
+        {Bytes(name_service.begin(), name_service.end()), 0},   // no naming context here
+        {kSlot1, 1},                                            // served here
+        {pelaro::slot_key(9), 0},
+        {Bytes{}, 0},
+    };
+    std::uint32_t id = 40;
+    for (const auto& [key, status] : cases) {
+        ASSERT_TRUE(send_bytes(peer.fd, locate_request(++id, key)));
+        const auto reply = recv_message(peer.fd);
+        ASSERT_TRUE(reply);
+        PelaroBuffer expected;
+        expected.BeginMessage(GIOP_LocateReply);
+        expected.WriteULong(id);
+        expected.WriteULong(status);
+        EXPECT_EQ(*reply, message_bytes(expected));
+    }
+}
+
+TEST(BrokerServer, NamingContextInSlotZeroIsForwardedTo) {
+    LiveServer server;
+    ModalTestServant naming;
+    PelaroEnv env;
+    const PelaroObjectRef ref = server.m_adapter.ActivateObject(&naming, kNamingContextId, env);
+    ASSERT_EQ(pelaro::key_slot(ref.m_key), 0);
+    Peer peer(server.Port());
+    ASSERT_TRUE(send_bytes(peer.fd, locate_request(3, hex_bytes("4e616d6553657276696365"))));
+    const auto reply = recv_message(peer.fd);
+    ASSERT_TRUE(reply);
+    PelaroBuffer expected;
+    expected.BeginMessage(GIOP_LocateReply);
+    expected.WriteULong(3);
+    expected.WriteULong(2);
+    ref.Write(expected);
+    EXPECT_EQ(*reply, message_bytes(expected));
+    server.m_adapter.DeactivateObject(&naming);
+}
+
+// Messages the server does not take: what it answers, and that it closes.
+struct Refusal { const char* what; const char* hex; bool message_error; };
+class BrokerRefusals : public ::testing::TestWithParam<Refusal> {};
+TEST_P(BrokerRefusals, CloseTheConnection) {
+    LiveServer server;
+    Peer peer(server.Port());
+    ASSERT_TRUE(send_bytes(peer.fd, hex_bytes(GetParam().hex)));
+    if (GetParam().message_error) {
+        const auto reply = recv_message(peer.fd);
+        ASSERT_TRUE(reply) << GetParam().what;
+        EXPECT_EQ(*reply, hex_bytes("47494f50 01000106 00000000")) << GetParam().what;
+    }
+    EXPECT_TRUE(peer_closed(peer.fd)) << GetParam().what;
+    // The server goes on serving others.
+    Peer other(server.Port());
+    ASSERT_TRUE(send_bytes(other.fd, get_config_request(1)));
+    EXPECT_TRUE(recv_message(other.fd)) << GetParam().what;
+}
+INSTANTIATE_TEST_SUITE_P(Messages, BrokerRefusals, ::testing::Values(
+    Refusal{"GIOP 1.1", "47494f50 01010100 00000000", false},
+    Refusal{"bad magic", "47494f58 01000100 00000000", false},
+    Refusal{"CloseConnection", "47494f50 01000105 00000000", true},
+    Refusal{"a Reply", "47494f50 01000101 08000000 00000000 01000000", true},
+    Refusal{"LocateReply", "47494f50 01000104 08000000 01000000 00000000", true},
+    Refusal{"type 9", "47494f50 01000109 00000000", true},
+    Refusal{"MessageError", "47494f50 01000106 00000000", false},
+    Refusal{"LocateRequest without its key", "47494f50 01000103 08000000 01000000 09000000", true},
+    Refusal{"announced 3 MiB", "47494f50 01000100 00003000", true}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(BrokerServer, CancelRequestIsReadAndIgnored) {
+    LiveServer server;
+    Peer peer(server.Port());
+    ASSERT_TRUE(send_bytes(peer.fd, hex_bytes("47494f50 01000102 04000000 05000000")));
+    ASSERT_TRUE(send_bytes(peer.fd, get_config_request(6)));
+    const auto reply = recv_message(peer.fd);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)[7], GIOP_Reply);
+}
+
+TEST(BrokerServer, AStalledPeerHoldsAWorkerOnlyUntilItsMessageDeadline) {
+    PelaroServerSettings settings;
+    settings.m_read.m_nMessageDeadlineMs = 300;
+    LiveServer server(1, settings);   // one worker: a stall would stop everything
+    Peer stalled(server.Port());
+    ASSERT_TRUE(send_bytes(stalled.fd, hex_bytes("47494f50 0100")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Peer other(server.Port());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(send_bytes(other.fd, get_config_request(1)));
+    EXPECT_TRUE(recv_message(other.fd, 3000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(peer_closed(stalled.fd));
+}
+
+TEST(BrokerServer, ShutdownIsNotHeldUpByAStalledPeer) {
+    auto server = std::make_unique<LiveServer>(1);   // default 10 s message deadline
+    Peer stalled(server->Port());
+    ASSERT_TRUE(send_bytes(stalled.fd, hex_bytes("47494f50 01000100 00000010 0000")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
+    server->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(server->m_nLoopResult, 1);
+}
+
+TEST(BrokerServer, ConnectionsPerPeerAreCapped) {
+    PelaroServerSettings settings;
+    settings.m_nMaxConnectionsPerPeer = 2;
+    LiveServer server(3, settings);
+    Peer a(server.Port()), b(server.Port());
+    ASSERT_TRUE(send_bytes(a.fd, get_config_request(1)));
+    ASSERT_TRUE(send_bytes(b.fd, get_config_request(2)));
+    ASSERT_TRUE(recv_message(a.fd));
+    ASSERT_TRUE(recv_message(b.fd));
+    Peer c(server.Port());
+    EXPECT_TRUE(peer_closed(c.fd));
+    EXPECT_EQ(server.m_adapter.Server().ConnectionCount(), 2);
+}
+
+int threads_named(const std::string& name) {
+    int count = 0;
+    DIR* dir = ::opendir("/proc/self/task");
+    while (dirent* e = ::readdir(dir)) {
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string text;
+        if (std::getline(comm, text) && text == name) ++count;
+    }
+    ::closedir(dir);
+    return count;
+}
+
+TEST(BrokerServer, StartsItsWorkerThreadsNamedTorb) {
+    {
+        LiveServer server(0);
+        EXPECT_EQ(server.m_adapter.Server().WorkerCount(), 3);
+        EXPECT_EQ(threads_named("tORB"), 3);
+    }
+    EXPECT_EQ(threads_named("tORB"), 0);
+}
+
+// ---- command line ---------------------------------------------------------
+
+struct OptionCase {
+    std::vector<const char*> words;
+    const char* port_env;        // PELARO_PORTNUM before (nullptr: unset)
+    bool ok;
+    std::uint32_t minor;
+    int port;
+    unsigned workers;
+    const char* host;
+};
+class AdapterOptions : public ::testing::TestWithParam<OptionCase> {};
+TEST_P(AdapterOptions, AreReadFromTheWordsAndTheEnvironment) {
+    const OptionCase& c = GetParam();
+    if (c.port_env) ::setenv("PELARO_PORTNUM", c.port_env, 1); else ::unsetenv("PELARO_PORTNUM");
+    std::vector<char*> argv = {const_cast<char*>("gstatesvc")};
+    for (const char* w : c.words) argv.push_back(const_cast<char*>(w));
+    pelaro::AdapterOptions options;
+    PelaroEnv env;
+    ASSERT_EQ(pelaro::parse_adapter_options(static_cast<int>(argv.size()), argv.data(), options, env), c.ok);
+    if (!c.ok) {
+        EXPECT_TRUE(env.Holds(PelaroSystemKind::BAD_PARAM, c.minor, COMPLETED_NO));
+    } else {
+        EXPECT_EQ(options.m_nPort, c.port);
+        EXPECT_EQ(options.m_nWorkers, c.workers);
+        EXPECT_EQ(options.m_sHost, c.host);
+    }
+    ::unsetenv("PELARO_PORTNUM");
+}
+INSTANTIATE_TEST_SUITE_P(Words, AdapterOptions, ::testing::Values(
+    OptionCase{{}, nullptr, true, 0, 683, 0, ""},
+    OptionCase{{"-t", "0"}, nullptr, true, 0, 683, 0, ""},
+    OptionCase{{"-t5", "-A", "10.0.0.2"}, nullptr, true, 0, 683, 5, "10.0.0.2"},
+    OptionCase{{"Anc-host", "t", "2"}, nullptr, true, 0, 683, 2, "nc-host"},
+    OptionCase{{"-t", "2x"}, nullptr, false, pelaro::kMinorWorkerCountText, 0, 0, ""},
+    OptionCase{{"-P", "700"}, nullptr, true, 0, 700, 0, ""},
+    OptionCase{{"-P700.9"}, "900", true, 0, 700, 0, ""},
+    OptionCase{{}, "1234", true, 0, 1234, 0, ""},
+    OptionCase{{}, "70000", false, pelaro::kMinorPortRange, 0, 0, ""},
+    OptionCase{{}, "0", false, pelaro::kMinorPortRange, 0, 0, ""},
+    OptionCase{{"PROCESS"}, nullptr, false, pelaro::kMinorPortRange, 0, 0, ""},
+    OptionCase{{"-x", "-t"}, nullptr, true, 0, 683, 0, ""}),
+    [](const ::testing::TestParamInfo<OptionCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(AdapterOptionsEffect, PortOptionIsPutIntoTheEnvironmentAndListenedOn) {
+    int port = 0;
+    const int probe = listen_loopback(port);
+    ::close(probe);
+    const std::string port_text = std::to_string(port);
+    char* argv[] = {const_cast<char*>("gstatesvc"), const_cast<char*>("-P"), const_cast<char*>(port_text.c_str()),
+                    const_cast<char*>("-A127.0.0.1")};
+    PelaroServer::Defaults().m_sListenAddress = "127.0.0.1";
+    PelaroEnv env;
+    PelaroOrb* orb = PelaroOrb::Init(4, argv, "Pelaro", env);
+    ASSERT_NE(orb, nullptr);
+    std::unique_ptr<PelaroAdapter> adapter(orb->InitAdapter(4, argv, "Pelaro", env));
+    ASSERT_NE(adapter, nullptr) << (env.HasException() ? env.Exception()->RepositoryId() : "");
+    EXPECT_EQ(PelaroAdapter::Instance(), adapter.get());
+    EXPECT_STREQ(std::getenv("PELARO_PORTNUM"), port_text.c_str());
+    EXPECT_EQ(adapter->Server().Port(), port);
+    EXPECT_EQ(adapter->Server().Host(), "127.0.0.1");
+    EXPECT_EQ(threads_named("tORB"), 3);
+    Peer peer(port);
+    EXPECT_GE(peer.fd, 0);
+    ::unsetenv("PELARO_PORTNUM");
+}
+
+}  // namespace
