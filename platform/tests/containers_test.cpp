@@ -103,9 +103,14 @@ TEST(Array, KeepsRealObjectsThroughManyGrowths) {
 
 TEST(Array, RaisesMemoryExceptionWhenTheArrayCannotGrow) {
     CArray<Point> a;
-    // More elements than the address space holds (refused before allocating,
-    // so this also runs under the address sanitizer).
-    EXPECT_THROW(a.SetSize(std::numeric_limits<INT_PTR>::max() / 8), CMemoryException);
-    EXPECT_THROW(a.InsertAt(0, Point{}, std::numeric_limits<INT_PTR>::max() / 8), CMemoryException);
-    EXPECT_TRUE(a.IsEmpty());
+    // More elements than the address space holds, from a value the compiler
+    // cannot see (as a count read from a file); refused before allocating, so
+    // this also runs under the address sanitizer.
+    volatile INT_PTR outside = std::numeric_limits<INT_PTR>::max() / 8;
+    const INT_PTR huge = outside;
+    EXPECT_THROW(a.SetSize(huge), CMemoryException);
+    EXPECT_THROW(a.InsertAt(0, Point{}, huge), CMemoryException);
+    a.Add(Point{});
+    EXPECT_THROW(a.InsertAt(0, Point{}, huge), CMemoryException);
+    EXPECT_EQ(a.GetSize(), 1);
 }
