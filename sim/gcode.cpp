@@ -1,0 +1,130 @@
+// sim/gcode.cpp
+#include "sim/gcode.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace sim {
+
+const Word* Block::find(char letter) const {
+    for (const Word& w : words) {
+        if (w.letter == letter) return &w;
+    }
+    return nullptr;
+}
+
+bool Block::has_g(double code) const {
+    for (double v : g) {
+        if (std::fabs(v - code) < 1e-9) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Reads a number at text[pos]: optional sign, digits, optional point and digits.
+bool read_number(const std::string& text, std::size_t& pos, double& value, bool& point) {
+    const std::size_t start = pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    bool digits = false;
+    point = false;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            digits = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        ++pos;
+    }
+    if (!digits && !point) {
+        pos = start;
+        return false;
+    }
+    value = std::strtod(text.substr(start, pos - start).c_str(), nullptr);
+    return true;
+}
+
+bool parse_line(const std::string& line, int number, Block& block, ParseError& error) {
+    block.line = number;
+    std::size_t pos = 0;
+    auto fail = [&](const std::string& message) {
+        error = ParseError{number, message};
+        return false;
+    };
+    while (pos < line.size()) {
+        const char raw = line[pos];
+        if (raw == ' ' || raw == '\t' || raw == ';') {
+            ++pos;
+            continue;
+        }
+        if (raw == '(') {
+            const auto close = line.find(')', pos);
+            if (close == std::string::npos) return fail("comment not closed");
+            pos = close + 1;
+            continue;
+        }
+        if (raw == ',') {
+            // ",R1" selects synchronous tapping; other comma words are not read.
+            ++pos;
+            if (pos < line.size() && std::toupper(static_cast<unsigned char>(line[pos])) == 'R') {
+                ++pos;
+                double v = 0;
+                bool point = false;
+                if (!read_number(line, pos, v, point)) return fail("number missing after ,R");
+                block.comma_r = v != 0.0;
+                continue;
+            }
+            return fail("unknown comma word");
+        }
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(raw)));
+        if (letter < 'A' || letter > 'Z') return fail(std::string("unexpected character '") + raw + "'");
+        ++pos;
+        double value = 0;
+        bool point = false;
+        if (!read_number(line, pos, value, point)) return fail(std::string("number missing after ") + letter);
+        if (letter == 'N' || letter == 'O') continue;
+        if (letter == 'G') {
+            block.g.push_back(value);
+        } else if (letter == 'M') {
+            block.m.push_back(static_cast<int>(value));
+        } else {
+            block.words.push_back(Word{letter, value, point});
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Program> parse_program(const std::string& text, ParseError& error) {
+    Program program;
+    std::size_t start = 0;
+    int number = 0;
+    bool any_block = false;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ++number;
+        start = end + 1;
+        std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == '%') {
+            if (any_block) break;  // end of tape
+            continue;              // leading tape mark
+        }
+        Block block;
+        if (!parse_line(line, number, block, error)) return std::nullopt;
+        if (block.g.empty() && block.m.empty() && block.words.empty() && !block.comma_r) continue;
+        any_block = true;
+        program.blocks.push_back(std::move(block));
+        if (end == text.size()) break;
+    }
+    return program;
+}
+
+}  // namespace sim

@@ -1,0 +1,120 @@
+// sim/nc.h
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/export.h"
+#include "sim/item_map.h"
+#include "sim/machine.h"
+#include "sim/nc_files.h"
+
+// The simulated NC: its data items, parameters, file system, operation
+// (modes, program selection, cycle start, reset, emergency stop, an automatic
+// operator) and the program run with its interpolation, on simulated time
+// that advances in servo periods. Every call is safe from any thread.
+namespace sim {
+
+// One NC value as it crosses the item interface: a number or a text.
+struct Datum {
+    bool is_text = false;
+    long long number = 0;
+    std::string text;
+    static Datum of(long long n) { return Datum{false, n, {}}; }
+    static Datum of(std::string t) { return Datum{true, 0, std::move(t)}; }
+};
+
+// Operating conditions (item 4) and operation modes (item 5), by their codes.
+enum ConditionCode { kCondReset = 0, kCondEmergency = 1, kCondReady = 2, kCondAutomatic = 3 };
+enum ModeCode { kModeMem = 0, kModeMdi = 3, kModeJog = 6 };
+
+// A fault the next matching calls meet.
+struct Fault {
+    enum class Kind { refuse_write, time_out };
+    Kind kind = Kind::time_out;
+    int item = -1;               // item number; -1 matches every item and file call
+    std::int32_t code = 0;       // the result the call gets
+    int count = 1;               // calls it applies to; -1 for every call
+};
+
+class NCSIM_API Nc {
+public:
+    explicit Nc(MachineSpec spec);
+    ~Nc();
+    Nc(const Nc&) = delete;
+    Nc& operator=(const Nc&) = delete;
+
+    const MachineSpec& spec() const { return m_spec; }
+    int controller_type() const { return m_spec.controller_type; }
+
+    // --- items: system and axis are the address fields (axis 1-based, 0 none)
+    std::int32_t get_data(int system, int axis, int major, int minor, int type, Datum& value);
+    std::int32_t set_data(int system, int axis, int major, int minor, int type, const Datum& value);
+
+    // --- files
+    std::int32_t open_directory(const std::string& folder, int& handle);
+    std::int32_t read_directory(int handle, std::string& name);
+    std::int32_t close_directory(int handle);
+    std::int32_t open_file(const std::string& path, int& handle);
+    std::int32_t read_file(int handle, std::size_t count, std::string& bytes);
+    std::int32_t create_file(const std::string& path, int& handle);
+    std::int32_t write_file(int handle, const std::string& bytes, std::size_t& written);
+    std::int32_t close_file(int handle);
+    std::int32_t remove_file(const std::string& path);
+    std::int32_t select_program(int system, const std::string& name);
+    // Whole-file helpers for tests and tools.
+    std::int32_t put_file(const std::string& path, const std::string& bytes);
+    std::optional<std::string> get_file(const std::string& path);
+
+    // --- operator's panel
+    void set_mode(int system, int mode);            // system 1-based
+    void press_cycle_start(int system = 0);         // 0: every part system
+    void set_emergency_stop(bool pressed);
+    void reset();
+    void set_auto_operator(bool on);
+
+    // --- faults
+    void inject(const Fault& fault);
+    void clear_faults();
+    void set_link_down(bool down);
+    bool link_down() const;
+    void set_program_area_full(bool full);
+    // An emergency stop or a reset that comes `ticks` periods after the next cycle start.
+    void emergency_stop_after_start(long ticks);
+    void reset_after_start(long ticks);
+
+    // --- time
+    void advance(long ticks);
+    // Runs until no part system runs or waits to be started; false after max_ticks.
+    bool run_until_idle(long max_ticks);
+    long long now() const;
+
+    // --- state, as an observer of the machine sees it
+    int condition(int system) const;
+    int mode(int system) const;
+    bool running(int system) const;
+    long long run_item(int system) const;           // item 37
+    std::vector<double> position(int system) const; // mm, axis order of the system
+    double spindle_angle() const;                   // degrees, spindle 1
+    std::string alarm(int system) const;
+    long long runs_started(int system) const;
+
+    // --- parameters kept across restarts
+    bool save_state(const std::filesystem::path& file) const;
+    bool load_state(const std::filesystem::path& file);
+    // True once after any parameter changed.
+    bool take_changed();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+    MachineSpec m_spec;
+    mutable std::mutex m_mutex;
+};
+
+}  // namespace sim
