@@ -1,0 +1,6 @@
+// platform/object.cpp
+#include "platform/object.h"
+
+CObject::~CObject() = default;
+
+void CObject::Serialize(CArchive&) {}
