@@ -1,0 +1,25 @@
+// drivemath/fft.h
+#pragma once
+#include <complex>
+#include <cstddef>
+
+// The library's discrete Fourier transform, O(n log n) for every length:
+// mixed radix for lengths whose prime factors are small, the chirp-z form
+// (over a power of two) otherwise. Tables are cached per length.
+namespace drivemath::fft {
+
+// X(k) = sum over i of x(i) exp(-2 pi j i k / n), unscaled, in place.
+void forward(std::complex<double>* data, std::size_t n);
+// The same with exp(+2 pi j i k / n), unscaled.
+void inverse(std::complex<double>* data, std::size_t n);
+
+}  // namespace drivemath::fft
+
+namespace drivemath {
+
+// In-place transform of separate real and imaginary parts: n > 0 forward,
+// scaled by 1/n; n < 0 inverse, unscaled, over the largest power of two not
+// above -n; n = 0 is status 8.
+int fft_core(double* re, double* im, int n);
+
+}  // namespace drivemath

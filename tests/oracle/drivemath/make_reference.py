@@ -1,0 +1,313 @@
+#!/usr/bin/env python3
+"""Reference vectors for libDriveMath's tests, computed with NumPy and SciPy.
+
+Run by developers only; the output, reference.txt, is committed beside this
+script. Every line is a name followed by numbers; flat matrices are written
+in the library's layout (rows, cols, values row by row; a complex matrix has
+negated counts and its imaginary parts after its real parts).
+
+    python3 tests/oracle/drivemath/make_reference.py
+"""
+import os
+
+import numpy as np
+from scipy import signal
+
+rng = np.random.default_rng(20240611)
+lines = []
+
+
+def put(name, values):
+    values = np.asarray(values).ravel()
+    lines.append(name + " " + " ".join(repr(float(v)) for v in values))
+
+
+def flat(m):
+    m = np.atleast_2d(np.asarray(m))
+    r, c = m.shape
+    if np.iscomplexobj(m):
+        return [-r, -c] + list(m.real.ravel()) + list(m.imag.ravel())
+    return [r, c] + list(m.ravel())
+
+
+def col(v):
+    return np.asarray(v).reshape(-1, 1)
+
+
+def unwrap_deg(p):
+    return np.unwrap(p, period=360.0)
+
+
+def bode_rows(h, w):
+    gain = 20 * np.log10(np.abs(h))
+    phase = unwrap_deg(np.degrees(np.angle(h)))
+    return np.vstack([gain, phase, w])
+
+
+# --- windowed spectra -------------------------------------------------------
+def record_window(window, n):
+    i = np.arange(n)
+    if window == 1:
+        return np.hanning(n)
+    if window == 2:
+        return np.hamming(n)
+    if window == 3:
+        return np.hamming(n) * np.sinc(4 * i / (n - 1) - 2)
+    return np.ones(n)
+
+
+FACTOR = {0: 2.0, 1: 4.0, 2: 4.0, 3: 8.0}
+for n in (64, 60, 97):
+    dt = 0.002
+    t = np.arange(n) * dt
+    x = 1.5 + 2.0 * np.sin(2 * np.pi * 40 * t) + 0.3 * rng.standard_normal(n)
+    put(f"fftwo.{n}.x", flat(x))
+    for mode in (0, 1, 2, 10, 21, 32, 30):
+        window, offset_mode = mode // 10, mode % 10
+        if True:
+            s = x.copy()
+            if offset_mode == 1:
+                s = s - 1.25
+            elif offset_mode == 2:
+                s = s - s.mean()
+            X = np.fft.fft(s * record_window(window, n)) / n
+            amplitude = FACTOR[window] * np.abs(X)
+            # Bin k carries the frequency of bin k + 1.
+            frequency = 2 * np.pi * (np.arange(n) + 1) / (n * dt)
+            put(f"fftwo.{n}.mode{10 * window + offset_mode}", flat(np.vstack([amplitude, frequency])))
+
+
+def centred_window(window, n):
+    t = np.arange(n) + 1 - n // 2
+    c = np.cos(2 * np.pi * t / n)
+    if window == 1:
+        return 0.5 + 0.5 * c
+    if window == 2:
+        return 0.54 + 0.46 * c
+    if window == 3:
+        v = 4 * np.pi * t / n
+        return (0.54 + 0.46 * c) * np.sinc(v / np.pi)
+    return np.ones(n)
+
+
+for n in (100, 260):
+    dt = 0.001
+    x = np.cos(2 * np.pi * 50 * np.arange(n) * dt) + 0.1 * rng.standard_normal(n)
+    put(f"fftwin.{n}.x", flat(x))
+    length = n if n <= 256 else 2 ** int(np.floor(np.log2(n)))
+    for window in range(4):
+        s = x * centred_window(window, n)
+        s = s - s.mean()
+        X = np.fft.fft(s[:length])
+        put(f"fftwin.{n}.mode{window}",
+            flat(np.vstack([np.abs(X) / (n // 2), np.zeros(length),
+                            2 * np.pi * (np.arange(length) + 1) / (length * dt), X.real, X.imag])))
+
+for n in (2, 3, 6, 12, 97, 128, 360, 254):
+    z = rng.standard_normal(n) + 1j * rng.standard_normal(n)
+    put(f"dft.{n}.in", np.concatenate([z.real, z.imag]))
+    X = np.fft.fft(z) / n
+    put(f"dft.{n}.out", np.concatenate([X.real, X.imag]))
+z = rng.standard_normal(12) + 1j * rng.standard_normal(12)
+put("idft.12.in", np.concatenate([z.real, z.imag]))
+X = np.fft.ifft(z[:8]) * 8
+put("idft.12.out", np.concatenate([X.real, X.imag]))
+
+# --- linear algebra ---------------------------------------------------------
+A = rng.standard_normal((5, 5))
+put("eig.A", flat(A))
+put("eig.values", flat(col(np.linalg.eigvals(A).astype(complex))))
+
+coefficients = np.array([2.0, -3.0, 0.5, 4.0, -1.0])
+put("roots.coefficients", flat(coefficients))
+put("roots.values", flat(col(np.roots(coefficients).astype(complex))))
+
+# Two resonance pairs and a real pole, with rounding residue on the pairs.
+r = np.array([-3 + 800j, -3 - 800j, -40 + 2500j, -40 - 2500j, -7.0])
+noisy = r * (1 + np.array([1e-13, -2e-13, 3e-13, 1e-13, 0]))
+put("poly.roots", flat(col(noisy)))
+put("poly.coefficients", flat(np.real(np.poly(r))))
+
+M = rng.standard_normal((4, 4))
+put("inv.real", flat(M))
+put("inv.real.result", flat(np.linalg.inv(M)))
+Mc = rng.standard_normal((3, 3)) + 1j * rng.standard_normal((3, 3))
+put("inv.complex", flat(Mc))
+put("inv.complex.result", flat(np.linalg.inv(Mc)))
+
+# --- polynomials and transfer functions -------------------------------------
+p = np.array([1.0, -2.0, 0.5, 3.0])
+xr = np.array([-1.5, 0.0, 0.7, 2.0])
+xc = np.array([0.3 + 1.2j, -1.0 - 0.5j, 2.0 + 0j])
+put("polyval.p", flat(p))
+put("polyval.xr", flat(xr))
+put("polyval.xr.result", flat(np.polyval(p, xr)))
+put("polyval.xc", flat(xc))
+put("polyval.xc.result", flat(np.polyval(p, xc)))
+
+a = np.array([1.0, 2.0, -1.0])
+b = np.array([0.5, 0.0, 3.0, 1.0])
+put("conv.a", flat(a))
+put("conv.b", flat(b))
+put("conv.result", flat(np.convolve(a, b)))
+
+fb, fa = signal.butter(3, 0.2)
+fx = rng.standard_normal(50)
+put("dfilter.b", flat(fb))
+put("dfilter.a", flat(2.0 * fa))  # not normalised: the filter divides by a(0)
+put("dfilter.x", flat(fx))
+put("dfilter.y", flat(signal.lfilter(fb, 2.0 * fa, fx)))
+
+num = np.array([2.0, 3.0, 1.0])
+den = np.array([2.0, 5.0, 7.0, 4.0])
+As, Bs, Cs, Ds = signal.tf2ss(num, den)
+put("tf2ss.num", flat(num))
+put("tf2ss.den", flat(den))
+put("tf2ss.A", flat(As))
+put("tf2ss.B", flat(Bs))
+put("tf2ss.C", flat(Cs))
+put("tf2ss.D", flat(Ds))
+
+T = 0.001
+cnum = np.array([0.0, 500.0, 2.0e5])
+cden = np.array([1.0, 300.0, 4.0e5])
+bz, az = signal.bilinear(cnum, cden, fs=1.0 / T)
+put("bilinear.T", [T])
+put("bilinear.num", flat(cnum))
+put("bilinear.den", flat(cden))
+put("bilinear.numd", flat(bz))
+put("bilinear.dend", flat(az))
+
+# --- state space ------------------------------------------------------------
+A3 = np.array([[-2.0, 1.0, 0.0], [0.0, -3.0, 1.0], [-1.0, -4.0, -5.0]])
+B3 = np.array([[0.0], [1.0], [2.0]])
+C3 = np.array([[1.0, -1.0, 0.5]])
+D3 = np.array([[0.25]])
+Ts = 0.05
+Ad, Bd, Cd, Dd, _ = signal.cont2discrete((A3, B3, C3, D3), Ts, method="bilinear")
+put("c2d.T", [Ts])
+put("c2d.A", flat(A3))
+put("c2d.B", flat(B3))
+put("c2d.C", flat(C3))
+put("c2d.D", flat(D3))
+put("c2d.Ad", flat(Ad))
+put("c2d.Bd", flat(Bd))
+put("c2d.Cd", flat(Cd))
+put("c2d.Dd", flat(Dd))
+
+w = np.logspace(-1, 2, 40)
+H = np.array([(C3 @ np.linalg.solve(1j * wk * np.eye(3) - A3, B3))[0, 0] + D3[0, 0] for wk in w])
+put("ssbode.w", flat(w))
+put("ssbode.result", flat(bode_rows(H, w)))
+
+
+# Two-mass mechanics (anti-resonance 300 rad/s, resonance 900 rad/s) with an
+# integrator, discretised: the phase correction finds its pair.
+def find_pairs(gain, freq, limit_hz):
+    n = len(gain)
+    valleys, peaks, pending = [], [], False
+    k = 1
+    while k <= n - 2 and (freq[k] <= 2 * np.pi * limit_hz or pending):
+        if gain[k - 1] >= gain[k] and gain[k] < gain[k + 1]:
+            valleys.append(k)
+            pending = True
+        if pending and gain[k - 1] <= gain[k] and gain[k] > gain[k + 1]:
+            peaks.append(k)
+            pending = False
+        k += 1
+    if pending:
+        valleys.pop()
+    assert len(valleys) == len(peaks)
+    return [(v, p) for v, p in zip(valleys, peaks)
+            if gain[p] - gain[v] > 2.0 and freq[p] / freq[v] > 1.01]
+
+
+def correct_phase(gain, phase, freq, limit_hz):
+    phase = phase.copy()
+    for v, p in find_pairs(gain, freq, limit_hz):
+        r = v - 5 if v - 5 >= 0 else v  # element indices here, positions minus 2
+        if phase[r] - phase[p] > 180:
+            phase[v:] += 360
+    phase[phase > 135] -= 360
+    return phase
+
+
+wa, wr = 300.0, 900.0
+mech_num = np.array([1.0 / wa**2, 0.02 / wa, 1.0]) * 1000.0
+mech_den = np.polymul([1.0 / wr**2, 0.02 / wr, 1.0], [1.0, 0.0])
+Am, Bm, Cm, Dm = signal.tf2ss(mech_num, mech_den)
+Td = 0.0002
+Amd, Bmd, Cmd, Dmd, _ = signal.cont2discrete((Am, Bm, Cm, Dm), Td, method="bilinear")
+wd = np.logspace(1, np.log10(0.9 * np.pi / Td), 300)
+zd = np.exp(1j * wd * Td)
+Hd = np.array([(Cmd @ np.linalg.solve(zk * np.eye(3) - Amd, Bmd))[0, 0] + Dmd[0, 0] for zk in zd])
+rows = bode_rows(Hd, wd)
+rows[1] = correct_phase(rows[0], rows[1], wd, 1.0 / (4 * Td))
+# The library keeps T in the output matrix; the response is the same.
+put("ssdbode.T", [Td])
+put("ssdbode.A", flat(Amd))
+put("ssdbode.B", flat(Bmd / Td))
+put("ssdbode.C", flat(Cmd * Td))
+put("ssdbode.D", flat(Dmd))
+put("ssdbode.w", flat(wd))
+put("ssdbode.result", flat(rows))
+
+# --- frequency responses ----------------------------------------------------
+bnum = np.array([10.0, 200.0])
+bden = np.array([1.0, 12.0, 120.0, 400.0])
+wb = np.logspace(-1, 3, 50)
+_, Hb = signal.freqs(bnum, bden, worN=wb)
+put("bode.num", flat(bnum))
+put("bode.den", flat(bden))
+put("bode.result", flat(bode_rows(Hb, wb)))
+
+Tz = 0.001
+zb, za = signal.bilinear(bnum, bden, fs=1.0 / Tz)
+# dbode from 10^0 to 10^4 is capped at pi / T.
+wz = np.logspace(0, np.log10(np.pi / Tz), 60)
+_, Hz = signal.freqz(zb, za, worN=wz * Tz)
+put("dbode.T", [Tz])
+put("dbode.num", flat(zb))
+put("dbode.den", flat(za))
+put("dbode.result", flat(bode_rows(Hz, wz)))
+
+
+def unwrap_phase(p, f, limit):
+    p = p.copy()
+    if p[0] > 222.5:
+        p -= 360
+    if p[0] < -222.5:
+        p += 360
+    for i in range(1, len(p)):
+        if p[i] - p[i - 1] > 180:
+            p[i:] -= 360
+        elif p[i] - p[i - 1] < -180:
+            p[i:] += 360
+    for i in range(len(p)):
+        if f[i] < limit:
+            if p[i] > 135:
+                p[i:] -= 360
+            elif p[i] < -225:
+                p[i:] += 360
+    return p
+
+
+wf = np.logspace(1, 4, 80)
+_, H1 = signal.freqs([2000.0], [1.0, 30.0, 0.0], worN=wf)
+_, H2 = signal.freqs([1.0, 50.0], [1.0, 400.0], worN=wf)
+g1, p1 = 20 * np.log10(np.abs(H1)), np.degrees(np.angle(H1))
+g2, p2 = 20 * np.log10(np.abs(H2)), np.degrees(np.angle(H2))
+for name, value in (("g1", g1), ("p1", p1), ("g2", g2), ("p2", p2), ("f", wf)):
+    put(f"synthesis.{name}", flat(value))
+limit = 200 * np.pi
+Hs = H1 * H2
+put("synthesis.serial", flat(np.vstack([20 * np.log10(np.abs(Hs)),
+                                         unwrap_phase(np.degrees(np.angle(Hs)), wf, limit), wf])))
+Hf = H1 / (1 + H1 * H2)
+put("synthesis.feedback", flat(np.vstack([20 * np.log10(np.abs(Hf)),
+                                           unwrap_phase(np.degrees(np.angle(Hf)), wf, limit), wf])))
+
+here = os.path.dirname(os.path.abspath(__file__))
+with open(os.path.join(here, "reference.txt"), "w") as f:
+    f.write("# made by make_reference.py (NumPy %s, SciPy); do not edit\n" % np.__version__)
+    f.write("\n".join(lines) + "\n")
