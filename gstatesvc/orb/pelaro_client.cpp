@@ -407,7 +407,13 @@ int PelaroClient::InvokeOnce(PelaroRequest& request, PelaroEnv& env) {
     PelaroReadLimits limits;
     PelaroBuffer& reply = request.m_reply;
     for (;;) {
-        const int ready = pelaro::net::wait_readable(c->m_nSocket, slice, -1);
+        int wait = slice;
+        if (timeout > 0) {
+            // A slice never runs past the reply time-out.
+            const long long left = timeout - elapsed_ms(start);
+            wait = static_cast<int>(left <= 0 ? 0 : (left < slice ? left : slice));
+        }
+        const int ready = pelaro::net::wait_readable(c->m_nSocket, wait, -1);
         if (ready < 0) {
             release(request, PelaroClientConnection::kBroken);
             env.RaiseSystem(PelaroSystemKind::COMM_FAILURE, pelaro::kMinorReceive, COMPLETED_MAYBE);

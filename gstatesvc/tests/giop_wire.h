@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +110,44 @@ inline void begin_request(PelaroBuffer& b, std::uint32_t id, bool response, cons
     b.WriteOctetSeq(key);
     b.WriteString(op);
     b.WriteOctetSeq(nullptr, 0);
+}
+
+// A reply: header, empty contexts, id, status, then the body.
+inline Bytes reply_bytes(std::uint32_t id, std::uint32_t status, const std::function<void(PelaroBuffer&)>& body) {
+    PelaroBuffer b;
+    b.BeginMessage(GIOP_Reply);
+    b.WriteULong(0);
+    b.WriteULong(id);
+    b.WriteULong(status);
+    body(b);
+    return message_bytes(b);
+}
+
+// The parts of a received Request.
+struct ParsedRequest {
+    std::uint32_t id = 0;
+    bool response = false;
+    Bytes key;
+    std::string op;
+    std::vector<std::int32_t> longs;   // the arguments, read as longs
+};
+
+inline ParsedRequest parse_request(const Bytes& message) {
+    PelaroBuffer b(message.data(), message.size());
+    b.SetSwapped(message[6] != 1);
+    b.SetPosition(12);
+    ParsedRequest r;
+    std::uint32_t contexts = 0, principal = 0;
+    b.ReadULong(contexts);
+    b.ReadULong(r.id);
+    b.ReadBoolean(r.response);
+    b.ReadOctetSeq(r.key);
+    b.ReadString(r.op);
+    b.ReadULong(principal);
+    b.Skip(principal);
+    std::int32_t v = 0;
+    while (b.Remaining() >= 4 && b.ReadLong(v)) r.longs.push_back(v);
+    return r;
 }
 
 inline Bytes hex_bytes(const std::string& hex) {

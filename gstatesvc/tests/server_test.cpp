@@ -62,17 +62,6 @@ Bytes get_config_request(std::uint32_t id, std::int32_t count = 5) {
     return message_bytes(b);
 }
 
-// The expected reply: header, empty contexts, id, status, then the body.
-Bytes reply_bytes(std::uint32_t id, std::uint32_t status, const std::function<void(PelaroBuffer&)>& body) {
-    PelaroBuffer b;
-    b.BeginMessage(GIOP_Reply);
-    b.WriteULong(0);
-    b.WriteULong(id);
-    b.WriteULong(status);
-    body(b);
-    return message_bytes(b);
-}
-
 Bytes system_reply(std::uint32_t id, const char* name, std::uint32_t minor, std::uint32_t completed) {
     return reply_bytes(id, 2, [&](PelaroBuffer& b) {
         b.WriteString(std::string("IDL:omg.org/CORBA/") + name + ":1.0");
