@@ -1,0 +1,217 @@
+// zpklink/frame_transport.cpp
+#include "zpklink/frame_transport.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "zpklink/result_codes.h"
+
+namespace zpklink {
+namespace {
+
+// Step results inside the receive path: a reset asks the next step to
+// reconnect and send the request again.
+constexpr int kStepReset = 2;
+// A peer that resets every attempt would make a request resend for ever.
+constexpr int kMaxResends = 3;
+
+DWORD Since(DWORD start) { return GetTickCount() - start; }
+
+}  // namespace
+
+FrameTransport::FrameTransport(const char* address, std::uint16_t port)
+    : m_nPort(port), m_reader(m_reply, frame::kMaxLength, kMinReply) {
+    if (address != nullptr) std::strncpy(m_szAddress, address, sizeof m_szAddress - 1);
+}
+
+FrameTransport::~FrameTransport() { Close(); }
+
+void FrameTransport::ClearAreas() {
+    std::memset(m_request, 0, sizeof m_request);
+    std::memset(m_reply, 0, sizeof m_reply);
+    m_nReplySize = 0;
+}
+
+void FrameTransport::Close() {
+    if (m_socket >= 0) {
+        ::shutdown(m_socket, SHUT_WR);
+        // Drained into a buffer of its own: stale bytes must never show up as
+        // part of a later reply.
+        std::uint8_t drain[frame::kReplyArea];
+        (void)::recv(m_socket, drain, sizeof drain, MSG_DONTWAIT);
+        ::close(m_socket);
+        m_socket = -1;
+    }
+    m_reader.Reset();
+}
+
+int FrameTransport::Wait(int busy_result, int timeout_code) {
+    if (m_dwWaitStart == 0) {
+        m_dwWaitStart = GetTickCount();
+        return kStepBusy;
+    }
+    if (Since(m_dwWaitStart) > m_dwTimeout) {
+        m_dwWaitStart = 0;
+        m_reader.Reset();
+        return timeout_code;
+    }
+    return busy_result;
+}
+
+int FrameTransport::StepConnect() {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(m_nPort);
+    int rc = -1;
+    int error = EINVAL;
+    if (::inet_pton(AF_INET, m_szAddress, &peer.sin_addr) == 1) {
+        rc = ::connect(m_socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+        error = errno;
+    }
+    Sleep(1);
+    if (rc == 0 || error == EISCONN) {
+        m_dwWaitStart = 0;
+        m_nConnectRetry = -1;
+        m_nState = Connected;
+        return kStepDone;
+    }
+    if (error == EINPROGRESS || error == EALREADY) {
+        return Wait(kStepBusy, code::kConnectTimeout);
+    }
+    m_dwWaitStart = 0;
+    if (m_nConnectRetry == -1) {
+        m_nConnectRetry = 0;
+        return kStepBusy;
+    }
+    return code::kConnectFailed;
+}
+
+int FrameTransport::StepSend() {
+    const std::size_t size = std::min(frame::Frame(m_request).WireSize(), sizeof m_request);
+    std::size_t sent = 0;
+    const DWORD start = GetTickCount();
+    while (sent < size) {
+        const ssize_t n = ::send(m_socket, m_request + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) &&
+            Since(start) <= m_dwTimeout) {
+            Sleep(1);
+            continue;
+        }
+        return code::kSendFailed;
+    }
+    m_reader.Reset();
+    m_nState = Receiving;
+    return kStepDone;
+}
+
+void FrameTransport::Complete() {
+    m_dwWaitStart = 0;
+    m_nReplySize = m_reader.Received();
+    m_reader.Reset();
+    const frame::Frame reply(m_reply);
+    const std::size_t offsets[6] = {8, 12, 14, 16, 18, 20};
+    for (int i = 0; i < 6; ++i) m_nHeader[i] = reply.I16(offsets[i]);
+    m_bHeaderValid = 1;
+    m_nResends = 0;
+    m_nState = Connected;
+    m_dwLastActivity = GetTickCount();
+}
+
+int FrameTransport::StepReceive() {
+    // At most two receives: the rest of the length word, then the rest of the frame.
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto want = m_reader.Want();
+        if (want.empty()) break;
+        const ssize_t n = ::recv(m_socket, want.data(), want.size(), MSG_DONTWAIT);
+        const int error = errno;
+        Sleep(1);
+        if (n > 0) {
+            switch (m_reader.Advance(static_cast<std::size_t>(n))) {
+                case frame::Reader::State::Complete: Complete(); return kStepDone;
+                // An announced length beyond the reply area, or a reply shorter
+                // than its header: the link is out of step and is dropped.
+                case frame::Reader::State::TooLong:
+                case frame::Reader::State::TooShort:
+                    m_dwWaitStart = 0;
+                    return code::kReceiveFailed;
+                case frame::Reader::State::Incomplete: continue;
+            }
+        }
+        // The peer closing its side is a reset as well.
+        const bool reset = n == 0 || error == ECONNRESET;
+        if (reset || error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
+            return Wait(reset ? kStepReset : kStepBusy, code::kReceiveTimeout);
+        }
+        m_dwWaitStart = 0;
+        m_reader.Reset();
+        return code::kReceiveFailed;
+    }
+    return Wait(kStepBusy, code::kReceiveTimeout);
+}
+
+int FrameTransport::Finish(int result) {
+    if (result < 0) {
+        Close();
+        m_nState = NoSocket;
+        m_dwLastActivity = 0;
+        m_nResends = 0;
+        return result;
+    }
+    if (result == kStepReset) {
+        Close();
+        m_nState = NoSocket;
+        if (++m_nResends > kMaxResends) {
+            m_nResends = 0;
+            m_dwLastActivity = 0;
+            m_dwWaitStart = 0;
+            return code::kReceiveFailed;
+        }
+        return kStepBusy;
+    }
+    if (result == kStepBusy) m_dwLastActivity = GetTickCount();
+    return result;
+}
+
+int FrameTransport::TransactStep() {
+    if (m_dwLastActivity != 0 && Since(m_dwLastActivity) > kIdleClose) {
+        Close();
+        m_nState = NoSocket;
+        m_dwLastActivity = 0;
+    }
+    if (m_nState == NoSocket) {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (m_socket < 0) return Finish(code::kSocketCreate);
+        m_nState = Connecting;
+    }
+    if (m_nState == Connecting) {
+        const int rc = StepConnect();
+        if (rc != kStepDone) return Finish(rc);
+    }
+    if (m_nState == Connected) {
+        const int rc = StepSend();
+        if (rc != kStepDone) return Finish(rc);
+    }
+    return Finish(StepReceive());
+}
+
+int FrameTransport::Exchange() {
+    // Every step either moves the exchange on or counts against a time-out,
+    // so the loop ends.
+    int rc = kStepBusy;
+    while (rc == kStepBusy) rc = TransactStep();
+    return rc < 0 ? code::kLockOrTransport : code::kOk;
+}
+
+}  // namespace zpklink

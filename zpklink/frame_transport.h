@@ -1,0 +1,76 @@
+// zpklink/frame_transport.h
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/types.h"
+#include "zpklink/frame.h"
+
+// One TCP link to an NC, carrying one request and its reply at a time. The
+// socket never blocks: TransactStep makes one connect attempt, one send or one
+// pass of receives and returns, so a caller can interleave steps with other
+// work or repeat them until the reply is complete.
+namespace zpklink {
+
+constexpr int kStepDone = 0;
+constexpr int kStepBusy = 1;
+constexpr DWORD kDefaultTimeout = 5000;   // ms
+constexpr DWORD kIdleClose = 15000;       // ms without a step closes the link
+constexpr std::size_t kMinReply = frame::kHeaderSize;
+
+class FrameTransport {
+public:
+    enum State { NoSocket = 0, Connecting = 1, Connected = 2, Receiving = 3 };
+
+    FrameTransport(const char* address, std::uint16_t port);
+    ~FrameTransport();
+    FrameTransport(const FrameTransport&) = delete;
+    FrameTransport& operator=(const FrameTransport&) = delete;
+
+    // One step of the exchange of the request in the request area: 0 when the
+    // reply is complete, 1 while under way, or a negative transport code.
+    int TransactStep();
+    // Shuts the socket down (sending side first, then a drain) and closes it.
+    void Close();
+    // Steps the exchange of the filled request until it ends; a transport
+    // failure becomes kLockOrTransport. The reply's status is not looked at.
+    int Exchange();
+
+    frame::Frame Request() { return frame::Frame(m_request); }
+    frame::Frame Reply() { return frame::Frame(m_reply); }
+    // Bytes of the last complete reply (at most its length word plus 2).
+    std::size_t ReplySize() const { return m_nReplySize; }
+    void ClearAreas();
+
+    DWORD Timeout() const { return m_dwTimeout; }
+    void SetTimeout(DWORD milliseconds) { m_dwTimeout = milliseconds; }
+    int GetState() const { return m_nState; }
+
+    // Reply header words of offsets 8, 12, 14, 16, 18 and 20 of the last reply.
+    std::int16_t m_nHeader[6] = {-1, 0, 0, 0, 0, 0};
+    int m_bHeaderValid = 0;
+
+private:
+    int StepConnect();
+    int StepSend();
+    int StepReceive();
+    int Wait(int busy_result, int timeout_code);
+    void Complete();
+    int Finish(int result);
+
+    int m_nState = NoSocket;
+    int m_socket = -1;
+    int m_nConnectRetry = 0;
+    char m_szAddress[16] = {};
+    std::uint16_t m_nPort = 0;
+    DWORD m_dwWaitStart = 0;
+    DWORD m_dwLastActivity = 0;
+    DWORD m_dwTimeout = kDefaultTimeout;
+    int m_nResends = 0;           // reconnects of the current request after a reset
+    std::size_t m_nReplySize = 0;
+    std::uint8_t m_request[frame::kRequestArea] = {};
+    std::uint8_t m_reply[frame::kReplyArea] = {};
+    frame::Reader m_reader;
+};
+
+}  // namespace zpklink

@@ -1,0 +1,317 @@
+// zpklink/testnc/test_nc.cpp
+#include "zpklink/testnc/test_nc.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace zpklink::testnc {
+namespace {
+
+constexpr std::int32_t kUnknownItem = -2;
+constexpr std::int32_t kUnknownCommand = -1;
+constexpr std::uint16_t kOversizedLength = 40000;
+
+std::vector<std::uint8_t> Bytes(const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    return std::vector<std::uint8_t>(p, p + size);
+}
+
+// The bytes a value of this type takes in frame form.
+std::size_t FrameSize(int type, const frame::Frame& f, std::size_t at) {
+    switch (type) {
+        case 1: return 1;
+        case 2: return 2;
+        case 3: return 4;
+        case 4:
+        case 5: return 8;
+        case 16:
+        case 17:
+        case 18:
+        case 19: return 4 + std::min<std::size_t>(static_cast<std::size_t>(std::max(0, f.I32(at))), 254);
+        case 20: return 12 + std::min<std::size_t>(static_cast<std::size_t>(std::max(0, f.I32(at + 8))), 246);
+        default: return 0;
+    }
+}
+
+bool SendAll(int fd, const std::uint8_t* data, std::size_t size) {
+    std::size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void Reset(int fd) {
+    linger hard{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ::close(fd);
+}
+
+}  // namespace
+
+struct TestNc::Client {
+    explicit Client(int socket, int number)
+        : fd(socket), id(number), reader(area, frame::kRequestArea - 2, frame::kHeaderSize) {}
+    ~Client() {
+        if (fd >= 0) ::close(fd);
+    }
+    int fd;
+    int id;
+    std::uint8_t area[frame::kRequestArea] = {};
+    frame::Reader reader;
+};
+
+TestNc::TestNc() {
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listen < 0) throw std::runtime_error("test NC: no socket");
+    const int on = 1;
+    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;   // a free port
+    socklen_t length = sizeof address;
+    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_listen, 16) != 0 ||
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(m_listen);
+        throw std::runtime_error("test NC: cannot listen on loopback");
+    }
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { Run(); });
+}
+
+TestNc::~TestNc() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    ::close(m_listen);
+}
+
+void TestNc::SetItem(int major, int minor, int system, int axis, int type, std::vector<std::uint8_t> value,
+                     int selector) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_items[Key{major, minor, system, axis, selector}] = Item{type, std::move(value)};
+}
+
+std::optional<Item> TestNc::GetItem(int major, int minor, int system, int axis, int selector) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_items.find(Key{major, minor, system, axis, selector});
+    if (it == m_items.end()) return std::nullopt;
+    return it->second;
+}
+
+void TestNc::SetAlarmText(std::string text, std::int32_t status) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_alarmText = std::move(text);
+    m_alarmStatus = status;
+}
+
+void TestNc::SetBlock(std::int32_t number, std::string text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_block = std::make_pair(number, std::move(text));
+}
+
+void TestNc::SetStatus(std::uint16_t command, std::int32_t status) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_status[command] = status;
+}
+
+void TestNc::Script(std::uint16_t command, Fault fault, int count, int delay_ms) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_script[command] = ScriptEntry{fault, count, delay_ms};
+}
+
+void TestNc::SetResponder(std::uint16_t command, Responder responder) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_responders[command] = std::move(responder);
+}
+
+std::vector<Request> TestNc::Requests() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+}
+
+std::size_t TestNc::RequestCount(std::uint16_t command) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::size_t count = 0;
+    for (const Request& r : m_requests) count += r.command == command ? 1 : 0;
+    return count;
+}
+
+bool TestNc::WaitForRequests(std::uint16_t command, std::size_t count, int timeout_ms) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (RequestCount(command) >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return RequestCount(command) >= count;
+}
+
+std::vector<std::uint8_t> TestNc::MakeReply(std::uint16_t command, std::int32_t status, std::size_t size) {
+    std::vector<std::uint8_t> bytes(std::max(size, frame::kHeaderSize), 0);
+    frame::Frame reply(bytes);
+    reply.PutU16(frame::kOffsetLength, static_cast<std::uint16_t>(bytes.size() - 2));
+    reply.PutU16(frame::kOffsetCommand, command);
+    reply.PutI32(frame::kOffsetStatus, status);
+    return bytes;
+}
+
+std::vector<std::uint8_t> TestNc::Answer(const frame::Frame& request) {
+    const std::uint16_t command = request.Command();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (const auto it = m_responders.find(command); it != m_responders.end()) return it->second(request);
+    const auto status_it = m_status.find(command);
+    const std::int32_t status = status_it == m_status.end() ? 0 : status_it->second;
+    switch (command) {
+        case 513: {
+            const Key key{request.I32(32), request.I32(36), request.I32(40), request.I32(44), request.I32(48)};
+            const auto it = m_items.find(key);
+            if (it == m_items.end()) return MakeReply(command, kUnknownItem, frame::kHeaderSize);
+            auto reply = MakeReply(command, status, 40 + it->second.value.size());
+            frame::Frame f(reply);
+            f.PutI32(32, it->second.type);
+            f.PutBytes(40, it->second.value.data(), it->second.value.size());
+            return reply;
+        }
+        case 514: {
+            const Key key{request.I32(32), request.I32(36), request.I32(40), request.I32(44), request.I32(48)};
+            const int type = request.I32(52);
+            const std::size_t size = FrameSize(type, request, 56);
+            const auto bytes = request.Bytes(56, size);
+            if (status == 0) m_items[key] = Item{type, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
+            return MakeReply(command, status, frame::kHeaderSize);
+        }
+        case 515:
+        case 516: return MakeReply(command, status, frame::kHeaderSize);
+        case 517: {
+            auto reply = MakeReply(command, status != 0 ? status : m_alarmStatus, 36 + m_alarmText.size());
+            frame::Frame f(reply);
+            f.PutI16(32, static_cast<std::int16_t>(m_alarmText.size()));
+            f.PutBytes(36, m_alarmText.data(), m_alarmText.size());
+            return reply;
+        }
+        case 518: {
+            if (!m_block) return MakeReply(command, 1, frame::kHeaderSize);
+            auto reply = MakeReply(command, status, 40 + m_block->second.size());
+            frame::Frame f(reply);
+            f.PutI16(32, static_cast<std::int16_t>(m_block->second.size()));
+            f.PutI32(36, m_block->first);
+            f.PutBytes(40, m_block->second.data(), m_block->second.size());
+            return reply;
+        }
+        default: return MakeReply(command, kUnknownCommand, frame::kHeaderSize);
+    }
+}
+
+bool TestNc::Deliver(Client& client, const std::vector<std::uint8_t>& reply, const ScriptEntry& fault) {
+    switch (fault.fault) {
+        case Fault::None: return SendAll(client.fd, reply.data(), reply.size());
+        case Fault::SlowReply: {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(fault.delay_ms);
+            while (!m_stop && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return SendAll(client.fd, reply.data(), reply.size());
+        }
+        case Fault::NoReply: return true;
+        case Fault::ResetMidReply:
+            SendAll(client.fd, reply.data(), reply.size() / 2);
+            Reset(client.fd);
+            client.fd = -1;
+            return false;
+        case Fault::Oversized: {
+            std::vector<std::uint8_t> bytes = reply;
+            bytes.resize(std::max<std::size_t>(bytes.size(), 64), 0xEE);
+            frame::Frame(bytes).PutU16(frame::kOffsetLength, kOversizedLength);
+            return SendAll(client.fd, bytes.data(), bytes.size());
+        }
+        case Fault::ShortReply: {
+            std::vector<std::uint8_t> bytes(reply.begin(), reply.begin() + 8);
+            frame::Frame(bytes).PutU16(frame::kOffsetLength, 6);
+            return SendAll(client.fd, bytes.data(), bytes.size());
+        }
+    }
+    return false;
+}
+
+bool TestNc::Serve(Client& client) {
+    const frame::Frame request(std::span<std::uint8_t>(client.area, client.reader.Received()));
+    ScriptEntry fault{Fault::None, 0, 0};
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_requests.push_back(Request{request.Command(), Bytes(client.area, client.reader.Received()), client.id});
+        if (auto it = m_script.find(request.Command()); it != m_script.end() && it->second.count > 0) {
+            fault = it->second;
+            if (--it->second.count == 0) m_script.erase(it);
+        }
+    }
+    const std::vector<std::uint8_t> reply = Answer(request);
+    client.reader.Reset();
+    return Deliver(client, reply, fault);
+}
+
+void TestNc::Run() {
+    std::vector<std::unique_ptr<Client>> clients;
+    while (!m_stop) {
+        std::vector<pollfd> fds;
+        fds.push_back(pollfd{m_listen, POLLIN, 0});
+        for (const auto& c : clients) fds.push_back(pollfd{c->fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+        if (fds[0].revents & POLLIN) {
+            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) clients.push_back(std::make_unique<Client>(fd, ++m_connections));
+        }
+        for (std::size_t i = 1; i < fds.size(); ++i) {
+            if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+            Client& client = *clients[i - 1];
+            const auto want = client.reader.Want();
+            const ssize_t n = want.empty() ? 0 : ::recv(client.fd, want.data(), want.size(), 0);
+            bool keep = n > 0;
+            if (keep) {
+                switch (client.reader.Advance(static_cast<std::size_t>(n))) {
+                    case frame::Reader::State::Complete: keep = Serve(client); break;
+                    case frame::Reader::State::Incomplete: break;
+                    default: keep = false; break;
+                }
+            }
+            if (!keep) {
+                if (client.fd >= 0) ::close(client.fd);
+                client.fd = -1;
+            }
+        }
+        std::erase_if(clients, [](const std::unique_ptr<Client>& c) { return c->fd < 0; });
+    }
+}
+
+std::vector<std::uint8_t> I16Value(std::int16_t v) { return Bytes(&v, 2); }
+std::vector<std::uint8_t> I32Value(std::int32_t v) { return Bytes(&v, 4); }
+std::vector<std::uint8_t> DoubleValue(double v) { return Bytes(&v, 8); }
+
+std::vector<std::uint8_t> TextValue(const std::string& text) {
+    auto bytes = I32Value(static_cast<std::int32_t>(text.size()));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return bytes;
+}
+
+std::vector<std::uint8_t> FormattedValue(short w, short d, unsigned char flags, const std::string& text) {
+    std::vector<std::uint8_t> bytes(12 + text.size(), 0);
+    frame::Frame f(bytes);
+    f.PutI16(0, w);
+    f.PutI16(2, d);
+    f.PutU8(4, flags);
+    f.PutI32(8, static_cast<std::int32_t>(text.size()));
+    f.PutBytes(12, text.data(), text.size());
+    return bytes;
+}
+
+}  // namespace zpklink::testnc

@@ -1,0 +1,112 @@
+// zpklink/testnc/test_nc.h
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "zpklink/frame.h"
+
+// A loopback NC for tests: it listens on 127.0.0.1 on a free port and answers
+// the data-item and control commands of the client library from an item table
+// it keeps, with scripted faults. It never listens beyond loopback.
+namespace zpklink::testnc {
+
+enum class Fault {
+    None,
+    SlowReply,       // answers after a delay
+    NoReply,         // reads the request and never answers
+    ResetMidReply,   // sends half of the reply, then resets the connection
+    Oversized,       // announces a reply far beyond the reply area
+    ShortReply,      // a reply shorter than the frame header
+};
+
+struct Item {
+    int type = 0;
+    std::vector<std::uint8_t> value;   // frame form
+};
+
+struct Request {
+    std::uint16_t command = 0;
+    std::vector<std::uint8_t> bytes;   // the whole frame
+    int connection = 0;                // which accepted connection carried it (1, 2, ...)
+};
+
+class TestNc {
+public:
+    TestNc();
+    ~TestNc();
+    TestNc(const TestNc&) = delete;
+    TestNc& operator=(const TestNc&) = delete;
+
+    // The port clients connect to. A machine configured with DataPort() - 2
+    // reaches it.
+    std::uint16_t DataPort() const { return m_port; }
+
+    using Key = std::tuple<int, int, int, int, int>;   // major, minor, system, axis, selector
+    void SetItem(int major, int minor, int system, int axis, int type, std::vector<std::uint8_t> value,
+                 int selector = 0);
+    std::optional<Item> GetItem(int major, int minor, int system, int axis, int selector = 0) const;
+
+    void SetAlarmText(std::string text, std::int32_t status = 0);
+    void SetBlock(std::int32_t number, std::string text);   // no call: "no block" (status 1)
+    // Every reply of this command carries the status (0 restores normal answers).
+    void SetStatus(std::uint16_t command, std::int32_t status);
+    // The next `count` requests of the command meet the fault.
+    void Script(std::uint16_t command, Fault fault, int count = 1, int delay_ms = 0);
+    // A reply of one's own for a command; it replaces the table's answer.
+    using Responder = std::function<std::vector<std::uint8_t>(const frame::Frame& request)>;
+    void SetResponder(std::uint16_t command, Responder responder);
+
+    std::vector<Request> Requests() const;
+    std::size_t RequestCount(std::uint16_t command) const;
+    int Connections() const { return m_connections.load(); }
+    // Waits (real time, bounded) until count requests of the command arrived.
+    bool WaitForRequests(std::uint16_t command, std::size_t count, int timeout_ms) const;
+
+    // A reply frame with the command's code and status and room up to size bytes.
+    static std::vector<std::uint8_t> MakeReply(std::uint16_t command, std::int32_t status, std::size_t size);
+
+private:
+    struct Client;
+    struct ScriptEntry {
+        Fault fault;
+        int count;
+        int delay_ms;
+    };
+    void Run();
+    bool Serve(Client& client);
+    std::vector<std::uint8_t> Answer(const frame::Frame& request);
+    bool Deliver(Client& client, const std::vector<std::uint8_t>& reply, const ScriptEntry& fault);
+
+    int m_listen = -1;
+    std::uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::thread m_thread;
+
+    mutable std::mutex m_mutex;
+    std::map<Key, Item> m_items;
+    std::string m_alarmText;
+    std::int32_t m_alarmStatus = 0;
+    std::optional<std::pair<std::int32_t, std::string>> m_block;
+    std::map<std::uint16_t, std::int32_t> m_status;
+    std::map<std::uint16_t, ScriptEntry> m_script;
+    std::map<std::uint16_t, Responder> m_responders;
+    std::vector<Request> m_requests;
+};
+
+// Value bytes in frame form, for SetItem.
+std::vector<std::uint8_t> I16Value(std::int16_t v);
+std::vector<std::uint8_t> I32Value(std::int32_t v);
+std::vector<std::uint8_t> DoubleValue(double v);
+std::vector<std::uint8_t> TextValue(const std::string& text);   // {i32 length; characters}
+std::vector<std::uint8_t> FormattedValue(short w, short d, unsigned char flags, const std::string& text);
+
+}  // namespace zpklink::testnc

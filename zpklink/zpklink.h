@@ -1,0 +1,141 @@
+/* zpklink/zpklink.h
+ * The C interface of libZpkLink.so, the TCP client through which the NC
+ * interface library reaches controllers connected over TCP. Every export is a
+ * plain C function; callers in this system load the library by file name and
+ * look each function up by name. Results are 0 or the codes listed with each
+ * call (0x8xxxxxxx and 0x9xxxxxxx values, returned as int).
+ */
+#ifndef ZPKLINK_ZPKLINK_H
+#define ZPKLINK_ZPKLINK_H
+
+#ifdef ZPKLINK_BUILD
+#define ZPKLINK_API __attribute__((visibility("default")))
+#else
+#define ZPKLINK_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Address word: machine number in bits 24-31, a selector in bits 16-23, the
+ * part system in bits 8-15 and the axis (0 for NC-wide items) in bits 0-7. */
+#define ZPK_ADDRESS(machine, selector, system, axis)                        \
+    ((((unsigned)(machine)&0xFFu) << 24) | (((unsigned)(selector)&0xFFu) << 16) | \
+     (((unsigned)(system)&0xFFu) << 8) | ((unsigned)(axis)&0xFFu))
+
+/* Value types of NC data items. */
+enum {
+    ZPK_TYPE_I8 = 1,
+    ZPK_TYPE_I16 = 2,
+    ZPK_TYPE_I32 = 3,
+    ZPK_TYPE_RAW8 = 4,      /* 8 bytes, never converted */
+    ZPK_TYPE_DOUBLE = 5,
+    ZPK_TYPE_TEXT = 16,     /* ZpkText */
+    ZPK_TYPE_DECIMAL = 17,  /* ZpkText holding a decimal number */
+    ZPK_TYPE_HEX = 18,      /* ZpkText holding a hexadecimal number */
+    ZPK_TYPE_BINARY = 19,   /* ZpkText holding binary digits */
+    ZPK_TYPE_FORMATTED = 20 /* ZpkFormatted */
+};
+
+/* Text value: n is the capacity of text when reading, its length when writing. */
+typedef struct ZpkText {
+    int n;
+    char* text;
+} ZpkText;
+
+/* Formatted number: w integer columns (plus one for the sign), a point, d
+ * decimals. Flag bit 0 fills the decimals with zeros, bit 1 writes a plus
+ * sign before a positive number. */
+typedef struct ZpkFormatted {
+    short w;
+    short d;
+    unsigned char flags;
+    int capacity;
+    char* text;
+} ZpkFormatted;
+
+/* Program block of zpkGetCurrentPrgBlock. */
+typedef struct ZpkBlock {
+    int number;
+    int capacity;
+    char* text;
+} ZpkBlock;
+
+/* Program name of zpkSelectExecPrg. */
+typedef struct ZpkProgramName {
+    int n;
+    const char* name;
+} ZpkProgramName;
+
+/* Protocol record of SetProtocol and zpkIoctl code 4095 (24 bytes). Kind 1
+ * ISA, 2 PCI, 3 COM keep an int device number in the first four bytes of
+ * address; kind 4 (TCP) a dotted IPv4 address and the configured port. */
+enum { ZPK_KIND_ISA = 1, ZPK_KIND_PCI = 2, ZPK_KIND_COM = 3, ZPK_KIND_TCP = 4 };
+typedef struct ZpkProtocol {
+    int kind;
+    char address[16];
+    int port;
+} ZpkProtocol;
+
+/* A channel object given by the caller in place of the library's own TCP
+ * connection. ZpkLink calls only two of its operations. */
+typedef struct ZpkChannel ZpkChannel;
+typedef struct ZpkChannelOps {
+    void* unused[5];
+    int (*transact)(ZpkChannel* self, int requestSize, const void* request, int replySize,
+                    int* info, void* reply, int* error);
+    int (*control)(ZpkChannel* self, int code, int value, int* error);
+} ZpkChannelOps;
+struct ZpkChannel {
+    const ZpkChannelOps* ops;
+};
+
+/* A connection of TcpOpen (opaque). */
+typedef struct ZpkConnection ZpkConnection;
+
+/* zpkIoctl codes. */
+enum {
+    ZPK_IOCTL_SET_TIMEOUT = 5,       /* int*, 100 ms units, 1 to 3000 */
+    ZPK_IOCTL_GET_TIMEOUT = 6,
+    ZPK_IOCTL_SET_CACHE_AGE = 7,     /* int*, ms */
+    ZPK_IOCTL_GET_CACHE_AGE = 8,
+    ZPK_IOCTL_SET_READER_TIMEOUT = 9,
+    ZPK_IOCTL_GET_READER_TIMEOUT = 10,
+    ZPK_IOCTL_SET_READER_CYCLE = 11,
+    ZPK_IOCTL_GET_READER_CYCLE = 12,
+    ZPK_IOCTL_START_SOCKETS = 13,
+    ZPK_IOCTL_STOP_SOCKETS = 14,
+    ZPK_IOCTL_SET_LOCK_WAIT = 15,    /* int*, 100 ms units, 1 to 3000 */
+    ZPK_IOCTL_GET_LOCK_WAIT = 16,
+    ZPK_IOCTL_SET_PROTOCOL = 4095    /* ZpkProtocol* */
+};
+
+/* Machine table and control. */
+ZPKLINK_API int SetProtocol(unsigned address, const ZpkProtocol* record);
+ZPKLINK_API int zpkIoctl(ZpkChannel* channel, unsigned address, int code, void* data);
+ZPKLINK_API ZpkConnection* TcpOpen(const char* address, int port);
+ZPKLINK_API int TcpClose(ZpkConnection* connection);
+ZPKLINK_API int kezSetLastError(int code);
+ZPKLINK_API int zpkGetLastError(void);
+ZPKLINK_API int zpkGetDriveList(ZpkChannel* channel, char* out, int size);
+
+/* Data items and NC commands. */
+ZPKLINK_API int zpkReadData(ZpkChannel* channel, unsigned address, int major, int minor,
+                            void* value, int type);
+ZPKLINK_API int zpkWriteData(ZpkChannel* channel, unsigned address, int major, int minor,
+                             const void* value, int type);
+ZPKLINK_API int zpkSelectExecPrg(ZpkChannel* channel, unsigned address,
+                                 const ZpkProgramName* program, int size, int a, int b);
+ZPKLINK_API int zpkActivatePLC(ZpkChannel* channel, unsigned address, int on);
+ZPKLINK_API int zpkGetCurrentAlarmMsg(ZpkChannel* channel, unsigned address, int messageClass,
+                                      int c, ZpkText* message, int type);
+ZPKLINK_API int zpkGetCurrentPrgBlock(ZpkChannel* channel, unsigned address, int lines,
+                                      ZpkBlock* block, int type);
+ZPKLINK_API int kezDispNcConfirm(int unused1, int unused2, int* out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZPKLINK_ZPKLINK_H */
