@@ -41,6 +41,15 @@ std::string_view trim_right(std::string_view s) {
 
 bool has_line_break(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+// A section name that could not be read back: a line break, or a lead byte
+// at its end, which would take the closing ']' as its trail byte.
+bool bad_section_name(std::string_view s) {
+    if (has_line_break(s)) return true;
+    if (s.empty()) return false;
+    const std::size_t last = mbcs::char_start(s, s.size() - 1);
+    return last == s.size() - 1 && mbcs::is_lead_byte(static_cast<unsigned char>(s[last]));
+}
+
 std::string_view first_line(std::string_view s) { return s.substr(0, s.find_first_of("\r\n")); }
 
 // ASCII letters match without regard to case; double-byte characters (whose
@@ -510,7 +519,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         return FALSE;
     }
     const std::string_view name = trim(section);
-    if (has_line_break(name)) return FALSE;
+    if (bad_section_name(name)) return FALSE;
     if (key == nullptr) {
         return modify(file, [&](Lines& lines) {
             return delete_section(lines, name) ? Edit::changed : Edit::unchanged;
@@ -532,7 +541,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
 BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR data, LPCSTR file) {
     if (section == nullptr || file == nullptr) return FALSE;
     const std::string_view name = trim(section);
-    if (has_line_break(name)) return FALSE;
+    if (bad_section_name(name)) return FALSE;
     if (data == nullptr) {
         return modify(file, [&](Lines& lines) {
             return delete_section(lines, name) ? Edit::changed : Edit::unchanged;

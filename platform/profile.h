@@ -46,9 +46,9 @@ PLATFORM_API DWORD GetPrivateProfileSectionNames(LPSTR out, DWORD size, LPCSTR f
 // Sets a key (creating the file and section when needed); a null value
 // deletes the key, a null key deletes the section with its lines. A value is
 // cut at its first line break, so it can never add lines of its own; names
-// with line breaks are refused. With all three null the cached parse of the
-// file is dropped and the result is FALSE, as on Windows. FALSE when the file
-// cannot be written.
+// with line breaks, and section names ending in a lone lead byte, are
+// refused. With all three null the cached parse of the file is dropped and
+// the result is FALSE, as on Windows. FALSE when the file cannot be written.
 PLATFORM_API BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 
 // Replaces the keys and comments of a section with "key=value" items given

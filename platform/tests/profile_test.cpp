@@ -206,6 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "1\r\n[Evil]\r\nk=v", "[A]\r\nx=1\r\n"},
         WriteCase{"a key with a line break is refused", "[A]\r\n", "A", "x\r\n[B]", "1",
                   "[A]\r\n", FALSE},
+        WriteCase{"a section name ending in a lead byte is refused", "[A]\r\n", "B\x81", "x",
+                  "1", "[A]\r\n", FALSE},
         WriteCase{"a null section is refused", "[A]\r\n", nullptr, "x", "1", "[A]\r\n", FALSE},
         WriteCase{"CP932 bytes are written as given", "<missing>", "\x95\x5C", "K",
                   "\x8C\x88\x92\xE8", "[\x95\x5C]\r\nK=\x8C\x88\x92\xE8\r\n"}));
