@@ -176,6 +176,35 @@ void butterfly4(const Plan& p, cplx* f, std::size_t stride, std::size_t m) {
     }
 }
 
+void butterfly5(const Plan& p, cplx* f, std::size_t stride, std::size_t m) {
+    const cplx ya = p.twiddles[stride * m];
+    const cplx yb = p.twiddles[2 * stride * m];
+    for (std::size_t u = 0; u < m; ++u) {
+        const cplx s0 = f[u];
+        const cplx s1 = f[u + m] * p.twiddles[u * stride];
+        const cplx s2 = f[u + 2 * m] * p.twiddles[2 * u * stride];
+        const cplx s3 = f[u + 3 * m] * p.twiddles[3 * u * stride];
+        const cplx s4 = f[u + 4 * m] * p.twiddles[4 * u * stride];
+        const cplx s7 = s1 + s4;
+        const cplx s10 = s1 - s4;
+        const cplx s8 = s2 + s3;
+        const cplx s9 = s2 - s3;
+        f[u] = s0 + s7 + s8;
+        const cplx s5 = s0 + cplx(s7.real() * ya.real() + s8.real() * yb.real(),
+                                  s7.imag() * ya.real() + s8.imag() * yb.real());
+        const cplx s6(s10.imag() * ya.imag() + s9.imag() * yb.imag(),
+                      -s10.real() * ya.imag() - s9.real() * yb.imag());
+        f[u + m] = s5 - s6;
+        f[u + 4 * m] = s5 + s6;
+        const cplx s11 = s0 + cplx(s7.real() * yb.real() + s8.real() * ya.real(),
+                                   s7.imag() * yb.real() + s8.imag() * ya.real());
+        const cplx s12(-s10.imag() * yb.imag() + s9.imag() * ya.imag(),
+                       s10.real() * yb.imag() - s9.real() * ya.imag());
+        f[u + 2 * m] = s11 + s12;
+        f[u + 3 * m] = s11 - s12;
+    }
+}
+
 // Any radix: the stage's twiddles and the radix's own transform in one table walk.
 void butterfly_any(const Plan& p, cplx* f, std::size_t stride, std::size_t m, std::size_t radix) {
     std::vector<cplx> scratch(radix);
@@ -216,6 +245,7 @@ void work(const Plan& p, cplx* out, const cplx* in, std::size_t stride, std::siz
     case 2: butterfly2(p, out, stride, m); break;
     case 3: butterfly3(p, out, stride, m); break;
     case 4: butterfly4(p, out, stride, m); break;
+    case 5: butterfly5(p, out, stride, m); break;
     default: butterfly_any(p, out, stride, m, radix); break;
     }
 }
