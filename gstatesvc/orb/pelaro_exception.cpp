@@ -17,8 +17,8 @@ void PelaroSystemException::Write(PelaroBuffer& buffer, PelaroEnv& env) const {
     }
 }
 
-const char* const ncModalException::kRepositoryId = "IDL:ncModalException:1.0";
-const char* ncModalException::RepositoryId() const { return kRepositoryId; }
+const char* const ncmodal::ncModalException::kRepositoryId = "IDL:ncModalException:1.0";
+const char* ncmodal::ncModalException::RepositoryId() const { return kRepositoryId; }
 
 #define PELARO_DEFINE_SYSTEM_EXCEPTION(name)                                               \
     const char* const Pelaro_##name::kRepositoryId = "IDL:omg.org/CORBA/" #name ":1.0";   \

@@ -39,7 +39,10 @@ public:
 
 class GSTATEORB_API PelaroUserException : public PelaroException {};
 
-// The user exception of the interface ncModal; its id is at file scope.
+// The user exception of the interface ncModal (its id is at IDL file
+// scope). The C++ class sits in a namespace so that code generated from the
+// same IDL by other brokers can live beside it.
+namespace ncmodal {
 class GSTATEORB_API ncModalException : public PelaroUserException {
 public:
     explicit ncModalException(std::uint32_t code) : m_nCode(code) {}
@@ -48,6 +51,7 @@ public:
 
     std::uint32_t m_nCode = 0;
 };
+}  // namespace ncmodal
 
 // The 26 standard system exceptions, one class each.
 #define PELARO_SYSTEM_EXCEPTIONS(X) X(COMM_FAILURE) PELARO_SYSTEM_EXCEPTIONS_BUT_COMM_FAILURE(X)

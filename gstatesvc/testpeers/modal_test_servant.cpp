@@ -112,7 +112,7 @@ void ModalTestServant::Dispatch(const std::string& op, PelaroBuffer& request, Pe
         if (mode == kModeRefuse) {
             if (reply) {
                 reply->WriteULong(1);   // USER_EXCEPTION
-                reply->WriteString(ncModalException::kRepositoryId);
+                reply->WriteString(ncmodal::ncModalException::kRepositoryId);
                 reply->WriteULong(10);
             }
         } else if (mode == kModeSystemFailure) {

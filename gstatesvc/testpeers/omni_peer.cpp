@@ -120,11 +120,6 @@ OmniPeer::OmniPeer() {
     CORBA::Object_var root = m_orb->resolve_initial_references("RootPOA");
     m_root = PortableServer::POA::_narrow(root);
     PortableServer::POAManager_var manager = m_root->the_POAManager();
-    CORBA::PolicyList policies;
-    policies.length(2);
-    policies[0] = m_root->create_request_processing_policy(PortableServer::USE_SERVANT_MANAGER);
-    policies[1] = m_root->create_servant_retention_policy(PortableServer::NON_RETAIN);
-    m_forwarding = m_root->create_POA("forwarding", manager, policies);
     manager->activate();
 }
 
@@ -148,8 +143,7 @@ std::string OmniPeer::Forwarder(const std::string& target) {
     CORBA::Object_var to = target.empty() ? CORBA::Object::_nil() : m_orb->string_to_object(target.c_str());
     auto* locator = new Forwarding(to);
     poa->set_servant_manager(locator);
-    PortableServer::ObjectId_var id = PortableServer::string_to_ObjectId("modal");
-    CORBA::Object_var self = poa->create_reference_with_id(id.in(), "IDL:ncModal:1.0");
+    CORBA::Object_var self = poa->create_reference("IDL:ncModal:1.0");
     locator->m_self = CORBA::Object::_duplicate(self);
     CORBA::String_var text = m_orb->object_to_string(self);
     return text.in();

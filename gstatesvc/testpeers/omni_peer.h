@@ -46,7 +46,6 @@ private:
     OmniPeer();
     CORBA::ORB_var m_orb;
     PortableServer::POA_var m_root;
-    PortableServer::POA_var m_forwarding;
 };
 
 }  // namespace gstatetest

@@ -259,7 +259,7 @@ TEST(SystemException, EveryClassHasItsStandardIdAndIsRecognised) {
     PELARO_SYSTEM_EXCEPTIONS(CHECK_ONE)
 #undef CHECK_ONE
     EXPECT_EQ(count, 26);
-    EXPECT_FALSE(pelaro::is_system_exception_id(ncModalException::kRepositoryId));
+    EXPECT_FALSE(pelaro::is_system_exception_id(ncmodal::ncModalException::kRepositoryId));
 }
 
 int g_destroyed = 0;
