@@ -184,7 +184,7 @@ int MachineTable::SetProtocol(unsigned address, const ZpkProtocol* record) {
     }
     std::memset(entry.m_szAddress, 0, kAddressField);
     if (record->kind == kKindTcp) {
-        std::strncpy(entry.m_szAddress, record->address, kAddressField - 1);
+        std::memcpy(entry.m_szAddress, record->address, strnlen(record->address, kAddressField - 1));
         entry.m_nPort = stored_port;
     } else {
         std::memcpy(entry.m_szAddress, &device, sizeof device);

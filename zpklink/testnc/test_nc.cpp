@@ -298,8 +298,10 @@ std::vector<std::uint8_t> I32Value(std::int32_t v) { return Bytes(&v, 4); }
 std::vector<std::uint8_t> DoubleValue(double v) { return Bytes(&v, 8); }
 
 std::vector<std::uint8_t> TextValue(const std::string& text) {
-    auto bytes = I32Value(static_cast<std::int32_t>(text.size()));
-    bytes.insert(bytes.end(), text.begin(), text.end());
+    std::vector<std::uint8_t> bytes(4 + text.size(), 0);
+    frame::Frame f(bytes);
+    f.PutI32(0, static_cast<std::int32_t>(text.size()));
+    f.PutBytes(4, text.data(), text.size());
     return bytes;
 }
 

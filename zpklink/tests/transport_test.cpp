@@ -70,6 +70,7 @@ TEST_F(Transport, AnUnansweredRequestTimesOutAfterTheTransportTimeout) {
     const auto waited = clock.now() - start;
     EXPECT_GE(waited, 5000ms);
     EXPECT_LT(waited, 5100ms);
+    ASSERT_EQ(SetIoctl(kMachine1, ZPK_IOCTL_SET_TIMEOUT, 3000), 0);
     EXPECT_EQ(Read(), 0) << "the failed link was closed; the next request reconnects";
     EXPECT_EQ(nc.Connections(), 2);
 }
@@ -126,6 +127,38 @@ TEST_F(Transport, ARefusedConnectFailsTheCall) {
     ASSERT_EQ(SetProto(0x02000000u, &record), 0);
     std::int32_t v = 0;
     EXPECT_EQ(ReadData(nullptr, 0x02000000u, 1, 2, &v, ZPK_TYPE_I32), code::kLockOrTransport);
+}
+
+TEST_F(Transport, AConnectThatNeverCompletesTimesOut) {
+    // A loopback listener that never accepts and whose queue is full drops
+    // further connection requests, so a connect stays under way.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(s);
+    }
+    std::this_thread::sleep_for(50ms);
+    const ZpkProtocol record = TcpRecord("127.0.0.1", ntohs(address.sin_port) - 2);
+    ASSERT_EQ(SetProto(0x02000000u, &record), 0);
+    {
+        platform::clock::VirtualClock clock;
+        platform::clock::ScopedClock use(clock);
+        const auto start = clock.now();
+        std::int32_t v = 0;
+        EXPECT_EQ(ReadData(nullptr, 0x02000000u, 1, 2, &v, ZPK_TYPE_I32), code::kLockOrTransport);
+        EXPECT_GE(clock.now() - start, 5000ms);
+    }
+    for (const int s : fillers) ::close(s);
+    ::close(listener);
 }
 
 TEST_F(Transport, ControlCallsSetAndReadTheTimeouts) {
