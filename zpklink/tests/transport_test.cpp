@@ -31,6 +31,19 @@ using namespace std::chrono_literals;
 using testnc::Fault;
 using testnc::I32Value;
 
+// Binds the socket to a free loopback port; the port is 0 when that failed.
+sockaddr_in BindLoopback(int socket) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        address.sin_port = 0;
+    }
+    return address;
+}
+
 class Transport : public LinkTest {
 protected:
     void SetUp() override {
@@ -116,13 +129,9 @@ TEST_F(Transport, OversizedAndShortRepliesFailAndLeaveNothingForTheNextRequest) 
 
 TEST_F(Transport, ARefusedConnectFailsTheCall) {
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const sockaddr_in address = BindLoopback(probe);
     ::close(probe);   // nothing listens there now
+    ASSERT_NE(address.sin_port, 0);
     const ZpkProtocol record = TcpRecord("127.0.0.1", ntohs(address.sin_port) - 2);
     ASSERT_EQ(SetProto(0x02000000u, &record), 0);
     std::int32_t v = 0;
@@ -133,17 +142,13 @@ TEST_F(Transport, AConnectThatNeverCompletesTimesOut) {
     // A loopback listener that never accepts and whose queue is full drops
     // further connection requests, so a connect stays under way.
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const sockaddr_in address = BindLoopback(listener);
+    ASSERT_NE(address.sin_port, 0);
     ASSERT_EQ(::listen(listener, 0), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
         const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         fillers.push_back(s);
     }
     std::this_thread::sleep_for(50ms);
