@@ -325,3 +325,12 @@ int CGraphData::IsExistWaveInPage(const int& page) const {
     GetEffectiveMinWaveInPage(page, found);
     return found;
 }
+
+int CGraphData::SerializeDPointAry(const int& p, CArchive& ar) {
+    CPlot* plot = GetPlotPtr(p);
+    if (plot == nullptr) {
+        return 0;
+    }
+    plot->SerializeDPointAry(ar);
+    return 1;
+}

@@ -2,6 +2,9 @@
 #include "graph/plot.h"
 
 #include <algorithm>
+#include <bit>
+
+#include "platform/archive.h"
 
 CPlot::~CPlot() = default;
 
@@ -90,4 +93,40 @@ int CPlot::GetPlotCenterPos(tagDPOINT* center) const {
     center->x = lower.x + (upper.x - lower.x) * 0.5;
     center->y = lower.y + (upper.y - lower.y) * 0.5;
     return 1;
+}
+
+namespace {
+
+// Points are moved in blocks of at most this many records.
+constexpr std::size_t kSerialChunk = 0x7FFFFFF;
+constexpr std::size_t kPointBytes = sizeof(tagDPOINT);
+
+static_assert(std::endian::native == std::endian::little,
+              "point records are stored as the machine's own doubles");
+
+}  // namespace
+
+void CPlot::SerializeDPointAry(CArchive& ar) {
+    if (ar.IsStoring()) {
+        const std::size_t n = static_cast<std::size_t>(m_DPointAry.GetSize());
+        ar.WriteCount(n);
+        const tagDPOINT* points = m_DPointAry.GetData();
+        for (std::size_t done = 0; done < n;) {
+            const std::size_t chunk = std::min(kSerialChunk, n - done);
+            ar.Write(points + done, static_cast<UINT>(chunk * kPointBytes));
+            done += chunk;
+        }
+        return;
+    }
+    // Loaded aside, so that a failed load leaves the plot as it was.
+    const std::size_t n = ar.read_bounded_count(kPointBytes);
+    CDPointArray loaded;
+    loaded.SetSize(static_cast<INT_PTR>(n));
+    tagDPOINT* points = loaded.GetData();
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t chunk = std::min(kSerialChunk, n - done);
+        ar.EnsureRead(points + done, static_cast<UINT>(chunk * kPointBytes));
+        done += chunk;
+    }
+    m_DPointAry = std::move(loaded);
 }

@@ -56,6 +56,12 @@ public:
     LOGPEN& GetPlotColor() { return m_LogPen; }
     const LOGPEN& GetPlotColor() const { return m_LogPen; }
 
+    // The element count in the archive's count form, then raw 16-byte
+    // little-endian {x, y} records. A count the rest of the stream cannot
+    // hold, or a short block, raises CArchiveException (end of file) before
+    // anything is allocated for it.
+    void SerializeDPointAry(CArchive& ar);
+
     // The members cross library boundaries by value and are used directly by
     // the host and the plug-ins.
     CDPointArray m_DPointAry;
