@@ -1,5 +1,6 @@
 // zpklink/frame_transport.h
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -65,7 +66,7 @@ private:
     std::uint16_t m_nPort = 0;
     DWORD m_dwWaitStart = 0;
     DWORD m_dwLastActivity = 0;
-    DWORD m_dwTimeout = kDefaultTimeout;
+    std::atomic<DWORD> m_dwTimeout{kDefaultTimeout};   // changed by control calls from any thread
     int m_nResends = 0;           // reconnects of the current request after a reset
     std::size_t m_nReplySize = 0;
     std::uint8_t m_request[frame::kRequestArea] = {};
