@@ -13,7 +13,7 @@ namespace pelaro::net {
 
 using Clock = std::chrono::steady_clock;
 
-struct Deadline {
+struct GSTATEORB_API Deadline {
     Clock::time_point at = Clock::time_point::max();
     static Deadline after_ms(long long ms);
     static Deadline never() { return {}; }

@@ -2,6 +2,7 @@
 #include "gstatesvc/testpeers/omni_peer.h"
 
 #include <chrono>
+#include <sstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -10,20 +11,23 @@ namespace gstatetest {
 namespace {
 
 std::string items_text(const ModalItemSeq& s) {
-    std::string out = "[";
+    std::ostringstream out;
+    out << "[";
     for (CORBA::ULong i = 0; i < s.length(); ++i) {
         const ModalItem& m = s[i];
-        out += (i ? " {" : "{") + std::to_string(m.id) + "," + std::to_string(m.attr) + "," + std::to_string(m.offset) +
-               "," + std::to_string(m.size) + "," + std::to_string(m.registrationWord) + "," +
-               std::to_string(m.sendWord) + "}";
+        out << (i ? " {" : "{") << m.id << "," << m.attr << "," << m.offset << "," << m.size << ","
+            << m.registrationWord << "," << m.sendWord << "}";
     }
-    return out + "]";
+    out << "]";
+    return out.str();
 }
 
 std::string octets_text(const OctetSeq& s) {
-    std::string out = "<";
-    for (CORBA::ULong i = 0; i < s.length(); ++i) out += (i ? " " : "") + std::to_string(int(s[i]));
-    return out + ">";
+    std::ostringstream out;
+    out << "<";
+    for (CORBA::ULong i = 0; i < s.length(); ++i) out << (i ? " " : "") << int(s[i]);
+    out << ">";
+    return out.str();
 }
 
 std::string quoted(const char* s) { return std::string("\"") + s + "\""; }
