@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/mbcs.h"
 
 namespace platform::window {
 
@@ -79,14 +80,7 @@ bool timer_alive(HWND hwnd, UINT_PTR id) {
 // characters; the second byte of a double-byte character is left as it is.
 std::string fold_name(std::string_view name) {
     std::string folded(name);
-    for (std::size_t i = 0; i < folded.size(); ++i) {
-        const auto c = static_cast<unsigned char>(folded[i]);
-        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
-            ++i;  // a CP932 lead byte: skip its trail byte
-        } else if (c >= 'A' && c <= 'Z') {
-            folded[i] = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    platform::mbcs::make_lower(folded);
     return folded;
 }
 
