@@ -52,18 +52,23 @@ void Interpolator::set_position(const std::vector<double>& position) {
 
 void Interpolator::apply_filters(const FilterSet& set) {
     m_filters = set;
-    m_nSettle = 0;
+    m_still.assign(m_raw.size(), 0);
     for (std::size_t i = 0; i < m_raw.size(); ++i) {
         const std::int64_t v = to_nm(m_raw[i]);
         m_f1[i].reset(set.n1[i], v);
         m_f2[i].reset(set.n2[i], v);
         m_output[i] = static_cast<double>(v) / kNm;
-        m_nSettle = std::max<long>(m_nSettle, set.n1[i] + set.n2[i] - 2);
+        m_still[i] = set.n1[i] + set.n2[i];
     }
-    m_nStill = m_nSettle;
 }
 
-bool Interpolator::drained() const { return m_nStill >= m_nSettle; }
+// A moving average of n periods has settled n - 1 periods after its input stopped.
+bool Interpolator::drained() const {
+    for (std::size_t i = 0; i < m_still.size(); ++i) {
+        if (m_still[i] < m_filters.n1[i] + m_filters.n2[i] - 2) return false;
+    }
+    return true;
+}
 
 void Interpolator::abort() {
     m_queue.clear();
@@ -217,15 +222,13 @@ void Interpolator::tick() {
         budget = advance(budget);
         if (m_bActive) break;
     }
-    bool moved = false;
     const std::vector<double> previous = m_output;
     for (std::size_t i = 0; i < m_raw.size(); ++i) {
         const std::int64_t v = to_nm(m_raw[i]);
-        if (v != to_nm(before[i])) moved = true;
+        m_still[i] = v != to_nm(before[i]) ? 0 : m_still[i] + 1;
         const double f1 = m_f1[i].push(v);
         m_output[i] = m_f2[i].push(static_cast<std::int64_t>(std::llround(f1))) / kNm;
     }
-    m_nStill = moved ? 0 : m_nStill + 1;
     if (m_nSyncAxis >= 0 && static_cast<std::size_t>(m_nSyncAxis) < m_output.size()) {
         m_dSpindleAngle += (m_output[m_nSyncAxis] - previous[m_nSyncAxis]) * m_dSync;
     } else {

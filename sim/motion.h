@@ -102,8 +102,7 @@ private:
     std::vector<double> m_output;  // after the filters (mm)
     std::vector<Filter> m_f1, m_f2;
     FilterSet m_filters;
-    long m_nStill = 0;  // periods the raw command has not moved
-    long m_nSettle = 0; // periods the filters need to settle
+    std::vector<long> m_still;  // per axis: periods its raw command has not moved
     double m_dSpindleAngle = 0, m_dSpindleRpm = 0;
     int m_nSyncAxis = -1;
     double m_dSync = 0;

@@ -56,7 +56,11 @@ std::int32_t answer(const Datum& v, int type, Datum& out) {
         return kOk;
     case 1: case 2: case 3: case 5: {
         long long n = v.number;
-        if (v.is_text && !parse_integer(v.text, n)) return kBadType;
+        if (v.is_text && !parse_integer(v.text, n)) {
+            // A one-byte item holding a letter answers with that letter's code.
+            if (type != 1 || v.text.empty()) return kBadType;
+            n = static_cast<unsigned char>(v.text[0]);
+        }
         out = Datum::of(width(n, type));
         return kOk;
     }
@@ -136,6 +140,7 @@ struct Nc::Impl {
         bool end_pending = false;
         std::string selected;
         std::string alarm;
+        std::string pending_alarm;  // a block refused while the one before still moves
         long long auto_start_at = -1;
         long long runs = 0;
         ProgramExecutor exec;
@@ -174,7 +179,7 @@ struct Nc::Impl {
     void start_run(int sys);
     void abort_run(System& s);
     void arm_auto_operator(System& s);
-    void raise_alarm(System& s, const std::string& text);
+    void raise_alarm(System& s, std::string text);
     void do_reset();
     void set_emergency(bool on);
     void step();
@@ -572,9 +577,9 @@ bool Nc::Impl::can_start(const System& s) const {
     return false;
 }
 
-void Nc::Impl::raise_alarm(System& s, const std::string& text) {
+void Nc::Impl::raise_alarm(System& s, std::string text) {
     abort_run(s);
-    s.alarm = text;
+    s.alarm = std::move(text);
 }
 
 void Nc::Impl::start_run(int sys) {
@@ -631,6 +636,7 @@ void Nc::Impl::abort_run(System& s) {
     s.interp.abort();
     s.running = false;
     s.end_pending = false;
+    s.pending_alarm.clear();
     s.auto_start_at = -1;
 }
 
@@ -672,17 +678,22 @@ void Nc::Impl::step() {
         }
         if (s.running) {
             // Keep one segment queued behind the running one, so that moves blend.
-            for (int guard = 0; guard < 10000 && s.interp.queue_empty() && !s.end_pending; ++guard) {
+            for (int guard = 0; guard < 10000 && s.interp.queue_empty() && !s.end_pending &&
+                                s.pending_alarm.empty(); ++guard) {
                 ProgramExecutor::Step st;
                 const auto status = s.exec.next(st);
                 if (status == ProgramExecutor::Status::alarm) {
-                    raise_alarm(s, "line " + std::to_string(s.exec.line()) + ": " + st.alarm);
+                    s.pending_alarm = "line " + std::to_string(s.exec.line()) + ": " + st.alarm;
                     break;
                 }
                 if (st.spindle_rpm) s.interp.set_spindle_speed(*st.spindle_rpm);
                 for (Segment& seg : st.segments) s.interp.push(std::move(seg));
                 if (status == ProgramExecutor::Status::end) s.end_pending = true;
             }
+        }
+        if (s.running && !s.pending_alarm.empty() && s.interp.idle()) {
+            // The refused block is where the run stops, after what came before it.
+            raise_alarm(s, s.pending_alarm);
         }
         s.interp.tick();
         if (s.running && s.end_pending && s.interp.idle()) {

@@ -1,8 +1,84 @@
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/files.h"
 #include "sim/machine.h"
-TEST(DefaultMachine, IsAThreeAxisCentreWithOneSpindle) {
+
+namespace {
+
+std::filesystem::path scratch(const char* name) {
+    return std::filesystem::path(std::getenv("AXIOTUNE_SCRATCH_DIR")) / name;
+}
+
+void write(const std::filesystem::path& p, const std::string& text) {
+    std::error_code ec;
+    ASSERT_TRUE(platform::fs::write_file_atomic(p, text, ec)) << ec.message();
+}
+
+TEST(DefaultMachine, IsAThreeAxisMachiningCentreWithOneSpindle) {
     const sim::MachineSpec m = sim::default_machine();
     ASSERT_EQ(m.systems.size(), 1u);
-    EXPECT_EQ(m.systems[0].axes.size(), 3u);
+    ASSERT_EQ(m.systems[0].axes.size(), 3u);
+    EXPECT_EQ(m.systems[0].axes[0].name, "X");
+    EXPECT_EQ(m.systems[0].axes[2].name, "Z");
     EXPECT_EQ(m.spindles.size(), 1u);
+    EXPECT_EQ(m.plc_axes.size(), 0u);
+    EXPECT_EQ(m.controller_type, 0);
+    EXPECT_EQ(m.model.substr(4, 4), "1012");
+    EXPECT_TRUE(m.auto_operator);
+    const auto& rapid = m.systems[0].axes[0].params.at("rapid");
+    EXPECT_EQ(rapid.value, "40000");
+    EXPECT_TRUE(rapid.limited);
+    EXPECT_EQ(rapid.upper, 999999);
 }
+
+TEST(MachineFile, ReadsLayoutParametersAndServoValues) {
+    const auto file = scratch("two.ini");
+    write(file,
+          "[Machine]\r\nController=R31\r\nSystems=2\r\nPlcAxes=1\r\nSpindles=0\r\nAutoOperator=0\r\n"
+          "[System1]\r\nAxes=3\r\n[System2]\r\nAxes=2\r\nG1bF=5000,1,9000\r\n"
+          "[System2.Axis1]\r\nName=U\r\nAmpType=A1\r\nSV23=1500\r\nsv7=65535\r\nG0tL=55\r\n"
+          "[Plc1]\r\nAmpType=P1\r\n");
+    sim::MachineSpec m;
+    std::string error;
+    ASSERT_TRUE(sim::load_machine(file, m, error)) << error;
+    EXPECT_EQ(m.controller_type, 1);
+    ASSERT_EQ(m.systems.size(), 2u);
+    EXPECT_EQ(m.systems[1].axes.size(), 2u);
+    EXPECT_EQ(m.systems[1].axes[0].name, "U");
+    EXPECT_EQ(m.systems[1].axes[1].name, "Y");  // unnamed axes take the next address letter
+    EXPECT_EQ(m.systems[1].axes[0].servo.at(23), 1500);
+    EXPECT_EQ(m.systems[1].axes[0].servo.at(7), 65535);
+    EXPECT_EQ(m.systems[1].axes[0].params.at("G0tL").value, "55");
+    EXPECT_EQ(m.systems[1].params.at("G1bF").lower, 1);
+    ASSERT_EQ(m.plc_axes.size(), 1u);
+    EXPECT_EQ(m.plc_axes[0].amp_type, "P1");
+    EXPECT_FALSE(m.auto_operator);
+}
+
+struct BadCase {
+    const char* text;
+    const char* mentions;
+};
+class MachineFileErrors : public ::testing::TestWithParam<BadCase> {};
+TEST_P(MachineFileErrors, NameTheOffendingKey) {
+    const auto file = scratch("bad.ini");
+    write(file, GetParam().text);
+    sim::MachineSpec m;
+    std::string error;
+    EXPECT_FALSE(sim::load_machine(file, m, error));
+    EXPECT_NE(error.find(GetParam().mentions), std::string::npos) << error;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, MachineFileErrors, ::testing::Values(
+    BadCase{"[Machine]\nController=XX\n", "Controller"},
+    BadCase{"[Machine]\nSystems=8\n", "Systems"},
+    BadCase{"[Machine]\nSystems=1\n[System1]\nAxes=9\n", "Axes"},
+    BadCase{"[System1]\nAxes=1\n[System1.Axis1]\nrapid=100,5\n", "rapid"},
+    BadCase{"[System1]\nAxes=1\n[System1.Axis1]\nrapid=100,9,5\n", "rapid"},
+    BadCase{"[System1]\nAxes=1\n[System1.Axis1]\nSoftMinus=10\nSoftPlus=-10\n", "SoftMinus"},
+    BadCase{"[Machine]\nBasePeriod=9\n", "BasePeriod"},
+    BadCase{"[System1]\nAxes=1\n[System1.Axis1]\nDriveKind=1\n", "DriveKind"}));
+
+}  // namespace

@@ -1,0 +1,264 @@
+// sim/server.cpp
+#include "sim/server.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+#include "sim/codes.h"
+#include "sim/nc.h"
+#include "sim/wire.h"
+
+namespace sim {
+namespace {
+
+bool same_user(int fd) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
+}
+
+// True when something answers on the path: another ncsim is serving it.
+bool alive(const sockaddr_un& addr) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+Server::~Server() { stop(); }
+
+bool Server::start(const std::string& path, std::string& error) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof addr.sun_path) {
+        error = "socket path too long or empty";
+        return false;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            error = path + " exists and is not a socket";
+            return false;
+        }
+        if (alive(addr)) {
+            error = "another ncsim serves " + path;
+            return false;
+        }
+        ::unlink(path.c_str());
+    }
+    m_listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const mode_t old = ::umask(0077);  // the socket is the user's alone
+    const bool bound = m_listen >= 0 && ::bind(m_listen, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::umask(old);
+    if (!bound || ::listen(m_listen, 16) != 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
+        error = std::string("cannot listen on ") + path + ": " + std::strerror(errno);
+        if (m_listen >= 0) ::close(m_listen);
+        m_listen = -1;
+        return false;
+    }
+    m_path = path;
+    m_stop = false;
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+void Server::stop() {
+    if (!m_thread.joinable()) return;
+    m_stop = true;
+    const char c = 0;
+    [[maybe_unused]] const auto n = ::write(m_wake[1], &c, 1);
+    m_thread.join();
+    ::close(m_listen);
+    ::close(m_wake[0]);
+    ::close(m_wake[1]);
+    m_listen = m_wake[0] = m_wake[1] = -1;
+    ::unlink(m_path.c_str());
+}
+
+void Server::run() {
+    std::vector<int> clients;
+    while (!m_stop) {
+        std::vector<pollfd> fds{{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        for (int c : clients) fds.push_back({c, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) break;
+        if (fds[1].revents) break;
+        std::vector<int> keep;
+        if (fds[0].revents & POLLIN) {
+            const int c = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) {
+                if (same_user(c)) {
+                    keep.push_back(c);
+                } else {
+                    ::close(c);
+                }
+            }
+        }
+        for (std::size_t i = 2; i < fds.size(); ++i) {
+            const int c = fds[i].fd;
+            if (!fds[i].revents) {
+                keep.push_back(c);
+                continue;
+            }
+            std::string request, reply;
+            if (wire::receive_frame(c, request, 2000) && handle(request, reply) && wire::send_frame(c, reply, 2000)) {
+                keep.push_back(c);
+            } else {
+                ::close(c);
+            }
+        }
+        clients = std::move(keep);
+    }
+    for (int c : clients) ::close(c);
+}
+
+bool Server::handle(const std::string& request, std::string& reply) {
+    wire::Reader in(request);
+    if (!in.ok()) return false;
+    const std::uint16_t cmd = in.command();
+    if (wire::is_nc_command(cmd) && m_nc.link_down()) return false;  // the line is cut: nothing answers
+    auto status = [&](std::int32_t s) { return wire::Writer::reply(cmd, s); };
+    wire::Writer out = status(kOk);
+    switch (cmd) {
+    case wire::kGetData: {
+        const int system = in.i32(), axis = in.i32(), major = in.i32(), minor = in.i32(), type = in.i32();
+        if (!in.ok()) return false;
+        Datum d;
+        const auto r = m_nc.get_data(system, axis, major, minor, type, d);
+        out = status(r);
+        out.i32(d.is_text ? 1 : 0).i64(d.number).bytes(d.text);
+        break;
+    }
+    case wire::kSetData: {
+        const int system = in.i32(), axis = in.i32(), major = in.i32(), minor = in.i32(), type = in.i32();
+        Datum d;
+        d.is_text = in.i32() != 0;
+        d.number = in.i64();
+        d.text = in.bytes();
+        if (!in.ok()) return false;
+        out = status(m_nc.set_data(system, axis, major, minor, type, d));
+        break;
+    }
+    case wire::kOpenDirectory: case wire::kOpenFile: case wire::kCreateFile: {
+        const std::string path = in.bytes();
+        if (!in.ok()) return false;
+        int handle = 0;
+        const auto r = cmd == wire::kOpenDirectory ? m_nc.open_directory(path, handle)
+                       : cmd == wire::kOpenFile    ? m_nc.open_file(path, handle)
+                                                   : m_nc.create_file(path, handle);
+        out = status(r);
+        out.i32(handle);
+        break;
+    }
+    case wire::kReadDirectory: {
+        const int handle = in.i32();
+        if (!in.ok()) return false;
+        std::string name;
+        out = status(m_nc.read_directory(handle, name));
+        out.bytes(name);
+        break;
+    }
+    case wire::kCloseDirectory: case wire::kCloseFile: {
+        const int handle = in.i32();
+        if (!in.ok()) return false;
+        out = status(cmd == wire::kCloseFile ? m_nc.close_file(handle) : m_nc.close_directory(handle));
+        break;
+    }
+    case wire::kReadFile: {
+        const int handle = in.i32(), count = in.i32();
+        if (!in.ok() || count < 0) return false;
+        std::string bytes;
+        out = status(m_nc.read_file(handle, std::min<std::size_t>(static_cast<std::size_t>(count), 16384), bytes));
+        out.bytes(bytes);
+        break;
+    }
+    case wire::kWriteFile: {
+        const int handle = in.i32();
+        const std::string bytes = in.bytes();
+        if (!in.ok()) return false;
+        std::size_t written = 0;
+        out = status(m_nc.write_file(handle, bytes, written));
+        out.i32(static_cast<std::int32_t>(written));
+        break;
+    }
+    case wire::kRemoveFile: {
+        const std::string path = in.bytes();
+        if (!in.ok()) return false;
+        out = status(m_nc.remove_file(path));
+        break;
+    }
+    case wire::kSelectProgram: {
+        const int system = in.i32();
+        const std::string name = in.bytes();
+        if (!in.ok()) return false;
+        out = status(m_nc.select_program(system, name));
+        break;
+    }
+    case wire::kSetMode: {
+        const int system = in.i32(), mode = in.i32();
+        m_nc.set_mode(system, mode);
+        break;
+    }
+    case wire::kCycleStart: m_nc.press_cycle_start(in.i32()); break;
+    case wire::kEmergencyStop: m_nc.set_emergency_stop(in.i32() != 0); break;
+    case wire::kReset: m_nc.reset(); break;
+    case wire::kAutoOperator: m_nc.set_auto_operator(in.i32() != 0); break;
+    case wire::kInjectFault: {
+        Fault f;
+        f.kind = in.i32() == 0 ? Fault::Kind::refuse_write : Fault::Kind::time_out;
+        f.item = in.i32();
+        f.code = in.i32();
+        f.count = in.i32();
+        if (!in.ok()) return false;
+        m_nc.inject(f);
+        break;
+    }
+    case wire::kClearFaults: m_nc.clear_faults(); break;
+    case wire::kLinkDown: m_nc.set_link_down(in.i32() != 0); break;
+    case wire::kProgramAreaFull: m_nc.set_program_area_full(in.i32() != 0); break;
+    case wire::kEmergencyAfterStart: m_nc.emergency_stop_after_start(static_cast<long>(in.i64())); break;
+    case wire::kResetAfterStart: m_nc.reset_after_start(static_cast<long>(in.i64())); break;
+    case wire::kAdvance: m_nc.advance(static_cast<long>(in.i64())); break;
+    case wire::kRunUntilIdle: out = status(m_nc.run_until_idle(static_cast<long>(in.i64())) ? kOk : kTimeOut); break;
+    case wire::kStatus: {
+        const int system = in.i32();
+        out.i32(m_nc.condition(system)).i32(m_nc.mode(system)).i32(m_nc.running(system) ? 1 : 0);
+        out.i64(m_nc.run_item(system)).i64(m_nc.now()).bytes(m_nc.alarm(system));
+        const auto pos = m_nc.position(system);
+        out.i32(static_cast<std::int32_t>(pos.size()));
+        for (double p : pos) out.i64(std::llround(p * 1e6));
+        break;
+    }
+    case wire::kPutFile: {
+        const std::string path = in.bytes(), bytes = in.bytes();
+        if (!in.ok()) return false;
+        out = status(m_nc.put_file(path, bytes));
+        break;
+    }
+    case wire::kGetFile: {
+        const std::string path = in.bytes();
+        const auto bytes = m_nc.get_file(path);
+        out = status(bytes ? kOk : kNoFile);
+        out.bytes(bytes.value_or(std::string()));
+        break;
+    }
+    default:
+        out = status(kBadArgument);
+        break;
+    }
+    reply = out.frame();
+    return !reply.empty();
+}
+
+}  // namespace sim

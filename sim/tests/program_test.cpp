@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "sim/codes.h"
+#include "sim_test_util.h"
+
+namespace {
+
+using simtest::program;
+using simtest::ticks;
+
+struct Trace {
+    long duration = -1;            // periods from cycle start to the end of the program
+    std::vector<double> end, lo, hi;
+    double spindle_max = 0, spindle_end = 0;
+    std::string alarm;
+};
+
+// Runs a program in MEM mode from cycle start to its end, noting the extremes.
+Trace run(const std::string& text, sim::MachineSpec spec = simtest::machine(), long limit = ticks(120)) {
+    spec.auto_operator = false;
+    sim::Nc nc(spec);
+    Trace t;
+    EXPECT_EQ(nc.put_file(simtest::kSlot, text), sim::kOk);
+    EXPECT_EQ(nc.select_program(1, "99999999"), sim::kOk);
+    nc.press_cycle_start();
+    t.lo = t.hi = nc.position(1);
+    for (long i = 0; i < limit; ++i) {
+        if (nc.run_item(1) == 2) {
+            t.duration = i;
+            break;
+        }
+        if (!nc.running(1)) break;
+        nc.advance(1);
+        const auto p = nc.position(1);
+        for (std::size_t a = 0; a < p.size(); ++a) {
+            t.lo[a] = std::min(t.lo[a], p[a]);
+            t.hi[a] = std::max(t.hi[a], p[a]);
+        }
+        t.spindle_max = std::max(t.spindle_max, std::fabs(nc.spindle_angle()));
+    }
+    t.end = nc.position(1);
+    t.spindle_end = nc.spindle_angle();
+    t.alarm = nc.alarm(1);
+    return t;
+}
+
+// Durations of the default machine, worked by hand from its parameters:
+// X rapid 40000 mm/min, G0tL 100 ms, G0t1 20 ms, clamp 10000, G1tL 100, G1t1 20;
+// Z rapid 30000, G0tL 120, G1tL 120; G1bF 10000, G1btL 200, SfiltG0/G1 10 ms.
+struct Shape {
+    const char* name;
+    std::string text;
+    double seconds;
+    std::vector<double> end;
+};
+
+class ProgramShapes : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(ProgramShapes, EndWhereAndWhenWorkedOut) {
+    const Shape& s = GetParam();
+    const Trace t = run(s.text);
+    ASSERT_EQ(t.alarm, "");
+    ASSERT_GE(t.duration, 0) << "program did not end";
+    EXPECT_NEAR(t.duration, ticks(s.seconds), 4) << s.name;
+    for (std::size_t a = 0; a < s.end.size(); ++a) EXPECT_NEAR(t.end[a], s.end[a], 1e-6) << s.name << " axis " << a;
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, ProgramShapes, ::testing::Values(
+    // after interpolation: 100 mm at 3000 mm/min is 2 s, plus both filters, then the dwell
+    Shape{"cutting reciprocation",
+          program({"(smptime=6.29)", "G91G94G64G49G40", "G01X100.F3000.", "G04X0.5", "G01X-100.F3000.", "G04X0.5", "M30"}),
+          2 * (2.0 + 0.1 + 0.02 + 0.5), {0, 0, 0}},
+    // twice: the moves blend, so only the last one waits for the filters
+    Shape{"reciprocation twice",
+          program({"(smptime=9.6)", "G91G94G64G49G40", "G01X100.F3000.", "G01X-100.F3000.", "G01X100.F3000.",
+                   "G01X-100.F3000.", "G04X0.5", "M30"}),
+          4 * 2.0 + 0.12 + 0.5, {0, 0, 0}},
+    // rapid after interpolation: 100 mm at 40000 mm/min is 0.15 s
+    Shape{"rapid reciprocation after interpolation",
+          program({"(smptime=1)", "G91G94G64G49G40", "G00X100.", "G04X0", "G00X-100.", "G04X0", "M30"}),
+          2 * (0.15 + 0.12), {0, 0, 0}},
+    // rapid before interpolation: trapezoid of 0.15 s + 0.1 s ramp, then SfiltG0
+    Shape{"rapid reciprocation before interpolation",
+          program({"(smptime=1)", "G91G94G61.1G49G40", "G00X100.", "G04X0", "G00X-100.", "G04X0", "M30"}),
+          2 * (0.15 + 0.1 + 0.01), {0, 0, 0}},
+    // cutting before interpolation: ramp 50/833.3 s = 0.06 s, then SfiltG1
+    Shape{"cutting one-way before interpolation",
+          program({"(smptime=3)", "G91G94G61.1G49G40", "G01Y100.F3000.", "G04X1.", "M30"}),
+          2.0 + 0.06 + 0.01 + 1.0, {0, 100, 0}},
+    Shape{"one-way minus with dwell in milliseconds",
+          program({"(smptime=3)", "G91G94G64G49G40", "G01Z-60.F3000.", "G04X250", "M30"}),
+          1.2 + 0.12 + 0.02 + 0.25, {0, 0, -60}},
+    // a number without a point is read in the least input increment (0.001 mm)
+    Shape{"least input increment", program({"G91G01X5000F600.", "M30"}), 0.5 + 0.12, {5, 0, 0}},
+    Shape{"reference position move",
+          program({"(smptime=0)", "G90G94G64G49G40G00", "X10.Y-20.", "Z100.", "M30"}),
+          // X and Y together at the rapid rate of the longer leg, then Z alone
+          20 / (40000 / 60.0) + 0.12 + 100 / (30000 / 60.0) + 0.14, {10, -20, 100}},
+    // two full turns of radius 50 at 1000 mm/min, before interpolation
+    Shape{"full circle G17 two turns",
+          program({"(smptime=37.7)", "(R=50.)", "(F=1000.)", "G91G94G61.1", "G17", "G02I50.F1000.P2", "M30"}),
+          2 * 2 * M_PI * 50 / (1000 / 60.0) + (1000 / 60.0) / (10000 / 60.0 / 0.2) + 0.01, {0, 0, 0}},
+    Shape{"reference return",
+          program({"G91G01X20.F6000.", "G28X0.", "M30"}),
+          0.2 + 0.12 + 20 / (40000 / 60.0) + 0.12, {0, 0, 0}}));
+
+struct Plane {
+    const char* code;
+    const char* block;
+    int centre_axis, other_axis;
+    double first_extreme;  // the other axis's value a quarter turn in
+};
+class CirclePlanes : public ::testing::TestWithParam<Plane> {};
+TEST_P(CirclePlanes, TurnAroundTheCentreInTheirPlane) {
+    const Plane& p = GetParam();
+    const Trace t = run(program({"(smptime=19)", "G91G94G64", p.code, p.block, "M30"}));
+    ASSERT_EQ(t.alarm, "");
+    ASSERT_GE(t.duration, 0);
+    const bool z = p.centre_axis == 2 || p.other_axis == 2;  // Z's filters are 20 ms longer
+    EXPECT_NEAR(t.duration, ticks(2 * M_PI * 50 / (1000 / 60.0) + (z ? 0.14 : 0.12)), 4);
+    EXPECT_NEAR(t.hi[p.centre_axis], 100, 0.05);
+    EXPECT_NEAR(t.lo[p.centre_axis], 0, 1e-6);
+    EXPECT_NEAR(t.hi[p.other_axis], 50, 0.05);
+    EXPECT_NEAR(t.lo[p.other_axis], -50, 0.05);
+    for (double e : t.end) EXPECT_NEAR(e, 0, 1e-6);
+}
+INSTANTIATE_TEST_SUITE_P(Planes, CirclePlanes, ::testing::Values(
+    Plane{"G17", "G02I50.F1000.", 0, 1, 50},
+    Plane{"G18", "G03K50.F1000.", 2, 0, 50},
+    Plane{"G19", "G02J50.F1000.", 1, 2, 50}));
+
+TEST(Programs, ClockwiseCircleGoesUpFirstInG17) {
+    sim::MachineSpec spec = simtest::machine();
+    spec.auto_operator = false;
+    sim::Nc nc(spec);
+    ASSERT_EQ(nc.put_file(simtest::kSlot, program({"G91G94G64", "G17", "G02I50.F1000.", "M30"})), sim::kOk);
+    ASSERT_EQ(nc.select_program(1, "99999999"), sim::kOk);
+    nc.press_cycle_start();
+    nc.advance(ticks(M_PI * 50 / 2 / (1000 / 60.0) + 0.06));  // a quarter turn and the filters' delay
+    const auto p = nc.position(1);
+    EXPECT_NEAR(p[0], 50, 0.2);
+    EXPECT_NEAR(p[1], 50, 0.2);
+}
+
+TEST(Programs, RoundedSquareOfRadiusArcsClosesOnItself) {
+    // The measurement generator's square, clockwise: side 100, corner radius 20.
+    const Trace t = run(program({"(smptime=12)", "G91G94G64G49G40", "G17", "N1G01X60.F1000.",
+                                 "G02X20.Y-20.R20.", "G01Y-60.", "G02X-20.Y-20.R20.", "G01X-60.",
+                                 "G02X-20.Y20.R20.", "G01Y60.", "G02X20.Y20.R20.", "G04X0", "M30"}));
+    ASSERT_EQ(t.alarm, "");
+    ASSERT_GE(t.duration, 0);
+    EXPECT_NEAR(t.duration, ticks((4 * 60 + 2 * M_PI * 20) / (1000 / 60.0) + 0.12), 4);
+    EXPECT_NEAR(t.hi[0], 80, 0.05);
+    EXPECT_NEAR(t.lo[0], -20, 0.05);
+    EXPECT_NEAR(t.lo[1], -100, 0.05);
+    EXPECT_NEAR(t.hi[1], 0, 0.05);
+    for (double e : t.end) EXPECT_NEAR(e, 0, 1e-6);
+}
+
+TEST(Programs, SynchronousTappingTurnsTheSpindleWithTheHoleAxis) {
+    // S1000, pitch 1: 1000 mm/min; R point 5 below, 20 deep, no dwell, then G04X1.
+    const Trace t = run(program({"(smptime=3.4)", "G91G94G64G49G40", "S1000", "G84Z-20.R-5.P0.F1.L1,R1", "G04X1.", "M30"}));
+    ASSERT_EQ(t.alarm, "");
+    ASSERT_GE(t.duration, 0);
+    const double rapid = 5 / (30000 / 60.0) + 0.14, feed = 20 / (1000 / 60.0) + 0.14;
+    // each of the four strokes settles its filters one period early per filter
+    EXPECT_NEAR(t.duration, ticks(2 * rapid + 2 * feed + 1.0), 10);
+    EXPECT_NEAR(t.lo[2], -25, 1e-6);
+    EXPECT_NEAR(t.end[2], 0, 1e-6);
+    EXPECT_NEAR(t.spindle_max, 20 * 360.0, 1e-3) << "20 turns down";
+    EXPECT_NEAR(t.spindle_end, 0, 1e-3) << "and 20 back";
+}
+
+TEST(Programs, LatheWordsUAndWMoveXAndZIncrementally) {
+    sim::MachineSpec spec = simtest::machine();
+    spec.systems[0].axes.erase(spec.systems[0].axes.begin() + 1);  // X and Z
+    const Trace t = run(program({"(smptime=1)", "G98G97G40", "G00X10.Z5.", "G01U-4.F600.", "W-2.5", "M30"}), spec);
+    ASSERT_EQ(t.alarm, "");
+    ASSERT_GE(t.duration, 0);
+    EXPECT_NEAR(t.end[0], 6, 1e-6);
+    EXPECT_NEAR(t.end[1], 2.5, 1e-6);
+}
+
+struct Alarm {
+    std::string text;
+    const char* says;
+};
+class ProgramAlarms : public ::testing::TestWithParam<Alarm> {};
+TEST_P(ProgramAlarms, StopTheRunWithAnAlarm) {
+    const Trace t = run(GetParam().text);
+    EXPECT_EQ(t.duration, -1);
+    EXPECT_NE(t.alarm.find(GetParam().says), std::string::npos) << t.alarm;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramAlarms, ::testing::Values(
+    Alarm{program({"G90G00X600.", "M30"}), "soft limit X+"},
+    Alarm{program({"G91G01X10.F100.", "G01X-511.", "M30"}), "soft limit X-"},
+    Alarm{program({"G91G17G02I300.F1000.", "M30"}), "soft limit X+"},  // only the far side of the circle is outside
+    Alarm{program({"G91G33X1.", "M30"}), "G33 not supported"},
+    Alarm{program({"G91G01X1.", "M30"}), "no feed rate"},
+    Alarm{program({"G91G02X10.Y10.I3.F100.", "M30"}), "not on the circle"},
+    Alarm{program({"G91G01X1.F10.(open", "M30"}), "comment"},
+    Alarm{program({"G91S0G84Z-5.R-1.F1.", "M30"}), "spindle speed"}));
+
+TEST(Programs, AlarmLeavesTheRunUnfinishedUntilReset) {
+    sim::MachineSpec spec = simtest::machine();
+    spec.auto_operator = false;
+    sim::Nc nc(spec);
+    ASSERT_EQ(nc.put_file(simtest::kSlot, program({"G91G01X10.F6000.", "G00X900.", "M30"})), sim::kOk);
+    ASSERT_EQ(nc.select_program(1, "99999999"), sim::kOk);
+    nc.press_cycle_start();
+    nc.run_until_idle(ticks(5));
+    EXPECT_EQ(nc.condition(1), sim::kCondEmergency);
+    EXPECT_EQ(nc.run_item(1), 1) << "the run never reached its end";
+    EXPECT_NEAR(nc.position(1)[0], 10, 1e-6) << "the refused block did not move";
+    nc.reset();
+    EXPECT_EQ(nc.condition(1), sim::kCondReset);
+    nc.advance(ticks(spec.reset_hold_ms / 1000.0) + 1);
+    EXPECT_EQ(nc.condition(1), sim::kCondReady);
+    EXPECT_EQ(nc.alarm(1), "");
+}
+
+}  // namespace
