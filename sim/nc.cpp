@@ -308,7 +308,7 @@ std::int32_t Nc::Impl::read(const ItemRef& ref, int system, int axis, int major,
             return answer(it == system_registers.end() ? Datum::of(0) : it->second, type, out);
         }
         auto it = registers.find(item);
-        return answer(it == registers.end() ? Datum::of(item == 107 ? 0 : 0) : it->second, type, out);
+        return answer(it == registers.end() ? Datum::of(0) : it->second, type, out);
     }
     if (is_drive_item(item)) {
         Axis* a = axis_at(ref.variant);
@@ -613,10 +613,8 @@ void Nc::Impl::start_run(int sys) {
     sd.sfiltG0 = static_cast<int>(param_number(s.params, "SfiltG0"));
     sd.sfiltG1 = static_cast<int>(param_number(s.params, "SfiltG1"));
     const std::vector<double> position = s.interp.command();
-    const double spindle = s.interp.spindle_angle();
     s.interp.configure(dyn, sd);
     s.interp.set_position(position);
-    (void)spindle;
     s.exec.start(std::move(*program), position);
     s.running = true;
     s.end_pending = false;

@@ -96,15 +96,16 @@ int main(int argc, char** argv) {
     const std::string path = socket_arg.empty() ? sim::wire::socket_path(spec.socket_path) : socket_arg;
     const std::filesystem::path state_file = machine_file.string() + ".state";
 
+    // Into the background before any thread starts: threads do not survive a fork.
+    if (daemon && !daemonize()) {
+        std::fprintf(stderr, "ncsim: cannot run in the background\n");
+        return 1;
+    }
     sim::Nc nc(spec);
     nc.load_state(state_file);
     sim::Server server(nc);
     if (!server.start(path, error)) {
         std::fprintf(stderr, "ncsim: %s\n", error.c_str());
-        return 1;
-    }
-    if (daemon && !daemonize()) {
-        std::fprintf(stderr, "ncsim: cannot run in the background\n");
         return 1;
     }
     std::signal(SIGINT, on_signal);

@@ -1,0 +1,44 @@
+// sim/bench/sim_bench.cpp
+// The default machine running a 10 s program: reciprocations on every axis,
+// a full circle and a dwell. Reports simulated seconds per wall second.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "sim/machine.h"
+#include "sim/motion.h"
+#include "sim/nc.h"
+
+namespace {
+
+// X there and back (4.62 s with its dwell), Z (1.84 s), a full circle before
+// interpolation (2.0 s) and a closing dwell of 1.5 s: 9.96 s in all.
+const char* const kProgram =
+    "(smptime=10)\r\nG91G94G64G49G40\r\nG01X100.F3000.\r\nG01X-100.F3000.\r\nG04X0.5\r\n"
+    "G01Z-20.F2000.\r\nG01Z20.F2000.\r\nG04X0.5\r\nG91G94G61.1\r\nG17\r\nG02I25.F5000.P1\r\n"
+    "G04X1.5\r\nM30\r\n%";
+
+void TenSecondProgram(benchmark::State& state) {
+    sim::MachineSpec spec = sim::default_machine();
+    spec.auto_operator = false;
+    double simulated = 0, wall = 0;
+    for (auto _ : state) {
+        sim::Nc nc(spec);
+        nc.put_file("M01:\\PRG\\USER\\1", kProgram);
+        nc.select_program(1, "1");
+        const auto start = std::chrono::steady_clock::now();
+        nc.press_cycle_start();
+        const long long t0 = nc.now();
+        nc.run_until_idle(60L * sim::kTicksPerSecond);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        simulated += static_cast<double>(nc.now() - t0) / sim::kTicksPerSecond;
+        if (nc.run_item(1) != 2) state.SkipWithError("the program did not end");
+    }
+    state.counters["simulated_s"] = simulated / static_cast<double>(state.iterations());
+    state.counters["realtime_factor"] = wall > 0 ? simulated / wall : 0;
+}
+BENCHMARK(TenSecondProgram)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
