@@ -1,0 +1,1300 @@
+// platform/gdi.cpp
+#include "platform/gdi.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "platform/mbcs.h"
+
+namespace platform::gdi {
+
+namespace {
+
+// Sizes of a bitmap this layer agrees to allocate (1 GiB of pixels).
+constexpr long long kMaxBitmapPixels = 1LL << 28;
+
+std::atomic<DeviceFactory*> g_factory{nullptr};
+
+LONG saturate(long long v) {
+    return static_cast<LONG>(std::clamp<long long>(v, std::numeric_limits<LONG>::min(),
+                                                   std::numeric_limits<LONG>::max()));
+}
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, fmt);
+    const int n = std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    va_end(args);
+    if (n < 0) {
+        return {};
+    }
+    if (static_cast<std::size_t>(n) < sizeof buffer) {
+        return std::string(buffer, static_cast<std::size_t>(n));
+    }
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    va_start(args, fmt);
+    std::vsnprintf(out.data(), out.size(), fmt, args);
+    va_end(args);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    out.append(text);
+    out += '"';
+    return out;
+}
+
+LONG fixed_height(const LOGFONT& font) {
+    const LONG h = std::abs(font.lfHeight);
+    return h == 0 ? 16 : h;
+}
+
+class NullSurface final : public Surface {
+public:
+    NullSurface(DeviceKind kind, int width, int height) : m_kind(kind), m_width(width), m_height(height) {}
+    DeviceInfo info() const override { return {m_kind, m_width, m_height, 96, 96}; }
+    bool select_bitmap(std::shared_ptr<Pixels> pixels) override {
+        if (m_kind != DeviceKind::Memory && m_kind != DeviceKind::Recording) {
+            return false;
+        }
+        m_pixels = std::move(pixels);
+        return true;
+    }
+    const Pixels* pixels() const override { return m_pixels.get(); }
+    void polyline(const POINT*, int, const LOGPEN&, const Paint&) override {}
+    void polygon(const POINT*, int, int, const LOGPEN&, const LOGBRUSH&, const Paint&) override {}
+    void rectangle(const RECT&, const LOGPEN&, const LOGBRUSH&, const Paint&) override {}
+    void ellipse(const RECT&, const LOGPEN&, const LOGBRUSH&, const Paint&) override {}
+    void pat_blt(const RECT&, DWORD, const LOGBRUSH&, const Paint&) override {}
+    void text(POINT, std::string_view, const LOGFONT&, COLORREF, const Paint&) override {}
+    bool bit_blt(const RECT&, const Pixels&, POINT, DWORD, const Paint&) override { return true; }
+    void set_pixel(POINT, COLORREF, const Paint&) override {}
+    CSize text_extent(const LOGFONT& font, std::string_view text) const override {
+        return fixed_text_extent(font, text);
+    }
+    TEXTMETRIC text_metrics(const LOGFONT& font) const override { return fixed_text_metrics(font); }
+
+private:
+    DeviceKind m_kind;
+    int m_width;
+    int m_height;
+    std::shared_ptr<Pixels> m_pixels;
+};
+
+// Edge colours of raised and sunken borders.
+constexpr COLORREF kHighlight = 0xFFFFFF;
+constexpr COLORREF kLight = 0xE3E3E3;
+constexpr COLORREF kShadow = 0xA0A0A0;
+constexpr COLORREF kDarkShadow = 0x696969;
+constexpr COLORREF kFace = 0xF0F0F0;
+
+bool is_pattern_rop(DWORD rop) {
+    return rop == PATCOPY || rop == PATINVERT || rop == DSTINVERT || rop == BLACKNESS || rop == WHITENESS;
+}
+
+}  // namespace
+
+Surface::~Surface() = default;
+bool Surface::select_bitmap(std::shared_ptr<Pixels>) { return false; }
+const Pixels* Surface::pixels() const { return nullptr; }
+bool Surface::start_doc(std::string_view) { return info().kind == DeviceKind::Printer; }
+bool Surface::start_page() { return info().kind == DeviceKind::Printer; }
+bool Surface::end_page() { return info().kind == DeviceKind::Printer; }
+bool Surface::end_doc() { return info().kind == DeviceKind::Printer; }
+
+DeviceFactory::~DeviceFactory() = default;
+
+CSize fixed_text_extent(const LOGFONT& font, std::string_view cp932) {
+    const LONG h = fixed_height(font);
+    const LONG w = std::max<LONG>(1, h / 2);
+    return {saturate(static_cast<long long>(cp932.size()) * w), h};
+}
+
+TEXTMETRIC fixed_text_metrics(const LOGFONT& font) {
+    TEXTMETRIC tm;
+    tm.tmHeight = fixed_height(font);
+    tm.tmDescent = tm.tmHeight / 5;
+    tm.tmAscent = tm.tmHeight - tm.tmDescent;
+    tm.tmAveCharWidth = std::max<LONG>(1, tm.tmHeight / 2);
+    tm.tmMaxCharWidth = tm.tmAveCharWidth * 2;
+    tm.tmWeight = font.lfWeight == 0 ? FW_NORMAL : font.lfWeight;
+    tm.tmItalic = font.lfItalic;
+    tm.tmUnderlined = font.lfUnderline;
+    tm.tmStruckOut = font.lfStrikeOut;
+    tm.tmPitchAndFamily = font.lfPitchAndFamily;
+    tm.tmCharSet = font.lfCharSet;
+    return tm;
+}
+
+DeviceFactory* set_device_factory(DeviceFactory* factory) { return g_factory.exchange(factory); }
+DeviceFactory* device_factory() { return g_factory.load(); }
+
+CSize text_extent(const LOGFONT& font, std::string_view cp932) {
+    DeviceFactory* f = device_factory();
+    return f != nullptr ? f->text_extent(font, cp932) : fixed_text_extent(font, cp932);
+}
+
+LOGFONT point_font(int point_size, std::string_view face) {
+    LOGFONT font{};
+    font.lfCharSet = DEFAULT_CHARSET;
+    // MulDiv(size, 96, 720) rounded half away from zero; a point font gives
+    // the character height, which GDI writes as a negative height.
+    const long long magnitude = (std::llabs(static_cast<long long>(point_size) * 96) + 360) / 720;
+    font.lfHeight = saturate(-magnitude);
+    const std::string_view name = mbcs::cut(face, LF_FACESIZE - 1);
+    std::memcpy(font.lfFaceName, name.data(), name.size());
+    return font;
+}
+
+std::unique_ptr<Surface> make_null_surface(DeviceKind kind, int width, int height) {
+    return std::make_unique<NullSurface>(kind, width, height);
+}
+
+}  // namespace platform::gdi
+
+using platform::gdi::format;
+using platform::gdi::quoted;
+
+// ---- objects ----------------------------------------------------------------
+
+CGdiObject::~CGdiObject() = default;
+
+BOOL CGdiObject::DeleteObject() {
+    if (!m_bCreated) {
+        return FALSE;
+    }
+    reset();
+    m_bCreated = false;
+    return TRUE;
+}
+
+BOOL CPen::CreatePen(int nPenStyle, int nWidth, COLORREF crColor) {
+    if (m_bCreated || nPenStyle < PS_SOLID || nPenStyle > PS_INSIDEFRAME) {
+        return FALSE;
+    }
+    m_LogPen.lopnStyle = static_cast<UINT>(nPenStyle);
+    m_LogPen.lopnWidth = POINT{std::max(nWidth, 0), 0};
+    m_LogPen.lopnColor = crColor & 0xFFFFFF;
+    m_bCreated = true;
+    return TRUE;
+}
+
+BOOL CPen::CreatePenIndirect(const LOGPEN* lpLogPen) {
+    if (lpLogPen == nullptr) {
+        return FALSE;
+    }
+    return CreatePen(static_cast<int>(lpLogPen->lopnStyle), lpLogPen->lopnWidth.x, lpLogPen->lopnColor);
+}
+
+int CPen::GetLogPen(LOGPEN* pLogPen) const {
+    if (!m_bCreated || pLogPen == nullptr) {
+        return 0;
+    }
+    *pLogPen = m_LogPen;
+    return static_cast<int>(sizeof(LOGPEN));
+}
+
+std::string CPen::describe() const {
+    return format("CPen(%u,%d,0x%06X)", m_LogPen.lopnStyle, static_cast<int>(m_LogPen.lopnWidth.x),
+                  m_LogPen.lopnColor);
+}
+
+BOOL CBrush::CreateSolidBrush(COLORREF crColor) {
+    const LOGBRUSH b{BS_SOLID, crColor, 0};
+    return CreateBrushIndirect(&b);
+}
+
+BOOL CBrush::CreateHatchBrush(int nIndex, COLORREF crColor) {
+    const LOGBRUSH b{BS_HATCHED, crColor, nIndex};
+    return CreateBrushIndirect(&b);
+}
+
+BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* lpLogBrush) {
+    if (m_bCreated || lpLogBrush == nullptr) {
+        return FALSE;
+    }
+    const LOGBRUSH& b = *lpLogBrush;
+    if (b.lbStyle != BS_SOLID && b.lbStyle != BS_NULL && b.lbStyle != BS_HATCHED) {
+        return FALSE;
+    }
+    if (b.lbStyle == BS_HATCHED && (b.lbHatch < HS_HORIZONTAL || b.lbHatch > HS_DIAGCROSS)) {
+        return FALSE;
+    }
+    m_LogBrush = b;
+    m_LogBrush.lbColor &= 0xFFFFFF;
+    m_bCreated = true;
+    return TRUE;
+}
+
+int CBrush::GetLogBrush(LOGBRUSH* pLogBrush) const {
+    if (!m_bCreated || pLogBrush == nullptr) {
+        return 0;
+    }
+    *pLogBrush = m_LogBrush;
+    return static_cast<int>(sizeof(LOGBRUSH));
+}
+
+std::string CBrush::describe() const {
+    return format("CBrush(%u,0x%06X,%d)", m_LogBrush.lbStyle, m_LogBrush.lbColor,
+                  static_cast<int>(m_LogBrush.lbHatch));
+}
+
+BOOL CFont::CreateFontIndirect(const LOGFONT* lpLogFont) {
+    if (m_bCreated || lpLogFont == nullptr) {
+        return FALSE;
+    }
+    m_LogFont = *lpLogFont;
+    // The face is NUL-terminated within its 32 bytes whatever the caller gave.
+    m_LogFont.lfFaceName[LF_FACESIZE - 1] = '\0';
+    const std::string_view face = platform::mbcs::cut(m_LogFont.lfFaceName, LF_FACESIZE - 1);
+    std::memset(m_LogFont.lfFaceName + face.size(), 0, LF_FACESIZE - face.size());
+    m_bCreated = true;
+    return TRUE;
+}
+
+BOOL CFont::CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight, BYTE bItalic,
+                       BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet, BYTE nOutPrecision,
+                       BYTE nClipPrecision, BYTE nQuality, BYTE nPitchAndFamily, LPCTSTR lpszFacename) {
+    LOGFONT f{};
+    f.lfHeight = nHeight;
+    f.lfWidth = nWidth;
+    f.lfEscapement = nEscapement;
+    f.lfOrientation = nOrientation;
+    f.lfWeight = nWeight;
+    f.lfItalic = bItalic;
+    f.lfUnderline = bUnderline;
+    f.lfStrikeOut = cStrikeOut;
+    f.lfCharSet = nCharSet;
+    f.lfOutPrecision = nOutPrecision;
+    f.lfClipPrecision = nClipPrecision;
+    f.lfQuality = nQuality;
+    f.lfPitchAndFamily = nPitchAndFamily;
+    if (lpszFacename != nullptr) {
+        const std::string_view face = platform::mbcs::cut(lpszFacename, LF_FACESIZE - 1);
+        std::memcpy(f.lfFaceName, face.data(), face.size());
+    }
+    return CreateFontIndirect(&f);
+}
+
+BOOL CFont::CreatePointFont(int nPointSize, LPCTSTR lpszFaceName, CDC* /*pDC*/) {
+    const LOGFONT f = platform::gdi::point_font(nPointSize, lpszFaceName != nullptr ? lpszFaceName : "");
+    return CreateFontIndirect(&f);
+}
+
+BOOL CFont::CreatePointFontIndirect(const LOGFONT* lpLogFont, CDC* /*pDC*/) {
+    if (lpLogFont == nullptr) {
+        return FALSE;
+    }
+    LOGFONT f = *lpLogFont;
+    f.lfHeight = platform::gdi::point_font(lpLogFont->lfHeight, {}).lfHeight;
+    return CreateFontIndirect(&f);
+}
+
+int CFont::GetLogFont(LOGFONT* pLogFont) const {
+    if (!m_bCreated || pLogFont == nullptr) {
+        return 0;
+    }
+    *pLogFont = m_LogFont;
+    return static_cast<int>(sizeof(LOGFONT));
+}
+
+std::string CFont::describe() const {
+    return format("CFont(%d,%d,%s)", static_cast<int>(m_LogFont.lfHeight), static_cast<int>(m_LogFont.lfWeight),
+                  quoted(m_LogFont.lfFaceName).c_str());
+}
+
+BOOL CBitmap::CreateCompatibleBitmap(CDC* /*pDC*/, int nWidth, int nHeight) {
+    if (m_bCreated || nWidth < 0 || nHeight < 0) {
+        return FALSE;
+    }
+    // A zero size gives the 1 x 1 bitmap GDI makes for it.
+    const int w = std::max(nWidth, 1);
+    const int h = std::max(nHeight, 1);
+    if (static_cast<long long>(w) * h > platform::gdi::kMaxBitmapPixels) {
+        return FALSE;
+    }
+    try {
+        auto pixels = std::make_shared<platform::gdi::Pixels>();
+        pixels->width = w;
+        pixels->height = h;
+        pixels->data.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0xFF000000u);
+        m_Pixels = std::move(pixels);
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+    m_bCreated = true;
+    return TRUE;
+}
+
+int CBitmap::GetBitmap(BITMAP* pBitMap) const {
+    if (!m_bCreated || pBitMap == nullptr) {
+        return 0;
+    }
+    *pBitMap = BITMAP{};
+    pBitMap->bmWidth = m_Pixels->width;
+    pBitMap->bmHeight = m_Pixels->height;
+    pBitMap->bmWidthBytes = m_Pixels->width * 4;
+    return static_cast<int>(sizeof(BITMAP));
+}
+
+CSize CBitmap::GetBitmapDimension() const {
+    return m_Pixels ? CSize(m_Pixels->width, m_Pixels->height) : CSize();
+}
+
+std::string CBitmap::describe() const {
+    const CSize s = GetBitmapDimension();
+    return format("CBitmap(%dx%d)", static_cast<int>(s.cx), static_cast<int>(s.cy));
+}
+
+BOOL CRgn::CreateRectRgn(int x1, int y1, int x2, int y2) {
+    if (m_bCreated) {
+        return FALSE;
+    }
+    CRect r(x1, y1, x2, y2);
+    r.NormalizeRect();
+    m_Rect = r;
+    m_bCreated = true;
+    return TRUE;
+}
+
+BOOL CRgn::CreateRectRgnIndirect(LPCRECT lpRect) {
+    return lpRect != nullptr ? CreateRectRgn(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom) : FALSE;
+}
+
+int CRgn::GetRgnBox(LPRECT lpRect) const {
+    if (!m_bCreated || lpRect == nullptr) {
+        return RGN_ERROR;
+    }
+    *lpRect = m_Rect;
+    return CRect(m_Rect).IsRectEmpty() ? NULLREGION : SIMPLEREGION;
+}
+
+std::string CRgn::describe() const {
+    return format("CRgn(%d,%d,%d,%d)", static_cast<int>(m_Rect.left), static_cast<int>(m_Rect.top),
+                  static_cast<int>(m_Rect.right), static_cast<int>(m_Rect.bottom));
+}
+
+namespace {
+
+struct StockObjects {
+    CBrush white{0xFFFFFF};
+    CBrush light_gray{0xC0C0C0};
+    CBrush gray{0x808080};
+    CBrush dark_gray{0x404040};
+    CBrush black{0x000000};
+    CBrush null_brush;
+    CPen white_pen{PS_SOLID, 0, 0xFFFFFF};
+    CPen black_pen{PS_SOLID, 0, 0x000000};
+    CPen null_pen{PS_NULL, 0, 0x000000};
+    CFont fixed;
+    CFont system;
+    CFont gui;
+    StockObjects() {
+        const LOGBRUSH hollow{BS_NULL, 0, 0};
+        null_brush.CreateBrushIndirect(&hollow);
+        fixed.CreateFont(12, 9, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FIXED_PITCH | FF_MODERN,
+                         "Courier");
+        system.CreateFont(16, 7, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, VARIABLE_PITCH | FF_SWISS,
+                          "System");
+        gui.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, VARIABLE_PITCH | FF_SWISS,
+                       "MS UI Gothic");
+    }
+};
+
+StockObjects& stock() {
+    static auto* objects = new StockObjects;  // never destroyed: DCs may outlive statics
+    return *objects;
+}
+
+}  // namespace
+
+CGdiObject* GetStockObject(int index) {
+    StockObjects& s = stock();
+    switch (index) {
+    case WHITE_BRUSH: return &s.white;
+    case LTGRAY_BRUSH: return &s.light_gray;
+    case GRAY_BRUSH: return &s.gray;
+    case DKGRAY_BRUSH: return &s.dark_gray;
+    case BLACK_BRUSH: return &s.black;
+    case NULL_BRUSH: return &s.null_brush;
+    case WHITE_PEN: return &s.white_pen;
+    case BLACK_PEN: return &s.black_pen;
+    case NULL_PEN: return &s.null_pen;
+    case ANSI_FIXED_FONT: return &s.fixed;
+    case SYSTEM_FONT: return &s.system;
+    case DEFAULT_GUI_FONT: return &s.gui;
+    default: return nullptr;
+    }
+}
+
+int GetDIBits(CDC* /*pDC*/, CBitmap* pBitmap, UINT uStartScan, UINT cScanLines, void* lpvBits,
+              BITMAPINFOHEADER* lpbi, UINT uUsage) {
+    if (pBitmap == nullptr || lpbi == nullptr || uUsage != DIB_RGB_COLORS || !pBitmap->pixels()) {
+        return 0;
+    }
+    const platform::gdi::Pixels& px = *pBitmap->pixels();
+    if (lpvBits == nullptr) {
+        lpbi->biWidth = px.width;
+        lpbi->biHeight = px.height;
+        lpbi->biPlanes = 1;
+        if (lpbi->biBitCount != 24 && lpbi->biBitCount != 32) {
+            lpbi->biBitCount = 32;
+        }
+        const long long stride = (static_cast<long long>(px.width) * lpbi->biBitCount / 8 + 3) / 4 * 4;
+        lpbi->biSizeImage = static_cast<DWORD>(stride * px.height);
+        return px.height;
+    }
+    if ((lpbi->biBitCount != 24 && lpbi->biBitCount != 32) || lpbi->biCompression != 0 ||
+        lpbi->biWidth != px.width || std::llabs(lpbi->biHeight) != px.height) {
+        return 0;
+    }
+    const bool bottom_up = lpbi->biHeight > 0;
+    const std::size_t bytes = lpbi->biBitCount / 8;
+    const std::size_t stride = (static_cast<std::size_t>(px.width) * bytes + 3) / 4 * 4;
+    if (uStartScan >= static_cast<UINT>(px.height)) {
+        return 0;
+    }
+    const UINT lines = std::min<UINT>(cScanLines, static_cast<UINT>(px.height) - uStartScan);
+    auto* out = static_cast<unsigned char*>(lpvBits);
+    for (UINT i = 0; i < lines; ++i) {
+        const UINT scan = uStartScan + i;  // counted in the header's direction
+        const int y = bottom_up ? px.height - 1 - static_cast<int>(scan) : static_cast<int>(scan);
+        const std::uint32_t* src = px.row(y);
+        unsigned char* dst = out + static_cast<std::size_t>(i) * stride;
+        std::memset(dst, 0, stride);
+        for (int x = 0; x < px.width; ++x) {
+            const std::uint32_t p = src[x];
+            dst[0] = static_cast<unsigned char>(p);        // blue
+            dst[1] = static_cast<unsigned char>(p >> 8);   // green
+            dst[2] = static_cast<unsigned char>(p >> 16);  // red
+            if (bytes == 4) {
+                dst[3] = 0;
+            }
+            dst += bytes;
+        }
+    }
+    return static_cast<int>(lines);
+}
+
+// ---- CDC ----------------------------------------------------------------------
+
+CDC::CDC() { reset_state(); }
+
+CDC::CDC(std::unique_ptr<platform::gdi::Surface> surface) : CDC(std::move(surface), nullptr) {}
+
+CDC::CDC(std::unique_ptr<platform::gdi::Surface> surface, std::shared_ptr<platform::gdi::CallLog> log)
+    : m_pSurface(std::move(surface)), m_pLog(std::move(log)) {
+    reset_state();
+}
+
+CDC::~CDC() = default;
+
+void CDC::reset_state() {
+    m_State = State{};
+    m_State.pen_object = static_cast<CPen*>(GetStockObject(BLACK_PEN));
+    m_State.pen = m_State.pen_object->log_pen();
+    m_State.brush_object = static_cast<CBrush*>(GetStockObject(WHITE_BRUSH));
+    m_State.brush = m_State.brush_object->log_brush();
+    m_State.font_object = static_cast<CFont*>(GetStockObject(SYSTEM_FONT));
+    m_State.font = m_State.font_object->log_font();
+    m_Saved.clear();
+}
+
+void CDC::record(const std::string& line) const {
+    if (m_pLog) {
+        m_pLog->push_back(line);
+    }
+}
+
+BOOL CDC::CreateCompatibleDC(CDC* pDC) {
+    if (m_pSurface) {
+        return FALSE;
+    }
+    std::shared_ptr<platform::gdi::CallLog> log = pDC != nullptr ? pDC->m_pLog : nullptr;
+    if (log) {
+        m_pSurface = platform::gdi::make_null_surface(platform::gdi::DeviceKind::Memory, 1024, 768);
+    } else if (platform::gdi::DeviceFactory* f = platform::gdi::device_factory()) {
+        m_pSurface = f->create_memory_surface();
+    } else {
+        m_pSurface = platform::gdi::make_null_surface(platform::gdi::DeviceKind::Memory, 1024, 768);
+    }
+    m_pLog = std::move(log);
+    reset_state();
+    record("CreateCompatibleDC");
+    return m_pSurface ? TRUE : FALSE;
+}
+
+BOOL CDC::DeleteDC() {
+    if (!m_pSurface) {
+        return FALSE;
+    }
+    record("DeleteDC");
+    m_pSurface.reset();
+    m_pLog.reset();
+    reset_state();
+    m_bPrinting = false;
+    return TRUE;
+}
+
+BOOL CDC::IsPrinting() const { return m_bPrinting ? TRUE : FALSE; }
+
+platform::gdi::Paint CDC::paint() const {
+    platform::gdi::Paint p;
+    p.clip = m_State.clipped ? &m_State.clip : nullptr;
+    p.rop2 = m_State.rop2;
+    p.bk_mode = m_State.bk_mode;
+    p.bk_colour = m_State.bk_colour;
+    return p;
+}
+
+POINT CDC::to_device(int x, int y) const {
+    return POINT{platform::gdi::saturate(static_cast<long long>(x) + m_State.origin.x),
+                 platform::gdi::saturate(static_cast<long long>(y) + m_State.origin.y)};
+}
+
+RECT CDC::to_device(const RECT& r) const {
+    const POINT a = to_device(r.left, r.top);
+    const POINT b = to_device(r.right, r.bottom);
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+// ---- objects ----
+
+CPen* CDC::SelectObject(CPen* pPen) {
+    if (pPen == nullptr || pPen->GetSafeHandle() == nullptr) {
+        return nullptr;
+    }
+    record("SelectObject(" + pPen->describe() + ")");
+    CPen* previous = m_State.pen_object;
+    m_State.pen = pPen->log_pen();
+    m_State.pen_object = pPen;
+    return previous;
+}
+
+CBrush* CDC::SelectObject(CBrush* pBrush) {
+    if (pBrush == nullptr || pBrush->GetSafeHandle() == nullptr) {
+        return nullptr;
+    }
+    record("SelectObject(" + pBrush->describe() + ")");
+    CBrush* previous = m_State.brush_object;
+    m_State.brush = pBrush->log_brush();
+    m_State.brush_object = pBrush;
+    return previous;
+}
+
+CFont* CDC::SelectObject(CFont* pFont) {
+    if (pFont == nullptr || pFont->GetSafeHandle() == nullptr) {
+        return nullptr;
+    }
+    record("SelectObject(" + pFont->describe() + ")");
+    CFont* previous = m_State.font_object;
+    m_State.font = pFont->log_font();
+    m_State.font_object = pFont;
+    return previous;
+}
+
+CBitmap* CDC::SelectObject(CBitmap* pBitmap) {
+    if (pBitmap == nullptr || pBitmap->GetSafeHandle() == nullptr || !m_pSurface) {
+        return nullptr;
+    }
+    record("SelectObject(" + pBitmap->describe() + ")");
+    if (!m_pSurface->select_bitmap(pBitmap->pixels())) {
+        return nullptr;
+    }
+    CBitmap* previous = m_State.bitmap_object;
+    m_State.bitmap = pBitmap->pixels();
+    m_State.bitmap_object = pBitmap;
+    return previous;
+}
+
+int CDC::SelectObject(CRgn* pRgn) { return SelectClipRgn(pRgn); }
+
+CGdiObject* CDC::SelectStockObject(int nIndex) {
+    CGdiObject* object = GetStockObject(nIndex);
+    if (object == nullptr) {
+        return nullptr;
+    }
+    record(format("SelectStockObject(%d)", nIndex));
+    const auto keep_log = std::move(m_pLog);  // one line for the stock selection
+    CGdiObject* previous = nullptr;
+    if (auto* pen = dynamic_cast<CPen*>(object)) {
+        previous = SelectObject(pen);
+    } else if (auto* brush = dynamic_cast<CBrush*>(object)) {
+        previous = SelectObject(brush);
+    } else if (auto* font = dynamic_cast<CFont*>(object)) {
+        previous = SelectObject(font);
+    }
+    m_pLog = keep_log;
+    return previous;
+}
+
+// ---- attributes ----
+
+COLORREF CDC::SetTextColor(COLORREF crColor) {
+    record(format("SetTextColor(0x%06X)", crColor));
+    return std::exchange(m_State.text_colour, crColor & 0xFFFFFF);
+}
+
+COLORREF CDC::SetBkColor(COLORREF crColor) {
+    record(format("SetBkColor(0x%06X)", crColor));
+    return std::exchange(m_State.bk_colour, crColor & 0xFFFFFF);
+}
+
+int CDC::SetBkMode(int nBkMode) {
+    if (nBkMode != TRANSPARENT && nBkMode != OPAQUE) {
+        return 0;
+    }
+    record(format("SetBkMode(%d)", nBkMode));
+    return std::exchange(m_State.bk_mode, nBkMode);
+}
+
+UINT CDC::SetTextAlign(UINT nFlags) {
+    record(format("SetTextAlign(%u)", nFlags));
+    return std::exchange(m_State.text_align, nFlags);
+}
+
+int CDC::SetROP2(int nDrawMode) {
+    if (nDrawMode < R2_BLACK || nDrawMode > R2_WHITE) {
+        return 0;
+    }
+    record(format("SetROP2(%d)", nDrawMode));
+    return std::exchange(m_State.rop2, nDrawMode);
+}
+
+int CDC::SetPolyFillMode(int nPolyFillMode) {
+    if (nPolyFillMode != ALTERNATE && nPolyFillMode != WINDING) {
+        return 0;
+    }
+    record(format("SetPolyFillMode(%d)", nPolyFillMode));
+    return std::exchange(m_State.poly_fill_mode, nPolyFillMode);
+}
+
+int CDC::SetMapMode(int nMapMode) {
+    record(format("SetMapMode(%d)", nMapMode));
+    return nMapMode == MM_TEXT ? MM_TEXT : 0;
+}
+
+// ---- coordinates and clipping ----
+
+CPoint CDC::SetViewportOrg(int x, int y) {
+    record(format("SetViewportOrg(%d,%d)", x, y));
+    return std::exchange(m_State.origin, CPoint(x, y));
+}
+
+CPoint CDC::OffsetViewportOrg(int nWidth, int nHeight) {
+    record(format("OffsetViewportOrg(%d,%d)", nWidth, nHeight));
+    const CPoint previous = m_State.origin;
+    m_State.origin = CPoint(to_device(nWidth, nHeight));
+    return previous;
+}
+
+int CDC::set_clip(bool clipped, const RECT& device_rect) {
+    m_State.clipped = clipped;
+    m_State.clip = device_rect;
+    if (clipped && CRect(device_rect).IsRectEmpty()) {
+        m_State.clip = RECT{};
+        return NULLREGION;
+    }
+    return SIMPLEREGION;
+}
+
+int CDC::IntersectClipRect(int x1, int y1, int x2, int y2) {
+    record(format("IntersectClipRect(%d,%d,%d,%d)", x1, y1, x2, y2));
+    if (!m_pSurface) {
+        return RGN_ERROR;
+    }
+    const RECT wanted = to_device(RECT{x1, y1, x2, y2});
+    if (!m_State.clipped) {
+        return set_clip(true, wanted);
+    }
+    CRect both;
+    both.IntersectRect(m_State.clip, wanted);
+    return set_clip(true, both);
+}
+
+int CDC::IntersectClipRect(LPCRECT lpRect) {
+    return lpRect != nullptr ? IntersectClipRect(lpRect->left, lpRect->top, lpRect->right, lpRect->bottom)
+                             : RGN_ERROR;
+}
+
+int CDC::SelectClipRgn(CRgn* pRgn) {
+    if (pRgn == nullptr) {
+        record("SelectClipRgn(NULL)");
+        return set_clip(false, RECT{});
+    }
+    if (pRgn->GetSafeHandle() == nullptr) {
+        return RGN_ERROR;
+    }
+    record("SelectClipRgn(" + pRgn->describe() + ")");
+    return set_clip(true, pRgn->rect());
+}
+
+int CDC::GetClipBox(LPRECT lpRect) const {
+    if (lpRect == nullptr || !m_pSurface) {
+        return RGN_ERROR;
+    }
+    RECT device{};
+    if (m_State.clipped) {
+        device = m_State.clip;
+    } else {
+        const platform::gdi::DeviceInfo info = m_pSurface->info();
+        const platform::gdi::Pixels* px = m_pSurface->pixels();
+        device = px != nullptr ? RECT{0, 0, px->width, px->height}
+                     : RECT{0, 0, info.width, info.height};
+    }
+    *lpRect = RECT{device.left - m_State.origin.x, device.top - m_State.origin.y, device.right - m_State.origin.x,
+                   device.bottom - m_State.origin.y};
+    return CRect(device).IsRectEmpty() ? NULLREGION : SIMPLEREGION;
+}
+
+int CDC::SaveDC() {
+    record("SaveDC");
+    m_Saved.push_back(m_State);
+    return static_cast<int>(m_Saved.size());
+}
+
+BOOL CDC::RestoreDC(int nSavedDC) {
+    record(format("RestoreDC(%d)", nSavedDC));
+    const int levels = static_cast<int>(m_Saved.size());
+    const int level = nSavedDC < 0 ? levels + 1 + nSavedDC : nSavedDC;
+    if (level < 1 || level > levels) {
+        return FALSE;
+    }
+    State restored = m_Saved[static_cast<std::size_t>(level - 1)];
+    m_Saved.resize(static_cast<std::size_t>(level - 1));
+    if (m_pSurface && restored.bitmap != m_State.bitmap) {
+        m_pSurface->select_bitmap(restored.bitmap);
+    }
+    m_State = std::move(restored);
+    return TRUE;
+}
+
+// ---- lines and shapes ----
+
+CPoint CDC::MoveTo(int x, int y) {
+    record(format("MoveTo(%d,%d)", x, y));
+    return std::exchange(m_State.position, CPoint(x, y));
+}
+
+void CDC::line_to(POINT device_to) {
+    const POINT points[2] = {to_device(m_State.position.x, m_State.position.y), device_to};
+    if (m_State.pen.lopnStyle != PS_NULL && m_State.rop2 != R2_NOP) {
+        m_pSurface->polyline(points, 2, m_State.pen, paint());
+    }
+}
+
+BOOL CDC::LineTo(int x, int y) {
+    record(format("LineTo(%d,%d)", x, y));
+    if (!ready()) {
+        return FALSE;
+    }
+    line_to(to_device(x, y));
+    m_State.position = CPoint(x, y);
+    return TRUE;
+}
+
+namespace {
+
+std::string point_list(const POINT* points, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) {
+        s += format("%s(%d,%d)", i == 0 ? "" : ",", static_cast<int>(points[i].x), static_cast<int>(points[i].y));
+    }
+    return s;
+}
+
+}  // namespace
+
+BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
+    if (lpPoints == nullptr || nCount < 2 || !ready()) {
+        return FALSE;
+    }
+    record("Polyline(" + point_list(lpPoints, nCount) + ")");
+    std::vector<POINT> device(static_cast<std::size_t>(nCount));
+    for (int i = 0; i < nCount; ++i) {
+        device[static_cast<std::size_t>(i)] = to_device(lpPoints[i].x, lpPoints[i].y);
+    }
+    if (m_State.pen.lopnStyle != PS_NULL && m_State.rop2 != R2_NOP) {
+        m_pSurface->polyline(device.data(), nCount, m_State.pen, paint());
+    }
+    return TRUE;
+}
+
+BOOL CDC::Polygon(const POINT* lpPoints, int nCount) {
+    if (lpPoints == nullptr || nCount < 2 || !ready()) {
+        return FALSE;
+    }
+    record("Polygon(" + point_list(lpPoints, nCount) + ")");
+    std::vector<POINT> device(static_cast<std::size_t>(nCount));
+    for (int i = 0; i < nCount; ++i) {
+        device[static_cast<std::size_t>(i)] = to_device(lpPoints[i].x, lpPoints[i].y);
+    }
+    if (m_State.rop2 != R2_NOP) {
+        m_pSurface->polygon(device.data(), nCount, m_State.poly_fill_mode, m_State.pen, m_State.brush, paint());
+    }
+    return TRUE;
+}
+
+BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
+    record(format("Rectangle(%d,%d,%d,%d)", x1, y1, x2, y2));
+    if (!ready()) {
+        return FALSE;
+    }
+    CRect r(to_device(RECT{x1, y1, x2, y2}));
+    r.NormalizeRect();
+    if (m_State.rop2 != R2_NOP) {
+        m_pSurface->rectangle(r, m_State.pen, m_State.brush, paint());
+    }
+    return TRUE;
+}
+
+BOOL CDC::Ellipse(int x1, int y1, int x2, int y2) {
+    record(format("Ellipse(%d,%d,%d,%d)", x1, y1, x2, y2));
+    if (!ready()) {
+        return FALSE;
+    }
+    CRect r(to_device(RECT{x1, y1, x2, y2}));
+    r.NormalizeRect();
+    if (m_State.rop2 != R2_NOP) {
+        m_pSurface->ellipse(r, m_State.pen, m_State.brush, paint());
+    }
+    return TRUE;
+}
+
+void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush) {
+    if (lpRect == nullptr || pBrush == nullptr || pBrush->GetSafeHandle() == nullptr || !ready()) {
+        return;
+    }
+    record(format("FillRect(%d,%d,%d,%d,", static_cast<int>(lpRect->left), static_cast<int>(lpRect->top),
+                  static_cast<int>(lpRect->right), static_cast<int>(lpRect->bottom)) +
+           pBrush->describe() + ")");
+    const RECT r = to_device(*lpRect);
+    if (!CRect(r).IsRectEmpty()) {
+        m_pSurface->pat_blt(r, PATCOPY, pBrush->log_brush(), paint());
+    }
+}
+
+void CDC::fill_solid(const RECT& device_rect, COLORREF colour) {
+    if (!CRect(device_rect).IsRectEmpty()) {
+        m_pSurface->pat_blt(device_rect, PATCOPY, LOGBRUSH{BS_SOLID, colour, 0}, paint());
+    }
+}
+
+void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
+    if (lpRect == nullptr || !ready()) {
+        return;
+    }
+    record(format("FillSolidRect(%d,%d,%d,%d,0x%06X)", static_cast<int>(lpRect->left),
+                  static_cast<int>(lpRect->top), static_cast<int>(lpRect->right), static_cast<int>(lpRect->bottom),
+                  clr));
+    m_State.bk_colour = clr & 0xFFFFFF;
+    fill_solid(to_device(*lpRect), m_State.bk_colour);
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {
+    const RECT r{x, y, platform::gdi::saturate(static_cast<long long>(x) + cx),
+                 platform::gdi::saturate(static_cast<long long>(y) + cy)};
+    FillSolidRect(&r, clr);
+}
+
+BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) {
+    record(format("PatBlt(%d,%d,%d,%d,0x%08X)", x, y, nWidth, nHeight, dwRop));
+    if (!ready() || !platform::gdi::is_pattern_rop(dwRop)) {
+        return FALSE;
+    }
+    CRect r(to_device(RECT{x, y, platform::gdi::saturate(static_cast<long long>(x) + nWidth),
+                           platform::gdi::saturate(static_cast<long long>(y) + nHeight)}));
+    r.NormalizeRect();
+    if (!r.IsRectEmpty()) {
+        m_pSurface->pat_blt(r, dwRop, m_State.brush, paint());
+    }
+    return TRUE;
+}
+
+BOOL CDC::DrawEdge(LPRECT lpRect, UINT nEdge, UINT nFlags) {
+    if (lpRect == nullptr || !ready()) {
+        return FALSE;
+    }
+    record(format("DrawEdge(%d,%d,%d,%d,%u,%u)", static_cast<int>(lpRect->left), static_cast<int>(lpRect->top),
+                  static_cast<int>(lpRect->right), static_cast<int>(lpRect->bottom), nEdge, nFlags));
+    using namespace platform::gdi;
+    CRect r(*lpRect);
+    // Each border is one pixel; the outer one first. Top and left take the
+    // first colour, bottom and right the second and own the corners.
+    struct Border {
+        UINT raised;
+        UINT sunken;
+        COLORREF raised_tl, raised_br, sunken_tl, sunken_br;
+    };
+    const Border borders[2] = {
+        {BDR_RAISEDOUTER, BDR_SUNKENOUTER, kLight, kDarkShadow, kShadow, kHighlight},
+        {BDR_RAISEDINNER, BDR_SUNKENINNER, kHighlight, kShadow, kDarkShadow, kLight},
+    };
+    for (const Border& b : borders) {
+        if (r.IsRectEmpty()) {
+            break;
+        }
+        const bool raised = (nEdge & b.raised) != 0;
+        const bool sunken = (nEdge & b.sunken) != 0;
+        if (!raised && !sunken) {
+            continue;
+        }
+        const COLORREF tl = raised ? b.raised_tl : b.sunken_tl;
+        const COLORREF br = raised ? b.raised_br : b.sunken_br;
+        if (nFlags & BF_TOP) fill_solid(to_device(RECT{r.left, r.top, r.right, r.top + 1}), tl);
+        if (nFlags & BF_LEFT) fill_solid(to_device(RECT{r.left, r.top, r.left + 1, r.bottom}), tl);
+        if (nFlags & BF_BOTTOM) fill_solid(to_device(RECT{r.left, r.bottom - 1, r.right, r.bottom}), br);
+        if (nFlags & BF_RIGHT) fill_solid(to_device(RECT{r.right - 1, r.top, r.right, r.bottom}), br);
+        if (nFlags & BF_LEFT) ++r.left;
+        if (nFlags & BF_TOP) ++r.top;
+        if (nFlags & BF_RIGHT) --r.right;
+        if (nFlags & BF_BOTTOM) --r.bottom;
+    }
+    if ((nFlags & BF_MIDDLE) != 0 && !r.IsRectEmpty()) {
+        fill_solid(to_device(r), kFace);
+    }
+    if ((nFlags & BF_ADJUST) != 0) {
+        *lpRect = r;
+    }
+    return TRUE;
+}
+
+COLORREF CDC::SetPixel(int x, int y, COLORREF crColor) {
+    record(format("SetPixel(%d,%d,0x%06X)", x, y, crColor));
+    if (!ready()) {
+        return CLR_INVALID;
+    }
+    m_pSurface->set_pixel(to_device(x, y), crColor & 0xFFFFFF, paint());
+    return crColor & 0xFFFFFF;
+}
+
+COLORREF CDC::GetPixel(int x, int y) const {
+    if (!ready()) {
+        return CLR_INVALID;
+    }
+    const platform::gdi::Pixels* px = m_pSurface->pixels();
+    const POINT p = to_device(x, y);
+    if (px == nullptr || p.x < 0 || p.y < 0 || p.x >= px->width || p.y >= px->height) {
+        return CLR_INVALID;
+    }
+    if (m_State.clipped && !CRect(m_State.clip).PtInRect(p)) {
+        return CLR_INVALID;
+    }
+    return platform::gdi::to_colour(px->row(p.y)[p.x]);
+}
+
+// ---- text ----
+
+CSize CDC::extent(std::string_view text) const {
+    return m_pSurface ? m_pSurface->text_extent(m_State.font, text)
+                      : platform::gdi::fixed_text_extent(m_State.font, text);
+}
+
+CSize CDC::GetTextExtent(LPCTSTR lpszString, int nCount) const {
+    if (lpszString == nullptr || nCount <= 0) {
+        return CSize(0, nCount == 0 ? extent({}).cy : 0);
+    }
+    return extent(std::string_view(lpszString, static_cast<std::size_t>(nCount)));
+}
+
+BOOL CDC::GetTextMetrics(TEXTMETRIC* lpMetrics) const {
+    if (lpMetrics == nullptr) {
+        return FALSE;
+    }
+    *lpMetrics = m_pSurface ? m_pSurface->text_metrics(m_State.font) : platform::gdi::fixed_text_metrics(m_State.font);
+    return TRUE;
+}
+
+// Draws one line with its cell's top-left corner at the logical point, the
+// cell filled with the background colour first in OPAQUE mode.
+void CDC::draw_text_line(POINT logical_top_left, std::string_view text) {
+    const POINT origin = to_device(logical_top_left.x, logical_top_left.y);
+    if (m_State.bk_mode == OPAQUE && m_State.font.lfEscapement == 0) {
+        const CSize size = extent(text);
+        fill_solid(RECT{origin.x, origin.y, platform::gdi::saturate(static_cast<long long>(origin.x) + size.cx),
+                        platform::gdi::saturate(static_cast<long long>(origin.y) + size.cy)},
+                   m_State.bk_colour);
+    }
+    if (!text.empty()) {
+        m_pSurface->text(origin, text, m_State.font, m_State.text_colour, paint());
+    }
+}
+
+BOOL CDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
+    if (lpszString == nullptr || nCount < 0) {
+        return FALSE;
+    }
+    const std::string_view text(lpszString, static_cast<std::size_t>(nCount));
+    record(format("TextOut(%d,%d,", x, y) + quoted(text) + ")");
+    if (!ready()) {
+        return FALSE;
+    }
+    const UINT align = m_State.text_align;
+    const bool update_cp = (align & TA_UPDATECP) != 0;
+    CPoint at = update_cp ? m_State.position : CPoint(x, y);
+    const CSize size = extent(text);
+    const UINT horizontal = align & TA_CENTER;  // TA_CENTER covers the TA_RIGHT bit
+    long long left = at.x;
+    if (horizontal == TA_CENTER) {
+        left -= size.cx / 2;
+    } else if (horizontal == TA_RIGHT) {
+        left -= size.cx;
+    }
+    long long top = at.y;
+    if ((align & TA_BASELINE) == TA_BASELINE) {
+        top -= m_pSurface->text_metrics(m_State.font).tmAscent;
+    } else if ((align & TA_BOTTOM) == TA_BOTTOM) {
+        top -= size.cy;
+    }
+    draw_text_line(POINT{platform::gdi::saturate(left), platform::gdi::saturate(top)}, text);
+    if (update_cp) {
+        if (horizontal == TA_LEFT) {
+            m_State.position.x = platform::gdi::saturate(static_cast<long long>(at.x) + size.cx);
+        } else if (horizontal == TA_RIGHT) {
+            m_State.position.x = platform::gdi::saturate(static_cast<long long>(at.x) - size.cx);
+        }
+    }
+    return TRUE;
+}
+
+BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCTSTR lpszString, UINT nCount,
+                     const int* /*lpDxWidths*/) {
+    if (lpszString == nullptr && nCount != 0) {
+        return FALSE;
+    }
+    const std::string_view text(lpszString != nullptr ? lpszString : "", nCount);
+    std::string line = format("ExtTextOut(%d,%d,%u,", x, y, nOptions);
+    if (lpRect != nullptr) {
+        line += format("(%d,%d,%d,%d),", static_cast<int>(lpRect->left), static_cast<int>(lpRect->top),
+                       static_cast<int>(lpRect->right), static_cast<int>(lpRect->bottom));
+    } else {
+        line += "NULL,";
+    }
+    record(line + quoted(text) + ")");
+    if (!ready()) {
+        return FALSE;
+    }
+    const bool saved_clipped = m_State.clipped;
+    const RECT saved_clip = m_State.clip;
+    if (lpRect != nullptr) {
+        const RECT device = to_device(*lpRect);
+        if ((nOptions & ETO_OPAQUE) != 0) {
+            fill_solid(device, m_State.bk_colour);
+        }
+        if ((nOptions & ETO_CLIPPED) != 0) {
+            CRect both(device);
+            if (saved_clipped) {
+                both.IntersectRect(saved_clip, device);
+            }
+            set_clip(true, both);
+        }
+    }
+    const auto keep_log = std::move(m_pLog);  // the text is part of this call
+    TextOut(x, y, text.data(), static_cast<int>(text.size()));
+    m_pLog = keep_log;
+    m_State.clipped = saved_clipped;
+    m_State.clip = saved_clip;
+    return TRUE;
+}
+
+namespace {
+
+// Removes the mnemonic marks of DrawText: "&&" stands for "&", a single "&"
+// is dropped.
+std::string strip_prefix(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = platform::mbcs::char_length(text, i);
+        if (n == 1 && text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') {
+                out += '&';
+                i += 2;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        out.append(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+std::vector<std::string> split_lines(std::string_view text, bool single_line) {
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (!single_line) {
+                if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                    ++i;
+                }
+                lines.emplace_back();
+            }
+            continue;
+        }
+        const std::size_t n = platform::mbcs::char_length(text, i);
+        lines.back().append(text.substr(i, n));
+        i += n - 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
+    if (lpszString == nullptr || lpRect == nullptr) {
+        return 0;
+    }
+    const std::string_view raw =
+        nCount < 0 ? std::string_view(lpszString) : std::string_view(lpszString, static_cast<std::size_t>(nCount));
+    record(format("DrawText(%s,%d,%d,%d,%d,0x%X)", quoted(raw).c_str(), static_cast<int>(lpRect->left),
+                  static_cast<int>(lpRect->top), static_cast<int>(lpRect->right), static_cast<int>(lpRect->bottom),
+                  nFormat));
+    if (!ready()) {
+        return 0;
+    }
+    const std::string text = (nFormat & DT_NOPREFIX) != 0 ? std::string(raw) : strip_prefix(raw);
+    const bool single = (nFormat & DT_SINGLELINE) != 0;
+    const std::vector<std::string> lines = split_lines(text, single);
+    const LONG line_height = m_pSurface->text_metrics(m_State.font).tmHeight;
+    LONG widest = 0;
+    std::vector<LONG> widths;
+    for (const std::string& l : lines) {
+        widths.push_back(l.empty() ? 0 : extent(l).cx);
+        widest = std::max(widest, widths.back());
+    }
+    const long long total = static_cast<long long>(line_height) * static_cast<long long>(lines.size());
+    const CRect box(*lpRect);
+    long long top = box.top;
+    if (single && (nFormat & DT_VCENTER) != 0) {
+        top = box.top + (static_cast<long long>(box.Height()) - total) / 2;
+    } else if (single && (nFormat & DT_BOTTOM) != 0) {
+        top = box.bottom - total;
+    }
+    const int result = static_cast<int>(
+        std::clamp<long long>(single && (nFormat & (DT_VCENTER | DT_BOTTOM)) != 0 ? top + total - box.top : total,
+                              std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    if ((nFormat & DT_CALCRECT) != 0) {
+        lpRect->right = platform::gdi::saturate(static_cast<long long>(lpRect->left) + widest);
+        lpRect->bottom = platform::gdi::saturate(static_cast<long long>(lpRect->top) + total);
+        return result;
+    }
+    const bool saved_clipped = m_State.clipped;
+    const RECT saved_clip = m_State.clip;
+    if ((nFormat & DT_NOCLIP) == 0) {
+        const RECT device = to_device(box);
+        CRect both(device);
+        if (saved_clipped) {
+            both.IntersectRect(saved_clip, device);
+        }
+        set_clip(true, both);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        long long left = box.left;
+        if ((nFormat & DT_CENTER) != 0) {
+            left = box.left + (static_cast<long long>(box.Width()) - widths[i]) / 2;
+        } else if ((nFormat & DT_RIGHT) != 0) {
+            left = static_cast<long long>(box.right) - widths[i];
+        }
+        const long long y = top + static_cast<long long>(line_height) * static_cast<long long>(i);
+        draw_text_line(POINT{platform::gdi::saturate(left), platform::gdi::saturate(y)}, lines[i]);
+    }
+    m_State.clipped = saved_clipped;
+    m_State.clip = saved_clip;
+    return result;
+}
+
+// ---- blits, capabilities, printing ----
+
+BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop) {
+    record(format("BitBlt(%d,%d,%d,%d,%s,%d,%d,0x%08X)", x, y, nWidth, nHeight, pSrcDC != nullptr ? "DC" : "NULL",
+                  xSrc, ySrc, dwRop));
+    if (!ready()) {
+        return FALSE;
+    }
+    if (nWidth <= 0 || nHeight <= 0) {
+        return TRUE;
+    }
+    const RECT dest = to_device(RECT{x, y, platform::gdi::saturate(static_cast<long long>(x) + nWidth),
+                                     platform::gdi::saturate(static_cast<long long>(y) + nHeight)});
+    if (platform::gdi::is_pattern_rop(dwRop)) {
+        m_pSurface->pat_blt(dest, dwRop, m_State.brush, paint());
+        return TRUE;
+    }
+    if (pSrcDC == nullptr || !pSrcDC->ready()) {
+        return FALSE;
+    }
+    const platform::gdi::Pixels* src = pSrcDC->m_pSurface->pixels();
+    if (src == nullptr) {
+        return m_pLog ? TRUE : FALSE;  // recording DCs have nothing to copy
+    }
+    const POINT from = pSrcDC->to_device(xSrc, ySrc);
+    // The source may be this very bitmap: copy it first.
+    if (src == m_pSurface->pixels()) {
+        const platform::gdi::Pixels copy = *src;
+        return m_pSurface->bit_blt(dest, copy, from, dwRop, paint()) ? TRUE : FALSE;
+    }
+    return m_pSurface->bit_blt(dest, *src, from, dwRop, paint()) ? TRUE : FALSE;
+}
+
+int CDC::GetDeviceCaps(int nIndex) const {
+    if (!ready()) {
+        return 0;
+    }
+    const platform::gdi::DeviceInfo info = m_pSurface->info();
+    switch (nIndex) {
+    case HORZRES: return info.width;
+    case VERTRES: return info.height;
+    case LOGPIXELSX: return info.dpi_x;
+    case LOGPIXELSY: return info.dpi_y;
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
+    case HORZSIZE: return info.dpi_x > 0 ? static_cast<int>(info.width * 254LL / (info.dpi_x * 10LL)) : 0;
+    case VERTSIZE: return info.dpi_y > 0 ? static_cast<int>(info.height * 254LL / (info.dpi_y * 10LL)) : 0;
+    default: return 0;
+    }
+}
+
+int CDC::StartDoc(LPCTSTR lpszDocName) {
+    record("StartDoc(" + quoted(lpszDocName != nullptr ? lpszDocName : "") + ")");
+    if (!ready() || !m_pSurface->start_doc(lpszDocName != nullptr ? lpszDocName : "")) {
+        return -1;
+    }
+    m_bPrinting = true;
+    return 1;
+}
+
+int CDC::StartPage() {
+    record("StartPage");
+    return ready() && m_pSurface->start_page() ? 1 : -1;
+}
+
+int CDC::EndPage() {
+    record("EndPage");
+    return ready() && m_pSurface->end_page() ? 1 : -1;
+}
+
+int CDC::EndDoc() {
+    record("EndDoc");
+    const bool ok = ready() && m_pSurface->end_doc();
+    m_bPrinting = false;
+    return ok ? 1 : -1;
+}
+
+// ---- recording ----
+
+CRecordingDC::CRecordingDC(int width, int height)
+    : CDC(platform::gdi::make_null_surface(platform::gdi::DeviceKind::Recording, width, height),
+          std::make_shared<platform::gdi::CallLog>()) {}
