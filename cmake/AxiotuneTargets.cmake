@@ -100,10 +100,31 @@ function(axiotune_test name)
     target_link_libraries(${name} PRIVATE ${A_LIBS} axiotune_test_main)
     set_target_properties(${name} PROPERTIES BUILD_RPATH "${AXIOTUNE_DIST_DIR}")
     _axiotune_common(${name})
+    # Extra environment entries are compiled into the test program (the test
+    # main sets them before any test runs): a list-valued ENVIRONMENT property
+    # does not survive test discovery.
+    if(A_ENVIRONMENT)
+        set(entries "")
+        foreach(entry IN LISTS A_ENVIRONMENT)
+            string(REPLACE "\\" "\\\\" entry "${entry}")
+            string(REPLACE "\"" "\\\"" entry "${entry}")
+            string(APPEND entries "        \"${entry}\",\n")
+        endforeach()
+        set(env_source ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cpp)
+        file(CONFIGURE OUTPUT ${env_source} CONTENT
+"// Generated: the environment this test program runs in.
+extern \"C\" const char* const* axiotune_test_environment() {
+    static const char* const entries[] = {
+${entries}        nullptr};
+    return entries;
+}
+")
+        target_sources(${name} PRIVATE ${env_source})
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT}
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${A_ENVIRONMENT}")
+                   ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
 
 # axiotune_fuzzer(<name> SOURCES ... [LIBS ...]) builds a libFuzzer target and

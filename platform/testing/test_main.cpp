@@ -9,6 +9,9 @@
 #include <string>
 #include <system_error>
 
+// Defined by test programs declared with extra environment entries.
+extern "C" const char* const* axiotune_test_environment() __attribute__((weak));
+
 namespace {
 
 std::string make_scratch_root() {
@@ -51,6 +54,15 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (axiotune_test_environment != nullptr) {
+        for (const char* const* entry = axiotune_test_environment(); *entry != nullptr; ++entry) {
+            const std::string text(*entry);
+            const auto eq = text.find('=');
+            if (eq != std::string::npos) {
+                ::setenv(text.substr(0, eq).c_str(), text.substr(eq + 1).c_str(), 1);
+            }
+        }
+    }
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ScratchFolders);
     return RUN_ALL_TESTS();
