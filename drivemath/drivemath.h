@@ -128,4 +128,104 @@ DRIVEMATH_API int32_t FreqRespFBSynthesis(FlatMatrix* gain_out, FlatMatrix* phas
                                           const FlatMatrix* g2, const FlatMatrix* p2,
                                           const FlatMatrix* f2, int32_t sign);
 
+/* ARX identification: out = 2 x (g + 1), numerator over denominator,
+ * g = max(na, nb - 1). */
+DRIVEMATH_API int32_t arx(FlatMatrix* out, const FlatMatrix* y, const FlatMatrix* u, int32_t na,
+                          int32_t nb);
+
+/* Loop models, stability margins and discrete amplifier filters. */
+DRIVEMATH_API int32_t margin2(FlatMatrix* gain_margin, FlatMatrix* phase_margin,
+                              const FlatMatrix* gain, const FlatMatrix* phase,
+                              const FlatMatrix* frequency);
+DRIVEMATH_API int32_t voloop(FlatMatrix* gain, FlatMatrix* phase, FlatMatrix* frequency,
+                             const FlatMatrix* g, const FlatMatrix* p, const FlatMatrix* f,
+                             double k1, double ti, double k2, double t);
+DRIVEMATH_API int32_t vcloop(FlatMatrix* gain, FlatMatrix* phase, FlatMatrix* frequency,
+                             const FlatMatrix* g, const FlatMatrix* p, const FlatMatrix* f,
+                             double k1, double ti, double k2, double t);
+DRIVEMATH_API int32_t filNH(FlatMatrix* num, FlatMatrix* den, double fc, int32_t width,
+                            int32_t depth, double t);
+DRIVEMATH_API int32_t filLPF(FlatMatrix* num, FlatMatrix* den, double fc, double b, double c,
+                             double t, int32_t mode);
+
+/* Automatic tuning: loop gains of a tuning level and the gain-map cost. */
+DRIVEMATH_API int32_t atu_gain(FlatMatrix* out, double level, double b, double c);
+DRIVEMATH_API int32_t atu_gain_amp(FlatMatrix* out, double level, double ratio);
+DRIVEMATH_API int32_t gain_search(FlatMatrix* sum_out, FlatMatrix* smoothed_out,
+                                  const FlatMatrix* s1, const FlatMatrix* s2,
+                                  const FlatMatrix* s3, const FlatMatrix* s4,
+                                  const FlatMatrix* mask, const FlatMatrix* weights,
+                                  double limit);
+
+/* The main resonance pair of a gain curve within a band (Hz); results in rad/s. */
+DRIVEMATH_API int32_t ReAnalyzData(double* resonance, double* anti_resonance,
+                                   const FlatMatrix* gain, const FlatMatrix* frequency,
+                                   double lower_hz, double upper_hz);
+
+/* Frequency responses from records at several sampling rates. Results are
+ * 3 x n: gain (dB), phase (degrees), frequency (rad/s). Positions are flat
+ * indices (element index + 2). */
+DRIVEMATH_API int32_t QzMx_FR(FlatMatrix* gain, FlatMatrix* phase, const FlatMatrix* grid,
+                              const FlatMatrix* input, const FlatMatrix* output,
+                              const int32_t* orders, int32_t* upper, int32_t n, double t,
+                              int32_t type);
+DRIVEMATH_API int32_t QzMx_FR_iloop(FlatMatrix* gain, FlatMatrix* phase, const FlatMatrix* grid,
+                                    const FlatMatrix* input, const FlatMatrix* output,
+                                    const int32_t* orders, int32_t* upper, int32_t n, double t,
+                                    int32_t type);
+DRIVEMATH_API int32_t QzMx_FRS(FlatMatrix* result, double* resonance, double* anti_resonance,
+                               const FlatMatrix* x1, const FlatMatrix* x2, const FlatMatrix* x3,
+                               const FlatMatrix* y1, const FlatMatrix* y2, const FlatMatrix* y3,
+                               int32_t d);
+DRIVEMATH_API int32_t QzMx_FRS_iloop(FlatMatrix* result, double* crossover_frequency,
+                                     double* phase_plus_180, const FlatMatrix* x1,
+                                     const FlatMatrix* x2, const FlatMatrix* x3,
+                                     const FlatMatrix* y1, const FlatMatrix* y2,
+                                     const FlatMatrix* y3, double t, int32_t mode, int32_t g);
+DRIVEMATH_API int32_t Wq4_Qvl_FRS_iloop(FlatMatrix* result, double* crossover_frequency,
+                                        double* phase_plus_180, const FlatMatrix* x1,
+                                        const FlatMatrix* x2, const FlatMatrix* x3,
+                                        const FlatMatrix* y1, const FlatMatrix* y2,
+                                        const FlatMatrix* y3, double t, int32_t mode,
+                                        int32_t count);
+/* The current loop's response from records at T, 2T and 4T. */
+DRIVEMATH_API int32_t Kx7_IloopAnalyzer(FlatMatrix* result, double* crossover_frequency,
+                                        double* phase_plus_180, const FlatMatrix* x1,
+                                        const FlatMatrix* x2, const FlatMatrix* x3,
+                                        const FlatMatrix* y1, const FlatMatrix* y2,
+                                        const FlatMatrix* y3, double t, int32_t mode,
+                                        int32_t f);
+
+/* Second-order filter design. */
+DRIVEMATH_API int32_t filt_param(double r, double wc, double* record);
+DRIVEMATH_API int32_t RaduOptParam1(double a, double b, double c, double* first, double* second);
+DRIVEMATH_API int32_t RaduOptParam(const double* gain, const double* phase,
+                                   const double* frequency, int32_t count, double wa, double kv,
+                                   double tc, double kp, double slope, double* factor,
+                                   double* filter_frequency, double wf);
+
+/* Time-domain simulation of a servo axis running a speed profile; the output
+ * arrays are plain (no header) with room for the thinned sample count + 1. */
+DRIVEMATH_API int32_t rmfc1_kx7(double* o1, double* o2, double* o3, const FlatMatrix* profile,
+                                double* o5, double* o6, double* o7, double* o8, double* o9,
+                                double* o10, double* o11, double p, const double* motor,
+                                const double* mechanism, const double* gains,
+                                const double* filter, double e, double pulses,
+                                double* time_record);
+DRIVEMATH_API int32_t rmfc2_kx7(double* o1, double* o2, double* o3, const FlatMatrix* profile,
+                                double* o5, double* o6, double* o7, double* o8, double* o9,
+                                double* o10, double* o11, double p, const double* motor,
+                                const double* inertia, const double* gains,
+                                const double* filter, double e, const FlatMatrix* a,
+                                const FlatMatrix* b, const FlatMatrix* c, const FlatMatrix* d,
+                                double pulses, double* time_record);
+
+/* A discrete state-space model of an axis from its response (rows of length n)
+ * and one 1 x 1024 record pair; scale and gain limit beside it. */
+DRIVEMATH_API int32_t QzMx_F2DSS(FlatMatrix* a, FlatMatrix* b, FlatMatrix* c, FlatMatrix* d,
+                                 double* scale, double* gain_limit, const FlatMatrix* u,
+                                 const FlatMatrix* y, double t, const FlatMatrix* gain,
+                                 const FlatMatrix* phase, const FlatMatrix* frequency,
+                                 int32_t n);
+
 #endif

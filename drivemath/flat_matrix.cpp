@@ -62,6 +62,14 @@ int get_shape(const double* m, Dims& dims, int& shape) {
     return DRIVEMATH_OK;
 }
 
+int real_row_vector(const double* m, Dims& d) {
+    int shape = 0;
+    if (const int status = get_shape(m, d, shape); status != DRIVEMATH_OK) {
+        return status;
+    }
+    return shape == kRowVector ? DRIVEMATH_OK : DRIVEMATH_SHAPE_CLASS;
+}
+
 int as_row_vector(double* v, Dims& dims) {
     if (const int status = get_dims(v, dims); status != DRIVEMATH_OK) {
         return status;

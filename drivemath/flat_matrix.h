@@ -27,6 +27,8 @@ int read_count(double value);
 
 int get_dims(const double* m, Dims& dims);
 int get_shape(const double* m, Dims& dims, int& shape);
+// A real row vector (class 2), else status 10.
+int real_row_vector(const double* m, Dims& d);
 int as_row_vector(double* v, Dims& dims);
 int strip_leading_zeros(double* v, Dims& dims);
 // A single-input single-output system: order n on success. square_status is

@@ -66,14 +66,6 @@ int bode_on_band(Matrix& out, const double* num, const double* den, double a, do
     return bode_of(out, num_copy.data(), den_copy.data(), w.view(), points(w.view()));
 }
 
-int real_row_vector(const double* m, Dims& d) {
-    int shape = 0;
-    if (const int status = get_shape(m, d, shape); status != DRIVEMATH_OK) {
-        return status;
-    }
-    return shape == kRowVector ? DRIVEMATH_OK : DRIVEMATH_SHAPE_CLASS;
-}
-
 bool same_shape(const Dims& a, const Dims& b) {
     return a.rows == b.rows && a.cols == b.cols;
 }
@@ -123,6 +115,8 @@ int synthesis_result(Matrix& gain, Matrix& phase, Matrix& frequency, const std::
     return unwrap_phase(phase.data(), frequency.data(), kSynthesisPhaseLimit);
 }
 
+}  // namespace
+
 int serial_synthesis(Matrix& gain, Matrix& phase, Matrix& frequency, const double* g1,
                      const double* p1, const double* f1, const double* g2, const double* p2,
                      const double* f2) {
@@ -161,6 +155,8 @@ int feedback_synthesis(Matrix& gain, Matrix& phase, Matrix& frequency, const dou
     }
     return synthesis_result(gain, phase, frequency, h, t1);
 }
+
+namespace {
 
 int band(Matrix& gain_out, Matrix& phase_out, Matrix& freq_out, const double* gain,
          const double* phase, const double* freq, double lower, double upper, double lowest,
@@ -218,6 +214,29 @@ void unwrap_jumps(double* phase, std::int64_t count) {
             shift += 360.0;
         }
     }
+}
+
+int continuous_bode(Matrix& out, double* num, double* den, double* w) {
+    Dims dw;
+    if (const int status = as_row_vector(w, dw); status != DRIVEMATH_OK) {
+        return status;
+    }
+    const View points(w, dw);
+    return bode_of(out, num, den, points, imaginary_axis(points));
+}
+
+int discrete_bode(Matrix& out, double* num, double* den, double* w, double t) {
+    Dims dw;
+    if (const int status = as_row_vector(w, dw); status != DRIVEMATH_OK) {
+        return status;
+    }
+    const View points(w, dw);
+    return bode_of(out, num, den, points, unit_circle(points, t));
+}
+
+int continuous_bode_band(Matrix& out, const double* num, const double* den, double a, double b,
+                         int n) {
+    return bode_on_band(out, num, den, a, b, n, [](const View& w) { return imaginary_axis(w); });
 }
 
 int bode_result(Matrix& out, const Matrix& h, const View& w) {
@@ -284,20 +303,11 @@ using namespace drivemath;
 
 int32_t bode(FlatMatrix* out, const FlatMatrix* num, const FlatMatrix* den, double a, double b,
              int32_t n) {
-    return export_one(out, [&](Matrix& m) {
-        return bode_on_band(m, num, den, a, b, n, [](const View& w) { return imaginary_axis(w); });
-    });
+    return export_one(out, [&](Matrix& m) { return continuous_bode_band(m, num, den, a, b, n); });
 }
 
 int32_t bode2(FlatMatrix* out, FlatMatrix* num, FlatMatrix* den, FlatMatrix* w) {
-    return export_one(out, [&](Matrix& m) {
-        Dims dw;
-        if (const int status = as_row_vector(w, dw); status != DRIVEMATH_OK) {
-            return status;
-        }
-        const View points(w, dw);
-        return bode_of(m, num, den, points, imaginary_axis(points));
-    });
+    return export_one(out, [&](Matrix& m) { return continuous_bode(m, num, den, w); });
 }
 
 int32_t dbode(FlatMatrix* out, const FlatMatrix* num, const FlatMatrix* den, double a, double b,
@@ -322,14 +332,7 @@ int32_t dbode(FlatMatrix* out, const FlatMatrix* num, const FlatMatrix* den, dou
 }
 
 int32_t dbode2(FlatMatrix* out, FlatMatrix* num, FlatMatrix* den, FlatMatrix* w, double t) {
-    return export_one(out, [&](Matrix& m) {
-        Dims dw;
-        if (const int status = as_row_vector(w, dw); status != DRIVEMATH_OK) {
-            return status;
-        }
-        const View points(w, dw);
-        return bode_of(m, num, den, points, unit_circle(points, t));
-    });
+    return export_one(out, [&](Matrix& m) { return discrete_bode(m, num, den, w, t); });
 }
 
 int32_t axis(FlatMatrix* gain_out, FlatMatrix* phase_out, FlatMatrix* freq_out,

@@ -18,6 +18,12 @@ constexpr int kMaxResonancePairs = 150;
 // peak) and raises limit_hz to 1.2 times the last resonance found above it.
 int find_resonance_pairs(ResonancePairs& pairs, double& limit_hz, const double* gain,
                          const double* frequency);
+// The same scan over a band (Hz): from its lower edge, up to its upper edge.
+int find_resonance_pairs_in_band(ResonancePairs& pairs, double lower_hz, double upper_hz,
+                                 const double* gain, const double* frequency);
+// The main pair of a 3 x n response (gain, phase, frequency), in rad/s; both 0
+// when there is none.
+int select_main_resonance(double& resonance, double& anti_resonance, const double* response);
 // Adds a turn behind a pair across which the phase slipped by one, then takes
 // a turn off every point above 135 degrees. The phase row is changed in place.
 int correct_resonance_phase(const double* gain, double* phase, const double* frequency,

@@ -19,7 +19,7 @@ TEST(Exports, EveryListedNameResolvesAndNothingElseIsVisible) {
          it != std::sregex_iterator(); ++it) {
         names.push_back((*it)[1]);
     }
-    EXPECT_EQ(names.size(), 35u);
+    EXPECT_EQ(names.size(), 57u);
     for (const std::string& n : names) {
         EXPECT_NE(dlsym(lib, n.c_str()), nullptr) << n;
     }
