@@ -1,0 +1,375 @@
+// platform/uikit/dialog_logic.cpp
+#include "platform/uikit/dialog_logic.h"
+
+#include "platform/number_text.h"
+#include "platform/uikit/edit_ex.h"
+#include "platform/uikit/modal.h"
+
+using platform::uikit::Control;
+using platform::uikit::Kind;
+
+namespace platform::uikit {
+DialogObserver::~DialogObserver() = default;
+}  // namespace platform::uikit
+
+CDialogLogic::CDialogLogic(UINT nIDTemplate, CDialogLogic* pParentWnd)
+    : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
+
+CDialogLogic::~CDialogLogic() {
+    if (m_hWnd != nullptr) {
+        ::DestroyWindow(m_hWnd);
+    }
+}
+
+void CDialogLogic::AddControls(std::initializer_list<ControlSpec> specs) {
+    m_specs.insert(m_specs.end(), specs.begin(), specs.end());
+}
+
+INT_PTR CDialogLogic::DoModal() {
+    platform::uikit::ModalRunner* runner = platform::uikit::modal_runner();
+    return runner != nullptr ? runner->run(*this) : -1;
+}
+
+BOOL CDialogLogic::Create() {
+    if (m_hWnd != nullptr) return FALSE;
+    m_controls.Reset(m_specs);
+    m_controls.SetListener([this](UINT id) {
+        if (m_pObserver != nullptr) m_pObserver->control_changed(id);
+    });
+    m_bEnded = false;
+    m_bEnabled = true;
+    m_nResult = -1;
+    m_nFocus = 0;
+    m_hWnd = platform::window::create_window(
+        [this](UINT message, WPARAM wParam, LPARAM lParam) {
+            return WindowProc(message, wParam, lParam);
+        },
+        m_strCaption.view());
+    if (OnInitDialog() && m_nFocus == 0 && !m_bEnded) {
+        // The first control that takes the focus gets it, as on screen.
+        if (const UINT first = NextFocus(0, false); first != 0) GotoDlgCtrl(first);
+    }
+    return TRUE;
+}
+
+void CDialogLogic::Destroy() {
+    if (m_hWnd == nullptr) return;
+    OnDestroy();
+    ::DestroyWindow(m_hWnd);
+    m_hWnd = nullptr;
+}
+
+void CDialogLogic::EndDialog(INT_PTR nResult) {
+    if (m_bEnded) return;
+    m_bEnded = true;
+    m_nResult = nResult;
+    NotifyEnded();
+}
+
+void CDialogLogic::NotifyEnded() {
+    if (m_pObserver != nullptr) m_pObserver->dialog_ended(m_nResult);
+}
+
+void CDialogLogic::SetWindowText(const char* text) {
+    m_strCaption = text;
+    if (m_pObserver != nullptr) m_pObserver->window_changed();
+}
+
+void CDialogLogic::EnableWindow(BOOL enable) {
+    m_bEnabled = enable != FALSE;
+    if (m_pObserver != nullptr) m_pObserver->window_changed();
+}
+
+int CDialogLogic::GetDlgItemText(UINT id, CString& text) const {
+    text = m_controls.GetText(id);
+    return text.GetLength();
+}
+
+void CDialogLogic::SetDlgItemInt(UINT id, int value) {
+    m_controls.SetText(id, platform::numtext::format("%d", value).c_str());
+}
+
+UINT CDialogLogic::NextFocus(UINT from, bool backwards) const {
+    const std::vector<UINT>& ids = m_controls.Ids();
+    const int count = static_cast<int>(ids.size());
+    int start = -1;
+    for (int i = 0; i < count; ++i) {
+        if (ids[static_cast<std::size_t>(i)] == from) start = i;
+    }
+    for (int k = 1; k <= count; ++k) {
+        int i = backwards ? start - k : start + k;
+        i = ((i % count) + count) % count;
+        const UINT id = ids[static_cast<std::size_t>(i)];
+        if (platform::uikit::takes_focus(*m_controls.Find(id))) return id;
+    }
+    return 0;
+}
+
+void CDialogLogic::GotoDlgCtrl(UINT id) {
+    MoveFocus(id);
+    const Control* control = m_controls.Find(id);
+    if (control != nullptr && control->spec.kind == Kind::Edit && m_nFocus == id) {
+        m_controls.SetSel(id, 0, -1);
+    }
+}
+
+void CDialogLogic::MoveFocus(UINT id) {
+    if (!Live() || id == m_nFocus) return;
+    const Control* control = m_controls.Find(id);
+    if (control == nullptr || !control->enabled || !control->visible) return;
+    const UINT old = m_nFocus;
+    m_nFocus = id;
+    if (m_pObserver != nullptr) m_pObserver->focus_changed(id);
+    if (old != 0) OnKillFocus(old);
+    if (Live() && m_nFocus == id) OnSetFocus(id);
+}
+
+void CDialogLogic::KillFocus() {
+    if (!Live() || m_nFocus == 0) return;
+    const UINT old = m_nFocus;
+    m_nFocus = 0;
+    if (m_pObserver != nullptr) m_pObserver->focus_changed(0);
+    OnKillFocus(old);
+}
+
+BOOL CDialogLogic::UpdateData(BOOL bSaveAndValidate) {
+    CDataExchange dx(this, bSaveAndValidate);
+    DoDataExchange(&dx);
+    return dx.Failed() ? FALSE : TRUE;
+}
+
+BOOL CDialogLogic::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialogLogic::DoDataExchange(CDataExchange*) {}
+
+void CDialogLogic::OnOK() {
+    if (!UpdateData(TRUE)) return;
+    EndDialog(IDOK);
+}
+
+void CDialogLogic::OnCancel() { EndDialog(IDCANCEL); }
+void CDialogLogic::OnClicked(UINT) {}
+void CDialogLogic::OnDoubleClicked(UINT) {}
+void CDialogLogic::OnChange(UINT) {}
+void CDialogLogic::OnKillFocus(UINT) {}
+void CDialogLogic::OnSetFocus(UINT) {}
+void CDialogLogic::OnSelChange(UINT) {}
+BOOL CDialogLogic::OnSelChanging(UINT) { return TRUE; }
+BOOL CDialogLogic::OnDeltaPos(UINT, int, int) { return TRUE; }
+BOOL CDialogLogic::OnGridStartEdit(UINT, int, int) { return TRUE; }
+BOOL CDialogLogic::OnGridEndEdit(UINT, int, int) { return TRUE; }
+void CDialogLogic::OnGridSelChanged(UINT) {}
+BOOL CDialogLogic::PreTranslateMessage(MSG*) { return FALSE; }
+void CDialogLogic::OnDestroy() {}
+
+LRESULT CDialogLogic::WindowProc(UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_CLOSE:
+        Close();
+        return 0;
+    case WM_COMMAND:
+        if (Live()) OnCommand(static_cast<UINT>(wParam & 0xFFFF));
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void CDialogLogic::OnCommand(UINT id) {
+    if (id == IDOK) {
+        OnOK();
+    } else if (id == IDCANCEL) {
+        OnCancel();
+    } else {
+        OnClicked(id);
+    }
+}
+
+void CDialogLogic::ClickControl(UINT id) {
+    if (!Live() || !m_bEnabled) return;
+    Control* control = m_controls.Find(id);
+    if (control == nullptr || !control->enabled || !control->visible) return;
+    const Kind kind = control->spec.kind;
+    if (kind != Kind::Button && kind != Kind::Check && kind != Kind::Radio) return;
+    // A click takes the focus first, so a pending edit is checked before the
+    // button acts; that check may disable the button or end the dialog.
+    MoveFocus(id);
+    control = m_controls.Find(id);
+    if (!Live() || control == nullptr || !control->enabled || !control->visible) return;
+    if (kind == Kind::Check) {
+        m_controls.SetCheck(id, control->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+    } else if (kind == Kind::Radio) {
+        for (UINT other : m_controls.RadioGroup(id)) {
+            m_controls.SetCheck(other, other == id ? BST_CHECKED : BST_UNCHECKED);
+        }
+    }
+    OnCommand(id);
+}
+
+void CDialogLogic::DoubleClickControl(UINT id) {
+    if (!Live() || !m_bEnabled || !m_controls.IsEnabled(id)) return;
+    MoveFocus(id);
+    if (Live()) OnDoubleClicked(id);
+}
+
+void CDialogLogic::EditInput(UINT id, const std::function<void(Control&)>& input) {
+    if (!Live() || !m_bEnabled) return;
+    Control* control = m_controls.Find(id);
+    const bool editable = control != nullptr &&
+                          (control->spec.kind == Kind::Edit ||
+                           (control->spec.kind == Kind::Combo &&
+                            (control->spec.style & platform::uikit::kStyleEditable) != 0));
+    if (!editable || !control->enabled || !control->visible) return;
+    MoveFocus(id);
+    control = m_controls.Find(id);
+    if (!Live() || control == nullptr) return;
+    const CString before = control->text;
+    ++m_nInputDepth;
+    input(*control);
+    --m_nInputDepth;
+    if (m_nInputDepth > 0) return;
+    control = m_controls.Find(id);
+    if (control == nullptr) return;
+    m_controls.Changed(id);
+    if (control->text != before) OnChange(id);
+}
+
+void CDialogLogic::SendChar(UINT id, UINT nChar) {
+    EditInput(id, [&](Control& control) {
+        if (control.editor != nullptr) {
+            control.editor->OnChar(nChar);
+        } else {
+            platform::uikit::edit::default_char(*this, control, static_cast<unsigned char>(nChar));
+        }
+    });
+}
+
+void CDialogLogic::SendPaste(UINT id) {
+    EditInput(id, [&](Control& control) {
+        if (control.editor != nullptr) {
+            control.editor->OnPaste();
+        } else {
+            platform::uikit::edit::default_paste(control);
+        }
+    });
+}
+
+void CDialogLogic::ChangeText(UINT id, const char* text) {
+    EditInput(id, [&](Control& control) {
+        if (control.readOnly) return;
+        control.text = text;
+        control.selStart = control.selEnd = control.text.GetLength();
+        control.pendingLead = -1;
+    });
+}
+
+void CDialogLogic::ChooseItem(UINT id, int index) {
+    if (!Live() || !m_bEnabled) return;
+    const Control* control = m_controls.Find(id);
+    if (control == nullptr || !control->enabled || !control->visible) return;
+    if (index < 0 || index >= static_cast<int>(control->items.size())) return;
+    const Kind kind = control->spec.kind;
+    if (kind == Kind::Tab) {
+        if (index == control->curSel || !OnSelChanging(id) || !Live()) return;
+        m_controls.SetCurSel(id, index);
+        OnSelChange(id);
+        return;
+    }
+    if (kind != Kind::Combo && kind != Kind::List) return;
+    MoveFocus(id);
+    if (!Live()) return;
+    m_controls.SetCurSel(id, index);
+    OnSelChange(id);
+}
+
+void CDialogLogic::SpinBy(UINT id, int delta) {
+    if (!Live() || !m_bEnabled) return;
+    const Control* control = m_controls.Find(id);
+    if (control == nullptr || control->spec.kind != Kind::Spin || !control->enabled ||
+        !control->visible) {
+        return;
+    }
+    const int pos = control->pos;
+    if (OnDeltaPos(id, pos, delta) && Live()) m_controls.SetPos(id, pos + delta);
+}
+
+void CDialogLogic::PressKey(UINT vk) {
+    if (!Live() || !m_bEnabled) return;
+    MSG msg{m_hWnd, WM_KEYDOWN, vk, 0};
+    if (PreTranslateMessage(&msg) || !Live()) return;
+    DefaultKey(vk);
+}
+
+void CDialogLogic::DefaultKey(UINT vk) {
+    const Control* focused = m_controls.Find(m_nFocus);
+    switch (vk) {
+    case VK_RETURN: {
+        if (focused != nullptr && focused->spec.kind == Kind::Button) {
+            ClickControl(m_nFocus);
+            return;
+        }
+        if (focused != nullptr && focused->spec.kind == Kind::Edit &&
+            (focused->spec.style & platform::uikit::kStyleMultiLine) != 0) {
+            SendChar(m_nFocus, '\r');
+            return;
+        }
+        UINT defaultId = IDOK;
+        for (UINT id : m_controls.Ids()) {
+            if ((m_controls.Find(id)->spec.style & platform::uikit::kStyleDefault) != 0) defaultId = id;
+        }
+        if (m_controls.Has(defaultId)) {
+            ClickControl(defaultId);
+        } else {
+            OnCommand(defaultId);
+        }
+        return;
+    }
+    case VK_ESCAPE:
+        if (!m_controls.Has(IDCANCEL) || m_controls.IsEnabled(IDCANCEL)) OnCommand(IDCANCEL);
+        return;
+    case VK_TAB:
+        if (const UINT next = NextFocus(m_nFocus, false); next != 0) GotoDlgCtrl(next);
+        return;
+    default:
+        return;
+    }
+}
+
+bool CDialogLogic::StartCellEdit(UINT id, int row, int column) {
+    if (!Live() || !m_bEnabled || !m_controls.IsEnabled(id)) return false;
+    CGridModel* grid = m_controls.Grid(id);
+    if (grid == nullptr || !grid->IsCellEditable(row, column)) return false;
+    MoveFocus(id);
+    grid->SetFocusCell(row, column);
+    return Live() && OnGridStartEdit(id, row, column) != FALSE;
+}
+
+bool CDialogLogic::EndCellEdit(UINT id, int row, int column, const char* text) {
+    if (!Live()) return false;
+    CGridModel* grid = m_controls.Grid(id);
+    if (grid == nullptr || !grid->IsCellEditable(row, column)) return false;
+    const CString old = grid->GetItemText(row, column);
+    grid->SetItemText(row, column, text);
+    if (OnGridEndEdit(id, row, column)) return true;
+    if (CGridModel* still = m_controls.Grid(id)) still->SetItemText(row, column, old);
+    return false;
+}
+
+void CDialogLogic::SelectCell(UINT id, int row, int column) {
+    if (!Live() || !m_bEnabled || !m_controls.IsEnabled(id)) return;
+    CGridModel* grid = m_controls.Grid(id);
+    if (grid == nullptr || !grid->IsValid(row, column)) return;
+    MoveFocus(id);
+    grid->SetFocusCell(row, column);
+    if (Live()) OnGridSelChanged(id);
+}
+
+void CDialogLogic::Close() {
+    if (!Live()) return;
+    // The close box acts as Cancel, and does nothing while Cancel is disabled.
+    if (m_controls.Has(IDCANCEL) && !m_controls.IsEnabled(IDCANCEL)) return;
+    OnCommand(IDCANCEL);
+}
