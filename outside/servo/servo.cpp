@@ -2,7 +2,6 @@
 // The functions DriveMath computes, served from DriveMath.
 #include "outside/servo/servo.h"
 
-#include "outside/servo/arx_fit.h"
 #include "outside/servo/drivemath_link.h"
 #include "outside/servo/flat.h"
 
@@ -77,10 +76,7 @@ SERVO_API int32_t roots(double* out, double* coefficients) {
 
 SERVO_API int32_t arx(double* out, const double* y, const double* u, int32_t na, int32_t nb) {
     using Fn = int32_t(double*, const double*, const double*, int32_t, int32_t);
-    if (servo::drivemath_function("arx") != nullptr) {
-        return call_drivemath<Fn>(kMissing, "arx", out, y, u, na, nb);
-    }
-    return servo::guarded([&]() -> int32_t { return servo::arx_fit(out, y, u, na, nb); });
+    return call_drivemath<Fn>(kMissing, "arx", out, y, u, na, nb);
 }
 
 SERVO_API int32_t fft(double* out, const double* x, double t) {

@@ -7,10 +7,9 @@
  * result into the caller's array only on success; "writes" below says how
  * many doubles, header included, the caller must provide.
  *
- * Thirteen functions are DriveMath's, served from libDriveMath.so beside the
+ * These functions are DriveMath's, served from libDriveMath.so beside the
  * program with the same arguments and results: logspace, zeros, copy,
- * transpose, add, sub, mult, inv, bode, dbode, and arx (DriveMath's when it
- * exports it, else the same least-squares fit computed here). eig and roots
+ * transpose, add, sub, mult, inv, bode, dbode, arx. eig and roots
  * are DriveMath's too, with the result header written as (2, n): row 0 the
  * real parts, row 1 the imaginary parts, as a real matrix.
  *
@@ -50,14 +49,11 @@
 enum {
     SERVO_OK = 0,
     SERVO_SIZE = 4,            /* empty input, or shapes that do not fit */
-    SERVO_SINGULAR = 5,
-    SERVO_LENGTH = 8,          /* arx: different lengths or too few samples */
     SERVO_SHAPE = 10,
     SERVO_PARAMETER = 11,      /* a scalar argument out of its range */
     SERVO_NO_RESULT = 12,      /* no memory, or a result that is not finite */
     SERVO_NO_DRIVEMATH = 97,   /* libDriveMath.so could not be loaded */
-    SERVO_NOT_PROVIDED = 99,
-    SERVO_TOO_MANY = 200       /* arx: an order above 150 */
+    SERVO_NOT_PROVIDED = 99
 };
 
 SERVO_API int32_t arx(double* out, const double* y, const double* u, int32_t na, int32_t nb);
