@@ -121,13 +121,13 @@ CSize fixed_text_extent(const LOGFONT& font, std::string_view cp932) {
     return {saturate(static_cast<long long>(cp932.size()) * w), h};
 }
 
-TEXTMETRIC fixed_text_metrics(const LOGFONT& font) {
+TEXTMETRIC make_text_metrics(const LOGFONT& font, LONG ascent, LONG descent, LONG average_width, LONG max_width) {
     TEXTMETRIC tm;
-    tm.tmHeight = fixed_height(font);
-    tm.tmDescent = tm.tmHeight / 5;
-    tm.tmAscent = tm.tmHeight - tm.tmDescent;
-    tm.tmAveCharWidth = std::max<LONG>(1, tm.tmHeight / 2);
-    tm.tmMaxCharWidth = tm.tmAveCharWidth * 2;
+    tm.tmAscent = ascent;
+    tm.tmDescent = descent;
+    tm.tmHeight = ascent + descent;
+    tm.tmAveCharWidth = average_width;
+    tm.tmMaxCharWidth = max_width;
     tm.tmWeight = font.lfWeight == 0 ? FW_NORMAL : font.lfWeight;
     tm.tmItalic = font.lfItalic;
     tm.tmUnderlined = font.lfUnderline;
@@ -135,6 +135,12 @@ TEXTMETRIC fixed_text_metrics(const LOGFONT& font) {
     tm.tmPitchAndFamily = font.lfPitchAndFamily;
     tm.tmCharSet = font.lfCharSet;
     return tm;
+}
+
+TEXTMETRIC fixed_text_metrics(const LOGFONT& font) {
+    const LONG height = fixed_height(font);
+    const LONG average = std::max<LONG>(1, height / 2);
+    return make_text_metrics(font, height - height / 5, height / 5, average, average * 2);
 }
 
 DeviceFactory* set_device_factory(DeviceFactory* factory) { return g_factory.exchange(factory); }
@@ -496,6 +502,21 @@ CDC::CDC(std::unique_ptr<platform::gdi::Surface> surface) : CDC(std::move(surfac
 CDC::CDC(std::unique_ptr<platform::gdi::Surface> surface, std::shared_ptr<platform::gdi::CallLog> log)
     : m_pSurface(std::move(surface)), m_pLog(std::move(log)) {
     reset_state();
+    attach_default_bitmap();
+}
+
+void CDC::attach_default_bitmap() {
+    if (!m_pSurface) {
+        return;
+    }
+    if (!m_pDefaultBitmap) {
+        m_pDefaultBitmap = std::make_unique<CBitmap>();
+        m_pDefaultBitmap->CreateCompatibleBitmap(nullptr, 1, 1);
+    }
+    if (m_pSurface->select_bitmap(m_pDefaultBitmap->pixels())) {
+        m_State.bitmap = m_pDefaultBitmap->pixels();
+        m_State.bitmap_object = m_pDefaultBitmap.get();
+    }
 }
 
 CDC::~CDC() = default;
@@ -531,6 +552,7 @@ BOOL CDC::CreateCompatibleDC(CDC* pDC) {
     }
     m_pLog = std::move(log);
     reset_state();
+    attach_default_bitmap();
     record("CreateCompatibleDC");
     return m_pSurface ? TRUE : FALSE;
 }

@@ -293,6 +293,10 @@ public:
 // 1), a line is the height (16 for a height of 0), the ascent four fifths.
 PLATFORM_API CSize fixed_text_extent(const LOGFONT& font, std::string_view cp932);
 PLATFORM_API TEXTMETRIC fixed_text_metrics(const LOGFONT& font);
+// The metrics of a font from its measured sizes; the style fields come from
+// the LOGFONT.
+PLATFORM_API TEXTMETRIC make_text_metrics(const LOGFONT& font, LONG ascent, LONG descent, LONG average_width,
+                                          LONG max_width);
 
 // Supplies the surfaces of memory DCs and the screen's text measurement.
 class PLATFORM_API DeviceFactory {
@@ -585,6 +589,7 @@ private:
     };
 
     void reset_state();
+    void attach_default_bitmap();
     void record(const std::string& line) const;
     bool ready() const { return m_pSurface != nullptr; }
     platform::gdi::Paint paint() const;
@@ -598,6 +603,9 @@ private:
 
     std::unique_ptr<platform::gdi::Surface> m_pSurface;
     std::shared_ptr<platform::gdi::CallLog> m_pLog;
+    // The 1 x 1 bitmap a memory DC holds before the caller selects one; the
+    // first SelectObject of a bitmap hands it back, as GDI does.
+    std::unique_ptr<CBitmap> m_pDefaultBitmap;
     State m_State;
     std::vector<State> m_Saved;
     bool m_bPrinting = false;

@@ -200,7 +200,7 @@ TEST_F(SpyDC, SaveAndRestoreBringBackTheWholeState) {
     EXPECT_EQ(dc.GetViewportOrg(), CPoint(0, 0));
     RECT box{};
     dc.GetClipBox(&box);
-    EXPECT_TRUE(same(box, RECT{0, 0, 640, 480}));
+    EXPECT_TRUE(same(box, RECT{0, 0, 1, 1}));  // unclipped: the default 1 x 1 bitmap
     EXPECT_FALSE(dc.RestoreDC(1));  // nothing saved any more
 }
 
@@ -312,8 +312,11 @@ TEST_F(SpyDC, DrawEdgeDrawsOnePixelBordersAndAdjustsTheRectangle) {
 TEST_F(SpyDC, BitmapsAreOnlyReadThroughADcThatHoldsThem) {
     CBitmap bitmap;
     ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 4, 3));
-    EXPECT_EQ(dc.GetPixel(0, 0), CLR_INVALID);
-    EXPECT_EQ(dc.SelectObject(&bitmap), nullptr);  // nothing was selected before
+    // Before a bitmap is selected the DC holds GDI's 1 x 1 default.
+    EXPECT_EQ(dc.GetPixel(1, 1), CLR_INVALID);
+    CBitmap* default_bitmap = dc.SelectObject(&bitmap);
+    ASSERT_NE(default_bitmap, nullptr);
+    EXPECT_EQ(default_bitmap->GetBitmapDimension(), CSize(1, 1));
     EXPECT_EQ(dc.GetPixel(3, 2), RGB(0, 0, 0));
     EXPECT_EQ(dc.GetPixel(4, 2), CLR_INVALID);
     // The DC keeps the pixels alive after the bitmap object is gone.
