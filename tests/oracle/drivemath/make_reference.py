@@ -307,6 +307,123 @@ Hf = H1 / (1 + H1 * H2)
 put("synthesis.feedback", flat(np.vstack([20 * np.log10(np.abs(Hf)),
                                            unwrap_phase(np.degrees(np.angle(Hf)), wf, limit), wf])))
 
+# --- ARX identification -----------------------------------------------------
+def arx_lstsq(y, u, na, nb):
+    g = max(na, nb - 1)
+    rows = []
+    for k in range(g, len(y)):
+        rows.append([-y[k - i] for i in range(1, na + 1)] + [u[k - i] for i in range(nb)])
+    theta = np.linalg.lstsq(np.array(rows), y[g:], rcond=None)[0]
+    num = np.zeros(g + 1)
+    den = np.zeros(g + 1)
+    num[:nb] = theta[na:]
+    den[0] = 1.0
+    den[1:na + 1] = theta[:na]
+    return np.vstack([num, den])
+
+
+ua = rng.standard_normal(400)
+ya = signal.lfilter([0.4, 0.25, -0.1], [1.0, -1.2, 0.5], ua) + 0.01 * rng.standard_normal(400)
+put("arx.u", flat(ua))
+put("arx.y", flat(col(ya)))  # a column: either orientation is a record
+put("arx.2.3", flat(arx_lstsq(ya, ua, 2, 3)))
+put("arx.4.2", flat(arx_lstsq(ya, ua, 4, 2)))
+
+
+# --- loop models --------------------------------------------------------------
+Tl = 0.0002
+wl = np.logspace(1.5, np.log10(0.9 * np.pi / Tl), 120)
+_, Hp = signal.freqs(mech_num, mech_den, worN=wl)
+gp, pp = 20 * np.log10(np.abs(Hp)), np.degrees(np.angle(Hp))
+put("loop.T", [Tl])
+put("loop.g", flat(gp))
+put("loop.p", flat(pp))
+put("loop.f", flat(wl))
+k1, ti, k2 = 0.8, 5.0, 0.05
+c0 = k2 * k1 * (1 + 1000 * Tl / ti)
+zl = np.exp(1j * wl * Tl)
+Cz = (c0 * zl - k1 * k2) / (zl - 1)
+L = Cz * Hp
+put("loop.k", [k1, ti, k2])
+put("loop.open", flat(np.vstack([20 * np.log10(np.abs(L)),
+                                  unwrap_phase(np.degrees(np.angle(L)), wl, limit), wl])))
+Hc = L / (1 + L / zl)
+put("loop.closed", flat(np.vstack([20 * np.log10(np.abs(Hc)),
+                                    unwrap_phase(np.degrees(np.angle(Hc)), wl, limit), wl])))
+
+# Notch and low-pass: the analogue prototypes, pre-warped at the notch.
+for fc, T, zd, zn in ((1000.0, 0.0001, 1.25, 0.5), (150.0, 0.00025, 2.75, 0.0)):
+    wa_ = 2 / T * np.tan(np.pi * fc * T)
+    bz, az = signal.bilinear([1, 2 * zn * wa_, wa_ ** 2], [1, 2 * zd * wa_, wa_ ** 2], fs=1 / T)
+    put(f"notch.{fc:g}", list(bz) + list(az))
+
+# --- synthetic records -------------------------------------------------------
+# Motor speed per torque of a two-mass axis: anti-resonance 150 Hz, resonance
+# 250 Hz, a slow pole at 2 Hz. Excited by an M-sequence held over each
+# sampling period, and sampled with a little measurement noise.
+wa2, wr2, zeta2, w02 = 2 * np.pi * 150, 2 * np.pi * 250, 0.03, 2 * np.pi * 2
+two_mass_num = np.array([1.0, 2 * zeta2 * wa2, wa2 ** 2]) * (wr2 ** 2 / wa2 ** 2) * 400.0
+two_mass_den = np.polymul([1.0, w02], [1.0, 2 * zeta2 * wr2, wr2 ** 2])
+
+
+def mseq(n, seed):
+    state = np.array([(seed >> i) & 1 for i in range(11)])
+    bits = signal.max_len_seq(11, state=state)[0]
+    return (2.0 * bits[:n] - 1.0)
+
+
+def sampled(num, den, period, u, noise):
+    bz, az, _ = signal.cont2discrete((num, den), period, method="zoh")
+    y = signal.lfilter(np.ravel(bz), az, u)
+    return y + noise * np.std(y) * rng.standard_normal(len(u))
+
+
+for name, n, period in (("1", 512, 64 / 9000), ("2", 1024, 8 / 9000), ("3", 1024, 1 / 9000)):
+    u = mseq(n, 3 + int(name))
+    put(f"twomass.x{name}", flat(u))
+    put(f"twomass.y{name}", flat(sampled(two_mass_num, two_mass_den, period, u, 1e-4)))
+d_grid = 400
+w_grid = np.logspace(np.log10(0.6283185307179586), np.log10(28274.333885135573), d_grid)
+# What the records hold where each is used: down to pi / (24T) the system
+# sampled at T, down to pi / (192T) the system sampled at 8T (the zeros of a
+# sampled system move), below that the system sampled at 64T.
+_, Htm = signal.freqs(two_mass_num, two_mass_den, worN=w_grid)
+put("twomass.gain.continuous", flat(20 * np.log10(np.abs(Htm))))
+for period, lower in ((64 / 9000, 0.0), (8 / 9000, np.pi / (192 / 9000)),
+                      (1 / 9000, np.pi / (24 / 9000))):
+    bz, az, _ = signal.cont2discrete((two_mass_num, two_mass_den), period, method="zoh")
+    _, Hz_ = signal.freqz(np.ravel(bz), az, worN=w_grid * period)
+    Htm = np.where(w_grid >= lower, Hz_, Htm)
+gtm = 20 * np.log10(np.abs(Htm))
+band = (w_grid > 600) & (w_grid < 2500)
+idx = np.nonzero(band)[0]
+put("twomass.grid", flat(w_grid))
+put("twomass.valley", [w_grid[idx[np.argmin(gtm[idx])]]])
+put("twomass.peak", [w_grid[idx[np.argmax(gtm[idx])]]])
+put("twomass.gain", flat(gtm))
+
+# A current loop: a first-order lag at 400 Hz behind one sample of 1/30000 s,
+# records at T, 2T and 4T; the input held over each record's own period.
+Tc = 1 / 30000
+wc = 2 * np.pi * 400
+bc, ac, _ = signal.cont2discrete(([wc], [1.0, wc]), Tc, method="zoh")
+bc = np.concatenate([[0.0], np.ravel(bc)])  # the transport delay of one sample
+for name, hold in (("1", 4), ("2", 2), ("3", 1)):
+    n = 1024 if name != "1" else 512
+    u = mseq(n, 7 + int(name))
+    fine = np.repeat(u, hold)
+    y = signal.lfilter(bc, np.concatenate([ac, [0.0]]), fine)[::hold]
+    put(f"iloop.x{name}", flat(u))
+    put(f"iloop.y{name}", flat(y + 1e-5 * rng.standard_normal(n)))
+# Where the sampled lag b z^-2 / (1 - a z^-1) falls to -3 dB, and where the
+# open loop behind it (the delay taken out), b / (z - 1), crosses 0 dB.
+a_c = np.exp(-wc * Tc)
+b_c = 1 - a_c
+w_fine = np.linspace(100, 20000, 400000)
+closed_gain = np.abs(b_c / (np.exp(1j * w_fine * Tc) - a_c))
+put("iloop.bandwidth", [w_fine[np.argmin(np.abs(20 * np.log10(closed_gain) + 3))]])
+put("iloop.crossover", [2 * np.arcsin(b_c / 2) / Tc])
+
 here = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(here, "reference.txt"), "w") as f:
     f.write("# made by make_reference.py (NumPy %s, SciPy); do not edit\n" % np.__version__)
