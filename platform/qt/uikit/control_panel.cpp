@@ -1,0 +1,412 @@
+// platform/qt/uikit/control_panel.cpp
+#include "platform/qt/uikit/control_panel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QToolButton>
+
+#include "platform/qt/uikit/grid_view.h"
+#include "platform/qt/uikit/text.h"
+#include "platform/uikit/edit_ex.h"
+
+namespace platform::qt::uikit {
+
+using platform::uikit::Kind;
+
+namespace {
+
+constexpr UINT kCtrlC = 0x03;
+constexpr UINT kCtrlX = 0x18;
+
+QColor to_colour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// A single-line edit whose typing and pasting go through the dialog's edit
+// logic (byte limits, filters), so the screen and the headless driver share
+// one behaviour. Keys that only move the caret or delete stay with Qt; the
+// resulting text is handed back as the user's text.
+class EditField final : public QLineEdit {
+public:
+    EditField(CDialogLogic& dialog, UINT id, QWidget* parent)
+        : QLineEdit(parent), m_dialog(dialog), m_id(id) {
+        setDragEnabled(false);
+        setAcceptDrops(false);
+        connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+            const int caret = bytes_before(text, cursorPosition());
+            m_dialog.ChangeText(m_id, from_qt(text).c_str());
+            m_dialog.SetEditSelection(m_id, caret, caret);
+        });
+    }
+
+    // Writes the state's text and selection into the field.
+    void show_state(const CControlState::Control& control) {
+        const QString text = to_qt(control.text.view());
+        if (text != this->text()) setText(text);
+        const int start = position_of(control.text.view(), control.selStart);
+        const int end = position_of(control.text.view(), control.selEnd);
+        if (start == end) {
+            setCursorPosition(end);
+        } else {
+            setSelection(start, end - start);
+        }
+        setReadOnly(control.readOnly);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Paste)) {
+            route([this] { m_dialog.SendPaste(m_id); });
+            return;
+        }
+        if (event->matches(QKeySequence::Copy)) {
+            route([this] { m_dialog.SendChar(m_id, kCtrlC); });
+            return;
+        }
+        if (event->matches(QKeySequence::Cut)) {
+            route([this] { m_dialog.SendChar(m_id, kCtrlX); });
+            return;
+        }
+        if (event->key() == Qt::Key_Backspace) {
+            route([this] { m_dialog.SendChar(m_id, VK_BACK); });
+            return;
+        }
+        const QString text = event->text();
+        if (!text.isEmpty() && text[0].isPrint()) {
+            type(text);
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        if (!event->commitString().isEmpty()) type(event->commitString());
+        event->accept();
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        const auto* control = m_dialog.Controls().Find(m_id);
+        if (control != nullptr && control->editor != nullptr && control->editor->IsPasteBlocked()) {
+            return;  // no context menu while pasting is blocked
+        }
+        QMenu menu(this);
+        menu.addAction(tr("Cut"), this, [this] { route([this] { m_dialog.SendChar(m_id, kCtrlX); }); });
+        menu.addAction(tr("Copy"), this, [this] { route([this] { m_dialog.SendChar(m_id, kCtrlC); }); });
+        menu.addAction(tr("Paste"), this, [this] { route([this] { m_dialog.SendPaste(m_id); }); });
+        menu.addAction(tr("Select All"), this, [this] { m_dialog.SetEditSelection(m_id, 0, -1); });
+        menu.exec(event->globalPos());
+    }
+
+private:
+    void type(const QString& text) {
+        const std::string bytes = from_qt(text);
+        route([&] {
+            for (unsigned char c : bytes) m_dialog.SendChar(m_id, c);
+        });
+    }
+    // Hands the field's selection to the state, runs the input, and shows the result.
+    template <typename Input>
+    void route(Input input) {
+        const QString now = this->text();
+        int start = cursorPosition();
+        int end = start;
+        if (hasSelectedText()) {
+            start = selectionStart();
+            end = start + static_cast<int>(selectedText().size());
+        }
+        m_dialog.SetEditSelection(m_id, bytes_before(now, start), bytes_before(now, end));
+        input();
+        if (const auto* control = m_dialog.Controls().Find(m_id)) show_state(*control);
+    }
+
+    CDialogLogic& m_dialog;
+    UINT m_id;
+};
+
+// An up-down control: two arrows that move the position by one.
+class SpinArrows final : public QWidget {
+public:
+    SpinArrows(CDialogLogic& dialog, UINT id, QWidget* parent) : QWidget(parent) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        for (int delta : {1, -1}) {
+            auto* arrow = new QToolButton(this);
+            arrow->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
+            arrow->setObjectName(delta > 0 ? "up" : "down");
+            layout->addWidget(arrow);
+            connect(arrow, &QToolButton::clicked, this, [&dialog, id, delta] { dialog.SpinBy(id, delta); });
+        }
+    }
+};
+
+}  // namespace
+
+ControlPanel::ControlPanel(CDialogLogic& dialog, QWidget* parent) : QWidget(parent), m_dialog(dialog) {
+    auto* layout = new QGridLayout(this);
+    for (UINT id : dialog.Controls().Ids()) {
+        const CControlState::Control& control = *dialog.Controls().Find(id);
+        QWidget* w = make_widget(control);
+        w->setObjectName(QString::number(id));
+        m_widgets[id] = w;
+        layout->addWidget(w, control.spec.row, control.spec.column, 1, std::max(control.spec.span, 1));
+    }
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_nApplying > 0) return;
+        const UINT id = id_of(now);
+        if (id != 0) m_dialog.MoveFocus(id);
+    });
+    dialog.SetObserver(this);
+    refresh_all();
+}
+
+ControlPanel::~ControlPanel() {
+    if (m_dialog.GetObserver() == this) m_dialog.SetObserver(nullptr);
+}
+
+QWidget* ControlPanel::widget(UINT id) const {
+    auto it = m_widgets.find(id);
+    return it != m_widgets.end() ? it->second : nullptr;
+}
+
+UINT ControlPanel::id_of(const QWidget* w) const {
+    for (; w != nullptr && w != this; w = w->parentWidget()) {
+        for (const auto& [id, bound] : m_widgets) {
+            if (bound == w) return id;
+        }
+    }
+    return 0;
+}
+
+QWidget* ControlPanel::make_widget(const CControlState::Control& control) {
+    const UINT id = control.spec.id;
+    CDialogLogic& dialog = m_dialog;
+    switch (control.spec.kind) {
+    case Kind::Label:
+        return new QLabel(this);
+    case Kind::Group:
+        return new QGroupBox(this);
+    case Kind::Edit:
+        if ((control.spec.style & platform::uikit::kStyleMultiLine) != 0) {
+            auto* edit = new QPlainTextEdit(this);
+            connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, id] {
+                if (m_nApplying > 0) return;
+                std::string text = from_qt(edit->toPlainText());
+                std::string crlf;
+                for (char c : text) {
+                    if (c == '\n') crlf += '\r';
+                    crlf += c;
+                }
+                m_dialog.ChangeText(id, crlf.c_str());
+            });
+            return edit;
+        }
+        return new EditField(dialog, id, this);
+    case Kind::Button: {
+        auto* button = new QPushButton(this);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [&dialog, id] { dialog.ClickControl(id); });
+        return button;
+    }
+    case Kind::Check: {
+        auto* box = new QCheckBox(this);
+        connect(box, &QCheckBox::clicked, this, [this, &dialog, id] {
+            dialog.ClickControl(id);
+            refresh(id);
+        });
+        return box;
+    }
+    case Kind::Radio: {
+        auto* radio = new QRadioButton(this);
+        radio->setAutoExclusive(false);  // the dialog keeps its groups itself
+        connect(radio, &QRadioButton::clicked, this, [this, &dialog, id] {
+            dialog.ClickControl(id);
+            refresh(id);
+        });
+        return radio;
+    }
+    case Kind::Combo: {
+        auto* combo = new QComboBox(this);
+        combo->setEditable((control.spec.style & platform::uikit::kStyleEditable) != 0);
+        connect(combo, qOverload<int>(&QComboBox::activated), this, [this, &dialog, id](int index) {
+            dialog.ChooseItem(id, index);
+            refresh(id);
+        });
+        if (combo->lineEdit() != nullptr) {
+            connect(combo->lineEdit(), &QLineEdit::textEdited, this, [&dialog, id](const QString& text) {
+                dialog.ChangeText(id, from_qt(text).c_str());
+            });
+        }
+        return combo;
+    }
+    case Kind::List: {
+        auto* list = new QListWidget(this);
+        connect(list, &QListWidget::currentRowChanged, this, [this, &dialog, id](int row) {
+            if (m_nApplying > 0 || row < 0) return;
+            dialog.ChooseItem(id, row);
+            refresh(id);
+        });
+        connect(list, &QListWidget::itemDoubleClicked, this, [&dialog, id] { dialog.DoubleClickControl(id); });
+        return list;
+    }
+    case Kind::Spin:
+        return new SpinArrows(dialog, id, this);
+    case Kind::Progress:
+        return new QProgressBar(this);
+    case Kind::Tab: {
+        auto* tabs = new QTabBar(this);
+        connect(tabs, &QTabBar::currentChanged, this, [this, &dialog, id](int index) {
+            if (m_nApplying > 0 || index < 0) return;
+            dialog.ChooseItem(id, index);
+            refresh(id);  // a refused change shows the old tab again
+        });
+        return tabs;
+    }
+    case Kind::Grid:
+        return new GridView(dialog, id, this);
+    }
+    return new QWidget(this);
+}
+
+void ControlPanel::refresh_all() {
+    for (const auto& entry : m_widgets) refresh(entry.first);
+    window_changed();
+    if (m_dialog.GetFocus() != 0) focus_changed(m_dialog.GetFocus());
+}
+
+void ControlPanel::refresh(UINT id) {
+    const CControlState::Control* control = m_dialog.Controls().Find(id);
+    QWidget* w = widget(id);
+    if (control == nullptr || w == nullptr) return;
+    ++m_nApplying;
+    const QSignalBlocker blocker(w);
+    const QString text = to_qt(control->text.view());
+    w->setVisible(control->visible);
+    w->setEnabled(control->enabled);
+    switch (control->spec.kind) {
+    case Kind::Label:
+        static_cast<QLabel*>(w)->setText(text);
+        break;
+    case Kind::Group:
+        static_cast<QGroupBox*>(w)->setTitle(text);
+        break;
+    case Kind::Edit:
+        if (auto* field = dynamic_cast<EditField*>(w)) {
+            field->show_state(*control);
+        } else if (auto* edit = dynamic_cast<QPlainTextEdit*>(w)) {
+            QString plain = text;
+            plain.remove(QChar('\r'));
+            if (edit->toPlainText() != plain) edit->setPlainText(plain);
+            edit->setReadOnly(control->readOnly);
+        }
+        break;
+    case Kind::Button:
+        static_cast<QPushButton*>(w)->setText(text);
+        break;
+    case Kind::Check: {
+        auto* box = static_cast<QCheckBox*>(w);
+        box->setText(text);
+        box->setTristate(control->check == BST_INDETERMINATE);
+        box->setCheckState(control->check == BST_CHECKED         ? Qt::Checked
+                           : control->check == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                                 : Qt::Unchecked);
+        break;
+    }
+    case Kind::Radio:
+        static_cast<QRadioButton*>(w)->setText(text);
+        static_cast<QRadioButton*>(w)->setChecked(control->check == BST_CHECKED);
+        break;
+    case Kind::Combo: {
+        auto* combo = static_cast<QComboBox*>(w);
+        combo->clear();
+        for (const CString& item : control->items) combo->addItem(to_qt(item.view()));
+        combo->setCurrentIndex(control->curSel);
+        if (combo->isEditable()) combo->setEditText(text);
+        break;
+    }
+    case Kind::List: {
+        auto* list = static_cast<QListWidget*>(w);
+        list->clear();
+        for (const CString& item : control->items) list->addItem(to_qt(item.view()));
+        list->setCurrentRow(control->curSel);
+        break;
+    }
+    case Kind::Spin:
+        break;
+    case Kind::Progress: {
+        auto* bar = static_cast<QProgressBar*>(w);
+        bar->setRange(std::min(control->lower, control->upper), std::max(control->lower, control->upper));
+        bar->setValue(control->pos);
+        break;
+    }
+    case Kind::Tab: {
+        auto* tabs = static_cast<QTabBar*>(w);
+        while (tabs->count() > static_cast<int>(control->items.size())) tabs->removeTab(tabs->count() - 1);
+        for (std::size_t i = 0; i < control->items.size(); ++i) {
+            const QString label = to_qt(control->items[i].view());
+            if (static_cast<int>(i) < tabs->count()) {
+                tabs->setTabText(static_cast<int>(i), label);
+            } else {
+                tabs->addTab(label);
+            }
+        }
+        tabs->setCurrentIndex(control->curSel);
+        break;
+    }
+    case Kind::Grid:
+        static_cast<GridView*>(w)->refresh();
+        break;
+    }
+    QPalette palette = w->palette();
+    if (control->textColour != CLR_DEFAULT) {
+        palette.setColor(QPalette::WindowText, to_colour(control->textColour));
+        palette.setColor(QPalette::ButtonText, to_colour(control->textColour));
+        palette.setColor(QPalette::Text, to_colour(control->textColour));
+    }
+    if (control->backColour != CLR_DEFAULT) {
+        palette.setColor(QPalette::Window, to_colour(control->backColour));
+        palette.setColor(QPalette::Button, to_colour(control->backColour));
+        palette.setColor(QPalette::Base, to_colour(control->backColour));
+        w->setAutoFillBackground(true);
+    }
+    w->setPalette(palette);
+    --m_nApplying;
+}
+
+void ControlPanel::control_changed(UINT id) { refresh(id); }
+
+void ControlPanel::focus_changed(UINT id) {
+    QWidget* w = widget(id);
+    if (w == nullptr || w->hasFocus()) return;
+    ++m_nApplying;
+    w->setFocus(Qt::OtherFocusReason);
+    --m_nApplying;
+}
+
+void ControlPanel::window_changed() {
+    setEnabled(m_dialog.IsWindowEnabled() != FALSE);
+    if (on_window_changed) on_window_changed();
+}
+
+void ControlPanel::dialog_ended(INT_PTR result) {
+    if (on_ended) on_ended(result);
+}
+
+void ControlPanel::page_changed() {
+    if (on_page_changed) on_page_changed();
+}
+
+}  // namespace platform::qt::uikit

@@ -1,0 +1,27 @@
+// platform/qt/uikit/grid_view.h
+#pragma once
+#include <QTableWidget>
+
+#include "platform/qt/uikit/export.h"
+#include "platform/types.h"
+
+class CDialogLogic;
+
+namespace platform::qt::uikit {
+
+// A QTableWidget showing a grid control's model. Fixed cells look like
+// headers; an edit starts only where the model and the dialog allow it, and
+// the edited text goes to the dialog, which accepts, rewrites or refuses it.
+class UIKITQT_API GridView final : public QTableWidget {
+public:
+    GridView(CDialogLogic& dialog, UINT id, QWidget* parent = nullptr);
+    // Shows the model again.
+    void refresh();
+
+private:
+    CDialogLogic& m_dialog;
+    UINT m_id;
+    bool m_bRefreshing = false;
+};
+
+}  // namespace platform::qt::uikit

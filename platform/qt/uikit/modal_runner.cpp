@@ -1,0 +1,78 @@
+// platform/qt/uikit/modal_runner.cpp
+#include "platform/qt/uikit/modal_runner.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QThread>
+#include <memory>
+
+#include "platform/qt/uikit/dialog_view.h"
+#include "platform/qt/uikit/sheet_view.h"
+#include "platform/qt/uikit/text.h"
+#include "platform/uikit/clipboard.h"
+#include "platform/uikit/property_sheet.h"
+#include "platform/window.h"
+
+namespace platform::qt::uikit {
+
+namespace {
+
+class SystemClipboard final : public platform::uikit::clipboard::Provider {
+public:
+    std::optional<std::string> text() override {
+        const QString text = QGuiApplication::clipboard()->text();
+        if (text.isNull()) return std::nullopt;
+        return from_qt(text);
+    }
+    void set_text(std::string_view cp932) override {
+        QGuiApplication::clipboard()->setText(to_qt(cp932));
+    }
+};
+
+}  // namespace
+
+INT_PTR QtModalRunner::run(CDialogLogic& dialog) {
+    if (!dialog.Create()) return -1;
+    if (!dialog.IsEnded()) {
+        QWidget* owner = QApplication::activeModalWidget();
+        if (owner == nullptr) owner = QApplication::activeWindow();
+        std::unique_ptr<QDialog> view;
+        if (auto* sheet = dynamic_cast<CPropertySheetLogic*>(&dialog)) {
+            view = std::make_unique<SheetView>(*sheet, owner);
+        } else {
+            view = std::make_unique<DialogView>(dialog, owner);
+        }
+        if (!dialog.IsEnded()) view->exec();
+    }
+    const INT_PTR result = dialog.GetResult();
+    dialog.Destroy();
+    return result;
+}
+
+void QtModalRunner::wait_until(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (platform::window::pump_pending() == 0) QThread::msleep(1);
+    }
+}
+
+struct ScopedQtUiKit::State {
+    QtModalRunner runner;
+    SystemClipboard clipboard;
+    platform::uikit::ModalRunner* previousRunner = nullptr;
+    platform::uikit::clipboard::Provider* previousClipboard = nullptr;
+};
+
+ScopedQtUiKit::ScopedQtUiKit() : m_state(new State) {
+    m_state->previousRunner = platform::uikit::set_modal_runner(&m_state->runner);
+    m_state->previousClipboard = platform::uikit::clipboard::set_provider(&m_state->clipboard);
+}
+
+ScopedQtUiKit::~ScopedQtUiKit() {
+    platform::uikit::set_modal_runner(m_state->previousRunner);
+    platform::uikit::clipboard::set_provider(m_state->previousClipboard);
+    delete m_state;
+}
+
+}  // namespace platform::qt::uikit

@@ -1,0 +1,257 @@
+// The Qt views offscreen: a dialog, a wizard sheet and a grid, bound both
+// ways to their logic.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/codec.h"
+#include "platform/qt/uikit/dialog_view.h"
+#include "platform/qt/uikit/grid_view.h"
+#include "platform/qt/uikit/modal_runner.h"
+#include "platform/qt/uikit/sheet_view.h"
+#include "platform/uikit/edit_ex.h"
+#include "platform/uikit/property_sheet.h"
+
+namespace {
+
+using platform::uikit::Kind;
+using platform::uikit::kStyleGroup;
+namespace view = platform::qt::uikit;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "platform_uikit_qt_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    return application;
+}
+
+constexpr UINT kValue = 10;
+constexpr UINT kEnable = 11;
+constexpr UINT kModeA = 12;
+constexpr UINT kModeB = 13;
+constexpr UINT kChoice = 14;
+constexpr UINT kNote = 15;
+constexpr UINT kBar = 16;
+constexpr UINT kTabs = 17;
+constexpr UINT kGrid = 18;
+
+class KindsDialog : public CDialogLogic {
+public:
+    KindsDialog() : CDialogLogic(300) {
+        SetWindowText("Kinds");
+        AddControls({
+            {kValue, Kind::Edit, "", 0, 0},
+            {kEnable, Kind::Check, "enable", 0, 1},
+            {kModeA, Kind::Radio, "A", 1, 0, 1, kStyleGroup},
+            {kModeB, Kind::Radio, "B", 1, 1},
+            {kChoice, Kind::Combo, "", 2, 0},
+            {kNote, Kind::Label, "", 2, 1},
+            {kBar, Kind::Progress, "", 3, 0},
+            {kTabs, Kind::Tab, "", 3, 1},
+            {IDOK, Kind::Button, "OK", 4, 0},
+            {IDCANCEL, Kind::Button, "Cancel", 4, 1},
+        });
+    }
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, kValue, m_value); }
+    BOOL OnInitDialog() override {
+        CDialogLogic::OnInitDialog();
+        Controls().AddString(kChoice, platform::codec::to_cp932("軸X").c_str());
+        Controls().AddString(kChoice, "Y");
+        Controls().SetCurSel(kChoice, 0);
+        Controls().AddString(kTabs, "No.1");
+        Controls().AddString(kTabs, "No.2");
+        Controls().SetCurSel(kTabs, 0);
+        Controls().SetRange(kBar, 0, 10);
+        Controls().SetPos(kBar, 4);
+        Controls().SetTextColour(kNote, RGB(255, 0, 0));
+        CheckRadioButton(kModeA, kModeB, kModeA);
+        EnableControl(kModeB, FALSE);
+        return TRUE;
+    }
+    void OnKillFocus(UINT id) override {
+        if (id == kValue) ++m_nChecks;
+    }
+    void OnClicked(UINT id) override {
+        if (id == kEnable) EnableControl(kModeB, IsDlgButtonChecked(kEnable) == BST_CHECKED);
+    }
+    void OnSelChange(UINT id) override {
+        if (id == kTabs) SetDlgItemText(kNote, Controls().GetItemText(kTabs, Controls().GetCurSel(kTabs)));
+    }
+    CEditEx2 m_value;
+    int m_nChecks = 0;
+};
+
+template <typename W>
+W* bound(view::ControlPanel& panel, UINT id) {
+    W* w = dynamic_cast<W*>(panel.widget(id));
+    EXPECT_NE(w, nullptr) << id;
+    return w;
+}
+
+TEST(DialogViewSmoke, WidgetsShowTheStateAndFeedTheLogic) {
+    app();
+    KindsDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    view::DialogView window(dialog);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    view::ControlPanel& panel = window.panel();
+    EXPECT_EQ(window.windowTitle(), "Kinds");
+
+    auto* combo = bound<QComboBox>(panel, kChoice);
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->currentText(), QString::fromUtf8("軸X"));
+    EXPECT_EQ(bound<QProgressBar>(panel, kBar)->value(), 4);
+    EXPECT_EQ(bound<QLabel>(panel, kNote)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_TRUE(bound<QRadioButton>(panel, kModeA)->isChecked());
+    EXPECT_FALSE(bound<QRadioButton>(panel, kModeB)->isEnabled());
+
+    // Typing goes through the number filter.
+    auto* edit = bound<QLineEdit>(panel, kValue);
+    edit->setFocus();
+    QTest::keyClicks(edit, "1a2.5");
+    EXPECT_EQ(dialog.Controls().GetText(kValue), "12.5");
+    EXPECT_EQ(edit->text(), "12.5");
+
+    // A click: focus loss of the edit, then the check box and what it enables.
+    bound<QCheckBox>(panel, kEnable)->click();
+    EXPECT_EQ(dialog.IsDlgButtonChecked(kEnable), static_cast<UINT>(BST_CHECKED));
+    EXPECT_TRUE(bound<QRadioButton>(panel, kModeB)->isEnabled());
+    bound<QRadioButton>(panel, kModeB)->click();
+    EXPECT_EQ(dialog.GetCheckedRadioButton(kModeA, kModeB), kModeB);
+    EXPECT_FALSE(bound<QRadioButton>(panel, kModeA)->isChecked());
+
+    bound<QTabBar>(panel, kTabs)->setCurrentIndex(1);
+    EXPECT_EQ(bound<QLabel>(panel, kNote)->text(), "No.2");
+
+    // The logic writes, the widgets follow.
+    dialog.SetDlgItemText(kValue, "7");
+    EXPECT_EQ(edit->text(), "7");
+    dialog.ShowControl(kBar, FALSE);
+    EXPECT_TRUE(bound<QProgressBar>(panel, kBar)->isHidden());
+
+    bound<QPushButton>(panel, IDOK)->click();
+    EXPECT_TRUE(dialog.IsEnded());
+    EXPECT_EQ(window.result(), IDOK);
+    dialog.Destroy();
+}
+
+TEST(DialogViewSmoke, TheModalRunnerShowsTheDialogUntilItsLogicEnds) {
+    app();
+    view::ScopedQtUiKit kit;
+    KindsDialog dialog;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_FALSE(dialog.IsOpen());
+}
+
+constexpr UINT kPageA = 501;
+constexpr UINT kPageB = 502;
+
+class NamedPage : public CPropertyPageLogic {
+public:
+    NamedPage(UINT id, const char* title) : CPropertyPageLogic(id) {
+        m_strHeaderTitle = title;
+        AddControls({{kValue, Kind::Edit}});
+    }
+    BOOL OnSetActive() override {
+        GetParentSheet()->SetWizardButtons(GetTemplateID() == kPageA ? PSWIZB_NEXT
+                                                                     : PSWIZB_BACK | PSWIZB_FINISH);
+        return CPropertyPageLogic::OnSetActive();
+    }
+};
+
+TEST(SheetViewSmoke, PagesAndButtonsFollowTheSheet) {
+    app();
+    NamedPage first(kPageA, "First");
+    NamedPage second(kPageB, "Second");
+    CPropertySheetLogic sheet("Wizard");
+    sheet.AddPage(&first);
+    sheet.AddPage(&second);
+    ASSERT_TRUE(sheet.Create());
+    view::SheetView window(sheet);
+    window.show();
+    platform::window::pump_pending();  // the posted button state
+    view::ControlPanel& buttons = window.buttons();
+    EXPECT_EQ(window.header().text(), "First");
+    EXPECT_FALSE(bound<QPushButton>(buttons, ID_WIZBACK)->isEnabled());
+    EXPECT_TRUE(bound<QPushButton>(buttons, ID_WIZFINISH)->isHidden());
+
+    bound<QPushButton>(buttons, ID_WIZNEXT)->click();
+    platform::window::pump_pending();
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_EQ(window.header().text(), "Second");
+    EXPECT_EQ(window.pages().currentWidget(), window.page_panel(1));
+    EXPECT_FALSE(bound<QPushButton>(buttons, ID_WIZFINISH)->isHidden());
+    EXPECT_TRUE(bound<QPushButton>(buttons, ID_WIZNEXT)->isHidden());
+
+    bound<QPushButton>(buttons, ID_WIZBACK)->click();
+    EXPECT_EQ(window.pages().currentWidget(), window.page_panel(0));
+    sheet.SetActivePage(1);
+    platform::window::pump_pending();
+    bound<QPushButton>(buttons, ID_WIZFINISH)->click();
+    EXPECT_EQ(window.result(), static_cast<int>(ID_WIZFINISH));
+    sheet.Destroy();
+}
+
+class GridDialog : public CDialogLogic {
+public:
+    GridDialog() : CDialogLogic(158) { AddControls({{kGrid, Kind::Grid}}); }
+    BOOL OnInitDialog() override {
+        CGridModel& grid = *Controls().Grid(kGrid);
+        grid.SetRowCount(2);
+        grid.SetColumnCount(3);
+        grid.SetFixedRowCount(1);
+        grid.SetItemText(0, 1, "head");
+        grid.SetItemText(1, 1, "5");
+        grid.SetItemReadOnly(1, 2, true);
+        grid.SetItemBkColour(1, 2, RGB(210, 210, 210));
+        return TRUE;
+    }
+    BOOL OnGridEndEdit(UINT id, int row, int column) override {
+        return Controls().Grid(id)->GetItemText(row, column) != "bad";
+    }
+};
+
+TEST(GridViewSmoke, CellsFollowTheModelAndEditsGoToTheDialog) {
+    app();
+    GridDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    view::DialogView window(dialog);
+    auto* grid = bound<view::GridView>(window.panel(), kGrid);
+    ASSERT_EQ(grid->rowCount(), 2);
+    ASSERT_EQ(grid->columnCount(), 3);
+    EXPECT_EQ(grid->item(0, 1)->text(), "head");
+    EXPECT_FALSE(grid->item(0, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(grid->item(1, 2)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(grid->item(1, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(grid->item(1, 2)->background().color(), QColor(210, 210, 210));
+
+    grid->item(1, 1)->setText("7");  // what committing an editor does
+    EXPECT_EQ(dialog.Controls().Grid(kGrid)->GetItemText(1, 1), "7");
+    grid->item(1, 1)->setText("bad");
+    EXPECT_EQ(dialog.Controls().Grid(kGrid)->GetItemText(1, 1), "7");
+    EXPECT_EQ(grid->item(1, 1)->text(), "7");
+
+    dialog.Controls().Grid(kGrid)->SetItemText(1, 0, "row");
+    EXPECT_EQ(grid->item(1, 0)->text(), "row");
+    dialog.Destroy();
+}
+
+}  // namespace
