@@ -45,6 +45,7 @@ struct Segment {
     // Tapping: the spindle follows this axis at `sync` degrees per mm.
     int sync_axis = -1;
     double sync = 0;
+    int line = 0;  // program line the segment comes from
 };
 
 class NCSIM_API Interpolator {
@@ -66,6 +67,8 @@ public:
     double spindle_angle() const { return m_dSpindleAngle; }          // degrees
     void set_spindle_speed(double rpm) { m_dSpindleRpm = rpm; }       // free rotation
     double spindle_speed() const { return m_dSpindleRpm; }
+    // Program line of the segment that runs (or ran last).
+    int line() const { return m_seg.line; }
 
 private:
     struct Filter {

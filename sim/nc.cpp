@@ -139,6 +139,7 @@ struct Nc::Impl {
         bool running = false;
         bool end_pending = false;
         std::string selected;
+        std::string program_text;  // of the running program
         std::string alarm;
         std::string pending_alarm;  // a block refused while the one before still moves
         long long auto_start_at = -1;
@@ -616,6 +617,7 @@ void Nc::Impl::start_run(int sys) {
     s.interp.configure(dyn, sd);
     s.interp.set_position(position);
     s.exec.start(std::move(*program), position);
+    s.program_text = *text;
     s.running = true;
     s.end_pending = false;
     s.runs++;
@@ -685,7 +687,10 @@ void Nc::Impl::step() {
                     break;
                 }
                 if (st.spindle_rpm) s.interp.set_spindle_speed(*st.spindle_rpm);
-                for (Segment& seg : st.segments) s.interp.push(std::move(seg));
+                for (Segment& seg : st.segments) {
+                    seg.line = s.exec.line();
+                    s.interp.push(std::move(seg));
+                }
                 if (status == ProgramExecutor::Status::end) s.end_pending = true;
             }
         }
@@ -914,6 +919,24 @@ std::string Nc::alarm(int system) const {
     NC_LOCK;
     const int s = m->resolve_system(system);
     return s < 0 ? std::string() : m->systems[static_cast<std::size_t>(s)].alarm;
+}
+
+bool Nc::current_block(int system, int& number, std::string& text) const {
+    NC_LOCK;
+    const int s = m->resolve_system(system);
+    if (s < 0 || !m->systems[static_cast<std::size_t>(s)].running) return false;
+    const Impl::System& sys = m->systems[static_cast<std::size_t>(s)];
+    number = sys.interp.line();
+    if (number < 1) return false;
+    std::size_t begin = 0;
+    for (int line = 1; line < number && begin != std::string::npos; ++line) {
+        begin = sys.program_text.find('\n', begin);
+        if (begin != std::string::npos) ++begin;
+    }
+    if (begin == std::string::npos) return false;
+    text = sys.program_text.substr(begin, sys.program_text.find('\n', begin) - begin);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return true;
 }
 
 long long Nc::runs_started(int system) const {

@@ -102,6 +102,9 @@ public:
     std::vector<double> position(int system) const; // mm, axis order of the system
     double spindle_angle() const;                   // degrees, spindle 1
     std::string alarm(int system) const;
+    // The block the running program of a part system is at: its line number
+    // and text; false when no program runs there.
+    bool current_block(int system, int& number, std::string& text) const;
     long long runs_started(int system) const;
 
     // --- parameters kept across restarts

@@ -1,5 +1,6 @@
 // sim/ncsim.cpp
-// ncsim: runs one simulated NC and serves it on a local socket. Simulated time
+// ncsim: runs one simulated NC and serves it on a local socket (and, for a
+// TCP controller, on loopback ports). Simulated time
 // follows the wall clock scaled by the machine's TimeScale (0: time moves only
 // when a client advances it). Parameters changed through the NC are kept in
 // "<machine file>.state" and read back at the next start.
@@ -21,6 +22,7 @@
 #include "sim/nc.h"
 #include "sim/server.h"
 #include "sim/wire.h"
+#include "sim/zpk_server.h"
 
 namespace {
 
@@ -108,6 +110,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ncsim: %s\n", error.c_str());
         return 1;
     }
+    // A TCP controller is reached on loopback as well, at the configured port + 2 and + 3.
+    sim::ZpkServer tcp(nc);
+    if (spec.controller_type == 1 && !tcp.start(spec.port, error)) {
+        std::fprintf(stderr, "ncsim: %s\n", error.c_str());
+        return 1;
+    }
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     std::signal(SIGPIPE, SIG_IGN);
@@ -129,6 +137,7 @@ int main(int argc, char** argv) {
             if (nc.take_changed()) nc.save_state(state_file);
         }
     }
+    tcp.stop();
     server.stop();
     nc.save_state(state_file);
     return 0;

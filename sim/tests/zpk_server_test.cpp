@@ -1,0 +1,412 @@
+// The simulated TCP controller as the client library reaches it: item reads
+// and writes, program selection and the run handshake through libZpkLink.so
+// loaded by file name, the reader port's registrations and change polls, and
+// ncsim serving a TCP machine as its own process.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "sim/codes.h"
+#include "sim/item_map.h"
+#include "sim/zpk_server.h"
+#include "sim_test_util.h"
+#include "zpklink/frame.h"
+#include "zpklink/tests/zpklink_module.h"
+
+extern char** environ;
+
+namespace {
+
+namespace frame = zpklink::frame;
+constexpr unsigned kMachine1 = 0x01000000u;
+constexpr unsigned address(int system, int axis) { return ZPK_ADDRESS(1, 0, system, axis); }
+
+sim::ItemClass cls(int item, sim::Variant v = sim::Variant::system) { return *sim::item_class(1, v, item); }
+
+// A base port whose +2 and +3 are free now.
+int start_on_free_port(sim::ZpkServer& server) {
+    std::mt19937 pick(static_cast<unsigned>(::getpid()));
+    std::string error;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = 20000 + static_cast<int>(pick() % 40000);
+        if (server.start(port, error)) return port;
+    }
+    ADD_FAILURE() << "no free ports: " << error;
+    return 0;
+}
+
+void configure_machine1(decltype(zpkIoctl)* ioctl, int port) {
+    int unused = 0;
+    ASSERT_EQ(ioctl(nullptr, 0, ZPK_IOCTL_START_SOCKETS, &unused), 0);
+    ZpkProtocol record = TcpRecord("127.0.0.1", port);
+    ASSERT_EQ(ioctl(nullptr, kMachine1, ZPK_IOCTL_SET_PROTOCOL, &record), 0);
+}
+
+class ZpkThroughLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteKezcfg("");
+        module = std::make_unique<ZpkLinkModule>();
+        Read = module->Get<decltype(zpkReadData)>("zpkReadData");
+        Write = module->Get<decltype(zpkWriteData)>("zpkWriteData");
+        Select = module->Get<decltype(zpkSelectExecPrg)>("zpkSelectExecPrg");
+        Block = module->Get<decltype(zpkGetCurrentPrgBlock)>("zpkGetCurrentPrgBlock");
+        Alarm = module->Get<decltype(zpkGetCurrentAlarmMsg)>("zpkGetCurrentAlarmMsg");
+        Ioctl = module->Get<decltype(zpkIoctl)>("zpkIoctl");
+        port = start_on_free_port(server);
+        configure_machine1(Ioctl, port);
+    }
+    void TearDown() override {
+        int unused = 0;
+        Ioctl(nullptr, 0, ZPK_IOCTL_STOP_SOCKETS, &unused);
+        module.reset();
+        server.stop();
+    }
+    int read_i32(int item, int system, int axis, int& value) {
+        const auto c = cls(item);
+        std::int32_t v = 0;
+        const int rc = Read(nullptr, address(system, axis), c.major, c.minor, &v, ZPK_TYPE_I32);
+        value = v;
+        return rc;
+    }
+    std::string read_text(int major, int minor, int system, int axis, int* rc = nullptr) {
+        char text[64] = {};
+        ZpkText record{sizeof text, text};
+        const int r = Read(nullptr, address(system, axis), major, minor, &record, ZPK_TYPE_TEXT);
+        if (rc) *rc = r;
+        return r == 0 ? std::string(text) : std::string("<") + std::to_string(r) + ">";
+    }
+    int write_text(int major, int minor, int system, int axis, const std::string& t) {
+        std::string copy = t;
+        const ZpkText record{static_cast<int>(copy.size()), copy.data()};
+        return Write(nullptr, address(system, axis), major, minor, &record, ZPK_TYPE_TEXT);
+    }
+
+    sim::Nc nc{simtest::machine(1)};
+    sim::ZpkServer server{nc};
+    int port = 0;
+    std::unique_ptr<ZpkLinkModule> module;
+    decltype(zpkReadData)* Read = nullptr;
+    decltype(zpkWriteData)* Write = nullptr;
+    decltype(zpkSelectExecPrg)* Select = nullptr;
+    decltype(zpkGetCurrentPrgBlock)* Block = nullptr;
+    decltype(zpkGetCurrentAlarmMsg)* Alarm = nullptr;
+    decltype(zpkIoctl)* Ioctl = nullptr;
+};
+
+// Each row reads one item through the library in the type the NC interface
+// library asks for; the NC answers in the item's own type and the library converts.
+struct LinkRead {
+    int item;
+    sim::Variant variant;
+    int system, axis;
+    bool text;
+    long long number;
+    const char* expected_text;
+};
+
+TEST_F(ZpkThroughLibrary, ItemReadsAnswerTheMachinesValues) {
+    const auto S = sim::Variant::system, Sp = sim::Variant::spindle;
+    const LinkRead rows[] = {
+        {1, S, 0, 0, false, 1, ""},            {2, S, 0, 0, false, 3, ""},
+        {0, S, 1, 0, false, 3, ""},            {91, S, 0, 0, false, 1, ""},
+        {4, S, 1, 0, false, 0x0003, ""},       {5, S, 1, 0, false, 1, ""},   // ready; MEM is bit 0
+        {97, S, 0, 0, false, 7, ""},           {42, S, 1, 0, false, 1, ""},
+        {11, S, 0, 0, true, 0, "KVNC1012M"},   {7, S, 0, 3, true, 0, "SVA-40"},
+        {7, Sp, 0, 1, true, 0, "SPA-37"},      {51, S, 1, 2, true, 0, "Y"},
+        {56, S, 1, 1, true, 0, "40000"},       {47, S, 1, 0, true, 0, "10000"},
+    };
+    for (const LinkRead& r : rows) {
+        SCOPED_TRACE("item " + std::to_string(r.item));
+        const auto c = cls(r.item, r.variant);
+        if (r.text) {
+            EXPECT_EQ(read_text(c.major, c.minor, r.system, r.axis), r.expected_text);
+        } else {
+            std::int32_t v = -12345;
+            ASSERT_EQ(Read(nullptr, address(r.system, r.axis), c.major, c.minor, &v, ZPK_TYPE_I32), 0);
+            EXPECT_EQ(v, r.number);
+        }
+    }
+    // A 16-bit servo parameter read as a decimal text converts in the library.
+    char text[16] = {};
+    ZpkText record{sizeof text, text};
+    const sim::ItemClass sv = cls(40);
+    const std::int16_t gain = -300;
+    ASSERT_EQ(Write(nullptr, address(0, 2), sv.major, 42200 + 5, &gain, ZPK_TYPE_I16), 0);
+    ASSERT_EQ(Read(nullptr, address(0, 2), sv.major, 42200 + 5, &record, ZPK_TYPE_DECIMAL), 0);
+    EXPECT_STREQ(text, "-300");
+}
+
+TEST_F(ZpkThroughLibrary, WritesChangeTheNcAndRefusalsComeBackAsTheNcsStatus) {
+    const auto rapid = cls(56);
+    ASSERT_EQ(write_text(rapid.major, rapid.minor, 1, 2, "25000"), 0);
+    sim::Datum d;
+    ASSERT_EQ(nc.get_data(1, 2, rapid.major, rapid.minor, 16, d), sim::kOk);
+    EXPECT_EQ(d.text, "25000");
+    // outside the parameter's limits, not a number, no such item
+    EXPECT_EQ(write_text(rapid.major, rapid.minor, 1, 2, "0"), sim::kOutOfRange);
+    EXPECT_EQ(write_text(rapid.major, rapid.minor, 1, 2, "fast"), sim::kBadType);
+    const std::int32_t one = 1;
+    EXPECT_EQ(Write(nullptr, address(1, 0), 1, 12345, &one, ZPK_TYPE_I32), sim::kNoSuchItem);
+    int v = 0;
+    EXPECT_EQ(read_i32(113, 0, 0, v), 0);
+    EXPECT_EQ(Write(nullptr, address(0, 0), cls(113).major, cls(113).minor, &one, ZPK_TYPE_I32), sim::kReadOnly);
+
+    // A hexadecimal text is a number to the NC.
+    char hex[] = "1F";
+    const ZpkText record{2, hex};
+    const auto sv = cls(40);
+    ASSERT_EQ(Write(nullptr, address(0, 1), sv.major, 42200 + 7, &record, ZPK_TYPE_HEX), 0);
+    ASSERT_EQ(nc.get_data(0, 1, sv.major, 42200 + 7, 3, d), sim::kOk);
+    EXPECT_EQ(d.number, 31);
+
+    // Injected faults reach the caller as the NC's status.
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 1, sim::kTimeOut, 1});
+    EXPECT_EQ(read_i32(1, 0, 0, v), sim::kTimeOut);
+    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, 56, sim::kRefused, 1});
+    EXPECT_EQ(write_text(rapid.major, rapid.minor, 1, 2, "26000"), sim::kRefused);
+    EXPECT_EQ(read_i32(1, 0, 0, v), 0);
+}
+
+TEST_F(ZpkThroughLibrary, AProgramSelectedAndStartedRunsThroughTheHandshake) {
+    nc.set_auto_operator(false);
+    ASSERT_EQ(nc.put_file(simtest::kSlot, simtest::program({"(smptime=1)", "G91G01X10.F600.", "G04X0.2", "M30"})),
+              sim::kOk);
+    const char* name = "99999999";
+    const ZpkProgramName program{static_cast<int>(std::strlen(name)), name};
+    ASSERT_EQ(Select(nullptr, address(1, 0), &program, 16, 0, 0), 0);
+    const char* missing = "12";
+    const ZpkProgramName none{2, missing};
+    EXPECT_EQ(Select(nullptr, address(1, 0), &none, 16, 0, 0), sim::kNoFile);
+
+    const std::int32_t zero = 0;
+    ASSERT_EQ(Write(nullptr, address(1, 0), cls(37).major, cls(37).minor, &zero, ZPK_TYPE_I32), 0);
+    ASSERT_EQ(Write(nullptr, address(1, 0), cls(34).major, cls(34).minor, &zero, ZPK_TYPE_I32), 0);
+    int run = 0, status = 0;
+    ASSERT_EQ(read_i32(37, 1, 0, run), 0);
+    EXPECT_EQ(run, 1);
+    ASSERT_EQ(read_i32(4, 1, 0, status), 0);
+    EXPECT_EQ(status, 0x0B) << "in order and running";
+
+    nc.advance(simtest::ticks(0.1));
+    char text[128] = {};
+    ZpkBlock block{0, sizeof text, text};
+    ASSERT_EQ(Block(nullptr, address(1, 0), 1, &block, 258), 0);
+    EXPECT_EQ(block.number, 2);
+    EXPECT_STREQ(text, "G91G01X10.F600.\r\n");
+
+    ASSERT_TRUE(nc.run_until_idle(simtest::ticks(10)));
+    ASSERT_EQ(read_i32(37, 1, 0, run), 0);
+    EXPECT_EQ(run, 2);
+    ASSERT_EQ(Block(nullptr, address(1, 0), 1, &block, 258), 0);
+    EXPECT_EQ(block.number, 0) << "no block once the program ended";
+
+    // A soft-limit alarm is the current alarm message.
+    ASSERT_EQ(nc.put_file(simtest::kSlot, simtest::program({"G90G01X9000.F600.", "M30"})), sim::kOk);
+    nc.press_cycle_start(1);
+    nc.advance(simtest::ticks(0.1));
+    char message[128] = {};
+    ZpkText alarm{sizeof message, message};
+    ASSERT_EQ(Alarm(nullptr, address(1, 0), 1, 0, &alarm, ZPK_TYPE_TEXT), 0);
+    EXPECT_NE(std::string(message).find("soft limit X+"), std::string::npos) << message;
+}
+
+TEST_F(ZpkThroughLibrary, ACutLineTimesOutAndTheNextRequestReconnects) {
+    const int tenths = 3;  // a 300 ms transport time-out
+    ASSERT_EQ(Ioctl(nullptr, kMachine1, ZPK_IOCTL_SET_TIMEOUT, const_cast<int*>(&tenths)), 0);
+    int v = 0;
+    ASSERT_EQ(read_i32(2, 0, 0, v), 0);
+    nc.set_link_down(true);
+    EXPECT_EQ(read_i32(2, 0, 0, v), static_cast<int>(0x82020014u));
+    nc.set_link_down(false);
+    ASSERT_EQ(read_i32(2, 0, 0, v), 0);
+    EXPECT_EQ(v, 3);
+}
+
+// --- the reader port, in frames ------------------------------------------
+
+class ReaderPort : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port = start_on_free_port(server);
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<std::uint16_t>(server.reader_port()));
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        timeval tv{2, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    void TearDown() override { ::close(fd); }
+
+    std::vector<std::uint8_t> exchange(std::vector<std::uint8_t> request) {
+        EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        std::vector<std::uint8_t> area(frame::kReplyArea);
+        frame::Reader reader(area, frame::kMaxLength, frame::kHeaderSize);
+        while (reader.Check() == frame::Reader::State::Incomplete) {
+            const auto want = reader.Want();
+            const ssize_t n = ::recv(fd, want.data(), want.size(), 0);
+            if (n <= 0) {
+                ADD_FAILURE() << "no reply";
+                return {};
+            }
+            reader.Advance(static_cast<std::size_t>(n));
+        }
+        area.resize(reader.Received());
+        return area;
+    }
+    struct Key { int major, minor, system, axis; };
+    std::vector<std::uint8_t> registration(const std::vector<Key>& add, const std::vector<int>& release) {
+        std::vector<std::uint8_t> r(1066, 0);
+        frame::Frame f(r);
+        f.PutU16(0, 1064);
+        f.PutU16(2, 2);
+        f.PutI16(4, number);
+        f.PutU16(30, static_cast<std::uint16_t>(add.size()));
+        for (std::size_t i = 0; i < add.size(); ++i) {
+            f.PutI32(36 + 12 * i, add[i].major);
+            f.PutI32(40 + 12 * i, add[i].minor);
+            f.PutU8(44 + 12 * i, static_cast<std::uint8_t>(add[i].system));
+            f.PutU8(45 + 12 * i, static_cast<std::uint8_t>(add[i].axis));
+        }
+        f.PutU16(804, static_cast<std::uint16_t>(release.size()));
+        for (std::size_t i = 0; i < release.size(); ++i) f.PutI32(808 + 4 * i, release[i]);
+        return r;
+    }
+    // Applies a poll reply to the mirror; returns its number of blocks.
+    int poll() {
+        std::vector<std::uint8_t> r(32, 0);
+        frame::Frame f(r);
+        f.PutU16(0, 30);
+        f.PutU16(2, 1);
+        f.PutI16(4, number);
+        auto reply = exchange(r);
+        frame::Frame in(reply);
+        EXPECT_EQ(in.Command(), 1);
+        EXPECT_EQ(in.I32(8), 0);
+        EXPECT_EQ(in.I16(4), number);
+        const int blocks = in.U16(32);
+        std::size_t at = 34;
+        for (int b = 0; b < blocks; ++b) {
+            const std::size_t offset = in.U16(at), length = in.U16(at + 2);
+            const auto bytes = in.Bytes(at + 4, length);
+            EXPECT_EQ(bytes.size(), length);
+            EXPECT_LE(offset + length, mirror.size());
+            if (offset + length <= mirror.size()) std::memcpy(mirror.data() + offset, bytes.data(), bytes.size());
+            at += 4 + length;
+        }
+        return blocks;
+    }
+    // The value of the record of an NC index, as the client's cache holds it.
+    bool value(int index, int& type, std::vector<std::uint8_t>& bytes) {
+        frame::Frame m(mirror);
+        const std::size_t record = 16 + 28 * static_cast<std::size_t>(index);
+        if ((m.U16(record + 8) & 3) != 3) return false;
+        type = m.I32(record + 20);
+        const auto b = m.Bytes(static_cast<std::size_t>(m.I32(record + 12)), static_cast<std::size_t>(m.I32(record + 16)));
+        bytes.assign(b.begin(), b.end());
+        return true;
+    }
+
+    sim::Nc nc{simtest::machine(1)};
+    sim::ZpkServer server{nc};
+    int port = 0, fd = -1;
+    std::int16_t number = -1;
+    std::vector<std::uint8_t> mirror = std::vector<std::uint8_t>(13312, 0);
+};
+
+TEST_F(ReaderPort, RegisteredItemsArriveAtThePollAndThenOnlyWhenTheyChange) {
+    const auto sv = cls(40), status = cls(4), missing = sim::ItemClass{1, 12345, 3};
+    auto reply = exchange(registration({{sv.major, 42210, 0, 1}, {status.major, status.minor, 1, 0},
+                                        {missing.major, missing.minor, 0, 0}}, {}));
+    frame::Frame in(reply);
+    ASSERT_EQ(in.Command(), 2);
+    ASSERT_EQ(in.I32(8), 0);
+    number = in.I16(4);
+    EXPECT_GT(number, 0) << "the NC hands out a registration number";
+    const int servo_index = in.I32(36), status_index = in.I32(40);
+    EXPECT_GE(servo_index, 0);
+    EXPECT_GE(status_index, 0);
+    EXPECT_NE(servo_index, status_index);
+    EXPECT_LT(in.I32(44), 0) << "an item the NC does not have is refused";
+
+    EXPECT_EQ(poll(), 4) << "value and record of each item";
+    int type = 0;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(value(status_index, type, bytes));
+    EXPECT_EQ(type, 2);
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x03, 0x00}));
+    EXPECT_EQ(poll(), 0) << "nothing changed";
+
+    ASSERT_EQ(nc.set_data(0, 1, sv.major, 42210, 2, sim::Datum::of(0x1234)), sim::kOk);
+    EXPECT_GT(poll(), 0);
+    ASSERT_TRUE(value(servo_index, type, bytes));
+    EXPECT_EQ(type, 2);
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x34, 0x12}));
+
+    // A released index is given again to the next registration.
+    reply = exchange(registration({{sv.major, 42211, 0, 1}}, {servo_index}));
+    EXPECT_EQ(frame::Frame(reply).I32(36), servo_index);
+}
+
+// --- ncsim as its own process --------------------------------------------
+
+TEST(NcsimTcpController, ServesTheLibraryOnLoopbackAtThePortPlusTwo) {
+    const std::string dir = std::getenv("AXIOTUNE_SCRATCH_DIR");
+    const std::string machine = dir + "/r31.ini", sock = dir + "/r31.sock";
+    // A free base port: bind and release it through a throwaway server.
+    int port = 0;
+    {
+        sim::Nc probe(simtest::machine(1));
+        sim::ZpkServer s(probe);
+        port = start_on_free_port(s);
+    }
+    std::ofstream(machine, std::ios::binary) << "[Machine]\r\nController=R31\r\nPort=" << port << "\r\n";
+    std::string program = NCSIM_PROGRAM;
+    std::vector<std::string> args{program, "--machine", machine, "--socket", sock, "--scale", "0"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+
+    WriteKezcfg("");
+    {
+        ZpkLinkModule module;
+        auto read = module.Get<decltype(zpkReadData)>("zpkReadData");
+        configure_machine1(module.Get<decltype(zpkIoctl)>("zpkIoctl"), port);
+        char text[32] = {};
+        ZpkText record{sizeof text, text};
+        const auto model = cls(11);
+        int rc = -1;
+        for (int i = 0; i < 100 && rc != 0; ++i) {
+            rc = read(nullptr, address(0, 0), model.major, model.minor, &record, ZPK_TYPE_TEXT);
+            if (rc != 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        EXPECT_EQ(rc, 0);
+        EXPECT_STREQ(text, "KVNC1012M");
+        int unused = 0;
+        module.Get<decltype(zpkIoctl)>("zpkIoctl")(nullptr, 0, ZPK_IOCTL_STOP_SOCKETS, &unused);
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace

@@ -1,0 +1,439 @@
+// sim/zpk_server.cpp
+#include "sim/zpk_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "sim/codes.h"
+#include "sim/item_map.h"
+#include "sim/nc.h"
+#include "zpklink/frame.h"
+
+namespace sim {
+namespace {
+
+using zpklink::frame::Frame;
+namespace frame = zpklink::frame;
+
+// Data-port commands.
+constexpr std::uint16_t kReadItem = 513, kWriteItem = 514, kSelectProgram = 515, kPlc = 516,
+                        kAlarmMessage = 517, kProgramBlock = 518;
+// Reader-port commands.
+constexpr std::uint16_t kPoll = 1, kRegister = 2;
+
+constexpr std::int32_t kUnknownCommand = kBadArgument;
+constexpr std::size_t kTextMax = 254;          // characters of a text value in a frame
+constexpr std::size_t kProgramNameField = 256;
+
+// The reader's mirror of the NC data area: 28-byte records from offset 16, one
+// per NC index, then a fixed value slot per index.
+constexpr std::size_t kCacheArea = 13312;
+constexpr std::size_t kRecordsAt = 16, kRecordSize = 28;
+constexpr int kMirrorItems = 48;
+constexpr std::size_t kValueSlot = 240;
+constexpr std::size_t kValuesAt = kRecordsAt + kRecordSize * kMirrorItems;
+static_assert(kValuesAt + kValueSlot * kMirrorItems <= kCacheArea);
+constexpr int kMaxRegistrations = 64;
+constexpr std::int32_t kRefusedIndex = -1;
+
+// The item's own type on the TCP controller; registers and families without a
+// row of their own are 32-bit words.
+int native_type(int major, int minor) {
+    const auto ref = find_item(1, major, minor);
+    if (!ref || ref->item < 0) return 3;
+    const auto cls = item_class(1, ref->variant, ref->item);
+    return cls ? cls->type : 3;
+}
+
+// An NC value in frame form; empty for a type the NC does not keep.
+std::vector<std::uint8_t> frame_value(const Datum& d, int type) {
+    std::vector<std::uint8_t> out;
+    auto put = [&](const void* p, std::size_t n) {
+        const auto* b = static_cast<const std::uint8_t*>(p);
+        out.insert(out.end(), b, b + n);
+    };
+    switch (type) {
+    case 1: { const auto v = static_cast<std::int8_t>(d.number); put(&v, 1); break; }
+    case 2: { const auto v = static_cast<std::int16_t>(d.number); put(&v, 2); break; }
+    case 3: { const auto v = static_cast<std::int32_t>(d.number); put(&v, 4); break; }
+    case 16: case 17: case 18: {
+        const std::string t = d.is_text ? d.text.substr(0, kTextMax) : std::to_string(d.number);
+        const auto n = static_cast<std::int32_t>(t.size());
+        put(&n, 4);
+        put(t.data(), t.size());
+        break;
+    }
+    default: break;
+    }
+    return out;
+}
+
+bool parse_base(const std::string& text, int base, long long& value) {
+    std::string t;
+    for (char c : text) {
+        if (c != ' ') t.push_back(c);
+    }
+    if (t.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(t.c_str(), &end, base);
+    return errno == 0 && end && *end == '\0';
+}
+
+// The value of a write request (type at 52, frame form at 56) as the NC takes
+// it; false when the type carries nothing the NC can hold.
+bool written_value(const Frame& f, int type, Datum& d, int& nc_type) {
+    constexpr std::size_t at = 56;
+    auto text_at = [&](std::size_t length_at, std::size_t chars_at) {
+        const auto n = static_cast<std::size_t>(std::clamp(f.I32(length_at), 0, static_cast<int>(kTextMax)));
+        const auto bytes = f.Bytes(chars_at, n);
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    nc_type = 3;
+    switch (type) {
+    case 1: d = Datum::of(static_cast<std::int8_t>(f.U8(at))); return true;
+    case 2: d = Datum::of(f.I16(at)); return true;
+    case 3: d = Datum::of(f.I32(at)); return true;
+    case 4: {
+        std::int64_t v = 0;
+        const auto bytes = f.Bytes(at, 8);
+        std::memcpy(&v, bytes.data(), bytes.size());
+        d = Datum::of(static_cast<long long>(v));
+        return true;
+    }
+    case 5: {
+        double v = 0;
+        const auto bytes = f.Bytes(at, 8);
+        std::memcpy(&v, bytes.data(), bytes.size());
+        if (!(v > -9.2e18 && v < 9.2e18)) return false;
+        d = Datum::of(static_cast<long long>(v));
+        return true;
+    }
+    case 16:
+        d = Datum::of(text_at(at, at + 4));
+        nc_type = 16;
+        return true;
+    case 17: case 18: case 19: {
+        long long v = 0;
+        if (!parse_base(text_at(at, at + 4), type == 17 ? 10 : (type == 18 ? 16 : 2), v)) return false;
+        d = Datum::of(v);
+        return true;
+    }
+    case 20: {
+        // A formatted number: the NC keeps the text without its padding.
+        std::string t = text_at(at + 8, at + 12);
+        t.erase(0, t.find_first_not_of(' '));
+        t.erase(t.find_last_not_of(' ') + 1);
+        d = Datum::of(t);
+        nc_type = 16;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+std::vector<std::uint8_t> reply(std::uint16_t command, std::int32_t status, std::size_t size = frame::kHeaderSize) {
+    std::vector<std::uint8_t> bytes(std::max(size, frame::kHeaderSize), 0);
+    Frame f(bytes);
+    f.PutU16(frame::kOffsetLength, static_cast<std::uint16_t>(bytes.size() - 2));
+    f.PutU16(frame::kOffsetCommand, command);
+    f.PutI32(frame::kOffsetStatus, status);
+    return bytes;
+}
+
+bool send_all(int fd, const std::vector<std::uint8_t>& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 2000) <= 0) return false;
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int listen_loopback(int port, std::string& error) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = std::string("no socket: ") + std::strerror(errno);
+        return -1;
+    }
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never beyond this machine
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+        error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+struct ZpkServer::Client {
+    Client(int socket, bool is_reader) : fd(socket), reader_port(is_reader), reader(area, frame::kRequestArea - 2, frame::kHeaderSize) {}
+    ~Client() {
+        if (fd >= 0) ::close(fd);
+    }
+    struct Mirror {
+        bool used = false;
+        int major = 0, minor = 0, system = 0, axis = 0;
+        std::vector<std::uint8_t> sent;  // value bytes as the client holds them
+        bool valid = false;              // the record's valid bits were sent
+    };
+    int fd;
+    bool reader_port;
+    std::uint8_t area[frame::kRequestArea] = {};
+    frame::Reader reader;
+    std::int16_t registration = -1;
+    Mirror mirror[kMirrorItems];
+};
+
+ZpkServer::~ZpkServer() { stop(); }
+
+bool ZpkServer::start(int configured_port, std::string& error) {
+    if (configured_port < 1 || configured_port > 65532) {
+        error = "port out of range";
+        return false;
+    }
+    m_listen[0] = listen_loopback(configured_port + 2, error);
+    if (m_listen[0] < 0) return false;
+    m_listen[1] = listen_loopback(configured_port + 3, error);
+    if (m_listen[1] < 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
+        for (int& fd : m_listen) {
+            if (fd >= 0) ::close(fd);
+            fd = -1;
+        }
+        if (error.empty()) error = std::string("no pipe: ") + std::strerror(errno);
+        return false;
+    }
+    m_nDataPort = configured_port + 2;
+    m_stop = false;
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+void ZpkServer::stop() {
+    if (!m_thread.joinable()) return;
+    m_stop = true;
+    const char c = 0;
+    [[maybe_unused]] const auto n = ::write(m_wake[1], &c, 1);
+    m_thread.join();
+    for (int* fd : {&m_listen[0], &m_listen[1], &m_wake[0], &m_wake[1]}) {
+        ::close(*fd);
+        *fd = -1;
+    }
+}
+
+void ZpkServer::run() {
+    std::vector<std::unique_ptr<Client>> clients;
+    while (!m_stop) {
+        std::vector<pollfd> fds{{m_listen[0], POLLIN, 0}, {m_listen[1], POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        for (const auto& c : clients) fds.push_back({c->fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) break;
+        if (fds[2].revents) break;
+        for (int k = 0; k < 2; ++k) {
+            if (!(fds[static_cast<std::size_t>(k)].revents & POLLIN)) continue;
+            const int fd = ::accept4(m_listen[k], nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) clients.push_back(std::make_unique<Client>(fd, k == 1));
+        }
+        for (std::size_t i = 3; i < fds.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            Client& c = *clients[i - 3];
+            const auto want = c.reader.Want();
+            const ssize_t n = want.empty() ? 0 : ::recv(c.fd, want.data(), want.size(), 0);
+            bool keep = n > 0;
+            if (keep) {
+                switch (c.reader.Advance(static_cast<std::size_t>(n))) {
+                case frame::Reader::State::Complete: keep = serve(c); break;
+                case frame::Reader::State::Incomplete: break;
+                default: keep = false; break;
+                }
+            }
+            if (!keep) {
+                ::close(c.fd);
+                c.fd = -1;
+            }
+        }
+        std::erase_if(clients, [](const std::unique_ptr<Client>& c) { return c->fd < 0; });
+    }
+}
+
+bool ZpkServer::serve(Client& client) {
+    const Frame in(std::span<std::uint8_t>(client.area, client.reader.Received()));
+    client.reader.Reset();
+    // A cut line answers nothing; the client's time-out runs out.
+    if (m_nc.link_down()) return true;
+    const std::uint16_t command = in.Command();
+    std::vector<std::uint8_t> out;
+
+    if (client.reader_port) {
+        if (command != kPoll && command != kRegister) return false;
+        if (client.registration < 0) {
+            client.registration = m_nNextRegistration;
+            m_nNextRegistration = static_cast<std::int16_t>(m_nNextRegistration == 32767 ? 1 : m_nNextRegistration + 1);
+        }
+        if (command == kRegister) {
+            out = reply(kRegister, 0, 36 + 4 * kMaxRegistrations);
+            Frame f(out);
+            // Releases first, so that their indexes can be given again at once.
+            const int releases = std::min<int>(in.U16(804), kMaxRegistrations);
+            for (int r = 0; r < releases; ++r) {
+                const std::int32_t index = in.I32(808 + 4 * static_cast<std::size_t>(r));
+                if (index >= 0 && index < kMirrorItems) client.mirror[index] = Client::Mirror{};
+            }
+            const int count = std::min<int>(in.U16(30), kMaxRegistrations);
+            for (int r = 0; r < count; ++r) {
+                const std::size_t at = 36 + 12 * static_cast<std::size_t>(r);
+                Client::Mirror m;
+                m.used = true;
+                m.major = in.I32(at);
+                m.minor = in.I32(at + 4);
+                m.system = in.U8(at + 8);
+                m.axis = in.U8(at + 9);
+                std::int32_t index = kRefusedIndex;
+                Datum d;
+                const int type = native_type(m.major, m.minor);
+                if (m_nc.get_data(m.system, m.axis, m.major, m.minor, type, d) == kOk &&
+                    frame_value(d, type).size() <= kValueSlot) {
+                    for (int k = 0; k < kMirrorItems; ++k) {
+                        if (!client.mirror[k].used) {
+                            client.mirror[k] = m;
+                            index = k;
+                            break;
+                        }
+                    }
+                }
+                f.PutI32(36 + 4 * static_cast<std::size_t>(r), index);
+            }
+        } else {
+            // Every record whose value changed since the last poll, with its value.
+            out = reply(kPoll, 0, 34);
+            std::uint16_t blocks = 0;
+            auto add_block = [&](std::size_t offset, const std::vector<std::uint8_t>& bytes) {
+                const std::uint16_t o = static_cast<std::uint16_t>(offset), n = static_cast<std::uint16_t>(bytes.size());
+                out.insert(out.end(), {static_cast<std::uint8_t>(o), static_cast<std::uint8_t>(o >> 8),
+                                       static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)});
+                out.insert(out.end(), bytes.begin(), bytes.end());
+                ++blocks;
+            };
+            for (int k = 0; k < kMirrorItems; ++k) {
+                Client::Mirror& m = client.mirror[k];
+                if (!m.used) continue;
+                Datum d;
+                const int type = native_type(m.major, m.minor);
+                const bool ok = m_nc.get_data(m.system, m.axis, m.major, m.minor, type, d) == kOk;
+                std::vector<std::uint8_t> value = ok ? frame_value(d, type) : std::vector<std::uint8_t>{};
+                if (value.size() > kValueSlot) value.clear();
+                const bool valid = !value.empty();
+                if (valid == m.valid && value == m.sent) continue;
+                const std::size_t slot = kValuesAt + kValueSlot * static_cast<std::size_t>(k);
+                if (valid) add_block(slot, value);
+                std::vector<std::uint8_t> record(kRecordSize, 0);
+                Frame r(record);
+                r.PutU16(8, valid ? 3 : 0);
+                r.PutI32(12, static_cast<std::int32_t>(slot));
+                r.PutI32(16, static_cast<std::int32_t>(value.size()));
+                r.PutI32(20, type);
+                add_block(kRecordsAt + kRecordSize * static_cast<std::size_t>(k), record);
+                m.sent = std::move(value);
+                m.valid = valid;
+            }
+            if (out.size() > frame::kMaxLength + 2u) return false;
+            Frame f(out);
+            f.PutU16(frame::kOffsetLength, static_cast<std::uint16_t>(out.size() - 2));
+            f.PutU16(32, blocks);
+        }
+        Frame f(out);
+        f.PutI16(4, client.registration);
+        f.PutI32(8, 0);
+        return send_all(client.fd, out);
+    }
+
+    const int major = in.I32(32), minor = in.I32(36), system = in.I32(40), axis = in.I32(44);
+    switch (command) {
+    case kReadItem: {
+        const int type = native_type(major, minor);
+        Datum d;
+        const std::int32_t rc = m_nc.get_data(system, axis, major, minor, type, d);
+        if (rc != kOk) {
+            out = reply(command, rc);
+            break;
+        }
+        const auto value = frame_value(d, type);
+        out = reply(command, kOk, 40 + value.size());
+        Frame f(out);
+        f.PutI32(32, type);
+        f.PutBytes(40, value.data(), value.size());
+        break;
+    }
+    case kWriteItem: {
+        Datum d;
+        int nc_type = 3;
+        if (!written_value(in, in.I32(52), d, nc_type)) {
+            out = reply(command, kBadType);
+            break;
+        }
+        out = reply(command, m_nc.set_data(system, axis, major, minor, nc_type, d));
+        break;
+    }
+    case kSelectProgram: {
+        const auto n = static_cast<std::size_t>(std::clamp(in.I32(48), 0, static_cast<int>(kProgramNameField)));
+        const auto bytes = in.Bytes(52, n);
+        std::string name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        name.resize(strnlen(name.c_str(), name.size()));
+        out = reply(command, m_nc.select_program(in.I32(32), name));
+        break;
+    }
+    case kPlc:
+        // The simulated PLC always runs; starting or stopping it changes nothing.
+        out = reply(command, kOk);
+        break;
+    case kAlarmMessage: {
+        const std::string text = m_nc.alarm(in.I32(32)).substr(0, 255);
+        out = reply(command, kOk, 36 + text.size());
+        Frame f(out);
+        f.PutI16(32, static_cast<std::int16_t>(text.size()));
+        f.PutBytes(36, text.data(), text.size());
+        break;
+    }
+    case kProgramBlock: {
+        int number = 0;
+        std::string text;
+        if (!m_nc.current_block(in.I32(32), number, text)) {
+            out = reply(command, 1);  // no block
+            break;
+        }
+        text = text.substr(0, 1024) + "\r\n";
+        out = reply(command, kOk, 40 + text.size());
+        Frame f(out);
+        f.PutI16(32, static_cast<std::int16_t>(text.size()));
+        f.PutI32(36, number);
+        f.PutBytes(40, text.data(), text.size());
+        break;
+    }
+    default:
+        out = reply(command, kUnknownCommand);
+        break;
+    }
+    return send_all(client.fd, out);
+}
+
+}  // namespace sim

@@ -1,0 +1,48 @@
+// sim/zpk_server.h
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "sim/export.h"
+
+// Serves one simulated NC to the TCP client library, on 127.0.0.1 only: the
+// data port (configured port + 2) answers item reads and writes, program
+// selection, PLC start/stop, the current alarm message and program block;
+// the reader port (configured port + 3) keeps, per connection, a mirror of
+// the items a client registered and sends it what changed at every poll.
+namespace sim {
+
+class Nc;
+
+class NCSIM_API ZpkServer {
+public:
+    explicit ZpkServer(Nc& nc) : m_nc(nc) {}
+    ~ZpkServer();
+    ZpkServer(const ZpkServer&) = delete;
+    ZpkServer& operator=(const ZpkServer&) = delete;
+
+    // Binds both ports for the configured port and starts serving; false with
+    // a reason when either cannot be bound.
+    bool start(int configured_port, std::string& error);
+    void stop();
+
+    int data_port() const { return m_nDataPort; }
+    int reader_port() const { return m_nDataPort + 1; }
+
+private:
+    struct Client;
+    void run();
+    bool serve(Client& client);
+
+    Nc& m_nc;
+    int m_listen[2] = {-1, -1};  // data, reader
+    int m_wake[2] = {-1, -1};
+    int m_nDataPort = 0;
+    std::int16_t m_nNextRegistration = 1;  // reader clients' registration numbers
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+};
+
+}  // namespace sim
