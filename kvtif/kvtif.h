@@ -1,0 +1,89 @@
+/* kvtif/kvtif.h
+ * The C interface of libKVTIF.so, the NC interface library. Plug-ins load the
+ * library by file name and look every export up by name; the names here are
+ * the plain C names they look for. Results are the library's result codes
+ * (0 success, -1 failure or cancel, 1 argument out of range, -2 emergency stop
+ * before a run, -3 time-out, -4 emergency stop or reset during a run, -6 no
+ * free program area, 0x1000xx the failing step of KvtNcIfInit) or the NC
+ * library's own codes passed through.
+ */
+#ifndef KVTIF_KVTIF_H
+#define KVTIF_KVTIF_H
+
+#ifdef KVTIF_BUILD
+#define KVTIF_API __attribute__((visibility("default")))
+#else
+#define KVTIF_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* An opaque window handle of the platform layer (HWND). */
+struct HWND__;
+
+/* Life cycle and the link to the NC. */
+KVTIF_API int KvtNcIfInit(void);
+KVTIF_API int KvtNcIfQuit(void);
+KVTIF_API int KvtNcIfReset(void);
+KVTIF_API int KvtNcIfCallPinType(int type);
+KVTIF_API int WinHandleSet(struct HWND__* window);
+KVTIF_API int KvtStartAdjustment(void);
+KVTIF_API int KvtIfFreeData(void);
+
+/* Library state flags. */
+KVTIF_API int RepCanceled(void);
+KVTIF_API int RepDrawSmpData(int value);
+KVTIF_API int SetMesCanceledFlg(int* value);
+KVTIF_API int GetMesCanceledFlg(int* value);
+KVTIF_API void SetTimeOutFlg(const int* value);
+KVTIF_API int GetTimeOutFlg(void);
+KVTIF_API int SetRemeasurementFlg(int* value);
+KVTIF_API int GetRemeasurementFlg(int* value);
+KVTIF_API int SetReleaseTranFlg(int value);
+KVTIF_API int GetReleaseTranFlg(int* value);
+KVTIF_API void SetSupportFunctionFlg(const int* value);
+KVTIF_API int GetSupportFunctionFlg(int* value);
+
+/* Progress messages and timers. */
+KVTIF_API int SendMsgNCConnectError(void);
+KVTIF_API int KillTimerSmpDrawStatus(void);
+
+/* Programs on the NC. */
+KVTIF_API int NcLoadProgram(const char* program_file, int option);
+KVTIF_API int NcLoadProgramForTimeSeries(const char* program_file, int option, int value105,
+                                         int value22, int value106, const char* text107);
+KVTIF_API int CycleStart(void);
+KVTIF_API int ReleaseTran(void);
+KVTIF_API int DeleteProcessingProgramFile(void);
+KVTIF_API int PreparedDispData(void);
+
+/* Communication settings. */
+KVTIF_API int CommGetParameter(const char* key, char* value);
+KVTIF_API int CommSetParameter(const char* key, const char* value);
+
+/* NC state and support. */
+KVTIF_API int CheckTuningExecReady(int system, int axis, int* state);
+KVTIF_API int SetKVTRequestToCNCFunction(const int* value);
+KVTIF_API int IsNCSupportPLC(int* supported);
+KVTIF_API int IsNCSupportSP(int* supported);
+KVTIF_API int IsNCSupportKVTFunction(int bit, int* supported);
+KVTIF_API int CheckNcStatusForKVTFunction(int bit, int* supported);
+KVTIF_API int InitNcOperationMode(void);
+KVTIF_API int CreateNcOperationMode(int supported);
+KVTIF_API int InitNcOperationCondition(void);
+KVTIF_API int CreateNcOperationCondition(int supported);
+
+/* Sampling commands. */
+KVTIF_API int SamplingStop(void);
+KVTIF_API int SamplingManualStart(void);
+KVTIF_API int SamplingManualEnd(void);
+KVTIF_API int SetSmpManualStartFlg(const int* value);
+KVTIF_API int InitSamplingTrigger(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KVTIF_KVTIF_H */

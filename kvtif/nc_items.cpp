@@ -1,0 +1,278 @@
+// kvtif/nc_items.cpp
+#include "kvtif/nc_items.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kvtif/state.h"
+#include "kvtif/trace_log.h"
+#include "kvtif/zpk_link.h"
+#include "outside/ctrllink32/ctrllink32.h"
+#include "platform/profile.h"
+
+namespace kvtif {
+namespace {
+
+struct Triple {
+    int major, minor, type;
+};
+struct ItemRow {
+    Triple r5qt, r31;
+};
+
+#include "kvtif/item_table.inc"
+
+int g_system_kind = kSystemKindNc;
+
+bool is_text(int type) { return type == 16 || type == 17 || type == 18; }
+
+// Items a controller of type 1 answers as numbers although the table asks for text.
+bool number_as_text(int major, int minor) {
+    return (major == 1 && (minor == 41037 || minor == 41076 || minor == 41001)) ||
+           (major == 2 && (minor == 41017 || minor == 41020)) || (major == 27 && minor == 20207);
+}
+
+unsigned address_of(int machine, int system, int axis_field) {
+    return (static_cast<unsigned>(machine) << 24) | ((static_cast<unsigned>(system) & 0xFFu) << 8) |
+           (static_cast<unsigned>(axis_field) & 0xFFu);
+}
+
+// The axis as CtrlLink32 takes it; false for an axis no 32-bit mask can hold.
+bool axis_bit_of(int axis, int& bit) {
+    if (axis < 0 || axis > 32) return false;
+    bit = axis == 0 ? 0 : static_cast<int>(1u << (axis - 1));
+    return true;
+}
+
+int read_r31(int machine, int system, int axis, int major, int minor, void* value, int type) {
+    const unsigned address = address_of(machine, system, axis);
+    if (number_as_text(major, minor)) {
+        std::int32_t number = 0;
+        const int r = zpk().zpkReadData(0, address, major, minor, &number, 3);
+        auto* record = static_cast<TextRecord*>(value);
+        if (r == 0 && record->text && record->length > 0)
+            std::snprintf(record->text, static_cast<std::size_t>(record->length), "%d", number);
+        return r;
+    }
+    if (major == 2 && minor == 41003) return zpk().zpkReadData(0, address, 1, minor, value, type);
+    if (major == 23 && minor == 24) {
+        std::int32_t word = 0;
+        const int r = zpk().zpkReadData(0, address, major, minor, &word, 3);
+        auto* record = static_cast<TextRecord*>(value);
+        if (r == 0 && record->text && record->length >= 4) std::memcpy(record->text, &word, 4);
+        return r;
+    }
+    return zpk().zpkReadData(0, address, major, minor, value, type);
+}
+
+int read_r5qt(int machine, int system, int axis, int major, int minor, void* value, int type) {
+    int bit = 0;
+    if (!axis_bit_of(axis, bit)) {
+        KVTIF_ERROR_CHECK(1);
+        return kFailed;
+    }
+    const unsigned address = address_of(machine, system, 0);
+    if (ReadNcConnectCheck() == 0) {
+        // The probe only records whether ZpkLink reaches the NC; the item is
+        // always read through CtrlLink32 and that read's result stands.
+        std::int32_t probe = 0;
+        if (zpk().zpkReadData(0, address, 1, 20001, &probe, 3) != 0) WriteNcConnectCheck(1);
+    }
+    return kezGetData(0, address, major, minor, bit, value, type);
+}
+
+// The value as the trace shows it: 32 bits for data type 3, else 16 bits.
+int traced_value(const void* value, int type) {
+    if (type == 3) {
+        std::int32_t v;
+        std::memcpy(&v, value, 4);
+        return v;
+    }
+    std::int16_t v;
+    std::memcpy(&v, value, 2);
+    return v;
+}
+
+void note_time_out(int result) { state().time_out = is_time_out(result) ? 1 : 0; }
+
+}  // namespace
+
+int current_system_kind() { return g_system_kind; }
+void set_current_system_kind(int kind) { g_system_kind = kind; }
+
+int ReadNcConnectCheck() {
+    char value[2] = {};
+    GetPrivateProfileString("LinkConfig", "NCConnectCheck", "0", value, sizeof value, paths().kvt_ini.c_str());
+    return std::atoi(value);
+}
+
+void WriteNcConnectCheck(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    WritePrivateProfileString("LinkConfig", "NCConnectCheck", text, paths().kvt_ini.c_str());
+}
+
+}  // namespace kvtif
+
+using namespace kvtif;
+
+int LookupNcDataAddress(int item, int* major, int* minor, int* type) {
+    const int ct = state().controller_type;
+    if (item < 0 || item >= kItemCount || (ct != kControllerR5qt && ct != kControllerR31)) return kFailed;
+    const ItemRow* table = kNcItems;
+    if (g_system_kind == kSystemKindPlc) table = kPlcItems;
+    if (g_system_kind == kSystemKindSpindle) table = kSpindleItems;
+    const Triple& t = ct == kControllerR5qt ? table[item].r5qt : table[item].r31;
+    *major = t.major;
+    *minor = t.minor;
+    *type = t.type;
+    return kOk;
+}
+
+int NcReadItem(int machine, int system, int axis, int major, int minor, void* value, int type) {
+    if (!value) return kFailed;
+    int result = 0;
+    switch (state().controller_type) {
+    case kControllerR31: result = read_r31(machine, system, axis, major, minor, value, type); break;
+    case kControllerR5qt: result = read_r5qt(machine, system, axis, major, minor, value, type); break;
+    default: break;
+    }
+    const int shown = traced_value(value, type);
+    WriteTraceLine("\t\t0x%08X = kezGetData(0, 系統:%d, 軸:%d, 大区分:%d, 小区分:%d, 値:%d(0x%08X))\n",
+                   static_cast<unsigned>(result), system, axis, major, minor, shown, static_cast<unsigned>(shown));
+    note_time_out(result);
+    return result;
+}
+
+int NcWriteItem(int machine, int system, int axis, int major, int minor, void* value, int type) {
+    if (!value) return kFailed;
+    int result = 0;
+    switch (state().controller_type) {
+    case kControllerR31:
+        result = zpk().zpkWriteData(0, address_of(machine, system, axis), major, minor, value, type);
+        break;
+    case kControllerR5qt: {
+        int bit = 0;
+        if (!axis_bit_of(axis, bit)) {
+            KVTIF_ERROR_CHECK(1);
+            return kFailed;
+        }
+        result = kezSetData(0, address_of(machine, system, 0), major, minor, bit, value, type);
+        break;
+    }
+    default: break;
+    }
+    if (is_text(type)) {
+        const auto* record = static_cast<const TextRecord*>(value);
+        WriteTraceLine("\t\t0x%08X = kezSetData(0, 系統:%d, 軸:%d, 大区分:%d, 小区分:%d, 値:%.*s)\n",
+                       static_cast<unsigned>(result), system, axis, major, minor,
+                       record->text ? static_cast<int>(strnlen(record->text, static_cast<std::size_t>(
+                                                                   record->length > 0 ? record->length : 0)))
+                                    : 0,
+                       record->text ? record->text : "");
+    } else {
+        const int shown = traced_value(value, type);
+        WriteTraceLine("\t\t0x%08X = kezSetData(0, 系統:%d, 軸:%d, 大区分:%d, 小区分:%d, 値:%d(0x%08X))\n",
+                       static_cast<unsigned>(result), system, axis, major, minor, shown,
+                       static_cast<unsigned>(shown));
+    }
+    note_time_out(result);
+    return result;
+}
+
+int GetRunStatus(int machine, int system, int axis, int major, int minor, void* value, int type) {
+    WriteTraceLine("##### GetRunStatus Enter\n");
+    const int r = NcReadItem(machine, system, axis, major, minor, value, type);
+    if (r != 0) {
+        KVTIF_ERROR_CHECK(r);
+        return r;
+    }
+    const auto* record = static_cast<const TextRecord*>(value);
+    int status = 0;
+    if (state().controller_type == kControllerR31) {
+        std::uint16_t word = 0;
+        std::memcpy(&word, record->text, 2);
+        if ((word & 0x3u) != 0x3u) status = 1;
+        else if (word & 0x20u) status = 2;
+    } else if (std::strncmp(record->text, "EMG", 3) == 0) {
+        status = 1;
+    } else if (std::strncmp(record->text, "RST", 3) == 0) {
+        status = 2;
+    }
+    WriteTraceLine("##### GetRunStatus Exit\n");
+    return status;
+}
+
+namespace kvtif {
+
+int read_item(int item, int system, int axis, void* value) {
+    int major = 0, minor = 0, type = 0;
+    if (const int r = LookupNcDataAddress(item, &major, &minor, &type); r != 0) {
+        KVTIF_ERROR_CHECK(1);
+        return r;
+    }
+    return NcReadItem(1, system, axis, major, minor, value, type);
+}
+
+int write_item(int item, int system, int axis, void* value) {
+    int major = 0, minor = 0, type = 0;
+    if (const int r = LookupNcDataAddress(item, &major, &minor, &type); r != 0) {
+        KVTIF_ERROR_CHECK(1);
+        return r;
+    }
+    return NcWriteItem(1, system, axis, major, minor, value, type);
+}
+
+int read_int(int item, int system, int axis, int& value) {
+    int major = 0, minor = 0, type = 0;
+    if (const int r = LookupNcDataAddress(item, &major, &minor, &type); r != 0) {
+        KVTIF_ERROR_CHECK(1);
+        return r;
+    }
+    if (is_text(type)) {
+        KVTIF_ERROR_CHECK(1);
+        return kFailed;
+    }
+    std::int32_t raw = 0;
+    const int r = NcReadItem(1, system, axis, major, minor, &raw, type);
+    if (type == 1) value = static_cast<std::int8_t>(raw & 0xFF);
+    else if (type == 2) value = static_cast<std::int16_t>(raw & 0xFFFF);
+    else value = raw;
+    return r;
+}
+
+int write_int(int item, int system, int axis, int value) {
+    int major = 0, minor = 0, type = 0;
+    if (const int r = LookupNcDataAddress(item, &major, &minor, &type); r != 0) {
+        KVTIF_ERROR_CHECK(1);
+        return r;
+    }
+    if (is_text(type)) {
+        char text[32] = {};
+        std::snprintf(text, sizeof text, "%d", value);
+        TextRecord record{32, text};
+        return NcWriteItem(1, system, axis, major, minor, &record, type);
+    }
+    std::int32_t raw = value;
+    return NcWriteItem(1, system, axis, major, minor, &raw, type);
+}
+
+int read_text(int item, int system, int axis, char* buffer, int size) {
+    std::memset(buffer, 0, static_cast<std::size_t>(size));
+    TextRecord record{size, buffer};
+    return read_item(item, system, axis, &record);
+}
+
+int run_status(int system) {
+    int major = 0, minor = 0, type = 0;
+    if (const int r = LookupNcDataAddress(4, &major, &minor, &type); r != 0) {
+        KVTIF_ERROR_CHECK(1);
+        return r;
+    }
+    char text[16] = {};
+    TextRecord record{sizeof text, text};
+    return GetRunStatus(1, system, 0, major, minor, &record, type);
+}
+
+}  // namespace kvtif
