@@ -300,11 +300,19 @@ LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     auto reply = std::make_shared<Reply>();
     const Message m{hWnd, Msg, wParam, lParam};
     platform::window::binding().run_on(w->owner, [reply, m] {
-        const LRESULT r = platform::window::deliver(m);
-        std::lock_guard<std::mutex> guard(reply->mutex);
-        reply->result = r;
-        reply->done = true;
-        reply->done_cv.notify_all();
+        // The sender is released even when the handler throws: it then gets 0,
+        // and the exception goes on to the owner's message loop.
+        struct Release {
+            Reply& reply;
+            LRESULT result = 0;
+            ~Release() {
+                std::lock_guard<std::mutex> guard(reply.mutex);
+                reply.result = result;
+                reply.done = true;
+                reply.done_cv.notify_all();
+            }
+        } release{*reply};
+        release.result = platform::window::deliver(m);
     });
     std::unique_lock<std::mutex> lock(reply->mutex);
     reply->done_cv.wait(lock, [&] { return reply->done; });

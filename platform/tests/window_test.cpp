@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,6 +128,32 @@ TEST(SendMessage, FromAnotherThreadRunsOnTheOwnerAndWaitsForTheAnswer) {
     EXPECT_EQ(answer, 42);
     ASSERT_EQ(w.got.size(), 1u);
     EXPECT_EQ(w.got[0].thread, std::this_thread::get_id());
+}
+
+TEST(SendMessage, ASenderIsReleasedWhenTheOwnersHandlerThrows) {
+    HWND hwnd = create_window([](UINT, WPARAM, LPARAM) -> LRESULT {
+        throw std::runtime_error("handler failed");
+    });
+    std::atomic<bool> returned{false};
+    LRESULT answer = -1;
+    std::thread worker([&] {
+        answer = SendMessage(hwnd, WM_USER, 1, 2);
+        returned = true;
+    });
+    bool thrown = false;
+    for (int i = 0; i < 5000 && !returned; ++i) {
+        try {
+            pump_pending();
+        } catch (const std::runtime_error&) {
+            thrown = true;  // the owner's loop sees the exception
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(returned);
+    worker.join();
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(answer, 0);
+    DestroyWindow(hwnd);
 }
 
 TEST(CopyData, ABytePayloadTravelsWithASendButNotAPost) {
