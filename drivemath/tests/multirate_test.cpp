@@ -98,3 +98,194 @@ TEST(MultiRate, RefusesRecordsOfTheWrongFormAndShortGrids) {
                        r.y2.data(), r.y3.data(), 99),
               DRIVEMATH_TOO_FEW_POINTS);
 }
+
+TEST(MultiRate, AJoinAgainstAnEqualFasterBandIsAPlainCopy) {
+    // A type-1 call over values that already are its own estimate changes nothing.
+    Records r = Load("twomass");
+    const int n = 200;
+    Flat grid(2 + n);
+    grid[0] = 1;
+    grid[1] = n;
+    for (int k = 0; k < n; ++k) {
+        grid[2 + k] = 0.6283185307179586 * std::pow(45000.0, k / double(n - 1));
+    }
+    const int orders[5] = {1, 3, 20, 20, 20};
+    const double t = 8.0 / 9000.0;
+    Flat g0 = Buffer(2 + n), p0 = Buffer(2 + n);
+    int upper = n + 1;
+    ASSERT_EQ(QzMx_FR(g0.data(), p0.data(), grid.data(), r.x2.data(), r.y2.data(), orders, &upper,
+                      n, t, 0),
+              DRIVEMATH_OK);
+    // The band handed back ends below pi / (24T).
+    int c3 = 0;
+    while (grid[2 + c3] < 3.141592653589793 / (24 * t)) ++c3;
+    EXPECT_EQ(upper, c3 - 1);
+    Flat g1 = g0, p1 = p0;
+    int again = n + 1;
+    ASSERT_EQ(QzMx_FR(g1.data(), p1.data(), grid.data(), r.x2.data(), r.y2.data(), orders, &again,
+                      n, t, 1),
+              DRIVEMATH_OK);
+    for (int k = 2; k < n + 2; ++k) {
+        if (g0[k] != -12345.0) {
+            EXPECT_NEAR(g1[k], g0[k], 1e-9) << k;
+            EXPECT_NEAR(p1[k], p0[k], 1e-9) << k;
+        }
+    }
+    EXPECT_EQ(QzMx_FR(g1.data(), p1.data(), grid.data(), r.x2.data(), r.y2.data(), orders, &again,
+                      n, t, 3),
+              DRIVEMATH_PARAMETER);
+}
+
+TEST(MultiRate, LoopVariantsReportTheirCrossover) {
+    // The current-loop records in the 512/1024 forms the loop exports take.
+    Records r = Load("iloop");
+    const double t = 1.0 / 30000.0;
+    const int g = 200;
+    const double step = std::pow(28274.33388230814 / 0.6283185307179586, 1.0 / (g - 1));
+    Flat out = Buffer(3 * g + 2);
+    double w = -1, phase = -1;
+    // One stage at period T: the -3 dB point of the closed loop.
+    ASSERT_EQ(QzMx_FRS_iloop(out.data(), &w, &phase, r.x1.data(), r.x2.data(), r.x3.data(),
+                             r.y1.data(), r.y2.data(), r.y3.data(), t, 0, g),
+              DRIVEMATH_OK);
+    EXPECT_TRUE(WithinSteps(w, RefScalar("iloop.bandwidth"), step, 1));
+    EXPECT_LT(phase, 180.0);
+    EXPECT_GT(phase, 90.0);
+    EXPECT_EQ(QzMx_FRS_iloop(out.data(), &w, &phase, r.x1.data(), r.x2.data(), r.x3.data(),
+                             r.y1.data(), r.y2.data(), r.y3.data(), t, 40, g),
+              DRIVEMATH_PARAMETER);
+    EXPECT_EQ(QzMx_FRS_iloop(out.data(), &w, &phase, r.x1.data(), r.x2.data(), r.x3.data(),
+                             r.y1.data(), r.y2.data(), r.y3.data(), 0.0, 0, g),
+              DRIVEMATH_PARAMETER);
+}
+
+TEST(CurrentLoopAnalyzer, FindsBandwidthAndOpenLoopCrossover) {
+    Records r = Load("iloop");
+    const double t = 1.0 / 30000.0;
+    const int f = 200;
+    const double step = std::pow(28274.33388230814 / 0.6283185307179586, 1.0 / (f - 1));
+    struct Case {
+        int mode;
+        const char* expected;
+    };
+    for (const Case c : {Case{0, "iloop.bandwidth"}, Case{20, "iloop.bandwidth"},
+                         Case{30, "iloop.bandwidth"}, Case{11, "iloop.crossover"}}) {
+        Flat out = Buffer(3 * f + 2);
+        double w = -1, phase = -1;
+        ASSERT_EQ(Kx7_IloopAnalyzer(out.data(), &w, &phase, r.x1.data(), r.x2.data(),
+                                    r.x3.data(), r.y1.data(), r.y2.data(), r.y3.data(), t,
+                                    c.mode, f),
+                  DRIVEMATH_OK)
+            << c.mode;
+        EXPECT_TRUE(WithinSteps(w, RefScalar(c.expected), step, 1)) << c.mode;
+        // An integrator's open loop crosses 0 dB at a phase near -90 degrees.
+        if (c.mode == 11) {
+            EXPECT_NEAR(phase, 90.0, 10.0);
+        }
+    }
+    Flat out = Buffer(3 * f + 2);
+    double w = 0, phase = 0;
+    EXPECT_EQ(Kx7_IloopAnalyzer(out.data(), &w, &phase, r.x1.data(), r.x2.data(), r.x3.data(),
+                                r.y1.data(), r.y2.data(), r.y3.data(), t, 2, f),
+              DRIVEMATH_PARAMETER);
+    EXPECT_EQ(Kx7_IloopAnalyzer(out.data(), &w, &phase, r.x1.data(), r.x2.data(), r.x3.data(),
+                                r.y1.data(), r.y2.data(), r.y3.data(), t, 40, f),
+              DRIVEMATH_PARAMETER);
+    EXPECT_EQ(Kx7_IloopAnalyzer(out.data(), &w, &phase, r.x1.data(), r.x2.data(), r.x3.data(),
+                                r.y1.data(), r.y2.data(), r.y3.data(), t, 0, 99),
+              DRIVEMATH_TOO_FEW_POINTS);
+    Flat short_x = r.x1;
+    short_x[1] = 500;
+    EXPECT_EQ(Kx7_IloopAnalyzer(out.data(), &w, &phase, short_x.data(), r.x2.data(), r.x3.data(),
+                                r.y1.data(), r.y2.data(), r.y3.data(), t, 0, f),
+              DRIVEMATH_SIZE);
+}
+
+TEST(MultiRate, BlendsTwoRatesOfShortRecords) {
+    // 256-sample records: the slow rate 8T below pi / (32T), the fast one above pi / (16T).
+    Records r = Load("iloop");
+    r.x2 = Ref("iloop.x8");
+    r.y2 = Ref("iloop.y8");
+    for (Flat* rec : {&r.x1, &r.x3, &r.y1, &r.y3}) {
+        (*rec)[1] = 256;
+    }
+    const double t = 1.0 / 30000.0;
+    const int count = 150;
+    Flat out = Buffer(3 * count + 2);
+    double w = -1, phase = -1;
+    ASSERT_EQ(Wq4_Qvl_FRS_iloop(out.data(), &w, &phase, r.x1.data(), r.x2.data(), r.x3.data(),
+                                r.y1.data(), r.y2.data(), r.y3.data(), t, 0, count),
+              DRIVEMATH_OK);
+    const double step = std::pow(14137.16694115407 / 0.6283185307179586, 1.0 / (count - 1));
+    EXPECT_TRUE(WithinSteps(w, RefScalar("iloop.bandwidth"), step, 1));
+    // Far below both the lag and the blend band the loop passes at 0 dB.
+    EXPECT_NEAR(out[2], 0.0, 0.5);
+    EXPECT_EQ(Wq4_Qvl_FRS_iloop(out.data(), &w, &phase, r.x1.data(), r.x2.data(), r.x3.data(),
+                                r.y1.data(), r.y2.data(), r.y3.data(), t, 10, count),
+              DRIVEMATH_PARAMETER);
+    EXPECT_EQ(Wq4_Qvl_FRS_iloop(out.data(), &w, &phase, r.x1.data(), r.x2.data(), r.x3.data(),
+                                r.y1.data(), r.y2.data(), r.y3.data(), t, 0, 99),
+              DRIVEMATH_TOO_FEW_POINTS);
+    r.x1[1] = 255;
+    EXPECT_EQ(Wq4_Qvl_FRS_iloop(out.data(), &w, &phase, r.x1.data(), r.x2.data(), r.x3.data(),
+                                r.y1.data(), r.y2.data(), r.y3.data(), t, 0, count),
+              DRIVEMATH_SIZE);
+}
+
+TEST(ModelFit, GivesADiscreteModelWithTheMeasuredPair) {
+    Records r = Load("twomass");
+    Flat response = Buffer(3 * kGrid + 2);
+    double wr = 0, wa = 0;
+    ASSERT_EQ(QzMx_FRS(response.data(), &wr, &wa, r.x1.data(), r.x2.data(), r.x3.data(),
+                       r.y1.data(), r.y2.data(), r.y3.data(), kGrid),
+              DRIVEMATH_OK);
+    auto row = [&](int i) {
+        Flat v(2 + kGrid);
+        v[0] = 1;
+        v[1] = kGrid;
+        std::copy(response.begin() + 2 + i * kGrid, response.begin() + 2 + (i + 1) * kGrid,
+                  v.begin() + 2);
+        return v;
+    };
+    const Flat gain = row(0), phase = row(1), freq = row(2);
+    const double t = 1.0 / 9000.0;
+    const int room = 60;
+    Flat a = Buffer(2 + room * room), b = Buffer(2 + room), c = Buffer(2 + room), d = Buffer(3);
+    double q = -1, k = -1;
+    ASSERT_EQ(QzMx_F2DSS(a.data(), b.data(), c.data(), d.data(), &q, &k, r.x3.data(), r.y3.data(),
+                         t, gain.data(), phase.data(), freq.data(), kGrid),
+              DRIVEMATH_OK);
+    // Mechanics of one pair (order 3) in series with the residual model: ARX
+    // order 25 and its first-order gain correction.
+    const int n = int(a[0]);
+    EXPECT_EQ(n, 3 + 26);
+    EXPECT_EQ(a[1], n);
+    EXPECT_GT(q, 0.0);
+    EXPECT_GT(k, 0.0);
+    Flat model = Buffer(3 * kGrid + 2);
+    Flat w = freq;
+    ASSERT_EQ(ss_dbode(model.data(), a.data(), b.data(), c.data(), d.data(), t, w.data()),
+              DRIVEMATH_OK);
+    Flat model_gain(model.begin(), model.begin() + 2 + kGrid);
+    model_gain[0] = 1;
+    double mr = 0, ma = 0;
+    ASSERT_EQ(ReAnalyzData(&mr, &ma, model_gain.data(), freq.data(), 50, 1000), DRIVEMATH_OK);
+    EXPECT_TRUE(WithinSteps(mr, wr, kGridStep, 2));
+    EXPECT_TRUE(WithinSteps(ma, wa, kGridStep, 2));
+    // Refusals come before any work.
+    EXPECT_EQ(QzMx_F2DSS(a.data(), b.data(), c.data(), d.data(), &q, &k, r.x1.data(), r.y3.data(),
+                         t, gain.data(), phase.data(), freq.data(), kGrid),
+              DRIVEMATH_SHAPE_CLASS);
+    EXPECT_EQ(QzMx_F2DSS(a.data(), b.data(), c.data(), d.data(), &q, &k, r.x3.data(), r.y3.data(),
+                         0.0, gain.data(), phase.data(), freq.data(), kGrid),
+              DRIVEMATH_PARAMETER);
+    EXPECT_EQ(QzMx_F2DSS(a.data(), b.data(), c.data(), d.data(), &q, &k, r.x3.data(), r.y3.data(),
+                         t, gain.data(), phase.data(), freq.data(), kGrid - 1),
+              DRIVEMATH_TOO_FEW_POINTS);
+    // No grid point strictly between 10 Hz and 100 Hz: no gain factor to fit.
+    Flat high = freq;
+    for (int i = 0; i < kGrid; ++i) high[2 + i] = 700.0 + i;
+    EXPECT_EQ(QzMx_F2DSS(a.data(), b.data(), c.data(), d.data(), &q, &k, r.x3.data(), r.y3.data(),
+                         t, gain.data(), phase.data(), high.data(), kGrid),
+              DRIVEMATH_FAILED);
+}

@@ -408,8 +408,8 @@ Tc = 1 / 30000
 wc = 2 * np.pi * 400
 bc, ac, _ = signal.cont2discrete(([wc], [1.0, wc]), Tc, method="zoh")
 bc = np.concatenate([[0.0], np.ravel(bc)])  # the transport delay of one sample
-for name, hold in (("1", 4), ("2", 2), ("3", 1)):
-    n = 1024 if name != "1" else 512
+for name, hold in (("1", 4), ("2", 2), ("3", 1), ("8", 8)):
+    n = {"1": 512, "8": 256}.get(name, 1024)
     u = mseq(n, 7 + int(name))
     fine = np.repeat(u, hold)
     y = signal.lfilter(bc, np.concatenate([ac, [0.0]]), fine)[::hold]
