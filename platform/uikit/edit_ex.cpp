@@ -166,7 +166,8 @@ void CEditEx::SetMaxLength(int bytes) { m_nMaxLength = bytes; }
 
 void CEditEx::SetAcceptedChars(const char* list) {
     std::memset(m_szAccepted, 0, sizeof m_szAccepted);
-    if (list != nullptr) std::strncpy(m_szAccepted, list, sizeof m_szAccepted);
+    // At most 32 bytes, without a terminating zero when the list fills them.
+    if (list != nullptr) std::memcpy(m_szAccepted, list, strnlen(list, sizeof m_szAccepted));
     m_nFilter = 1;
 }
 

@@ -29,13 +29,27 @@ using platform::uikit::Kind;
 using platform::uikit::kStyleGroup;
 namespace view = platform::qt::uikit;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "platform_uikit_qt_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
-}
+// One QApplication for the test process, ended before the process exits
+// (Qt's own globals are gone by the time static objects are destroyed).
+class QtEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override { m_app = new QApplication(m_argc, m_argv); }
+    void TearDown() override {
+        delete m_app;
+        m_app = nullptr;
+    }
+
+private:
+    int m_argc = 1;
+    char m_name[24] = "platform_uikit_qt_test";
+    char* m_argv[2] = {m_name, nullptr};
+    QApplication* m_app = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_qt =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+void app() { ASSERT_NE(QApplication::instance(), nullptr); }
 
 constexpr UINT kValue = 10;
 constexpr UINT kEnable = 11;
