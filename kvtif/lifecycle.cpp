@@ -1,6 +1,7 @@
 // kvtif/lifecycle.cpp
 // Loading and unloading the library, the set-up of the NC link and the
 // closing writes at the end of a plug-in's session.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -98,7 +99,7 @@ int check_controller(const char* controller, const char* port) {
 int hand_connection(const char* address, const char* port) {
     ConnectionRecord record{};
     record.kind = 4;
-    std::strncpy(record.address, address, sizeof record.address - 1);
+    std::snprintf(record.address, sizeof record.address, "%s", address);
     record.port = static_cast<std::int32_t>(std::strtol(port, nullptr, 10));
     if (state().controller_type == kControllerR5qt &&
         kezSetCommParam(0, kMachine1, kIoctlProtocol, &record) != 0) {

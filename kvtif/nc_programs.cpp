@@ -453,7 +453,7 @@ int NcLoadProgramForTimeSeries(const char* program_file, int option, int value10
     }
     set_current_system_kind(kSystemKindNc);
     char text[32] = {};
-    std::strncpy(text, device, sizeof text - 1);
+    std::snprintf(text, sizeof text, "%.31s", device);
     TextRecord record{32, text};
     int r = write_int(105, 0, 0, value105);
     if (r == 0) r = write_int(22, 0, 0, value22);
