@@ -12,6 +12,7 @@ bool takes_focus(const Control& control) {
     case Kind::Label:
     case Kind::Group:
     case Kind::Progress:
+    case Kind::Pane:
         return false;
     default:
         return control.enabled && control.visible && (control.spec.style & kStyleNoTabStop) == 0;

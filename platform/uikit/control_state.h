@@ -12,6 +12,7 @@
 #include "platform/uikit/export.h"
 #include "platform/uikit/grid_model.h"
 
+class CDialogLogic;
 class CEditEx;
 
 namespace platform::uikit {
@@ -30,6 +31,7 @@ enum class Kind {
     Progress,  // progress bar
     Tab,       // tab strip
     Grid,      // editable grid
+    Pane,      // the place of a child dialog (SetChildDialog)
 };
 
 // Style flags of a control's declaration.
@@ -80,6 +82,7 @@ struct Control {
     COLORREF backColour = 0xFF000000;
     std::unique_ptr<CGridModel> grid;
     CEditEx* editor = nullptr;  // the filtering edit attached to this control
+    CDialogLogic* child = nullptr;  // the child dialog shown in a pane
     int pendingLead = -1;       // lead byte typed, waiting for its trail byte
 };
 

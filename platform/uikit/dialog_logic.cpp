@@ -1,6 +1,8 @@
 // platform/uikit/dialog_logic.cpp
 #include "platform/uikit/dialog_logic.h"
 
+#include <algorithm>
+
 #include "platform/number_text.h"
 #include "platform/uikit/edit_ex.h"
 #include "platform/uikit/modal.h"
@@ -16,6 +18,14 @@ CDialogLogic::CDialogLogic(UINT nIDTemplate, CDialogLogic* pParentWnd)
     : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
 
 CDialogLogic::~CDialogLogic() {
+    if (m_pPaneParent != nullptr) {
+        auto& siblings = m_pPaneParent->m_children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        for (UINT id : m_pPaneParent->m_controls.Ids()) {
+            if (auto* pane = m_pPaneParent->m_controls.Find(id); pane->child == this) pane->child = nullptr;
+        }
+    }
+    for (CDialogLogic* child : m_children) child->m_pPaneParent = nullptr;
     if (m_hWnd != nullptr) {
         ::DestroyWindow(m_hWnd);
     }
@@ -38,6 +48,10 @@ BOOL CDialogLogic::Create() {
     });
     m_bEnded = false;
     m_bEnabled = true;
+    m_bCloseBox = true;
+    // Panes come back with the controls; the dialog's OnInitDialog attaches its children again.
+    for (CDialogLogic* child : m_children) child->m_pPaneParent = nullptr;
+    m_children.clear();
     m_nResult = -1;
     m_nFocus = 0;
     m_hWnd = platform::window::create_window(
@@ -68,6 +82,38 @@ void CDialogLogic::EndDialog(INT_PTR nResult) {
 
 void CDialogLogic::NotifyEnded() {
     if (m_pObserver != nullptr) m_pObserver->dialog_ended(m_nResult);
+}
+
+BOOL CDialogLogic::SetChildDialog(UINT paneId, CDialogLogic* child) {
+    Control* pane = m_controls.Find(paneId);
+    if (pane == nullptr || pane->spec.kind != Kind::Pane || child == this) return FALSE;
+    if (pane->child != nullptr) {
+        pane->child->m_pPaneParent = nullptr;
+        m_children.erase(std::remove(m_children.begin(), m_children.end(), pane->child),
+                         m_children.end());
+    }
+    pane->child = child;
+    if (child != nullptr) {
+        child->m_pPaneParent = this;
+        m_children.push_back(child);
+    }
+    m_controls.Changed(paneId);
+    return TRUE;
+}
+
+CDialogLogic* CDialogLogic::GetChildDialog(UINT paneId) const {
+    const Control* pane = m_controls.Find(paneId);
+    return pane != nullptr ? pane->child : nullptr;
+}
+
+void CDialogLogic::EnableCloseBox(BOOL enable) {
+    m_bCloseBox = enable != FALSE;
+    if (m_pObserver != nullptr) m_pObserver->window_changed();
+}
+
+void CDialogLogic::SetMinimizeBox(BOOL show) {
+    m_bMinimizeBox = show != FALSE;
+    if (m_pObserver != nullptr) m_pObserver->window_changed();
 }
 
 void CDialogLogic::SetWindowText(const char* text) {
@@ -117,11 +163,24 @@ void CDialogLogic::MoveFocus(UINT id) {
     if (!Live() || id == m_nFocus) return;
     const Control* control = m_controls.Find(id);
     if (control == nullptr || !control->enabled || !control->visible) return;
+    TakeFocusFromFamily();
+    if (!Live()) return;
     const UINT old = m_nFocus;
     m_nFocus = id;
     if (m_pObserver != nullptr) m_pObserver->focus_changed(id);
     if (old != 0) OnKillFocus(old);
     if (Live() && m_nFocus == id) OnSetFocus(id);
+}
+
+void CDialogLogic::TakeFocusFromFamily() {
+    CDialogLogic* root = this;
+    while (root->m_pPaneParent != nullptr) root = root->m_pPaneParent;
+    root->KillFocusExcept(this);
+}
+
+void CDialogLogic::KillFocusExcept(const CDialogLogic* keep) {
+    if (this != keep) KillFocus();
+    for (CDialogLogic* child : std::vector<CDialogLogic*>(m_children)) child->KillFocusExcept(keep);
 }
 
 void CDialogLogic::KillFocus() {
@@ -369,7 +428,7 @@ void CDialogLogic::SelectCell(UINT id, int row, int column) {
 
 void CDialogLogic::Close() {
     if (!Live()) return;
-    // The close box acts as Cancel, and does nothing while Cancel is disabled.
-    if (m_controls.Has(IDCANCEL) && !m_controls.IsEnabled(IDCANCEL)) return;
+    // The close box acts as Cancel, and does nothing while it or Cancel is disabled.
+    if (!m_bCloseBox || (m_controls.Has(IDCANCEL) && !m_controls.IsEnabled(IDCANCEL))) return;
     OnCommand(IDCANCEL);
 }

@@ -80,11 +80,25 @@ public:
     void SetObserver(platform::uikit::DialogObserver* observer) { m_pObserver = observer; }
     platform::uikit::DialogObserver* GetObserver() const { return m_pObserver; }
 
+    // A child dialog shown in a pane control of this dialog (nullptr
+    // detaches it). The focus is one for the dialog and its children: a
+    // control of one taking it makes the control of the other lose it.
+    BOOL SetChildDialog(UINT paneId, CDialogLogic* child);
+    CDialogLogic* GetChildDialog(UINT paneId) const;
+    const std::vector<CDialogLogic*>& GetChildDialogs() const { return m_children; }
+    // The dialog whose pane shows this one, nullptr for a top-level dialog.
+    CDialogLogic* GetPaneParent() const { return m_pPaneParent; }
+
     // The whole window.
     void SetWindowText(const char* text);
     const CString& GetWindowText() const { return m_strCaption; }
     void EnableWindow(BOOL enable);
     BOOL IsWindowEnabled() const { return m_bEnabled ? TRUE : FALSE; }
+    // The close box (the Close item of the window menu) and the minimise box.
+    void EnableCloseBox(BOOL enable);
+    BOOL IsCloseBoxEnabled() const { return m_bCloseBox ? TRUE : FALSE; }
+    void SetMinimizeBox(BOOL show);
+    BOOL HasMinimizeBox() const { return m_bMinimizeBox ? TRUE : FALSE; }
 
     // Controls.
     CControlState& Controls() { return m_controls; }
@@ -164,6 +178,9 @@ protected:
     bool Live() const { return m_hWnd != nullptr && !m_bEnded; }
 
 private:
+    // Takes the focus from every other dialog of this dialog's pane family.
+    void TakeFocusFromFamily();
+    void KillFocusExcept(const CDialogLogic* keep);
     void EditInput(UINT id, const std::function<void(platform::uikit::Control&)>& input);
 
     UINT m_nIDTemplate;
@@ -176,6 +193,10 @@ private:
     bool m_bEnabled = true;
     INT_PTR m_nResult = -1;
     UINT m_nFocus = 0;
+    bool m_bCloseBox = true;
+    bool m_bMinimizeBox = false;
+    std::vector<CDialogLogic*> m_children;
+    CDialogLogic* m_pPaneParent = nullptr;
     int m_nInputDepth = 0;  // a paste typed as Ctrl+V runs inside the typing
     platform::uikit::DialogObserver* m_pObserver = nullptr;
 };

@@ -85,6 +85,25 @@ bool Driver::open(CDialogLogic& dialog) {
 
 CPropertySheetLogic* Driver::sheet() const { return dynamic_cast<CPropertySheetLogic*>(top()); }
 
+namespace {
+
+// The dialog of root's pane family that declares control id.
+CDialogLogic* find_owner(CDialogLogic* root, UINT id) {
+    if (root == nullptr) return nullptr;
+    if (root->Controls().Has(id)) return root;
+    for (CDialogLogic* child : root->GetChildDialogs()) {
+        if (CDialogLogic* owner = find_owner(child, id)) return owner;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CDialogLogic* Driver::owner_of(UINT id) const {
+    CDialogLogic* owner = find_owner(target(), id);
+    return owner != nullptr ? owner : find_owner(top(), id);
+}
+
 CDialogLogic* Driver::target() const {
     if (CPropertySheetLogic* s = sheet()) {
         if (CPropertyPageLogic* page = s->GetActivePage()) return page;
@@ -93,10 +112,8 @@ CDialogLogic* Driver::target() const {
 }
 
 CControlState& Driver::controls(UINT id) const {
-    CDialogLogic* page = target();
-    CDialogLogic* owner = top();
-    if (page != nullptr && (page->Controls().Has(id) || owner == nullptr)) return page->Controls();
-    if (owner != nullptr) return owner->Controls();
+    if (CDialogLogic* owner = owner_of(id)) return owner->Controls();
+    if (CDialogLogic* page = target()) return page->Controls();  // counts the unknown id
     static CControlState none;
     return none;
 }
@@ -118,9 +135,8 @@ CDialogLogic* Driver::usable(UINT id) {
         refuse("the dialog is disabled");
         return nullptr;
     }
-    CDialogLogic* owner = target();
-    if (!owner->Controls().Has(id)) owner = dialog;
-    const CControlState::Control* control = owner->Controls().Find(id);
+    CDialogLogic* owner = owner_of(id);
+    const CControlState::Control* control = owner != nullptr ? owner->Controls().Find(id) : nullptr;
     if (control == nullptr) {
         refuse("control " + std::to_string(id) + " is not there");
         return nullptr;
@@ -132,6 +148,12 @@ CDialogLogic* Driver::usable(UINT id) {
     if (!control->enabled) {
         refuse("control " + std::to_string(id) + " is disabled");
         return nullptr;
+    }
+    for (CDialogLogic* pane = owner; pane != nullptr; pane = pane->GetPaneParent()) {
+        if (!pane->IsOpen() || !pane->IsWindowEnabled()) {
+            refuse("the dialog of control " + std::to_string(id) + " is not shown or disabled");
+            return nullptr;
+        }
     }
     return owner;
 }

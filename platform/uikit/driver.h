@@ -20,7 +20,8 @@ namespace platform::uikit {
 // lives it is the modal runner and the message-box presenter.
 //
 // Every action works on the dialog on top of the driver's stack (for a sheet:
-// the active page's controls, then the sheet's buttons) and refuses what a
+// the active page's controls, then the sheet's buttons; child dialogs shown
+// in panes included) and refuses what a
 // user could not do: a control that is not there, hidden or disabled, or a
 // dialog that is disabled or has ended. A refused action returns false and
 // says why in failure(). After every action the messages posted to this
@@ -98,6 +99,8 @@ public:
     void wait_until(const std::function<bool()>& done) override;
 
 private:
+    // The dialog that declares control id: the target, its child dialogs, the top.
+    CDialogLogic* owner_of(UINT id) const;
     // The dialog that holds control id, or nullptr with the reason in failure().
     CDialogLogic* usable(UINT id);
     bool refuse(std::string why);

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QVBoxLayout>
 #include <QToolButton>
 
 #include "platform/qt/uikit/grid_view.h"
@@ -182,8 +183,24 @@ QWidget* ControlPanel::widget(UINT id) const {
     return it != m_widgets.end() ? it->second : nullptr;
 }
 
+void ControlPanel::show_child(UINT id, const CControlState::Control& control, QWidget* pane) {
+    ControlPanel*& shown = m_children[id];
+    CDialogLogic* child = control.child != nullptr && control.child->IsOpen() ? control.child : nullptr;
+    if (shown != nullptr && (child == nullptr || &shown->dialog() != child)) {
+        delete shown;
+        shown = nullptr;
+    }
+    if (child != nullptr && shown == nullptr) {
+        shown = new ControlPanel(*child, pane);
+        pane->layout()->addWidget(shown);
+    }
+}
+
 UINT ControlPanel::id_of(const QWidget* w) const {
     for (; w != nullptr && w != this; w = w->parentWidget()) {
+        if (dynamic_cast<const ControlPanel*>(w) != nullptr) {
+            return 0;  // a control of a child dialog: its own panel reports it
+        }
         for (const auto& [id, bound] : m_widgets) {
             if (bound == w) return id;
         }
@@ -277,6 +294,12 @@ QWidget* ControlPanel::make_widget(const CControlState::Control& control) {
     }
     case Kind::Grid:
         return new GridView(dialog, id, this);
+    case Kind::Pane: {
+        auto* pane = new QWidget(this);
+        auto* layout = new QVBoxLayout(pane);
+        layout->setContentsMargins(0, 0, 0, 0);
+        return pane;
+    }
     }
     return new QWidget(this);
 }
@@ -368,6 +391,9 @@ void ControlPanel::refresh(UINT id) {
     }
     case Kind::Grid:
         static_cast<GridView*>(w)->refresh();
+        break;
+    case Kind::Pane:
+        show_child(id, *control, w);
         break;
     }
     QPalette palette = w->palette();

@@ -41,9 +41,11 @@ private:
     QWidget* make_widget(const CControlState::Control& control);
     void refresh(UINT id);
     UINT id_of(const QWidget* widget) const;
+    void show_child(UINT id, const CControlState::Control& control, QWidget* pane);
 
     CDialogLogic& m_dialog;
     std::map<UINT, QWidget*> m_widgets;
+    std::map<UINT, ControlPanel*> m_children;  // panels of the child dialogs in panes
     int m_nApplying = 0;  // > 0 while the panel itself writes into widgets
 };
 

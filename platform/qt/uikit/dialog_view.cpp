@@ -27,6 +27,12 @@ DialogView::DialogView(CDialogLogic& dialog, QWidget* parent)
     auto show_window = [this] {
         setWindowTitle(to_qt(m_dialog.GetWindowText().view()));
         setEnabled(m_dialog.IsWindowEnabled() != FALSE);
+        const bool minimise = m_dialog.HasMinimizeBox() != FALSE;
+        if (windowFlags().testFlag(Qt::WindowMinimizeButtonHint) != minimise) {
+            const bool shown = isVisible();
+            setWindowFlag(Qt::WindowMinimizeButtonHint, minimise);
+            if (shown) show();  // changing the flags hides the window
+        }
     };
     m_panel->on_window_changed = show_window;
     m_panel->on_ended = [this](INT_PTR result) { done(static_cast<int>(result)); };

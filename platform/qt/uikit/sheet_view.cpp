@@ -25,6 +25,12 @@ SheetView::SheetView(CPropertySheetLogic& sheet, QWidget* parent)
     auto show_window = [this] {
         setWindowTitle(to_qt(m_sheet.GetWindowText().view()));
         setEnabled(m_sheet.IsWindowEnabled() != FALSE);
+        const bool minimise = m_sheet.HasMinimizeBox() != FALSE;
+        if (windowFlags().testFlag(Qt::WindowMinimizeButtonHint) != minimise) {
+            const bool shown = isVisible();
+            setWindowFlag(Qt::WindowMinimizeButtonHint, minimise);
+            if (shown) show();  // changing the flags hides the window
+        }
     };
     m_buttons->on_window_changed = show_window;
     m_buttons->on_ended = [this](INT_PTR result) { done(static_cast<int>(result)); };

@@ -293,3 +293,88 @@ TEST(DialogLogic, UnknownControlIdsAreCounted) {
 }
 
 }  // namespace
+
+namespace {
+
+using platform::uikit::Driver;
+using platform::uikit::Kind;
+
+constexpr UINT kTime = 1231;   // edit of the outer dialog
+constexpr UINT kTabs = 1117;
+constexpr UINT kPane = 1118;
+constexpr UINT kOneDiv = 1233;  // edit of the child page
+
+class AxisPage : public CDialogLogic {
+public:
+    explicit AxisPage(CDialogLogic* parent) : CDialogLogic(189, parent) {
+        AddControls({{kOneDiv, Kind::Edit}});
+    }
+    void OnKillFocus(UINT id) override {
+        if (id == kOneDiv) ++m_nChecks;
+    }
+    int m_nChecks = 0;
+};
+
+class AxisDialog : public CDialogLogic {
+public:
+    AxisDialog() : CDialogLogic(187), m_page(this) {
+        AddControls({{kTime, Kind::Edit}, {kTabs, Kind::Tab}, {kPane, Kind::Pane},
+                     {IDOK, Kind::Button}, {IDCANCEL, Kind::Button}});
+    }
+    BOOL OnInitDialog() override {
+        CDialogLogic::OnInitDialog();
+        Controls().AddString(kTabs, "No.1");
+        Controls().AddString(kTabs, "No.2");
+        Controls().SetCurSel(kTabs, 0);
+        m_page.Create();
+        SetChildDialog(kPane, &m_page);
+        return TRUE;
+    }
+    BOOL OnSelChanging(UINT id) override {
+        GotoDlgCtrl(id);  // a pending edit of the page is checked first
+        m_nChecksWhenLeaving = m_page.m_nChecks;
+        return TRUE;
+    }
+    void OnKillFocus(UINT id) override {
+        if (id == kTime) ++m_nChecks;
+    }
+    void OnDestroy() override { m_page.Destroy(); }
+    AxisPage m_page;
+    int m_nChecks = 0;
+    int m_nChecksWhenLeaving = -1;
+};
+
+TEST(ChildDialogs, ShareOneFocusWithTheirParent) {
+    AxisDialog dialog;
+    Driver driver;
+    ASSERT_TRUE(driver.open(dialog));
+    EXPECT_EQ(dialog.GetFocus(), kTime);
+
+    ASSERT_TRUE(driver.set_text(kOneDiv, "0.5"));  // a control of the child page
+    EXPECT_EQ(dialog.m_nChecks, 1);
+    EXPECT_EQ(dialog.GetFocus(), 0u);
+    EXPECT_EQ(dialog.m_page.GetFocus(), kOneDiv);
+
+    const int before = dialog.m_page.m_nChecks;
+    ASSERT_TRUE(driver.select(kTabs, 1));
+    EXPECT_EQ(dialog.m_nChecksWhenLeaving, before + 1);  // checked before the tab changed
+    EXPECT_EQ(dialog.Controls().GetCurSel(kTabs), 1);
+
+    dialog.m_page.EnableWindow(FALSE);
+    EXPECT_FALSE(driver.set_text(kOneDiv, "1"));
+}
+
+TEST(ChildDialogs, TheCloseBoxCanBeDisabled) {
+    AxisDialog dialog;
+    Driver driver;
+    ASSERT_TRUE(driver.open(dialog));
+    dialog.EnableCloseBox(FALSE);
+    ASSERT_TRUE(driver.close());
+    EXPECT_FALSE(driver.ended());
+    dialog.EnableCloseBox(TRUE);
+    ASSERT_TRUE(driver.close());
+    EXPECT_EQ(driver.result(), IDCANCEL);
+    EXPECT_FALSE(dialog.m_page.IsOpen());
+}
+
+}  // namespace

@@ -268,4 +268,50 @@ TEST(GridViewSmoke, CellsFollowTheModelAndEditsGoToTheDialog) {
     dialog.Destroy();
 }
 
+constexpr UINT kPane = 19;
+
+class InnerPage : public CDialogLogic {
+public:
+    explicit InnerPage(CDialogLogic* parent) : CDialogLogic(189, parent) {
+        AddControls({{kValue, Kind::Edit}});
+    }
+    void OnKillFocus(UINT) override { ++m_nChecks; }
+    int m_nChecks = 0;
+};
+
+class OuterDialog : public CDialogLogic {
+public:
+    OuterDialog() : CDialogLogic(187), m_page(this) {
+        AddControls({{kNote, Kind::Edit}, {kPane, Kind::Pane, "", 1, 0}});
+    }
+    BOOL OnInitDialog() override {
+        m_page.Create();
+        SetChildDialog(kPane, &m_page);
+        return TRUE;
+    }
+    InnerPage m_page;
+};
+
+TEST(DialogViewSmoke, AChildDialogShowsInItsPane) {
+    app();
+    OuterDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    view::DialogView window(dialog);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto* pane = window.panel().widget(kPane);
+    ASSERT_NE(pane, nullptr);
+    auto* inner = pane->findChild<view::ControlPanel*>();
+    ASSERT_NE(inner, nullptr);
+    auto* edit = bound<QLineEdit>(*inner, kValue);
+    QTest::keyClicks(edit, "42");
+    EXPECT_EQ(dialog.m_page.Controls().GetText(kValue), "42");
+    const int checks = dialog.m_page.m_nChecks;
+    bound<QLineEdit>(window.panel(), kNote)->setFocus();
+    EXPECT_EQ(dialog.m_page.m_nChecks, checks + 1);
+    EXPECT_EQ(dialog.GetFocus(), kNote);
+    dialog.m_page.Destroy();
+    dialog.Destroy();
+}
+
 }  // namespace
