@@ -34,6 +34,7 @@ using platform::uikit::Kind;
 namespace {
 
 constexpr UINT kCtrlC = 0x03;
+constexpr UINT kCtrlV = 0x16;
 constexpr UINT kCtrlX = 0x18;
 
 QColor to_colour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
@@ -71,16 +72,23 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->matches(QKeySequence::Paste)) {
-            route([this] { m_dialog.SendPaste(m_id); });
+        // Ctrl+V, Ctrl+C and Ctrl+X arrive as typed control characters (and
+        // meet the edit's filter); Shift+Insert pastes directly.
+        const bool control = event->modifiers() == Qt::ControlModifier;
+        if (control && event->key() == Qt::Key_V) {
+            route([this] { m_dialog.SendChar(m_id, kCtrlV); });
             return;
         }
-        if (event->matches(QKeySequence::Copy)) {
+        if (control && event->key() == Qt::Key_C) {
             route([this] { m_dialog.SendChar(m_id, kCtrlC); });
             return;
         }
-        if (event->matches(QKeySequence::Cut)) {
+        if (control && event->key() == Qt::Key_X) {
             route([this] { m_dialog.SendChar(m_id, kCtrlX); });
+            return;
+        }
+        if (event->matches(QKeySequence::Paste)) {
+            route([this] { m_dialog.SendPaste(m_id); });
             return;
         }
         if (event->key() == Qt::Key_Backspace) {
@@ -104,8 +112,9 @@ protected:
             return;  // no context menu while pasting is blocked
         }
         QMenu menu(this);
-        menu.addAction(tr("Cut"), this, [this] { route([this] { m_dialog.SendChar(m_id, kCtrlX); }); });
-        menu.addAction(tr("Copy"), this, [this] { route([this] { m_dialog.SendChar(m_id, kCtrlC); }); });
+        // Cut and copy from the menu are plain edit operations; paste goes to the edit's logic.
+        menu.addAction(tr("Cut"), this, [this] { cut(); });
+        menu.addAction(tr("Copy"), this, [this] { copy(); });
         menu.addAction(tr("Paste"), this, [this] { route([this] { m_dialog.SendPaste(m_id); }); });
         menu.addAction(tr("Select All"), this, [this] { m_dialog.SetEditSelection(m_id, 0, -1); });
         menu.exec(event->globalPos());

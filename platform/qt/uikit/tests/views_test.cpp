@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +119,7 @@ TEST(DialogViewSmoke, WidgetsShowTheStateAndFeedTheLogic) {
     app();
     KindsDialog dialog;
     ASSERT_TRUE(dialog.Create());
+    view::ScopedQtUiKit kit;  // the system clipboard
     view::DialogView window(dialog);
     window.show();
     QApplication::setActiveWindow(&window);
@@ -138,6 +140,12 @@ TEST(DialogViewSmoke, WidgetsShowTheStateAndFeedTheLogic) {
     QTest::keyClicks(edit, "1a2.5");
     EXPECT_EQ(dialog.Controls().GetText(kValue), "12.5");
     EXPECT_EQ(edit->text(), "12.5");
+    QApplication::clipboard()->setText("3a");
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);  // refused: a letter
+    EXPECT_EQ(dialog.Controls().GetText(kValue), "12.5");
+    QApplication::clipboard()->setText("-3");
+    QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(dialog.Controls().GetText(kValue), "12.5-3");
 
     // A click: focus loss of the edit, then the check box and what it enables.
     bound<QCheckBox>(panel, kEnable)->click();
