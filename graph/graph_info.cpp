@@ -6,6 +6,8 @@
 #include <new>
 
 #include "graph/calc_func.h"
+#include "graph/draw_graph.h"
+#include "graph/draw_tools.h"
 #include "graph/global_info.h"
 #include "graph/int_cast.h"
 #include "graph/text_metrics.h"
@@ -23,26 +25,9 @@ constexpr int kFirstTop = 8;
 constexpr int kFirstRight = 30;
 constexpr int kFirstBottom = 10;
 
-// The region rectangle of region n in the shared view pattern, and its
-// top-left corner in the graph view.
-CRect region_rect(int region, CPoint* position) {
-    CViewPattern pattern;
-    graph::global_info().GetViewPattern(&pattern);
-    pattern.SetPos(region);
-    const CCalcFunc& calc = graph::calc_func();
-    *position = calc.GetShiftPoint(pattern);
-    return calc.GetSplitRect(pattern);
-}
-
-CRect moved(CRect r, const CPoint& by) {
-    r.OffsetRect(by.x, by.y);
-    return r;
-}
-
-CRect moved_to_origin(CRect r) {
-    r.OffsetRect(-r.left, -r.top);
-    return r;
-}
+using graph::draw::moved;
+using graph::draw::moved_to_origin;
+using graph::draw::region_rect;
 
 // Left and top multiplied by (ax, ay), and the size likewise.
 CRect scaled(const CRect& r, double ax, double ay) {
@@ -138,9 +123,11 @@ void CGraphInfo::InitMagInfo() {
     m_stMagKeep.m_i3DZoom = 1;
 }
 
-void CGraphInfo::SetGraphInfo(const CGraphInfo& s) {
-    m_iRgnNo = s.m_iRgnNo;
-    m_pOwner = s.m_pOwner;
+void CGraphInfo::SetGraphInfo(const CGraphInfo& s) { SetGraphInfo(s, s.m_pOwner, s.m_iRgnNo); }
+
+void CGraphInfo::SetGraphInfo(const CGraphInfo& s, CDrawGraph* owner, int region) {
+    m_iRgnNo = region;
+    m_pOwner = owner;
     m_iGraphType = s.m_iGraphType;
     m_iGraphKind = s.m_iGraphKind;
     m_Title = s.m_Title;
@@ -454,17 +441,21 @@ int CGraphInfo::GetClickPoint(const CPoint& pt) const {
                : 0;
 }
 
-CSize CGraphInfo::GetMaxLabelSize() const {
-    const graph::TextMetrics& metrics = graph::text_metrics();
+CSize CGraphInfo::GetMaxLabelSize() const { return GetMaxLabelSize(nullptr); }
+
+CSize CGraphInfo::GetMaxLabelSize(CDC* dc) const {
     CSize widest;
     for (int i = 0; i < m_AxisY.GetLabelArraySize(); ++i) {
-        const CLabel label = m_AxisY.GetLabelArrayAt(i);
-        const CSize size = metrics.GetTextExtent(label.GetLogFont(), label.GetText().view());
+        const CSize size = GetFontSize(dc, m_AxisY.GetLabelArrayAt(i));
         if (i == 0 || size.cx > widest.cx) {
             widest = size;
         }
     }
     return widest;
+}
+
+CSize CGraphInfo::GetFontSize(CDC* dc, const CLabel& label) const {
+    return graph::draw::text_size(dc, graph::draw::label_font(label), label.GetText());
 }
 
 double CGraphInfo::GetArrayMax(const double* a, int n, int* index) {
@@ -508,10 +499,40 @@ double CGraphInfo::GetArrayMin(const double* a, int n, int* index) {
 int CGraphInfo::CastDoubelToInt(double v) { return graph::truncate_to_int(v); }
 
 CSize CGraphInfo::GetWholeMaxLabelSize() const {
-    if (m_pOwner == nullptr || g_ownerLabelSize == nullptr) {
+    if (m_pOwner == nullptr) {
         return {};
     }
-    return g_ownerLabelSize(*m_pOwner);
+    if (g_ownerLabelSize != nullptr) {
+        return g_ownerLabelSize(*m_pOwner);
+    }
+    return GetWholeMaxLabelSize(nullptr);
+}
+
+CSize CGraphInfo::GetWholeMaxLabelSize(CDC* dc) const {
+    CSize widest;
+    if (m_pOwner == nullptr) {
+        return widest;
+    }
+    bool first = true;
+    for (int i = 0; i < m_pOwner->GetGraphInfoSize(); ++i) {
+        const CGraphInfo* region = m_pOwner->GetGraphInfoPtr(i);
+        if (region->m_iGraphType != graph::kGraphStandard &&
+            region->m_iGraphType != graph::kGraphLog) {
+            continue;
+        }
+        const CSize size = region->GetMaxLabelSize(dc);
+        if (first || size.cx > widest.cx) {
+            widest = size;
+            first = false;
+        }
+    }
+    return widest;
+}
+
+void CGraphInfo::ShowCursorFlagOFF() {
+    if (m_pOwner != nullptr) {
+        m_pOwner->SetShowCursorFlag(0);
+    }
 }
 
 namespace graph {

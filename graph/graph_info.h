@@ -1,5 +1,7 @@
 // graph/graph_info.h
 #pragma once
+#include <optional>
+
 #include "graph/axis_info.h"
 #include "graph/circle.h"
 #include "graph/dpoint.h"
@@ -11,6 +13,7 @@
 #include "platform/containers.h"
 #include "platform/types.h"
 
+class CDC;
 class CDrawGraph;
 
 namespace graph {
@@ -75,6 +78,8 @@ public:
     void SetFftFlag(int flag) { m_bFftFlag = flag; }
     // 1 and stored when 1 <= n <= 255, else 0.
     int SetFftCycle(int n);
+    // Clears the show-cursor flag of the owning container.
+    void ShowCursorFlagOFF();
 
     void SetCenterPos(const tagDPOINT& center) { m_stCircleData.m_ptCenterPos = center; }
     void SetCircleData(const tagCIRCLE_ES& data) { m_stCircleData = data; }
@@ -105,6 +110,30 @@ public:
     // The widest Y tick label over the standard and logarithmic regions of the
     // owner; (0, 0) without owner.
     CSize GetWholeMaxLabelSize() const;
+    // The same, measured on the DC (as the screen measures without one).
+    CSize GetWholeMaxLabelSize(CDC* dc) const;
+
+    // Drawing: the region into the shared view state's target (printer,
+    // image or the graph view's bitmap), and the modes it dispatches to.
+    void OnDraw(const int& index);
+    // Fills the region white; 1 without a graph window (or when the region
+    // is not drawn or no DC is to be had), else 0.
+    int ClearGraph() const;
+    void DrawStdGraph(const CRect& rect, const CPoint& position, CDC* dc);
+    void DrawLogGraph(const CRect& rect, const CPoint& position, CDC* dc);
+    void DrawStdGraphTimeMode(const CRect& rect, const CPoint& position, CDC* dc, int index);
+    void DrawCircleGraph(const CRect& rect, const CPoint& position, CDC* dc);
+    // A circle about the centre through p; left out when its box would be
+    // wider or higher than 8191 pixels.
+    void DrawCircle(CDC* dc, const tagDPOINT& p) const;
+    // The annotation overlay: labels and lines.
+    void DrawTextA(CDC* dc);
+    void DrawLine(CDC* dc);
+
+    // Search and cursor read-outs.
+    int GetSearchLineBmp(CDC* dc);
+    void GetPlSearchLineBmp(CDC* dc, int first);
+    int GetSearchLineBmp2(CDC* dc, CGraphInfo* phase, int source);
 
     // Automatic scaling.
     void UpdateScale();
@@ -177,7 +206,98 @@ public:
     int m_iFftCycle = -1;
 
 protected:
+    friend class CDrawGraph;
     void SetGraphInfo(const CGraphInfo& s);
+    // As SetGraphInfo, with the owner and region number the copy takes
+    // (a container placing a region in one of its slots).
+    void SetGraphInfo(const CGraphInfo& s, CDrawGraph* owner, int region);
+
+    // The region's mode on one target, then the overlay.
+    void DrawRegion(const CRect& rect, const CPoint& position, CDC* dc, int index);
+    // Layout shared by the modes.
+    CRect StdPlotArea(const CRect& rect, const CSize& labels, int rightMargin) const;
+    static CRect SquarePlotArea(const CRect& rect);
+    // The plot area becomes area (region coordinates), the overlay frame
+    // following it.
+    void TakePlotArea(const CRect& area);
+    // Circle and 3-D regions: takes the square plot area, draws its frame and
+    // gives the kept circle area its first value; true when the overlay is
+    // being reset or refitted.
+    bool BeginSquareGraph(CDC* dc, const CRect& area);
+    void DrawOverlay(CDC* dc);
+    // Pixel of an overlay point (overlay transform).
+    std::optional<POINT> OverlayPixel(const POINT& p) const;
+
+    // Standard, logarithmic and time modes.
+    void DrawXYGraph(const CRect& rect, const CPoint& position, CDC* dc, bool logarithmic);
+    void DrawStdGrid(CDC* dc, CAxisInfo& axis, double scale, bool vertical);
+    void DrawLogGrid(CDC* dc, double scale);
+    void DrawGridFrame(CDC* dc) const;
+    void DrawPlot(CDC* dc, double xScale, double yScale, bool logarithmic);
+    void DrawPlotTimeMode(CDC* dc, const CPoint& origin, double xScale, const CRect& plot,
+                          int index);
+    void DrawPolyline(CDC* dc, const POINT* points, int count, int lines, int figure,
+                      const LOGPEN& pen, COLORREF figureColour, bool lastMarker) const;
+    void DrawStdLabelArray(CDC* dc, const CAxisInfo& axis, double scale, bool yAxis);
+    void DrawStdLabelArrayTimeMode(CDC* dc, const CAxisInfo& axis, double scale, bool yAxis);
+    void DrawLogLabelArray(CDC* dc, double scale, const CSize& labels);
+    void DrawLabel(CDC* dc, const CLabel& label, const POINT& at) const;
+    void DrawLabelTimeMode(CDC* dc, const CLabel& label, const POINT& at, int colourFlag) const;
+    void DrawTitle(CDC* dc, const CRect& rect, int top, bool timeMode) const;
+    void DrawAxisLabel(CDC* dc, const CRect& rect);
+    void DrawAxisLabelTimeMode(CDC* dc, const CRect& rect, int flag);
+    static void DrawFig(CDC* dc, int type, const POINT& p, COLORREF colour);
+    void DrawZeroPosMarker(CDC* dc, int x, int y, int plot) const;
+    void DrawZeroPosMarkerCtrl(CDC* dc);
+    CSize GetFontSize(CDC* dc, const CLabel& label) const;
+    CSize GetMaxLabelSize(CDC* dc) const;
+    // Pen colour of the host's selected wave, black without one.
+    COLORREF SelectedWaveColour() const;
+
+    // Circle mode.
+    void DrawCirclePlot(CDC* dc, const CRect& rect);
+    void DrawCircleMem(CDC* dc, const CRect& rect, int angle);
+    void DrawConcentricCircles(CDC* dc);
+    void DrawCircleLabel(CDC* dc, const CRect& rect);
+    void DrawCircleAxisLabel(CDC* dc, const CRect& plot);
+    void SetCircleMemory(const CRect& rect);
+    tagDPOINT GetNextPos(const tagDPOINT& p, int angle) const;
+    CPoint ErroExpansionCalc(const tagDPOINT& p, const CRect& rect) const;
+    void CalcCircleRadiusCompensation(const tagDPOINT& p, const double& c, tagDPOINT& out) const;
+    // Radial shift of plot i's points: 0 with compensation off.
+    double CircleCompensation(int plot) const;
+    double MeasuredRadius(int plot) const;
+    void GetDeltaRadius(double* delta, double* reference, double* measured) const;
+    void GetCircleError(double* quadrant, double* overall) const;
+
+    // 3-D mode.
+    void Draw3DGraph(const CRect& rect, const CPoint& position, CDC* dc);
+    void DrawGrid3DX(CDC* dc);
+    void DrawGrid3DY(CDC* dc);
+    void DrawGrid3DZ(CDC* dc);
+    void DrawGrid3D(CDC* dc, AxisStyle::Dim dim);
+    void DrawAxis3D(CDC* dc, const tagLINEDT3& line);
+    void DrawPlot3D(CDC* dc);
+    // A data point relative to the box centre, in units of the axis spans,
+    // turned by elevation and azimuth.
+    tagDPOINT3 Kaiten3DGraph(const tagDPOINT3& p) const;
+    // Pixel of a data point for a plot area.
+    tagDPOINT Project3D(const tagDPOINT3& p, const CRect& plot) const;
+    void GetProjectScale(const CRect& rect, tagDPOINT* scale, const tagDPOINT3& center) const;
+    void ClipLine(CDC* dc, const tagLINEDT& line) const;
+
+    // Search.
+    // Points of the search plot, and the pixel of one of them in the stored
+    // plot area (kNoPixel for a degenerate range); an index outside the plot
+    // raises CInvalidArgException.
+    long SearchPointCount() const;
+    POINT SearchPixel(long index) const;
+    // Pixel of a 2-D point on a logarithmic X axis in the stored plot area.
+    POINT LogPixel(const tagDPOINT& p) const;
+    // Applies the pending search step (or finds a visible point) and clears it.
+    void MoveSearchPoint();
+    void DrawSearchPoint(CDC* dc, const POINT& p) const;
+    void DrawSearchPoint2(CDC* dc, const POINT& p, const CGraphInfo& phase) const;
     void FreeCircleMem();
     void CopyCircleMem(const tagCIRCLEMEM& m);
     // Offset and overlay factors for the plot area now in use.

@@ -53,6 +53,10 @@ void HostServices::PixelCacheAdd(int /*region*/, int /*plot*/, const POINT& /*pi
 void HostServices::PixelCacheFinalize(int /*region*/, int /*plot*/, long /*lastSampleIndex*/) {}
 
 CRect HostServices::GetClientRect(const CWnd* /*window*/) { return {}; }
+CDC* HostServices::GetDC(CWnd* /*window*/) { return nullptr; }
+void HostServices::ReleaseDC(CWnd* /*window*/, CDC* /*dc*/) {}
+void HostServices::InvalidateWindow(CWnd* /*window*/) {}
+void HostServices::DispatchPaintMessages() {}
 
 void set_host_services(HostServices* services) { g_registered = services; }
 

@@ -67,6 +67,15 @@ public:
 
     // Client area of one of the host's windows; empty when unknown.
     virtual CRect GetClientRect(const CWnd* window);
+    // A device context on the window's client area, handed back with
+    // ReleaseDC; null when the window cannot give one.
+    virtual CDC* GetDC(CWnd* window);
+    virtual void ReleaseDC(CWnd* window, CDC* dc);
+    // Marks the whole window for repainting without erasing it first.
+    virtual void InvalidateWindow(CWnd* window);
+    // Delivers the paint requests waiting on the calling thread, so that the
+    // views show a new drawing before the caller goes on.
+    virtual void DispatchPaintMessages();
 };
 
 // Registers the host's implementation (not owned); null restores the defaults.

@@ -6,6 +6,9 @@ namespace {
 
 constexpr platform::strings::Entry kStrings[] = {
     {3, "There are no appointed data"},
+    {8, "um/div"},
+    {9, "F"},
+    {10, "R"},
 };
 
 }  // namespace

@@ -1,17 +1,18 @@
 // graph/text_metrics.cpp
 #include "graph/text_metrics.h"
 
-#include <cstdlib>
+#include "platform/gdi.h"
 
 namespace graph {
 
 namespace {
 
-class HalfHeightMetrics final : public TextMetrics {
+// The screen's measurement: the drawing layer's fonts once it is registered,
+// else its fixed metrics (every byte half the font's height wide).
+class ScreenMetrics final : public TextMetrics {
 public:
     CSize GetTextExtent(const LOGFONT& font, std::string_view text) const override {
-        const LONG height = std::labs(font.lfHeight);
-        return {static_cast<LONG>(text.size()) * height / 2, height};
+        return platform::gdi::text_extent(font, text);
     }
 };
 
@@ -24,7 +25,7 @@ TextMetrics::~TextMetrics() = default;
 void set_text_metrics(const TextMetrics* metrics) { g_registered = metrics; }
 
 const TextMetrics& text_metrics() {
-    static const HalfHeightMetrics defaults;
+    static const ScreenMetrics defaults;
     return g_registered != nullptr ? *g_registered : defaults;
 }
 

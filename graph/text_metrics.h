@@ -7,9 +7,10 @@
 
 namespace graph {
 
-// How Graph measures text when it lays out a region. The drawing layer
-// registers the screen's measurement; tests register fixed metrics. Without
-// one, every byte is half the font's height wide and a line is the height.
+// How Graph measures text when it lays out a region without a device context
+// at hand. By default it is the screen's measurement of the drawing layer
+// (its fixed metrics until the UI registers real fonts); tests register
+// fixed metrics of their own.
 class GRAPH_API TextMetrics {
 public:
     virtual ~TextMetrics();

@@ -1,0 +1,284 @@
+// graph/graph_info_time.cpp
+// The time graph: the host's waveform display. Its ranges and pages come
+// from the host, and drawing fills the host's pixel-point cache with the
+// first point of every pixel column so that cursors and searches can find
+// the drawn samples again.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "graph/draw_tools.h"
+#include "graph/graph_info.h"
+
+using graph::draw::ClipScope;
+using graph::draw::FontScope;
+using graph::draw::OriginScope;
+using graph::draw::PenScope;
+using graph::draw::StockScope;
+
+namespace {
+
+constexpr int kTimeRightMargin = 50;
+constexpr int kTimeLabels = 10;
+constexpr int kSignalLabels = 2;
+constexpr int kTimeGrids = 10;
+constexpr int kPagePlots = 32;  // plots 0 to 31 when the page has nothing shown
+constexpr double kCursorBand = 18.0;
+constexpr double kNoWaveMax = 100.0;
+constexpr std::size_t kPolylineStep = 10240;
+
+CString bracketed(const CString& text) {
+    if (text.IsEmpty()) {
+        return {};
+    }
+    CString out("[");
+    out += text;
+    out += "]";
+    return out;
+}
+
+}  // namespace
+
+void CGraphInfo::DrawStdGraphTimeMode(const CRect& rect, const CPoint& position, CDC* dc,
+                                      int index) {
+    graph::HostServices& host = graph::host_services();
+    int wave = -1;
+    bool hasWave = false;
+    graph::AxisDisplaySetting ySetting;
+    if (host.GetActivePageSelectedWaveNo(wave)) {
+        if (!host.GetAxisYSetInfo(wave, ySetting)) {
+            return;
+        }
+        hasWave = true;
+    } else {
+        const int page = host.GetActiveGraphViewPages();
+        if (m_GraphData.IsExistWaveInPage(page) != 0) {
+            wave = m_GraphData.GetEffectiveMinWaveInPage(page);
+            if (!host.GetAxisYSetInfo(wave, ySetting)) {
+                return;
+            }
+            host.ChangeSelectedWave(wave, -1);
+            hasWave = true;
+        }
+    }
+    graph::AxisDisplaySetting xSetting;
+    if (!host.GetAxisXSetInfo(xSetting)) {
+        return;
+    }
+    if (hasWave) {
+        m_AxisY.SetMinValue(ySetting.minimum);
+        m_AxisY.SetMaxValue(ySetting.maximum);
+        m_AxisY.SetExponent(ySetting.exponent);
+    } else {
+        m_AxisY.SetMinValue(0.0);
+        m_AxisY.SetMaxValue(kNoWaveMax);
+    }
+    m_AxisX.SetMinValue(xSetting.minimum);
+    m_AxisX.SetMaxValue(xSetting.maximum);
+    m_AxisX.SetExponent(xSetting.exponent);
+    m_AxisX.SetLabelNum(kTimeLabels);
+    m_AxisX.SetGridNum(kTimeGrids);
+    m_AxisY.SetGridNum(kTimeGrids);
+    if (hasWave && host.IsCtrlInOutType(wave)) {
+        m_AxisY.SetLabelNum(kSignalLabels);
+        SetLabelArraySig();
+    } else {
+        m_AxisY.SetLabelNum(kTimeLabels);
+        SetLabelArrayTimeMode();
+    }
+
+    {
+        OriginScope origin(dc, position);
+        const CSize labels = GetWholeMaxLabelSize(dc);
+        CRect area = StdPlotArea(rect, labels, kTimeRightMargin);
+        if (host.Is2PCursor()) {
+            area.top += graph::truncate_to_int(kCursorBand * host.GetDrawScale());
+        }
+        if (!area.IsRectEmpty()) {
+            TakePlotArea(area);
+            const auto xScale = graph::draw::scale_of(area.Width(), m_AxisX.GetData());
+            const auto yScale = graph::draw::scale_of(area.Height(), m_AxisY.GetData());
+            if (xScale && yScale) {
+                {
+                    ClipScope clip(dc, area);
+                    DrawStdGrid(dc, m_AxisX, *xScale, true);
+                    DrawStdGrid(dc, m_AxisY, *yScale, false);
+                    DrawPlotTimeMode(dc, area.TopLeft(), *xScale, area, index);
+                }
+                DrawStdLabelArrayTimeMode(dc, m_AxisX, *xScale, false);
+                if (hasWave) {
+                    DrawStdLabelArrayTimeMode(dc, m_AxisY, *yScale, true);
+                    DrawZeroPosMarkerCtrl(dc);
+                }
+                host.Redraw2PCursor(dc);
+            }
+            DrawGridFrame(dc);
+            if (xScale && yScale) {
+                m_Title.SetText(host.GetGraphTitleStr());
+                m_AxisX.SetLabelText(bracketed(xSetting.name));
+                m_AxisY.SetLabelText(hasWave ? bracketed(host.GetUnitStr(wave)) : CString());
+                DrawTitle(dc, rect, graph::draw::is_printing() ? rect.top - 20 : 1, true);
+                DrawAxisLabelTimeMode(dc, rect, hasWave ? 1 : 0);
+            }
+            m_rcPlot = graph::draw::moved(area, position);
+        }
+    }
+    if (!hasWave) {
+        m_AxisY.SetMinValue(0.0);
+        m_AxisY.SetMaxValue(0.0);
+    }
+}
+
+void CGraphInfo::DrawPlotTimeMode(CDC* dc, const CPoint& origin, double xScale,
+                                  const CRect& plot, int index) {
+    if (m_GraphData.GetEffectiveMaxWaveDPointArray() < 0) {
+        return;
+    }
+    StockScope brush(dc, HOLLOW_BRUSH);
+    graph::HostServices& host = graph::host_services();
+    int first = 0;
+    int last = -1;
+    host.GetPlotIndexFromActivePages(first, last);
+    const int count = m_GraphData.GetPlotCount();
+    last = std::min(last, count - 1);
+    first = std::max(first, 0);
+
+    std::vector<POINT> polyline;
+    // One plot: its pixels, the cache entries of its pixel columns, and, when
+    // drawn, its polyline.
+    auto process = [&](int p, bool draw) {
+        graph::AxisDisplaySetting ySetting;
+        if (!host.GetAxisYSetInfo(p, ySetting)) {
+            return;
+        }
+        const auto yScale = graph::draw::scale_of(plot.Height(), ySetting.maximum - ySetting.minimum);
+        if (!yScale) {
+            return;
+        }
+        host.PixelCacheInitialize(index, p);
+        host.PixelCacheSetDrawRectInfo(index, xScale, *yScale, origin);
+        const CPlot& curve = m_GraphData.GetAt(p);
+        const long n = static_cast<long>(curve.GetDPointArraySize());
+        if (n <= 0) {
+            return;
+        }
+        const tagDPOINT* points = curve.m_DPointAry.GetData();
+        const double xMin = m_AxisX.GetMinValue();
+        const double yMax = ySetting.maximum;
+        const double ox = origin.x;
+        const double oy = origin.y;
+        polyline.clear();
+        polyline.reserve(std::min(static_cast<std::size_t>(n), kPolylineStep));
+        POINT previous{graph::truncate_to_int((points[0].x - xMin) * xScale + ox),
+                       graph::truncate_to_int((yMax - points[0].y) * *yScale + oy)};
+        host.PixelCacheAdd(index, p, previous, 0);
+        polyline.push_back(previous);
+        for (long j = 1; j < n; ++j) {
+            const POINT pixel{graph::truncate_to_int((points[j].x - xMin) * xScale + ox),
+                              graph::truncate_to_int((yMax - points[j].y) * *yScale + oy)};
+            if (pixel.x == previous.x) {
+                if (pixel.y == previous.y) {
+                    continue;
+                }
+            } else {
+                host.PixelCacheAdd(index, p, pixel, j);
+            }
+            polyline.push_back(pixel);
+            previous = pixel;
+        }
+        host.PixelCacheFinalize(index, p, n - 1);
+        if (draw) {
+            DrawPolyline(dc, polyline.data(), static_cast<int>(polyline.size()),
+                         curve.m_bPlotLine == 1 ? 1 : 0, curve.m_iFiguType, curve.m_LogPen,
+                         curve.m_stFigureCol, true);
+        }
+    };
+
+    const int page = host.GetActiveGraphViewPages();
+    if (m_GraphData.IsExistWaveInPage(page) == 0) {
+        const int lowest = m_GraphData.GetEffectiveMinWave(0, std::min(kPagePlots, count) - 1);
+        if (lowest >= 0) {
+            process(lowest, false);
+        }
+    }
+    for (int p = first; p <= last; ++p) {
+        process(p, true);
+    }
+}
+
+void CGraphInfo::DrawZeroPosMarkerCtrl(CDC* dc) {
+    graph::HostServices& host = graph::host_services();
+    int first = 0;
+    int last = -1;
+    host.GetPlotIndexFromActivePages(first, last);
+    last = std::min(last, m_GraphData.GetPlotCount() - 1);
+    int selected = -1;
+    const bool hasSelected = host.GetActivePageSelectedWaveNo(selected);
+    const CRect& r = m_rcPlot;
+    // The zero line's height for plot p, when its range holds 0 and it falls
+    // inside the plot area.
+    auto zero_y = [&](int p) -> std::optional<int> {
+        graph::AxisDisplaySetting s;
+        if (m_GraphData.IsEffectiveWave(p) == 0 || !host.GetAxisYSetInfo(p, s)) {
+            return std::nullopt;
+        }
+        const double span = std::fabs(s.maximum) + std::fabs(s.minimum);
+        if (!(s.minimum <= 0.0 && 0.0 <= s.maximum) || span == 0.0) {
+            return std::nullopt;
+        }
+        const int y = r.top + graph::truncate_to_int(std::fabs(s.maximum) / span * r.Height());
+        if (y < r.top || y > r.bottom) {
+            return std::nullopt;
+        }
+        return y;
+    };
+    for (int p = std::max(first, 0); p <= last; ++p) {
+        if (hasSelected && p == selected) {
+            continue;
+        }
+        if (const auto y = zero_y(p)) {
+            DrawZeroPosMarker(dc, r.right, *y, p);
+        }
+    }
+    if (hasSelected && selected >= std::max(first, 0) && selected <= last) {
+        if (const auto y = zero_y(selected)) {
+            DrawZeroPosMarker(dc, r.right, *y, selected);
+        }
+    }
+}
+
+void CGraphInfo::DrawZeroPosMarker(CDC* dc, int x, int y, int plot) const {
+    const double s = graph::host_services().GetDrawScale();
+    auto at = [s](double base, double units) {
+        return static_cast<LONG>(base + graph::truncate_to_int(units * s));
+    };
+    const POINT shape[5] = {{x, y},
+                            {at(x, 10), at(y, -10)},
+                            {at(x, 44), at(y, -10)},
+                            {at(x, 44), at(y, 10)},
+                            {at(x, 10), at(y, 10)}};
+    const COLORREF colour = m_GraphData.GetPenCol(plot);
+    {
+        PenScope pen(dc, PS_SOLID, 1, colour);
+        CBrush fill(colour);
+        CBrush* old = dc->SelectObject(&fill);
+        dc->Polygon(shape, 5);
+        if (old != nullptr) dc->SelectObject(old);
+    }
+    LOGFONT font{};
+    font.lfHeight = graph::truncate_to_int(14.0 * s);
+    font.lfWeight = FW_SEMIBOLD;
+    font.lfCharSet = ANSI_CHARSET;
+    font.lfQuality = 6;
+    font.lfPitchAndFamily = 0x31;
+    std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", "Arial");
+    FontScope selected(dc, font);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    const COLORREF oldColour = dc->SetTextColor(0xFFFFFF);
+    CString text;
+    text.Format("No.%d", plot + 1);
+    CRect box(at(x, 8), at(y, -10), at(x, 44), at(y, 10));
+    dc->DrawText(text, &box, DT_SINGLELINE | DT_VCENTER);
+    dc->SetTextColor(oldColour);
+    dc->SetBkMode(oldMode);
+}

@@ -1,0 +1,45 @@
+// graph/text_info.h
+#pragma once
+#include "graph/export.h"
+#include "graph/label.h"
+#include "graph/label_array.h"
+#include "platform/string.h"
+
+class CDC;
+
+// The lines of the text view, one label per line with its own font and
+// colour. New lines take the font height and colour of the template line.
+class GRAPH_API CTextInfo : public CLabelArray {
+public:
+    CTextInfo();
+    CTextInfo(const CTextInfo&) = default;
+    CTextInfo& operator=(const CTextInfo&) = default;
+    ~CTextInfo() override;
+
+    // Removes every line; the template stays.
+    void Init() { RemoveAll(); }
+    void SetLogFontHeight(LONG height) { m_Template.SetLogFontHeight(height); }
+    void SetColor(COLORREF colour) { m_Template.SetColor(colour); }
+
+    void AddSTR(const CString& text);
+    void AddFMT(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+    // The own lines become copies of src's; a source without lines changes
+    // nothing.
+    void SetTextInfo(const CTextInfo& src) { SetTextData(src); }
+    void SetTextData(const CTextInfo& src);
+    // Every line followed by CR LF.
+    void GetOutputTextAll(CString& out) const;
+
+    // Fills the text window white; 1 (and nothing done) without a text
+    // window or a DC for it, else 0.
+    int ClearTextData() const;
+    // Draws the lines into the text window, or on the image or print device
+    // of the shared view state.
+    void OnDraw() const;
+
+private:
+    void DrawLines(CDC* dc, POINT at, int scale) const;
+
+    CLabel m_Template;
+};
