@@ -12,7 +12,9 @@
 namespace {
 
 constexpr char kSection[] = "KezIoSetting";
-constexpr char kDefaultAddress[] = "192.168.100.1,683";
+// The NC address used when none is configured: the simulated NC on this
+// machine, so a fresh installation never reaches out to a network it does not know.
+constexpr char kDefaultAddress[] = "127.0.0.1,683";
 constexpr DWORD kValueSize = 32;
 
 const char* kvt_ini() { return kvtif::paths().kvt_ini.c_str(); }

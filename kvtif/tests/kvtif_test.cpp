@@ -135,7 +135,7 @@ protected:
         std::filesystem::remove_all(data_dir() + "/log");
     }
     virtual std::string settings() const {
-        return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R5QT\r\nTCP1=192.168.100.1,683\r\n"
+        return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R5QT\r\nTCP1=127.0.0.1,683\r\n"
                "[LogSetting]\r\nOutputLog=1\r\nOutputline=15000\r\n";
     }
     void load() {
@@ -322,7 +322,7 @@ TEST_P(InitSteps, FailWithTheirStepCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, InitSteps, ::testing::Values(
-    StepCase{"[KezIoSetting]\r\nDevice=TCP1\r\nController=R31\r\nTCP1=10.0.0.1,683\r\n[LogSetting]\r\nOutputLog=1\r\n",
+    StepCase{"[KezIoSetting]\r\nDevice=TCP1\r\nController=R31\r\nTCP1=127.0.0.1,683\r\n[LogSetting]\r\nOutputLog=1\r\n",
              0x10001c},
     StepCase{"[KezIoSetting]\r\nDevice=COMX\r\nController=R5QT\r\n", 0x100002},
     StepCase{"[KezIoSetting]\r\nDevice=COM1\r\nController=R5QT\r\n", 0x10001b}));
