@@ -14,6 +14,7 @@ using namespace drivemath_test;
 namespace {
 
 constexpr int kGrid = 400;
+constexpr double kSentinelValue = -12345.0;
 // One step of the 400-point grid from 0.1 Hz to 4.5 kHz, as a ratio.
 const double kGridStep = std::pow(28274.333885135573 / 0.6283185307179586, 1.0 / (kGrid - 1));
 
@@ -118,7 +119,7 @@ TEST(MultiRate, AJoinAgainstAnEqualFasterBandIsAPlainCopy) {
               DRIVEMATH_OK);
     // The band handed back ends below pi / (24T).
     int c3 = 0;
-    while (grid[2 + c3] < 3.141592653589793 / (24 * t)) ++c3;
+    while (c3 < n && grid[2 + c3] < 3.141592653589793 / (24 * t)) ++c3;
     EXPECT_EQ(upper, c3 - 1);
     Flat g1 = g0, p1 = p0;
     int again = n + 1;
@@ -288,4 +289,66 @@ TEST(ModelFit, GivesADiscreteModelWithTheMeasuredPair) {
     EXPECT_EQ(QzMx_F2DSS(a.data(), b.data(), c.data(), d.data(), &q, &k, r.x3.data(), r.y3.data(),
                          t, gain.data(), phase.data(), high.data(), kGrid),
               DRIVEMATH_FAILED);
+}
+
+TEST(MultiRate, BandsStayInsideTheRowsWhateverTheRate) {
+    Records r = Load("twomass");
+    const int n = 120;
+    const int orders[5] = {1, 3, 10, 10, 10};
+    // A grid wholly above pi / (8T): every band's lower position would fall below 2.
+    Flat grid(2 + n);
+    grid[0] = 1;
+    grid[1] = n;
+    for (int k = 0; k < n; ++k) grid[2 + k] = 4000.0 + 100.0 * k;
+    const double t = 1.0 / 9000.0;
+    Flat g(2 + n + 30, kSentinelValue), p(2 + n + 30, kSentinelValue);
+    int upper = n + 1;
+    ASSERT_EQ(QzMx_FR(g.data(), p.data(), grid.data(), r.x3.data(), r.y3.data(), orders, &upper, n,
+                      t, 0),
+              DRIVEMATH_OK);
+    EXPECT_EQ(g[0], 1.0);
+    EXPECT_EQ(g[1], double(n));
+    // A join at the very end of the grid: the fade above it has no points to pull.
+    upper = n + 1;
+    ASSERT_EQ(QzMx_FR(g.data(), p.data(), grid.data(), r.x3.data(), r.y3.data(), orders, &upper, n,
+                      t, 1),
+              DRIVEMATH_OK);
+    EXPECT_EQ(g[0], 1.0);
+    EXPECT_EQ(p[1], double(n));
+    for (std::size_t k = 2 + n; k < g.size(); ++k) {
+        EXPECT_EQ(g[k], kSentinelValue) << k;
+        EXPECT_EQ(p[k], kSentinelValue) << k;
+    }
+    // A join whose ramp would span no points has no slope: refused, not NaN.
+    Flat low(2 + n);
+    low[0] = 1;
+    low[1] = n;
+    for (int k = 0; k < n; ++k) low[2 + k] = 10.0 * std::pow(1.07, k);
+    int c1 = 0;
+    while (c1 < n && low[2 + c1] < 3.141592653589793 / (8 * t)) ++c1;
+    upper = c1;
+    EXPECT_EQ(QzMx_FR(g.data(), p.data(), low.data(), r.x3.data(), r.y3.data(), orders, &upper, n,
+                      t, 1),
+              DRIVEMATH_NO_RESULT);
+}
+
+TEST(ResonanceBand, ChoosesTheFirstPairDeeperThanTenDecibels) {
+    // Two pairs: a shallow one (4 dB) below a deep one (15 dB), and a valley
+    // at the end with no peak after it.
+    const Flat gain{1, 12, 0, -2, -4, 0, -3, -10, 5, 1, 0, -2, -4, -5};
+    Flat freq{1, 12};
+    for (int k = 0; k < 12; ++k) freq.push_back(100.0 * (k + 1));
+    double wr = -1, wa = -1;
+    ASSERT_EQ(ReAnalyzData(&wr, &wa, gain.data(), freq.data(), 0, 1e4), DRIVEMATH_OK);
+    EXPECT_EQ(wa, 600.0);
+    EXPECT_EQ(wr, 700.0);
+    // Above the shallow pair only the deep one is in the band; below it, only the shallow.
+    ASSERT_EQ(ReAnalyzData(&wr, &wa, gain.data(), freq.data(), 0, 300 / (2 * 3.141592653589793)),
+              DRIVEMATH_OK);
+    EXPECT_EQ(wa, 300.0);
+    EXPECT_EQ(wr, 400.0);
+    const Flat column{12, 1, 0, -2, -4, 0, -3, -10, 5, 1, 0, -2, -4, -5};
+    EXPECT_EQ(ReAnalyzData(&wr, &wa, column.data(), freq.data(), 0, 1e4), DRIVEMATH_SHAPE_CLASS);
+    const Flat shorter{1, 3, 0, 1, 2};
+    EXPECT_EQ(ReAnalyzData(&wr, &wa, gain.data(), shorter.data(), 0, 1e4), DRIVEMATH_SIZE);
 }
