@@ -343,8 +343,10 @@ int build_residual_model(StateSpace& residual, const StateSpace& mech, const dou
         status != DRIVEMATH_OK) {
         return status;
     }
-    const Dims dr{read_count(sorted[0]) < 0 ? -read_count(sorted[0]) : read_count(sorted[0]),
-                  std::abs(read_count(sorted[1])), sorted[0] < 0};
+    Dims dr;
+    if (const int status = get_dims(sorted.data(), dr); status != DRIVEMATH_OK) {
+        return status;
+    }
     const View roots_view(sorted.data(), dr);
     const double w1 = complex_abs(roots_view.re(std::int64_t(0)), roots_view.im(std::int64_t(0)));
     // A first-order correction that keeps the mechanical model's low-frequency gain.

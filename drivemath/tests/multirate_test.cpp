@@ -152,6 +152,11 @@ TEST(MultiRate, LoopVariantsReportTheirCrossover) {
     EXPECT_TRUE(WithinSteps(w, RefScalar("iloop.bandwidth"), step, 1));
     EXPECT_LT(phase, 180.0);
     EXPECT_GT(phase, 90.0);
+    // Open loop: the loop error x - y as input, the 0 dB crossover.
+    ASSERT_EQ(QzMx_FRS_iloop(out.data(), &w, &phase, r.x1.data(), r.x2.data(), r.x3.data(),
+                             r.y1.data(), r.y2.data(), r.y3.data(), t, 1, g),
+              DRIVEMATH_OK);
+    EXPECT_TRUE(WithinSteps(w, RefScalar("iloop.error.crossover"), step, 1));
     EXPECT_EQ(QzMx_FRS_iloop(out.data(), &w, &phase, r.x1.data(), r.x2.data(), r.x3.data(),
                              r.y1.data(), r.y2.data(), r.y3.data(), t, 40, g),
               DRIVEMATH_PARAMETER);

@@ -423,6 +423,11 @@ w_fine = np.linspace(100, 20000, 400000)
 closed_gain = np.abs(b_c / (np.exp(1j * w_fine * Tc) - a_c))
 put("iloop.bandwidth", [w_fine[np.argmin(np.abs(20 * np.log10(closed_gain) + 3))]])
 put("iloop.crossover", [2 * np.arcsin(b_c / 2) / Tc])
+# The open loop seen from the loop error x - y, delay included:
+# b z^-2 / (1 - a z^-1 - b z^-2).
+zf = np.exp(1j * w_fine * Tc)
+open_gain = np.abs(b_c / (zf ** 2 - a_c * zf - b_c))
+put("iloop.error.crossover", [w_fine[np.argmin(np.abs(20 * np.log10(open_gain)))]])
 
 here = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(here, "reference.txt"), "w") as f:
