@@ -1,5 +1,6 @@
 // graph/draw_tools.h
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -52,12 +53,15 @@ inline std::optional<double> scale_of(double pixels, double span) {
     return s;
 }
 
-// A pixel from double coordinates, or nothing when it lies beyond what a
-// device can address (including inf and NaN from degenerate data).
+// A pixel from double coordinates, truncated. Values beyond what a device can
+// address are held at its edge (so a line towards them keeps its way to the
+// plot edge); NaN from degenerate data has no pixel.
 inline std::optional<POINT> pixel_of(double x, double y) {
-    if (!(std::fabs(x) <= kDeviceLimit) || !(std::fabs(y) <= kDeviceLimit)) {
+    if (std::isnan(x) || std::isnan(y)) {
         return std::nullopt;
     }
+    x = std::clamp(x, -kDeviceLimit, kDeviceLimit);
+    y = std::clamp(y, -kDeviceLimit, kDeviceLimit);
     return POINT{static_cast<LONG>(x), static_cast<LONG>(y)};
 }
 
