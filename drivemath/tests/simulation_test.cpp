@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "drivemath/drivemath.h"
+#include "drivemath/tests/support.h"
+
+using namespace drivemath_test;
 
 namespace {
 
@@ -237,4 +240,24 @@ TEST(ServoSimulation, StopsOnOverspeedAndOnAPlantThatDoesNotFit) {
     const SimRun misfit = Model(ax, Profile({}), 0.05, {2, 1, 1, 1});
     EXPECT_EQ(misfit.status, 107);
     EXPECT_DOUBLE_EQ(misfit.record[0], kP);
+}
+
+TEST(ServoSimulation, ShapedSpeedIsTheModelFiltersStepResponse) {
+    // An acceleration shorter than two ticks makes the speed command a step;
+    // the shaped speed then follows the filter's own step response, whatever
+    // the plant does.
+    const Axis ax;
+    const std::vector<double> profile = Profile({{100, 0, 0.0001, 0.3, 0.0001, 0.0}});
+    const Flat& expected = Ref("sim.model_step");
+    for (const SimRun& r : {Physical(ax, profile, 0.2), Model(ax, profile, 0.2, RigidB(ax))}) {
+        ASSERT_EQ(r.status, DRIVEMATH_OK);
+        const double v = r.out[5][0];
+        EXPECT_NEAR(v, 100 * 0.10471975511965977, 2 * std::numbers::pi / ax.pulses);
+        // Each integrator takes the value its successor has just updated, so the
+        // sampled chain runs about two command steps (four samples) ahead, in
+        // stairs of one command step.
+        for (std::size_t k = 0; k + 4 < 1500; k += 5) {
+            EXPECT_NEAR(r.out[6][k] / v, expected[k + 4], 0.015) << k;
+        }
+    }
 }

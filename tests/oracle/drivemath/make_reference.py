@@ -429,6 +429,16 @@ zf = np.exp(1j * w_fine * Tc)
 open_gain = np.abs(b_c / (zf ** 2 - a_c * zf - b_c))
 put("iloop.error.crossover", [w_fine[np.argmin(np.abs(20 * np.log10(open_gain)))]])
 
+# --- servo-axis simulation -----------------------------------------------------
+# The command model filter, four integrators with stage gains C0 and
+# C0 * (D0, D1, D2): its speed response to a step of the speed command.
+C0, D0, D1, D2 = 60.0, 4.0, 8.0, 16.0
+F1, F2, F3 = C0 * D0, C0 * D1, C0 * D2
+model_den = [1.0, F3, F3 * F2, F3 * F2 * F1, F3 * F2 * F1 * C0]
+t_sim = np.arange(1, 1501) * 0.00011
+_, step_response = signal.step(([F3 * F2 * F1 * C0], model_den), T=t_sim)
+put("sim.model_step", step_response)
+
 here = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(here, "reference.txt"), "w") as f:
     f.write("# made by make_reference.py (NumPy %s, SciPy); do not edit\n" % np.__version__)
