@@ -1,0 +1,33 @@
+// host/shell/document_link.cpp
+#include "host/shell/document_link.h"
+
+#include "platform/string.h"
+
+namespace shell {
+
+DocumentLink::~DocumentLink() = default;
+bool DocumentLink::OnCommand(UINT) { return false; }
+bool DocumentLink::IsCommandEnabled(UINT) { return true; }
+CGlobalInfo* DocumentLink::GetGlobalInfo() { return nullptr; }
+void DocumentLink::StartMeasurement(const CString&) {}
+void DocumentLink::SetMeasurementCancelled() {}
+void DocumentLink::SetCursorHide() {}
+UINT DocumentLink::GetLastToolCommandId() { return 0; }
+void DocumentLink::ClearPreselectedGraph() {}
+bool DocumentLink::IsGraphPickPromptRunning() { return false; }
+void DocumentLink::DecideGraphPickPrompt() {}
+void DocumentLink::CancelGraphPickPrompt() {}
+void DocumentLink::RedrawSearchLines() {}
+
+namespace {
+DocumentLink& defaults() {
+    static DocumentLink link;
+    return link;
+}
+DocumentLink* g_link = nullptr;
+}  // namespace
+
+void set_document_link(DocumentLink* link) { g_link = link; }
+DocumentLink& document_link() { return g_link != nullptr ? *g_link : defaults(); }
+
+}  // namespace shell

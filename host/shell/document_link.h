@@ -1,0 +1,55 @@
+// host/shell/document_link.h
+#pragma once
+#include "host/model/export.h"
+#include "platform/types.h"
+
+class CGlobalInfo;
+class CString;
+
+namespace shell {
+
+// What the shell asks of the document. The document sits beside the shell in
+// the same library and registers its implementation when it is created; the
+// defaults answer as a program with no document: no command is handled, no
+// prompt runs and nothing is started.
+class AXIOTUNE_API DocumentLink {
+public:
+    DocumentLink() = default;
+    DocumentLink(const DocumentLink&) = delete;
+    DocumentLink& operator=(const DocumentLink&) = delete;
+    virtual ~DocumentLink();
+
+    // A command of the document's range (plug-ins, shortcuts, graph
+    // commands); false when the document does not handle it.
+    virtual bool OnCommand(UINT id);
+    // The document's own enabling of a command it handles.
+    virtual bool IsCommandEnabled(UINT id);
+    // The view state the document shares with the plug-ins; null without one.
+    virtual CGlobalInfo* GetGlobalInfo();
+
+    // Measurement hand-off: clear the document, clear the cancelled flag,
+    // start the plug-in at path kept loaded and take its results.
+    virtual void StartMeasurement(const CString& path);
+    virtual void SetMeasurementCancelled();
+    // The frequency-response cancel: hide the cursors at the next drawing.
+    virtual void SetCursorHide();
+    // The command id of the plug-in last started from the Tools menu; 0 none.
+    virtual UINT GetLastToolCommandId();
+
+    // The graph-pick prompt.
+    virtual void ClearPreselectedGraph();
+    virtual bool IsGraphPickPromptRunning();
+    virtual void DecideGraphPickPrompt();
+    virtual void CancelGraphPickPrompt();
+
+    // Redraws the search lines of the tools that are on, after a plug-in
+    // has drawn its graphs.
+    virtual void RedrawSearchLines();
+};
+
+// Registers the document's implementation (not owned); null restores the
+// defaults.
+AXIOTUNE_API void set_document_link(DocumentLink* link);
+AXIOTUNE_API DocumentLink& document_link();
+
+}  // namespace shell

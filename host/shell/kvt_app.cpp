@@ -1,0 +1,198 @@
+// host/shell/kvt_app.cpp
+#include "host/shell/kvt_app.h"
+
+#include "graph/global_info.h"
+#include "graph/ini_file.h"
+#include "host/commfunc/file_ctrl.h"
+#include "host/shell/document_link.h"
+#include "host/shell/kvt_ini_accessor.h"
+#include "host/shell/main_frame.h"
+#include "host/shell/shell_strings.h"
+#include "platform/message_box.h"
+#include "platform/files.h"
+#include "platform/named_objects.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+
+#include <cstdio>
+
+namespace {
+
+CKVTApp* g_app = nullptr;
+CKVTApp::DocumentFactory& document_factory() {
+    static CKVTApp::DocumentFactory factory;
+    return factory;
+}
+
+constexpr const char* kInstanceName = "KVTInstance";
+constexpr const char* kNotFound = "NotFound";
+
+// A share applies only strictly between 0 and 1; anything else would give
+// one pane the whole window.
+double share_or_default(int present, double value, double fallback) {
+    return present != 0 && value > 0.0 && value < 1.0 ? value : fallback;
+}
+
+}  // namespace
+
+CKVTApp::CKVTApp() { g_app = this; }
+
+CKVTApp::~CKVTApp() {
+    m_MainFrame.reset();
+    shell::set_document_link(nullptr);
+    m_Document.reset();
+    if (g_app == this) g_app = nullptr;
+}
+
+CKVTApp* CKVTApp::Get() { return g_app; }
+
+void CKVTApp::SetDocumentFactory(DocumentFactory factory) { document_factory() = std::move(factory); }
+
+CString CKVTApp::LocalIniPath() const { return CommFunc::CFileCtrl::GetLocalDirPath() + "KVT.ini"; }
+
+UINT CKVTApp::GetProfileInt(const char* section, const char* key, int defaultValue) const {
+    return GetPrivateProfileInt(section, key, defaultValue, m_strProfile);
+}
+
+CString CKVTApp::GetProfileString(const char* section, const char* key, const char* defaultValue) const {
+    char buffer[1024] = {};
+    GetPrivateProfileString(section, key, defaultValue, buffer, sizeof buffer, m_strProfile);
+    return CString(buffer);
+}
+
+BOOL CKVTApp::WriteProfileString(const char* section, const char* key, const char* value) const {
+    return WritePrivateProfileString(section, key, value, m_strProfile);
+}
+
+BOOL CKVTApp::InitInstance() {
+    // One atomic try-lock: two programs starting together cannot both win.
+    std::error_code error;
+    m_Instance = platform::named::SingleInstanceLock::try_acquire(kInstanceName, error);
+    if (!m_Instance) {
+        if (error) std::fprintf(stderr, "axiotune: instance lock: %s\n", error.message().c_str());
+        m_bSecondInstance = true;
+        m_strProfile = shell::kSecondInstanceProfile;
+        return FALSE;
+    }
+
+    PrepareLocalFolder();
+    if (!CheckOsVersion()) {
+        AfxMessageBox(shell::load_text(2001), MB_ICONWARNING);
+        return FALSE;
+    }
+    m_strModulePath = CommFunc::CFileCtrl::GetModuleDirPath();
+    m_strProfile = LocalIniPath();
+    LoadIniSettings();
+
+    if (document_factory()) {
+        m_Document = document_factory()();
+        m_pDoc = m_Document.get();
+        shell::set_document_link(m_pDoc);
+    }
+    m_MainFrame = std::make_unique<CMainFrame>(*this);
+    m_MainFrame->showMaximized();
+
+    m_Plugin.SetFrame({[this] { return m_pMainFrame->GetWindowTitle(); },
+                       [this](const CString& title) { m_pMainFrame->SetWindowTitle(title); }});
+    m_Plugin.ScanPlugins();
+    int userLevel = 1;
+    if (CGlobalInfo* info = shell::document_link().GetGlobalInfo()) userLevel = info->m_iUserLevel;
+    m_MainFrame->BuildToolsMenu(m_Plugin, userLevel);
+
+    ResetMSigGainSettings();
+    WriteProfileString("LinkConfig", "NCConnectCheck", "0");
+    return TRUE;
+}
+
+int CKVTApp::ExitInstance() {
+    if (!m_bSecondInstance && m_strProfile.Compare(shell::kSecondInstanceProfile) != 0 && !m_strProfile.IsEmpty()) {
+        SaveIniSettings();
+    }
+    m_Instance.reset();
+    return 0;
+}
+
+void CKVTApp::PrepareLocalFolder() {
+    CKvtIniFile kvt;
+    kvt.CopyFileLocal();
+    CKvtIfComIniFile kvtifcom;
+    kvtifcom.CopyFileLocal();
+    CMesFuncIniFile probeHub;
+    probeHub.CopyFileLocal();
+
+    const CString local = CommFunc::CFileCtrl::GetLocalDirPath();
+    std::error_code error;
+    platform::fs::make_directories(platform::fs::from_system_path((local + "log/").view()), error);
+
+    const CString program = CommFunc::CFileCtrl::GetModuleDirPath();
+    CommFunc::CFileCtrl::CopyDirectory(program + "Program/", local + "Program/");
+    CommFunc::CFileCtrl::CopyDirectory(program + "Program_Measure/", local + "Program_Measure/");
+}
+
+BOOL CKVTApp::CheckOsVersion() {
+    CKvtIniFile kvt;
+    // The check accepts only the two operating-system versions the settings
+    // name; this program never runs on either, so asking for it refuses.
+    return kvt.GetOsCheckFlg() ? FALSE : TRUE;
+}
+
+void CKVTApp::LoadIniSettings() {
+    const CKvtIniAccessor ini(LocalIniPath());
+    for (int i = 0; i < 12; ++i) {
+        CString key;
+        key.Format("Button%d", i + 1);
+        m_iFunctionKey[static_cast<size_t>(i)] = 0;
+        ini.GetIntStrict("FloatingBar", key, m_iFunctionKey[static_cast<size_t>(i)]);
+    }
+    double value = 0.0;
+    int present = ini.GetDouble("Splitter", "Rate", value);
+    m_dGraphRate = share_or_default(present, value, shell::kDefaultGraphRate);
+    present = ini.GetDouble("Splitter", "Rate_Right", value);
+    m_dTextRate = share_or_default(present, value, shell::kDefaultTextRate);
+    m_iFFTFrqEditable = 0;
+    ini.GetBool("GraphSetting", "FFTFrqEditable", m_iFFTFrqEditable);
+    for (int i = 0; i < 26; ++i) {
+        const char key[2] = {static_cast<char>('a' + i), '\0'};
+        char buffer[129] = {};
+        GetPrivateProfileString("ShortCut", key, kNotFound, buffer, sizeof buffer, ini.GetPath());
+        CString name(buffer);
+        if (name.Compare(kNotFound) == 0) name.Empty();
+        m_strShortCut[static_cast<size_t>(i)] = name;
+    }
+    m_iMemoSaveMaxLine = static_cast<int>(GetPrivateProfileInt("CommonSetting", "MemoSaveMaxLine", 100, ini.GetPath()));
+}
+
+void CKVTApp::SaveIniSettings() {
+    const CKvtIniAccessor ini(m_strProfile);
+    ini.WriteDouble("Splitter", "Rate", m_dGraphRate);
+    ini.WriteDouble("Splitter", "Rate_Right", m_dTextRate);
+    for (int i = 0; i < 26; ++i) {
+        const char key[2] = {static_cast<char>('a' + i), '\0'};
+        WriteProfileString("ShortCut", key, m_strShortCut[static_cast<size_t>(i)]);
+    }
+}
+
+void CKVTApp::ResetMSigGainSettings() {
+    if (static_cast<int>(GetProfileInt("CommonSetting", "TestMSigGain", 1)) != 0) return;
+    int axes = static_cast<int>(GetProfileInt("CommonSetting", "AxisCount", 0));
+    if (axes < 0) axes = 0;
+    if (axes > shell::kMaxResetAxes) axes = shell::kMaxResetAxes;
+    const CString local = LocalIniPath();
+    for (int i = 0; i < axes; ++i) {
+        CString key;
+        key.Format("Axis%d", i);
+        for (const char* section : {"MsignalAmplitude", "VelocityFB_PP", "CurrentFB_PP"}) {
+            WriteProfileString(section, key, "0");
+        }
+        CString edit;
+        edit.Format("Axis%d_MSignalAmplitude_Edit", i);
+        CString text;
+        if (!CommFunc::GetIniString(local, "FreqRsps", edit, text)) continue;
+        WritePrivateProfileString("FreqRsps", edit, "0", local);
+        for (const char* suffix : {"_MSignalAmplitude", "_VelocityFB_PP", "_CurrentFB_PP"}) {
+            CString name;
+            name.Format("Axis%d%s", i, suffix);
+            WritePrivateProfileString("FreqRsps_MSigGain", name, "0", local);
+        }
+    }
+}

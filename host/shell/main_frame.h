@@ -1,0 +1,121 @@
+// host/shell/main_frame.h
+#pragma once
+#include <QMainWindow>
+#include <array>
+#include <map>
+
+#include "host/model/export.h"
+#include "host/shell/function_bar.h"
+#include "host/shell/menu.h"
+#include "platform/string.h"
+#include "platform/types.h"
+#include "platform/window.h"
+
+class CKVTApp;
+class CPlugin;
+class CGraphView;
+class CTextView;
+class CMemoView;
+class CQVMaintSplitterWnd;
+class CQVRightSplitterWnd;
+class QAction;
+class QDockWidget;
+class QLabel;
+class QPushButton;
+class QToolBar;
+
+// Command ids the frame handles itself.
+constexpr UINT kIdFunctionBarToggle = 35002;
+constexpr UINT kIdFunctionKeyFirst = 35050;
+constexpr UINT kIdToolBarToggle = 59392;
+constexpr UINT kIdStatusBarToggle = 59393;
+constexpr UINT kIdAppExit = 57665;
+constexpr UINT kIdAppAbout = 57664;
+
+// Tool-mode bits of the document.
+constexpr DWORD kToolZoom = 1;
+constexpr DWORD kToolSearch = 2;
+constexpr DWORD kToolDrag = 4;
+constexpr DWORD kToolMultiSearch = 16;
+
+// The main window: menus, tool bar, status bar and function bar, the two
+// splitters with the graph, text and memo views, the accelerators, three
+// one-shot timers and the registered messages of the measurement hand-off.
+class AXIOTUNE_API CMainFrame : public QMainWindow {
+public:
+    explicit CMainFrame(CKVTApp& app);
+    ~CMainFrame() override;
+
+    // The handle that the platform's messages and timers reach.
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    CString GetWindowTitle() const;
+    void SetWindowTitle(const CString& title);
+
+    shell::Menu& GetMainMenu() { return m_Menu; }
+    // Fills the Tools popup from the plug-in host and shows the menus anew.
+    void BuildToolsMenu(const CPlugin& plugin, int userLevel);
+    CFunctionBar& GetFunctionBar() { return m_FunctionBar; }
+    bool IsFunctionBarVisible() const;
+
+    void SetStatusText(const CString& text);
+    CString GetStatusText() const;
+
+    // Runs a command as the menus, keys and buttons do.
+    void OnCommand(UINT id);
+    void OnTimer(UINT_PTR id);
+    LRESULT OnMeasurementStartRequest();
+    LRESULT OnMeasurementCancelled();
+    LRESULT OnFreqRspsCancel();
+    void OnInitMenu();
+    // Item button k (1 .. 10).
+    void ExecuteFunctionItem(int k);
+    BOOL IsFunctionItemEnabled(int k);
+    // Button 1000 .. 1011.
+    void OnFunctionButton(int id);
+
+    CGraphView* GetGraphView() const { return m_pGraphView; }
+    CTextView* GetTextView() const { return m_pTextView; }
+    CMemoView* GetMemoView() const { return m_pMemoView; }
+    CQVMaintSplitterWnd* GetMainSplitter() const { return m_pMainSplitter; }
+    CQVRightSplitterWnd* GetRightSplitter() const { return m_pRightSplitter; }
+    // The registered ids of "WM_MESSTART_REQ", "WM_MESCANCELED_REP", "FREQRSPS_CANCEL".
+    UINT MessageStartRequest() const { return m_uMesStartReq; }
+    UINT MessageCancelled() const { return m_uMesCanceledRep; }
+    UINT MessageFreqRspsCancel() const { return m_uFreqRspsCancel; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildMenu();
+    void RebuildMenuBar();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void CreateFunctionBar();
+    void CreateAccelerators();
+    void CreateClient();
+    void UpdateFunctionButtons();
+    void LayoutFunctionBar();
+    bool IsCommandEnabled(UINT id);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+
+    CKVTApp& m_App;
+    HWND m_hWnd = nullptr;
+    UINT m_uMesStartReq = 0;
+    UINT m_uMesCanceledRep = 0;
+    UINT m_uFreqRspsCancel = 0;
+    shell::Menu m_Menu;
+    CFunctionBar m_FunctionBar;
+    std::map<UINT, QAction*> m_Actions;
+    QToolBar* m_pToolBar = nullptr;
+    QDockWidget* m_pFunctionDock = nullptr;
+    QWidget* m_pFunctionWidget = nullptr;
+    std::array<QPushButton*, 12> m_FunctionButtons{};
+    QLabel* m_pStatusText = nullptr;
+    CQVMaintSplitterWnd* m_pMainSplitter = nullptr;
+    CQVRightSplitterWnd* m_pRightSplitter = nullptr;
+    CGraphView* m_pGraphView = nullptr;
+    CTextView* m_pTextView = nullptr;
+    CMemoView* m_pMemoView = nullptr;
+    bool m_bClientCreated = false;
+};

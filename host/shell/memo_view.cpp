@@ -1,0 +1,148 @@
+// host/shell/memo_view.cpp
+#include "host/shell/memo_view.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include "graph/global_info.h"
+#include "graph/host_services.h"
+#include "host/shell/shell_strings.h"
+#include "platform/codec.h"
+#include "platform/gdi.h"
+#include "platform/mbcs.h"
+
+namespace {
+
+QString to_qt(std::string_view cp932) { return QString::fromStdString(platform::codec::to_utf8(cp932)); }
+std::string from_qt(const QString& text) { return platform::codec::to_cp932(text.toStdString()); }
+
+constexpr UINT kIdRight = 35087;
+constexpr UINT kIdLeft = 35088;
+constexpr UINT kIdUp = 35122;
+constexpr UINT kIdDown = 35120;
+
+}  // namespace
+
+namespace shell {
+
+void memo_lines(std::string_view text, int n, CStringArray& out) {
+    std::size_t start = 0;
+    for (int count = 0; count < n && start < text.size(); ++count) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = line.substr(0, platform::mbcs::cut_length(line, kMemoLineBytes));
+        out.Add(CString(line));
+        start = end + 1;
+    }
+}
+
+}  // namespace shell
+
+CMemoView::CMemoView(QWidget* parent) : QPlainTextEdit(parent) {
+    QFont font(to_qt(shell::load_text(61543).view()));
+    font.setPointSize(9);
+    setFont(font);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+}
+
+BOOL CMemoView::IsMemoEmpty() const { return document()->isEmpty() ? TRUE : FALSE; }
+
+void CMemoView::GetMemoText(CString& text) const {
+    std::string bytes = from_qt(toPlainText());
+    // The edit control's text has CR LF line ends.
+    std::string crlf;
+    for (char c : bytes) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    text = CString(std::move(crlf));
+}
+
+void CMemoView::ClearMemo() {
+    selectAll();
+    ensureCursorVisible();
+    clear();
+}
+
+void CMemoView::AppendMemoLines(const CStringArray& lines) {
+    QString text = toPlainText();
+    for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
+        text += to_qt(lines[i].view());
+        text += '\n';
+    }
+    setPlainText(text);
+}
+
+void CMemoView::GetMemoLines(CStringArray& lines, int n) const {
+    shell::memo_lines(from_qt(toPlainText()), n, lines);
+}
+
+bool CMemoView::OnArrowCommand(UINT id) {
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(cursor.selectionStart());
+    // One Qt character is one whole character of the text, single or double
+    // byte, so the caret never lands inside a double-byte character.
+    switch (id) {
+    case kIdRight: cursor.movePosition(QTextCursor::NextCharacter); break;
+    case kIdLeft: cursor.movePosition(QTextCursor::PreviousCharacter); break;
+    case kIdUp: cursor.movePosition(QTextCursor::Up); break;
+    case kIdDown: cursor.movePosition(QTextCursor::Down); break;
+    default: return false;
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
+}
+
+void CMemoView::PrintMemo() {
+    CGlobalInfo& info = graph::global_info();
+    const CRect area(info.m_rcMemoArea);
+    CDC* dc = nullptr;
+    double scale = 1.0;
+    int left = area.left + 10, top = area.top, right = area.right;
+    if (info.m_pImageDC != nullptr) {
+        dc = info.m_pImageDC;
+    } else if (info.m_pPrintDC != nullptr) {
+        dc = info.m_pPrintDC;
+        scale = graph::host_services().GetDrawScale() * 1.5;
+        top = area.top + 10;
+        right = area.right - 10;
+    }
+    if (dc == nullptr) return;
+
+    const COLORREF oldBk = dc->SetBkColor(RGB(255, 255, 255));
+    LOGFONT lf{};
+    lf.lfHeight = -12;  // 9 points at 96 DPI
+    const std::string face = shell::load_text(61543).str();
+    face.copy(lf.lfFaceName, sizeof lf.lfFaceName - 1);
+    lf.lfHeight = static_cast<LONG>(lf.lfHeight * scale);
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    CFont* oldFont = dc->SelectObject(&font);
+    dc->SetTextColor(RGB(0, 0, 0));
+
+    CStringArray lines;
+    shell::memo_lines(from_qt(toPlainText()), 0x7FFFFFFF, lines);
+    const int first = firstVisibleBlock().blockNumber();
+    int y = top;
+    for (INT_PTR i = first; i < lines.GetSize(); ++i) {
+        const CString line = lines[i].IsEmpty() ? CString("\r\n") : lines[i];
+        const int height = dc->GetTextExtent(lines[i].IsEmpty() ? CString(" ") : line).cy;
+        if (y + height >= area.bottom - 10) break;
+        CRect rect(left, y, right, y + height);
+        dc->DrawText(line, &rect, DT_LEFT);
+        y += height;
+    }
+    dc->SelectObject(oldFont);
+    dc->SetBkColor(oldBk);
+}
+
+void CMemoView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    menu->exec(event->globalPos());
+    delete menu;
+}

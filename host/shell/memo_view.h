@@ -1,0 +1,37 @@
+// host/shell/memo_view.h
+#pragma once
+#include <QPlainTextEdit>
+
+#include "host/model/export.h"
+#include "platform/containers.h"
+#include "platform/string.h"
+
+class CDC;
+
+namespace shell {
+// Memo lines are kept to this many bytes each.
+constexpr int kMemoLineBytes = 255;
+// The first lines of a CP932 text (CR LF or LF ends), at most n, each cut to
+// 255 bytes on a character boundary and without its line end.
+AXIOTUNE_API void memo_lines(std::string_view text, int n, CStringArray& out);
+}  // namespace shell
+
+// The lower pane of the right splitter: free notes on the measurement, saved
+// with the document, printed and exported with the graphs.
+class AXIOTUNE_API CMemoView : public QPlainTextEdit {
+public:
+    explicit CMemoView(QWidget* parent = nullptr);
+
+    BOOL IsMemoEmpty() const;
+    void GetMemoText(CString& text) const;
+    void ClearMemo();
+    void AppendMemoLines(const CStringArray& lines);
+    void GetMemoLines(CStringArray& lines, int n) const;
+    // Draws the memo into the image or print target of the shared view state.
+    void PrintMemo();
+    // The arrow-key commands: 35087 Right, 35088 Left, 35122 Up, 35120 Down.
+    bool OnArrowCommand(UINT id);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+};

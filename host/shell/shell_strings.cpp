@@ -1,0 +1,34 @@
+// host/shell/shell_strings.cpp
+// The texts of the main program's windows.
+#include "host/shell/shell_strings.h"
+
+#include "platform/string_table.h"
+
+namespace {
+
+constexpr platform::strings::Entry kStrings[] = {
+    {128, "Axiotune"},
+    {2001, "Windows XP(SP3以降)で実行してください。\n"},
+    {61488, "▲"},
+    {61489, "▼"},
+    {61543, "MS Pｺﾞｼｯｸ"},
+};
+
+const platform::strings::Table& table() {
+    static const platform::strings::Table instance("AxiotuneShell", {kStrings});
+    return instance;
+}
+
+// Registered when the library is loaded, as every module's table is.
+[[maybe_unused]] const platform::strings::Table& g_registered = table();
+
+}  // namespace
+
+namespace shell {
+
+CString load_text(UINT id) {
+    const std::string* text = table().find(id);
+    return text != nullptr ? CString(*text) : CString();
+}
+
+}  // namespace shell
