@@ -35,7 +35,8 @@ public:
     long finalized = -2;
 
     CRect GetClientRect(const CWnd*) override { return client; }
-    CDC* GetDC(CWnd*) override { return &window; }
+    bool windowDC = true;  // false: the window gives no DC (memory DCs come from the factory)
+    CDC* GetDC(CWnd*) override { return windowDC ? &window : nullptr; }
     void ReleaseDC(CWnd*, CDC*) override { ++released; }
     void InvalidateWindow(CWnd*) override { ++invalidated; }
     void DispatchPaintMessages() override { ++paints; }
