@@ -107,6 +107,30 @@ struct Context {
     }
 };
 
+bool read_plant(Context& c, const std::string& section, PlantSpec& p) {
+    struct Field { const char* key; double* value; bool positive; };
+    const Field fields[] = {
+        {"MotorInertia", &p.motor_inertia, true},   {"LoadInertia", &p.load_inertia, true},
+        {"ResonanceHz", &p.resonance_hz, false},    {"SpringDamping", &p.spring_damping, false},
+        {"RatedCurrent", &p.rated_current, true},   {"TorqueConstant", &p.torque_constant, true},
+        {"MaxCurrent", &p.max_current, true},       {"CurrentLoopHz", &p.current_loop_hz, true},
+        {"Coulomb", &p.coulomb, false},             {"Viscous", &p.viscous, false},
+        {"FrictionDistance", &p.friction_distance, true}, {"Backlash", &p.backlash, false},
+        {"Gravity", &p.gravity, false},             {"Noise", &p.noise, false},
+    };
+    for (const Field& f : fields) {
+        if (!c.number(section, f.key, *f.value)) return false;
+        if (f.positive ? !(*f.value > 0) : *f.value < 0) {
+            if (std::string(f.key) != "Gravity") return c.fail(section, f.key, "out of range");
+        }
+    }
+    if (p.resonance_hz >= 2250) return c.fail(section, "ResonanceHz", "out of range");
+    long long seed = p.seed;
+    if (!c.integer(section, "Seed", seed, 0, 0xFFFFFFFFLL)) return false;
+    p.seed = static_cast<unsigned>(seed);
+    return true;
+}
+
 bool read_axis(Context& c, const std::string& section, AxisSpec& axis) {
     c.textv(section, "Name", axis.name);
     c.textv(section, "AmpType", axis.amp_type);
@@ -121,6 +145,7 @@ bool read_axis(Context& c, const std::string& section, AxisSpec& axis) {
     if (!c.integer_as(section, "AfltFreq", axis.aflt_freq, 0, 100000)) return false;
     if (!c.number(section, "SoftMinus", axis.soft_minus) || !c.number(section, "SoftPlus", axis.soft_plus)) return false;
     if (axis.soft_minus > axis.soft_plus) return c.fail(section, "SoftMinus", "above SoftPlus");
+    if (!read_plant(c, section, axis.plant)) return false;
     if (!c.params(section, axis_parameter_names(), axis.params)) return false;
     for (const std::string& key : c.reader.keys(section)) {
         if (key.size() < 3 || (key[0] != 'S' && key[0] != 's') || (key[1] != 'V' && key[1] != 'v')) continue;

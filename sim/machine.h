@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/export.h"
+#include "sim/servo_axis.h"
 
 // What the simulated machine is: its controller, part systems, axes, PLC axes
 // and spindles, their drives and texts, and the NC and servo parameter values
@@ -32,7 +33,8 @@ struct AxisSpec {
     std::string sp_unit;          // spindles
     int drive_kind = 2;           // 0 or 2
     int drive_factor = 0;         // current factor F
-    int aflt_freq = 0;            // adaptive-filter frequency, Hz
+    int aflt_freq = 0;            // adaptive-filter frequency, Hz; 0: the amplifier estimates it
+    PlantSpec plant;              // the mechanics and amplifier the drive moves
     double soft_minus = -1e9;     // soft limits, mm
     double soft_plus = 1e9;
     std::map<std::string, ParamSpec> params;  // axis parameters by NC name

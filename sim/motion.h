@@ -69,6 +69,9 @@ public:
     double spindle_speed() const { return m_dSpindleRpm; }
     // Program line of the segment that runs (or ran last).
     int line() const { return m_seg.line; }
+    // While tapping: the axis the spindle follows (-1 none) and degrees per mm.
+    int sync_axis() const { return m_nSyncAxis; }
+    double sync_ratio() const { return m_dSync; }
 
 private:
     struct Filter {

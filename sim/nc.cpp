@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "platform/files.h"
@@ -131,6 +132,8 @@ struct Nc::Impl {
         std::map<int, std::uint16_t> servo;
         std::map<int, Datum> drive;
         std::map<int, long long> drive_registers;  // the drive's own registers, by number
+        ServoAxis model;
+        bool dirty = true;  // parameters changed: the amplifier takes them at the next period
     };
     struct System {
         std::map<std::string, ParamSpec> params;
@@ -164,8 +167,15 @@ struct Nc::Impl {
     long emg_after_start = -1, reset_after_start = -1;
     long long emg_at = -1, reset_at = -1;
     bool changed = false;
+    SampleHook hook;
+    std::vector<ServoSignals> hook_axes;
 
     explicit Impl(const MachineSpec& s);
+    void init_drive(Axis& a);
+    void mark_dirty() {
+        for (Axis& a : axes) a.dirty = true;
+    }
+    double sync_error() const;
     int n() const { return static_cast<int>(systems.size()); }
     bool alarm_active(const System& s) const { return !s.alarm.empty(); }
     int condition(int sys) const;
@@ -225,6 +235,7 @@ Nc::Impl::Impl(const MachineSpec& s) : spec(s) {
         axes.push_back(std::move(a));
     }
     fs.set_program_area(spec.program_count, spec.program_bytes);
+    for (Axis& a : axes) init_drive(a);
     for (System& sys : systems) {
         std::vector<std::string> names;
         std::vector<AxisLimits> limits;
@@ -238,6 +249,47 @@ Nc::Impl::Impl(const MachineSpec& s) : spec(s) {
         sys.exec.configure(names, limits, 0.001);
         sys.interp.configure(dyn, SystemDynamics{});
     }
+}
+
+// The amplifier: its plant, and the registers it answers from the same data.
+void Nc::Impl::init_drive(Axis& a) {
+    const PlantSpec& p = a.spec.plant;
+    a.model = ServoAxis(p, kTickSeconds);
+    a.model.set_parameters(a.servo, static_cast<double>(param_number(a.params, "fwd_g")));
+    a.model.set_position(0);
+    a.dirty = false;
+    auto put_float = [&](int reg, double v) {
+        const float f = static_cast<float>(v);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        a.drive_registers[reg] = bits & 0xFFFF;
+        a.drive_registers[reg + 1] = bits >> 16;
+    };
+    const int factor = a.spec.drive_factor > 0 ? a.spec.drive_factor : 2048;
+    a.drive_registers[0x1000] = std::lround(256.0 / (kTickSeconds * 1000.0));  // BASE_T = 256 / r ms
+    a.drive_registers[0x1001] = a.drive_registers[0x1002] = a.drive_registers[0x1003] = 0;
+    a.drive_registers[0x1009] = 1;  // speed feedback gain
+    a.drive_registers[0x100A] = std::lround(p.max_current * 65536.0 / factor);
+    a.drive_registers[0x100B] = 0;
+    put_float(0x1020, p.rated_current);
+    put_float(0x1022, (p.motor_inertia) * 10000.0);
+    put_float(0x1024, 0.5);    // winding resistance, ohm
+    put_float(0x1026, 0.004);  // winding inductance, H
+    put_float(0x1028, p.torque_constant);
+    put_float(0x102A, p.torque_constant);  // back EMF V s/rad equals Nm/A
+    const auto pulses = static_cast<std::uint32_t>(std::lround(a.model.speed_pulses()));
+    a.drive_registers[0x1006] = pulses & 0xFFFF;  // V_D_M_RES
+    a.drive_registers[0x1007] = pulses >> 16;
+}
+
+double Nc::Impl::sync_error() const {
+    if (systems.empty() || spindles.empty()) return 0;
+    const System& s = systems[0];
+    const int j = s.interp.sync_axis();
+    if (j < 0 || static_cast<std::size_t>(j) >= s.axes.size()) return 0;
+    const ServoSignals& sp = axes[static_cast<std::size_t>(spindles[0])].model.signals();
+    const ServoSignals& ax = axes[static_cast<std::size_t>(s.axes[static_cast<std::size_t>(j)])].model.signals();
+    return sp.droop - s.interp.sync_ratio() * ax.droop;
 }
 
 int Nc::Impl::condition(int sys) const {
@@ -400,7 +452,7 @@ std::int32_t Nc::Impl::read(const ItemRef& ref, int system, int axis, int major,
         case 94: return text(a->spec.sv_version);
         case 10: return number(a->spec.drive_factor);
         case 86: return number(a->spec.drive_kind);
-        default: return number(a->spec.aflt_freq);
+        default: return number(a->spec.aflt_freq > 0 ? a->spec.aflt_freq : a->model.adaptive_filter_frequency());
         }
     }
     case 90: case 95: case 96: {
@@ -464,6 +516,7 @@ std::int32_t Nc::Impl::write_param(std::map<std::string, ParamSpec>& params, con
     p.value = next;
     params[name] = p;
     changed = true;
+    mark_dirty();
     return kOk;
 }
 
@@ -555,6 +608,7 @@ std::int32_t Nc::Impl::write(const ItemRef& ref, int system, int axis, int major
         if (number < 1 || !as_number(value, v)) return number < 1 ? kNoSuchItem : kBadType;
         if (v < -32768 || v > 65535) return kOutOfRange;
         a->servo[number] = static_cast<std::uint16_t>(v & 0xFFFF);
+        a->dirty = true;
         changed = true;
         return kOk;
     }
@@ -699,11 +753,37 @@ void Nc::Impl::step() {
             raise_alarm(s, s.pending_alarm);
         }
         s.interp.tick();
+        const auto& command = s.interp.command();
+        for (std::size_t j = 0; j < s.axes.size(); ++j) {
+            Axis& a = axes[static_cast<std::size_t>(s.axes[j])];
+            if (a.dirty) {
+                a.model.set_parameters(a.servo, static_cast<double>(param_number(a.params, "fwd_g")));
+                a.dirty = false;
+            }
+            a.model.tick(command[j]);
+        }
         if (s.running && s.end_pending && s.interp.idle()) {
             s.running = false;
             s.end_pending = false;
             system_registers[{i, 37}] = Datum::of(2);
         }
+    }
+    // The spindle follows the first part system's spindle command.
+    for (std::size_t k = 0; k < spindles.size(); ++k) {
+        Axis& a = axes[static_cast<std::size_t>(spindles[k])];
+        if (a.dirty) {
+            a.model.set_parameters(a.servo, 0);
+            a.dirty = false;
+        }
+        a.model.tick(k == 0 && !systems.empty() ? systems[0].interp.spindle_angle() : a.model.signals().position_command);
+    }
+    if (hook) {
+        hook_axes.clear();
+        for (const Axis& a : axes) {
+            if (a.group == 0) hook_axes.push_back(a.model.signals());
+        }
+        static const ServoSignals none;
+        hook(now, hook_axes, spindles.empty() ? none : axes[static_cast<std::size_t>(spindles[0])].model.signals());
     }
 }
 
@@ -945,6 +1025,33 @@ long long Nc::runs_started(int system) const {
     return s < 0 ? 0 : m->systems[static_cast<std::size_t>(s)].runs;
 }
 
+ServoAxis Nc::servo_axis(int system, int axis) const {
+    NC_LOCK;
+    const int g = system >= 1 && system <= m->n() ? m->resolve_axis(Variant::system, system, axis) : -1;
+    return g < 0 ? ServoAxis{} : m->axes[static_cast<std::size_t>(g)].model;
+}
+
+ServoAxis Nc::spindle_axis() const {
+    NC_LOCK;
+    return m->spindles.empty() ? ServoAxis{} : m->axes[static_cast<std::size_t>(m->spindles[0])].model;
+}
+
+void Nc::set_injection(int system, int axis, Injection point, double value) {
+    NC_LOCK;
+    const int g = system >= 1 && system <= m->n() ? m->resolve_axis(Variant::system, system, axis) : -1;
+    if (g >= 0) m->axes[static_cast<std::size_t>(g)].model.set_injection(point, value);
+}
+
+double Nc::tapping_sync_error() const {
+    NC_LOCK;
+    return m->sync_error();
+}
+
+void Nc::set_sample_hook(SampleHook hook) {
+    NC_LOCK;
+    m->hook = std::move(hook);
+}
+
 bool Nc::take_changed() {
     NC_LOCK;
     const bool c = m->changed;
@@ -1014,6 +1121,7 @@ bool Nc::load_state(const std::filesystem::path& file) {
             }
         }
     }
+    m->mark_dirty();
     return true;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "sim/item_map.h"
 #include "sim/machine.h"
 #include "sim/nc_files.h"
+#include "sim/servo_axis.h"
 
 // The simulated NC: its data items, parameters, file system, operation
 // (modes, program selection, cycle start, reset, emergency stop, an automatic
@@ -106,6 +108,20 @@ public:
     // and text; false when no program runs there.
     bool current_block(int system, int& number, std::string& text) const;
     long long runs_started(int system) const;
+
+    // --- servo axes (axis 1-based within its part system)
+    ServoAxis servo_axis(int system, int axis) const;
+    ServoAxis spindle_axis() const;
+    // An excitation held at a point of an axis's loops (see ServoAxis).
+    void set_injection(int system, int axis, Injection point, double value);
+    // Spindle droop minus the droop of the hole axis it follows while tapping,
+    // in spindle degrees; 0 when no tapping stroke runs.
+    double tapping_sync_error() const;
+    // Called at the end of every servo period with the signals of every NC
+    // axis (plain serial order) and of the first spindle; for the sampling.
+    using SampleHook = std::function<void(long long tick, const std::vector<ServoSignals>& axes,
+                                          const ServoSignals& spindle)>;
+    void set_sample_hook(SampleHook hook);
 
     // --- parameters kept across restarts
     bool save_state(const std::filesystem::path& file) const;

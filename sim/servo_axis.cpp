@@ -1,0 +1,300 @@
+// sim/servo_axis.cpp
+#include "sim/servo_axis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace sim {
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kRpm = 60.0 / kTwoPi;  // r/min per rad/s
+constexpr double kNotchDamping = 0.35;  // width of every notch
+constexpr int kRigidResonanceHz = 4000; // a rigid load: a spring far above the loops
+
+using Matrix6 = std::array<double, 36>;
+
+Matrix6 multiply(const Matrix6& a, const Matrix6& b) {
+    Matrix6 c{};
+    for (int i = 0; i < 6; ++i)
+        for (int k = 0; k < 6; ++k) {
+            const double v = a[i * 6 + k];
+            if (v == 0) continue;
+            for (int j = 0; j < 6; ++j) c[i * 6 + j] += v * b[k * 6 + j];
+        }
+    return c;
+}
+
+// exp(M) by scaling, a Taylor series and squaring.
+Matrix6 expm(Matrix6 m) {
+    double norm = 0;
+    for (double v : m) norm = std::max(norm, std::fabs(v));
+    int squarings = 0;
+    while (norm > 0.05) {
+        norm /= 2;
+        ++squarings;
+    }
+    const double scale = std::ldexp(1.0, -squarings);
+    for (double& v : m) v *= scale;
+    Matrix6 result{}, term{};
+    for (int i = 0; i < 6; ++i) result[i * 7] = term[i * 7] = 1.0;
+    for (int n = 1; n <= 12; ++n) {
+        term = multiply(term, m);
+        for (double& v : term) v /= n;
+        for (int i = 0; i < 36; ++i) result[i] += term[i];
+    }
+    for (int s = 0; s < squarings; ++s) result = multiply(result, result);
+    return result;
+}
+
+// The divisor the NC derives from a detector resolution and its extension.
+long resolution_divisor(int r, int e) {
+    if (e == 0) return r;
+    if (e == -1) return r / 1000;
+    if (e >= 1) return (r + e * 65536L) / 1000;
+    return (std::abs(e) * 65536L + r) / 1000;
+}
+
+int sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+}  // namespace
+
+double ServoAxis::Biquad::step(double x) {
+    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+}
+
+ServoAxis::ServoAxis(const PlantSpec& plant, double period_s)
+    : m_plant(plant), m_dPeriod(period_s), m_dH(period_s / kSubSteps), m_rng(plant.seed) {
+    build_mechanics();
+    m_noise.resize(4099);  // a prime length: every stride visits every sample
+    for (float& v : m_noise) v = static_cast<float>(m_normal(m_rng));
+    m_nNoiseStride = 1 + m_rng() % (m_noise.size() - 1);
+    m_dCurrentAlpha = 1 - std::exp(-kTwoPi * m_plant.current_loop_hz * m_dH);
+    set_parameters({}, 0);
+}
+
+void ServoAxis::build_mechanics() {
+    const double jm = m_plant.motor_inertia, jl = m_plant.load_inertia;
+    const double fr = m_plant.resonance_hz > 0 ? m_plant.resonance_hz : kRigidResonanceHz;
+    const double wr = kTwoPi * fr;
+    const double k = wr * wr / (1.0 / jm + 1.0 / jl);
+    const double zeta = m_plant.resonance_hz > 0 ? m_plant.spring_damping : 0.7;
+    const double c = 2 * zeta * std::sqrt(k * jm * jl / (jm + jl));
+    const double cur2nm = m_plant.rated_current / 100.0 * m_plant.torque_constant;
+    const double b = m_plant.viscous * cur2nm / (1000.0 / kRpm);  // Nm per rad/s
+    m_dResonance = m_plant.resonance_hz > 0 ? fr : 0;
+    m_dAntiResonance = m_plant.resonance_hz > 0 ? std::sqrt(k / jl) / kTwoPi : 0;
+
+    // Augmented system [A Bm Bl; 0 0 0] over one sub-step gives Phi and both input columns.
+    Matrix6 m{};
+    auto at = [&](int i, int j) -> double& { return m[i * 6 + j]; };
+    at(0, 1) = 1;
+    at(1, 0) = -k / jm; at(1, 1) = -c / jm; at(1, 2) = k / jm; at(1, 3) = c / jm; at(1, 4) = 1 / jm;
+    at(2, 3) = 1;
+    at(3, 0) = k / jl; at(3, 1) = c / jl; at(3, 2) = -k / jl; at(3, 3) = -(c + b) / jl; at(3, 5) = 1 / jl;
+    for (double& v : m) v *= m_dH;
+    const Matrix6 e = expm(m);
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) m_phi[i * 4 + j] = e[i * 6 + j];
+        m_gm[i] = e[i * 6 + 4];
+        m_gl[i] = e[i * 6 + 5];
+    }
+}
+
+void ServoAxis::set_parameters(const std::map<int, std::uint16_t>& servo, double fwd_g) {
+    for (const auto& [n, v] : servo) m_params[n] = v;
+    auto u = [&](int n, int def) -> int {
+        auto it = m_params.find(n);
+        return it == m_params.end() ? def : it->second;
+    };
+    auto s = [&](int n, int def) -> int { return static_cast<std::int16_t>(u(n, def)); };
+
+    const int pc1 = std::max(1, u(sv::PC1, 1)), pc2 = std::max(1, u(sv::PC2, 1));
+    const int pit = std::max(1, u(sv::PIT, 10000));  // um per screw turn
+    m_dMmPerRad = pit / 1000.0 * pc1 / pc2 / kTwoPi;
+    const long k1 = resolution_divisor(u(sv::RNG1, 100), s(sv::RNG1ex, 0));
+    const long k2 = resolution_divisor(u(sv::RNG2, 100), s(sv::RNG2ex, 0));
+    if (k1 > 0) m_dPosPulses = k1 * 1000.0;
+    if (k2 > 0) {
+        m_dSpeedPulses = k2 * 1000.0;
+        m_dKp = u(sv::VGN1, 180) / static_cast<double>(k2) * 0.4;
+    }
+    m_dIntegral = u(sv::VIA, 1000) / 10.0;
+    m_dPgn1 = u(sv::PGN1, 33);
+    m_dLeadZero = u(sv::PGN2, 0);
+    m_dLeadPole = u(sv::VQJC, 0);
+    m_dLeadAlpha = 1 - std::exp(-m_dLeadPole * m_dPeriod);
+    m_dFfc = u(sv::FFC, 0) / 100.0;
+    m_dFwd = fwd_g / 100.0;
+    m_dTof = s(sv::TOF, 0);
+    m_dLimit = m_plant.max_current;
+    for (int n : {sv::ILMT, sv::TLMT}) {
+        if (u(n, 0) > 0) m_dLimit = std::min(m_dLimit, static_cast<double>(u(n, 0)));
+    }
+    const int ssf1 = u(sv::SSF1, 0), ssf5 = u(sv::SSF5, 0);
+    m_nLmcType = (ssf5 & 0x2) ? 3 : (((ssf1 >> 8) & 0x3) ? 2 : 0);
+    m_dLmc1 = u(sv::LMC1, 0);
+    m_dLmcStiff = u(sv::LMCk, 0) * 1e4;
+    m_dLmcVisc = u(sv::LMCc, 0) * 10.0;
+
+    const int freq[4] = {u(sv::FHz1, 0), u(sv::FHz2, 0), u(sv::FHz4, 0), u(sv::FHz5, 0)};
+    const int ssf2 = u(sv::SSF2, 0), ssf6 = u(sv::SSF6, 0);
+    const int depth[4] = {(ssf2 >> 1) & 7, (ssf2 >> 5) & 7, (ssf6 >> 1) & 7, (ssf6 >> 5) & 7};
+    const double nyquist = 0.5 / m_dH;
+    for (int i = 0; i < 4; ++i) {
+        const bool on = freq[i] > 0 && freq[i] < nyquist;
+        Biquad q;
+        if (on) {
+            const double centre = depth[i] == 0 ? 0.0 : 0.5 + depth[i] * 0.0625;
+            const double K = 2.0 / m_dH;
+            const double w = K * std::tan(std::numbers::pi * freq[i] * m_dH);  // pre-warped
+            const double zd = kNotchDamping, zn = centre * kNotchDamping;
+            const double a0 = K * K + 2 * zd * w * K + w * w;
+            q.b0 = (K * K + 2 * zn * w * K + w * w) / a0;
+            q.b1 = (2 * w * w - 2 * K * K) / a0;
+            q.b2 = (K * K - 2 * zn * w * K + w * w) / a0;
+            q.a1 = q.b1;
+            q.a2 = (K * K - 2 * zd * w * K + w * w) / a0;
+        }
+        // A filter that stays on keeps its state; one switched keeps the signal continuous.
+        if (on && m_bNotch[i]) {
+            q.x1 = m_notch[i].x1; q.x2 = m_notch[i].x2; q.y1 = m_notch[i].y1; q.y2 = m_notch[i].y2;
+        } else if (on) {
+            q.x1 = q.x2 = q.y1 = q.y2 = m_dNotchInput;  // settled at the signal as it stands
+        }
+        m_notch[i] = q;
+        m_bNotch[i] = on;
+    }
+}
+
+void ServoAxis::set_position(double mm) {
+    const double theta = mm / m_dMmPerRad;
+    m_x = {theta, 0, theta, 0};
+    // At rest the integrator holds the gravity torque.
+    m_dIntegrator = (m_plant.gravity - m_dTof) * m_plant.rated_current / 100.0;
+    m_dCurrent = m_dDelayed = m_plant.gravity;
+    m_dCmdPrev = mm;
+    m_dVelPrev = 0;
+    m_dLead = 0;
+    m_dTable = mm;
+    m_dFriction = 0;
+    m_dLmcState = 0;
+    m_nCmdDirection = 0;
+    m_dSpeedAnglePrev = std::floor(theta * m_dSpeedPulses / kTwoPi) * kTwoPi / m_dSpeedPulses;
+    m_dNotchInput = m_dIntegrator * 100.0 / m_plant.rated_current;
+    for (auto& q : m_notch) q.x1 = q.x2 = q.y1 = q.y2 = m_dNotchInput;
+    m_sig = ServoSignals{};
+    m_sig.position_command = m_sig.position_feedback = m_sig.machine_position = mm;
+    m_sig.current_command = m_sig.current_feedback = m_plant.gravity;
+}
+
+double ServoAxis::friction_step(double delta_mm) {
+    const double fc = m_plant.coulomb;
+    if (fc <= 0 || delta_mm == 0) return m_dFriction;
+    // Dahl: the friction approaches the sliding value exponentially in distance.
+    const double target = delta_mm > 0 ? fc : -fc;
+    if (std::fabs(m_dFriction - target) < 1e-9 * fc) return m_dFriction;  // fully turned
+    const double d0 = std::max(1e-9, m_plant.friction_distance / 3.0);
+    m_dFriction = target + (m_dFriction - target) * std::exp(-std::fabs(delta_mm) / d0);
+    return m_dFriction;
+}
+
+void ServoAxis::tick(double command_mm) {
+    const double cmd = command_mm + m_injection[2];
+    const double vel = (command_mm - m_dCmdPrev) / m_dPeriod;  // mm/s
+    const double acc = (vel - m_dVelPrev) / m_dPeriod;
+    m_dCmdPrev = command_mm;
+    m_dVelPrev = vel;
+    const double cur2nm = m_plant.rated_current / 100.0 * m_plant.torque_constant;
+    const double to_pct = 100.0 / m_plant.rated_current;
+
+    // Position loop.
+    const double feedback = std::floor(m_x[0] * m_dPosPulses / kTwoPi) * kTwoPi / m_dPosPulses * m_dMmPerRad;
+    const double e = cmd - feedback;
+    double p = m_dPgn1 * e;
+    if (m_dLeadZero > 0 && m_dLeadPole > 0) {
+        m_dLead += m_dLeadAlpha * (e - m_dLead);
+        const double r = m_dLeadPole / m_dLeadZero;
+        p = m_dPgn1 * (r * e + (1 - r) * m_dLead);
+    }
+    const double w_ref = (p + m_dFwd * vel) / m_dMmPerRad + m_injection[1] / kRpm;
+
+    // Lost motion: at reversals of the speed command, where the friction turns.
+    const double speed = w_ref * m_dMmPerRad;  // mm/s
+    const int dir = std::fabs(speed) > 1e-3 ? sign(speed) : 0;
+    if (dir != 0 && m_nCmdDirection != 0 && dir != m_nCmdDirection && m_nLmcType == 2) {
+        m_dIntegrator += dir * m_dLmc1 / to_pct;
+    }
+    if (dir != 0) m_nCmdDirection = dir;
+    double lmc = 0;
+    if (m_nLmcType == 3 && m_dLmc1 > 0) {
+        const double fc = m_dLmc1 / 2.0, dx = speed * m_dPeriod / 1000.0;  // m
+        if (dx != 0 && m_dLmcStiff > 0) {
+            const double target = dx > 0 ? fc : -fc;
+            m_dLmcState = target + (m_dLmcState - target) * std::exp(-m_dLmcStiff * std::fabs(dx) / fc);
+        }
+        lmc = m_dLmcState + m_dLmcVisc * speed / 1000.0;
+    }
+    const double i_ff = m_dFfc * total_inertia() * acc / m_dMmPerRad / cur2nm;
+    const double alpha = m_dCurrentAlpha;
+
+    double w_fb = 0, i_cmd = 0;
+    for (int sub = 0; sub < kSubSteps; ++sub) {
+        const double q = std::floor(m_x[0] * m_dSpeedPulses / kTwoPi) * kTwoPi / m_dSpeedPulses;
+        w_fb = (q - m_dSpeedAnglePrev) / m_dH;
+        m_dSpeedAnglePrev = q;
+        const double ev = w_ref - w_fb;
+        double i = (m_dKp * ev + m_dIntegrator) * to_pct;
+        m_dNotchInput = i;
+        for (int n = 0; n < 4; ++n) {
+            if (m_bNotch[n]) i = m_notch[n].step(i);
+        }
+        const double raw = i + m_dTof + i_ff + lmc + m_injection[0];
+        i_cmd = std::clamp(raw, -m_dLimit, m_dLimit);
+        // No integration further into the limit.
+        if (raw == i_cmd || sign(ev) != sign(raw)) m_dIntegrator += m_dKp * m_dIntegral * ev * m_dH;
+
+        m_dCurrent += alpha * (m_dDelayed - m_dCurrent);
+        if (m_plant.noise > 0 && !m_noise.empty()) {
+            m_nNoise = (m_nNoise + m_nNoiseStride) % m_noise.size();
+            m_dCurrent += m_plant.noise * m_noise[m_nNoise];
+        }
+        m_dDelayed = i_cmd;
+
+        const double load_before = m_x[2];
+        const double tm = m_dCurrent * cur2nm;
+        const double tl = -(m_dFriction + m_plant.gravity) * cur2nm;
+        std::array<double, 4> next{};
+        for (int r = 0; r < 4; ++r) {
+            next[r] = m_phi[r * 4] * m_x[0] + m_phi[r * 4 + 1] * m_x[1] + m_phi[r * 4 + 2] * m_x[2] +
+                      m_phi[r * 4 + 3] * m_x[3] + m_gm[r] * tm + m_gl[r] * tl;
+        }
+        m_x = next;
+        friction_step((m_x[2] - load_before) * m_dMmPerRad);
+    }
+    const double load = m_x[2] * m_dMmPerRad, half = m_plant.backlash / 2;
+    if (load - m_dTable > half) m_dTable = load - half;
+    if (load - m_dTable < -half) m_dTable = load + half;
+
+    m_sig.position_command = cmd;
+    m_sig.position_feedback = feedback;
+    m_sig.machine_position = m_dTable;
+    m_sig.droop = e;
+    m_sig.speed_command = w_ref * kRpm;
+    m_sig.speed_feedback = w_fb * kRpm;
+    m_sig.current_command = i_cmd;
+    m_sig.current_feedback = m_dCurrent;
+}
+
+int ServoAxis::adaptive_filter_frequency() {
+    if (m_dResonance <= 0) return 0;
+    return static_cast<int>(std::lround(m_dResonance * (1 + 0.01 * m_normal(m_rng))));
+}
+
+}  // namespace sim

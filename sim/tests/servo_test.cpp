@@ -1,0 +1,412 @@
+// The servo axes against what their physics says: frequency responses of the
+// velocity loop from the model, notch, position-loop overshoot, acceleration
+// current and its limit, friction and lost-motion compensation, circles and
+// synchronous tapping.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "sim/codes.h"
+#include "sim/item_map.h"
+#include "sim_test_util.h"
+
+namespace {
+
+using cd = std::complex<double>;
+constexpr double kPi = std::numbers::pi;
+constexpr double kTick = sim::kTickSeconds;
+
+double db(double v) { return 20 * std::log10(v); }
+
+struct Record {
+    std::vector<std::vector<sim::ServoSignals>> axes;  // per tick, per serial axis
+    std::vector<sim::ServoSignals> spindle;
+    std::vector<double> sync;
+};
+
+sim::MachineSpec quiet_machine() {
+    sim::MachineSpec spec = simtest::machine();
+    spec.auto_operator = false;
+    return spec;
+}
+
+void set_servo(sim::Nc& nc, int axis, int number, int value) {
+    ASSERT_EQ(nc.set_data(0, axis, 96, number, 2, sim::Datum::of(value)), sim::kOk);
+}
+
+void set_param(sim::Nc& nc, int axis, int item, const std::string& value) {
+    const auto c = sim::item_class(0, sim::Variant::system, item);
+    ASSERT_EQ(nc.set_data(1, axis, c->major, c->minor, 16, sim::Datum::of(value)), sim::kOk);
+}
+
+// Runs a program from cycle start to its end and a short settling time after it.
+Record run(sim::Nc& nc, std::initializer_list<const char*> lines, double settle = 0.3) {
+    Record r;
+    nc.set_sample_hook([&](long long, const std::vector<sim::ServoSignals>& axes, const sim::ServoSignals& sp) {
+        r.axes.push_back(axes);
+        r.spindle.push_back(sp);
+    });
+    EXPECT_EQ(nc.put_file(simtest::kSlot, simtest::program(lines)), sim::kOk);
+    EXPECT_EQ(nc.select_program(1, "99999999"), sim::kOk);
+    nc.press_cycle_start();
+    for (long i = 0; i < simtest::ticks(60) && nc.run_item(1) != 2; ++i) {
+        nc.advance(1);
+        r.sync.push_back(nc.tapping_sync_error());
+    }
+    EXPECT_EQ(nc.run_item(1), 2) << nc.alarm(1);
+    nc.advance(simtest::ticks(settle));
+    nc.set_sample_hook(nullptr);
+    return r;
+}
+
+// --- the velocity loop's frequency response --------------------------------
+
+// The model's open loop at f: PI (integrator updated after use), notch,
+// one sample of delay and a first-order current loop, the two-mass plant with
+// a hold, and speed from the difference of two angles; all at the sub-step h.
+cd model_open_loop(const sim::ServoAxis& a, const sim::PlantSpec& p, double f, double notch_hz = 0) {
+    const double h = kTick / sim::ServoAxis::kSubSteps, w = 2 * kPi * f;
+    const cd s(0, w), z = std::exp(s * h), zi = 1.0 / z;
+    const double jm = p.motor_inertia, jl = p.load_inertia, wr = 2 * kPi * p.resonance_hz;
+    const double k = wr * wr / (1 / jm + 1 / jl);
+    const double c = 2 * p.spring_damping * std::sqrt(k * jm * jl / (jm + jl));
+    const double b = p.viscous * p.rated_current / 100 * p.torque_constant / (1000 * 2 * kPi / 60);
+    const cd plant = (jl * s * s + (c + b) * s + k) /
+                     (s * (jm * jl * s * s + (c * (jm + jl) + b * jm) * s + k * (jm + jl) + c * b) + b * k);
+    const double kp = a.proportional_gain(), wi = 100.0;  // VIA 1000
+    const cd pi = kp * (1.0 + wi * h * zi / (1.0 - zi));
+    const double alpha = 1 - std::exp(-2 * kPi * p.current_loop_hz * h);
+    const cd current = alpha * zi / (1.0 - (1 - alpha) * zi);
+    const cd hold_and_difference = std::exp(-s * h / 2.0) * (1.0 - zi) / (s * h);
+    cd notch = 1;
+    if (notch_hz > 0) {
+        // The bilinear map: the analog prototype at the warped frequency.
+        const double w0 = 2 / h * std::tan(kPi * notch_hz * h), ww = 2 / h * std::tan(w * h / 2);
+        const cd sw(0, ww);
+        notch = (sw * sw + w0 * w0) / (sw * sw + 2 * 0.35 * w0 * sw + w0 * w0);
+    }
+    return p.torque_constant * pi * notch * current * plant * hold_and_difference;
+}
+
+// Speed feedback over speed command with a sine injected at the speed command.
+cd measure_closed_loop(sim::Nc& nc, double f, double amplitude_rpm = 100) {
+    const long settle = simtest::ticks(0.15), count = simtest::ticks(1.0);
+    cd ref = 0, fb = 0;
+    for (long i = 0; i < settle + count; ++i) {
+        const double t = static_cast<double>(i) * kTick;
+        nc.set_injection(1, 1, sim::Injection::speed, amplitude_rpm * std::sin(2 * kPi * f * t));
+        nc.advance(1);
+        if (i < settle) continue;
+        const auto sig = nc.servo_axis(1, 1).signals();
+        const cd e = std::exp(cd(0, -2 * kPi * f * t));
+        ref += sig.speed_command * e;
+        fb += sig.speed_feedback * e;
+    }
+    nc.set_injection(1, 1, sim::Injection::speed, 0);
+    return fb / ref;
+}
+
+sim::MachineSpec linear_machine() {
+    sim::MachineSpec spec = quiet_machine();
+    auto& p = spec.systems[0].axes[0].plant;
+    p.coulomb = 0;
+    p.noise = 0;
+    p.backlash = 0;
+    return spec;
+}
+
+TEST(VelocityLoop, MeasuredResponseMatchesTheModelWithTheResonanceWhereConfigured) {
+    sim::Nc nc(linear_machine());
+    const auto axis = nc.servo_axis(1, 1);
+    const auto& plant = axis.plant();
+    ASSERT_NEAR(axis.proportional_gain(), 180.0 / 100 * 0.4, 1e-12) << "VGN1 / RNG2 x 0.4";
+    for (double f : {20.0, 50.0, 100.0, 200.0, 300.0, 450.0, 800.0}) {
+        SCOPED_TRACE(f);
+        const cd l = model_open_loop(axis, plant, f);
+        const cd t_model = l / (1.0 + l);
+        const cd t = measure_closed_loop(nc, f);
+        EXPECT_NEAR(db(std::abs(t)), db(std::abs(t_model)), f <= 300 ? 1.0 : 2.0) << "closed loop";
+        const cd l_meas = t / (1.0 - t);
+        if (f <= 300) {
+            EXPECT_NEAR(db(std::abs(l_meas)), db(std::abs(l)), 1.5) << "open loop";
+        }
+
+    }
+    // The closed loop peaks where the model peaks, next to the configured resonance.
+    double peak_f = 0, peak = -1e9, model_f = 0, model_peak = -1e9;
+    for (double f = 560; f <= 800; f += 10) {
+        const double m = db(std::abs(measure_closed_loop(nc, f)));
+        if (m > peak) peak = m, peak_f = f;
+        const cd l = model_open_loop(axis, plant, f);
+        const double mm = db(std::abs(l / (1.0 + l)));
+        if (mm > model_peak) model_peak = mm, model_f = f;
+    }
+    EXPECT_NEAR(peak_f, model_f, 20);
+    EXPECT_NEAR(peak, model_peak, 1.5);
+    EXPECT_GT(peak, 3.0) << "the default axis needs a notch";
+    EXPECT_NEAR(peak_f, plant.resonance_hz, 0.12 * plant.resonance_hz);
+}
+
+TEST(VelocityLoop, ANotchAtTheResonanceLowersThePeak) {
+    sim::Nc nc(linear_machine());
+    auto peak = [&] {
+        double best = -1e9;
+        for (double f = 560; f <= 800; f += 20) best = std::max(best, db(std::abs(measure_closed_loop(nc, f))));
+        return best;
+    };
+    const double before = peak();
+    set_servo(nc, 1, sim::sv::FHz1, 650);
+    set_servo(nc, 1, sim::sv::SSF2, 0);  // depth 0: the deepest
+    const double deep = peak();
+    EXPECT_LT(deep, before - 6) << before << " -> " << deep;
+    // The measured response with the notch still follows the model.
+    const auto axis = nc.servo_axis(1, 1);
+    const cd l = model_open_loop(axis, axis.plant(), 300, 650);
+    EXPECT_NEAR(db(std::abs(measure_closed_loop(nc, 300))), db(std::abs(l / (1.0 + l))), 1.0);
+    // A shallow notch (depth 7) lowers it less.
+    set_servo(nc, 1, sim::sv::SSF2, 7 << 1);
+    const double shallow = peak();
+    EXPECT_GT(shallow, deep + 1);
+    EXPECT_LT(shallow, before);
+}
+
+// --- position loop and acceleration -----------------------------------------
+
+// Overshoot of the droop after the command stops, mm.
+double overshoot(const Record& r, int axis) {
+    double lowest = 0;
+    for (const auto& t : r.axes) lowest = std::min(lowest, t[static_cast<std::size_t>(axis)].droop);
+    return -lowest;
+}
+
+TEST(PositionLoop, RaisingPgn1RaisesTheDroopOvershootAfterAnAcceleration) {
+    std::vector<double> seen;
+    for (int pgn1 : {15, 33, 70}) {
+        sim::Nc nc(quiet_machine());
+        set_servo(nc, 1, sim::sv::PGN1, pgn1);
+        set_servo(nc, 1, sim::sv::PGN2, pgn1 * 8 / 3);
+        set_servo(nc, 1, sim::sv::VQJC, pgn1 * 6);
+        const Record r = run(nc, {"G91G01X50.F5000.", "M30"});
+        seen.push_back(overshoot(r, 0));
+        // Droop at constant feed is speed / PGN1.
+        const double v = 5000.0 / 60;
+        EXPECT_NEAR(r.axes[r.axes.size() / 3][0].droop, v / pgn1, 0.05 * v / pgn1) << pgn1;
+    }
+    EXPECT_LT(seen[0], seen[1]);
+    EXPECT_LT(seen[1], seen[2]);
+    EXPECT_GT(seen[2], 2 * seen[0]);
+}
+
+TEST(Acceleration, ShorterTimeConstantsRaiseThePeakCurrentUntilItSaturates) {
+    std::vector<double> peaks;
+    for (const char* tl : {"200", "100", "50", "5", "2"}) {
+        sim::Nc nc(quiet_machine());
+        set_param(nc, 1, 58, tl);  // G0tL
+        set_param(nc, 1, 59, "0");
+        const Record r = run(nc, {"G91G00X200.", "M30"});
+        double peak = 0;
+        for (const auto& t : r.axes) peak = std::max(peak, std::fabs(t[0].current_command));
+        peaks.push_back(peak);
+    }
+    const double limit = sim::PlantSpec{}.max_current;
+    EXPECT_LT(peaks[0], peaks[1]);
+    EXPECT_LT(peaks[1], peaks[2]);
+    EXPECT_LT(peaks[2], limit);
+    EXPECT_NEAR(peaks[3], limit, 1e-9);
+    EXPECT_NEAR(peaks[4], limit, 1e-9);
+    // The rigid-body torque of the acceleration: J a / Kt.
+    const sim::PlantSpec p;
+    const double a = 40000.0 / 60 / 0.1 / (10.0 / (2 * kPi));  // rad/s^2 at G0tL 100 ms
+    const double pct = (p.motor_inertia + p.load_inertia) * a / p.torque_constant / p.rated_current * 100;
+    EXPECT_NEAR(peaks[1], pct + p.coulomb, 0.25 * pct);
+}
+
+// --- friction and lost motion -----------------------------------------------
+
+// A machine whose axes slide without Coulomb friction: the reference that
+// shows what friction adds.
+sim::MachineSpec frictionless() {
+    sim::MachineSpec spec = quiet_machine();
+    for (auto& a : spec.systems[0].axes) a.plant.coulomb = 0;
+    return spec;
+}
+
+// Mean current command over the middle of each stroke of a reciprocation, and
+// the largest gap of the position feedback to the frictionless machine's.
+struct Strokes { double up = 0, down = 0, glitch = 0; };
+Record reciprocation(sim::Nc& nc, const char* word) {
+    const std::string up = std::string("G91G01") + word + "20.F2000.", down = std::string("G91G01") + word + "-20.";
+    return run(nc, {up.c_str(), down.c_str(), up.c_str(), "M30"});
+}
+Strokes reciprocate(sim::Nc& nc, int axis, const char* word) {
+    const Record r = reciprocation(nc, word);
+    sim::Nc twin(frictionless());
+    const Record ref = reciprocation(twin, word);
+    const auto a = static_cast<std::size_t>(axis);
+    Strokes s;
+    const std::size_t n = std::min(r.axes.size(), ref.axes.size()), stroke = simtest::ticks(0.6);
+    auto mean = [&](std::size_t from) {
+        double sum = 0;
+        const std::size_t lo = from + stroke / 4, hi = from + 3 * stroke / 4;
+        for (std::size_t i = lo; i < hi && i < n; ++i) sum += r.axes[i][a].current_command;
+        return sum / static_cast<double>(hi - lo);
+    };
+    s.up = mean(0);
+    s.down = mean(stroke);
+    for (std::size_t i = 0; i < n; ++i) {
+        s.glitch = std::max(s.glitch, std::fabs(r.axes[i][a].position_feedback - ref.axes[i][a].position_feedback));
+    }
+    return s;
+}
+
+TEST(Friction, TheCurrentAtConstantFeedShowsFrictionAndGravity) {
+    sim::Nc nc(quiet_machine());
+    const Strokes z = reciprocate(nc, 2, "Z");
+    const double gravity = 15, coulomb = 6;
+    const double viscous = 2 * 2000.0 / 10.0 / 1000.0;  // % per 1000 r/min at 200 r/min
+    EXPECT_NEAR((z.up + z.down) / 2, gravity, 1.0) << "the load hangs on the axis";
+    EXPECT_NEAR((z.up - z.down) / 2, coulomb + viscous, 1.0) << "friction opposes each stroke";
+}
+
+TEST(Friction, TorqueOffsetAndLostMotionCompensationCancelTheReversalStep) {
+    sim::Nc plain(quiet_machine());
+    const Strokes before = reciprocate(plain, 2, "Z");
+    sim::Nc tuned(quiet_machine());
+    set_servo(tuned, 3, sim::sv::TOF, 15);
+    set_servo(tuned, 3, sim::sv::LMC1, 12);  // 2 x Coulomb
+    set_servo(tuned, 3, sim::sv::SSF1, 0x0200);
+    tuned.advance(simtest::ticks(0.5));  // the integrator gives back what the offset now holds
+    const Strokes after = reciprocate(tuned, 2, "Z");
+    EXPECT_NEAR(after.up, before.up, 1.0) << "the torque offset replaces what the integrator held";
+    EXPECT_GT(before.glitch, 0.001);
+    EXPECT_LT(after.glitch, 0.5 * before.glitch) << before.glitch << " -> " << after.glitch;
+}
+
+// --- circles ------------------------------------------------------------------
+
+// Feedback radius over the circle (centre X 0, Y 0), tick by tick; 0 off it.
+std::vector<double> circle_radii(sim::Nc& nc, const char* feed) {
+    const std::string block = std::string("G91G02I-10.F") + feed + "P1";
+    const Record r = run(nc, {"G91G01X10.F500.", "G04X0.3", block.c_str(), "M30"}, 0.2);
+    std::vector<double> radii;
+    for (const auto& t : r.axes) {
+        const double cx = t[0].position_command, cy = t[1].position_command;
+        // On the circle, away from where it starts and ends.
+        const bool on = std::hypot(cx, cy) > 9.5 && std::fabs(std::atan2(cy, cx)) > 20 * kPi / 180;
+        radii.push_back(on ? std::hypot(t[0].position_feedback, t[1].position_feedback) : 0.0);
+    }
+    return radii;
+}
+
+struct Circle { double reduction = 0, glitch = 0; };
+Circle circle(sim::Nc& nc, const char* feed) {
+    const std::vector<double> radii = circle_radii(nc, feed);
+    sim::Nc twin(frictionless());
+    const std::vector<double> ref = circle_radii(twin, feed);
+    std::vector<double> on;
+    Circle c;
+    for (std::size_t i = 0; i < radii.size() && i < ref.size(); ++i) {
+        if (radii[i] == 0 || ref[i] == 0) continue;
+        on.push_back(radii[i]);
+        c.glitch = std::max(c.glitch, std::fabs(radii[i] - ref[i]));
+    }
+    if (on.size() < 100) return c;
+    std::sort(on.begin(), on.end());
+    c.reduction = 10 - on[on.size() / 2];
+    return c;
+}
+
+TEST(Circle, RadiusReductionGrowsWithFeedAndLostMotionReducesQuadrantGlitches) {
+    sim::Nc slow(quiet_machine());
+    const Circle a = circle(slow, "1000.");
+    sim::Nc fast(quiet_machine());
+    const Circle b = circle(fast, "4000.");
+    EXPECT_GT(a.reduction, 0);
+    EXPECT_GT(b.reduction, 4 * a.reduction) << a.reduction << " " << b.reduction;
+    EXPECT_GT(a.glitch, 0.001) << "friction at the quadrants";
+
+    sim::Nc compensated(quiet_machine());
+    for (int axis : {1, 2}) {
+        set_servo(compensated, axis, sim::sv::LMC1, 16);
+        set_servo(compensated, axis, sim::sv::SSF1, 0x0200);
+    }
+    const Circle c = circle(compensated, "1000.");
+    EXPECT_LT(c.glitch, 0.6 * a.glitch) << a.glitch << " -> " << c.glitch;
+
+    // The friction-model compensation works as well.
+    sim::Nc model(quiet_machine());
+    for (int axis : {1, 2}) {
+        set_servo(model, axis, sim::sv::LMC1, 16);
+        set_servo(model, axis, sim::sv::LMCk, 480);  // 8 % over about 5 um
+        set_servo(model, axis, sim::sv::SSF5, 0x0002);
+    }
+    const Circle d = circle(model, "1000.");
+    EXPECT_LT(d.glitch, 0.6 * a.glitch) << a.glitch << " -> " << d.glitch;
+}
+
+// --- the spindle --------------------------------------------------------------
+
+TEST(Tapping, TheSpindleLagsTheHoleAxisWhileTheyAccelerate) {
+    sim::Nc nc(quiet_machine());
+    const Record r = run(nc, {"G90G00Z0.", "S1000M03", "G84Z-20.R-2.F1.", "M30"});
+    // Split the synchronised strokes into their steady middle and the rest.
+    std::vector<double> speed(r.sync.size(), 0.0);
+    double top = 0;
+    for (std::size_t i = 1; i < r.sync.size(); ++i) {
+        speed[i] = std::fabs(r.spindle[i].position_command - r.spindle[i - 1].position_command) / kTick;
+        if (r.sync[i] != 0) top = std::max(top, speed[i]);
+    }
+    ASSERT_GT(top, 5000) << "1000 r/min is 6000 degrees per second";
+    double steady = 0, accel = 0;
+    for (std::size_t i = 1; i < r.sync.size(); ++i) {
+        if (r.sync[i] == 0 || speed[i] < 1) continue;
+        double& worst = speed[i] > 0.97 * top ? steady : accel;
+        worst = std::max(worst, std::fabs(r.sync[i]));
+    }
+    EXPECT_GT(accel, 0.05) << "degrees";
+    EXPECT_GT(accel, 2 * steady) << accel << " " << steady;
+    EXPECT_NEAR(nc.spindle_axis().signals().position_feedback, nc.spindle_angle(), 0.05);
+}
+
+// --- what the NC reports --------------------------------------------------
+
+TEST(ServoReports, DriveRegistersAndAdaptiveFilterComeFromThePlant) {
+    sim::Nc nc(quiet_machine());
+    auto reg = [&](int r) {
+        EXPECT_EQ(nc.set_data(0, 1, 200, 202, 3, sim::Datum::of(static_cast<long long>(r) << 16)), sim::kOk);
+        EXPECT_EQ(nc.set_data(0, 1, 200, 200, 3, sim::Datum::of(0x201)), sim::kOk);
+        sim::Datum d;
+        EXPECT_EQ(nc.get_data(0, 1, 200, 212, 3, d), sim::kOk);
+        return static_cast<std::uint32_t>(d.number) & 0xFFFF;
+    };
+    auto real = [&](int r) {
+        const std::uint32_t bits = reg(r) | (reg(r + 1) << 16);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return static_cast<double>(f);
+    };
+    const sim::PlantSpec p;
+    EXPECT_NEAR(real(0x1022) / 10000, p.motor_inertia, 1e-9);
+    EXPECT_NEAR(real(0x1028), p.torque_constant, 1e-6);
+    EXPECT_NEAR(real(0x1020), p.rated_current, 1e-6);
+    EXPECT_NEAR(256.0 / reg(0x1000), kTick * 1000, 1e-4) << "BASE_T in ms";
+    EXPECT_NEAR(2048.0 / 65536 * reg(0x100A), p.max_current, 0.01);
+    double sum = 0;
+    std::vector<long long> seen;
+    for (int i = 0; i < 20; ++i) {
+        sim::Datum d;
+        ASSERT_EQ(nc.get_data(0, 1, 59, 205, 3, d), sim::kOk);
+        seen.push_back(d.number);
+        sum += static_cast<double>(d.number);
+    }
+    EXPECT_NEAR(sum / 20, 650, 10);
+    EXPECT_NE(*std::min_element(seen.begin(), seen.end()), *std::max_element(seen.begin(), seen.end()))
+        << "the estimate is noisy";
+}
+
+}  // namespace
