@@ -1,0 +1,48 @@
+// host/shell/dialogs/dialog_support.h
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/message_box.h"
+#include "platform/string.h"
+#include "platform/types.h"
+#include "platform/uikit/dialog_logic.h"
+
+// What the host's dialogs share: their texts, the answer to an invalid
+// number and the reading of numeric fields.
+namespace dialogs {
+
+constexpr UINT kMsgInvalidValue = 61479;      // "無効な値が入力されています"
+constexpr UINT kMsgInvalidAxisValue = 61545;  // the same, with a full stop
+
+// A control's text written in UTF-8 in the source, as the CP932 the
+// control declarations hold.
+std::string cp932(const char* utf8);
+
+// A text of the dialogs' string table (CP932); empty when it has none.
+CString text(UINT id);
+// The text of a string id formatted with printf arguments.
+CString format_text(UINT id, ...);
+// A message box with a text of the table.
+int message(UINT id, UINT style = MB_OK);
+
+// The value of a numeric field: the whole text (blanks around it aside) must
+// be one number, so "1-2", "1.2.3" and "12abc" are no numbers.
+std::optional<double> number(std::string_view text);
+// A number of the axis settings: as above, and refused when a decimal point
+// is followed by seven or more characters.
+std::optional<double> axis_number(std::string_view text);
+
+// A value cut to six decimals toward zero.
+double cut6(double value);
+
+// A double field of a dialog: loading writes "%.15g"; saving reads the text
+// strictly and, when it is no number, answers with message 61479 and fails
+// the exchange at the field.
+void exchange_number(CDataExchange* pDX, UINT id, double& value);
+
+// The index of the checked radio of ids first, first + 1, ...; -1 for none.
+int checked_radio(const CDialogLogic& dialog, UINT first, UINT last);
+
+}  // namespace dialogs
