@@ -6,9 +6,26 @@
 
 #include "drivemath/lapack.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 
 namespace drivemath::lapack {
+namespace {
+
+// Every system this library solves is small: a threaded BLAS spends far longer
+// waking its threads than solving, the more so on a busy machine. OpenBLAS is
+// asked once, when the library is loaded, to work on the calling thread only;
+// a BLAS without threads has no such call and is left as it is.
+const bool single_threaded_blas = [] {
+    using SetThreads = void (*)(int);
+    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"))) {
+        set(1);
+    }
+    return true;
+}();
+
+}  // namespace
 
 int eigen(int n, std::vector<double>& a, bool vectors, std::vector<double>& wr,
           std::vector<double>& wi, std::vector<double>& vl, std::vector<double>& vr) {

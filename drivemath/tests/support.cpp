@@ -1,8 +1,6 @@
 // drivemath/tests/support.cpp
 #include "drivemath/tests/support.h"
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -10,16 +8,6 @@
 
 namespace drivemath_test {
 namespace {
-
-// The library solves many small systems; a threaded BLAS spends far longer
-// waking its threads than solving them, the more so on a busy machine.
-const bool single_threaded_blas = [] {
-    using SetThreads = void (*)(int);
-    if (auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"))) {
-        set(1);
-    }
-    return true;
-}();
 
 std::map<std::string, Flat> load() {
     std::map<std::string, Flat> refs;
