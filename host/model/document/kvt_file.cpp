@@ -1,0 +1,703 @@
+// host/model/document/kvt_file.cpp
+#include "host/model/document/kvt_file.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "host/commfunc/file_ctrl.h"
+#include "host/commfunc/string_conv.h"
+#include "host/model/document/doc_strings.h"
+#include "platform/number_text.h"
+
+namespace document {
+
+KvtFileHost::~KvtFileHost() = default;
+
+bool read_text_line(FILE* file, std::string& line) {
+    line.clear();
+    if (file == nullptr) {
+        return false;
+    }
+    int c = 0;
+    while ((c = std::fgetc(file)) != EOF) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            line += '\n';
+            return true;
+        }
+        line += static_cast<char>(c);
+    }
+    return !line.empty();
+}
+
+std::vector<std::string_view> split_tokens(std::string_view line) {
+    std::vector<std::string_view> tokens;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == ',' || line[i] == '\n') {
+            tokens.push_back(line.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return tokens;
+}
+
+}  // namespace document
+
+namespace {
+
+using document::split_tokens;
+
+constexpr int kTimeFileVersion = 100;
+constexpr int kPointGrowth = 10240;
+const char kTimeVersionTag[] = "[KVTFileTimeVersion]";
+
+CString fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+CString fmt(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = platform::numtext::vcrt_format(format, args);
+    va_end(args);
+    return CString(std::move(text));
+}
+
+std::string_view token(const std::vector<std::string_view>& tokens, std::size_t i) {
+    return i < tokens.size() ? tokens[i] : std::string_view{};
+}
+
+// The first token of a line, up to "," (or the whole line without its end).
+std::string_view first_token(std::string_view line) {
+    const std::size_t end = line.find_first_of(",\n");
+    return end == std::string_view::npos ? line : line.substr(0, end);
+}
+
+int to_int(std::string_view text) { return platform::numtext::atoi(text); }
+double to_double(std::string_view text) { return platform::numtext::atof(text); }
+
+std::size_t count_separators(std::string_view line) {
+    return static_cast<std::size_t>(std::count_if(
+        line.begin(), line.end(), [](char c) { return c == ',' || c == '\n'; }));
+}
+
+}  // namespace
+
+CKVTFile::CKVTFile(CKVTDoc* doc, FILE* file, document::KvtFileHost* host)
+    : m_pDoc(doc), m_pFile(file), m_pHost(host) {}
+
+CKVTFile::~CKVTFile() = default;
+
+bool CKVTFile::Write(const CString& line) {
+    return CommFunc::CFileCtrl::ExecWriteFile(m_pFile, line) != FALSE;
+}
+
+bool CKVTFile::ReadLine(std::string& line) { return document::read_text_line(m_pFile, line); }
+
+long CKVTFile::Remaining() {
+    if (m_pFile == nullptr) {
+        return 0;
+    }
+    const long here = std::ftell(m_pFile);
+    if (here < 0 || std::fseek(m_pFile, 0, SEEK_END) != 0) {
+        return 0;
+    }
+    const long end = std::ftell(m_pFile);
+    std::fseek(m_pFile, here, SEEK_SET);
+    return end > here ? end - here : 0;
+}
+
+// ---- writing -------------------------------------------------------------
+
+bool CKVTFile::WriteLogPen(const LOGPEN& pen) {
+    // Colour first and style last, the reverse of the structure.
+    return Write(fmt("%d,%d,%d,%d,(LOGPEN)\n", static_cast<int>(pen.lopnColor),
+                     static_cast<int>(pen.lopnWidth.x), static_cast<int>(pen.lopnWidth.y),
+                     static_cast<int>(pen.lopnStyle)));
+}
+
+bool CKVTFile::WriteAxis(const CAxisInfo& axis) {
+    if (!Write("[AxisInfo]\n") ||
+        !Write(fmt("%f,%f,(MinMax)\n", axis.GetMinValue(), axis.GetMaxValue())) ||
+        axis.GetLabel().WriteFile(m_pFile) == 0) {
+        return false;
+    }
+    const int labels = axis.GetLabelArraySize();
+    if (!Write(fmt("%d,(m_LabelArray)\n", labels))) {
+        return false;
+    }
+    for (int i = 0; i < labels; ++i) {
+        if (axis.GetLabelArrayAt(i).WriteFile(m_pFile) == 0) {
+            return false;
+        }
+    }
+    const int grids = axis.GetGridArraySize();
+    if (!Write(fmt("%d,(m_GridArray)\n", grids))) {
+        return false;
+    }
+    for (int i = 0; i < grids; ++i) {
+        const CGridPoint grid = axis.GetGridArrayAt(i);
+        if (!Write(fmt("%f\n", grid.GetPos())) || !WriteLogPen(grid.GetLogPen())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CKVTFile::WriteCircleBlock(const CGraphInfo& graph) {
+    const tagCIRCLE_ES& c = graph.m_stCircleData;
+    if (!Write(fmt("%f,%f,(m_ptCenterPos)\n", c.m_ptCenterPos.x, c.m_ptCenterPos.y)) ||
+        !Write(fmt("%f,(m_dRefRadius)\n", c.m_dRefRadius)) ||
+        !Write(fmt("%f,(m_dMagVal)\n", c.m_dMagVal)) ||
+        !Write(fmt("%f,(m_dCircleScale)\n", c.m_dCircleScale)) ||
+        !Write(fmt("%f,(m_dFeed)\n", c.m_dFeed)) ||
+        !Write(fmt("%d,(m_bAutoCenterPos)\n", c.m_bAutoCenterPos)) ||
+        graph.m_SubLabel.WriteFile(m_pFile) == 0) {
+        return false;
+    }
+    const tagCIRCLEMEM& m = graph.m_stCircleMem;
+    const bool noRuler = m.MidNum <= 0 || m.pstMidLine == nullptr ||
+                         (m.stTop.x1 == 0.0 && m.stTop.y1 == 0.0 && m.stTop.x2 == 0.0 &&
+                          m.stTop.y2 == 0.0);
+    if (noRuler) {
+        if (!Write("[CIRCLEMEM],0\n")) {
+            return false;
+        }
+    } else {
+        auto four = [this](const char* format, const tagLINEDT& l) {
+            return Write(fmt(format, l.x1, l.y1, l.x2, l.y2));
+        };
+        if (!Write("[CIRCLEMEM],1\n") || !four("%e,%e,%e,%e,(stAxisLine)\n", m.stAxisLine) ||
+            !four("%e,%e,%e,%e,(stTop)\n", m.stTop) ||
+            !four("%e,%e,%e,%e,(stBottom)\n", m.stBottom) ||
+            !Write(fmt("%d,(MidNum)\n", m.MidNum))) {
+            return false;
+        }
+        for (int i = 0; i < m.MidNum; ++i) {
+            if (!four("%E,%E,%E,%E\n", m.pstMidLine[i])) {
+                return false;
+            }
+        }
+    }
+    return Write(fmt("[MesValRad],%d\n", c.m_bShowMeasuredRadius));
+}
+
+bool CKVTFile::WritePlotAttributes(const CGraphData& data) {
+    const int plots = data.GetPlotCount();
+    if (!Write(fmt("[GraphData],%d\n", plots))) {
+        return false;
+    }
+    for (int p = 0; p < plots; ++p) {
+        LOGPEN pen{};
+        data.GetLogPen(p, &pen);
+        if (!WriteLogPen(pen) || !Write(fmt("%d,(m_bPlotLine)\n", data.GetPlotLine(p))) ||
+            !Write(fmt("%d,(m_iFiguType)\n", data.GetFiguType(p))) ||
+            !Write(fmt("%d,(m_stFigureCol)\n", static_cast<int>(data.GetFigureCol(p))))) {
+            return false;
+        }
+    }
+    return Write("[Plot]\n");
+}
+
+int CKVTFile::WritePlotTable(const CGraphInfo& graph, int betweenCursors) {
+    const CGraphData& data = graph.m_GraphData;
+    const int plots = data.GetPlotCount();
+    LONG rows = 0;
+    for (int p = 0; p < plots; ++p) {
+        rows = std::max(rows, data.GetDPointArraySize(p));
+    }
+    long first = 0;
+    long last = rows - 1;
+    bool relative = false;
+    int lower = 0;
+    int higher = 0;
+    if (betweenCursors != 0 && m_pHost != nullptr && m_pHost->GetCursorRange(lower, higher)) {
+        first = std::max(0, std::min(lower, higher));
+        last = std::min<long>(rows - 1L, std::max(lower, higher));
+        relative = true;
+    }
+    // Between the cursors x counts from the first written row, measured on
+    // the last plot that has a point there.
+    double origin = 0.0;
+    if (relative) {
+        for (int p = 0; p < plots; ++p) {
+            if (first < data.GetDPointArraySize(p)) {
+                origin = data.GetDPointArray(p, static_cast<int>(first)).x;
+            }
+        }
+    }
+    for (long i = first; i <= last; ++i) {
+        for (int p = 0; p < plots; ++p) {
+            CString piece;
+            if (i < data.GetDPointArraySize(p)) {
+                const tagDPOINT pt = data.GetDPointArray(p, static_cast<int>(i));
+                piece = fmt("%.12e,%.12e", relative ? pt.x - origin : pt.x, pt.y);
+            } else {
+                piece = ",";
+            }
+            piece += p + 1 < plots ? "," : "\n";
+            if (!Write(piece)) {
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+int CKVTFile::WritePlotTable3D(const CGraphInfo& graph) {
+    const CGraphData& data = graph.m_GraphData;
+    const int plots = data.GetPlotCount();
+    LONG rows = 0;
+    for (int p = 0; p < plots; ++p) {
+        rows = std::max(rows, data.GetD3PointArraySize(p));
+    }
+    for (long i = 0; i < rows; ++i) {
+        for (int p = 0; p < plots; ++p) {
+            CString piece;
+            if (i < data.GetD3PointArraySize(p)) {
+                const tagDPOINT3 pt = data.GetD3PointArray(p, static_cast<int>(i));
+                piece = fmt("%.12e,%.12e,%.12e", pt.x, pt.y, pt.z);
+            } else {
+                piece = ",,";
+            }
+            piece += p + 1 < plots ? "," : "\n";
+            if (!Write(piece)) {
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+int CKVTFile::WriteGraphToFile(const CGraphInfo& graph, int betweenCursors) {
+    const bool timeMode = m_pHost != nullptr && m_pHost->IsTimeMode();
+    const int type = graph.m_iGraphType;
+    if (timeMode && !Write(fmt("%s,%d\n", kTimeVersionTag, kTimeFileVersion))) {
+        return 0;
+    }
+    CString header = fmt("[GraphInfo],%d,", type);
+    header += document::doc_string(document::kIdsGraphTypeComment);
+    if (!Write(header) || !Write(fmt("%d,(m_iRgnNo)\n", graph.m_iRgnNo)) ||
+        graph.m_Title.WriteFile(m_pFile) == 0) {
+        return 0;
+    }
+    if (type == graph::kGraphCircle && !WriteCircleBlock(graph)) {
+        return 0;
+    }
+    if (!Write("[PlotStart]\n")) {
+        return 0;
+    }
+    int table = 0;
+    const CGraphInfo* plotted = &graph;
+    CGraphInfo waves;
+    if (timeMode) {
+        // The time graph's table holds the raw sampled waves.
+        if (!m_pHost->GetTempFileReadGraphData(waves)) {
+            return 0;
+        }
+        plotted = &waves;
+    }
+    table = type == graph::kGraph3D ? WritePlotTable3D(*plotted)
+                                    : WritePlotTable(*plotted, betweenCursors);
+    if (table == 0 || !Write("[PlotEnd]\n") || !WritePlotAttributes(plotted->m_GraphData) ||
+        !WriteAxis(graph.m_AxisX) || !WriteAxis(graph.m_AxisY)) {
+        return 0;
+    }
+    bool own = true;
+    if (type == graph::kGraph3D) {
+        own = WriteAxis(graph.m_AxisZ) &&
+              Write(fmt("%f,%f,%f,(m_CameraPos)\n", graph.m_CameraPos.x, graph.m_CameraPos.y,
+                        graph.m_CameraPos.z));
+    } else if (type == graph::kGraphCircle) {
+        CString line = fmt("[GraphInfo],%f,", graph.m_stCircleData.m_dWindowAngle);
+        line += document::doc_string(document::kIdsCircleAngleName);
+        line += "\n";
+        own = Write(line);
+    } else if (type == graph::kGraphStandard) {
+        CString line = fmt("[GraphInfo],%d,", graph.m_iFftCycle);
+        line += document::doc_string(document::kIdsFftCycleName);
+        line += "\n";
+        own = Write(line);
+    }
+    if (!own) {
+        return 0;
+    }
+    if (timeMode) {
+        return m_pHost->WriteKvtFile(m_pFile) != FALSE ? 1 : 0;
+    }
+    return 1;
+}
+
+int CKVTFile::WriteMemoInfo(const CStringArray& memo) {
+    const int lines = static_cast<int>(memo.GetSize());
+    if (!Write(fmt("[MemoInfo], %d\n", lines))) {
+        return 0;
+    }
+    for (int i = 0; i < lines; ++i) {
+        CString line = memo.GetAt(i);
+        line += "\n";
+        if (!Write(line)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int CKVTFile::WritePlotType(const CGraphInfo& graph) {
+    return Write(fmt("[PlotType], %d\n", graph.m_iGraphKind)) ? 1 : 0;
+}
+
+int CKVTFile::WriteGraph(const CGraphInfo& graph, int asDocument, int betweenCursors) {
+    if (asDocument != 0) {
+        return WriteGraphToFile(graph, betweenCursors);
+    }
+    return graph.m_iGraphType == graph::kGraph3D ? WritePlotTable3D(graph)
+                                                 : WritePlotTable(graph, 0);
+}
+
+int CKVTFile::IsTimeModeFile(const CString& path) {
+    FILE* file = std::fopen(path.GetString(), "rb");
+    if (file == nullptr) {
+        return 0;
+    }
+    std::string line;
+    document::read_text_line(file, line);
+    std::fclose(file);
+    return first_token(line) == kTimeVersionTag ? 1 : 0;
+}
+
+// ---- reading -------------------------------------------------------------
+
+int CKVTFile::ReadTable(CGraphData& data, int width) {
+    std::string row;
+    if (!ReadLine(row)) {
+        return 0;
+    }
+    const std::size_t separators = count_separators(row);
+    const int plots = static_cast<int>(separators / static_cast<std::size_t>(width));
+    if (plots == 0) {
+        return 0;
+    }
+    int made = plots;
+    if (width == 2) {
+        if (m_pHost == nullptr) {
+            return 0;
+        }
+        made = m_pHost->GetReadPlotNum(plots);
+        if (made < 0) {
+            return 0;
+        }
+    }
+    data.MakePlotData(made);
+    for (int p = 0; p < made; ++p) {
+        data.SetDPointArraySize(p, 0, kPointGrowth);
+    }
+    const int used = std::min(plots, made);
+    do {
+        const auto tokens = split_tokens(row);
+        if (tokens.size() != separators) {
+            break;
+        }
+        for (int j = 0; j < used; ++j) {
+            const std::size_t at = static_cast<std::size_t>(j) * static_cast<std::size_t>(width);
+            const std::string_view x = tokens[at];
+            const std::string_view y = tokens[at + 1];
+            if (width == 2) {
+                if (!x.empty() && !y.empty()) {
+                    data.AddDPointArray(j, tagDPOINT{to_double(x), to_double(y)});
+                }
+            } else {
+                const std::string_view z = tokens[at + 2];
+                if (!x.empty() && !y.empty() && !z.empty()) {
+                    data.AddD3PointArray(j, tagDPOINT3{to_double(x), to_double(y), to_double(z)});
+                }
+            }
+        }
+    } while (ReadLine(row));
+    for (int p = 0; p < made; ++p) {
+        data.FreeExtraDPointArray(p);
+    }
+    return 1;
+}
+
+int CKVTFile::ReadPlotTable(CGraphData& data) { return ReadTable(data, 2); }
+int CKVTFile::ReadPlotTable3D(CGraphData& data) { return ReadTable(data, 3); }
+
+bool CKVTFile::ReadLogPen(LOGPEN& pen) {
+    std::string line;
+    if (!ReadLine(line)) {
+        return false;
+    }
+    const auto t = split_tokens(line);
+    if (t.empty()) {
+        return false;
+    }
+    pen.lopnColor = static_cast<COLORREF>(platform::numtext::atol(token(t, 0)));
+    pen.lopnWidth.x = to_int(token(t, 1));
+    pen.lopnWidth.y = to_int(token(t, 2));
+    pen.lopnStyle = static_cast<UINT>(to_int(token(t, 3)));
+    return true;
+}
+
+void CKVTFile::ReadFourValues(tagLINEDT& l) {
+    std::string line;
+    ReadLine(line);
+    const auto t = split_tokens(line);
+    l = tagLINEDT{to_double(token(t, 0)), to_double(token(t, 1)), to_double(token(t, 2)),
+                  to_double(token(t, 3))};
+}
+
+void CKVTFile::ReadCircleBlock(CGraphInfo& graph) {
+    tagCIRCLE_ES& c = graph.m_stCircleData;
+    std::string line;
+    auto next = [&]() {
+        ReadLine(line);
+        return split_tokens(line);
+    };
+    auto t = next();
+    c.m_ptCenterPos = tagDPOINT{to_double(token(t, 0)), to_double(token(t, 1))};
+    c.m_dRefRadius = to_double(token(next(), 0));
+    c.m_dMagVal = to_double(token(next(), 0));
+    c.m_dCircleScale = to_double(token(next(), 0));
+    c.m_dFeed = to_double(token(next(), 0));
+    c.m_bAutoCenterPos = to_int(token(next(), 0));
+    graph.m_SubLabel.ReadFile(m_pFile);
+
+    t = next();
+    if (token(t, 0) != "[CIRCLEMEM]") {
+        document::show_doc_message(document::kIdsReadCircleMemError);
+    } else if (to_int(token(t, 1)) != 0) {
+        tagCIRCLEMEM& m = graph.m_stCircleMem;
+        tagLINEDT axis{};
+        tagLINEDT top{};
+        tagLINEDT bottom{};
+        ReadFourValues(axis);
+        ReadFourValues(top);
+        ReadFourValues(bottom);
+        long announced = to_int(token(next(), 0));
+        // Every tick line takes at least one byte of what is left.
+        announced = std::clamp(announced, 0L, Remaining());
+        graph.MakeCircleMem(static_cast<int>((announced + 1) / 2));
+        m.stAxisLine = axis;
+        m.stTop = top;
+        m.stBottom = bottom;
+        // An even count announces one line more than was made for it: that
+        // line is read past, never stored.
+        for (long i = 0; i < announced; ++i) {
+            tagLINEDT tick{};
+            ReadFourValues(tick);
+            if (i < m.MidNum && m.pstMidLine != nullptr) {
+                m.pstMidLine[i] = tick;
+            }
+        }
+    }
+    t = next();
+    if (token(t, 0) == "[MesValRad]") {
+        c.m_bShowMeasuredRadius = to_int(token(t, 1));
+    }
+    tagCIRCLE_ES& k = graph.m_stCircleKeep;
+    k.m_ptCenterPos = c.m_ptCenterPos;
+    k.m_dRefRadius = c.m_dRefRadius;
+    k.m_dMagVal = c.m_dMagVal;
+    k.m_dCircleScale = c.m_dCircleScale;
+    k.m_dFeed = c.m_dFeed;
+    k.m_bAutoCenterPos = c.m_bAutoCenterPos;
+}
+
+void CKVTFile::ReadPlotAttributes(CGraphData& data) {
+    std::string line;
+    ReadLine(line);
+    auto t = split_tokens(line);
+    if (token(t, 0) != "[GraphData]") {
+        document::show_doc_message(document::kIdsReadGraphDataError);
+    }
+    // Each plot takes four lines; a count beyond what the file holds stops
+    // at its end, and lines for plots the table did not make are read past.
+    const long announced = std::clamp<long>(to_int(token(t, 1)), 0L, Remaining() / 4);
+    for (long p = 0; p < announced; ++p) {
+        const bool exists = p < data.GetPlotCount();
+        LOGPEN pen{};
+        if (exists) {
+            data.GetLogPen(static_cast<int>(p), &pen);
+        }
+        const bool penRead = ReadLogPen(pen);
+        std::string a;
+        std::string b;
+        std::string c;
+        ReadLine(a);
+        ReadLine(b);
+        ReadLine(c);
+        if (!exists) {
+            continue;
+        }
+        const int i = static_cast<int>(p);
+        if (penRead) {
+            data.SetLogPen(i, pen);
+        }
+        if (const auto ta = split_tokens(a); !ta.empty()) {
+            data.SetPlotLine(i, to_int(ta[0]));
+        }
+        if (const auto tb = split_tokens(b); !tb.empty()) {
+            data.SetFiguType(i, to_int(tb[0]));
+        }
+        if (const auto tc = split_tokens(c); !tc.empty()) {
+            data.SetFigureCol(i, static_cast<COLORREF>(platform::numtext::atol(tc[0])));
+        }
+    }
+    ReadLine(line);  // "[Plot]"
+}
+
+void CKVTFile::ReadAxis(CAxisInfo& axis) {
+    std::string line;
+    ReadLine(line);
+    if (token(split_tokens(line), 0) != "[AxisInfo]") {
+        document::show_doc_message(document::kIdsReadAxisInfoError);
+        return;
+    }
+    ReadLine(line);
+    auto t = split_tokens(line);
+    axis.SetMinValue(to_double(token(t, 0)));
+    axis.SetMaxValue(to_double(token(t, 1)));
+    axis.ReadLabel(m_pFile);
+
+    ReadLine(line);
+    const int labels = to_int(token(split_tokens(line), 0));
+    for (int i = 0; i < labels; ++i) {
+        CLabel label;
+        if (label.ReadFile(m_pFile) == 0) {
+            break;
+        }
+        axis.AddLabelArray(label);
+    }
+    ReadLine(line);
+    const int grids = to_int(token(split_tokens(line), 0));
+    for (int i = 0; i < grids; ++i) {
+        if (!ReadLine(line)) {
+            break;
+        }
+        CGridPoint grid(to_double(token(split_tokens(line), 0)));
+        LOGPEN pen = grid.GetLogPen();
+        ReadLogPen(pen);
+        grid.SetLogPen(pen);
+        axis.AddGridArray(grid);
+    }
+}
+
+void CKVTFile::ReadMemo(CStringArray& memo) {
+    std::string line;
+    if (!ReadLine(line)) {
+        return;
+    }
+    const auto t = split_tokens(line);
+    if (token(t, 0) != "[MemoInfo]") {
+        return;
+    }
+    const int lines = to_int(token(t, 1));
+    for (int i = 0; i < lines && ReadLine(line); ++i) {
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+        }
+        memo.Add(CString(line));
+    }
+}
+
+void CKVTFile::ReadPlotType(CGraphInfo& graph) {
+    std::string line;
+    if (!ReadLine(line)) {
+        return;
+    }
+    const auto t = split_tokens(line);
+    if (first_token(line) == "[PlotType]") {
+        graph.m_iGraphKind = to_int(token(t, 1));
+    }
+}
+
+int CKVTFile::ReadGraphFromFile(CGraphInfo& graph, CStringArray& memo) {
+    std::string line;
+    if (!ReadLine(line)) {
+        document::show_doc_message(document::kIdsReadGraphInfoError);
+        return 0;
+    }
+    if (first_token(line) == kTimeVersionTag) {
+        if (m_pHost != nullptr) {
+            m_pHost->ChangeGraphMode(1);
+        }
+        LONG version = 0;
+        const auto t = split_tokens(line);
+        if (!CommFunc::CStringConv::ConvStrToLong(CString(token(t, 1)), version) ||
+            version > kTimeFileVersion || !ReadLine(line)) {
+            document::show_doc_message(document::kIdsReadGraphInfoError);
+            return 0;
+        }
+    } else if (m_pHost != nullptr) {
+        m_pHost->ChangeGraphMode(0);
+    }
+    const auto header = split_tokens(line);
+    if (token(header, 0) != "[GraphInfo]") {
+        document::show_doc_message(document::kIdsReadGraphInfoError);
+        return 0;
+    }
+    const int type = to_int(token(header, 1));
+    graph.m_iGraphType = type;
+    ReadLine(line);  // region number: the position the file is opened into decides
+    graph.m_Title.ReadFile(m_pFile);
+    if (type == graph::kGraphCircle) {
+        ReadCircleBlock(graph);
+    }
+    ReadLine(line);  // "[PlotStart]"
+    const int table = type == graph::kGraph3D ? ReadPlotTable3D(graph.m_GraphData)
+                                              : ReadPlotTable(graph.m_GraphData);
+    if (table != 0) {
+        ReadPlotAttributes(graph.m_GraphData);
+        ReadAxis(graph.m_AxisX);
+        ReadAxis(graph.m_AxisY);
+        if (graph.m_AxisY.GetMinValue() == 0.0 && graph.m_AxisY.GetMaxValue() == 0.0) {
+            graph.m_AxisY.SetMinValue(-10.0);
+            graph.m_AxisY.SetMaxValue(10.0);
+        }
+    }
+    if (table != 0 || type == graph::kGraphCircle) {
+        if (type == graph::kGraph3D) {
+            ReadAxis(graph.m_AxisZ);
+            ReadLine(line);
+            const auto t = split_tokens(line);
+            const tagDPOINT3 camera{to_double(token(t, 0)), to_double(token(t, 1)),
+                                    to_double(token(t, 2))};
+            graph.m_CameraPos = camera;
+            graph.m_CameraKeep = camera;
+        } else if (type == graph::kGraphCircle) {
+            ReadLine(line);
+            const auto t = split_tokens(line);
+            if (token(t, 0) == "[GraphInfo]") {
+                graph.m_stCircleData.m_dWindowAngle = to_double(token(t, 1));
+            }
+            const int plots = graph.m_GraphData.GetPlotCount();
+            graph.m_stCircleData.m_MeasuredRadius.SetSize(plots);
+            graph.m_stCircleKeep.m_MeasuredRadius.SetSize(plots);
+            for (int p = 0; p < plots; ++p) {
+                tagDPOINT upper{};
+                tagDPOINT lower{};
+                // A plot without points has no rectangle and no radius.
+                double radius = 0.0;
+                if (graph.m_GraphData.GetPlotRect(p, &upper, &lower) != 0) {
+                    radius = ((upper.x - lower.x) / 2 + (upper.y - lower.y) / 2) / 2;
+                }
+                graph.m_stCircleData.m_MeasuredRadius.SetAt(p, radius);
+                graph.m_stCircleKeep.m_MeasuredRadius.SetAt(p, radius);
+            }
+        } else if (type == graph::kGraphStandard) {
+            ReadLine(line);
+            const auto t = split_tokens(line);
+            if (token(t, 0) == "[GraphInfo]") {
+                graph.m_iFftCycle = to_int(token(t, 1));
+            }
+        }
+    }
+    if (table != 0 && m_pHost != nullptr && m_pHost->IsTimeMode()) {
+        m_pHost->ReadKvtFile(m_pFile);  // its result does not decide the read
+    }
+    ReadMemo(memo);
+    ReadPlotType(graph);
+    return table;
+}

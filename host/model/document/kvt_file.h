@@ -1,0 +1,94 @@
+// host/model/document/kvt_file.h
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "graph/graph_info.h"
+#include "host/model/export.h"
+#include "platform/containers.h"
+#include "platform/string.h"
+
+class CKVTDoc;
+
+namespace document {
+
+// What the file needs of the common data: the graph mode, the time-mode
+// blocks at the end of a graph, the time graph's waves and the two-point
+// cursor. The common data implements it; tests give their own.
+class AXIOTUNE_API KvtFileHost {
+public:
+    virtual ~KvtFileHost();
+    virtual bool IsTimeMode() const = 0;
+    // 0 XY, 1 time.
+    virtual void ChangeGraphMode(int mode) = 0;
+    virtual BOOL WriteKvtFile(FILE* file) = 0;
+    virtual BOOL ReadKvtFile(FILE* file) = 0;
+    // A 32-plot graph of the sampled waves; false when they cannot be read.
+    virtual bool GetTempFileReadGraphData(CGraphInfo& graph) = 0;
+    // The sample indexes of the two cursors (lower first) while the
+    // two-point cursor is shown; false otherwise.
+    virtual bool GetCursorRange(int& lower, int& higher) = 0;
+    // How many plots a table of `plots` columns makes; -1 without a
+    // graph-mode state.
+    virtual int GetReadPlotNum(int plots) = 0;
+};
+
+// Reads one line; the line end (LF or CR LF) is given back as a single "\n"
+// when it was there. False at the end of the file with nothing read.
+AXIOTUNE_API bool read_text_line(FILE* file, std::string& line);
+
+// The tokens of a line split at "," and line feed; what follows the last
+// separator is dropped. Bytes of CP932 double-byte characters never equal
+// either separator, so a byte split is safe.
+AXIOTUNE_API std::vector<std::string_view> split_tokens(std::string_view line);
+
+}  // namespace document
+
+// Writes and reads one graph of the document as a document file, and one
+// graph's plots as CSV plot data. The caller opens and closes the stream.
+class AXIOTUNE_API CKVTFile {
+public:
+    CKVTFile(CKVTDoc* doc, FILE* file, document::KvtFileHost* host);
+    virtual ~CKVTFile();
+    CKVTFile(const CKVTFile&) = delete;
+    CKVTFile& operator=(const CKVTFile&) = delete;
+
+    int WriteGraphToFile(const CGraphInfo& graph, int betweenCursors);
+    int ReadGraphFromFile(CGraphInfo& graph, CStringArray& memo);
+    int WriteMemoInfo(const CStringArray& memo);
+    int WritePlotType(const CGraphInfo& graph);
+    // asDocument: the document file's lines 1 to 12; else the CSV body.
+    int WriteGraph(const CGraphInfo& graph, int asDocument, int betweenCursors);
+    // The plot tables alone (CSV plot data and the document's table).
+    int ReadPlotTable(CGraphData& data);
+    int ReadPlotTable3D(CGraphData& data);
+    int WritePlotTable(const CGraphInfo& graph, int betweenCursors);
+    int WritePlotTable3D(const CGraphInfo& graph);
+    static int IsTimeModeFile(const CString& path);
+
+private:
+    bool Write(const CString& line);
+    bool WriteLogPen(const LOGPEN& pen);
+    bool WriteAxis(const CAxisInfo& axis);
+    bool WriteCircleBlock(const CGraphInfo& graph);
+    bool WritePlotAttributes(const CGraphData& data);
+    bool ReadLine(std::string& line);
+    void ReadCircleBlock(CGraphInfo& graph);
+    void ReadPlotAttributes(CGraphData& data);
+    void ReadAxis(CAxisInfo& axis);
+    // False when the line was missing or empty (the pen is left).
+    bool ReadLogPen(LOGPEN& pen);
+    void ReadFourValues(tagLINEDT& line);
+    void ReadMemo(CStringArray& memo);
+    void ReadPlotType(CGraphInfo& graph);
+    // Bytes from the read position to the end: no count in the file can
+    // announce more items than that.
+    long Remaining();
+    int ReadTable(CGraphData& data, int width);
+
+    CKVTDoc* m_pDoc;
+    FILE* m_pFile;
+    document::KvtFileHost* m_pHost;
+};

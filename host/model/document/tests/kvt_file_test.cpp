@@ -1,0 +1,620 @@
+// Document files and CSV plot data: golden files, round trips and damaged input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "graph/graph_info.h"
+#include "host/commfunc/file_ctrl.h"
+#include "host/model/document/kvt_file.h"
+#include "platform/codec.h"
+#include "platform/message_box.h"
+
+namespace {
+
+using platform::message_box::ScopedResponder;
+
+// The common data as the file sees it: the graph mode, a stand-in for the
+// time-mode blocks, the sampled waves and the two-point cursor.
+class FakeHost : public document::KvtFileHost {
+public:
+    bool IsTimeMode() const override { return time; }
+    void ChangeGraphMode(int mode) override {
+        time = mode == 1;
+        modes.push_back(mode);
+    }
+    BOOL WriteKvtFile(FILE* file) override {
+        return CommFunc::CFileCtrl::ExecWriteFile(file, "<TimeBlocks>\n");
+    }
+    BOOL ReadKvtFile(FILE* file) override {
+        std::string line;
+        document::read_text_line(file, line);
+        blocks = line;
+        return TRUE;
+    }
+    bool GetTempFileReadGraphData(CGraphInfo& graph) override {
+        if (!wavesReadable) {
+            return false;
+        }
+        graph.m_GraphData = waves.m_GraphData;
+        return true;
+    }
+    bool GetCursorRange(int& lower, int& higher) override {
+        lower = cursorLow;
+        higher = cursorHigh;
+        return cursorShown;
+    }
+    int GetReadPlotNum(int plots) override { return time ? 32 : plots; }
+
+    bool time = false;
+    std::vector<int> modes;
+    std::string blocks;
+    CGraphInfo waves;
+    bool wavesReadable = true;
+    bool cursorShown = false;
+    int cursorLow = 0;
+    int cursorHigh = 0;
+};
+
+std::string cp932(const char* utf8) { return platform::codec::to_cp932(utf8); }
+
+// Runs the writer on a memory stream and returns the bytes.
+std::string write_bytes(const std::function<void(FILE*)>& write) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    FILE* file = open_memstream(&buffer, &size);
+    write(file);
+    std::fclose(file);
+    std::string bytes(buffer, size);
+    std::free(buffer);
+    return bytes;
+}
+
+// A file holding the bytes, positioned at its start.
+FILE* file_of(const std::string& bytes) {
+    FILE* file = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    return file;
+}
+
+std::string read_data_file(const std::string& name) {
+    const char* dir = std::getenv("AXIOTUNE_DOCUMENT_TEST_DATA");
+    std::ifstream in(std::string(dir != nullptr ? dir : ".") + "/" + name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void add_points(CGraphData& data, int plot, std::initializer_list<tagDPOINT> points) {
+    for (const tagDPOINT& p : points) {
+        data.AddDPointArray(plot, p);
+    }
+}
+
+void add_points3(CGraphData& data, int plot, std::initializer_list<tagDPOINT3> points) {
+    for (const tagDPOINT3& p : points) {
+        data.AddD3PointArray(plot, p);
+    }
+}
+
+void set_common(CGraphInfo& g, int type) {
+    g.m_iGraphType = type;
+    g.m_iGraphKind = 1;
+    g.m_iRgnNo = 0;
+    g.m_Title.SetText(CString(cp932("速度ゲイン")));
+    g.m_Title.SetColor(0x112233);
+    g.m_AxisX.SetMinValue(0.0);
+    g.m_AxisX.SetMaxValue(2.0);
+    g.m_AxisX.SetLabelText(CString(cp932("時間[s]")));
+    CLabel tick;
+    tick.SetText("1.0");
+    tick.SetPos(1.0);
+    g.m_AxisX.AddLabelArray(tick);
+    CGridPoint grid(0.5);
+    grid.SetLogPen(LOGPEN{PS_DOT, POINT{1, 1}, 0xC0C0C0});
+    g.m_AxisX.AddGridArray(grid);
+    g.m_AxisY.SetMinValue(-5.0);
+    g.m_AxisY.SetMaxValue(5.0);
+}
+
+void two_plots(CGraphData& data) {
+    data.MakePlotData(2);
+    add_points(data, 0, {{0.0, 1.0}, {1.0, 2.5}, {2.0, -3.0}});
+    add_points(data, 1, {{0.0, 0.5}, {1e-7, 1e6}});
+    data.SetLogPen(0, LOGPEN{PS_SOLID, POINT{2, 0}, 0x0000FF});
+    data.SetLogPen(1, LOGPEN{PS_DASH, POINT{1, 0}, 0xFF0000});
+    data.SetPlotLine(1, 0);
+    data.SetFiguType(1, 3);
+    data.SetFigureCol(1, 0x00FF00);
+}
+
+CGraphInfo standard_graph() {
+    CGraphInfo g;
+    set_common(g, graph::kGraphStandard);
+    two_plots(g.m_GraphData);
+    g.m_iFftCycle = 8;
+    return g;
+}
+
+CGraphInfo semilog_graph() {
+    CGraphInfo g;
+    set_common(g, graph::kGraphLog);
+    g.m_GraphData.MakePlotData(1);
+    add_points(g.m_GraphData, 0, {{10.0, -3.0}, {100.0, -20.0}});
+    return g;
+}
+
+CGraphInfo circle_graph() {
+    CGraphInfo g;
+    set_common(g, graph::kGraphCircle);
+    g.m_GraphData.MakePlotData(1);
+    add_points(g.m_GraphData, 0, {{10.0, 0.0}, {0.0, 10.0}, {-10.0, 0.0}, {0.0, -10.0}});
+    tagCIRCLE_ES& c = g.m_stCircleData;
+    c.m_ptCenterPos = tagDPOINT{12.5, -3.25};
+    c.m_dRefRadius = 10.0;
+    c.m_dMagVal = 100.0;
+    c.m_dCircleScale = 0.01;
+    c.m_dFeed = 1000.0;
+    c.m_bAutoCenterPos = 1;
+    c.m_dWindowAngle = 45.0;
+    c.m_bShowMeasuredRadius = 1;
+    g.m_SubLabel.SetText("10um/div");
+    g.MakeCircleMem(2);
+    g.m_stCircleMem.stAxisLine = tagLINEDT{0.0, 0.0, 100.0, 0.0};
+    g.m_stCircleMem.stTop = tagLINEDT{0.0, -5.0, 0.0, 5.0};
+    g.m_stCircleMem.stBottom = tagLINEDT{100.0, -5.0, 100.0, 5.0};
+    for (int i = 0; i < g.m_stCircleMem.MidNum; ++i) {
+        g.m_stCircleMem.pstMidLine[i] = tagLINEDT{25.0 * (i + 1), -2.0, 25.0 * (i + 1), 2.0};
+    }
+    return g;
+}
+
+CGraphInfo three_d_graph() {
+    CGraphInfo g;
+    set_common(g, graph::kGraph3D);
+    g.m_GraphData.MakePlotData(2);
+    add_points3(g.m_GraphData, 0, {{0, 0, 0}, {1, 2, 3}});
+    add_points3(g.m_GraphData, 1, {{-1, -2, -3}});
+    g.m_AxisZ.SetMinValue(-3.0);
+    g.m_AxisZ.SetMaxValue(3.0);
+    g.m_CameraPos = tagDPOINT3{1.5, -2.0, 10.0};
+    return g;
+}
+
+std::string write_document(const CGraphInfo& g, FakeHost& host, const CStringArray& memo) {
+    return write_bytes([&](FILE* f) {
+        CKVTFile file(nullptr, f, &host);
+        ASSERT_EQ(file.WriteGraph(g, 1, 0), 1);
+        ASSERT_EQ(file.WriteMemoInfo(memo), 1);
+        ASSERT_EQ(file.WritePlotType(g), 1);
+    });
+}
+
+struct GoldenCase {
+    const char* file;
+    std::function<CGraphInfo()> make;
+    bool time;
+};
+
+class GoldenDocument : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenDocument, IsWrittenByteForByteAndReadsBackToTheSameBytes) {
+    const GoldenCase& c = GetParam();
+    FakeHost host;
+    host.time = c.time;
+    // The sampled waves always come as the time graph's 32 slots.
+    host.waves.m_GraphData.MakePlotData(32);
+    CGraphData sampled;
+    two_plots(sampled);
+    for (int p = 0; p < 2; ++p) {
+        host.waves.m_GraphData.GetAt(p) = sampled.GetAt(p);
+    }
+    CStringArray memo;
+    memo.Add(CString(cp932("ﾒﾓ: 調整前")));
+    memo.Add("");
+    memo.Add("second, with a comma");
+
+    const std::string written = write_document(c.make(), host, memo);
+    const std::string golden = read_data_file(c.file);
+    if (written != golden) {
+        std::ofstream(::testing::TempDir() + "document-actual-" + c.file, std::ios::binary)
+            << written;
+    }
+    ASSERT_EQ(written, golden) << "actual bytes in " << ::testing::TempDir();
+
+    FakeHost reader;
+    reader.time = !c.time;  // the file decides the mode
+    CGraphInfo back;
+    CStringArray memoBack;
+    FILE* in = file_of(golden);
+    {
+        ScopedResponder boxes;
+        CKVTFile file(nullptr, in, &reader);
+        EXPECT_NE(file.ReadGraphFromFile(back, memoBack), 0);
+        EXPECT_TRUE(boxes.responder.boxes().empty());
+    }
+    std::fclose(in);
+    EXPECT_EQ(reader.time, c.time);
+    ASSERT_EQ(memoBack.GetSize(), 3);
+    EXPECT_EQ(memoBack[2], CString("second, with a comma"));
+    if (c.time) {
+        EXPECT_EQ(reader.blocks, "<TimeBlocks>\n");
+        EXPECT_EQ(back.m_GraphData.GetPlotCount(), 32);
+        reader.waves.m_GraphData = back.m_GraphData;
+    }
+    EXPECT_EQ(write_document(back, reader, memoBack), golden);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GraphTypes, GoldenDocument,
+    ::testing::Values(GoldenCase{"standard.kvt", standard_graph, false},
+                      GoldenCase{"semilog.kvt", semilog_graph, false},
+                      GoldenCase{"circle.kvt", circle_graph, false},
+                      GoldenCase{"three_d.kvt", three_d_graph, false},
+                      GoldenCase{"time.kvt", standard_graph, true}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        return name.substr(0, name.find('.'));
+    });
+
+int read_document(const std::string& bytes, CGraphInfo& graph, CStringArray& memo,
+                  FakeHost& host) {
+    FILE* in = file_of(bytes);
+    CKVTFile file(nullptr, in, &host);
+    const int result = file.ReadGraphFromFile(graph, memo);
+    std::fclose(in);
+    return result;
+}
+
+TEST(DocumentRead, KeepsWhatTheFileStoresAndRepairsAnEmptyYRange) {
+    CGraphInfo g = circle_graph();
+    g.m_AxisY.SetMinValue(0.0);
+    g.m_AxisY.SetMaxValue(0.0);
+    FakeHost host;
+    const std::string bytes = write_document(g, host, CStringArray());
+
+    CGraphInfo back;
+    CStringArray memo;
+    ASSERT_EQ(read_document(bytes, back, memo, host), 1);
+    EXPECT_EQ(back.m_iGraphType, graph::kGraphCircle);
+    EXPECT_EQ(back.m_iGraphKind, 1);
+    EXPECT_DOUBLE_EQ(back.m_stCircleData.m_ptCenterPos.x, 12.5);
+    EXPECT_DOUBLE_EQ(back.m_stCircleKeep.m_ptCenterPos.y, -3.25);
+    EXPECT_DOUBLE_EQ(back.m_stCircleData.m_dWindowAngle, 45.0);
+    EXPECT_EQ(back.m_stCircleMem.MidNum, 3);
+    EXPECT_DOUBLE_EQ(back.m_stCircleMem.pstMidLine[2].x1, 75.0);
+    ASSERT_EQ(back.m_stCircleData.m_MeasuredRadius.GetSize(), 1);
+    EXPECT_DOUBLE_EQ(back.m_stCircleData.m_MeasuredRadius[0], 10.0);
+    EXPECT_DOUBLE_EQ(back.m_AxisY.GetMinValue(), -10.0);
+    EXPECT_DOUBLE_EQ(back.m_AxisY.GetMaxValue(), 10.0);
+    EXPECT_EQ(back.m_AxisX.GetLabelText(), CString(cp932("時間[s]")));
+    EXPECT_EQ(back.m_AxisX.GetGridArraySize(), 1);
+    EXPECT_EQ(back.m_SubLabel.GetText(), CString("10um/div"));
+}
+
+struct DamagedCase {
+    const char* name;
+    std::string bytes;
+    int result;
+    std::vector<std::string> messages;
+};
+
+class DamagedDocument : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedDocument, IsRefusedOrReadPastWithItsMessage) {
+    const DamagedCase& c = GetParam();
+    ScopedResponder boxes;
+    FakeHost host;
+    CGraphInfo graph;
+    CStringArray memo;
+    EXPECT_EQ(read_document(c.bytes, graph, memo, host), c.result);
+    std::vector<std::string> shown;
+    for (const auto& box : boxes.responder.boxes()) {
+        shown.push_back(box.text);
+    }
+    EXPECT_EQ(shown, c.messages);
+}
+
+const std::string kLabel = "t,(LabelName)\r\n0,(LabelColor)\r\n0.0,(LabelPos)\r\nA,0,0,0,0,0,0,0,0,0,0,0,0,0,(LOGFONT_Data)\r\n";
+const std::string kHeader = "[GraphInfo],0,x\r\n0,(m_iRgnNo)\r\n" + kLabel + "[PlotStart]\r\n";
+const std::string kAxis = "[AxisInfo]\r\n0,1,(MinMax)\r\n" + kLabel + "0,(m_LabelArray)\r\n0,(m_GridArray)\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedDocument,
+    ::testing::Values(
+        DamagedCase{"Empty", "", 0, {"ReadData Error! :ReadGraphInfo()"}},
+        DamagedCase{"VersionAbove100", "[KVTFileTimeVersion],101\r\n" + kHeader, 0,
+                    {"ReadData Error! :ReadGraphInfo()"}},
+        DamagedCase{"VersionNotANumber", "[KVTFileTimeVersion],1x\r\n" + kHeader, 0,
+                    {"ReadData Error! :ReadGraphInfo()"}},
+        DamagedCase{"NoHeader", "[Graph],0\r\n", 0, {"ReadData Error! :ReadGraphInfo()"}},
+        DamagedCase{"TableWithoutSeparators", kHeader + "garbage", 0, {}},
+        DamagedCase{"TableCutAtItsStart", kHeader, 0, {}},
+        DamagedCase{"BadAttributeAndAxisTags",
+                    kHeader + "1,2\r\n[PlotEnd]\r\n[Graph]\r\n[Plot]\r\n[Axis]\r\n" + kAxis, 1,
+                    {"ReadData Error! :ReadGraphData()", "ReadData Error! :ReadAxisInfo()"}},
+        // Counts far beyond what the file holds end at its end.
+        DamagedCase{"HugeCounts",
+                    kHeader + "1,2\r\n[PlotEnd]\r\n[GraphData],2000000000\r\n0,1,1,0,(LOGPEN)\r\n"
+                              "[AxisInfo]\r\n0,1,(MinMax)\r\n" + kLabel +
+                              "2000000000,(m_LabelArray)\r\n" + kLabel,
+                    1, {"ReadData Error! :ReadAxisInfo()", "ReadData Error! :ReadAxisInfo()"}},
+        DamagedCase{"HugeGridAndMemoCounts",
+                    kHeader + "1,2\r\n[PlotEnd]\r\n[GraphData],0\r\n[Plot]\r\n" + kAxis +
+                        "[AxisInfo]\r\n0,1,(MinMax)\r\n" + kLabel +
+                        "0,(m_LabelArray)\r\n2000000000,(m_GridArray)\r\n0.5\r\n",
+                    1, {}},
+        DamagedCase{"HugeTickCount",
+                    "[GraphInfo],2,x\r\n0\r\n" + kLabel + "0,0\r\n1\r\n1\r\n1\r\n1\r\n0\r\n" +
+                        kLabel + "[CIRCLEMEM],1\r\n1,1,1,1\r\n1,1,1,1\r\n1,1,1,1\r\n2147483647\r\n1,2,3,4\r\n",
+                    0, {}},
+        DamagedCase{"WrongRulerTag",
+                    "[GraphInfo],2,x\r\n0\r\n" + kLabel + "0,0\r\n1\r\n1\r\n1\r\n1\r\n0\r\n" +
+                        kLabel + "[CIRCLE],1\r\n[MesValRad],1\r\n[PlotStart]\r\n1,2\r\n",
+                    1,
+                    {"ReadData Error! :ReadCircleMem()", "ReadData Error! :ReadGraphData()",
+                     "ReadData Error! :ReadAxisInfo()", "ReadData Error! :ReadAxisInfo()"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DocumentRead, ReadsAttributeLinesOfPlotsTheTableDoesNotHavePast) {
+    const std::string bytes = kHeader + "1,2\r\n[PlotEnd]\r\n[GraphData],3\r\n" +
+                              "255,1,1,0,(LOGPEN)\r\n0\r\n2\r\n99\r\n" +
+                              "7,1,1,0,(LOGPEN)\r\n1\r\n1\r\n1\r\n" +
+                              "8,1,1,0,(LOGPEN)\r\n1\r\n1\r\n1\r\n[Plot]\r\n" + kAxis + kAxis +
+                              "[GraphInfo],16\r\n[MemoInfo], 5\r\nonly line\r\n";
+    FakeHost host;
+    CGraphInfo graph;
+    CStringArray memo;
+    ASSERT_EQ(read_document(bytes, graph, memo, host), 1);
+    ASSERT_EQ(graph.m_GraphData.GetPlotCount(), 1);
+    EXPECT_EQ(graph.m_GraphData.GetPenCol(0), 255u);
+    EXPECT_EQ(graph.m_GraphData.GetPlotLine(0), 0);
+    EXPECT_EQ(graph.m_GraphData.GetFiguType(0), 2);
+    EXPECT_EQ(graph.m_iFftCycle, 16);
+    ASSERT_EQ(memo.GetSize(), 1);
+    EXPECT_EQ(memo[0], CString("only line"));
+}
+
+TEST(DocumentRead, EvenTickCountStoresOnlyTheTicksMadeAndReadsThePastLine) {
+    const std::string bytes = "[GraphInfo],2,x\r\n0\r\n" + kLabel +
+                              "0,0\r\n1\r\n1\r\n1\r\n1\r\n0\r\n" + kLabel +
+                              "[CIRCLEMEM],1\r\n1,1,1,1\r\n1,1,1,1\r\n1,1,1,1\r\n4,(MidNum)\r\n"
+                              "1,0,0,0\r\n2,0,0,0\r\n3,0,0,0\r\n4,0,0,0\r\n[MesValRad],1\r\n"
+                              "[PlotStart]\r\n1,2\r\n[PlotEnd]\r\n";
+    FakeHost host;
+    CGraphInfo graph;
+    CStringArray memo;
+    ASSERT_EQ(read_document(bytes, graph, memo, host), 1);
+    ASSERT_EQ(graph.m_stCircleMem.MidNum, 3);
+    EXPECT_DOUBLE_EQ(graph.m_stCircleMem.pstMidLine[2].x1, 3.0);
+    EXPECT_EQ(graph.m_stCircleData.m_bShowMeasuredRadius, 1);
+}
+
+TEST(PlotTable, LastRowWithoutLineEndAndRowsOfAnotherWidthEndTheTable) {
+    FakeHost host;
+    struct Case {
+        std::string bytes;
+        std::vector<LONG> sizes;
+    } cases[] = {
+        {"1,2,3,4\n5,6,7,8", {1, 1}},
+        {"1,2,3,4\r\n5,6,,\r\n,,9,10\r\n1,2\r\n3,4,5,6\r\n", {2, 2}},
+        {"1,2,3,4,5,6\n", {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        FILE* in = file_of(c.bytes);
+        CKVTFile file(nullptr, in, &host);
+        CGraphData data;
+        ASSERT_EQ(file.ReadPlotTable(data), 1) << c.bytes;
+        ASSERT_EQ(data.GetPlotCount(), static_cast<int>(c.sizes.size()));
+        for (std::size_t p = 0; p < c.sizes.size(); ++p) {
+            EXPECT_EQ(data.GetDPointArraySize(static_cast<int>(p)), c.sizes[p]) << c.bytes;
+        }
+        std::fclose(in);
+    }
+}
+
+TEST(PlotTable, TimeModeAlwaysMakesThirtyTwoPlots) {
+    FakeHost host;
+    host.time = true;
+    std::string wide;
+    for (int p = 0; p < 40; ++p) {
+        wide += "1,2";
+        wide += p + 1 < 40 ? "," : "\n";
+    }
+    for (const std::string& bytes : {std::string("1,2,3,4\n"), wide}) {
+        FILE* in = file_of(bytes);
+        CKVTFile file(nullptr, in, &host);
+        CGraphData data;
+        ASSERT_EQ(file.ReadPlotTable(data), 1);
+        EXPECT_EQ(data.GetPlotCount(), 32);
+        EXPECT_EQ(data.GetDPointArraySize(0), 1);
+        EXPECT_EQ(data.GetDPointArraySize(31), bytes == wide ? 1 : 0);
+        std::fclose(in);
+    }
+}
+
+TEST(CsvPlotData, RowsHoldEmptyPairsForShortPlotsAndReadBackEachLength) {
+    CGraphInfo g;
+    g.m_GraphData.MakePlotData(3);
+    for (int i = 0; i < 3; ++i) {
+        g.m_GraphData.AddDPointArray(0, tagDPOINT{double(i), 1.0});
+    }
+    for (int i = 0; i < 5; ++i) {
+        g.m_GraphData.AddDPointArray(1, tagDPOINT{double(i), -0.5});
+    }
+    for (int i = 0; i < 4; ++i) {
+        g.m_GraphData.AddDPointArray(2, tagDPOINT{double(i), 1e-300});
+    }
+    FakeHost host;
+    const std::string csv = write_bytes([&](FILE* f) {
+        CKVTFile file(nullptr, f, &host);
+        EXPECT_EQ(file.WriteGraph(g, 0, 1), 1);
+    });
+    const std::string row4 =
+        ",,3.000000000000e+000,-5.000000000000e-001,3.000000000000e+000,1.000000000000e-300\r\n";
+    const std::string row5 = ",,4.000000000000e+000,-5.000000000000e-001,,\r\n";
+    EXPECT_EQ(csv.substr(csv.size() - row4.size() - row5.size()), row4 + row5);
+
+    FILE* in = file_of(csv);
+    CKVTFile file(nullptr, in, &host);
+    CGraphData back;
+    ASSERT_EQ(file.ReadPlotTable(back), 1);
+    std::fclose(in);
+    ASSERT_EQ(back.GetPlotCount(), 3);
+    EXPECT_EQ(back.GetDPointArraySize(0), 3);
+    EXPECT_EQ(back.GetDPointArraySize(1), 5);
+    EXPECT_EQ(back.GetDPointArraySize(2), 4);
+    EXPECT_DOUBLE_EQ(back.GetDPointArray(2, 3).y, 1e-300);
+}
+
+TEST(CsvPlotData, ThreeDimensionalRowsUseTripleColumns) {
+    CGraphInfo g = three_d_graph();
+    FakeHost host;
+    const std::string csv = write_bytes([&](FILE* f) {
+        CKVTFile file(nullptr, f, &host);
+        EXPECT_EQ(file.WriteGraph(g, 0, 0), 1);
+    });
+    EXPECT_EQ(csv,
+              "0.000000000000e+000,0.000000000000e+000,0.000000000000e+000,"
+              "-1.000000000000e+000,-2.000000000000e+000,-3.000000000000e+000\r\n"
+              "1.000000000000e+000,2.000000000000e+000,3.000000000000e+000,,,\r\n");
+    FILE* in = file_of(csv);
+    CKVTFile file(nullptr, in, &host);
+    CGraphData back;
+    ASSERT_EQ(file.ReadPlotTable3D(back), 1);
+    std::fclose(in);
+    EXPECT_EQ(back.GetD3PointArraySize(0), 2);
+    EXPECT_EQ(back.GetD3PointArraySize(1), 1);
+}
+
+TEST(CsvPlotData, EmptyInputOrAFirstLineWithoutSeparatorsIsNoTable) {
+    FakeHost host;
+    for (const std::string& bytes : {std::string(""), std::string("12.5"), std::string("x\r")}) {
+        FILE* in = file_of(bytes);
+        CKVTFile file(nullptr, in, &host);
+        CGraphData data;
+        EXPECT_EQ(file.ReadPlotTable(data), 0) << bytes;
+        EXPECT_EQ(data.GetPlotCount(), 0);
+        std::fclose(in);
+    }
+}
+
+TEST(PlotTable, BetweenCursorsWritesTheRowsFromTheLowerToTheHigherCursorRelativeInTime) {
+    CGraphInfo g;
+    g.m_GraphData.MakePlotData(2);
+    for (int i = 0; i < 6; ++i) {
+        g.m_GraphData.AddDPointArray(0, tagDPOINT{0.5 * i, double(i)});
+        g.m_GraphData.AddDPointArray(1, tagDPOINT{0.5 * i + 0.25, -double(i)});
+    }
+    FakeHost host;
+    host.cursorShown = true;
+    host.cursorLow = 4;
+    host.cursorHigh = 2;  // either order
+    const std::string rows = write_bytes([&](FILE* f) {
+        CKVTFile file(nullptr, f, &host);
+        EXPECT_EQ(file.WritePlotTable(g, 1), 1);
+    });
+    EXPECT_EQ(rows,
+              "-2.500000000000e-001,2.000000000000e+000,0.000000000000e+000,-2.000000000000e+000\r\n"
+              "2.500000000000e-001,3.000000000000e+000,5.000000000000e-001,-3.000000000000e+000\r\n"
+              "7.500000000000e-001,4.000000000000e+000,1.000000000000e+000,-4.000000000000e+000\r\n");
+}
+
+TEST(DocumentWrite, FailsWhenTheLineCannotBeWrittenOrTheWavesCannotBeRead) {
+    ScopedResponder boxes;
+    FakeHost host;
+    FILE* readOnly = std::fopen("/dev/null", "r");
+    {
+        CKVTFile file(nullptr, readOnly, &host);
+        EXPECT_EQ(file.WriteGraph(standard_graph(), 1, 0), 0);
+    }
+    std::fclose(readOnly);
+    EXPECT_EQ(boxes.responder.boxes().size(), 1u);
+
+    host.time = true;
+    host.wavesReadable = false;
+    const std::string partial = write_bytes([&](FILE* f) {
+        CKVTFile file(nullptr, f, &host);
+        EXPECT_EQ(file.WriteGraph(standard_graph(), 1, 0), 0);
+    });
+    EXPECT_EQ(partial.find("[PlotEnd]"), std::string::npos);
+}
+
+TEST(DocumentFile, TimeModeFileIsKnownByItsFirstToken) {
+    const std::string dir = std::getenv("AXIOTUNE_SCRATCH_DIR");
+    struct Case {
+        const char* content;
+        int expected;
+    } cases[] = {{"[KVTFileTimeVersion],100\r\n", 1},
+                 {"[KVTFileTimeVersion]\n", 1},
+                 {"[GraphInfo],0,x\r\n", 0},
+                 {"", 0}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = dir + "/t" + std::to_string(n++) + ".kvt";
+        std::ofstream(path, std::ios::binary) << c.content;
+        EXPECT_EQ(CKVTFile::IsTimeModeFile(CString(path.c_str())), c.expected) << c.content;
+    }
+    EXPECT_EQ(CKVTFile::IsTimeModeFile(CString((dir + "/missing.kvt").c_str())), 0);
+}
+
+TEST(DocumentFile, RandomGraphsAreByteStableThroughReadAndWrite) {
+    std::mt19937 random(20261218);
+    std::uniform_real_distribution<double> value(-1e6, 1e6);
+    for (int round = 0; round < 40; ++round) {
+        CGraphInfo g;
+        g.m_iGraphType = static_cast<int>(random() % 4);
+        g.m_iGraphKind = static_cast<int>(random() % 4);
+        const int plots = 1 + static_cast<int>(random() % 5);
+        g.m_GraphData.MakePlotData(plots);
+        for (int p = 0; p < plots; ++p) {
+            const int n = static_cast<int>(random() % 12);
+            for (int i = 0; i < n; ++i) {
+                if (g.m_iGraphType == graph::kGraph3D) {
+                    g.m_GraphData.AddD3PointArray(p, {value(random), value(random), value(random)});
+                } else {
+                    g.m_GraphData.AddDPointArray(p, {value(random), value(random)});
+                }
+            }
+            g.m_GraphData.SetLogPen(p, LOGPEN{static_cast<UINT>(random() % 5),
+                                              POINT{static_cast<LONG>(random() % 4), 0},
+                                              static_cast<COLORREF>(random() & 0xFFFFFF)});
+        }
+        g.m_AxisX.SetMinValue(value(random));
+        g.m_AxisX.SetMaxValue(value(random));
+        g.m_AxisY.SetMinValue(value(random));
+        g.m_AxisY.SetMaxValue(value(random));
+        g.m_stCircleData.m_ptCenterPos = {value(random), value(random)};
+        g.m_CameraPos = {value(random), value(random), value(random)};
+        FakeHost host;
+        CStringArray memo;
+        memo.Add("m");
+        const std::string first = write_document(g, host, memo);
+        CGraphInfo back;
+        CStringArray memoBack;
+        FILE* in = file_of(first);
+        CKVTFile reader(nullptr, in, &host);
+        const int read = reader.ReadGraphFromFile(back, memoBack);
+        std::fclose(in);
+        // A table whose every plot is empty has no first row to read.
+        if (read == 0) {
+            continue;
+        }
+        CGraphInfo again;
+        CStringArray memoAgain;
+        const std::string second = write_document(back, host, memoBack);
+        in = file_of(second);
+        CKVTFile reader2(nullptr, in, &host);
+        ASSERT_NE(reader2.ReadGraphFromFile(again, memoAgain), 0);
+        std::fclose(in);
+        EXPECT_EQ(write_document(again, host, memoAgain), second) << "round " << round;
+    }
+}
+
+}  // namespace
