@@ -1,0 +1,200 @@
+// host/shell/tests/main_frame_test.cpp
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+
+#include "host/shell/function_bar.h"
+#include "host/shell/kvt_app.h"
+#include "host/shell/main_frame.h"
+#include "host/shell/memo_view.h"
+#include "host/shell/splitter_wnd.h"
+#include "platform/codec.h"
+#include "platform/window.h"
+#include "shell_fixture.h"
+
+namespace {
+
+std::string cp(const char* utf8) { return platform::codec::to_cp932(utf8); }
+
+std::vector<std::string> captions(const CFunctionBar& bar) {
+    std::vector<std::string> out;
+    for (int k = 0; k < bar.GetShownCount(); ++k) out.push_back(bar.GetButtonCaption(k).str());
+    return out;
+}
+
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell_test::app();
+        shell::set_document_link(&document);
+        for (int i = 0; i < 12; ++i) app.m_iFunctionKey[static_cast<size_t>(i)] = i + 1;
+        frame = std::make_unique<CMainFrame>(app);
+    }
+    void TearDown() override {
+        frame.reset();
+        shell::set_document_link(nullptr);
+    }
+    CKVTApp app;
+    shell_test::FakeDocument document{app.GetPlugin()};
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(Frame, FunctionBarMirrorsTheTopMenuLevel) {
+    EXPECT_EQ(captions(frame->GetFunctionBar()),
+              (std::vector<std::string>{cp("ﾌｧｲﾙ▼"), cp("編集▼"), cp("表示▼"), cp("ｸﾞﾗﾌ▼"), cp("ﾂｰﾙ▼"), cp("ﾍﾙﾌﾟ▼")}));
+    EXPECT_FALSE(frame->GetFunctionBar().IsBackItem(0));
+}
+
+TEST_F(Frame, FunctionKeysDescendAscendAndPostPlainCommands) {
+    CFunctionBar& bar = frame->GetFunctionBar();
+    frame->OnCommand(35051);  // F2: item 1 on the top level is the File popup
+    ASSERT_TRUE(bar.IsBackItem(0));
+    EXPECT_EQ(bar.GetButtonCaption(0).str(), cp("▲"));
+    EXPECT_EQ(bar.GetButtonCaption(1).str(), cp("開く"));
+    frame->OnCommand(35051);  // F2 on the back item goes up again
+    EXPECT_FALSE(bar.IsBackItem(0));
+
+    frame->OnCommand(35052);  // F3: the Edit popup
+    frame->OnCommand(35052);  // its first command, posted to the frame
+    EXPECT_TRUE(document.m_Commands.empty());
+    platform::window::pump_pending();
+    QApplication::processEvents();
+    EXPECT_EQ(document.m_Commands, std::vector<UINT>{35158});
+}
+
+TEST_F(Frame, FunctionBarScrollsOnlyWithinItsItems) {
+    CFunctionBar& bar = frame->GetFunctionBar();
+    EXPECT_EQ(bar.ScrollItems(-1), 0);
+    frame->OnCommand(35053);  // F4: the View popup has too few items to scroll
+    EXPECT_EQ(bar.ScrollItems(1), 0);
+    frame->OnCommand(35051);  // back
+    frame->OnCommand(35054);  // F5: the Graph popup
+    const int items = bar.GetItemCount();
+    ASSERT_GT(items, 10);
+    int scrolls = 0;
+    while (bar.CanScrollForward()) {
+        frame->OnCommand(35061);  // F12
+        ASSERT_LT(++scrolls, 50);
+    }
+    EXPECT_EQ(scrolls, items - 10);
+    EXPECT_EQ(bar.ScrollItems(1), 0);
+    EXPECT_TRUE(bar.CanScrollBack());
+    frame->OnCommand(35050);  // F1
+    EXPECT_EQ(bar.GetFirstShown(), items - 11);
+}
+
+TEST_F(Frame, PromptItemsDecideOrCancelAndAreRestoredOnce) {
+    CFunctionBar& bar = frame->GetFunctionBar();
+    const auto top = captions(bar);
+    bar.SetCustomItems({{cp("決定").c_str(), 0, 0, 0}, {cp("ｷｬﾝｾﾙ").c_str(), 0, 1, 0}});
+    bar.SetCustomItems({{"other", 0, 0, 0}});
+    document.m_bPrompt = true;
+    frame->OnCommand(35051);  // F2 decides
+    document.m_bPrompt = true;
+    frame->OnCommand(35052);  // F3 cancels
+    document.m_bPrompt = true;
+    frame->OnInitMenu();      // opening a menu cancels too
+    EXPECT_EQ(document.m_Prompt, (std::vector<std::string>{"decided", "cancelled", "cancelled"}));
+    EXPECT_EQ(document.m_iPreselectClears, 1);
+    bar.RestoreItems();
+    bar.ClearCustomListFlag();
+    EXPECT_EQ(captions(bar), top);
+}
+
+TEST_F(Frame, FunctionKeysWithoutAnActionDoNothing) {
+    app.m_iFunctionKey.fill(0);
+    frame->OnCommand(35051);
+    EXPECT_FALSE(frame->GetFunctionBar().IsBackItem(0));
+    app.m_iFunctionKey[1] = 13;
+    frame->OnCommand(35051);
+    EXPECT_FALSE(frame->GetFunctionBar().IsBackItem(0));
+}
+
+TEST_F(Frame, RegisteredMessagesReachTheDocument) {
+    const HWND hwnd = frame->GetSafeHwnd();
+    EXPECT_EQ(SendMessage(hwnd, RegisterWindowMessage("FREQRSPS_CANCEL"), 0, 0), 0);
+    EXPECT_EQ(document.m_iCursorHides, 1);
+    EXPECT_EQ(SendMessage(hwnd, RegisterWindowMessage("WM_MESCANCELED_REP"), 0, 0), 1);
+    EXPECT_TRUE(document.m_bCancelled);
+    // Without a PluginPath the start request does nothing.
+    EXPECT_EQ(SendMessage(hwnd, RegisterWindowMessage("WM_MESSTART_REQ"), 0, 0), 1);
+    EXPECT_TRUE(document.m_Commands.empty());
+}
+
+TEST_F(Frame, TimerThreeSendsTheLastToolCommandOnce) {
+    document.m_uLastTool = 32790;
+    SetTimer(frame->GetSafeHwnd(), 3, 10);
+    ASSERT_TRUE(shell_test::run_until([&] { return !document.m_Commands.empty(); }));
+    shell_test::run_until([] { return false; }, 100);
+    EXPECT_EQ(document.m_Commands, std::vector<UINT>{32790});
+}
+
+TEST_F(Frame, FunctionBarToggleShowsAndHidesTheBar) {
+    frame->show();
+    ASSERT_TRUE(frame->IsFunctionBarVisible());
+    frame->OnCommand(kIdFunctionBarToggle);
+    EXPECT_FALSE(frame->IsFunctionBarVisible());
+    frame->OnCommand(kIdFunctionBarToggle);
+    EXPECT_TRUE(frame->IsFunctionBarVisible());
+}
+
+TEST(Splitters, TheTextViewKeepsThreeQuartersOfTheRightColumn) {
+    shell_test::app();
+    double share = 0.75;
+    CQVRightSplitterWnd splitter(&share);
+    splitter.addWidget(new QLabel("text"));
+    splitter.addWidget(new QLabel("memo"));
+    splitter.resize(200, 400 + splitter.handleWidth());
+    splitter.show();
+    QApplication::processEvents();
+
+    splitter.setSizes({240, 160});  // the user drags to 60 %
+    splitter.OnBarReleased();
+    EXPECT_DOUBLE_EQ(share, 0.75);
+    EXPECT_NEAR(splitter.sizes().front(), 300, 3);
+
+    splitter.setSizes({360, 40});  // and down to 90 %
+    splitter.OnBarReleased();
+    EXPECT_NEAR(share, 0.9, 0.01);
+}
+
+TEST(Splitters, AWidthChangeAppliesTheGraphShare) {
+    shell_test::app();
+    double share = 0.7;
+    CQVMaintSplitterWnd splitter(&share);
+    splitter.addWidget(new QLabel("graph"));
+    splitter.addWidget(new QLabel("right"));
+    splitter.resize(1000, 300);
+    splitter.show();
+    QApplication::processEvents();
+    EXPECT_NEAR(splitter.sizes().front(), 700, 2);
+    splitter.resize(500, 300);
+    QApplication::processEvents();
+    EXPECT_NEAR(splitter.sizes().front(), 350, 2);
+    // A height change alone leaves the columns as they are.
+    splitter.setSizes({100, 400 - splitter.handleWidth()});
+    splitter.resize(500, 200);
+    QApplication::processEvents();
+    EXPECT_NEAR(splitter.sizes().front(), 100, 2);
+}
+
+TEST(Memo, ArrowCommandsStepOverWholeCharacters) {
+    shell_test::app();
+    CMemoView memo;
+    CStringArray lines;
+    lines.Add(CString(cp("aあb")));
+    memo.AppendMemoLines(lines);
+    QTextCursor cursor = memo.textCursor();
+    cursor.setPosition(1);
+    memo.setTextCursor(cursor);
+    memo.OnArrowCommand(35087);  // Right over the double-byte character
+    EXPECT_EQ(memo.textCursor().position(), 2);
+    memo.OnArrowCommand(35088);  // and Left back before it
+    EXPECT_EQ(memo.textCursor().position(), 1);
+    CString text;
+    memo.GetMemoText(text);
+    EXPECT_EQ(text.str(), cp("aあb") + "\r\n");
+}
+
+}  // namespace

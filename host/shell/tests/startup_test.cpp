@@ -1,0 +1,156 @@
+// host/shell/tests/startup_test.cpp
+// The program's start-up, a plug-in run and the measurement hand-off, end to
+// end on real windows (offscreen).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+
+#include "host/shell/kvt_app.h"
+#include "host/shell/main_frame.h"
+#include "host/shell/memo_view.h"
+#include "host/shell/splitter_wnd.h"
+#include "platform/named_objects.h"
+#include "platform/profile.h"
+#include "shell_fixture.h"
+
+namespace {
+
+using shell_test::FakeDocument;
+
+std::string profile_value(const char* section, const char* key) {
+    char buffer[256] = {};
+    const std::string file = (shell_test::data_dir() / "KVT.ini").string();
+    GetPrivateProfileString(section, key, "<missing>", buffer, sizeof buffer, file.c_str());
+    return buffer;
+}
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell_test::app();
+        program.add_plugin("Alpha.pin", "pin/Alpha.pin");
+        program.add_plugin("Launcher.pin", "pin/Launcher.pin");
+        program.add_plugin("Measure.pin", "pin_Measure/Measure.pin");
+        program.add_file("KVT.ini",
+                         "[FileVersion]\r\nVersionNo=100\r\n[LinkConfig]\r\nNCConnectCheck=1\r\n"
+                         "[CommonSetting]\r\nTestMSigGain=0\r\nAxisCount=2\r\n"
+                         "[FreqRsps]\r\nAxis1_MSignalAmplitude_Edit=5\r\n"
+                         "[FloatingBar]\r\nButton2=2\r\nButton3=x\r\n"
+                         "[Splitter]\r\nRate_Right=1.5\r\n[ShortCut]\r\nb=launcher\r\n");
+        program.add_file("ProbeHub.ini", "[FileVersion]\r\nVersionNo=100\r\n");
+        program.add_file("Program/O1000", "shipped");
+        program.add_file("Program_Measure/M1", "measure program");
+        shell_test::write_file(shell_test::data_dir() / "Program/O1000", "user's own");
+        CKVTApp::SetDocumentFactory([this] { return std::make_unique<FakeDocument>(app->GetPlugin()); });
+        app = std::make_unique<CKVTApp>();
+    }
+    void TearDown() override {
+        app.reset();
+        CKVTApp::SetDocumentFactory(nullptr);
+    }
+    FakeDocument& document() { return *static_cast<FakeDocument*>(app->m_pDoc); }
+
+    shell_test::ProgramFolder program;
+    std::unique_ptr<CKVTApp> app;
+};
+
+TEST_F(Startup, PreparesTheUserFolderReadsTheSettingsAndBuildsTheToolsMenu) {
+    ASSERT_TRUE(app->InitInstance());
+    const auto data = shell_test::data_dir();
+    EXPECT_TRUE(std::filesystem::is_directory(data / "log"));
+    EXPECT_TRUE(std::filesystem::exists(data / "ProbeHub.ini"));
+    EXPECT_EQ(shell_test::read_file(data / "Program/O1000"), "user's own");
+    EXPECT_EQ(shell_test::read_file(data / "Program_Measure/M1"), "measure program");
+
+    EXPECT_EQ(profile_value("LinkConfig", "NCConnectCheck"), "0");
+    EXPECT_EQ(profile_value("MsignalAmplitude", "Axis1"), "0");
+    EXPECT_EQ(profile_value("CurrentFB_PP", "Axis0"), "0");
+    EXPECT_EQ(profile_value("FreqRsps_MSigGain", "Axis1_VelocityFB_PP"), "0");
+    EXPECT_EQ(profile_value("FreqRsps_MSigGain", "Axis0_VelocityFB_PP"), "<missing>");
+
+    EXPECT_EQ(app->m_iFunctionKey[1], 2);
+    EXPECT_EQ(app->m_iFunctionKey[2], 0);
+    EXPECT_DOUBLE_EQ(app->m_dGraphRate, 0.7);
+    EXPECT_DOUBLE_EQ(app->m_dTextRate, 0.75);  // 1.5 lies outside (0, 1)
+    EXPECT_STREQ(app->m_strShortCut[1], "launcher");
+    EXPECT_STREQ(app->m_strShortCut[0], "");
+    EXPECT_EQ(app->m_iMemoSaveMaxLine, 100);
+
+    shell::Menu* tools = app->GetMainFrame()->GetMainMenu().GetSubMenu(4);
+    ASSERT_NE(tools, nullptr);
+    ASSERT_EQ(tools->GetItemCount(), 2);
+    EXPECT_STREQ(tools->GetItem(0)->text, "Alpha");
+    EXPECT_STREQ(tools->GetItem(1)->text, "Launcher");
+
+    app->ExitInstance();
+    EXPECT_EQ(profile_value("Splitter", "Rate"), "0.700000");
+    EXPECT_EQ(profile_value("Splitter", "Rate_Right"), "0.750000");
+    EXPECT_EQ(profile_value("ShortCut", "b"), "launcher");
+}
+
+TEST_F(Startup, APluginFromTheToolsMenuHandsItsGraphsToTheDocument) {
+    ASSERT_TRUE(app->InitInstance());
+    CMainFrame& frame = *app->GetMainFrame();
+    frame.OnCommand(32772);
+    EXPECT_EQ(shell_test::runs_of("Alpha"), 1);
+    EXPECT_TRUE(app->GetPlugin().IsPluginLoaded());
+    EXPECT_EQ(document().m_GraphPlots, (std::vector<int>{1, 1}));
+    EXPECT_STREQ(frame.GetWindowTitle(), "Axiotune");
+    app->ExitInstance();
+}
+
+TEST_F(Startup, MeasurementHandOffRunsThroughTheTimersAndRestartsAfterACancel) {
+    ASSERT_TRUE(app->InitInstance());
+    CMainFrame& frame = *app->GetMainFrame();
+    const UINT launcher = static_cast<UINT>(app->GetPlugin().GetCommandIdByName("Launcher"));
+
+    frame.OnCommand(launcher);
+    ASSERT_TRUE(shell_test::run_until([] { return shell_test::runs_of("Measure") == 1; }));
+    EXPECT_TRUE(app->GetPlugin().IsPluginLoaded());
+    EXPECT_EQ(document().m_GraphPlots, (std::vector<int>{1, 1}));
+
+    // Cancelled: the measurement is freed, the launcher runs once more (not
+    // kept) and hands over again.
+    shell_test::write_file(shell_test::data_dir() / "cancel-measurement", "");
+    frame.OnCommand(launcher);
+    ASSERT_TRUE(shell_test::run_until([] { return shell_test::runs_of("Measure") == 3; }, 8000));
+    EXPECT_EQ(shell_test::runs_of("Launcher"), 3);
+    EXPECT_FALSE(document().m_bRestart);
+    EXPECT_TRUE(app->GetPlugin().IsPluginLoaded());
+    app->ExitInstance();
+}
+
+TEST_F(Startup, ASecondInstanceEndsSilentlyAndLeavesTheSettingsAlone) {
+    std::error_code error;
+    auto held = platform::named::SingleInstanceLock::try_acquire("KVTInstance", error);
+    ASSERT_TRUE(held);
+    ASSERT_FALSE(app->InitInstance());
+    EXPECT_TRUE(app->IsSecondInstance());
+    EXPECT_STREQ(app->GetProfileName(), "KVT_ERR.INI");
+    EXPECT_EQ(app->GetMainFrame(), nullptr);
+    app->ExitInstance();
+    EXPECT_FALSE(std::filesystem::exists(shell_test::data_dir() / "KVT.ini"));
+}
+
+TEST(SecondProcess, ExitsWithoutAWindowWhileTheFirstRuns) {
+    shell_test::write_file(shell_test::data_dir() / "KVT.ini", "[Splitter]\r\nRate=0.5\r\n");
+    std::error_code error;
+    auto held = platform::named::SingleInstanceLock::try_acquire("KVTInstance", error);
+    ASSERT_TRUE(held);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        execl(AXIOTUNE_PROGRAM, AXIOTUNE_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(shell_test::read_file(shell_test::data_dir() / "KVT.ini"), "[Splitter]\r\nRate=0.5\r\n");
+}
+
+}  // namespace
