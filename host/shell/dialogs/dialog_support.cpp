@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdarg>
 
+#include "graph/graph_info.h"
+#include "host/model/host_hooks.h"
 #include "platform/codec.h"
 #include "platform/number_text.h"
 
@@ -51,6 +53,14 @@ void exchange_number(CDataExchange* pDX, UINT id, double& value) {
         return;
     }
     value = *read;
+}
+
+void apply_graph_to_document(CGraphInfo& graph) {
+    model::HostHooks& hooks = model::host_hooks();
+    const int index = graph.GetRgnNo();
+    if (CGraphInfo* kept = hooks.GetDocGraph(index); kept != nullptr) *kept = graph;
+    hooks.PluginSetGraphInfo(graph, index);
+    hooks.PluginRedrawGraphs();
 }
 
 int checked_radio(const CDialogLogic& dialog, UINT first, UINT last) {

@@ -9,6 +9,8 @@
 #include "platform/types.h"
 #include "platform/uikit/dialog_logic.h"
 
+class CGraphInfo;
+
 // What the host's dialogs share: their texts, the answer to an invalid
 // number and the reading of numeric fields.
 namespace dialogs {
@@ -44,5 +46,12 @@ void exchange_number(CDataExchange* pDX, UINT id, double& value);
 
 // The index of the checked radio of ids first, first + 1, ...; -1 for none.
 int checked_radio(const CDialogLogic& dialog, UINT first, UINT last);
+
+// Ids of the dialogs' unnamed labels (group frames, captions of fields).
+constexpr UINT kStaticBase = 0xF000;
+
+// Puts an edited graph region back: it replaces the document's graph at its
+// region number, goes to the plug-in and the graphs are redrawn.
+void apply_graph_to_document(CGraphInfo& graph);
 
 }  // namespace dialogs

@@ -1,0 +1,141 @@
+// host/shell/dialogs/plot_file_dlg.cpp
+#include "host/shell/dialogs/plot_file_dlg.h"
+
+#include <string_view>
+
+#include "host/shell/dialogs/dialog_support.h"
+
+using dialogs::cp932;
+using platform::uikit::Kind;
+
+namespace dialogs {
+
+namespace {
+
+// The texts and patterns of a filter "text|pattern|...||".
+std::vector<std::pair<CString, CString>> filter_types(std::string_view filter) {
+    std::vector<CString> parts;
+    std::size_t start = 0;
+    while (start < filter.size()) {
+        const std::size_t bar = filter.find('|', start);
+        const std::size_t end = bar == std::string_view::npos ? filter.size() : bar;
+        if (end == start) break;  // "||" ends the filter
+        parts.emplace_back(filter.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<std::pair<CString, CString>> types;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) types.emplace_back(parts[i], parts[i + 1]);
+    return types;
+}
+
+bool has_extension(const CString& name) {
+    const std::string_view text = name.view();
+    const std::size_t slash = text.find_last_of("/\\");
+    const std::size_t dot = text.rfind('.');
+    return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+}
+
+}  // namespace
+
+FileDialog::FileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
+                       const char* filter, CDialogLogic* parent)
+    : CDialogLogic(0, parent),
+      m_bOpenFileDialog(openFileDialog),
+      m_strDefExt(defaultExt),
+      m_strFileName(fileName) {
+    m_ofn.Flags = flags;
+    SetWindowText(openFileDialog ? cp932("開く").c_str() : cp932("名前を付けて保存").c_str());
+    for (const auto& type : filter_types(filter != nullptr ? filter : "")) m_typeNames.push_back(type.first);
+    AddControls({
+        {kStaticBase + 1, Kind::Label, cp932("ﾌｧｲﾙ名"), 0, 0},
+        {kFileName, Kind::Edit, "", 0, 1, 2},
+        {kStaticBase + 2, Kind::Label, cp932("ﾌｧｲﾙの種類"), 1, 0},
+        {kFileType, Kind::Combo, "", 1, 1, 2},
+        {IDOK, Kind::Button, openFileDialog ? cp932("開く") : cp932("保存"), 2, 0, 1,
+         platform::uikit::kStyleDefault},
+        {IDCANCEL, Kind::Button, cp932("ｷｬﾝｾﾙ"), 2, 2},
+    });
+}
+
+void FileDialog::AddOption(const platform::uikit::ControlSpec& spec) {
+    AddControl(spec);
+    m_options.push_back(spec.id);
+}
+
+BOOL FileDialog::OnInitDialog() {
+    CDialogLogic::OnInitDialog();
+    SetDlgItemText(kFileName, m_strFileName);
+    for (const CString& name : m_typeNames) Controls().AddString(kFileType, name);
+    if (!m_typeNames.empty()) Controls().SetCurSel(kFileType, 0);
+    const bool panel = (m_ofn.Flags & kOfnEnableTemplate) != 0;
+    for (UINT id : m_options) ShowControl(id, panel);
+    return TRUE;
+}
+
+void FileDialog::OnSelChange(UINT id) {
+    if (id == kFileType) OnTypeChange();
+}
+
+void FileDialog::OnTypeChange() {}
+
+void FileDialog::OnOK() {
+    CString name = Controls().GetText(kFileName);
+    name.Trim();
+    if (name.IsEmpty()) return;  // as the system's file dialog, nothing to open or save yet
+    if (!has_extension(name) && !m_strDefExt.IsEmpty()) name += "." + m_strDefExt;
+    m_strPathName = name;
+    EndDialog(IDOK);
+}
+
+}  // namespace dialogs
+
+CReadPlotDlg::CReadPlotDlg(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
+                           const char* filter, CDialogLogic* parent)
+    : FileDialog(openFileDialog, defaultExt, fileName, flags, filter, parent) {
+    AddOption({dialogs::kStaticBase + 10, Kind::Group, cp932("読込み方法"), 3, 0, 3});
+    AddOption({kFirst, Kind::Radio, cp932("ﾌﾟﾛｯﾄ追加"), 4, 0, 1, platform::uikit::kStyleGroup});
+    AddOption({kSecond, Kind::Radio, cp932("ﾌﾟﾛｯﾄ上書き"), 4, 1});
+}
+
+BOOL CReadPlotDlg::OnInitDialog() {
+    FileDialog::OnInitDialog();
+    CheckRadioButton(kFirst, kSecond, kFirst);
+    m_iMode = 0;
+    return TRUE;
+}
+
+void CReadPlotDlg::OnClicked(UINT id) {
+    if (id == kFirst) m_iMode = 0;
+    if (id == kSecond) m_iMode = 1;
+}
+
+CSaveMemoDlg::CSaveMemoDlg(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
+                           const char* filter, CDialogLogic* parent)
+    : FileDialog(openFileDialog, defaultExt, fileName, flags, filter, parent) {
+    AddOption({kGroup, Kind::Group, cp932("保存対象"), 3, 0, 3});
+    AddOption({kFirst, Kind::Radio, cp932("ｸﾞﾗﾌのみ"), 4, 0, 1, platform::uikit::kStyleGroup});
+    AddOption({kSecond, Kind::Radio, cp932("ｸﾞﾗﾌ＋ﾒﾓ(最大100行)"), 4, 1});
+}
+
+BOOL CSaveMemoDlg::OnInitDialog() {
+    FileDialog::OnInitDialog();
+    CheckRadioButton(kFirst, kSecond, kFirst);
+    m_iMode = 0;
+    return TRUE;
+}
+
+void CSaveMemoDlg::OnClicked(UINT id) {
+    if (id == kFirst) m_iMode = 0;
+    if (id == kSecond) m_iMode = 1;
+}
+
+void CSaveMemoDlg::OnTypeChange() {
+    // Plot data holds no memo: the choice is fixed to the graph alone.
+    const bool plotData = Controls().GetText(kFileType) == "PlotData(*.csv)";
+    if (plotData) {
+        CheckRadioButton(kFirst, kSecond, kFirst);
+        m_iMode = 0;
+    }
+    for (UINT id : {kGroup, kFirst, kSecond}) EnableControl(id, !plotData);
+    FileDialog::OnTypeChange();
+}
