@@ -40,6 +40,7 @@ TEST(MachineFile, ReadsLayoutParametersAndServoValues) {
           "[Machine]\r\nController=R31\r\nSystems=2\r\nPlcAxes=1\r\nSpindles=0\r\nAutoOperator=0\r\n"
           "[System1]\r\nAxes=3\r\n[System2]\r\nAxes=2\r\nG1bF=5000,1,9000\r\n"
           "[System2.Axis1]\r\nName=U\r\nAmpType=A1\r\nSV23=1500\r\nsv7=65535\r\nG0tL=55\r\n"
+          "ResonanceHz=820\r\nLoadInertia=0.004\r\nGravity=-5\r\n"
           "[Plc1]\r\nAmpType=P1\r\n");
     sim::MachineSpec m;
     std::string error;
@@ -52,6 +53,10 @@ TEST(MachineFile, ReadsLayoutParametersAndServoValues) {
     EXPECT_EQ(m.systems[1].axes[0].servo.at(23), 1500);
     EXPECT_EQ(m.systems[1].axes[0].servo.at(7), 65535);
     EXPECT_EQ(m.systems[1].axes[0].params.at("G0tL").value, "55");
+    EXPECT_EQ(m.systems[1].axes[0].plant.resonance_hz, 820);
+    EXPECT_EQ(m.systems[1].axes[0].plant.load_inertia, 0.004);
+    EXPECT_EQ(m.systems[1].axes[0].plant.gravity, -5);
+    EXPECT_EQ(m.systems[1].axes[1].plant.resonance_hz, sim::PlantSpec{}.resonance_hz);
     EXPECT_EQ(m.systems[1].params.at("G1bF").lower, 1);
     ASSERT_EQ(m.plc_axes.size(), 1u);
     EXPECT_EQ(m.plc_axes[0].amp_type, "P1");
@@ -79,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, MachineFileErrors, ::testing::Values(
     BadCase{"[System1]\nAxes=1\n[System1.Axis1]\nrapid=100,9,5\n", "rapid"},
     BadCase{"[System1]\nAxes=1\n[System1.Axis1]\nSoftMinus=10\nSoftPlus=-10\n", "SoftMinus"},
     BadCase{"[Machine]\nBasePeriod=9\n", "BasePeriod"},
-    BadCase{"[System1]\nAxes=1\n[System1.Axis1]\nDriveKind=1\n", "DriveKind"}));
+    BadCase{"[System1]\nAxes=1\n[System1.Axis1]\nDriveKind=1\n", "DriveKind"},
+    BadCase{"[System1]\nAxes=1\n[System1.Axis1]\nMotorInertia=0\n", "MotorInertia"},
+    BadCase{"[System1]\nAxes=1\n[System1.Axis1]\nResonanceHz=2300\n", "ResonanceHz"},
+    BadCase{"[Spindle1]\nCoulomb=-1\n", "Coulomb"}));
 
 }  // namespace

@@ -409,4 +409,35 @@ TEST(ServoReports, DriveRegistersAndAdaptiveFilterComeFromThePlant) {
         << "the estimate is noisy";
 }
 
+// Raw sampled values decode, with the drive registers the NC interface library
+// reads, to the physical signals.
+TEST(ServoReports, RawSignalsDecodeWithTheDriveDataToThePhysicalValues) {
+    sim::Nc nc(quiet_machine());
+    const Record r = run(nc, {"G91G01X30.F3000.", "M30"}, 0.05);
+    const auto& sig = r.axes[r.axes.size() / 2][0];
+    const auto axis = nc.servo_axis(1, 1);
+    auto reg = [&](int number) {
+        EXPECT_EQ(nc.set_data(0, 1, 200, 202, 3, sim::Datum::of(static_cast<long long>(number) << 16)), sim::kOk);
+        EXPECT_EQ(nc.set_data(0, 1, 200, 200, 3, sim::Datum::of(0x201)), sim::kOk);
+        sim::Datum d;
+        EXPECT_EQ(nc.get_data(0, 1, 200, 212, 3, d), sim::kOk);
+        return static_cast<double>(static_cast<std::uint32_t>(d.number) & 0xFFFF);
+    };
+    const double base_t = 256.0 / reg(0x1000), vfb = reg(0x1009), drv_tv = reg(0x1002);
+    const double tv = std::ldexp(1.0, static_cast<int>(drv_tv)) * base_t / 1000;
+    const double vdm = reg(0x1006) + 65536 * reg(0x1007);
+    const double pit = 10000, pc1 = 1, pc2 = 1, rng1 = 100, factor = 2048;
+    const auto raw = [&](int code, double v) { return static_cast<double>(axis.raw_signal(code, v, 2048)); };
+    // The decoding of each conversion code.
+    EXPECT_NEAR(raw(1, sig.current_command) * factor / 65536, sig.current_command, factor / 65536);
+    EXPECT_NEAR(raw(4, sig.speed_feedback) / vfb / tv / vdm * 60, sig.speed_feedback, 1e-6)
+        << "the speed feedback is whole detector pulses per period";
+    const double feed = 3000.0 / 60;
+    const double count = 1 / vfb / tv / vdm * (pit / 1000) * (pc1 / pc2);  // mm/s of one raw unit
+    EXPECT_NEAR(raw(3, feed) * count, feed, count / 2);
+    EXPECT_NEAR(pit / rng1 / 1e6 * raw(6, sig.position_feedback), sig.position_feedback, 1e-9)
+        << "a position is a whole number of detector pulses";
+    EXPECT_NEAR(pit * raw(5, sig.droop) / 1000 / 60 / 100, sig.droop, 1e-3);
+}
+
 }  // namespace
