@@ -138,6 +138,7 @@ void ServoAxis::set_parameters(const std::map<int, std::uint16_t>& servo, double
     m_dFfc = u(sv::FFC, 0) / 100.0;
     m_dFwd = fwd_g / 100.0;
     m_dTof = s(sv::TOF, 0);
+    m_dInPosition = u(sv::INP, 10) / 1000.0;  // um
     m_dLimit = m_plant.max_current;
     for (int n : {sv::ILMT, sv::TLMT}) {
         if (u(n, 0) > 0) m_dLimit = std::min(m_dLimit, static_cast<double>(u(n, 0)));
@@ -250,6 +251,7 @@ void ServoAxis::tick(double command_mm) {
     const double alpha = m_dCurrentAlpha;
 
     double w_fb = 0, i_cmd = 0;
+    bool limited = false;
     for (int sub = 0; sub < kSubSteps; ++sub) {
         const double q = std::floor(m_x[0] * m_dSpeedPulses / kTwoPi) * kTwoPi / m_dSpeedPulses;
         w_fb = (q - m_dSpeedAnglePrev) / m_dH;
@@ -262,6 +264,7 @@ void ServoAxis::tick(double command_mm) {
         }
         const double raw = i + m_dTof + i_ff + lmc + m_injection[0];
         i_cmd = std::clamp(raw, -m_dLimit, m_dLimit);
+        limited = limited || raw != i_cmd;
         // No integration further into the limit.
         if (raw == i_cmd || sign(ev) != sign(raw)) m_dIntegrator += m_dKp * m_dIntegral * ev * m_dH;
 
@@ -295,6 +298,9 @@ void ServoAxis::tick(double command_mm) {
     m_sig.speed_feedback = w_fb * kRpm;
     m_sig.current_command = i_cmd;
     m_sig.current_feedback = m_dCurrent;
+    constexpr std::uint16_t kBit12 = 1u << 12;
+    m_sig.control_out[0] = std::fabs(e) <= m_dInPosition ? kBit12 : 0;
+    m_sig.control_out[1] = limited ? kBit12 : 0;
 }
 
 std::int64_t ServoAxis::raw_signal(int code, double value, int current_factor) const {

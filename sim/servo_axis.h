@@ -38,7 +38,7 @@ namespace sim {
 
 // Servo parameter numbers.
 namespace sv {
-constexpr int PC1 = 1, PC2 = 2, PGN1 = 3, PGN2 = 4, VGN1 = 5, VIA = 8, ILMT = 13, FFC = 15, LMC1 = 16,
+constexpr int PC1 = 1, PC2 = 2, PGN1 = 3, PGN2 = 4, VGN1 = 5, VIA = 8, ILMT = 13, FFC = 15, LMC1 = 16, INP = 24,
               PIT = 18, RNG1 = 19, RNG2 = 20, SSF1 = 27, TOF = 32, SSF2 = 33, SSF4 = 35, FHz1 = 38, FHz2 = 46,
               VQJC = 57, TLMT = 60, SSF5 = 82, SSF6 = 83, LMCk = 85, LMCc = 86, FHz4 = 87, FHz5 = 88,
               RNG1ex = 117, RNG2ex = 118;
@@ -72,6 +72,9 @@ struct ServoSignals {
     double speed_feedback = 0;     // r/min
     double current_command = 0;    // % of rated current
     double current_feedback = 0;   // %
+    // Control outputs of the amplifier (words 1 to 6): bit 12 of word 1 is
+    // "in position" (droop within INP), of word 2 "current at its limit".
+    std::array<std::uint16_t, 6> control_out{};
 };
 
 enum class Injection { current = 0, speed = 1, position = 2 };
@@ -135,6 +138,7 @@ private:
     double m_dPgn1 = 33, m_dLeadZero = 0, m_dLeadPole = 0;
     double m_dKp = 0.5, m_dIntegral = 100;  // A/(rad/s), rad/s
     double m_dFfc = 0, m_dFwd = 0, m_dTof = 0, m_dLimit = 300;
+    double m_dInPosition = 0.01;  // mm
     int m_nLmcType = 0;
     double m_dLmc1 = 0, m_dLmcStiff = 0, m_dLmcVisc = 0;
     std::array<Biquad, 4> m_notch{};

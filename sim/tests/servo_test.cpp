@@ -210,8 +210,15 @@ TEST(Acceleration, ShorterTimeConstantsRaiseThePeakCurrentUntilItSaturates) {
         set_param(nc, 1, 59, "0");
         const Record r = run(nc, {"G91G00X200.", "M30"});
         double peak = 0;
-        for (const auto& t : r.axes) peak = std::max(peak, std::fabs(t[0].current_command));
+        bool flagged = false;
+        for (const auto& t : r.axes) {
+            peak = std::max(peak, std::fabs(t[0].current_command));
+            flagged = flagged || (t[0].control_out[1] & 0x1000);
+        }
         peaks.push_back(peak);
+        EXPECT_EQ(flagged, peak >= sim::PlantSpec{}.max_current) << "the current-limit output, G0tL " << tl;
+        EXPECT_TRUE(r.axes.back()[0].control_out[0] & 0x1000) << "in position once settled";
+        EXPECT_FALSE(r.axes[r.axes.size() / 4][0].control_out[0] & 0x1000) << "not while moving";
     }
     const double limit = sim::PlantSpec{}.max_current;
     EXPECT_LT(peaks[0], peaks[1]);
@@ -224,6 +231,15 @@ TEST(Acceleration, ShorterTimeConstantsRaiseThePeakCurrentUntilItSaturates) {
     const double a = 40000.0 / 60 / 0.1 / (10.0 / (2 * kPi));  // rad/s^2 at G0tL 100 ms
     const double pct = (p.motor_inertia + p.load_inertia) * a / p.torque_constant / p.rated_current * 100;
     EXPECT_NEAR(peaks[1], pct + p.coulomb, 0.25 * pct);
+
+    // ILMT lowers the limit below the amplifier's maximum.
+    sim::Nc limited(quiet_machine());
+    set_servo(limited, 1, sim::sv::ILMT, 120);
+    set_param(limited, 1, 58, "5");
+    const Record r = run(limited, {"G91G00X200.", "M30"});
+    double peak = 0;
+    for (const auto& t : r.axes) peak = std::max(peak, std::fabs(t[0].current_command));
+    EXPECT_NEAR(peak, 120, 1e-9);
 }
 
 // --- friction and lost motion -----------------------------------------------
