@@ -215,14 +215,16 @@ double Interpolator::advance(double budget) {
 }
 
 void Interpolator::tick() {
-    const std::vector<double> before = m_raw;
+    m_before = m_raw;  // reuses its storage: no allocation per period
+    const std::vector<double>& before = m_before;
     double budget = kTickSeconds;
     while (budget > 0) {
         if (!m_bActive && !start_next()) break;
         budget = advance(budget);
         if (m_bActive) break;
     }
-    const std::vector<double> previous = m_output;
+    m_previous = m_output;
+    const std::vector<double>& previous = m_previous;
     for (std::size_t i = 0; i < m_raw.size(); ++i) {
         const std::int64_t v = to_nm(m_raw[i]);
         m_still[i] = v != to_nm(before[i]) ? 0 : m_still[i] + 1;

@@ -109,6 +109,7 @@ private:
     std::vector<Filter> m_f1, m_f2;
     FilterSet m_filters;
     std::vector<long> m_still;  // per axis: periods its raw command has not moved
+    std::vector<double> m_before, m_previous;  // working copies of one period
     double m_dSpindleAngle = 0, m_dSpindleRpm = 0;
     int m_nSyncAxis = -1;
     double m_dSync = 0;

@@ -1,6 +1,7 @@
 // sim/bench/sim_bench.cpp
 // The default machine running a 10 s program: reciprocations on every axis,
-// a full circle and a dwell. Reports simulated seconds per wall second.
+// a full circle and a dwell, with every axis and the spindle under servo
+// control. Reports simulated seconds per wall second.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
