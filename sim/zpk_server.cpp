@@ -29,6 +29,11 @@ namespace frame = zpklink::frame;
 // Data-port commands.
 constexpr std::uint16_t kReadItem = 513, kWriteItem = 514, kSelectProgram = 515, kPlc = 516,
                         kAlarmMessage = 517, kProgramBlock = 518;
+constexpr std::uint16_t kOpenFolder = 257, kDeleteFile = 260, kTransfer = 262, kReadListing = 263;
+constexpr int kToNc = 1, kFromNc = 2;       // transfer modes
+constexpr std::size_t kTransferBlock = 750;  // bytes per transfer block
+constexpr std::size_t kListingArea = 30000;  // entry bytes per listing reply
+constexpr std::size_t kPathField = 256;
 // Reader-port commands.
 constexpr std::uint16_t kPoll = 1, kRegister = 2;
 
@@ -204,7 +209,19 @@ struct ZpkServer::Client {
     frame::Reader reader;
     std::int16_t registration = -1;
     Mirror mirror[kMirrorItems];
+    // Data port: the open listing and the file being transferred, if any.
+    int listing = -1;
+    std::string listing_folder;
+    int file = -1;
+    int file_mode = 0;
 };
+
+// The zero-terminated path of a request at an offset.
+std::string path_at(const Frame& f, std::size_t offset) {
+    const auto bytes = f.Bytes(offset, std::min(kPathField, f.capacity() > offset ? f.capacity() - offset : 0));
+    std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return text.substr(0, strnlen(text.c_str(), text.size()));
+}
 
 ZpkServer::~ZpkServer() { stop(); }
 
@@ -268,12 +285,70 @@ void ZpkServer::run() {
                 }
             }
             if (!keep) {
+                // What the connection held open on the NC goes with it.
+                if (c.listing >= 0) m_nc.close_directory(c.listing);
+                if (c.file >= 0) m_nc.close_file(c.file);
                 ::close(c.fd);
                 c.fd = -1;
             }
         }
         std::erase_if(clients, [](const std::unique_ptr<Client>& c) { return c->fd < 0; });
     }
+}
+
+// One request of a file transfer: to the NC (mode 1: block 0 opens, blocks
+// 1, 2, ... carry the bytes, the last one negated) or from it (mode 2: block 0
+// opens, each further request gets the next bytes; -1 at offset 38 cancels).
+std::vector<std::uint8_t> ZpkServer::transfer(Client& client, const zpklink::frame::Frame& in) {
+    const int mode = in.I16(32), block = in.I16(34);
+    auto finish = [&] {
+        if (client.file >= 0) m_nc.close_file(client.file);
+        client.file = -1;
+        client.file_mode = 0;
+    };
+    if (block == 0) {
+        finish();
+        int handle = -1;
+        std::int32_t rc = kBadArgument;
+        if (mode == kToNc) rc = m_nc.create_file(path_at(in, 40), handle);
+        if (mode == kFromNc) rc = m_nc.open_file(path_at(in, 44), handle);
+        if (rc == kOk) {
+            client.file = handle;
+            client.file_mode = mode;
+        }
+        return reply(kTransfer, rc);
+    }
+    if (client.file < 0 || mode != client.file_mode) return reply(kTransfer, kBadHandle);
+    if (mode == kToNc) {
+        const auto count = static_cast<std::size_t>(std::clamp<int>(in.I16(36), 0, static_cast<int>(kTransferBlock)));
+        const auto bytes = in.Bytes(40, count);
+        std::size_t written = 0;
+        const std::int32_t rc = m_nc.write_file(client.file, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), written);
+        if (rc != kOk || written != bytes.size()) {
+            finish();
+            return reply(kTransfer, rc != kOk ? rc : kNoProgramArea);
+        }
+        if (block > 0) return reply(kTransfer, 0);
+        finish();
+        return reply(kTransfer, 1);
+    }
+    if (in.I16(38) == -1) {
+        finish();
+        return reply(kTransfer, 0);
+    }
+    std::string bytes;
+    const std::int32_t rc = m_nc.read_file(client.file, kTransferBlock, bytes);
+    if (rc != kOk) {
+        finish();
+        return reply(kTransfer, rc);
+    }
+    const bool last = bytes.size() < kTransferBlock;
+    if (last) finish();
+    auto out = reply(kTransfer, last ? 1 : 0, 40 + bytes.size());
+    Frame f(out);
+    f.PutI16(38, static_cast<std::int16_t>(bytes.size()));
+    f.PutBytes(40, bytes.data(), bytes.size());
+    return out;
 }
 
 bool ZpkServer::serve(Client& client) {
@@ -402,6 +477,58 @@ bool ZpkServer::serve(Client& client) {
         out = reply(command, m_nc.select_program(in.I32(32), name));
         break;
     }
+    case kOpenFolder: {
+        if (client.listing >= 0) m_nc.close_directory(client.listing);
+        client.listing = -1;
+        client.listing_folder = path_at(in, 32);
+        int handle = -1;
+        const std::int32_t rc = m_nc.open_directory(client.listing_folder, handle);
+        if (rc == kOk) client.listing = handle;
+        out = reply(command, rc);
+        break;
+    }
+    case kReadListing: {
+        if (client.listing < 0) {
+            out = reply(command, kBadHandle);
+            break;
+        }
+        // Entries of four texts each: name, size, date, a field this NC leaves empty.
+        std::string area;
+        std::int32_t status = 0;
+        for (;;) {
+            std::string name;
+            const std::int32_t rc = m_nc.read_directory(client.listing, name);
+            if (rc != kOk) {
+                status = rc;
+                break;
+            }
+            if (name.empty()) {
+                status = 1;
+                break;
+            }
+            std::string folder = client.listing_folder;
+            if (!folder.empty() && folder.back() != '\\') folder += '\\';
+            const auto bytes = m_nc.get_file(folder + name);
+            const std::string entry = name + '\0' + std::to_string(bytes ? bytes->size() : 0) + '\0' + '\0' + '\0';
+            area += entry;
+            if (area.size() + 4 * kPathField > kListingArea) break;  // the rest in the next reply
+        }
+        if (status == 1 || status < 0) {
+            m_nc.close_directory(client.listing);
+            client.listing = -1;
+        }
+        out = reply(command, status, 40 + area.size());
+        Frame f(out);
+        f.PutI16(34, static_cast<std::int16_t>(area.size()));
+        f.PutBytes(40, area.data(), area.size());
+        break;
+    }
+    case kDeleteFile:
+        out = reply(command, m_nc.remove_file(path_at(in, 32)));
+        break;
+    case kTransfer:
+        out = transfer(client, in);
+        break;
     case kPlc:
         // The simulated PLC always runs; starting or stopping it changes nothing.
         out = reply(command, kOk);

@@ -4,14 +4,20 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sim/export.h"
 
 // Serves one simulated NC to the TCP client library, on 127.0.0.1 only: the
 // data port (configured port + 2) answers item reads and writes, program
-// selection, PLC start/stop, the current alarm message and program block;
+// selection, PLC start/stop, the current alarm message and program block,
+// folder listings, file deletion and file transfers in both directions;
 // the reader port (configured port + 3) keeps, per connection, a mirror of
 // the items a client registered and sends it what changed at every poll.
+namespace zpklink::frame {
+class Frame;
+}
+
 namespace sim {
 
 class Nc;
@@ -35,6 +41,7 @@ private:
     struct Client;
     void run();
     bool serve(Client& client);
+    std::vector<std::uint8_t> transfer(Client& client, const zpklink::frame::Frame& request);
 
     Nc& m_nc;
     int m_listen[2] = {-1, -1};  // data, reader

@@ -239,37 +239,60 @@ TEST_F(ZpkThroughLibrary, ACutLineTimesOutAndTheNextRequestReconnects) {
 
 // --- the reader port, in frames ------------------------------------------
 
-class ReaderPort : public ::testing::Test {
-protected:
-    void SetUp() override {
-        port = start_on_free_port(server);
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// One TCP connection to a port of the simulated NC, exchanging whole frames.
+class FrameLink {
+public:
+    explicit FrameLink(int port) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<std::uint16_t>(server.reader_port()));
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
         timeval tv{2, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     }
-    void TearDown() override { ::close(fd); }
+    ~FrameLink() { ::close(m_fd); }
+    FrameLink(const FrameLink&) = delete;
+    FrameLink& operator=(const FrameLink&) = delete;
 
     std::vector<std::uint8_t> exchange(std::vector<std::uint8_t> request) {
-        EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        EXPECT_EQ(::send(m_fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
         std::vector<std::uint8_t> area(frame::kReplyArea);
         frame::Reader reader(area, frame::kMaxLength, frame::kHeaderSize);
         while (reader.Check() == frame::Reader::State::Incomplete) {
             const auto want = reader.Want();
-            const ssize_t n = ::recv(fd, want.data(), want.size(), 0);
+            const ssize_t n = ::recv(m_fd, want.data(), want.size(), 0);
             if (n <= 0) {
                 ADD_FAILURE() << "no reply";
-                return {};
+                return std::vector<std::uint8_t>(frame::kHeaderSize, 0);
             }
             reader.Advance(static_cast<std::size_t>(n));
         }
         area.resize(reader.Received());
         return area;
     }
+
+private:
+    int m_fd = -1;
+};
+
+// A request frame of a command with room for L bytes after the length word.
+std::vector<std::uint8_t> request(std::uint16_t command, std::uint16_t length) {
+    std::vector<std::uint8_t> r(length + 2u, 0);
+    frame::Frame f(r);
+    f.PutU16(0, length);
+    f.PutU16(2, command);
+    return r;
+}
+
+class ReaderPort : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port = start_on_free_port(server);
+        link = std::make_unique<FrameLink>(server.reader_port());
+    }
+    std::vector<std::uint8_t> exchange(std::vector<std::uint8_t> r) { return link->exchange(std::move(r)); }
     struct Key { int major, minor, system, axis; };
     std::vector<std::uint8_t> registration(const std::vector<Key>& add, const std::vector<int>& release) {
         std::vector<std::uint8_t> r(1066, 0);
@@ -325,7 +348,8 @@ protected:
 
     sim::Nc nc{simtest::machine(1)};
     sim::ZpkServer server{nc};
-    int port = 0, fd = -1;
+    int port = 0;
+    std::unique_ptr<FrameLink> link;
     std::int16_t number = -1;
     std::vector<std::uint8_t> mirror = std::vector<std::uint8_t>(13312, 0);
 };
@@ -362,6 +386,105 @@ TEST_F(ReaderPort, RegisteredItemsArriveAtThePollAndThenOnlyWhenTheyChange) {
     // A released index is given again to the next registration.
     reply = exchange(registration({{sv.major, 42211, 0, 1}}, {servo_index}));
     EXPECT_EQ(frame::Frame(reply).I32(36), servo_index);
+}
+
+// --- files on the data port, in frames ----------------------------------
+
+std::int32_t status_of(std::vector<std::uint8_t> reply) { return frame::Frame(reply).Status(); }
+
+struct Listing { std::int32_t status; std::vector<std::pair<std::string, std::string>> entries; };
+Listing list(FrameLink& link, const std::string& folder) {
+    auto open = request(257, 288);
+    frame::Frame(open).PutText(32, folder, 256);
+    Listing l{status_of(link.exchange(open)), {}};
+    if (l.status != 0) return l;
+    for (int guard = 0; guard < 100; ++guard) {
+        auto read = request(263, 296);
+        frame::Frame(read).PutText(40, "*", 2);
+        auto reply = link.exchange(read);
+        frame::Frame f(reply);
+        l.status = f.Status();
+        const auto area = f.Bytes(40, static_cast<std::size_t>(f.I16(34)));
+        std::vector<std::string> texts;
+        std::string text;
+        for (std::uint8_t b : area) {
+            if (b == 0) {
+                texts.push_back(text);
+                text.clear();
+            } else {
+                text.push_back(static_cast<char>(b));
+            }
+        }
+        for (std::size_t i = 0; i + 4 <= texts.size(); i += 4) l.entries.emplace_back(texts[i], texts[i + 1]);
+        if (l.status != 0) break;
+    }
+    return l;
+}
+
+TEST(DataPortFiles, AProgramGoesUpInBlocksIsListedComesBackAndIsDeleted) {
+    sim::Nc nc(simtest::machine(1));
+    sim::ZpkServer server(nc);
+    start_on_free_port(server);
+    FrameLink link(server.data_port());
+    std::string program = "(smptime=1)\r\n";
+    while (program.size() < 1700) program += "G91G01X1.F1000.\r\nG91G01X-1.\r\n";
+    program += "M30\r\n%";
+    const std::string path = "M01:\\PRG\\USER\\4711";
+
+    auto open = request(262, 296);
+    frame::Frame(open).PutI16(32, 1);
+    frame::Frame(open).PutText(40, path, 256);
+    ASSERT_EQ(status_of(link.exchange(open)), 0);
+    std::int16_t block = 1;
+    std::int32_t status = 0;
+    for (std::size_t at = 0; at < program.size(); at += 750, ++block) {
+        const std::size_t n = std::min<std::size_t>(750, program.size() - at);
+        auto data = request(262, 792);
+        frame::Frame f(data);
+        f.PutI16(32, 1);
+        f.PutI16(34, static_cast<std::int16_t>(n < 750 ? -block : block));
+        f.PutI16(36, static_cast<std::int16_t>(n));
+        f.PutBytes(40, program.data() + at, n);
+        status = status_of(link.exchange(data));
+        ASSERT_EQ(status, n < 750 ? 1 : 0) << "block " << block;
+    }
+    EXPECT_EQ(nc.get_file(path), program);
+
+    const Listing l = list(link, "M01:\\PRG\\USER\\");
+    EXPECT_EQ(l.status, 1);
+    ASSERT_EQ(l.entries.size(), 1u);
+    EXPECT_EQ(l.entries[0].first, "4711");
+    EXPECT_EQ(l.entries[0].second, std::to_string(program.size()));
+
+    auto fetch = request(262, 300);
+    frame::Frame(fetch).PutI16(32, 2);
+    frame::Frame(fetch).PutText(44, path, 256);
+    ASSERT_EQ(status_of(link.exchange(fetch)), 0);
+    std::string back;
+    for (std::int16_t b = 1; b < 10; ++b) {
+        auto next = request(262, 300);
+        frame::Frame(next).PutI16(32, 2);
+        frame::Frame(next).PutI16(34, b);
+        auto reply = link.exchange(next);
+        frame::Frame f(reply);
+        const auto bytes = f.Bytes(40, static_cast<std::size_t>(f.I16(38)));
+        back.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (f.Status() != 0) {
+            EXPECT_EQ(f.Status(), 1);
+            break;
+        }
+    }
+    EXPECT_EQ(back, program);
+
+    auto remove = request(260, 288);
+    frame::Frame(remove).PutText(32, path, 256);
+    EXPECT_EQ(status_of(link.exchange(remove)), 0);
+    EXPECT_TRUE(list(link, "M01:\\PRG\\USER\\").entries.empty());
+    EXPECT_EQ(status_of(link.exchange(remove)), sim::kNoFile);
+
+    // A full program area refuses the upload when it opens.
+    nc.set_program_area_full(true);
+    EXPECT_EQ(status_of(link.exchange(open)), sim::kNoProgramArea);
 }
 
 // --- ncsim as its own process --------------------------------------------
