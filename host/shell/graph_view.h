@@ -1,6 +1,8 @@
 // host/shell/graph_view.h
 #pragma once
 #include <QWidget>
+#include <cstdint>
+#include <vector>
 
 #include "host/model/export.h"
 #include "host/shell/wnd.h"
@@ -21,8 +23,24 @@ public:
     // Fills the graph bitmap with white.
     void ClearGraphBitmap();
 
+    // The picture of the graph, text and memo areas (see image_export.h).
+    void CaptureWindowDib(std::vector<std::uint8_t>& block, bool bottomUp);
+    static int WriteBmpFile(const std::vector<std::uint8_t>& block, const CString& path);
+    static int WritePngFile(std::vector<std::uint8_t>& block, const CString& path);
+    // Command 35083: asks for a .png or .bmp name and writes the picture.
+    void OnSaveImage();
+    // Saves the picture by the name's extension; 0 when the name has neither
+    // or the file could not be written.
+    int SaveImage(const CString& path);
+    // Commands 35158 and 57634: the view as shown, to the clipboard.
+    void CopyImageToClipboard();
+
     CRect GetClientRectangle() const override { return CRect(0, 0, width(), height()); }
     void InvalidateWindow() override { update(); }
+    // The window's DC: Graph only measures with it and makes memory DCs
+    // compatible with it; the drawing itself goes into the graph bitmap.
+    CDC* GetDC() override;
+    void ReleaseDC(CDC* dc) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -30,4 +48,5 @@ protected:
 
 private:
     CBitmap m_LineBmp;
+    std::unique_ptr<CDC> m_WindowDC;
 };

@@ -118,6 +118,8 @@ void add_entries(shell::Menu& menu, std::span<const MenuEntry> entries) {
 constexpr UINT kIdEditClear = 57632, kIdEditClearAll = 57633, kIdEditCopy = 57634, kIdEditCut = 57635,
                kIdEditPaste = 57637, kIdEditSelectAll = 57642, kIdEditUndo = 57643;
 
+constexpr UINT kIdSaveImage = 35083, kIdCopyImage = 35158;
+
 bool memo_command(CMemoView& memo, UINT id) {
     switch (id) {
     case kIdEditClear: memo.textCursor().removeSelectedText(); return true;
@@ -369,6 +371,15 @@ void CMainFrame::OnCommand(UINT id) {
     }
     // The view with the focus has the first say, as in command routing.
     if (m_pMemoView != nullptr && m_pMemoView->hasFocus() && memo_command(*m_pMemoView, id)) return;
+    // Image commands reach the graph view from every view.
+    if (id == kIdSaveImage && m_pGraphView != nullptr) {
+        m_pGraphView->OnSaveImage();
+        return;
+    }
+    if ((id == kIdCopyImage || id == kIdEditCopy) && m_pGraphView != nullptr) {
+        m_pGraphView->CopyImageToClipboard();
+        return;
+    }
     shell::document_link().OnCommand(id);
 }
 

@@ -8,6 +8,7 @@ namespace {
 
 constexpr platform::strings::Entry kStrings[] = {
     {128, "Axiotune"},
+    {2000, "ﾌｧｲﾙ書き込みに失敗しました。\nﾃﾞｨｽｸ空き容量または書き込み権限があるかを確認してください。"},
     {2001, "Windows XP(SP3以降)で実行してください。\n"},
     {61488, "▲"},
     {61489, "▼"},

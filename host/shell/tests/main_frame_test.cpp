@@ -56,11 +56,11 @@ TEST_F(Frame, FunctionKeysDescendAscendAndPostPlainCommands) {
     EXPECT_FALSE(bar.IsBackItem(0));
 
     frame->OnCommand(35052);  // F3: the Edit popup
-    frame->OnCommand(35052);  // its first command, posted to the frame
+    frame->OnCommand(35053);  // F4: its second command, posted to the frame
     EXPECT_TRUE(document.m_Commands.empty());
     platform::window::pump_pending();
     QApplication::processEvents();
-    EXPECT_EQ(document.m_Commands, std::vector<UINT>{35158});
+    EXPECT_EQ(document.m_Commands, std::vector<UINT>{35157});
 }
 
 TEST_F(Frame, FunctionBarScrollsOnlyWithinItsItems) {

@@ -11,6 +11,7 @@
 #include "graph/graph_info.h"
 #include "host/shell/kvt_app.h"
 #include "host/shell/main_frame.h"
+#include "host/shell/text_view.h"
 #include "host/shell/shell_host_services.h"
 #include "platform/paths.h"
 #include "platform/qt/bindings.h"
@@ -120,6 +121,8 @@ void FakeDocument::TakeResults() {
         m_Plugin.GetGraphInfo(&graph, n);
         m_GraphPlots.push_back(graph.m_GraphData.GetPlotCount());
     }
+    m_Plugin.RedrawGraph();
+    if (CTextView* text = CKVTApp::Get() != nullptr ? CKVTApp::Get()->m_pTextView : nullptr) text->OnDraw();
 }
 
 }  // namespace shell_test

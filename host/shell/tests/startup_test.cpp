@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QImage>
+#include <png.h>
 
+#include "host/shell/graph_view.h"
 #include "host/shell/kvt_app.h"
 #include "host/shell/main_frame.h"
 #include "host/shell/memo_view.h"
@@ -98,6 +101,52 @@ TEST_F(Startup, APluginFromTheToolsMenuHandsItsGraphsToTheDocument) {
     EXPECT_TRUE(app->GetPlugin().IsPluginLoaded());
     EXPECT_EQ(document().m_GraphPlots, (std::vector<int>{1, 1}));
     EXPECT_STREQ(frame.GetWindowTitle(), "Axiotune");
+    app->ExitInstance();
+}
+
+// Pixels in the red of the test plug-in's first plot.
+int red_pixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60) ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(Startup, SavesTheWindowAsPngAndBmpAndRendersAScreenshot) {
+    ASSERT_TRUE(app->InitInstance());
+    CMainFrame& frame = *app->GetMainFrame();
+    frame.resize(1000, 700);
+    QApplication::processEvents();
+    frame.OnCommand(32772);
+    CStringArray memo;
+    memo.Add("memo line one");
+    frame.GetMemoView()->AppendMemoLines(memo);
+    QApplication::processEvents();
+
+    const auto png = shell_test::data_dir() / "window.png";
+    const auto bmp = shell_test::data_dir() / "window.BMP";
+    ASSERT_EQ(frame.GetGraphView()->SaveImage(CString(png.string())), 1);
+    ASSERT_EQ(frame.GetGraphView()->SaveImage(CString(bmp.string())), 1);
+    EXPECT_EQ(frame.GetGraphView()->SaveImage(CString((shell_test::data_dir() / "window.gif").string())), 0);
+
+    QImage fromPng(QString::fromStdString(png.string()), "PNG");
+    QImage fromBmp(QString::fromStdString(bmp.string()), "BMP");
+    ASSERT_FALSE(fromPng.isNull());
+    EXPECT_EQ(fromPng.width(), frame.GetMainSplitter()->width());
+    EXPECT_EQ(fromPng.height(), frame.GetMainSplitter()->height());
+    EXPECT_EQ(fromBmp.convertToFormat(QImage::Format_RGB32), fromPng.convertToFormat(QImage::Format_RGB32));
+    // The plug-in drew its graphs into the picture.
+    EXPECT_GT(red_pixels(fromPng), 100);
+
+    const QImage screenshot = frame.grab().toImage();
+    const auto shot = std::filesystem::path(SHELL_TEST_OUTPUT) / "main_window.png";
+    std::filesystem::create_directories(shot.parent_path());
+    ASSERT_TRUE(screenshot.save(QString::fromStdString(shot.string()), "PNG"));
+    EXPECT_GT(red_pixels(screenshot), 100);
     app->ExitInstance();
 }
 

@@ -42,6 +42,7 @@ HWND main_window() { return FindWindow(nullptr, "Axiotune"); }
 
 #ifdef PLUGIN_FILLS
 void fill() {
+    container().SetViewPattern(2, 1);
     for (int region = 0; region < 2; ++region) {
         CGraphInfo graph;
         CGraphData data;
@@ -54,6 +55,10 @@ void fill() {
         data.SetDPointArray(0, x, y, 50);
         data.SetPenCol(0, region == 0 ? RGB(255, 0, 0) : RGB(0, 0, 255));
         graph.SetGraphData(data);
+        graph.m_AxisX.SetMinValue(0.0);
+        graph.m_AxisX.SetMaxValue(50.0);
+        graph.m_AxisY.SetMinValue(-3.0);
+        graph.m_AxisY.SetMaxValue(3.0);
         container().AddGraphInfo(graph, region);
     }
     CTextInfo text;
