@@ -37,6 +37,7 @@ CGraphView::CGraphView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (CKVTApp* app = CKVTApp::Get()) app->m_pGraphView = this;
     graph::global_info().m_pGraphWnd = this;
+    graph::global_info().m_iGraphDrawState = 1;
     ResetBitmaps();
 }
 
@@ -44,7 +45,10 @@ CGraphView::~CGraphView() {
     CGlobalInfo& info = graph::global_info();
     if (info.m_pGraphBmp == &m_Bitmap) info.m_pGraphBmp = nullptr;
     if (info.m_pLineBmp == &m_LineBmp) info.m_pLineBmp = nullptr;
-    if (info.m_pGraphWnd == this) info.m_pGraphWnd = nullptr;
+    if (info.m_pGraphWnd == this) {
+        info.m_pGraphWnd = nullptr;
+        info.m_iGraphDrawState = 0;
+    }
     if (CKVTApp* app = CKVTApp::Get(); app != nullptr && app->m_pGraphView == this) app->m_pGraphView = nullptr;
 }
 

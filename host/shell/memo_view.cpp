@@ -47,6 +47,15 @@ CMemoView::CMemoView(QWidget* parent) : QPlainTextEdit(parent) {
     font.setPointSize(9);
     setFont(font);
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    graph::global_info().m_pMemoWnd = this;
+    graph::global_info().m_iMemoDrawState = 1;
+}
+
+CMemoView::~CMemoView() {
+    if (graph::global_info().m_pMemoWnd == this) {
+        graph::global_info().m_pMemoWnd = nullptr;
+        graph::global_info().m_iMemoDrawState = 0;
+    }
 }
 
 BOOL CMemoView::IsMemoEmpty() const { return document()->isEmpty() ? TRUE : FALSE; }

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 
 #include "host/model/export.h"
+#include "host/shell/wnd.h"
 #include "platform/containers.h"
 #include "platform/string.h"
 
@@ -18,9 +19,15 @@ AXIOTUNE_API void memo_lines(std::string_view text, int n, CStringArray& out);
 
 // The lower pane of the right splitter: free notes on the measurement, saved
 // with the document, printed and exported with the graphs.
-class AXIOTUNE_API CMemoView : public QPlainTextEdit {
+class AXIOTUNE_API CMemoView : public QPlainTextEdit, public CWnd {
 public:
     explicit CMemoView(QWidget* parent = nullptr);
+    ~CMemoView() override;
+
+    CRect GetClientRectangle() const override { return CRect(0, 0, width(), height()); }
+    // The memo is an edit control: nothing draws into it but itself.
+    CDC* GetDC() override { return nullptr; }
+    void InvalidateWindow() override { viewport()->update(); }
 
     BOOL IsMemoEmpty() const;
     void GetMemoText(CString& text) const;

@@ -13,11 +13,15 @@ CTextView::CTextView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (CKVTApp* app = CKVTApp::Get()) app->m_pTextView = this;
     graph::global_info().m_pTextWnd = this;
+    graph::global_info().m_iTextDrawState = 1;
     FitBitmap(1, 1);
 }
 
 CTextView::~CTextView() {
-    if (graph::global_info().m_pTextWnd == this) graph::global_info().m_pTextWnd = nullptr;
+    if (graph::global_info().m_pTextWnd == this) {
+        graph::global_info().m_pTextWnd = nullptr;
+        graph::global_info().m_iTextDrawState = 0;
+    }
     if (CKVTApp* app = CKVTApp::Get(); app != nullptr && app->m_pTextView == this) app->m_pTextView = nullptr;
 }
 
