@@ -119,6 +119,7 @@ public:
     double tapping_sync_error() const;
     // Called at the end of every servo period with the signals of every NC
     // axis (plain serial order) and of the first spindle; for the sampling.
+    // It runs under the NC's lock, so it must not call back into the NC.
     using SampleHook = std::function<void(long long tick, const std::vector<ServoSignals>& axes,
                                           const ServoSignals& spindle)>;
     void set_sample_hook(SampleHook hook);

@@ -202,6 +202,33 @@ TEST(PositionLoop, RaisingPgn1RaisesTheDroopOvershootAfterAnAcceleration) {
     EXPECT_GT(seen[2], 2 * seen[0]);
 }
 
+TEST(PositionLoop, AccelerationFeedForwardRelievesTheVelocityLoop) {
+    // Mean speed error of the velocity loop (r/min) while the command accelerates.
+    auto lag = [](int ffc) {
+        sim::Nc nc(quiet_machine());
+        set_servo(nc, 1, sim::sv::FFC, ffc);
+        const Record r = run(nc, {"G91G01X50.F5000.", "M30"});
+        std::vector<double> acc(r.axes.size(), 0.0);
+        double top = 0;
+        for (std::size_t i = 2; i < r.axes.size(); ++i) {
+            const double p0 = r.axes[i - 2][0].position_command, p1 = r.axes[i - 1][0].position_command;
+            acc[i] = (r.axes[i][0].position_command - 2 * p1 + p0) / (kTick * kTick);
+            top = std::max(top, std::fabs(acc[i]));
+        }
+        double sum = 0;
+        int n = 0;
+        for (std::size_t i = 0; i < r.axes.size(); ++i) {
+            if (std::fabs(acc[i]) < 0.5 * top) continue;
+            sum += (r.axes[i][0].speed_command - r.axes[i][0].speed_feedback) * (acc[i] > 0 ? 1 : -1);
+            ++n;
+        }
+        return sum / n;
+    };
+    const double without = lag(0), with = lag(100);
+    EXPECT_GT(without, 1) << "the integrator must build the accelerating torque";
+    EXPECT_LT(std::fabs(with), 0.5 * without) << without << " -> " << with;
+}
+
 TEST(Acceleration, ShorterTimeConstantsRaiseThePeakCurrentUntilItSaturates) {
     std::vector<double> peaks;
     for (const char* tl : {"200", "100", "50", "5", "2"}) {
