@@ -1,0 +1,712 @@
+// host/model/document/kvt_doc.cpp
+#include "host/model/document/kvt_doc.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/commfunc/file_ctrl.h"
+#include "host/model/common_data.h"
+#include "host/model/document/doc_strings.h"
+#include "host/model/graph_mode_state.h"
+#include "host/model/two_point_cursor.h"
+#include "platform/number_text.h"
+#include "platform/profile.h"
+
+using namespace document;
+
+namespace {
+
+constexpr UINT kIdFileOpen = 57601;
+constexpr UINT kIdReadPlot = 35117;
+constexpr UINT kIdSaveAs = 57604;
+constexpr UINT kIdSave = 57603;
+constexpr UINT kIdSaveCursors = 35136;
+constexpr UINT kIdSaveCursorsKey = 35027;
+constexpr UINT kIdPrevPage = 35147;
+constexpr UINT kIdNextPage = 35146;
+constexpr UINT kIdRemeasure = 35144;
+constexpr UINT kIdMultiSearch = 35126;
+constexpr UINT kIdDeleteGraph = 35110;
+constexpr UINT kIdDroop = 35130;
+
+constexpr UINT kIdsDecide = 61462;
+constexpr UINT kIdsCancel = 61463;
+
+CKVTCommonData& common() { return CKVTCommonData::GetInstatnce(); }
+
+CString kvt_ini() { return CommFunc::CFileCtrl::GetLocalDirPath() + "KVT.ini"; }
+
+CString number(const char* format, double value) {
+    return CString(platform::numtext::crt_format(format, value));
+}
+
+// Command rows: the tool-mode bits that disable the command and whether it
+// needs condition E (graph mode allows it, plug-in loaded, some plot data).
+struct CommandRule {
+    UINT id;
+    bool needsE;
+    DWORD notBits;
+    DWORD checkBits;
+};
+
+constexpr DWORD kNot1_2_4_16 = kToolZoom | kToolSearch | kToolDrag | kToolMultiSearch;
+constexpr DWORD kNot1_2_16 = kToolZoom | kToolSearch | kToolMultiSearch;
+constexpr DWORD kCursorBits = kToolCursor | kToolCursorLink;
+
+constexpr CommandRule kRules[] = {
+    {kIdReadPlot, true, kNot1_2_4_16, 0},
+    {kIdSaveAs, true, kNot1_2_4_16, 0},
+    {kIdSave, true, kNot1_2_4_16, 0},
+    {35083, true, 0, 0},
+    {57607, true, 0, 0},
+    {57609, true, 0, 0},
+    {35158, true, 0, 0},
+    {35157, true, 0, 0},
+    {35145, true, 0, 0},
+    {35084, true, kNot1_2_16, 0},
+    {35000, true, 0, 0},
+    {35003, true, kNot1_2_16, 0},
+    {35127, true, kNot1_2_16, 0},
+    {35085, true, kCursorBits, kToolZoom},
+    {35086, true, kToolMultiSearch | kCursorBits, kToolSearch},
+    {35105, true, kNot1_2_16 | kCursorBits, kToolDrag},
+    {35142, true, kNot1_2_16, 0},
+    {35133, true, kNot1_2_16, kCursorBits},
+    {35131, true, kNot1_2_16, 0},
+    {35132, true, kNot1_2_16, 0},
+    {35155, true, kNot1_2_16, 0},
+    {35148, true, kNot1_2_16, 0},
+    {35153, true, kNot1_2_16, 0},
+    {35154, true, kNot1_2_16, 0},
+};
+
+}  // namespace
+
+CKVTDoc::CKVTDoc(DocHost* host)
+    : m_pHost(host != nullptr ? host : &m_NoHost),
+      m_TextSource([this]() -> const CGraphInfo* {
+          return m_Graphs.GetSize() > 0 ? &m_Graphs[0] : nullptr;
+      }) {
+    m_TextViewData.SetDocument(&m_TextSource);
+    common().Initialize(&m_TextViewData);
+}
+
+CKVTDoc::~CKVTDoc() = default;
+
+// ---- queries -------------------------------------------------------------
+
+bool CKVTDoc::HasPlotData(int n) {
+    if (!m_pHost->IsPluginLoaded() || n < 0 || n >= m_pHost->GetGraphInfoSize()) {
+        return false;
+    }
+    const CGraphInfo* graph = m_pHost->GetPluginGraphInfoPtr(n);
+    return graph != nullptr && graph->m_GraphData.IsPlot() == 1;
+}
+
+bool CKVTDoc::HasAnyPlotData() {
+    const int count = m_pHost->IsPluginLoaded() ? m_pHost->GetGraphInfoSize() : 0;
+    for (int n = 0; n < count; ++n) {
+        if (HasPlotData(n)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CKVTDoc::HasPlottedGraphsOnPage(int column, int m) {
+    const CViewPattern* pattern = m_GlobalInfo.GetViewPattern();
+    if (column < 0 || column >= pattern->GetColumns()) {
+        return false;
+    }
+    int found = 0;
+    for (int row = 0; row < pattern->GetRows(); ++row) {
+        if (HasPlotData(pattern->CnvRgnNo(row, column)) && ++found >= m) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CKVTDoc::EnabledE(UINT id) {
+    return common().CheckEnableMenu(id) && m_pHost->IsPluginLoaded() && HasAnyPlotData();
+}
+
+CommandState CKVTDoc::GetCommandState(UINT id) {
+    CommandState state;
+    const bool loadedWithData = m_pHost->IsPluginLoaded() && HasAnyPlotData();
+    switch (id) {
+        case kIdFileOpen:
+            state.enabled = common().CheckEnableMenu(id) && !IsToolModeOn(kNot1_2_4_16);
+            return state;
+        case kIdSaveCursors:
+        case kIdSaveCursorsKey:
+            state.enabled = loadedWithData && IsToolModeOn(kCursorBits);
+            return state;
+        case kIdDroop:
+            state.enabled = true;
+            return state;
+        case kIdRemeasure:
+            return state;
+        case kIdDeleteGraph:
+            state.enabled = EnabledE(id) && !IsToolModeOn(kToolSearch | kToolMultiSearch) &&
+                            common().IsXYMode();
+            return state;
+        case kIdMultiSearch:
+            state.enabled = EnabledE(id) && HasPlottedGraphsOnPage(0, 2) &&
+                            !IsToolModeOn(kToolSearch);
+            state.checked = IsToolModeOn(kToolMultiSearch);
+            return state;
+        case 35134:
+            state.enabled = EnabledE(id) && !IsToolModeOn(kNot1_2_16) && IsToolModeOn(kCursorBits);
+            state.checked = IsToolModeOn(kToolCursorLink);
+            return state;
+        case 35137:
+            state.enabled = EnabledE(id) && IsToolModeOn(kCursorBits);
+            return state;
+        case kIdPrevPage:
+        case kIdNextPage: {
+            const int page = common().GetActiveGraphViewPages();
+            const bool room = id == kIdPrevPage ? page > 1 : page < 4;
+            state.enabled = room && EnabledE(id) && !IsToolModeOn(kNot1_2_16);
+            return state;
+        }
+        default:
+            break;
+    }
+    for (const CommandRule& rule : kRules) {
+        if (rule.id == id) {
+            state.enabled = (!rule.needsE || EnabledE(id)) && !IsToolModeOn(rule.notBits);
+            state.checked = rule.checkBits != 0 && IsToolModeOn(rule.checkBits);
+            return state;
+        }
+    }
+    state.enabled = true;  // commands of the tools menu and the shortcuts
+    return state;
+}
+
+// ---- plug-in start flows -------------------------------------------------
+
+void CKVTDoc::ClearForStart() {
+    for (int n = 0; n < GetGraphCount(); ++n) {
+        m_Graphs[n].ClearGraph();
+    }
+    m_TextInfo.ClearTextData();
+    ClearAll();
+    ClearGraphsAndText();
+    m_pHost->ResetGraphBitmap();
+    m_pHost->ResetLineBitmap();
+    m_GlobalInfo.m_pStatusBar = m_pHost->GetStatusBar();
+}
+
+void CKVTDoc::TakePluginResults() {
+    m_pHost->GetGlobalInfo(m_GlobalInfo);
+    const CViewPattern* pattern = m_GlobalInfo.GetViewPattern();
+    m_ViewPattern.SetSize(pattern->GetRows(), pattern->GetColumns());
+    for (int i = 0; i < m_pHost->GetGraphInfoSize(); ++i) {
+        CGraphInfo scratch;
+        m_pHost->GetGraphInfo(scratch, i);
+        const int at = static_cast<int>(m_Graphs.Add(scratch));
+        m_InitialAxes.Add(CAxisInfoSet(scratch.m_AxisX, scratch.m_AxisY, scratch.m_AxisZ));
+        m_Graphs[at].m_bOverlayRefit = 0;
+        KeepInitialView(i, true);
+    }
+    PadGraphsToPattern(*m_GlobalInfo.GetViewPattern());
+    m_bResults = 1;
+}
+
+void CKVTDoc::StartPluginIntoDocument(UINT id) {
+    m_pHost->SetToolCursor(0);
+    m_pHost->BeginWaitCursor();
+    if (m_bResults != 1) {
+        // After a cancelled measurement the launcher only runs again.
+        m_pHost->RunPluginOnce(id);
+        m_pHost->EndWaitCursor();
+        m_bResults = 1;
+        return;
+    }
+    SaveAxisSettings();
+    ClearForStart();
+    m_pHost->StartPlugin(id, m_GlobalInfo);
+    m_pHost->EndWaitCursor();
+    TakePluginResults();
+}
+
+void CKVTDoc::StartPluginFromPath(const CString& path) {
+    m_pHost->SetToolCursor(0);
+    m_pHost->BeginWaitCursor();
+    ClearForStart();
+    m_bMeasurementCanceled = 0;
+    m_pHost->StartPluginByPath(path, m_GlobalInfo);
+    m_pHost->EndWaitCursor();
+    TakePluginResults();
+    if (m_bMeasurementCanceled == 1) {
+        m_pHost->FreePlugin();
+        m_bResults = 0;
+        m_pHost->SetRestartTimer();
+    }
+}
+
+void CKVTDoc::OnPluginCommand(UINT id) {
+    StartPluginIntoDocument(id);
+    m_uLastPluginCommand = id;
+}
+
+// ---- clearing and views --------------------------------------------------
+
+void CKVTDoc::ClearAll() {
+    m_pHost->FreePlugin();
+    m_Graphs.RemoveAll();
+    m_InitialAxes.RemoveAll();
+    m_PromptItems.RemoveAll();
+    m_iPromptState = kPromptIdle;
+    m_dwToolMode = 0;
+    std::fill(std::begin(m_iMultiGraphs), std::end(m_iMultiGraphs), 0);
+    if (CKVTGraphModeState* state = common().GetCurrentGraphMode()) {
+        state->OnDeleteGraph(0);
+    }
+}
+
+void CKVTDoc::ClearGraphsAndText() {
+    m_Graphs.RemoveAll();
+    m_InitialAxes.RemoveAll();
+    m_TextInfo.Init();
+    m_iPromptState = kPromptIdle;
+    std::fill(std::begin(m_iMultiGraphs), std::end(m_iMultiGraphs), 0);
+}
+
+void CKVTDoc::KeepInitialView(int n, bool store) {
+    if (n < 0 || n >= GetGraphCount() || n >= GetAxisSetCount()) {
+        return;
+    }
+    CGraphInfo& graph = m_Graphs[n];
+    CAxisInfoSet& set = m_InitialAxes[n];
+    auto keepRange = [](CAxisInfo& kept, const CAxisInfo& axis) {
+        kept.SetExponent(axis);
+        kept.SetMaxValue(axis.GetMaxValue());
+        kept.SetMinValue(axis.GetMinValue());
+        kept.CopyLabel(axis);
+    };
+    keepRange(set.m_AxisX, graph.m_AxisX);
+    keepRange(set.m_AxisY, graph.m_AxisY);
+    if (graph.m_iGraphType == graph::kGraph3D) {
+        keepRange(set.m_AxisZ, graph.m_AxisZ);
+    }
+    if (store) {
+        const CGraphInfo copy(graph);
+        m_pHost->GetGraphInfo(graph, n);
+        set.m_AxisX.SetAxisInfo(graph.m_AxisX);
+        set.m_AxisY.SetAxisInfo(graph.m_AxisY);
+        set.m_AxisZ.SetAxisInfo(graph.m_AxisZ);
+        if (copy.m_bOverlayRefit == 0) {
+            graph.m_SavedOverlayLabels.Copy(graph.m_OverlayLabels);
+            graph.m_SavedOverlayLines.Copy(graph.m_OverlayLines);
+        }
+        graph.m_bOverlayRefit = copy.m_bOverlayRefit;
+        graph.m_iKeepOffsetX = graph.m_iOffsetX;
+        graph.m_iKeepOffsetY = graph.m_iOffsetY;
+        if (graph.m_iGraphType == graph::kGraph3D) {
+            graph.m_CameraKeep = copy.m_CameraPos;
+            graph.m_iKeepZoom = graph.m_stMag.m_i3DZoom;
+            graph.m_iKeepPanX = graph.m_iPanX;
+            graph.m_iKeepPanY = graph.m_iPanY;
+        } else if (graph.m_iGraphType == graph::kGraphCircle) {
+            tagCIRCLE_ES& keep = graph.m_stCircleKeep;
+            keep.m_ptCenterPos = copy.m_stCircleData.m_ptCenterPos;
+            keep.m_dMagVal = copy.m_stCircleData.m_dMagVal;
+            keep.m_dWindowAngle = copy.m_stCircleData.m_dWindowAngle;
+            keep.m_bAutoCenterPos = copy.m_stCircleData.m_bAutoCenterPos;
+            keep.m_dRefRadius = graph.m_stCircleData.m_dRefRadius;
+            keep.m_dCircleScale = graph.m_stCircleData.m_dCircleScale;
+            keep.m_dFeed = graph.m_stCircleData.m_dFeed;
+        }
+        graph.m_bRescaleOnCopy = 1;
+        m_pHost->SetGraphInfo(graph, n);
+        graph.m_bOverlayRefit = 0;
+        graph.m_bRescaleOnCopy = 0;
+        return;
+    }
+    graph.m_AxisX = set.m_AxisX;
+    graph.m_AxisY = set.m_AxisY;
+    graph.m_AxisZ = set.m_AxisZ;
+    graph.m_OverlayLabels.Copy(graph.m_SavedOverlayLabels);
+    graph.m_OverlayLines.Copy(graph.m_SavedOverlayLines);
+    graph.m_iOffsetX = graph.m_iKeepOffsetX;
+    graph.m_iOffsetY = graph.m_iKeepOffsetY;
+    graph.m_rcOverlay = graph.m_rcOverlayKeep;
+    if (graph.m_iGraphType == graph::kGraph3D) {
+        graph.m_CameraPos = graph.m_CameraKeep;
+        graph.m_stMag.m_i3DZoom = graph.m_iKeepZoom;
+        graph.m_iPanX = graph.m_iKeepPanX;
+        graph.m_iPanY = graph.m_iKeepPanY;
+    } else if (graph.m_iGraphType == graph::kGraphCircle) {
+        graph.m_stCircleData = graph.m_stCircleKeep;
+    }
+    graph.m_bRescaleOnCopy = 1;
+    m_pHost->SetGraphInfo(graph, n);
+    graph.m_bOverlayRefit = 0;
+    graph.m_bRescaleOnCopy = 0;
+    m_pHost->RedrawGraph();
+}
+
+void CKVTDoc::PadGraphsToPattern(const CViewPattern& pattern) {
+    const int regions = pattern.GetRows() * pattern.GetColumns();
+    for (int i = m_pHost->GetGraphInfoSize(); i < regions; ++i) {
+        CGraphInfo graph;
+        m_pHost->SetGraphInfo(graph, i);
+        m_Graphs.Add(graph);
+        m_InitialAxes.Add(CAxisInfoSet(graph.m_AxisX, graph.m_AxisY, graph.m_AxisZ));
+    }
+}
+
+void CKVTDoc::SyncGraphsWithPlugin(bool rebuild) {
+    if (rebuild) {
+        m_Graphs.RemoveAll();
+        for (int i = 0; i < m_pHost->GetGraphInfoSize(); ++i) {
+            CGraphInfo graph;
+            m_pHost->GetGraphInfo(graph, i);
+            m_Graphs.Add(graph);
+        }
+        return;
+    }
+    for (int i = 0; i < GetGraphCount(); ++i) {
+        m_Graphs[i].m_bRescaleOnCopy = 1;
+        m_pHost->SetGraphInfo(m_Graphs[i], i);
+        m_Graphs[i].m_bRescaleOnCopy = 0;
+    }
+    m_pHost->RedrawGraph();
+}
+
+void CKVTDoc::SaveAxisSettings() {
+    const CString file = kvt_ini();
+    auto put = [&](const char* key, int n, const CString& value) {
+        CString name;
+        name.Format("%s%d", key, n);
+        WritePrivateProfileString("AxisInfo", name, value, file);
+    };
+    if (GetGraphCount() == 0) {
+        put("AutoScale", 0, "1");
+        put("MagVal", 0, number("%e", 0.0));
+        put("CircleScale", 0, number("%e", 0.0));
+        for (const char* key : {"AxisXMin", "AxisXMax", "AxisYMin", "AxisYMax"}) {
+            put(key, 0, number("%f", 0.0));
+        }
+        return;
+    }
+    for (int n = 0; n < GetGraphCount(); ++n) {
+        const bool plotted = HasPlotData(n) && n < GetAxisSetCount();
+        const CGraphInfo fallback;
+        const CAxisInfoSet fallbackSet;
+        const CGraphInfo& graph = plotted ? m_Graphs[n] : fallback;
+        const CAxisInfoSet& set = plotted ? m_InitialAxes[n] : fallbackSet;
+        CString value;
+        value.Format("%d", graph.m_iGraphType);
+        put("GraphType", n, value);
+        value.Format("%d", graph.m_bAutoScale);
+        put("AutoScale", n, value);
+        put("MagVal", n, number("%e", graph.m_stCircleData.m_dMagVal));
+        put("CircleScale", n, number("%e", graph.m_stCircleData.m_dCircleScale));
+        put("AxisXMin", n, number("%f", set.m_AxisX.GetMinValue()));
+        put("AxisXMax", n, number("%f", set.m_AxisX.GetMaxValue()));
+        put("AxisYMin", n, number("%f", set.m_AxisY.GetMinValue()));
+        put("AxisYMax", n, number("%f", set.m_AxisY.GetMaxValue()));
+    }
+}
+
+// ---- the graph-pick prompt -----------------------------------------------
+
+int CKVTDoc::BeginGraphSelection(int promptId, COLORREF colour) {
+    if (!m_pHost->IsPluginLoaded()) {
+        m_iPendingPrompt = -1;
+        return 0;
+    }
+    if (IsToolModeOn(kToolZoom)) {
+        OnZoom();
+    }
+    if (IsToolModeOn(kToolDrag)) {
+        OnDrag();
+    }
+    m_iPendingPrompt = promptId;
+    m_pHost->SetStatusText(doc_string(static_cast<UINT>(promptId)));
+    m_iPromptState = kPromptRunning;
+    m_PromptItems.RemoveAll();
+    SMenuItemInfo decide;
+    decide.strText = doc_string(kIdsDecide);
+    decide.iItemId = 1;
+    SMenuItemInfo cancel;
+    cancel.strText = doc_string(kIdsCancel);
+    cancel.iItemId = 2;
+    m_PromptItems.Add(decide);
+    m_PromptItems.Add(cancel);
+    m_pHost->SetPromptItems(m_PromptItems);
+    m_iHighlighted = 0;
+    m_pHost->DrawRegionFrame(0, colour);
+    m_pHost->FocusMainFrame();
+    return 1;
+}
+
+void CKVTDoc::DecidePrompt(int state) {
+    if (m_iPromptState != kPromptRunning) {
+        return;
+    }
+    m_iPromptState = state;
+    EndGraphSelection();
+}
+
+void CKVTDoc::OnMainMenuOpened() {
+    m_iPreselected = -1;
+    CancelRunningPrompt();
+}
+
+void CKVTDoc::CancelRunningPrompt() {
+    if (m_iPromptState == kPromptRunning) {
+        m_iPromptState = kPromptCancelled;
+        EndGraphSelection();
+    }
+}
+
+void CKVTDoc::EndGraphSelection() {
+    m_pHost->DrawRegionFrame(m_iHighlighted, kEraseFrameColour);
+    m_PromptItems.RemoveAll();
+    m_pHost->SetPromptItems(m_PromptItems);
+    const bool cancelled = m_iPromptState == kPromptCancelled;
+    if (cancelled) {
+        m_iHighlighted = -1;
+        m_iPendingPrompt = -1;
+    }
+    m_iPromptState = kPromptIdle;
+    m_pHost->SetStatusText(CString());
+    m_pHost->RestoreFunctionBar();
+    if (!cancelled) {
+        RunPendingPrompt(m_iHighlighted);
+    }
+}
+
+void CKVTDoc::RunPendingPrompt(int n) {
+    switch (m_iPendingPrompt) {
+        case kPromptSaveAs:
+            SaveGraphFile(n, kSaveAs);
+            break;
+        case kPromptOverwrite:
+            SaveGraphFile(n, kSaveOverwrite);
+            break;
+        case kPromptOpen:
+            OpenGraphFile(n);
+            break;
+        case kPromptReadPlot:
+            ReadPlotData(n);
+            break;
+        default:
+            // The search, axis-range, graph-setting and delete commands run
+            // in the views' layer, which reads the decided graph.
+            break;
+    }
+}
+
+void CKVTDoc::RunOnGraph(int promptId, void (CKVTDoc::*command)(int)) {
+    CancelRunningPrompt();
+    if (m_iPreselected >= 0) {
+        const int n = m_iPreselected;
+        m_iPreselected = -1;
+        (this->*command)(n);
+        return;
+    }
+    BeginGraphSelection(promptId, kPromptFrameColour);
+}
+
+// ---- tool modes ----------------------------------------------------------
+
+void CKVTDoc::OnZoom() {
+    if (IsToolModeOn(kToolZoom)) {
+        m_pHost->SetToolCursor(0);
+        ClearToolMode(kToolZoom);
+    } else {
+        SetToolMode(kToolZoom);
+    }
+    SyncGraphsWithPlugin(true);
+}
+
+void CKVTDoc::OnDrag() {
+    if (IsToolModeOn(kToolDrag)) {
+        ClearToolMode(kToolDrag);
+        m_pHost->SetToolCursor(0);
+    } else {
+        SetToolMode(kToolDrag);
+    }
+}
+
+void CKVTDoc::SetToolMode(DWORD bit) {
+    auto hideCursor = [this]() {
+        common().Get2PointCursorDrawer().HideCursor();
+        ClearToolMode(kCursorBits);
+    };
+    if (bit == kToolZoom || bit == kToolSearch || bit == kToolMultiSearch) {
+        if (IsToolModeOn(kToolDrag)) {
+            OnDrag();
+        }
+        hideCursor();
+    } else if (bit == kToolDrag) {
+        if (IsToolModeOn(kToolZoom)) {
+            OnZoom();
+        }
+        // Search and multi search end through their commands in the views'
+        // layer; here their bits go.
+        ClearToolMode(kToolSearch | kToolMultiSearch);
+        hideCursor();
+    } else if (bit == kToolCursor || bit == kToolCursorLink) {
+        if (IsToolModeOn(kToolZoom)) {
+            OnZoom();
+        }
+        if (IsToolModeOn(kToolDrag)) {
+            OnDrag();
+        }
+        ClearToolMode(kToolSearch | kToolMultiSearch);
+    }
+    m_dwToolMode |= bit;
+}
+
+// ---- mouse operations ----------------------------------------------------
+
+void CKVTDoc::GetPixelScale(int n, double& ux, double& uy) {
+    ux = 0.0;
+    uy = 0.0;
+    if (n < 0 || n >= GetGraphCount()) {
+        return;
+    }
+    const CGraphInfo& g = m_Graphs[n];
+    const int width = g.m_rcPlot.right - g.m_rcPlot.left;
+    const int height = g.m_rcPlot.bottom - g.m_rcPlot.top;
+    if (width != 0) {
+        ux = (g.m_AxisX.GetMaxValue() - g.m_AxisX.GetMinValue()) / width;
+    }
+    if (height != 0) {
+        uy = (g.m_AxisY.GetMaxValue() - g.m_AxisY.GetMinValue()) / height;
+    }
+}
+
+void CKVTDoc::ShiftGraphAxes(int n, int dx, int dy) {
+    if (n < 0 || n >= GetGraphCount() || n >= m_pHost->GetGraphInfoSize()) {
+        return;
+    }
+    CGraphInfo& g = m_Graphs[n];
+    if (g.m_iGraphType == graph::kGraph3D) {
+        return;
+    }
+    m_pHost->GetGraphInfo(g, n);
+    double ux = 0.0;
+    double uy = 0.0;
+    GetPixelScale(n, ux, uy);
+    const double sx = dx * ux;
+    const double sy = dy * uy;
+    if (g.m_iGraphType == graph::kGraphLog) {
+        // The logarithmic X axis is scaled by f; a factor that is not above
+        // 0 (a shift of at most one unit) would divide by zero or flip the
+        // axis, so it changes nothing.
+        const double m = g.m_AxisX.GetMinValue();
+        const double f = std::log10(std::fabs(sx));
+        if (!(f > 0.0)) {
+            return;
+        }
+        if (dx < 0) {
+            const double by = m / f >= 1.0 ? f : m;
+            if (by == 0.0) {
+                return;
+            }
+            g.m_AxisX.DivMaxValue(by);
+            g.m_AxisX.DivMinValue(by);
+        } else {
+            if (!(f * m >= 1.0)) {
+                return;
+            }
+            g.m_AxisX.MulMaxValue(f);
+            g.m_AxisX.MulMinValue(f);
+        }
+        g.m_iDragX = 0;
+    } else {
+        g.m_AxisX.AddMaxValue(sx);
+        g.m_AxisX.AddMinValue(sx);
+        g.m_iDragX = dx;
+    }
+    g.m_AxisY.AddMaxValue(sy);
+    g.m_AxisY.AddMinValue(sy);
+    g.m_iDragY = dy;
+    g.m_bAutoScale = 0;
+    g.m_bRescaleOnCopy = 1;
+    m_pHost->SetGraphInfo(g, n);
+    g.m_bRescaleOnCopy = 0;
+    m_pHost->RedrawGraph();
+}
+
+void CKVTDoc::RestoreInitialAxes(int n) {
+    if (n < 0 || n >= GetGraphCount() || n >= GetAxisSetCount()) {
+        return;
+    }
+    KeepInitialView(n, false);
+}
+
+void CKVTDoc::MoveGraphCamera(int n, int dx, int dy) {
+    if (n < 0 || n >= GetGraphCount() || n >= m_pHost->GetGraphInfoSize()) {
+        return;
+    }
+    CGraphInfo& g = m_Graphs[n];
+    m_pHost->GetGraphInfo(g, n);
+    g.m_CameraPos.x += dx;
+    g.m_CameraPos.z += dy;
+    m_pHost->SetGraphInfo(g, n);
+    m_pHost->RedrawGraph();
+}
+
+// ---- cursor read-outs ----------------------------------------------------
+
+void CKVTDoc::SetCursorReadout(int wave, int a, int b) {
+    if (GetGraphCount() == 0 || wave < 0 || wave >= m_Graphs[0].m_GraphData.GetPlotCount()) {
+        return;
+    }
+    const CGraphData& data = m_Graphs[0].m_GraphData;
+    const LONG points = data.GetDPointArraySize(wave);
+    if (a < 0 || b < 0 || a >= points || b >= points) {
+        return;
+    }
+    const double ta = data.GetDPointArray(wave, a).x;
+    const double tb = data.GetDPointArray(wave, b).x;
+    m_TextViewData.SetCursorATime(ta);
+    m_TextViewData.SetCursorBTime(tb);
+    m_TextViewData.SetCursorDiffTime(tb - ta);
+    const double span = std::fabs(ta - tb);
+    m_TextViewData.SetFrequency(span == 0.0 ? 0.0 : 1.0 / span);
+}
+
+void CKVTDoc::SetCursorStatistics(int wave, int a, int b) {
+    if (GetGraphCount() == 0 || wave < 0 || wave >= m_Graphs[0].m_GraphData.GetPlotCount()) {
+        return;
+    }
+    const CGraphData& data = m_Graphs[0].m_GraphData;
+    const LONG points = data.GetDPointArraySize(wave);
+    if (a < 0 || b < 0 || a >= points || b >= points) {
+        return;
+    }
+    const int from = std::min(a, b);
+    const int to = std::max(a, b);
+    tagDPOINT highest = data.GetDPointArray(wave, from);
+    tagDPOINT lowest = highest;
+    double sum = 0.0;
+    double squares = 0.0;
+    for (int i = from; i <= to; ++i) {
+        const tagDPOINT p = data.GetDPointArray(wave, i);
+        if (p.y > highest.y) {
+            highest = p;
+        }
+        if (p.y < lowest.y) {
+            lowest = p;
+        }
+        sum += p.y;
+        squares += p.y * p.y;
+    }
+    const double count = to - from + 1;
+    m_TextViewData.SetValA(wave, data.GetDPointArray(wave, a).y);
+    m_TextViewData.SetValB(wave, data.GetDPointArray(wave, b).y);
+    m_TextViewData.SetMaxWithTime(wave, highest.y, highest.x);
+    m_TextViewData.SetMinWithTime(wave, lowest.y, lowest.x);
+    m_TextViewData.SetPeakToPeak(wave, highest.y - lowest.y);
+    m_TextViewData.SetAverage(wave, sum / count);
+    m_TextViewData.SetRms(wave, std::sqrt(squares / count));
+}

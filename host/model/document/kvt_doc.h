@@ -1,0 +1,183 @@
+// host/model/document/kvt_doc.h
+#pragma once
+#include "graph/axis_info.h"
+#include "graph/global_info.h"
+#include "graph/graph_info.h"
+#include "graph/text_info.h"
+#include "graph/view_pattern.h"
+#include "host/model/document/common_data_link.h"
+#include "host/model/document/doc_host.h"
+#include "host/model/document/text_view_data.h"
+#include "host/model/export.h"
+#include "platform/containers.h"
+
+class CKVTCommonData;
+
+namespace document {
+
+// Tool-mode bits.
+constexpr DWORD kToolZoom = 1;
+constexpr DWORD kToolSearch = 2;
+constexpr DWORD kToolDrag = 4;
+constexpr DWORD kToolMultiSearch = 16;
+constexpr DWORD kToolCursor = 128;
+constexpr DWORD kToolCursorLink = 256;
+
+// Prompt states.
+constexpr int kPromptIdle = 0;
+constexpr int kPromptRunning = 1;
+constexpr int kPromptDecided = 2;
+constexpr int kPromptCancelled = 3;
+
+constexpr COLORREF kPromptFrameColour = 0x4405FF;
+constexpr COLORREF kEraseFrameColour = 0xFFFFFF;
+
+// Prompt string ids: each names the command the decided prompt runs.
+constexpr int kPromptSearch = 61451;
+constexpr int kPromptAxisRange = 61453;
+constexpr int kPromptSaveAs = 61454;
+constexpr int kPromptOpen = 61455;
+constexpr int kPromptReadPlot = 61456;
+constexpr int kPromptGraphSetting = 61457;
+constexpr int kPromptDeleteGraph = 61464;
+constexpr int kPromptDeletePlot = 61486;
+constexpr int kPromptMultiSearch = 61487;
+constexpr int kPromptOverwrite = 61492;
+
+// Save modes.
+constexpr int kSaveAs = 0;
+constexpr int kSaveOverwrite = 1;
+constexpr int kSaveBetweenCursors = 2;
+
+// Enable and check state of a command.
+struct CommandState {
+    bool enabled = false;
+    bool checked = false;
+};
+
+}  // namespace document
+
+// The one document: copies of the graph regions, the text and the view state
+// the last plug-in produced, the plug-in start flows, the graph-pick prompt,
+// the tool modes and the file commands.
+class AXIOTUNE_API CKVTDoc {
+public:
+    explicit CKVTDoc(document::DocHost* host);
+    CKVTDoc(const CKVTDoc&) = delete;
+    CKVTDoc& operator=(const CKVTDoc&) = delete;
+    virtual ~CKVTDoc();
+
+    // Queries.
+    bool IsToolModeOn(DWORD mask) const { return (m_dwToolMode & mask) != 0; }
+    DWORD GetToolMode() const { return m_dwToolMode; }
+    bool HasAnyPlotData();
+    bool HasPlotData(int n);
+    bool HasPlottedGraphsOnPage(int column, int m);
+    int GetGraphCount() const { return static_cast<int>(m_Graphs.GetSize()); }
+    CGraphInfo& GetGraph(int n) { return m_Graphs[n]; }
+    CAxisInfoSet& GetInitialAxisSet(int n) { return m_InitialAxes[n]; }
+    int GetAxisSetCount() const { return static_cast<int>(m_InitialAxes.GetSize()); }
+    CGlobalInfo& GetGlobalInfo() { return m_GlobalInfo; }
+    CTextViewData& GetTextViewData() { return m_TextViewData; }
+    int GetPromptState() const { return m_iPromptState; }
+    int GetPendingPrompt() const { return m_iPendingPrompt; }
+    int GetHighlightedGraph() const { return m_iHighlighted; }
+    int GetResultsFlag() const { return m_bResults; }
+    // Enable and check state of a command id of the document's table.
+    document::CommandState GetCommandState(UINT id);
+
+    // Plug-in start flows.
+    void StartPluginIntoDocument(UINT id);
+    void StartPluginFromPath(const CString& path);
+    void OnPluginCommand(UINT id);
+    UINT GetLastPluginCommand() const { return m_uLastPluginCommand; }
+    void SetMeasurementCanceled() { m_bMeasurementCanceled = 1; }
+    void SetFreqResponseCanceled() { m_bCursorHide = 1; }
+
+    // Clearing and keeping views.
+    void ClearAll();
+    void ClearGraphsAndText();
+    void KeepInitialView(int n, bool store);
+    void PadGraphsToPattern(const CViewPattern& pattern);
+    void SyncGraphsWithPlugin(bool rebuild);
+    void SaveAxisSettings();
+
+    // The graph-pick prompt.
+    int BeginGraphSelection(int promptId, COLORREF colour);
+    void EndGraphSelection();
+    // The view or the function bar decides (2) or cancels (3) the prompt.
+    void DecidePrompt(int state);
+    void SetHighlightedGraph(int region) { m_iHighlighted = region; }
+    void SetPreselectedGraph(int region) { m_iPreselected = region; }
+    // A new command ends a running prompt as cancelled; opening the main
+    // menu does so too and forgets the preselected graph.
+    void CancelRunningPrompt();
+    void OnMainMenuOpened();
+
+    // Tool modes.
+    void SetToolMode(DWORD bit);
+    void ClearToolMode(DWORD mask) { m_dwToolMode &= ~mask; }
+    void OnZoom();
+    void OnDrag();
+
+    // The graph view's mouse operations.
+    void ShiftGraphAxes(int n, int dx, int dy);
+    void RestoreInitialAxes(int n);
+    void MoveGraphCamera(int n, int dx, int dy);
+    void GetPixelScale(int n, double& ux, double& uy);
+
+    // File commands.
+    void OnFileOpen();
+    void OnFileSaveAs();
+    void OnFileSave();
+    void OnSaveBetweenCursors(bool cursorsApart);
+    void OnReadPlotData();
+    void OpenGraphFile(int n);
+    void SaveGraphFile(int n, int mode);
+    void ReadPlotData(int n);
+
+    // Cursor read-outs of the time graph.
+    void SetCursorReadout(int wave, int a, int b);
+    void SetCursorStatistics(int wave, int a, int b);
+
+private:
+    // Runs the command on the preselected graph or starts its prompt.
+    void RunOnGraph(int promptId, void (CKVTDoc::*command)(int));
+    void RunPendingPrompt(int n);
+    void SaveAsOnGraph(int n) { SaveGraphFile(n, document::kSaveAs); }
+    void OverwriteOnGraph(int n) { SaveGraphFile(n, document::kSaveOverwrite); }
+    void AppendDefaultGraphsUntil(int n);
+    void AppendDefaultAxisSetsUntil(int n);
+    void SetValidAxisSet(int n, const CGraphInfo& graph);
+    // Writes graph n into the file at path, replacing it atomically.
+    bool WriteGraphFile(const CString& path, const CGraphInfo& graph, bool asDocument,
+                        const CStringArray* memo, bool plotType, int betweenCursors);
+    bool EnabledE(UINT id);
+    void ClearForStart();
+    void TakePluginResults();
+
+    document::DocHost* m_pHost;
+    document::DocHost m_NoHost;
+    CGlobalInfo m_GlobalInfo;
+    CArray<CGraphInfo, const CGraphInfo&> m_Graphs;
+    CArray<CAxisInfoSet, const CAxisInfoSet&> m_InitialAxes;
+    CTextInfo m_TextInfo;
+    CViewPattern m_ViewPattern;
+    CArray<document::SMenuItemInfo, const document::SMenuItemInfo&> m_PromptItems;
+    int m_iCurrentGraph = 0;
+    int m_iMultiGraphs[10] = {};
+    int m_iMultiCount = 10;
+    int m_iPromptState = document::kPromptIdle;
+    int m_iHighlighted = 0;
+    int m_iPendingPrompt = -1;
+    int m_iPreselected = -1;
+    DWORD m_dwToolMode = 0;
+    int m_bCursorHide = 0;
+    int m_bResults = 1;
+    CTextViewData m_TextViewData;
+    int m_iSearchStep = 0;
+    int m_bMeasurementCanceled = 0;
+    UINT m_uLastPluginCommand = 0;
+    document::CommonDataFileHost m_FileHost;
+    document::CommonDataTextSource m_TextSource;
+};

@@ -1,0 +1,436 @@
+// host/model/document/kvt_doc_file.cpp
+// The document's file commands: open, save, save between the cursors and
+// reading CSV plot data.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "host/model/common_data.h"
+#include "host/model/document/doc_strings.h"
+#include "host/model/document/kvt_doc.h"
+#include "host/model/document/kvt_file.h"
+#include "host/model/graph_mode_state.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+
+using namespace document;
+
+namespace {
+
+constexpr UINT kIdsFileNotOpen = 61469;
+constexpr UINT kIdsIoNotFound = 61470;
+constexpr UINT kIdsFileWrong = 61471;
+constexpr UINT kIdsTooManyPlots = 61472;
+constexpr UINT kIdsFileReadWrite = 61580;
+constexpr int kMaxPlots = 20;
+constexpr int kBothFiles = 3;
+
+CKVTCommonData& common() { return CKVTCommonData::GetInstatnce(); }
+
+void message(UINT id, UINT icon = 0) { show_doc_message(id, icon); }
+
+// Reads a file without touching the common data, to learn whether it can be
+// opened before anything of the open document is reset.
+class ProbeHost final : public KvtFileHost {
+public:
+    bool IsTimeMode() const override { return m_bTime; }
+    void ChangeGraphMode(int mode) override { m_bTime = mode == 1; }
+    BOOL WriteKvtFile(FILE*) override { return FALSE; }
+    BOOL ReadKvtFile(FILE*) override { return TRUE; }
+    bool GetTempFileReadGraphData(CGraphInfo&) override { return false; }
+    bool GetCursorRange(int&, int&) override { return false; }
+    int GetReadPlotNum(int plots) override { return m_bTime ? 32 : plots; }
+
+private:
+    bool m_bTime = false;
+};
+
+bool probe(const CString& path) {
+    FILE* file = std::fopen(path.GetString(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    ProbeHost host;
+    CKVTFile reader(nullptr, file, &host);
+    CGraphInfo graph;
+    CStringArray memo;
+    const bool ok = reader.ReadGraphFromFile(graph, memo) != 0;
+    std::fclose(file);
+    return ok;
+}
+
+CString file_name_of(const CString& path) {
+    return CString(std::filesystem::path(path.GetString()).filename().string());
+}
+
+CString replace_extension(const CString& path, const char* extension) {
+    std::filesystem::path p(path.GetString());
+    p.replace_extension(extension);
+    return CString(p.string());
+}
+
+CString extension_of(const CString& path) {
+    const int dot = path.ReverseFind('.');
+    return dot < 0 ? CString() : path.Mid(dot + 1);
+}
+
+}  // namespace
+
+void CKVTDoc::AppendDefaultGraphsUntil(int n) {
+    while (GetGraphCount() <= n) {
+        m_Graphs.Add(CGraphInfo());
+    }
+}
+
+void CKVTDoc::AppendDefaultAxisSetsUntil(int n) {
+    while (GetAxisSetCount() <= n) {
+        m_InitialAxes.Add(CAxisInfoSet());
+    }
+}
+
+void CKVTDoc::SetValidAxisSet(int n, const CGraphInfo& graph) {
+    AppendDefaultAxisSetsUntil(n);
+    m_InitialAxes[n] = CAxisInfoSet(graph.m_AxisX, graph.m_AxisY, graph.m_AxisZ);
+}
+
+// ---- command handlers ----------------------------------------------------
+
+void CKVTDoc::OnFileOpen() {
+    CancelRunningPrompt();
+    if (!m_pHost->IsPluginLoaded() || !HasAnyPlotData()) {
+        OpenGraphFile(0);
+        return;
+    }
+    if (common().IsTimeMode()) {
+        m_iPreselected = 0;
+    }
+    RunOnGraph(kPromptOpen, &CKVTDoc::OpenGraphFile);
+}
+
+void CKVTDoc::OnFileSaveAs() {
+    if (common().IsTimeMode()) {
+        m_iPreselected = 0;
+    }
+    RunOnGraph(kPromptSaveAs, &CKVTDoc::SaveAsOnGraph);
+}
+
+void CKVTDoc::OnFileSave() {
+    if (common().IsTimeMode()) {
+        m_iPreselected = 0;
+    }
+    RunOnGraph(kPromptOverwrite, &CKVTDoc::OverwriteOnGraph);
+}
+
+void CKVTDoc::OnSaveBetweenCursors(bool cursorsApart) {
+    if (!IsToolModeOn(kToolCursor | kToolCursorLink) || !cursorsApart) {
+        return;
+    }
+    CancelRunningPrompt();
+    m_iPreselected = -1;
+    SaveGraphFile(0, kSaveBetweenCursors);
+}
+
+void CKVTDoc::OnReadPlotData() { RunOnGraph(kPromptReadPlot, &CKVTDoc::ReadPlotData); }
+
+// ---- open ------------------------------------------------------------------
+
+void CKVTDoc::OpenGraphFile(int n) {
+    CString path;
+    const bool chosen = m_pHost->AskOpenPath(path);
+    m_pHost->RestoreCurrentDirectory();
+    if (!chosen) {
+        return;
+    }
+    m_pHost->BeginWaitCursor();
+    FILE* file = std::fopen(path.GetString(), "rb");
+    if (file == nullptr) {
+        message(kIdsFileNotOpen);
+        m_pHost->EndWaitCursor();
+        return;
+    }
+    // A file that cannot be read leaves the open document as it is: it is
+    // read once on its own before anything is reset.
+    if (!probe(path)) {
+        std::fclose(file);
+        message(kIdsFileWrong);
+        m_pHost->EndWaitCursor();
+        return;
+    }
+    CGraphInfo g;
+    g.SetDisableFftFrq(m_pHost->GetFftFrqEditable() != 0 ? 0 : 1);
+    if (CKVTGraphModeState* state = common().GetCurrentGraphMode()) {
+        state->OnDeleteGraph(n);
+    }
+    CStringArray memo;
+    bool ok = false;
+    if (m_pHost->IsPluginLoaded() && HasAnyPlotData()) {
+        m_pHost->DeleteTextDataOfTextInfo();
+        if (common().IsXYMode() && CKVTFile::IsTimeModeFile(path) != 0) {
+            for (int i = 0; i < GetGraphCount(); ++i) {
+                m_Graphs[i].Init();
+            }
+            for (int i = 0; i < m_pHost->GetGraphInfoSize(); ++i) {
+                if (CGraphInfo* plugin = m_pHost->GetPluginGraphInfoPtr(i)) {
+                    plugin->Init();
+                }
+            }
+            m_GlobalInfo.SetViewPattern(1, 1);
+            m_pHost->SetGlobalInfo(m_GlobalInfo);
+            g.SetFirstRgnData(0);
+            n = 0;
+        }
+        CKVTFile reader(this, file, &m_FileHost);
+        ok = reader.ReadGraphFromFile(g, memo) != 0;
+        if (ok) {
+            g.SetRgnNo(n);
+            common().SetFilePath(path);
+            if (n < GetGraphCount()) {
+                const CGraphInfo& e = m_Graphs[n];
+                const bool sameType = g.m_iGraphType == e.m_iGraphType;
+                if (sameType) {
+                    g.SetAutoScale(e.m_bAutoScale);
+                }
+                g.UpdateScale();
+                if (sameType && g.m_bAutoScale == 0) {
+                    if (g.m_iGraphType == graph::kGraphCircle) {
+                        double mag = g.m_stCircleData.m_dMagVal;
+                        g.GetCircleScale(e.m_stCircleData.m_dCircleScale, &mag);
+                        g.m_stCircleData.m_dMagVal = mag;
+                    } else {
+                        g.m_AxisX.SetAxisInfo(e.m_AxisX);
+                        g.m_AxisY.SetAxisInfo(e.m_AxisY);
+                        g.m_AxisZ.SetAxisInfo(e.m_AxisZ);
+                    }
+                }
+                m_Graphs[n] = g;
+            } else {
+                g.UpdateScale();
+                AppendDefaultGraphsUntil(n);
+                m_Graphs[n] = g;
+            }
+            SetValidAxisSet(n, g);
+        }
+    } else {
+        if (!m_pHost->LoadIOLibrary()) {
+            message(kIdsIoNotFound);
+            std::fclose(file);
+            m_pHost->EndWaitCursor();
+            return;
+        }
+        ClearGraphsAndText();
+        m_GlobalInfo.SetViewPattern(1, 1);
+        m_pHost->SetGlobalInfo(m_GlobalInfo);
+        g.SetFirstRgnData(0);
+        n = 0;
+        CKVTFile reader(this, file, &m_FileHost);
+        ok = reader.ReadGraphFromFile(g, memo) != 0;
+        if (ok) {
+            g.UpdateScale();
+            common().SetFilePath(path);
+            m_Graphs.Add(g);
+            CAxisInfoSet set(g.m_AxisX, g.m_AxisY, g.m_AxisZ);
+            set.m_bValid = 0;
+            m_InitialAxes.Add(set);
+        }
+    }
+    std::fclose(file);
+    if (!ok) {
+        message(kIdsFileWrong);
+        m_pHost->EndWaitCursor();
+        return;
+    }
+    for (int i = 0; i <= n && i < GetGraphCount(); ++i) {
+        m_pHost->SetGraphInfo(m_Graphs[i], i);
+        m_Graphs[i].m_bOverlayRefit = 0;
+        KeepInitialView(i, true);
+    }
+    if (CKVTGraphModeState* state = common().GetCurrentGraphMode()) {
+        state->ExecOpenFile(file_name_of(path));
+    }
+    if (memo.GetSize() > 0) {
+        CStringArray lines;
+        if (!m_pHost->IsMemoEmpty()) {
+            lines.Add(CString());
+        }
+        if (common().IsXYMode()) {
+            CString banner;
+            banner.Format("----------GRAPH[%d]----------", n + 1);
+            lines.Add(banner);
+        }
+        lines.Append(memo);
+        m_pHost->AppendMemoLines(lines);
+    }
+    m_pHost->EndWaitCursor();
+}
+
+// ---- save ----------------------------------------------------------------
+
+bool CKVTDoc::WriteGraphFile(const CString& path, const CGraphInfo& graph, bool asDocument,
+                             const CStringArray* memo, bool plotType, int betweenCursors) {
+    // The file is built in memory and then put in place in one step, so a
+    // failed write (a full disk) leaves the old file as it was.
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    if (out == nullptr) {
+        message(kIdsFileReadWrite, MB_ICONWARNING);
+        return false;
+    }
+    CKVTFile writer(this, out, &m_FileHost);
+    int result = writer.WriteGraph(graph, asDocument ? 1 : 0, betweenCursors);
+    if (asDocument && result == 1 && memo != nullptr) {
+        result = writer.WriteMemoInfo(*memo);
+    }
+    if (asDocument && plotType) {
+        writer.WritePlotType(graph);
+    }
+    std::fclose(out);
+    std::string bytes(buffer != nullptr ? buffer : "", size);
+    std::free(buffer);
+    std::error_code error;
+    if (!platform::fs::write_file_atomic(std::filesystem::path(path.GetString()), bytes, error)) {
+        message(kIdsFileReadWrite, MB_ICONWARNING);
+        return false;
+    }
+    return result == 1;
+}
+
+void CKVTDoc::SaveGraphFile(int n, int mode) {
+    if (n < 0 || n >= m_pHost->GetGraphInfoSize() || !HasPlotData(n)) {
+        m_iPendingPrompt = -1;
+        m_pHost->EndWaitCursor();
+        return;
+    }
+    CKVTGraphModeState* state = common().GetCurrentGraphMode();
+    const CString filter = state != nullptr ? state->GetFileDlgFilter() : CString();
+    SaveChoice choice;
+    bool dialogShown = false;
+    const CString current = common().GetFilePath();
+    if (mode == kSaveOverwrite && !current.IsEmpty()) {
+        choice.path = current;
+    } else {
+        dialogShown = true;
+        const CString initial = mode == kSaveOverwrite ? current : CString("*.kvt");
+        if (!m_pHost->AskSavePath(mode, filter, initial, choice)) {
+            m_pHost->RestoreCurrentDirectory();
+            return;
+        }
+    }
+    m_pHost->BeginWaitCursor();
+    m_pHost->RestoreCurrentDirectory();
+    SyncGraphsWithPlugin(true);
+    const CGraphInfo* plugin = m_pHost->GetPluginGraphInfoPtr(n);
+    if (plugin == nullptr || plugin->m_GraphData.GetPlotCount() <= 0) {
+        m_pHost->EndWaitCursor();
+        return;
+    }
+    const CGraphInfo graph(*plugin);
+    const int cursors = mode == kSaveBetweenCursors ? 1 : 0;
+    const bool withMemo = choice.memoMode == 1 || !dialogShown;
+    CStringArray memo;
+    if (choice.filterIndex != kBothFiles) {
+        CString extension;
+        if (dialogShown) {
+            extension = choice.extension;
+            common().SetFilePath(choice.path);
+        } else {
+            extension = extension_of(choice.path);
+        }
+        CString upper = extension;
+        upper.MakeUpper();
+        const bool asDocument = upper == "KVT";
+        if (withMemo) {
+            m_pHost->GetMemoLines(m_pHost->GetMemoSaveMaxLine(), memo);
+        }
+        WriteGraphFile(choice.path, graph, asDocument, &memo, asDocument, cursors);
+    } else {
+        const CString kvt = replace_extension(choice.path, ".kvt");
+        if (choice.memoMode == 1) {
+            m_pHost->GetMemoLines(m_pHost->GetMemoSaveMaxLine(), memo);
+        }
+        WriteGraphFile(kvt, graph, true, &memo, true, cursors);
+        WriteGraphFile(replace_extension(choice.path, ".csv"), graph, false, nullptr, false,
+                       cursors);
+    }
+    m_pHost->EndWaitCursor();
+}
+
+// ---- CSV plot data -------------------------------------------------------
+
+void CKVTDoc::ReadPlotData(int n) {
+    if (n < 0) {
+        m_iPendingPrompt = -1;
+        return;
+    }
+    CString path;
+    int mode = 0;
+    const bool chosen = m_pHost->AskReadPlot(path, mode);
+    m_pHost->RestoreCurrentDirectory();
+    if (!chosen) {
+        return;
+    }
+    FILE* file = std::fopen(path.GetString(), "rb");
+    if (file == nullptr) {
+        message(kIdsFileNotOpen);
+        return;
+    }
+    SyncGraphsWithPlugin(true);
+    CKVTFile reader(this, file, &m_FileHost);
+    bool ok = false;
+    if (n >= GetGraphCount() || !HasPlotData(n)) {
+        CGraphInfo g;
+        if (reader.ReadPlotTable(g.m_GraphData) != 0 && g.m_GraphData.GetPlotCount() > 0) {
+            g.MakeDefaultData();
+            AppendDefaultGraphsUntil(n);
+            g.UpdateScale();
+            m_Graphs[n] = g;
+            SetValidAxisSet(n, g);
+            ok = true;
+        }
+    } else if (mode != 0) {
+        CGraphInfo copy(m_Graphs[n]);
+        CGraphData data;
+        const int read = copy.m_iGraphType == graph::kGraph3D ? reader.ReadPlotTable3D(data)
+                                                              : reader.ReadPlotTable(data);
+        if (read != 0 && data.GetPlotCount() > 0) {
+            CGraphInfo& g = m_Graphs[n];
+            g.m_GraphData = data;
+            g.UpdateScale();
+            SetValidAxisSet(n, g);
+            ok = true;
+        }
+    } else {
+        CGraphInfo& g = m_Graphs[n];
+        CGraphData added;
+        const int read = g.m_iGraphType == graph::kGraph3D ? reader.ReadPlotTable3D(added)
+                                                           : reader.ReadPlotTable(added);
+        if (read != 0) {
+            if (g.m_GraphData.GetPlotCount() + added.GetPlotCount() > kMaxPlots) {
+                message(kIdsTooManyPlots);
+            } else {
+                const int type = g.m_iGraphType;
+                if (g.m_GraphData.GetPlotCount() == 0) {
+                    g.m_GraphData = added;
+                    g.MakeDefaultData();
+                    g.m_iGraphType = type;
+                } else {
+                    g.m_GraphData.AddPlot(added);
+                }
+                g.m_bAutoScale = 0;
+                g.UpdateScale();
+                if (n >= GetAxisSetCount() || m_InitialAxes[n].m_bValid == 0) {
+                    SetValidAxisSet(n, g);
+                }
+                ok = true;
+            }
+        }
+    }
+    std::fclose(file);
+    if (ok) {
+        for (int i = 0; i <= n; ++i) {
+            m_pHost->SetGraphInfo(m_Graphs[i], i);
+        }
+        m_pHost->RedrawGraph();
+    }
+}

@@ -1,0 +1,508 @@
+// The document: command enable rules, tool modes, the graph-pick prompt, the
+// plug-in start flows, open and save, and the cursor read-outs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include "host/commfunc/file_ctrl.h"
+#include "host/model/common_data.h"
+#include "host/model/document/kvt_doc.h"
+#include "host/model/draw_setting_mng.h"
+#include "platform/message_box.h"
+#include "platform/profile.h"
+
+namespace {
+
+using platform::message_box::ScopedResponder;
+
+// A plug-in host with one graph container, scripted results and records of
+// what the document asked.
+class FakeHost : public document::DocHost {
+public:
+    bool IsPluginLoaded() override { return loaded; }
+    int GetGraphInfoSize() override { return static_cast<int>(graphs.size()); }
+    void GetGraphInfo(CGraphInfo& graph, int n) override {
+        if (n >= 0 && n < GetGraphInfoSize()) {
+            graph = graphs[n];
+        }
+    }
+    void SetGraphInfo(CGraphInfo& graph, int n) override {
+        if (n >= GetGraphInfoSize()) {
+            graphs.resize(n + 1);
+        }
+        graphs[n] = graph;
+        ++pushes;
+    }
+    CGraphInfo* GetPluginGraphInfoPtr(int n) override {
+        return loaded && n >= 0 && n < GetGraphInfoSize() ? &graphs[n] : nullptr;
+    }
+    void GetGlobalInfo(CGlobalInfo& info) override { info.SetViewPattern(rows, columns); }
+    void StartPlugin(UINT, CGlobalInfo&) override {
+        loaded = true;
+        graphs = offered;
+        ++starts;
+    }
+    void StartPluginByPath(const CString&, CGlobalInfo&) override {
+        loaded = true;
+        graphs = offered;
+        ++starts;
+        if (cancelMeasurement != nullptr) {
+            cancelMeasurement->SetMeasurementCanceled();
+        }
+    }
+    void RunPluginOnce(UINT) override { ++runsOnce; }
+    void FreePlugin() override {
+        if (loaded) {
+            ++frees;
+        }
+        loaded = false;
+        graphs.clear();
+    }
+    bool LoadIOLibrary() override {
+        loaded = ioAvailable;
+        return ioAvailable;
+    }
+    void SetRestartTimer() override { ++timers; }
+    void SetPromptItems(const CArray<document::SMenuItemInfo, const document::SMenuItemInfo&>&
+                            items) override {
+        promptItems = static_cast<int>(items.GetSize());
+    }
+    bool AskOpenPath(CString& path) override {
+        path = openPath;
+        return !openPath.IsEmpty();
+    }
+    bool AskSavePath(int, const CString&, const CString&, document::SaveChoice& choice) override {
+        choice = save;
+        ++saveDialogs;
+        return !save.path.IsEmpty();
+    }
+    bool AskReadPlot(CString& path, int& mode) override {
+        path = openPath;
+        mode = readMode;
+        return !openPath.IsEmpty();
+    }
+    void GetMemoLines(int, CStringArray& lines) override { lines.Copy(memo); }
+
+    bool loaded = false;
+    bool ioAvailable = true;
+    std::vector<CGraphInfo> graphs;
+    std::vector<CGraphInfo> offered;
+    int rows = 1;
+    int columns = 1;
+    int pushes = 0;
+    int starts = 0;
+    int runsOnce = 0;
+    int frees = 0;
+    int timers = 0;
+    int promptItems = 0;
+    int saveDialogs = 0;
+    int readMode = 0;
+    CString openPath;
+    document::SaveChoice save;
+    CStringArray memo;
+    CKVTDoc* cancelMeasurement = nullptr;
+};
+
+CGraphInfo plotted(int points = 3, int type = graph::kGraphStandard) {
+    CGraphInfo g;
+    g.m_iGraphType = type;
+    g.m_GraphData.MakePlotData(1);
+    for (int i = 0; i < points; ++i) {
+        g.m_GraphData.AddDPointArray(0, tagDPOINT{double(i), double(i * i)});
+    }
+    g.m_AxisX.SetMinValue(0.0);
+    g.m_AxisX.SetMaxValue(points);
+    g.m_AxisY.SetMinValue(-1.0);
+    g.m_AxisY.SetMaxValue(10.0);
+    return g;
+}
+
+std::string scratch(const std::string& name) {
+    return std::string(std::getenv("AXIOTUNE_SCRATCH_DIR")) + "/" + name;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class Document : public ::testing::Test {
+protected:
+    void SetUp() override { CKVTCommonData::GetInstatnce().ChangeGraphMode(0); }
+    void TearDown() override { CKVTCommonData::GetInstatnce().ChangeGraphMode(0); }
+
+    void Start(std::vector<CGraphInfo> offered, int rows = 1, int columns = 1) {
+        host.offered = std::move(offered);
+        host.rows = rows;
+        host.columns = columns;
+        doc.StartPluginIntoDocument(32772);
+    }
+
+    FakeHost host;
+    CKVTDoc doc{&host};
+};
+
+struct EnableCase {
+    const char* name;
+    UINT id;
+    DWORD tools;
+    bool loaded;
+    bool timeMode;
+    int page;
+    bool enabled;
+    bool checked;
+};
+
+class CommandRules : public Document, public ::testing::WithParamInterface<EnableCase> {};
+
+TEST_P(CommandRules, EnableAndCheckFollowTheToolModesAndTheData) {
+    const EnableCase& c = GetParam();
+    Start({plotted(), plotted()}, 2, 1);
+    if (!c.loaded) {
+        host.loaded = false;
+    }
+    CKVTCommonData::GetInstatnce().ChangeGraphMode(c.timeMode ? 1 : 0);
+    CKVTCommonData::GetInstatnce().SetActiveGraphViewPages(c.page);
+    doc.ClearToolMode(0xFFFFFFFF);
+    for (DWORD bit = 1; bit <= 256; bit <<= 1) {
+        if ((c.tools & bit) != 0) {
+            doc.SetToolMode(bit);
+        }
+    }
+    ASSERT_EQ(doc.GetToolMode(), c.tools) << c.name;
+    const document::CommandState state = doc.GetCommandState(c.id);
+    EXPECT_EQ(state.enabled, c.enabled) << c.name;
+    EXPECT_EQ(state.checked, c.checked) << c.name;
+    CKVTCommonData::GetInstatnce().SetActiveGraphViewPages(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandRules,
+    ::testing::Values(
+        EnableCase{"OpenIdle", 57601, 0, true, false, 1, true, false},
+        EnableCase{"OpenWithoutPlugin", 57601, 0, false, false, 1, true, false},
+        EnableCase{"OpenWhileSearching", 57601, 2, true, false, 1, false, false},
+        EnableCase{"SaveAsIdle", 57604, 0, true, false, 1, true, false},
+        EnableCase{"SaveAsWhileDragging", 57604, 4, true, false, 1, false, false},
+        EnableCase{"SaveAsWithoutPlugin", 57604, 0, false, false, 1, false, false},
+        EnableCase{"ZoomOn", 35085, 1, true, false, 1, true, true},
+        EnableCase{"ZoomAndSearchTogether", 35085, 3, true, false, 1, true, true},
+        EnableCase{"SearchDuringMultiSearch", 35086, 16, true, false, 1, false, false},
+        EnableCase{"DragWhileZooming", 35105, 1, true, false, 1, false, false},
+        EnableCase{"DragOn", 35105, 4, true, false, 1, true, true},
+        EnableCase{"DeleteGraphInXY", 35110, 0, true, false, 1, true, false},
+        EnableCase{"DeleteGraphInTime", 35110, 0, true, true, 1, false, false},
+        EnableCase{"MultiSearchTwoPlottedInFirstColumn", 35126, 0, true, false, 1, true, false},
+        EnableCase{"RemeasureNever", 35144, 0, true, true, 1, false, false},
+        EnableCase{"DroopAlways", 35130, 0, false, false, 1, true, false},
+        EnableCase{"NextPageFromPage1", 35146, 0, true, true, 1, true, false},
+        EnableCase{"NoNextPageFromPage4", 35146, 0, true, true, 4, false, false},
+        EnableCase{"NoPreviousPageFromPage1", 35147, 0, true, true, 1, false, false},
+        EnableCase{"CursorShownIsChecked", 35133, 128, true, true, 1, true, true},
+        EnableCase{"SaveBetweenCursorsNeedsTheCursor", 35136, 0, true, true, 1, false, false},
+        EnableCase{"SaveBetweenCursorsWithCursor", 35136, 128, true, true, 1, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Document, MultiSearchNeedsTwoPlottedGraphsInTheFirstColumn) {
+    Start({plotted(), CGraphInfo(), plotted()}, 2, 2);
+    // Regions 0 and 2 make the first column of two rows and two columns.
+    EXPECT_TRUE(doc.HasPlottedGraphsOnPage(0, 2));
+    EXPECT_FALSE(doc.HasPlottedGraphsOnPage(1, 1));
+    EXPECT_FALSE(doc.HasPlottedGraphsOnPage(2, 1));
+    host.graphs[2] = CGraphInfo();
+    EXPECT_FALSE(doc.GetCommandState(35126).enabled);
+}
+
+struct ToolCase {
+    std::vector<DWORD> before;  // set in this order
+    DWORD set;
+    DWORD after;
+};
+
+TEST_F(Document, ToolModesExcludeEachOther) {
+    Start({plotted()});
+    const ToolCase cases[] = {
+        {{1, 2, 16}, 128, 128},  // the cursor turns zoom, search and multi search off
+        {{4}, 128, 128},         // and drag
+        {{1, 2, 16}, 4, 4},      // drag turns zoom, search and multi search off
+        {{128}, 4, 4},           // and the cursor
+        {{4}, 1, 1},             // zoom turns drag off
+        {{128}, 2, 2},           // search turns the cursor off
+        {{1}, 2, 1 | 2},         // zoom and search may be on together
+        {{4}, 16, 16},
+        {{}, 8, 8},
+    };
+    for (const ToolCase& c : cases) {
+        doc.ClearToolMode(0xFFFFFFFF);
+        for (DWORD bit : c.before) {
+            doc.SetToolMode(bit);
+        }
+        doc.SetToolMode(c.set);
+        EXPECT_EQ(doc.GetToolMode(), c.after) << c.set;
+    }
+}
+
+TEST_F(Document, PluginWithFewerGraphsThanRegionsIsPaddedWithDefaultGraphs) {
+    Start({plotted()}, 2, 2);
+    EXPECT_EQ(doc.GetGraphCount(), 4);
+    EXPECT_EQ(doc.GetAxisSetCount(), 4);
+    EXPECT_EQ(host.graphs.size(), 4u);
+    EXPECT_EQ(doc.GetInitialAxisSet(0).m_bValid, 1);
+    EXPECT_DOUBLE_EQ(doc.GetInitialAxisSet(0).m_AxisX.GetMaxValue(), 3.0);
+    EXPECT_EQ(doc.GetGraph(3).m_GraphData.GetPlotCount(), 0);
+}
+
+TEST_F(Document, CancelledMeasurementFreesThePluginAndTheNextStartOnlyRunsIt) {
+    host.offered = {plotted()};
+    host.cancelMeasurement = &doc;
+    doc.StartPluginFromPath("/pin_Measure/AmpSample.pin");
+    EXPECT_EQ(doc.GetGraphCount(), 1);  // what the plug-in offered was taken
+    EXPECT_EQ(host.frees, 1);
+    EXPECT_EQ(doc.GetResultsFlag(), 0);
+    EXPECT_EQ(host.timers, 1);
+
+    doc.StartPluginIntoDocument(32772);
+    EXPECT_EQ(host.runsOnce, 1);
+    EXPECT_EQ(host.starts, 1);
+    EXPECT_EQ(doc.GetGraphCount(), 1);  // neither cleared nor filled
+    EXPECT_EQ(doc.GetResultsFlag(), 1);
+}
+
+TEST_F(Document, PromptDoesNotStartWithoutPluginAndCancelRunsNothing) {
+    EXPECT_EQ(doc.BeginGraphSelection(document::kPromptSaveAs, document::kPromptFrameColour), 0);
+    EXPECT_EQ(doc.GetPendingPrompt(), -1);
+
+    Start({plotted()});
+    host.save.path = scratch("never.kvt").c_str();
+    host.save.extension = "kvt";
+    doc.OnFileSaveAs();
+    EXPECT_EQ(doc.GetPromptState(), document::kPromptRunning);
+    EXPECT_EQ(host.promptItems, 2);
+    doc.SetPreselectedGraph(0);
+    doc.OnMainMenuOpened();
+    EXPECT_EQ(doc.GetPromptState(), document::kPromptIdle);
+    EXPECT_EQ(doc.GetPendingPrompt(), -1);
+    EXPECT_EQ(host.promptItems, 0);
+    EXPECT_EQ(host.saveDialogs, 0);
+    doc.OnFileSaveAs();  // the preselection went with the menu: a prompt again
+    EXPECT_EQ(doc.GetPromptState(), document::kPromptRunning);
+}
+
+TEST_F(Document, DecidedPromptSavesTheHighlightedGraphAndReplacesTheOldFile) {
+    Start({plotted(), plotted(5)}, 1, 2);
+    const std::string path = scratch("graph.kvt");
+    std::ofstream(path) << "old";
+    host.save.path = path.c_str();
+    host.save.extension = "kvt";
+    host.save.memoMode = 1;
+    host.memo.Add("note");
+    doc.OnFileSaveAs();
+    doc.SetHighlightedGraph(1);
+    doc.DecidePrompt(document::kPromptDecided);
+    const std::string saved = slurp(path);
+    EXPECT_EQ(saved.rfind("[GraphInfo],0,", 0), 0u);
+    EXPECT_NE(saved.find("4.000000000000e+000,1.600000000000e+001\r\n[PlotEnd]"),
+              std::string::npos);
+    EXPECT_NE(saved.find("[MemoInfo], 1\r\nnote\r\n[PlotType], 0\r\n"), std::string::npos);
+    EXPECT_EQ(CKVTCommonData::GetInstatnce().GetFilePath(), CString(path.c_str()));
+}
+
+TEST_F(Document, FailedSaveLeavesTheOldFileAndSays) {
+    Start({plotted()});
+    const std::string path = scratch("graph.csv");
+    std::ofstream(path) << "old";
+    host.save.path = path.c_str();
+    host.save.extension = "csv";
+    ScopedResponder boxes;
+    // A file size limit stands in for a full disk.
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    doc.SetPreselectedGraph(0);
+    doc.OnFileSaveAs();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(slurp(path), "old");
+    ASSERT_EQ(boxes.responder.boxes().size(), 1u);
+    EXPECT_EQ(boxes.responder.boxes()[0].style & MB_ICONWARNING, static_cast<UINT>(MB_ICONWARNING));
+}
+
+TEST_F(Document, BothFilesFilterWritesTheDocumentAndTheCsv) {
+    Start({plotted(2)});
+    host.save.path = scratch("pair.xyz").c_str();
+    host.save.filterIndex = 3;
+    doc.SetPreselectedGraph(0);
+    doc.OnFileSaveAs();
+    EXPECT_EQ(slurp(scratch("pair.csv")),
+              "0.000000000000e+000,0.000000000000e+000\r\n"
+              "1.000000000000e+000,1.000000000000e+000\r\n");
+    EXPECT_NE(slurp(scratch("pair.kvt")).find("[PlotType], 0\r\n"), std::string::npos);
+}
+
+TEST_F(Document, SavingIsRefusedForAGraphWithoutPlotData) {
+    Start({plotted(), CGraphInfo()}, 1, 2);
+    host.save.path = scratch("empty.kvt").c_str();
+    doc.SaveGraphFile(1, document::kSaveAs);
+    EXPECT_EQ(host.saveDialogs, 0);
+    EXPECT_EQ(doc.GetPendingPrompt(), -1);
+}
+
+TEST_F(Document, DamagedFileLeavesTheOpenDocumentAsItWas) {
+    Start({plotted(4)});
+    CKVTCommonData::GetInstatnce().SetFilePath("previous.kvt");
+    const std::string path = scratch("damaged.kvt");
+    std::ofstream(path, std::ios::binary) << "[KVTFileTimeVersion],100\r\n[GraphInfo],0,x\r\n";
+    host.openPath = path.c_str();
+    ScopedResponder boxes;
+    doc.SetPreselectedGraph(0);
+    doc.OnFileOpen();
+    ASSERT_EQ(boxes.responder.boxes().size(), 1u);
+    EXPECT_EQ(boxes.responder.boxes()[0].text, "File is wrong!");
+    EXPECT_TRUE(CKVTCommonData::GetInstatnce().IsXYMode());
+    EXPECT_EQ(CKVTCommonData::GetInstatnce().GetFilePath(), CString("previous.kvt"));
+    EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 4);
+}
+
+TEST_F(Document, OpenOverAGraphOfTheSameTypeKeepsItsRangesWhenNotAutoScaled) {
+    // A file with a different range, written from a graph.
+    CGraphInfo file = plotted(6);
+    file.m_AxisX.SetMaxValue(60.0);
+    Start({file});
+    host.save.path = scratch("six.kvt").c_str();
+    host.save.extension = "kvt";
+    doc.SetPreselectedGraph(0);
+    doc.OnFileSaveAs();
+
+    CGraphInfo shown = plotted(2);
+    shown.m_bAutoScale = 0;
+    shown.m_AxisX.SetMaxValue(7.0);
+    Start({shown});
+    host.openPath = host.save.path;
+    doc.SetPreselectedGraph(0);
+    doc.OnFileOpen();
+    EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 6);
+    EXPECT_DOUBLE_EQ(doc.GetGraph(0).m_AxisX.GetMaxValue(), 7.0);
+    EXPECT_EQ(doc.GetInitialAxisSet(0).m_bValid, 1);
+}
+
+TEST_F(Document, OpenWithoutPluginGoesThroughTheIOLibrary) {
+    Start({plotted(3)});
+    host.save.path = scratch("io.kvt").c_str();
+    host.save.extension = "kvt";
+    doc.SetPreselectedGraph(0);
+    doc.OnFileSaveAs();
+    doc.ClearAll();
+    host.openPath = host.save.path;
+    doc.OnFileOpen();
+    ASSERT_EQ(doc.GetGraphCount(), 1);
+    EXPECT_EQ(doc.GetInitialAxisSet(0).m_bValid, 0);
+    EXPECT_EQ(host.graphs.size(), 1u);
+
+    host.ioAvailable = false;
+    host.loaded = false;
+    ScopedResponder boxes;
+    doc.OnFileOpen();
+    ASSERT_EQ(boxes.responder.boxes().size(), 1u);
+    EXPECT_EQ(boxes.responder.boxes()[0].text, "IO.dll Not Found!");
+}
+
+TEST_F(Document, AddingPlotsBeyondTwentyIsRefusedAndReplacingIsNot) {
+    CGraphInfo many;
+    many.m_GraphData.MakePlotData(16);
+    for (int p = 0; p < 16; ++p) {
+        many.m_GraphData.AddDPointArray(p, {0.0, 1.0});
+    }
+    Start({many});
+    const std::string path = scratch("five.csv");
+    std::ofstream(path, std::ios::binary) << "1,2,1,2,1,2,1,2,1,2\r\n3,4,3,4,3,4,3,4,3,4\r\n";
+    host.openPath = path.c_str();
+    {
+        ScopedResponder boxes;
+        host.readMode = 0;
+        doc.ReadPlotData(0);
+        ASSERT_EQ(boxes.responder.boxes().size(), 1u);
+        EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetPlotCount(), 16);
+    }
+    host.readMode = 1;
+    doc.ReadPlotData(0);
+    EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetPlotCount(), 5);
+    EXPECT_EQ(host.graphs[0].m_GraphData.GetDPointArraySize(4), 2);
+}
+
+TEST_F(Document, SemiLogarithmicDragOfAtMostOneUnitChangesNothing) {
+    CGraphInfo log = plotted(3, graph::kGraphLog);
+    log.m_AxisX.SetMinValue(0.5);
+    log.m_AxisX.SetMaxValue(1000.0);
+    log.m_rcPlot = CRect(0, 0, 1000, 100);
+    Start({log});
+    doc.GetGraph(0).m_rcPlot = CRect(0, 0, 1000, 100);
+    host.graphs[0].m_rcPlot = CRect(0, 0, 1000, 100);
+    const int pushes = host.pushes;
+    doc.ShiftGraphAxes(0, 1, 0);   // sx about 1: log10 is 0
+    doc.ShiftGraphAxes(0, -1, 0);
+    EXPECT_EQ(host.pushes, pushes);
+    EXPECT_DOUBLE_EQ(doc.GetGraph(0).m_AxisX.GetMinValue(), 0.5);
+    doc.ShiftGraphAxes(0, 200, 0);  // f = log10(199.9), f * 0.5 >= 1
+    EXPECT_NEAR(doc.GetGraph(0).m_AxisX.GetMinValue(), 0.5 * std::log10(200 * 0.9995), 1e-9);
+}
+
+TEST_F(Document, AxisSettingsOfEveryGraphGoToTheSettingsFile) {
+    Start({plotted(3), CGraphInfo()}, 1, 2);
+    doc.SaveAxisSettings();
+    const std::string ini = (CommFunc::CFileCtrl::GetLocalDirPath() + "KVT.ini").GetString();
+    char value[64] = {};
+    GetPrivateProfileString("AxisInfo", "AxisXMax0", "", value, sizeof value, ini.c_str());
+    EXPECT_STREQ(value, "3.000000");
+    GetPrivateProfileString("AxisInfo", "MagVal1", "", value, sizeof value, ini.c_str());
+    EXPECT_STREQ(value, "0.000000e+000");
+    GetPrivateProfileString("AxisInfo", "GraphType1", "", value, sizeof value, ini.c_str());
+    EXPECT_STREQ(value, "0");
+}
+
+struct StatsCase {
+    int a;
+    int b;
+};
+
+TEST_F(Document, CursorStatisticsIncludeBothEndsWhicheverCursorIsLeft) {
+    CGraphInfo wave;
+    wave.m_GraphData.MakePlotData(1);
+    const double ys[] = {5.0, -1.0, 3.0, 4.0, -2.0, 9.0};
+    for (int i = 0; i < 6; ++i) {
+        wave.m_GraphData.AddDPointArray(0, {0.1 * i, ys[i]});
+    }
+    Start({wave});
+    CKVTCommonData& common = CKVTCommonData::GetInstatnce();
+    common.ChangeGraphMode(1);
+    common.GetDrawSettingMng().GetCurrentData().SetDispMinMax(1);
+    for (const StatsCase& c : {StatsCase{1, 4}, StatsCase{4, 1}}) {
+        CTextViewData& text = doc.GetTextViewData();
+        text.ClearAll();
+        doc.SetCursorStatistics(0, c.a, c.b);
+        doc.SetCursorReadout(0, c.a, c.b);
+        const tagTEXT_VIEW_WAVE_DATA& row = text.GetRow(0);
+        EXPECT_EQ(row.strMax, CString("  Max  : 4.000000 (0.3000[sec])"));
+        EXPECT_EQ(row.strMin, CString("  Min  : -2.000000 (0.4000[sec])"));
+        EXPECT_EQ(row.strPeakToPeak, CString("  P-P  : 6.000000"));
+        EXPECT_EQ(row.strAverage, CString("  Ave  : 1.000000"));
+        EXPECT_EQ(row.strRms, CString("  RMS  : 2.738613"));
+    }
+    doc.GetTextViewData().ClearAll();
+    doc.SetCursorStatistics(0, 1, 6);  // outside the wave's points
+    EXPECT_TRUE(doc.GetTextViewData().GetRow(0).strMax.IsEmpty());
+    common.GetDrawSettingMng().GetCurrentData().SetDispMinMax(0);
+}
+
+}  // namespace
