@@ -1,5 +1,6 @@
 // host/shell/dialogs/axis_range_dlg.h
 #pragma once
+#include "host/model/export.h"
 #include "graph/graph_info.h"
 #include "platform/string.h"
 #include "platform/uikit/dialog_logic.h"
@@ -10,7 +11,7 @@ class CKVTDoc;
 // region: X and Y for standard and semi-logarithmic graphs, scale, centre and
 // protrusion angle for the true circle, Z and the camera for 3-D, with
 // automatic scaling. Refused input is put back silently.
-class CAxisRangeDlg : public CDialogLogic {
+class AXIOTUNE_API CAxisRangeDlg : public CDialogLogic {
 public:
     static constexpr UINT kTemplate = 154;
     static constexpr UINT kTitle = 1076;

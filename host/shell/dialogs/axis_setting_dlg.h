@@ -1,5 +1,6 @@
 // host/shell/dialogs/axis_setting_dlg.h
 #pragma once
+#include "host/model/export.h"
 #include "host/model/axis_set_info.h"
 #include "platform/string.h"
 #include "platform/uikit/dialog_logic.h"
@@ -9,7 +10,7 @@
 // of the axis setting dialog. Every field is checked against the axis
 // setting's rules when it loses the focus; a refused value is answered with
 // a warning and the field shows the setting again.
-class CAxisPartSettingDlg : public CDialogLogic {
+class AXIOTUNE_API CAxisPartSettingDlg : public CDialogLogic {
 public:
     static constexpr UINT kTemplate = 189;
     static constexpr UINT kName = 1225;
@@ -64,7 +65,7 @@ private:
 // The time axis shared by every wave and the Y axes of the 8 plot slots of the
 // active page of the time graph, edited on copies that reach the common data
 // and the draw settings on Apply and OK.
-class CAxisSettingDlg : public CDialogLogic {
+class AXIOTUNE_API CAxisSettingDlg : public CDialogLogic {
 public:
     static constexpr UINT kTemplate = 187;
     static constexpr UINT kName = 1226;
@@ -116,5 +117,5 @@ private:
 namespace dialogs {
 // Enter and Escape typed in a control move the focus to OK (so the control's
 // check runs) instead of closing; on OK itself they act as usual.
-bool keys_go_to_ok(CDialogLogic& dialog, const MSG* pMsg);
+AXIOTUNE_API bool keys_go_to_ok(CDialogLogic& dialog, const MSG* pMsg);
 }  // namespace dialogs

@@ -1,11 +1,12 @@
 // host/shell/dialogs/color_dialog.h
 #pragma once
+#include "host/model/export.h"
 #include "platform/types.h"
 #include "platform/uikit/dialog_logic.h"
 
 // The colour chooser the dialogs open for a colour button: the colour as its
 // red, green and blue parts (0 to 255 each) with a swatch of the result.
-class CColorDialog : public CDialogLogic {
+class AXIOTUNE_API CColorDialog : public CDialogLogic {
 public:
     static constexpr UINT kTemplate = 10;
     static constexpr UINT kRed = 706;

@@ -1,5 +1,6 @@
 // host/shell/dialogs/config_graph_dlg.h
 #pragma once
+#include "host/model/export.h"
 #include "graph/graph_info.h"
 #include "platform/string.h"
 #include "platform/uikit/dialog_logic.h"
@@ -8,7 +9,7 @@ class CKVTDoc;
 
 // Title, axis labels, exponent display, plot line, plot figure and colours of
 // one graph region of the XY mode, edited on a copy of the region.
-class CConfigGraphDlg : public CDialogLogic {
+class AXIOTUNE_API CConfigGraphDlg : public CDialogLogic {
 public:
     static constexpr UINT kTemplate = 165;
     static constexpr UINT kTitle = 1002;

@@ -63,9 +63,5 @@ void apply_graph_to_document(CGraphInfo& graph) {
     hooks.PluginRedrawGraphs();
 }
 
-int checked_radio(const CDialogLogic& dialog, UINT first, UINT last) {
-    const UINT checked = dialog.GetCheckedRadioButton(first, last);
-    return checked == 0 ? -1 : static_cast<int>(checked - first);
-}
 
 }  // namespace dialogs

@@ -1,5 +1,6 @@
 // host/shell/dialogs/dialog_support.h
 #pragma once
+#include "host/model/export.h"
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,38 +21,36 @@ constexpr UINT kMsgInvalidAxisValue = 61545;  // the same, with a full stop
 
 // A control's text written in UTF-8 in the source, as the CP932 the
 // control declarations hold.
-std::string cp932(const char* utf8);
+AXIOTUNE_API std::string cp932(const char* utf8);
 
 // A text of the dialogs' string table (CP932); empty when it has none.
-CString text(UINT id);
+AXIOTUNE_API CString text(UINT id);
 // The text of a string id formatted with printf arguments.
-CString format_text(UINT id, ...);
+AXIOTUNE_API CString format_text(UINT id, ...);
 // A message box with a text of the table.
-int message(UINT id, UINT style = MB_OK);
+AXIOTUNE_API int message(UINT id, UINT style = MB_OK);
 
 // The value of a numeric field: the whole text (blanks around it aside) must
 // be one number, so "1-2", "1.2.3" and "12abc" are no numbers.
-std::optional<double> number(std::string_view text);
+AXIOTUNE_API std::optional<double> number(std::string_view text);
 // A number of the axis settings: as above, and refused when a decimal point
 // is followed by seven or more characters.
-std::optional<double> axis_number(std::string_view text);
+AXIOTUNE_API std::optional<double> axis_number(std::string_view text);
 
 // A value cut to six decimals toward zero.
-double cut6(double value);
+AXIOTUNE_API double cut6(double value);
 
 // A double field of a dialog: loading writes "%.15g"; saving reads the text
 // strictly and, when it is no number, answers with message 61479 and fails
 // the exchange at the field.
-void exchange_number(CDataExchange* pDX, UINT id, double& value);
+AXIOTUNE_API void exchange_number(CDataExchange* pDX, UINT id, double& value);
 
-// The index of the checked radio of ids first, first + 1, ...; -1 for none.
-int checked_radio(const CDialogLogic& dialog, UINT first, UINT last);
 
 // Ids of the dialogs' unnamed labels (group frames, captions of fields).
 constexpr UINT kStaticBase = 0xF000;
 
 // Puts an edited graph region back: it replaces the document's graph at its
 // region number, goes to the plug-in and the graphs are redrawn.
-void apply_graph_to_document(CGraphInfo& graph);
+AXIOTUNE_API void apply_graph_to_document(CGraphInfo& graph);
 
 }  // namespace dialogs

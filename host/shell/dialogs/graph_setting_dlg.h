@@ -1,5 +1,6 @@
 // host/shell/dialogs/graph_setting_dlg.h
 #pragma once
+#include "host/model/export.h"
 #include <memory>
 #include <vector>
 
@@ -10,7 +11,7 @@
 // Wave colour, plot colour and plot figure of the 32 plot slots of the time
 // graph (4 pages of 8 rows) and its grid colour, edited on a copy of the
 // common data's graph setting.
-class CGraphSettingDlg : public CDialogLogic {
+class AXIOTUNE_API CGraphSettingDlg : public CDialogLogic {
 public:
     static constexpr UINT kTemplate = 186;
     static constexpr UINT kRowLabel = 1136;    // + row

@@ -1,12 +1,13 @@
 // host/shell/dialogs/measured_data_confirm.h
 #pragma once
+#include "host/model/export.h"
 #include "platform/string.h"
 #include "platform/uikit/dialog_logic.h"
 
 class CKVTDrawSettingData;
 
 // File name, sampling cycle and time and the measured channels of the time graph.
-class CMeasuredDataConfirm : public CDialogLogic {
+class AXIOTUNE_API CMeasuredDataConfirm : public CDialogLogic {
 public:
     static constexpr UINT kTemplate = 190;
     static constexpr UINT kFileName = 1160;

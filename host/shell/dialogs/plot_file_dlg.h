@@ -1,5 +1,6 @@
 // host/shell/dialogs/plot_file_dlg.h
 #pragma once
+#include "host/model/export.h"
 #include <vector>
 
 #include "platform/string.h"
@@ -16,7 +17,7 @@ constexpr DWORD kOfnEnableTemplate = 0x00000040;
 // A file dialog: the file name, the file-type choice of its filter
 // ("text|pattern|text|pattern||") and, with kOfnEnableTemplate, the option
 // panel of the template its opener names.
-class FileDialog : public CDialogLogic {
+class AXIOTUNE_API FileDialog : public CDialogLogic {
 public:
     static constexpr UINT kFileName = 1152;
     static constexpr UINT kFileType = 1136;
@@ -59,7 +60,7 @@ private:
 }  // namespace dialogs
 
 // Opening CSV plot data: plots added (mode 0) or overwritten (mode 1).
-class CReadPlotDlg : public dialogs::FileDialog {
+class AXIOTUNE_API CReadPlotDlg : public dialogs::FileDialog {
 public:
     static constexpr UINT kTemplate = 164;
     static constexpr UINT kFirst = 1314;
@@ -74,7 +75,7 @@ public:
 };
 
 // Saving a document: the graph only (mode 0) or the graph with the memo (mode 1).
-class CSaveMemoDlg : public dialogs::FileDialog {
+class AXIOTUNE_API CSaveMemoDlg : public dialogs::FileDialog {
 public:
     static constexpr UINT kTemplate = 175;
     static constexpr UINT kGroup = 1110;

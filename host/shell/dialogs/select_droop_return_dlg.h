@@ -1,9 +1,10 @@
 // host/shell/dialogs/select_droop_return_dlg.h
 #pragma once
+#include "host/model/export.h"
 #include "platform/uikit/dialog_logic.h"
 
 // The droop-return display on or off and its width in micrometres.
-class CSelectDroopReturnDlg : public CDialogLogic {
+class AXIOTUNE_API CSelectDroopReturnDlg : public CDialogLogic {
 public:
     static constexpr UINT kTemplate = 184;
     static constexpr UINT kOn = 1111;

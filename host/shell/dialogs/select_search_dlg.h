@@ -1,11 +1,12 @@
 // host/shell/dialogs/select_search_dlg.h
 #pragma once
+#include "host/model/export.h"
 #include "platform/uikit/dialog_logic.h"
 
 class CGraphInfo;
 
 // The choice of the plot of a graph that a search follows.
-class CSelectSearchDlg : public CDialogLogic {
+class AXIOTUNE_API CSelectSearchDlg : public CDialogLogic {
 public:
     static constexpr UINT kTemplate = 155;
     static constexpr UINT kTitle = 1076;

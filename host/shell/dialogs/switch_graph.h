@@ -1,11 +1,12 @@
 // host/shell/dialogs/switch_graph.h
 #pragma once
+#include "host/model/export.h"
 #include "platform/uikit/dialog_logic.h"
 
 class CViewPattern;
 
 // The number of graph rows and columns of the graph view.
-class CSwitchGraph : public CDialogLogic {
+class AXIOTUNE_API CSwitchGraph : public CDialogLogic {
 public:
     static constexpr UINT kTemplate = 136;
     static constexpr UINT kRows = 1025;
