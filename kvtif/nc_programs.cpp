@@ -12,7 +12,7 @@
 #include <set>
 #include <strings.h>
 
-#include "kvtif/host_program_name.h"
+#include "host/model/common_data.h"
 #include "kvtif/kvtif.h"
 #include "kvtif/messages.h"
 #include "kvtif/nc_items.h"
@@ -114,6 +114,16 @@ int select_program(const char* name, int field) {
 
 int delete_nc_file(const char* path) {
     return state().controller_type == kControllerR31 ? zpk().zpkDeleteFile(0, path) : kezDeleteFile(0, path);
+}
+
+// Deletes an NC file, retrying 1 s apart while the NC refuses; the last result.
+int delete_retrying(const char* path, int retries) {
+    int r = delete_nc_file(path);
+    for (int made = 0; r != 0 && made < retries; ++made) {
+        Sleep(1000);
+        r = delete_nc_file(path);
+    }
+    return r;
 }
 
 // The program slot and selection of a run, or the failure of the upload.
@@ -328,11 +338,7 @@ int CopyPcFileToNc(const char* local_path, const char* nc_path) {
 
 int DeleteNcFileWithRetry(const char* nc_path, int retries) {
     if (const int r = SamplingStop(); r != 0) return fail(r);
-    int made = 0;
-    while (delete_nc_file(nc_path) != 0 && made < retries) {
-        ++made;
-        Sleep(1000);
-    }
+    delete_retrying(nc_path, retries);
     return kFailed;
 }
 
@@ -343,7 +349,7 @@ int UploadProgramToFreeSlot(const char* program_file, int option, bool keep_name
     if (option != 1) return kOk;
     std::string number_text;
     if (const int r = upload_to_slot(program_file, slot, number_text); r != 0) return r;
-    if (keep_name) host::set_processing_program_name(slot.c_str());
+    if (keep_name) CKVTCommonData::m_lpcKvtCommData.SetProcessingProgramName(slot.c_str());
     return select_uploaded(number_text);
 }
 
@@ -412,12 +418,7 @@ int NcLoadProgram(const char* program_file, int option) {
         return fail(kEmergencyDuringRun);
     }
     if (option == 1) {
-        int d = delete_nc_file(slot.c_str());
-        for (int retry = 0; d != 0 && retry < kDeleteRetries; ++retry) {
-            Sleep(1000);
-            d = delete_nc_file(slot.c_str());
-        }
-        if (d != 0) return fail(d);
+        if (const int d = delete_retrying(slot.c_str(), kDeleteRetries); d != 0) return fail(d);
     }
     return kOk;
 }
@@ -528,8 +529,13 @@ int NcLoadProgramForTimeSeries(const char* program_file, int option, int value10
 
     if (s.time_out) return last;
     if (cancelled()) {
-        // Only the program this run uploaded is removed.
-        drop_program(option, slot);
+        // Only the program this run uploaded is removed, and the host's name
+        // of it goes with it, so that no later deletion fails on a gone file.
+        if (option == 1 && !slot.empty()) {
+            if (const int stop = SamplingStop(); stop != 0) KVTIF_ERROR_CHECK(stop);
+            else if (delete_retrying(slot.c_str(), kDeleteRetries) == 0)
+                CKVTCommonData::m_lpcKvtCommData.ClearProcessingProgramName();
+        }
         return fail(kFailed);
     }
     Sleep(100);
@@ -571,11 +577,11 @@ int ReleaseTran(void) {
 
 int DeleteProcessingProgramFile(void) {
     char name[640] = {};
-    if (!host::get_processing_program_name(name)) return kOk;
+    if (!CKVTCommonData::m_lpcKvtCommData.GetProcessingProgramName(name)) return kOk;
     const int ct = state().controller_type;
     if (ct != kControllerR5qt && ct != kControllerR31) return kOk;
     if (delete_nc_file(name) != 0) return kFailed;
-    host::clear_processing_program_name();
+    CKVTCommonData::m_lpcKvtCommData.ClearProcessingProgramName();
     return kOk;
 }
 
