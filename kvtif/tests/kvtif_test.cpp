@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <regex>
@@ -13,6 +18,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/model/common_data.h"
+#include "outside/ctrllink32/ctrllink32.h"
+#include "outside/logviewer/logviewer.h"
 #include "platform/clock.h"
 #include "platform/dynamic_library.h"
 #include "platform/profile.h"
@@ -21,6 +29,33 @@
 #include "sim/motion.h"
 #include "sim/nc.h"
 #include "sim/server.h"
+#include "sim/zpk_server.h"
+
+namespace {
+// Writes that the NC takes one byte short of what it was offered.
+std::atomic<int> g_short_writes{0};
+}  // namespace
+
+// CtrlLink32's file write as the library under test reaches it: passed on to
+// the real layer, one byte short while g_short_writes counts down.
+extern "C" __attribute__((visibility("default"))) int kezWriteFile(int zero, uint32_t address, int handle,
+                                                                   KezBuffer* buffer, int* count) {
+    // The layer is already loaded under the library; it is not held past the
+    // call, so it unloads with the library as it would without this test.
+    void* layer = ::dlopen(CTRLLINK32_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    if (!layer) return -1;
+    const auto real = reinterpret_cast<int (*)(int, uint32_t, int, KezBuffer*, int*)>(::dlsym(layer, "kezWriteFile"));
+    int result = -1;
+    if (buffer && buffer->length > 1 && g_short_writes > 0) {
+        --g_short_writes;
+        KezBuffer shorter{buffer->length - 1, buffer->data};
+        result = real(zero, address, handle, &shorter, count);
+    } else {
+        result = real(zero, address, handle, buffer, count);
+    }
+    ::dlclose(layer);
+    return result;
+}
 
 namespace {
 
@@ -124,6 +159,7 @@ protected:
         write_file(kvt_ini(), settings());
         window = platform::window::create_window([this](UINT m, WPARAM, LPARAM) {
             posted.messages.push_back(m);
+            if (on_post) on_post(m);
             return LRESULT{0};
         });
     }
@@ -154,6 +190,24 @@ protected:
         return path;
     }
     void pump() { platform::window::pump_pending(); }
+    // A 32-bit item of the simulated NC at (system field, axis field 0), by its classes on type 0.
+    long long nc_item(int system, int major, int minor) {
+        sim::Datum d;
+        EXPECT_EQ(nc.get_data(system, 0, major, minor, 3, d), 0);
+        return d.number;
+    }
+    void set_nc_item(int system, int major, int minor, long long value) {
+        ASSERT_EQ(nc.set_data(system, 0, major, minor, 3, sim::Datum::of(value)), 0);
+    }
+    std::vector<std::string> user_programs() {
+        std::vector<std::string> names;
+        int handle = 0;
+        EXPECT_EQ(nc.open_directory("M01:\\PRG\\USER\\", handle), 0);
+        for (std::string name; nc.read_directory(handle, name) == 0 && !name.empty();) names.push_back(name);
+        nc.close_directory(handle);
+        return names;
+    }
+    bool is(UINT message, const char* name) const { return message == RegisterWindowMessage(name); }
 
     platform::clock::VirtualClock clock;
     platform::clock::ScopedClock use_clock{clock};
@@ -163,6 +217,7 @@ protected:
     std::string socket;
     HWND window = nullptr;
     Posted posted;
+    std::function<void(UINT)> on_post;
     std::unique_ptr<Library> lib;
 };
 
@@ -432,6 +487,197 @@ TEST_F(CommSettings, DeviceKindDecidesWhereEachKeyLives) {
 
     EXPECT_EQ(get("Other", value), -1);
     EXPECT_EQ(set("Other", "x"), -1);
+}
+
+// Uploads that lose bytes fail and leave no program behind.
+TEST_F(KvtifOnSimulatedNc, UploadFailsOnAShortWriteOrAProgramLargerThanTheBuffer) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    auto load_program = lib->fn<int (*)(const char*, int)>("NcLoadProgram");
+    const std::string three_blocks = scratch() + "/three_blocks.nc";
+    write_file(three_blocks, std::string(600, 'G'));
+    g_short_writes = 1;
+    EXPECT_EQ(load_program(three_blocks.c_str(), 1), -1);
+    EXPECT_EQ(g_short_writes.load(), 0);
+    EXPECT_TRUE(user_programs().empty()) << "the cut program is deleted";
+
+    const std::string huge = scratch() + "/huge.nc";
+    write_file(huge, std::string(20971520 + 1, 'G'));
+    EXPECT_EQ(load_program(huge.c_str(), 1), -1);
+    EXPECT_TRUE(user_programs().empty());
+    std::filesystem::remove(huge);
+    pump();
+    EXPECT_EQ(posted.count("KVTIF_MSG_WAITCYCLE"), 0) << "no run was started";
+}
+
+// The run time-out: the sampling time the NC is set to (items 13, 14, 20),
+// the set duration (item 33, in ticks of 16/9 ms) and 10 s.
+TEST_F(KvtifOnSimulatedNc, RunTimesOutAfterTheSamplingTimeAndItsMargin) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    set_nc_item(0, 74, 2, 2);       // 13: period multiple
+    set_nc_item(0, 74, 3, 4);       // 14: values per line
+    set_nc_item(0, 74, 51, 9);      // 20: blocks
+    set_nc_item(0, 74, 71, 1125);   // 33: 2 s
+    const std::string slow = scratch() + "/slow.nc";
+    write_file(slow, "G91 G01 X5. F1\r\nM30\r\n%");
+    const auto start = clock.now();
+    EXPECT_EQ(lib->fn<int (*)(const char*, int)>("NcLoadProgram")(slow.c_str(), 1), -1);
+    const double seconds = std::chrono::duration<double>(clock.now() - start).count();
+    // 2 x (9 x 1024 / 4) / 562.5 + 1125 / 562.5 + 10 = 20.192 s after the start, then
+    // three retries 1 s apart to delete the program that the NC still runs.
+    EXPECT_GT(seconds, 20.192 + 3);
+    EXPECT_LT(seconds, 24.0);
+    EXPECT_NE(trace().find("Sapmling Timeout"), std::string::npos);
+}
+
+TEST_F(KvtifOnSimulatedNc, EmergencyStopWhileWaitingForTheOperatorKeepsItsCode) {
+    nc.set_auto_operator(false);
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    nc.set_emergency_stop(true);
+    EXPECT_EQ(lib->fn<int (*)(const char*, int)>("NcLoadProgram")(program_file().c_str(), 1), -2);
+    EXPECT_TRUE(user_programs().empty());
+}
+
+// Time-series runs: the test plays the NC's side of item 110 from the
+// progress messages that the run's wait delivers while it pumps.
+class TimeSeries : public KvtifOnSimulatedNc {
+protected:
+    void SetUp() override {
+        KvtifOnSimulatedNc::SetUp();
+        load();
+        ASSERT_EQ(init_and_target(), 0);
+        run = lib->fn<decltype(run)>("NcLoadProgramForTimeSeries");
+    }
+    void set_run_state(int value) { set_nc_item(1, 74, 110, value); }
+    int (*run)(const char*, int, int, int, int, const char*) = nullptr;
+};
+
+TEST_F(TimeSeries, FollowsTheNcFromWaitingToEndAndKeepsTheProgramForItsDeletion) {
+    on_post = [this](UINT m) {
+        if (is(m, "KVTIF_MSG_WAITSMP")) set_run_state(1);
+        if (is(m, "KVTIF_MSG_WAITTRG")) set_run_state(2);
+        if (is(m, "KVTIF_MSG_UPDATE_STATUS")) set_run_state(3);
+    };
+    EXPECT_EQ(run(program_file().c_str(), 1, 5, 6, 7, "X0010"), 0);
+    pump();
+    EXPECT_EQ(nc_item(0, 74, 52), 5);   // 105
+    EXPECT_EQ(nc_item(0, 74, 54), 6);   // 22
+    EXPECT_EQ(nc_item(0, 74, 55), 7);   // 106
+    sim::Datum device;
+    ASSERT_EQ(nc.get_data(0, 0, 74, 56, 16, device), 0);
+    EXPECT_EQ(device.text, "X0010");
+    EXPECT_GE(posted.count("KVTIF_MSG_WAITSMP"), 1);
+    EXPECT_GE(posted.count("KVTIF_MSG_WAITTRG"), 1);
+    EXPECT_EQ(posted.count("KVTIF_MSG_SAMPLING"), 1);
+    EXPECT_EQ(posted.count("KVTIF_MSG_SAMPEND"), 1);
+    EXPECT_NE(trace().find("SamplingManualEnd()"), std::string::npos);
+    // The uploaded program stays on the NC until the host's name of it is used to delete it.
+    EXPECT_EQ(user_programs(), std::vector<std::string>{"99999999"});
+    char name[640] = {};
+    ASSERT_TRUE(CKVTCommonData::m_lpcKvtCommData.GetProcessingProgramName(name));
+    EXPECT_STREQ(name, "M01:\\PRG\\USER\\99999999");
+    auto delete_program = [this] { return lib->call("DeleteProcessingProgramFile"); };
+    EXPECT_EQ(delete_program(), 0);
+    EXPECT_TRUE(user_programs().empty());
+    EXPECT_FALSE(CKVTCommonData::m_lpcKvtCommData.GetProcessingProgramName(name));
+    const auto lines = trace().size();
+    EXPECT_EQ(delete_program(), 0) << "no name stored any more";
+    EXPECT_EQ(trace().size(), lines) << "and no NC call made";
+}
+
+TEST_F(TimeSeries, CancelDeletesOnlyTheUploadedProgram) {
+    ASSERT_EQ(nc.put_file("M01:\\LOG\\X0010", "keep"), 0);
+    on_post = [this](UINT m) {
+        int one = 1;
+        if (is(m, "KVTIF_MSG_WAITSMP")) lib->fn<int (*)(int*)>("SetMesCanceledFlg")(&one);
+    };
+    EXPECT_EQ(run(program_file().c_str(), 1, 0, 0, 0, "M01:\\LOG\\X0010"), -1);
+    EXPECT_TRUE(user_programs().empty());
+    EXPECT_EQ(nc.get_file("M01:\\LOG\\X0010"), std::optional<std::string>("keep")) << "a file named by item 107 stays";
+    const auto lines = trace().size();
+    EXPECT_EQ(lib->call("DeleteProcessingProgramFile"), 0) << "the deleted program's name went with it";
+    EXPECT_EQ(trace().size(), lines);
+    pump();
+    EXPECT_EQ(posted.count("KVTIF_MSG_SAMPEND"), 0);
+}
+
+TEST_F(TimeSeries, ManualStartEndsTheWaitAfterThreeSeconds) {
+    int one = 1;
+    lib->fn<int (*)(const int*)>("SetSmpManualStartFlg")(&one);
+    const auto start = clock.now();
+    EXPECT_EQ(run(program_file().c_str(), 1, 0, 0, 0, ""), 0);
+    const double seconds = std::chrono::duration<double>(clock.now() - start).count();
+    EXPECT_GE(seconds, 3.0);
+    EXPECT_LT(seconds, 4.0);
+    pump();
+    EXPECT_EQ(posted.count("KVTIF_MSG_SAMPLING"), 0) << "the NC never reached state 2";
+    EXPECT_EQ(posted.count("KVTIF_MSG_SAMPEND"), 1);
+    // The manual-start flag was cleared: a second run waits for the NC again.
+    on_post = [this](UINT m) {
+        if (is(m, "KVTIF_MSG_WAITSMP")) set_run_state(3);
+    };
+    EXPECT_EQ(run(program_file().c_str(), 1, 0, 0, 0, ""), 0);
+}
+
+TEST_F(TimeSeries, FailedUploadPostsTheConnectErrorAndWritesNothing) {
+    nc.set_program_area_full(true);
+    const auto before = trace().size();
+    EXPECT_EQ(run(program_file().c_str(), 1, 5, 6, 7, "X0010"), -6);
+    pump();
+    EXPECT_EQ(posted.count("KVTIF_MSG_CNC_CONNECT_ERROR"), 1);
+    const std::string log = trace().substr(before);
+    EXPECT_EQ(log.find("大区分:74, 小区分:52"), std::string::npos) << "item 105 not written";
+    // The run is over: a sampling stop now gives the NC its stop command.
+    nc.set_program_area_full(false);
+    EXPECT_EQ(lib->call("SamplingStop"), 0);
+    EXPECT_NE(trace().substr(before).find("大区分:74, 小区分:1, 値:9"), std::string::npos);
+}
+
+// Every trace line also goes to a log viewer that listened when the library was loaded.
+TEST_F(KvtifOnSimulatedNc, TraceLinesReachTheLogViewer) {
+    const std::string path = logviewer::socket_path("Axiotune log viewer");
+    const int viewer = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(viewer, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.data(), path.size());
+    std::filesystem::remove(path);
+    ASSERT_EQ(::bind(viewer, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    load();
+    lib->fn<int (*)(int)>("KvtNcIfCallPinType")(7);
+    char value[32];
+    lib->fn<int (*)(const char*, char*)>("CommGetParameter")("100%s", value);
+
+    std::vector<std::string> texts;
+    char record[2048];
+    for (ssize_t n; (n = ::recv(viewer, record, sizeof record, 0)) >= 12;) {
+        std::int32_t head[3];
+        std::memcpy(head, record, sizeof head);
+        EXPECT_EQ(head[0], 5);
+        EXPECT_EQ(head[1], 0);
+        EXPECT_EQ(head[2], 1);
+        texts.emplace_back(record + 12, static_cast<std::size_t>(n - 12));
+    }
+    ::close(viewer);
+    std::filesystem::remove(path);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "KvtNcIfCallPinType( 7 )"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "CommGetParameter (100%s, ...)"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Function parameter error:name=100%s"), texts.end());
+}
+
+TEST_F(KvtifOnSimulatedNc, ConnectErrorWithoutAWindowGoesNowhere) {
+    load();
+    EXPECT_EQ(lib->call("SendMsgNCConnectError"), 0) << "before any window was set";
+    ASSERT_EQ(init_and_target(), 0);
+    // A fresh set-up forgets the window until the plug-in sets it again.
+    lib->call("KvtNcIfReset");
+    ASSERT_EQ(lib->call("KvtNcIfInit"), 0);
+    EXPECT_EQ(lib->call("SendMsgNCConnectError"), 0);
+    pump();
+    EXPECT_EQ(posted.count("KVTIF_MSG_CNC_CONNECT_ERROR"), 0);
 }
 
 }  // namespace
