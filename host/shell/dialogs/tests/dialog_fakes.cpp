@@ -53,7 +53,9 @@ CGraphInfo wave_graph(int slots, const std::vector<int>& drawn) {
 
 CSamplingDataItem wave(LONG number, LONG ncType) {
     CSamplingDataItem item;
-    item.Create(number, number, CAxisNoInfo(1, 5, "X"), ncType);
+    CString name;
+    name.Format("A%d", static_cast<int>(number + 1));
+    item.Create(number, number, CAxisNoInfo(number + 1, 5, name), ncType);
     return item;
 }
 
