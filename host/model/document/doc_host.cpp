@@ -41,6 +41,7 @@ void DocHost::RestoreCurrentDirectory() {}
 bool DocHost::AskOpenPath(CString&) { return false; }
 bool DocHost::AskSavePath(int, const CString&, const CString&, SaveChoice&) { return false; }
 bool DocHost::AskReadPlot(CString&, int&) { return false; }
+bool DocHost::AskDroopReturn(int&, double&, double) { return false; }
 int DocHost::GetFftFrqEditable() { return 0; }
 int DocHost::GetMemoSaveMaxLine() { return 100; }
 

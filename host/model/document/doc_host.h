@@ -85,6 +85,8 @@ public:
     virtual bool AskSavePath(int mode, const CString& filter, const CString& initial,
                              SaveChoice& choice);
     virtual bool AskReadPlot(CString& path, int& mode);
+    // The droop-return dialog with its flag, width and default width.
+    virtual bool AskDroopReturn(int& flag, double& width, double defaultWidth);
 
     // ---- host settings
     virtual int GetFftFrqEditable();

@@ -136,7 +136,25 @@ public:
     void SaveGraphFile(int n, int mode);
     void ReadPlotData(int n);
 
-    // Cursor read-outs of the time graph.
+    // The time graph: scales, zooms, reference line, scrolling, pages and
+    // the text view's table.
+    void SetDefaultWaveScales(int redraw);
+    void ApplyWaveScales(const CArray<int>& changed, int resetPositions);
+    void AutoScaleWaves(int all, int page);
+    void OnAutoScale();
+    void ZoomWaveVertically(double factor);
+    void ZoomTimeAxis(double factor);
+    // 35153 moves the reference line up (DownStdPos), 35154 down.
+    void MoveReferenceLine(bool up);
+    void ScrollTimeAxis(double dx);
+    void SetActivePage(int page);
+    void UpdateTextViewData(int redraw, int cursorMode, int page, int clear);
+    void OnDroopDisplaySetting();
+
+    // Cursor read-outs of the time graph: the sample indexes come from the
+    // two-point cursor, or are given.
+    void SetCursorReadout(int wave);
+    void SetCursorStatistics(int wave);
     void SetCursorReadout(int wave, int a, int b);
     void SetCursorStatistics(int wave, int a, int b);
 
