@@ -680,4 +680,131 @@ TEST_F(KvtifOnSimulatedNc, ConnectErrorWithoutAWindowGoesNowhere) {
     EXPECT_EQ(posted.count("KVTIF_MSG_CNC_CONNECT_ERROR"), 0);
 }
 
+// The TCP controller's fixed port (configured port + 2 and + 3) may be held a
+// moment by another test program; wait for it in real time.
+void start_tcp_controller(sim::ZpkServer& server, int configured_port) {
+    std::string error;
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        if (server.start(configured_port, error)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    FAIL() << error;
+}
+
+std::string connect_check() {
+    char value[8] = {};
+    GetPrivateProfileString("LinkConfig", "NCConnectCheck", "", value, sizeof value, kvt_ini().c_str());
+    return value;
+}
+
+// Controller type 1: every item access goes through ZpkLink to the TCP controller.
+class TcpController : public KvtifOnSimulatedNc {
+protected:
+    static sim::MachineSpec tcp() {
+        auto spec = machine();
+        spec.controller_type = 1;
+        return spec;
+    }
+    TcpController() : KvtifOnSimulatedNc(tcp()), zpk_server(nc) {}
+    void SetUp() override {
+        KvtifOnSimulatedNc::SetUp();
+        start_tcp_controller(zpk_server, 64758);
+    }
+    void TearDown() override {
+        KvtifOnSimulatedNc::TearDown();
+        zpk_server.stop();
+    }
+    std::string settings() const override {
+        return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R31\r\nTCP1=127.0.0.1,64758\r\n"
+               "[LogSetting]\r\nOutputLog=1\r\nOutputline=15000\r\n";
+    }
+    long long tcp_item(int system, int major, int minor) {
+        sim::Datum d;
+        EXPECT_EQ(nc.get_data(system, 0, major, minor, 3, d), 0);
+        return d.number;
+    }
+    sim::ZpkServer zpk_server;
+};
+
+TEST_F(TcpController, SetUpStateAndRestoreWritesGoThroughZpkLink) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    const std::string log = trace();
+    EXPECT_NE(log.find("##### R47 MACHINENAME = NCPORT ok!"), std::string::npos);
+    EXPECT_NE(log.find("##### g_nNcType       = [1]"), std::string::npos);
+    EXPECT_EQ(log.find("ERROR_CHECK"), std::string::npos) << log;
+
+    auto ready = lib->fn<int (*)(int, int, int*)>("CheckTuningExecReady");
+    int state = -1;
+    EXPECT_EQ(ready(0, 2, &state), 0);
+    EXPECT_EQ(state, 0) << "memory mode";
+    EXPECT_EQ(ready(0, 3, &state), -1) << "the layout read the part system's three axes";
+    nc.set_mode(1, sim::kModeMdi);
+    EXPECT_EQ(ready(0, 0, &state), 0);
+    EXPECT_EQ(state, 0x103) << "the mode word's bit 3";
+
+    // Cycle start and the run status word.
+    EXPECT_EQ(lib->call("CycleStart"), 0);
+    EXPECT_NE(trace().find("大区分:1, 小区分:31172, 値:0(0x00000000)"), std::string::npos) << "item 34";
+    nc.set_emergency_stop(true);
+    EXPECT_EQ(lib->call("CycleStart"), -2);
+    nc.set_emergency_stop(false);
+    nc.reset();
+
+    set_nc_item(0, 1, 31176, 7);
+    EXPECT_EQ(lib->call("KvtNcIfQuit"), 0);
+    EXPECT_EQ(tcp_item(0, 1, 31176), 1) << "item 38 closes the restore writes";
+    EXPECT_EQ(tcp_item(0, 1, 31177), 0) << "item 39";
+}
+
+TEST_F(TcpController, LostLinkFailsTheAccessAndSetUpSteps) {
+    zpk_server.stop();
+    load();
+    EXPECT_EQ(lib->call("KvtNcIfInit"), 0x10001d) << "the model read is the first NC access";
+    start_tcp_controller(zpk_server, 64758);
+    EXPECT_EQ(lib->call("KvtNcIfInit"), 0) << "set-up is still pending";
+    lib->fn<int (*)(HWND)>("WinHandleSet")(window);
+    zpk_server.stop();
+    EXPECT_NE(lib->call("CycleStart"), 0);
+}
+
+// Controller type 0 probes ZpkLink before its reads while NCConnectCheck is 0;
+// the probe decides only that setting, never what a read gives. A TCP
+// controller of its own answers the probe here.
+class ConnectionProbe : public KvtifOnSimulatedNc {
+protected:
+    static sim::MachineSpec tcp() {
+        auto spec = machine();
+        spec.controller_type = 1;
+        return spec;
+    }
+    ConnectionProbe() : probe_nc(tcp()), zpk_server(probe_nc) {}
+    void TearDown() override {
+        KvtifOnSimulatedNc::TearDown();
+        zpk_server.stop();
+    }
+    sim::Nc probe_nc;
+    sim::ZpkServer zpk_server;
+};
+
+TEST_F(ConnectionProbe, SettingRecordsWhetherTheProbeReachedTheNc) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    EXPECT_EQ(connect_check(), "1") << "nothing answers at port 683 + 2";
+
+    WritePrivateProfileString("LinkConfig", "NCConnectCheck", "0", kvt_ini().c_str());
+    start_tcp_controller(zpk_server, 683);
+    lib->call("KvtNcIfReset");
+    ASSERT_EQ(init_and_target(), 0);
+    EXPECT_EQ(connect_check(), "0");
+    // The reads still give their own items, not the probe's part-system count.
+    auto ready = lib->fn<int (*)(int, int, int*)>("CheckTuningExecReady");
+    int state = -1;
+    EXPECT_EQ(ready(0, 2, &state), 0);
+    EXPECT_EQ(ready(0, 3, &state), -1);
+    nc.set_mode(1, sim::kModeJog);
+    EXPECT_EQ(ready(0, 0, &state), 0);
+    EXPECT_EQ(state, 0x106);
+}
+
 }  // namespace
