@@ -18,6 +18,8 @@ bool DocumentLink::IsGraphPickPromptRunning() { return false; }
 void DocumentLink::DecideGraphPickPrompt() {}
 void DocumentLink::CancelGraphPickPrompt() {}
 void DocumentLink::RedrawSearchLines() {}
+bool DocumentLink::GetInitialLimits(int, double&, double&, double&, double&) { return false; }
+void DocumentLink::RestoreInitialAxes(int) {}
 
 namespace {
 DocumentLink& defaults() {

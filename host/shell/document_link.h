@@ -45,6 +45,13 @@ public:
     // Redraws the search lines of the tools that are on, after a plug-in
     // has drawn its graphs.
     virtual void RedrawSearchLines();
+
+    // The axis limits graph g had when it was taken from the plug-in; false
+    // when the document has none.
+    virtual bool GetInitialLimits(int graph, double& xMin, double& xMax, double& yMin, double& yMax);
+    // Undoes every zoom of graph g: its initial view, handed to the plug-in
+    // and redrawn.
+    virtual void RestoreInitialAxes(int graph);
 };
 
 // Registers the document's implementation (not owned); null restores the

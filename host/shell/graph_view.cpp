@@ -4,11 +4,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QRubberBand>
 
 #include "graph/global_info.h"
+#include "graph/draw_graph.h"
+#include "host/model/host_hooks.h"
 #include "host/shell/document_link.h"
+#include "host/shell/zoom.h"
 #include "host/shell/image_export.h"
 #include "host/shell/kvt_app.h"
 #include "host/shell/main_frame.h"
@@ -22,6 +27,21 @@
 #include "platform/qt/painter_surface.h"
 
 namespace {
+
+constexpr DWORD kToolZoomBit = 1;
+constexpr int kCursorZoomIn = 158;
+constexpr int kCursorZoomOut = 159;
+constexpr int kGraphTypeLog = 1;
+constexpr int kGraphTypeCircle = 2;
+constexpr int kGraphType3D = 3;
+
+CDrawGraph* plugin_graphs() {
+    CKVTApp* app = CKVTApp::Get();
+    return app != nullptr ? app->GetPlugin().GetDrawGraphPtr() : nullptr;
+}
+
+bool zoom_on() { return (model::host_hooks().GetToolMode() & kToolZoomBit) != 0; }
+
 void fill_white(CBitmap& bitmap) {
     if (!bitmap.pixels()) return;
     const CSize size = bitmap.GetBitmapDimension();
@@ -188,4 +208,111 @@ void CGraphView::CopyImageToClipboard() {
     const QImage shown = grab().toImage();
     if (shown.isNull()) return;
     if (QClipboard* clipboard = QApplication::clipboard()) clipboard->setImage(shown);
+}
+
+int CGraphView::HitTestRegion(const CPoint& point) const {
+    CDrawGraph* graphs = plugin_graphs();
+    if (graphs == nullptr) return -1;
+    for (int i = 0; i < graphs->GetGraphInfoSize(); ++i) {
+        const CRect& plot = graphs->GetGraphInfoPtr(i)->m_rcPlot;
+        if (point.x >= plot.left && point.x <= plot.right && point.y >= plot.top && point.y <= plot.bottom) return i;
+    }
+    return -1;
+}
+
+void CGraphView::SetToolCursor(int id) {
+    m_iCursorId = id;
+    switch (id) {
+    case kCursorZoomIn: setCursor(Qt::CrossCursor); break;
+    case kCursorZoomOut: setCursor(Qt::PointingHandCursor); break;
+    default: unsetCursor(); break;
+    }
+}
+
+void CGraphView::ZoomGraph(int graph, const CPoint& press, const CPoint& end, bool out) {
+    CKVTApp* app = CKVTApp::Get();
+    CDrawGraph* graphs = plugin_graphs();
+    if (app == nullptr || graphs == nullptr || graph < 0 || graph >= graphs->GetGraphInfoSize()) return;
+    CGraphInfo g;
+    app->GetPlugin().GetGraphInfo(&g, graph);
+    if (g.m_GraphData.IsPlot() == 0) return;
+    const CRect plot = g.m_rcPlot;
+    const shell::zoom::Limits now{g.m_AxisX.GetMinValue(), g.m_AxisX.GetMaxValue(), g.m_AxisY.GetMinValue(),
+                                  g.m_AxisY.GetMaxValue()};
+    const int x1 = press.x - plot.left, y1 = press.y - plot.top;
+    const int x2 = end.x - plot.left, y2 = end.y - plot.top;
+    std::optional<shell::zoom::Limits> next;
+    if (g.m_iGraphType == kGraphType3D) {
+        return;  // three-dimensional graphs zoom through their camera, not their limits
+    }
+    const bool log = g.m_iGraphType == kGraphTypeLog;
+    if (out) {
+        shell::zoom::Limits initial{-1e300, 1e300, -1e300, 1e300};
+        shell::document_link().GetInitialLimits(graph, initial.xMin, initial.xMax, initial.yMin, initial.yMax);
+        bool snapped = false;
+        next = log ? shell::zoom::log_zoom_out(now, initial, plot.Width(), plot.Height(), x1, y1, snapped)
+                   : shell::zoom::zoom_out(now, initial, plot.Width(), plot.Height(), x1, y1, snapped);
+    } else {
+        m_SavedGraph = g;
+        const bool rectangle = (end.x != press.x || end.y != press.y) &&
+                               std::max(std::abs(x2 - x1), std::abs(y2 - y1)) >= shell::zoom::kMinRectPixels;
+        if (rectangle) {
+            next = log ? shell::zoom::log_rect_zoom(now, plot.Width(), plot.Height(), x1, y1, x2, y2)
+                       : shell::zoom::rect_zoom(now, plot.Width(), plot.Height(), x1, y1, x2, y2,
+                                                g.m_iGraphType == kGraphTypeCircle);
+        } else {
+            next = log ? shell::zoom::log_click_zoom(now, plot.Width(), plot.Height(), x1, y1)
+                       : shell::zoom::click_zoom(now, plot.Width(), plot.Height(), x1, y1);
+        }
+    }
+    if (!next) return;
+    g.m_AxisX.SetMinValue(next->xMin);
+    g.m_AxisX.SetMaxValue(next->xMax);
+    g.m_AxisY.SetMinValue(next->yMin);
+    g.m_AxisY.SetMaxValue(next->yMax);
+    g.SetAutoScale(0);
+    app->GetPlugin().SetGraphInfo(&g, graph);
+    app->GetPlugin().RedrawGraph();
+}
+
+void CGraphView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !zoom_on()) return QWidget::mousePressEvent(event);
+    const CPoint at(event->position().toPoint().x(), event->position().toPoint().y());
+    const int graph = HitTestRegion(at);
+    if (graph < 0) return;
+    if (event->modifiers() & Qt::ShiftModifier) {
+        SetToolCursor(kCursorZoomOut);
+        ZoomGraph(graph, at, at, true);
+        return;
+    }
+    SetToolCursor(kCursorZoomIn);
+    m_ptPress = at;
+    m_ptEnd = at;
+    if (m_pRubberBand == nullptr) m_pRubberBand = new QRubberBand(QRubberBand::Rectangle, this);
+    m_pRubberBand->setGeometry(QRect(event->position().toPoint(), QSize()));
+    m_pRubberBand->show();
+}
+
+void CGraphView::mouseMoveEvent(QMouseEvent* event) {
+    if (m_ptPress.x < 0 || m_pRubberBand == nullptr) return QWidget::mouseMoveEvent(event);
+    m_pRubberBand->setGeometry(QRect(QPoint(m_ptPress.x, m_ptPress.y), event->position().toPoint()).normalized());
+}
+
+void CGraphView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || m_ptPress.x < 0) return QWidget::mouseReleaseEvent(event);
+    if (m_pRubberBand != nullptr) m_pRubberBand->hide();
+    m_ptEnd = CPoint(event->position().toPoint().x(), event->position().toPoint().y());
+    const int graph = HitTestRegion(m_ptPress);
+    // An end outside every graph cancels the gesture.
+    if (graph >= 0 && HitTestRegion(m_ptEnd) == graph) ZoomGraph(graph, m_ptPress, m_ptEnd, false);
+    m_ptPress = m_ptEnd = CPoint(-1, -1);
+}
+
+void CGraphView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !zoom_on() || (event->modifiers() & Qt::ShiftModifier)) {
+        return QWidget::mouseDoubleClickEvent(event);
+    }
+    const CPoint at(event->position().toPoint().x(), event->position().toPoint().y());
+    const int graph = HitTestRegion(at);
+    if (graph >= 0) shell::document_link().RestoreInitialAxes(graph);
 }

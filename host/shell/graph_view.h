@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "graph/graph_info.h"
 #include "host/model/export.h"
 #include "host/shell/wnd.h"
+
+class QRubberBand;
 
 // The left pane: shows the graph bitmap into which Graph draws every region
 // (named in the shared view state), with the line bitmap for cross-hairs.
@@ -35,6 +38,13 @@ public:
     // Commands 35158 and 57634: the view as shown, to the clipboard.
     void CopyImageToClipboard();
 
+    // The plug-in's graph whose plot rectangle holds the point; -1 none.
+    int HitTestRegion(const CPoint& point) const;
+    // Zoom gestures on graph g between two points of the view (a click when
+    // they are close); zoom out at the press point with out set.
+    void ZoomGraph(int graph, const CPoint& press, const CPoint& end, bool out);
+    int GetToolCursor() const { return m_iCursorId; }
+
     CRect GetClientRectangle() const override { return CRect(0, 0, width(), height()); }
     void InvalidateWindow() override { update(); }
     // The window's DC: Graph only measures with it and makes memory DCs
@@ -45,8 +55,19 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void SetToolCursor(int id);
+
     CBitmap m_LineBmp;
     std::unique_ptr<CDC> m_WindowDC;
+    CGraphInfo m_SavedGraph;
+    CPoint m_ptPress{-1, -1};
+    CPoint m_ptEnd{-1, -1};
+    int m_iCursorId = 0;
+    QRubberBand* m_pRubberBand = nullptr;
 };

@@ -7,9 +7,12 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <png.h>
 
 #include "host/shell/graph_view.h"
+#include "graph/draw_graph.h"
+#include "host/model/host_hooks.h"
 #include "host/shell/kvt_app.h"
 #include "host/shell/main_frame.h"
 #include "host/shell/memo_view.h"
@@ -147,6 +150,50 @@ TEST_F(Startup, SavesTheWindowAsPngAndBmpAndRendersAScreenshot) {
     std::filesystem::create_directories(shot.parent_path());
     ASSERT_TRUE(screenshot.save(QString::fromStdString(shot.string()), "PNG"));
     EXPECT_GT(red_pixels(screenshot), 100);
+    app->ExitInstance();
+}
+
+// The document's tool mode with zoom on.
+class ZoomHooks : public model::HostHooks {
+public:
+    DWORD GetToolMode() override { return 1; }
+};
+
+void mouse(QWidget* view, QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, QPointF(at), view->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+}
+
+TEST_F(Startup, ZoomGesturesOnTheGraphViewChangeThePluginsAxes) {
+    ASSERT_TRUE(app->InitInstance());
+    CMainFrame& frame = *app->GetMainFrame();
+    frame.resize(1000, 700);
+    QApplication::processEvents();
+    frame.OnCommand(32772);
+    ZoomHooks hooks;
+    model::set_host_hooks(&hooks);
+    CGraphView* view = frame.GetGraphView();
+    const CGraphInfo& graph = *app->GetPlugin().GetDrawGraphPtr()->GetGraphInfoPtr(0);
+    const CRect plot = graph.m_rcPlot;
+    ASSERT_GT(plot.Width(), 100);
+    const QPoint centre((plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2);
+
+    // A rubber band of 8 x 8 pixels is a click: both spans halve around it.
+    const double xSpan = graph.m_AxisX.GetMaxValue() - graph.m_AxisX.GetMinValue();
+    mouse(view, QEvent::MouseButtonPress, centre);
+    mouse(view, QEvent::MouseMove, centre + QPoint(8, 8));
+    mouse(view, QEvent::MouseButtonRelease, centre + QPoint(8, 8));
+    const CGraphInfo& zoomed = *app->GetPlugin().GetDrawGraphPtr()->GetGraphInfoPtr(0);
+    EXPECT_NEAR(zoomed.m_AxisX.GetMaxValue() - zoomed.m_AxisX.GetMinValue(), xSpan / 2, 1e-9);
+    EXPECT_EQ(zoomed.m_bAutoScale, 0);
+
+    // From right to left nothing changes.
+    const double before = zoomed.m_AxisX.GetMinValue();
+    mouse(view, QEvent::MouseButtonPress, centre + QPoint(40, 20));
+    mouse(view, QEvent::MouseButtonRelease, centre - QPoint(40, 20));
+    EXPECT_DOUBLE_EQ(app->GetPlugin().GetDrawGraphPtr()->GetGraphInfoPtr(0)->m_AxisX.GetMinValue(), before);
+    model::set_host_hooks(nullptr);
     app->ExitInstance();
 }
 
