@@ -1,0 +1,194 @@
+// Each dialog opened in its Qt view offscreen: the widgets bound to its
+// controls show the state its logic set up.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+
+#include "dialog_fakes.h"
+#include "graph/view_pattern.h"
+#include "host/model/common_data.h"
+#include "host/model/draw_setting_mng.h"
+#include "host/shell/dialogs/axis_range_dlg.h"
+#include "host/shell/dialogs/axis_setting_dlg.h"
+#include "host/shell/dialogs/color_dialog.h"
+#include "host/shell/dialogs/config_graph_dlg.h"
+#include "host/shell/dialogs/draw_setting_dlg.h"
+#include "host/shell/dialogs/graph_setting_dlg.h"
+#include "host/shell/dialogs/measured_data_confirm.h"
+#include "host/shell/dialogs/plot_file_dlg.h"
+#include "host/shell/dialogs/select_droop_return_dlg.h"
+#include "host/shell/dialogs/select_search_dlg.h"
+#include "host/shell/dialogs/switch_graph.h"
+#include "platform/qt/uikit/dialog_view.h"
+
+namespace {
+
+namespace view = platform::qt::uikit;
+using dialogs::testing::FakeHost;
+
+class QtEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override { m_app = new QApplication(m_argc, m_argv); }
+    void TearDown() override {
+        delete m_app;
+        m_app = nullptr;
+    }
+
+private:
+    int m_argc = 1;
+    char m_name[24] = "shell_dialogs_qt_test";
+    char* m_argv[2] = {m_name, nullptr};
+    QApplication* m_app = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+template <typename W>
+W* bound(view::ControlPanel& panel, UINT id) {
+    W* w = dynamic_cast<W*>(panel.widget(id));
+    EXPECT_NE(w, nullptr) << id;
+    return w;
+}
+
+QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Opens the dialog's window, runs the checks on its panel and closes it.
+template <typename Check>
+void smoke(CDialogLogic& dialog, const char* caption, Check check) {
+    ASSERT_TRUE(dialog.Create());
+    {
+        view::DialogView window(dialog);
+        window.show();
+        EXPECT_EQ(window.windowTitle(), q(caption));
+        check(window.panel());
+    }
+    dialog.Destroy();
+}
+
+TEST(DialogViews, SwitchGraph) {
+    CSwitchGraph dialog;
+    dialog.SetPattern(CViewPattern(2, 4));
+    smoke(dialog, "ｸﾞﾗﾌ配置設定", [](view::ControlPanel& panel) {
+        auto* rows = bound<QLineEdit>(panel, CSwitchGraph::kRows);
+        ASSERT_NE(rows, nullptr);
+        EXPECT_EQ(rows->text(), "2");
+        EXPECT_EQ(bound<QLineEdit>(panel, CSwitchGraph::kColumns)->text(), "4");
+    });
+}
+
+TEST(DialogViews, DroopReturn) {
+    CSelectDroopReturnDlg dialog;
+    dialog.SetValues(0, 3.0, 5.0);
+    smoke(dialog, "位置ﾄﾞﾙｰﾌﾟ表示設定", [](view::ControlPanel& panel) {
+        auto* width = bound<QLineEdit>(panel, CSelectDroopReturnDlg::kWidth);
+        ASSERT_NE(width, nullptr);
+        EXPECT_EQ(width->text(), "3.000");
+        EXPECT_FALSE(width->isEnabled());
+        EXPECT_TRUE(bound<QRadioButton>(panel, CSelectDroopReturnDlg::kOff)->isChecked());
+    });
+}
+
+TEST(DialogViews, SelectSearch) {
+    CGraphInfo graph = dialogs::testing::make_graph({{{0, 0}}, {{1, 1}}});
+    CSelectSearchDlg dialog;
+    dialog.m_pGraph = &graph;
+    smoke(dialog, "ﾌﾟﾛｯﾄ選択", [](view::ControlPanel& panel) {
+        auto* plots = bound<QComboBox>(panel, CSelectSearchDlg::kPlot);
+        ASSERT_NE(plots, nullptr);
+        EXPECT_EQ(plots->count(), 2);
+        EXPECT_EQ(plots->currentText(), "Plot:1");
+    });
+}
+
+TEST(DialogViews, MeasuredDataConfirm) {
+    CKVTDrawSettingData data;
+    data.Initialize(dialogs::testing::waves(1));
+    CMeasuredDataConfirm dialog(&data, "1ms", "2s");
+    smoke(dialog, "測定ﾃﾞｰﾀ確認", [](view::ControlPanel& panel) {
+        EXPECT_EQ(bound<QLabel>(panel, CMeasuredDataConfirm::kCycle)->text(), "1ms");
+        EXPECT_TRUE(bound<QLabel>(panel, CMeasuredDataConfirm::kFirstChannel)->text().startsWith("CH1"));
+    });
+}
+
+TEST(DialogViews, PlotFileDialogs) {
+    CSaveMemoDlg save(FALSE, "kvt", "a.kvt", dialogs::kOfnEnableTemplate, "KVT(*.kvt)|*.kvt|PlotData(*.csv)|*.csv||");
+    smoke(save, "名前を付けて保存", [](view::ControlPanel& panel) {
+        EXPECT_EQ(bound<QComboBox>(panel, dialogs::FileDialog::kFileType)->count(), 2);
+        EXPECT_TRUE(bound<QRadioButton>(panel, CSaveMemoDlg::kFirst)->isChecked());
+        EXPECT_EQ(bound<QRadioButton>(panel, CSaveMemoDlg::kSecond)->text(), q("ｸﾞﾗﾌ＋ﾒﾓ(最大100行)"));
+    });
+    CReadPlotDlg read(TRUE, "csv", nullptr, 0, "PlotData(*.csv)|*.csv||");
+    smoke(read, "開く", [](view::ControlPanel& panel) {
+        EXPECT_TRUE(bound<QRadioButton>(panel, CReadPlotDlg::kFirst)->isHidden());
+    });
+}
+
+TEST(DialogViews, ConfigGraphAndColorChooser) {
+    CConfigGraphDlg dialog;
+    dialog.m_GraphInfo = dialogs::testing::make_graph({{{0, 0}, {1, 1}}});
+    dialog.m_GraphInfo.m_Title.SetText("Title");
+    smoke(dialog, "ｸﾞﾗﾌ設定", [](view::ControlPanel& panel) {
+        EXPECT_EQ(bound<QLineEdit>(panel, CConfigGraphDlg::kTitle)->text(), "Title");
+        EXPECT_EQ(bound<QComboBox>(panel, CConfigGraphDlg::kFigure)->count(), 5);
+        EXPECT_TRUE(bound<QLineEdit>(panel, CConfigGraphDlg::kZLabel)->isHidden());
+    });
+    CColorDialog chooser(RGB(1, 2, 3));
+    smoke(chooser, "Color", [](view::ControlPanel& panel) {
+        EXPECT_EQ(bound<QLineEdit>(panel, CColorDialog::kBlue)->text(), "3");
+    });
+}
+
+TEST(DialogViews, AxisRange) {
+    CAxisRangeDlg dialog;
+    smoke(dialog, "軸設定", [](view::ControlPanel& panel) {
+        EXPECT_EQ(bound<QLabel>(panel, CAxisRangeDlg::kTitle)->text(), q("ｸﾞﾗﾌﾃﾞｰﾀなし"));
+        EXPECT_FALSE(bound<QLineEdit>(panel, CAxisRangeDlg::kXMax)->isEnabled());
+        EXPECT_TRUE(bound<QLineEdit>(panel, CAxisRangeDlg::kMagnification)->isHidden());
+    });
+}
+
+TEST(DialogViews, GraphSetting) {
+    FakeHost host;
+    CGraphSettingDlg dialog;
+    smoke(dialog, "ｸﾞﾗﾌ設定", [](view::ControlPanel& panel) {
+        EXPECT_EQ(bound<QLabel>(panel, CGraphSettingDlg::kRowLabel + 7)->text(), "No.8");
+        EXPECT_EQ(bound<QComboBox>(panel, CGraphSettingDlg::kFigure)->count(), 6);
+        EXPECT_NE(panel.widget(CGraphSettingDlg::kPageBar), nullptr);
+    });
+}
+
+TEST(DialogViews, DrawSetting) {
+    FakeHost host;
+    CQVDrawSettingMng manager;
+    manager.Initialize(dialogs::testing::waves(2));
+    CDrawSettingDlg dialog(1, manager, 0, "", "");
+    smoke(dialog, "描画設定", [](view::ControlPanel& panel) {
+        EXPECT_EQ(bound<QComboBox>(panel, CDrawSettingDlg::kData1)->count(), 3);
+        EXPECT_TRUE(bound<QCheckBox>(panel, CDrawSettingDlg::kShow)->isChecked());
+        EXPECT_FALSE(bound<QPushButton>(panel, CDrawSettingDlg::kGraphSetting)->isEnabled());
+        EXPECT_TRUE(bound<QPushButton>(panel, CDrawSettingDlg::kOpenWaveData)->isHidden());
+    });
+}
+
+TEST(DialogViews, AxisSettingWithItsSlotPage) {
+    FakeHost host;
+    CAxisSettingDlg dialog(1);
+    smoke(dialog, "軸設定", [](view::ControlPanel& panel) {
+        auto* tabs = bound<QTabBar>(panel, CAxisSettingDlg::kTab);
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->count(), 8);
+        EXPECT_EQ(tabs->tabText(7), "No.8");
+        QWidget* pane = panel.widget(CAxisSettingDlg::kPage);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_GE(pane->findChildren<QLineEdit*>().size(), 8);
+    });
+}
+
+}  // namespace
