@@ -29,6 +29,8 @@
 namespace {
 
 constexpr DWORD kToolZoomBit = 1;
+// Search, multi-search and the two cursor modes.
+constexpr DWORD kLineTools = 2 | 16 | 128 | 256;
 constexpr int kCursorZoomIn = 158;
 constexpr int kCursorZoomOut = 159;
 constexpr int kGraphTypeLog = 1;
@@ -104,15 +106,27 @@ void CGraphView::ClearGraphBitmap() { fill_white(m_Bitmap); }
 void CGraphView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     ResetBitmaps();
+    // The graphs are laid out anew for the new size.
+    CKVTApp* app = CKVTApp::Get();
+    if (app != nullptr && app->GetPlugin().IsPluginLoaded()) model::host_hooks().SyncGraphsWithPlugin(false);
 }
 
 void CGraphView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (m_Bitmap.pixels()) {
-        painter.drawImage(0, 0, platform::qt::bitmap_image(m_Bitmap));
-    } else {
+    if (!m_Bitmap.pixels()) {
         painter.fillRect(rect(), Qt::white);
+        return;
     }
+    // A copy: the bitmap itself must keep the graphs without the lines.
+    QImage shown = platform::qt::bitmap_image(m_Bitmap).convertToFormat(QImage::Format_RGB32).copy();
+    // Search lines and cursors lie in the line bitmap: white where there are
+    // none, so an AND of the two keeps the graphs and adds the lines.
+    if ((model::host_hooks().GetToolMode() & kLineTools) != 0 && m_LineBmp.pixels()) {
+        QPainter combine(&shown);
+        combine.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+        combine.drawImage(0, 0, platform::qt::bitmap_image(m_LineBmp).convertToFormat(QImage::Format_RGB32));
+    }
+    painter.drawImage(0, 0, shown);
 }
 
 void CGraphView::CaptureWindowDib(std::vector<std::uint8_t>& block, bool bottomUp) {

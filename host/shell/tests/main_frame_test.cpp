@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QLabel>
 
+#include "host/model/host_hooks.h"
 #include "host/shell/function_bar.h"
+#include "host/shell/graph_view.h"
 #include "host/shell/kvt_app.h"
 #include "host/shell/main_frame.h"
 #include "host/shell/memo_view.h"
@@ -177,6 +179,38 @@ TEST(Splitters, AWidthChangeAppliesTheGraphShare) {
     splitter.resize(500, 200);
     QApplication::processEvents();
     EXPECT_NEAR(splitter.sizes().front(), 100, 2);
+}
+
+class ToolModeHooks : public model::HostHooks {
+public:
+    DWORD m_mode = 0;
+    DWORD GetToolMode() override { return m_mode; }
+};
+
+TEST(GraphViewPaint, SearchAndCursorLinesShowOnlyWhileTheirToolIsOn) {
+    shell_test::app();
+    ToolModeHooks hooks;
+    model::set_host_hooks(&hooks);
+    CGraphView view;
+    view.resize(60, 40);
+    view.show();
+    QApplication::processEvents();
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap* old = dc.SelectObject(&view.GetLineBitmap());
+    dc.FillSolidRect(10, 0, 2, 40, RGB(0, 0, 0));
+    dc.SelectObject(old);
+
+    EXPECT_EQ(view.grab().toImage().pixel(10, 20) & 0xFFFFFF, 0xFFFFFFu);
+    for (DWORD mode : {2u, 16u, 128u, 256u}) {
+        hooks.m_mode = mode;
+        const QImage shown = view.grab().toImage();
+        EXPECT_EQ(shown.pixel(10, 20) & 0xFFFFFF, 0u) << mode;
+        EXPECT_EQ(shown.pixel(30, 20) & 0xFFFFFF, 0xFFFFFFu) << mode;
+    }
+    hooks.m_mode = 1;  // zoom draws no lines
+    EXPECT_EQ(view.grab().toImage().pixel(10, 20) & 0xFFFFFF, 0xFFFFFFu);
+    model::set_host_hooks(nullptr);
 }
 
 TEST(Memo, ArrowCommandsStepOverWholeCharacters) {
