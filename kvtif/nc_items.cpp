@@ -82,11 +82,17 @@ int read_r5qt(int machine, int system, int axis, int major, int minor, void* val
     return kezGetData(0, address, major, minor, bit, value, type);
 }
 
-// The value as the trace shows it: 32 bits for data type 3, else 16 bits.
+// The value as the trace shows it: 32 bits for data type 3, 8 bits for data
+// type 1 (the caller's value may be a single byte), else 16 bits.
 int traced_value(const void* value, int type) {
     if (type == 3) {
         std::int32_t v;
         std::memcpy(&v, value, 4);
+        return v;
+    }
+    if (type == 1) {
+        std::int8_t v;
+        std::memcpy(&v, value, 1);
         return v;
     }
     std::int16_t v;

@@ -373,6 +373,7 @@ TEST_P(InitSteps, FailWithTheirStepCode) {
     if (GetParam().code == 0x10001c) {
         EXPECT_EQ(lib->call("KvtNcIfQuit"), 0);
         EXPECT_EQ(trace().find("kezSetData"), std::string::npos) << "no NC write after a failed check";
+        EXPECT_EQ(lib->call("CycleStart"), -1) << "no item lookup without a controller type";
     }
 }
 
@@ -805,6 +806,92 @@ TEST_F(ConnectionProbe, SettingRecordsWhetherTheProbeReachedTheNc) {
     nc.set_mode(1, sim::kModeJog);
     EXPECT_EQ(ready(0, 0, &state), 0);
     EXPECT_EQ(state, 0x106);
+}
+
+// Layouts of several part systems, and one beyond the library's 32 axes.
+class Layout : public KvtifOnSimulatedNc {
+protected:
+    static sim::MachineSpec systems(std::vector<int> axes, int plc, int spindles) {
+        sim::MachineSpec spec = machine();
+        const sim::AxisSpec axis = spec.systems.at(0).axes.at(0);
+        spec.systems.clear();
+        for (int count : axes) {
+            sim::SystemSpec system;
+            for (int j = 0; j < count; ++j) {
+                system.axes.push_back(axis);
+                system.axes.back().name = std::string(1, static_cast<char>('A' + j));
+            }
+            spec.systems.push_back(system);
+        }
+        spec.plc_axes.assign(static_cast<std::size_t>(plc), axis);
+        const sim::AxisSpec spindle = spec.spindles.at(0);
+        spec.spindles.assign(static_cast<std::size_t>(spindles), spindle);
+        return spec;
+    }
+    explicit Layout(sim::MachineSpec spec) : KvtifOnSimulatedNc(std::move(spec)) {}
+};
+
+class TwoPartSystems : public Layout {
+protected:
+    TwoPartSystems() : Layout(systems({3, 2}, 1, 1)) {}
+};
+
+TEST_F(TwoPartSystems, GroupsFollowThePartSystems) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    auto ready = lib->fn<int (*)(int, int, int*)>("CheckTuningExecReady");
+    struct Case {
+        int system, axis, result;
+    };
+    for (const Case c : {Case{0, 2, 0}, Case{0, 3, -1}, Case{1, 1, 0}, Case{1, 2, -1}, Case{2, 0, 0},
+                         Case{2, 1, -1}, Case{3, 0, 0}, Case{3, 1, -1}, Case{4, 0, -1}}) {
+        int state = -1;
+        EXPECT_EQ(ready(c.system, c.axis, &state), c.result) << c.system << "," << c.axis;
+    }
+    nc.set_mode(2, sim::kModeJog);
+    int state = -1;
+    EXPECT_EQ(ready(1, 0, &state), 0);
+    EXPECT_EQ(state, 0x106) << "system 1 is read at system field 2";
+    EXPECT_EQ(ready(0, 0, &state), 0);
+    EXPECT_EQ(state, 0);
+}
+
+class ThirtyFiveAxes : public Layout {
+protected:
+    ThirtyFiveAxes() : Layout(systems({7, 7, 7, 7, 7}, 0, 1)) {}
+};
+
+TEST_F(ThirtyFiveAxes, FailTheLayoutStepClearly) {
+    load();
+    EXPECT_EQ(lib->call("KvtNcIfInit"), 0x100004);
+    EXPECT_NE(trace().find("Too many axes"), std::string::npos);
+}
+
+// The release stops at the first time-out and keeps going past other failures.
+TEST_F(KvtifOnSimulatedNc, ReleaseTranStopsOnlyAtATimeOut) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    auto release_writes = [this](std::size_t from) {
+        // Item 80: minor 199, 1199 for the spindle group, 2199 for the PLC group.
+        const std::string log = trace().substr(from);
+        const std::regex write("kezSetData\\(0, [^\\n]*大区分:200, 小区分:[12]?199, 値:0\\(");
+        return static_cast<int>(std::distance(std::sregex_iterator(log.begin(), log.end(), write), std::sregex_iterator()));
+    };
+    auto before = trace().size();
+    EXPECT_EQ(lib->call("ReleaseTran"), 0);
+    const int axes = release_writes(before);
+    ASSERT_GE(axes, 2);
+
+    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, 80, 0x12345, -1});
+    before = trace().size();
+    EXPECT_EQ(lib->call("ReleaseTran"), 0x12345);
+    EXPECT_EQ(release_writes(before), axes) << "every axis is still released";
+
+    nc.clear_faults();
+    nc.set_link_down(true);
+    before = trace().size();
+    EXPECT_EQ(lib->call("ReleaseTran"), 0);
+    EXPECT_EQ(release_writes(before), 1);
 }
 
 }  // namespace
