@@ -68,6 +68,10 @@ bool run_until(const std::function<bool()>& condition, int milliseconds) {
 }
 
 ProgramFolder::ProgramFolder() : m_path(scratch_dir() / "program") {
+    // Each test starts from an empty program folder and per-user folder, also
+    // when several run in one process.
+    std::filesystem::remove_all(m_path);
+    for (const auto& entry : std::filesystem::directory_iterator(data_dir())) std::filesystem::remove_all(entry);
     std::filesystem::create_directories(m_path / "pin");
     platform::fs::set_program_dir_override(m_path);
 }
