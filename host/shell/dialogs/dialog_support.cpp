@@ -1,6 +1,7 @@
 // host/shell/dialogs/dialog_support.cpp
 #include "host/shell/dialogs/dialog_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 
@@ -53,6 +54,25 @@ void exchange_number(CDataExchange* pDX, UINT id, double& value) {
         return;
     }
     value = *read;
+}
+
+int scrolled_page(UINT code, int position, int page, int last) {
+    switch (code) {
+    case kSbLineUp:
+    case kSbPageUp:
+        --page;
+        break;
+    case kSbLineDown:
+    case kSbPageDown:
+        ++page;
+        break;
+    case kSbThumbPosition:
+        page = position;
+        break;
+    default:
+        break;
+    }
+    return std::clamp(page, 0, last);
 }
 
 void apply_graph_to_document(CGraphInfo& graph) {

@@ -46,6 +46,16 @@ AXIOTUNE_API double cut6(double value);
 AXIOTUNE_API void exchange_number(CDataExchange* pDX, UINT id, double& value);
 
 
+// Scroll-bar codes of a page bar.
+constexpr UINT kSbLineUp = 0;
+constexpr UINT kSbLineDown = 1;
+constexpr UINT kSbPageUp = 2;
+constexpr UINT kSbPageDown = 3;
+constexpr UINT kSbThumbPosition = 4;
+// The page a scroll code leads to from page (position for a thumb move),
+// kept within 0..last; other codes stay on page.
+AXIOTUNE_API int scrolled_page(UINT code, int position, int page, int last);
+
 // Ids of the dialogs' unnamed labels (group frames, captions of fields).
 constexpr UINT kStaticBase = 0xF000;
 

@@ -19,11 +19,6 @@ namespace {
 constexpr DWORD kNoEntry = 0xFFFFFFFF;  // item data of a combo's empty entry
 constexpr int kMaxTitle = 32;
 constexpr int kLastPage = model::kPages - 1;
-constexpr UINT kSbLineUp = 0;
-constexpr UINT kSbLineDown = 1;
-constexpr UINT kSbPageUp = 2;
-constexpr UINT kSbPageDown = 3;
-constexpr UINT kSbThumbPosition = 4;
 
 UINT row_id(UINT base, long row) { return base + static_cast<UINT>(row); }
 
@@ -132,7 +127,7 @@ void CDrawSettingDlg::OnSelChange(UINT id) {
 
 BOOL CDrawSettingDlg::OnDeltaPos(UINT id, int pos, int delta) {
     if (id != kPageBar || delta == 0) return FALSE;
-    OnVScroll(kSbThumbPosition, std::clamp(pos + delta, 0, kLastPage));
+    OnVScroll(dialogs::kSbThumbPosition, std::clamp(pos + delta, 0, kLastPage));
     return FALSE;  // the bar has been placed already
 }
 
@@ -166,23 +161,7 @@ void CDrawSettingDlg::OnDrawSettingSetDefaultButton() {
 void CDrawSettingDlg::OnVScroll(UINT code, int position) {
     UpdateData(TRUE);
     const int old = Controls().GetPos(kPageBar);
-    int page = old;
-    switch (code) {
-    case kSbLineUp:
-    case kSbPageUp:
-        --page;
-        break;
-    case kSbLineDown:
-    case kSbPageDown:
-        ++page;
-        break;
-    case kSbThumbPosition:
-        page = position;
-        break;
-    default:
-        break;
-    }
-    Controls().SetPos(kPageBar, std::clamp(page, 0, kLastPage));
+    Controls().SetPos(kPageBar, dialogs::scrolled_page(code, position, old, kLastPage));
     if (Controls().GetPos(kPageBar) != old) InitDisp();
     UpdateData(FALSE);
 }

@@ -16,11 +16,6 @@ constexpr UINT kFigureNameIds[CGraphSettingDlg::kFigures] = {61519, 61514, 61515
 constexpr COLORREF kDefaultPlotColor = 0x000000;
 constexpr int kLastPage = model::kPages - 1;
 
-constexpr UINT kSbLineUp = 0;
-constexpr UINT kSbLineDown = 1;
-constexpr UINT kSbPageUp = 2;
-constexpr UINT kSbPageDown = 3;
-constexpr UINT kSbThumbPosition = 4;
 
 UINT row_id(UINT base, int row) { return base + static_cast<UINT>(row); }
 
@@ -181,28 +176,13 @@ void CGraphSettingDlg::OnSelChange(UINT id) {
 
 BOOL CGraphSettingDlg::OnDeltaPos(UINT id, int pos, int delta) {
     if (id != kPageBar || delta == 0) return FALSE;
-    OnVScroll(kSbThumbPosition, std::clamp(pos + delta, 0, kLastPage));
+    OnVScroll(dialogs::kSbThumbPosition, std::clamp(pos + delta, 0, kLastPage));
     return FALSE;  // the bar has been placed already
 }
 
 void CGraphSettingDlg::OnVScroll(UINT code, int position) {
-    int page = m_nPage;
-    switch (code) {
-    case kSbLineUp:
-    case kSbPageUp:
-        --page;
-        break;
-    case kSbLineDown:
-    case kSbPageDown:
-        ++page;
-        break;
-    case kSbThumbPosition:
-        page = position;
-        break;
-    default:
-        return;
-    }
-    page = std::clamp(page, 0, kLastPage);
+    if (code > dialogs::kSbThumbPosition) return;
+    const int page = dialogs::scrolled_page(code, position, m_nPage, kLastPage);
     Controls().SetPos(kPageBar, page);
     ShowPage(page);
 }

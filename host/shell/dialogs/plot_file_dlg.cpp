@@ -87,47 +87,38 @@ void FileDialog::OnOK() {
     EndDialog(IDOK);
 }
 
+ModeFileDialog::ModeFileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
+                               const char* filter, CDialogLogic* parent, UINT groupId, const char* group,
+                               const char* first, const char* second)
+    : FileDialog(openFileDialog, defaultExt, fileName, flags, filter, parent) {
+    AddOption({groupId, Kind::Group, cp932(group), 3, 0, 3});
+    AddOption({kFirst, Kind::Radio, cp932(first), 4, 0, 1, platform::uikit::kStyleGroup});
+    AddOption({kSecond, Kind::Radio, cp932(second), 4, 1});
+}
+
+BOOL ModeFileDialog::OnInitDialog() {
+    FileDialog::OnInitDialog();
+    CheckRadioButton(kFirst, kSecond, kFirst);
+    m_iMode = 0;
+    return TRUE;
+}
+
+void ModeFileDialog::OnClicked(UINT id) {
+    if (id == kFirst) m_iMode = 0;
+    if (id == kSecond) m_iMode = 1;
+}
+
 }  // namespace dialogs
 
 CReadPlotDlg::CReadPlotDlg(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
                            const char* filter, CDialogLogic* parent)
-    : FileDialog(openFileDialog, defaultExt, fileName, flags, filter, parent) {
-    AddOption({dialogs::kStaticBase + 10, Kind::Group, cp932("読込み方法"), 3, 0, 3});
-    AddOption({kFirst, Kind::Radio, cp932("ﾌﾟﾛｯﾄ追加"), 4, 0, 1, platform::uikit::kStyleGroup});
-    AddOption({kSecond, Kind::Radio, cp932("ﾌﾟﾛｯﾄ上書き"), 4, 1});
-}
-
-BOOL CReadPlotDlg::OnInitDialog() {
-    FileDialog::OnInitDialog();
-    CheckRadioButton(kFirst, kSecond, kFirst);
-    m_iMode = 0;
-    return TRUE;
-}
-
-void CReadPlotDlg::OnClicked(UINT id) {
-    if (id == kFirst) m_iMode = 0;
-    if (id == kSecond) m_iMode = 1;
-}
+    : ModeFileDialog(openFileDialog, defaultExt, fileName, flags, filter, parent, dialogs::kStaticBase + 10,
+                     "読込み方法", "ﾌﾟﾛｯﾄ追加", "ﾌﾟﾛｯﾄ上書き") {}
 
 CSaveMemoDlg::CSaveMemoDlg(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
                            const char* filter, CDialogLogic* parent)
-    : FileDialog(openFileDialog, defaultExt, fileName, flags, filter, parent) {
-    AddOption({kGroup, Kind::Group, cp932("保存対象"), 3, 0, 3});
-    AddOption({kFirst, Kind::Radio, cp932("ｸﾞﾗﾌのみ"), 4, 0, 1, platform::uikit::kStyleGroup});
-    AddOption({kSecond, Kind::Radio, cp932("ｸﾞﾗﾌ＋ﾒﾓ(最大100行)"), 4, 1});
-}
-
-BOOL CSaveMemoDlg::OnInitDialog() {
-    FileDialog::OnInitDialog();
-    CheckRadioButton(kFirst, kSecond, kFirst);
-    m_iMode = 0;
-    return TRUE;
-}
-
-void CSaveMemoDlg::OnClicked(UINT id) {
-    if (id == kFirst) m_iMode = 0;
-    if (id == kSecond) m_iMode = 1;
-}
+    : ModeFileDialog(openFileDialog, defaultExt, fileName, flags, filter, parent, kGroup, "保存対象",
+                     "ｸﾞﾗﾌのみ", "ｸﾞﾗﾌ＋ﾒﾓ(最大100行)") {}
 
 void CSaveMemoDlg::OnTypeChange() {
     // Plot data holds no memo: the choice is fixed to the graph alone.
@@ -137,5 +128,5 @@ void CSaveMemoDlg::OnTypeChange() {
         m_iMode = 0;
     }
     for (UINT id : {kGroup, kFirst, kSecond}) EnableControl(id, !plotData);
-    FileDialog::OnTypeChange();
+    ModeFileDialog::OnTypeChange();
 }
