@@ -18,6 +18,8 @@ void DocHost::StartPlugin(UINT, CGlobalInfo&) {}
 void DocHost::StartPluginByPath(const CString&, CGlobalInfo&) {}
 void DocHost::RunPluginOnce(UINT) {}
 void DocHost::FreePlugin() {}
+void DocHost::SwapGraphData(int, int) {}
+void DocHost::RedrawText() {}
 int DocHost::GetCommandIdByName(const CString&) { return -1; }
 bool DocHost::LoadIOLibrary() { return false; }
 void DocHost::DeleteTextDataOfTextInfo() {}
@@ -37,12 +39,25 @@ void DocHost::UpdateAllViews() {}
 void DocHost::GetMemoLines(int, CStringArray&) {}
 bool DocHost::IsMemoEmpty() { return true; }
 void DocHost::AppendMemoLines(const CStringArray&) {}
+CDC* DocHost::BeginSearchLines(bool) { return nullptr; }
+void DocHost::CombineSearchLines() {}
+void DocHost::EndSearchLines() {}
+bool DocHost::HasTextView() { return false; }
+CString DocHost::GetMemoText() { return CString(); }
+void DocHost::SetClipboardText(const CString&) {}
+void DocHost::ShowTimeScrollBar(bool) {}
 void DocHost::RestoreCurrentDirectory() {}
 bool DocHost::AskOpenPath(CString&) { return false; }
 bool DocHost::AskSavePath(int, const CString&, const CString&, SaveChoice&) { return false; }
 bool DocHost::AskReadPlot(CString&, int&) { return false; }
+int DocHost::SelectPlot(const CGraphInfo&, int) { return -2; }
+bool DocHost::AskGraphLayout(int&, int&) { return false; }
+bool DocHost::RunAxisRangeDialog(CGraphInfo&) { return false; }
+void DocHost::ShowAxisSettingDialog(int) {}
+void DocHost::ShowDrawSettingDialog(int) {}
 bool DocHost::AskDroopReturn(int&, double&, double) { return false; }
 int DocHost::GetFftFrqEditable() { return 0; }
 int DocHost::GetMemoSaveMaxLine() { return 100; }
+void DocHost::GetShortcutNames(CStringArray&) {}
 
 }  // namespace document

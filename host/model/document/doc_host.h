@@ -8,6 +8,7 @@
 class CGlobalInfo;
 class CGraphInfo;
 class CTextInfo;
+class CDC;
 class CStatusBar;
 
 namespace document {
@@ -54,6 +55,8 @@ public:
     virtual void StartPluginByPath(const CString& path, CGlobalInfo& info);
     virtual void RunPluginOnce(UINT id);
     virtual void FreePlugin();
+    virtual void SwapGraphData(int a, int b);
+    virtual void RedrawText();
     virtual int GetCommandIdByName(const CString& name);
     // Loads the IO library into the plug-in slot; false when it cannot.
     virtual bool LoadIOLibrary();
@@ -77,6 +80,17 @@ public:
     virtual void GetMemoLines(int maxLines, CStringArray& lines);
     virtual bool IsMemoEmpty();
     virtual void AppendMemoLines(const CStringArray& lines);
+    // The search lines are drawn on the line bitmap of the graph view: Begin
+    // resets it (after copying the graph bitmap to the window when asked)
+    // and gives a device on it, null without view; Combine lays it over the
+    // window (SRCAND); End releases the device.
+    virtual CDC* BeginSearchLines(bool copyGraphFirst);
+    virtual void CombineSearchLines();
+    virtual void EndSearchLines();
+    virtual bool HasTextView();
+    virtual CString GetMemoText();
+    virtual void SetClipboardText(const CString& text);
+    virtual void ShowTimeScrollBar(bool show);
     // The current directory goes back to the program folder.
     virtual void RestoreCurrentDirectory();
 
@@ -85,12 +99,21 @@ public:
     virtual bool AskSavePath(int mode, const CString& filter, const CString& initial,
                              SaveChoice& choice);
     virtual bool AskReadPlot(CString& path, int& mode);
+    // The plot selection dialog: the chosen plot, -1 for none, -2 cancelled.
+    virtual int SelectPlot(const CGraphInfo& graph, int initial);
+    virtual bool AskGraphLayout(int& rows, int& columns);
+    // The axis range dialog on a copy of the graph.
+    virtual bool RunAxisRangeDialog(CGraphInfo& graph);
+    virtual void ShowAxisSettingDialog(int page);
+    virtual void ShowDrawSettingDialog(int page);
     // The droop-return dialog with its flag, width and default width.
     virtual bool AskDroopReturn(int& flag, double& width, double defaultWidth);
 
     // ---- host settings
     virtual int GetFftFrqEditable();
     virtual int GetMemoSaveMaxLine();
+    // The 26 plug-in names of the shortcut list, or fewer when it is not set.
+    virtual void GetShortcutNames(CStringArray& names);
 };
 
 }  // namespace document

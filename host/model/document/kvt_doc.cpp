@@ -495,9 +495,25 @@ void CKVTDoc::RunPendingPrompt(int n) {
         case kPromptReadPlot:
             ReadPlotData(n);
             break;
+        case kPromptSearch:
+            StartSearch(n);
+            break;
+        case kPromptMultiSearch:
+            StartMultiSearch(n);
+            break;
+        case kPromptAxisRange:
+            AxisRange(n);
+            break;
+        case kPromptGraphSetting:
+            GraphSetting(n);
+            break;
+        case kPromptDeleteGraph:
+            DeleteGraph(n);
+            break;
+        case kPromptDeletePlot:
+            DeletePlot(n);
+            break;
         default:
-            // The search, axis-range, graph-setting and delete commands run
-            // in the views' layer, which reads the decided graph.
             break;
     }
 }
@@ -517,6 +533,22 @@ void CKVTDoc::RunOnGraph(int promptId, void (CKVTDoc::*command)(int)) {
 
 void CKVTDoc::OnZoom() {
     if (IsToolModeOn(kToolZoom)) {
+        // The search points stay where the search left them.
+        auto keepPoint = [this](int n) {
+            CGraphInfo scratch;
+            m_pHost->GetGraphInfo(scratch, n);
+            if (n >= 0 && n < GetGraphCount()) {
+                m_Graphs[n].m_stMag.m_iSearchPoint = scratch.m_stMag.m_iSearchPoint;
+            }
+        };
+        if (IsToolModeOn(kToolSearch)) {
+            keepPoint(m_iCurrentGraph);
+        }
+        if (IsToolModeOn(kToolMultiSearch)) {
+            for (int i = 0; i < m_iMultiCount; ++i) {
+                keepPoint(m_iMultiGraphs[i]);
+            }
+        }
         m_pHost->SetToolCursor(0);
         ClearToolMode(kToolZoom);
     } else {
@@ -548,18 +580,26 @@ void CKVTDoc::SetToolMode(DWORD bit) {
         if (IsToolModeOn(kToolZoom)) {
             OnZoom();
         }
-        // Search and multi search end through their commands in the views'
-        // layer; here their bits go.
-        ClearToolMode(kToolSearch | kToolMultiSearch);
+        if (IsToolModeOn(kToolSearch)) {
+            EndSearch();
+        }
+        if (IsToolModeOn(kToolMultiSearch)) {
+            EndMultiSearch();
+        }
         hideCursor();
     } else if (bit == kToolCursor || bit == kToolCursorLink) {
         if (IsToolModeOn(kToolZoom)) {
             OnZoom();
         }
+        if (IsToolModeOn(kToolSearch)) {
+            EndSearch();
+        }
         if (IsToolModeOn(kToolDrag)) {
             OnDrag();
         }
-        ClearToolMode(kToolSearch | kToolMultiSearch);
+        if (IsToolModeOn(kToolMultiSearch)) {
+            EndMultiSearch();
+        }
     }
     m_dwToolMode |= bit;
 }

@@ -120,6 +120,39 @@ public:
     void OnZoom();
     void OnDrag();
 
+    // Graph commands.
+    void OnSearch();
+    void StartSearch(int n);
+    void DrawSearchLine(int step);
+    void ScrollSearch(int step);
+    void OnMultiSearch();
+    void StartMultiSearch(int n);
+    void DrawMultiSearchLines(int step);
+    void ScrollMultiSearch(int step);
+    // Search keys: Right and Left (1 / -1) move the prompt's highlight while
+    // a prompt runs; the others move by 10.
+    void OnSearchKey(int step, bool arrowKey);
+    void OnDeleteGraph();
+    void DeleteGraph(int n);
+    void OnDeletePlot();
+    void DeletePlot(int n);
+    void OnGraphLayout();
+    void OnGraphSetting();
+    void GraphSetting(int n);
+    void OnAxisSetting();
+    void AxisRange(int n);
+    void OnCopyText();
+    void OnShortcut(UINT id);
+    void RefreshViews();
+    void OnCursorShow();
+    void OnCursorLink();
+    void OnShowBetweenCursors();
+    void ShowTimeScrollBarIfNeeded(bool wanted);
+    int GetCurrentGraph() const { return m_iCurrentGraph; }
+    int GetMultiSearchCount() const { return m_iMultiCount; }
+    int GetMultiSearchGraph(int i) const { return m_iMultiGraphs[i]; }
+    int GetSearchStep() const { return m_iSearchStep; }
+
     // The graph view's mouse operations.
     void ShiftGraphAxes(int n, int dx, int dy);
     void RestoreInitialAxes(int n);
@@ -162,6 +195,10 @@ private:
     // Runs the command on the preselected graph or starts its prompt.
     void RunOnGraph(int promptId, void (CKVTDoc::*command)(int));
     void RunPendingPrompt(int n);
+    // Scrolls one searched graph; true when its axes moved.
+    bool ScrollOne(int n, int step);
+    void EndSearch();
+    void EndMultiSearch();
     void SaveAsOnGraph(int n) { SaveGraphFile(n, document::kSaveAs); }
     void OverwriteOnGraph(int n) { SaveGraphFile(n, document::kSaveOverwrite); }
     void AppendDefaultGraphsUntil(int n);

@@ -44,7 +44,8 @@ public:
         return loaded && n >= 0 && n < GetGraphInfoSize() ? &graphs[n] : nullptr;
     }
     void GetGlobalInfo(CGlobalInfo& info) override { info.SetViewPattern(rows, columns); }
-    void StartPlugin(UINT, CGlobalInfo&) override {
+    void StartPlugin(UINT id, CGlobalInfo&) override {
+        lastStarted = id;
         loaded = true;
         graphs = offered;
         ++starts;
@@ -89,6 +90,18 @@ public:
         return !openPath.IsEmpty();
     }
     void GetMemoLines(int, CStringArray& lines) override { lines.Copy(memo); }
+    int SelectPlot(const CGraphInfo&, int) override {
+        ++selects;
+        return selectAnswer;
+    }
+    bool HasTextView() override { return true; }
+    CString GetMemoText() override { return memoText; }
+    void SetClipboardText(const CString& text) override { clipboard = text; }
+    void GetTextInfo(CTextInfo& text) override { text = pluginText; }
+    void GetShortcutNames(CStringArray& names) override { names.Copy(shortcuts); }
+    int GetCommandIdByName(const CString& name) override {
+        return name == CString("SpeedGain") ? 32775 : -1;
+    }
 
     bool loaded = false;
     bool ioAvailable = true;
@@ -108,6 +121,13 @@ public:
     document::SaveChoice save;
     CStringArray memo;
     CKVTDoc* cancelMeasurement = nullptr;
+    int selects = 0;
+    int selectAnswer = 0;
+    CString memoText;
+    CString clipboard;
+    CTextInfo pluginText;
+    CStringArray shortcuts;
+    UINT lastStarted = 0;
 };
 
 CGraphInfo plotted(int points = 3, int type = graph::kGraphStandard) {
@@ -503,6 +523,125 @@ TEST_F(Document, CursorStatisticsIncludeBothEndsWhicheverCursorIsLeft) {
     doc.SetCursorStatistics(0, 1, 6);  // outside the wave's points
     EXPECT_TRUE(doc.GetTextViewData().GetRow(0).strMax.IsEmpty());
     common.GetDrawSettingMng().GetCurrentData().SetDispMinMax(0);
+}
+
+TEST_F(Document, SearchOnAGraphWithoutPlotDataDoesNothing) {
+    Start({CGraphInfo(), plotted()}, 1, 2);
+    doc.SetPreselectedGraph(0);
+    doc.OnSearch();
+    EXPECT_EQ(doc.GetToolMode(), 0u);
+    EXPECT_EQ(host.selects, 0);
+    doc.SetPreselectedGraph(1);
+    doc.OnSearch();
+    EXPECT_EQ(doc.GetToolMode(), document::kToolSearch);
+    EXPECT_EQ(host.graphs[1].m_stMag.m_bSearch, 1);
+    doc.OnSearch();
+    EXPECT_EQ(doc.GetToolMode(), 0u);
+    EXPECT_EQ(host.graphs[1].m_stMag.m_bSearch, 0);
+}
+
+TEST_F(Document, SearchStepsMoveTheAxesOnlyWhileThePointStaysInThePlot) {
+    CGraphInfo g = plotted(8);
+    g.m_AxisX.SetMinValue(0.0);
+    g.m_AxisX.SetMaxValue(6.0);
+    g.m_AxisY.SetMinValue(-100.0);
+    g.m_AxisY.SetMaxValue(100.0);
+    g.m_rcPlot = CRect(0, 0, 60, 100);
+    Start({g});
+    doc.GetGraph(0).m_rcPlot = CRect(0, 0, 60, 100);
+    host.graphs[0].m_stMag.m_iSearchPlot = 0;
+    host.graphs[0].m_stMag.m_iSearchPoint = 5;
+    doc.ScrollSearch(10);  // point 15 is outside the plot's 8 points
+    EXPECT_DOUBLE_EQ(host.graphs[0].m_AxisX.GetMaxValue(), 6.0);
+    doc.ScrollSearch(1);  // point 6 stands on the maximum: X follows by one pixel
+    EXPECT_DOUBLE_EQ(host.graphs[0].m_AxisX.GetMaxValue(), 6.1);
+    EXPECT_NEAR(host.graphs[0].m_AxisX.GetMinValue(), 0.1, 1e-12);
+    EXPECT_EQ(host.graphs[0].m_bAutoScale, 0);
+    EXPECT_EQ(doc.GetSearchStep(), 1);
+}
+
+TEST_F(Document, MultiSearchTakesTheFirstColumnWhicheverGraphWasChosen) {
+    std::vector<CGraphInfo> graphs;
+    for (int i = 0; i < 6; ++i) {
+        graphs.push_back(plotted());
+    }
+    Start(graphs, 3, 2);
+    doc.SetPreselectedGraph(5);
+    doc.OnMultiSearch();
+    ASSERT_EQ(doc.GetMultiSearchCount(), 3);
+    EXPECT_EQ(doc.GetMultiSearchGraph(0), 0);
+    EXPECT_EQ(doc.GetMultiSearchGraph(1), 2);
+    EXPECT_EQ(doc.GetMultiSearchGraph(2), 4);
+    EXPECT_EQ(host.selects, 3);
+    EXPECT_TRUE(doc.IsToolModeOn(document::kToolMultiSearch));
+    EXPECT_EQ(host.graphs[1].m_stMag.m_bSearch, 0);
+    EXPECT_EQ(host.graphs[4].m_stMag.m_bSearch, 1);
+}
+
+TEST_F(Document, DeletingTheLastGraphWithPlotDataFreesThePluginAndEmptiesTheDocument) {
+    Start({plotted(), plotted()}, 1, 2);
+    doc.SetPreselectedGraph(0);
+    doc.OnDeleteGraph();
+    EXPECT_EQ(doc.GetGraphCount(), 2);
+    EXPECT_EQ(doc.GetInitialAxisSet(0).m_bValid, 0);
+    EXPECT_EQ(host.frees, 0);
+    doc.SetPreselectedGraph(1);
+    doc.OnDeleteGraph();
+    EXPECT_EQ(host.frees, 1);
+    EXPECT_EQ(doc.GetGraphCount(), 0);
+}
+
+TEST_F(Document, DeletingAPlotKeepsTheOthers) {
+    CGraphInfo g = plotted();
+    g.m_GraphData.AddPlot(plotted(5).m_GraphData);
+    Start({g});
+    host.selectAnswer = 0;
+    doc.SetPreselectedGraph(0);
+    doc.OnDeletePlot();
+    ASSERT_EQ(host.graphs[0].m_GraphData.GetPlotCount(), 1);
+    EXPECT_EQ(host.graphs[0].m_GraphData.GetDPointArraySize(0), 5);
+    EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetPlotCount(), 1);
+}
+
+TEST_F(Document, CopiedTextJoinsTheTextAndTheMemo) {
+    Start({plotted()});
+    CLabel line;
+    line.SetText("gain 3.5");
+    CTextInfo text;
+    text.Add(line);
+    CString first;
+    text.GetOutputTextAll(first);
+    ASSERT_FALSE(first.IsEmpty());
+    struct Case {
+        bool withText;
+        const char* memo;
+        CString clipboard;
+    } cases[] = {{true, "memo", first + "\r\nmemo"},
+                 {true, "", first},
+                 {false, "memo", "memo"},
+                 {false, "", ""}};
+    for (const Case& c : cases) {
+        host.pluginText = c.withText ? text : CTextInfo();
+        host.memoText = c.memo;
+        host.clipboard = "untouched";
+        doc.OnCopyText();
+        EXPECT_EQ(host.clipboard, c.clipboard.IsEmpty() ? CString("untouched") : c.clipboard);
+    }
+}
+
+TEST_F(Document, ShortcutStartsThePluginOfItsName) {
+    for (int i = 0; i < 26; ++i) {
+        host.shortcuts.Add(i == 3 ? "SpeedGain" : (i == 4 ? "Unknown" : ""));
+    }
+    doc.OnShortcut(35012);
+    EXPECT_EQ(host.lastStarted, 32775u);
+    host.lastStarted = 0;
+    doc.OnShortcut(35013);  // no plug-in of that name
+    doc.OnShortcut(35009);  // empty entry
+    EXPECT_EQ(host.lastStarted, 0u);
+    host.shortcuts.RemoveAt(25);
+    doc.OnShortcut(35012);  // a list of other than 26 entries is not used
+    EXPECT_EQ(host.lastStarted, 0u);
 }
 
 }  // namespace
