@@ -355,6 +355,9 @@ TEST_F(KvtifOnSimulatedNc, ConnectErrorMessageReachesTheWindow) {
     pump();
     EXPECT_EQ(posted.count("KVTIF_MSG_CNC_CONNECT_ERROR"), 1);
     EXPECT_EQ(lib->fn<int (*)(HWND)>("WinHandleSet")(nullptr), -1);
+    EXPECT_EQ(lib->call("SendMsgNCConnectError"), 0);
+    pump();
+    EXPECT_EQ(posted.count("KVTIF_MSG_CNC_CONNECT_ERROR"), 2) << "the null handle kept the window";
 }
 
 // Set-up step codes for settings that cannot reach an NC.
@@ -380,6 +383,7 @@ TEST_P(InitSteps, FailWithTheirStepCode) {
 INSTANTIATE_TEST_SUITE_P(Settings, InitSteps, ::testing::Values(
     StepCase{"[KezIoSetting]\r\nDevice=TCP1\r\nController=R31\r\nTCP1=127.0.0.1,683\r\n[LogSetting]\r\nOutputLog=1\r\n",
              0x10001c},
+    StepCase{"[KezIoSetting]\r\nDevice=TCP1\r\nController=R5QT\r\nTCP1=no.such.host,683\r\n", 0x100003},
     StepCase{"[KezIoSetting]\r\nDevice=COMX\r\nController=R5QT\r\n", 0x100002},
     StepCase{"[KezIoSetting]\r\nDevice=COM1\r\nController=R5QT\r\n", 0x10001b}));
 
@@ -892,6 +896,49 @@ TEST_F(KvtifOnSimulatedNc, ReleaseTranStopsOnlyAtATimeOut) {
     before = trace().size();
     EXPECT_EQ(lib->call("ReleaseTran"), 0);
     EXPECT_EQ(release_writes(before), 1);
+}
+
+TEST_F(KvtifOnSimulatedNc, TestEiaGoesToTheMdiProgramAndStartsNothing) {
+    nc.set_auto_operator(false);
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    std::filesystem::create_directories(scratch() + "/any");
+    const std::string path = scratch() + "/any/TEST.EIA";
+    write_file(path, "G91 G01 X1. F100\r\n%");
+    EXPECT_EQ(lib->fn<int (*)(const char*, int)>("NcLoadProgram")(path.c_str(), 1), 0);
+    EXPECT_EQ(nc.get_file("M01:\\PRG\\MDI\\MDI.PRG"), std::optional<std::string>("G91 G01 X1. F100\r\n%"));
+    EXPECT_NE(trace().find("NcLoadProgram -> MDI.prg"), std::string::npos);
+    EXPECT_TRUE(user_programs().empty());
+    nc.advance(sim::kTicksPerSecond);
+    pump();
+    EXPECT_EQ(posted.count("KVTIF_MSG_WAITCYCLE"), 0);
+    EXPECT_EQ(nc.runs_started(1), 0);
+    EXPECT_EQ(trace().find("CycleStart()"), std::string::npos);
+}
+
+// The closing writes of a measurement plug-in (type 13) on an NC without the
+// tuning functions: only the release of each axis (item 80).
+class NoTuningFunctions : public KvtifOnSimulatedNc {
+protected:
+    static sim::MachineSpec plain() {
+        auto spec = machine();
+        spec.function_support = 0;
+        return spec;
+    }
+    NoTuningFunctions() : KvtifOnSimulatedNc(plain()) {}
+};
+
+TEST_F(NoTuningFunctions, MeasurementPluginQuitOnlyReleasesTheAxes) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    lib->fn<int (*)(int)>("KvtNcIfCallPinType")(13);
+    const auto before = trace().size();
+    ASSERT_EQ(lib->call("KvtNcIfQuit"), 0);
+    const std::string log = trace().substr(before);
+    EXPECT_NE(log.find("大区分:200, 小区分:199, 値:0("), std::string::npos) << "item 80";
+    for (const char* other : {"大区分:74, 小区分:73,", "大区分:74, 小区分:76,", "大区分:74, 小区分:77,",
+                              "大区分:74, 小区分:82,", "大区分:200, 小区分:2,"})
+        EXPECT_EQ(log.find(other), std::string::npos) << other;
 }
 
 }  // namespace
