@@ -83,6 +83,9 @@ public:
     int GetPendingPrompt() const { return m_iPendingPrompt; }
     int GetHighlightedGraph() const { return m_iHighlighted; }
     int GetResultsFlag() const { return m_bResults; }
+    // Runs a command of the document's table; false for an id it does not
+    // handle.
+    bool OnCommand(UINT id);
     // Enable and check state of a command id of the document's table.
     document::CommandState GetCommandState(UINT id);
 
@@ -163,7 +166,9 @@ public:
     void OnFileOpen();
     void OnFileSaveAs();
     void OnFileSave();
-    void OnSaveBetweenCursors(bool cursorsApart);
+    // Only while the two-point cursor is shown with A and B on different
+    // samples.
+    void OnSaveBetweenCursors();
     void OnReadPlotData();
     void OpenGraphFile(int n);
     void SaveGraphFile(int n, int mode);
@@ -183,6 +188,7 @@ public:
     void SetActivePage(int page);
     void UpdateTextViewData(int redraw, int cursorMode, int page, int clear);
     void OnDroopDisplaySetting();
+    void OnDrawSetting();
 
     // Cursor read-outs of the time graph: the sample indexes come from the
     // two-point cursor, or are given.

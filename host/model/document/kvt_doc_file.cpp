@@ -11,6 +11,7 @@
 #include "host/model/document/kvt_doc.h"
 #include "host/model/document/kvt_file.h"
 #include "host/model/graph_mode_state.h"
+#include "host/model/two_point_cursor.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 
@@ -122,8 +123,11 @@ void CKVTDoc::OnFileSave() {
     RunOnGraph(kPromptOverwrite, &CKVTDoc::OverwriteOnGraph);
 }
 
-void CKVTDoc::OnSaveBetweenCursors(bool cursorsApart) {
-    if (!IsToolModeOn(kToolCursor | kToolCursorLink) || !cursorsApart) {
+void CKVTDoc::OnSaveBetweenCursors() {
+    int a = 0;
+    int b = 0;
+    common().Get2PointCursorDrawer().GetCursorIndex(a, b);
+    if (!IsToolModeOn(kToolCursor | kToolCursorLink) || a == b) {
         return;
     }
     CancelRunningPrompt();

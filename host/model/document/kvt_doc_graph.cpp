@@ -14,6 +14,9 @@ namespace {
 constexpr int kMultiLimit = 10;
 constexpr UINT kFirstShortcut = 35009;
 constexpr int kShortcutCount = 26;
+constexpr UINT kSaveCursorsShortcut = 35027;
+constexpr UINT kFirstPluginCommand = 32771;
+constexpr UINT kLastPluginCommand = 33771;
 
 CKVTCommonData& common() { return CKVTCommonData::GetInstatnce(); }
 
@@ -486,3 +489,57 @@ void CKVTDoc::ShowTimeScrollBarIfNeeded(bool wanted) {
 void CKVTDoc::OnCursorShow() { common().Get2PointCursorDrawer().OnCursorShow(); }
 void CKVTDoc::OnCursorLink() { common().Get2PointCursorDrawer().OnCursorLink(); }
 void CKVTDoc::OnShowBetweenCursors() { common().Get2PointCursorDrawer().ShowBetweenCursors(); }
+
+bool CKVTDoc::OnCommand(UINT id) {
+    if (id >= kFirstPluginCommand && id <= kLastPluginCommand) {
+        OnPluginCommand(id);
+        return true;
+    }
+    if (id == kSaveCursorsShortcut) {
+        OnSaveBetweenCursors();  // Ctrl+Shift+S before the shortcut range
+        return true;
+    }
+    if (id >= kFirstShortcut && id < kFirstShortcut + kShortcutCount) {
+        OnShortcut(id);
+        return true;
+    }
+    switch (id) {
+        case 57601: OnFileOpen(); return true;
+        case 35117: OnReadPlotData(); return true;
+        case 57604: OnFileSaveAs(); return true;
+        case 57603: OnFileSave(); return true;
+        case 35136: OnSaveBetweenCursors(); return true;
+        case 35157: OnCopyText(); return true;
+        case 35130: OnDroopDisplaySetting(); return true;
+        case 35145: OnDrawSetting(); return true;
+        case 35084: OnAxisSetting(); return true;
+        case 35000: OnGraphSetting(); return true;
+        case 35003: OnGraphLayout(); return true;
+        case 35110: OnDeleteGraph(); return true;
+        case 35127: OnDeletePlot(); return true;
+        case 35085: OnZoom(); return true;
+        case 35086: OnSearch(); return true;
+        case 35126: OnMultiSearch(); return true;
+        case 35105: OnDrag(); return true;
+        case 35142: OnAutoScale(); return true;
+        case 35133: OnCursorShow(); return true;
+        case 35134: OnCursorLink(); return true;
+        case 35137: OnShowBetweenCursors(); return true;
+        case 35144: return true;  // re-measure does nothing
+        case 35131: ZoomTimeAxis(0.5); return true;
+        case 35132: ZoomTimeAxis(2.0); return true;
+        case 35155: ZoomWaveVertically(0.5); return true;
+        case 35148: ZoomWaveVertically(2.0); return true;
+        case 35153: MoveReferenceLine(true); return true;
+        case 35154: MoveReferenceLine(false); return true;
+        case 35147: SetActivePage(common().GetActiveGraphViewPages() - 1); return true;
+        case 35146: SetActivePage(common().GetActiveGraphViewPages() + 1); return true;
+        case 35087: OnSearchKey(1, true); return true;
+        case 35088: OnSearchKey(-1, true); return true;
+        case 35098:
+        case 35122: OnSearchKey(10, false); return true;
+        case 35097:
+        case 35120: OnSearchKey(-10, false); return true;
+        default: return false;
+    }
+}

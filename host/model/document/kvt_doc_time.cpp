@@ -338,3 +338,7 @@ void CKVTDoc::OnDroopDisplaySetting() {
     WritePrivateProfileString("GraphSetting", "Droop_Return_Width",
                               platform::numtext::format("%f", width).c_str(), file);
 }
+
+void CKVTDoc::OnDrawSetting() {
+    m_pHost->ShowDrawSettingDialog(common().GetActiveGraphViewPages());
+}
