@@ -5,6 +5,10 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScreen>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QRubberBand>
@@ -13,6 +17,8 @@
 #include "graph/draw_graph.h"
 #include "host/model/host_hooks.h"
 #include "host/shell/document_link.h"
+#include "host/model/common_data.h"
+#include "host/shell/print_layout.h"
 #include "host/shell/zoom.h"
 #include "host/shell/image_export.h"
 #include "host/shell/kvt_app.h"
@@ -329,4 +335,61 @@ void CGraphView::mouseDoubleClickEvent(QMouseEvent* event) {
     const CPoint at(event->position().toPoint().x(), event->position().toPoint().y());
     const int graph = HitTestRegion(at);
     if (graph >= 0) shell::document_link().RestoreInitialAxes(graph);
+}
+
+void CGraphView::PrintPage(CDC* dc, int width, int height) {
+    CKVTApp* app = CKVTApp::Get();
+    CMainFrame* frame = app != nullptr ? app->GetMainFrame() : nullptr;
+    QScreen* screen = QApplication::primaryScreen();
+    const QSize full = screen != nullptr ? screen->size() : QSize(width, height);
+    const double graphShare = app != nullptr ? app->m_dGraphRate : shell::kDefaultGraphRate;
+    const double textShare = app != nullptr ? app->m_dTextRate : shell::kDefaultTextRate;
+    shell::print::PageLayout layout = shell::print::layout_page(width, height, full.width(), full.height(), graphShare,
+                                                                textShare, [](int a, int b, int c, int d) {
+                                                                    return CKVTCommonData::m_lpcKvtCommData.SetPrintScale(a, b, c, d);
+                                                                });
+    CGlobalInfo& info = graph::global_info();
+    info.m_pPrintDC = dc;
+    info.m_rcGraphArea = layout.graph;
+    info.m_rcTextArea = layout.text;
+    info.m_rcMemoArea = layout.memo;
+    if (app != nullptr) app->GetPlugin().SetGlobalInfo(&info);
+    dc->SelectStockObject(BLACK_PEN);
+    dc->SelectStockObject(NULL_BRUSH);
+    dc->Rectangle(&layout.text);
+    dc->Rectangle(&layout.memo);
+    if (frame != nullptr && frame->GetMemoView() != nullptr) frame->GetMemoView()->PrintMemo();
+    if (app != nullptr) app->GetPlugin().RedrawGraph();
+    info.m_pPrintDC = nullptr;
+    if (app != nullptr) app->GetPlugin().SetGlobalInfo(&info);
+}
+
+namespace {
+void print_on(CGraphView& view, QPrinter& printer) {
+    auto dc = platform::qt::make_printer_dc(printer);
+    if (!dc || dc->StartDoc("Axiotune") <= 0) return;
+    dc->StartPage();
+    view.PrintPage(dc.get(), dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
+    dc->EndPage();
+    dc->EndDoc();
+}
+}  // namespace
+
+void CGraphView::OnFilePrint() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFromTo(1, 1);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    print_on(*this, printer);
+    ResetBitmaps();
+    if (CKVTApp* app = CKVTApp::Get()) app->GetPlugin().RedrawGraph();
+}
+
+void CGraphView::OnFilePrintPreview() {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { print_on(*this, *target); });
+    preview.exec();
+    ResetBitmaps();
+    if (CKVTApp* app = CKVTApp::Get()) app->GetPlugin().RedrawGraph();
 }

@@ -38,6 +38,13 @@ public:
     // Commands 35158 and 57634: the view as shown, to the clipboard.
     void CopyImageToClipboard();
 
+    // Lays graph, text and memo out on a printable page of w x h device
+    // units and draws them with the DC (its document and page already open).
+    void PrintPage(CDC* dc, int width, int height);
+    // Commands 57607 / 57608 (print) and 57609 (preview).
+    void OnFilePrint();
+    void OnFilePrintPreview();
+
     // The plug-in's graph whose plot rectangle holds the point; -1 none.
     int HitTestRegion(const CPoint& point) const;
     // Zoom gestures on graph g between two points of the view (a click when

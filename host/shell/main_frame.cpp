@@ -119,6 +119,7 @@ constexpr UINT kIdEditClear = 57632, kIdEditClearAll = 57633, kIdEditCopy = 5763
                kIdEditPaste = 57637, kIdEditSelectAll = 57642, kIdEditUndo = 57643;
 
 constexpr UINT kIdSaveImage = 35083, kIdCopyImage = 35158;
+constexpr UINT kIdPrint = 57607, kIdPrintDirect = 57608, kIdPrintPreview = 57609;
 
 bool memo_command(CMemoView& memo, UINT id) {
     switch (id) {
@@ -374,6 +375,14 @@ void CMainFrame::OnCommand(UINT id) {
     // Image commands reach the graph view from every view.
     if (id == kIdSaveImage && m_pGraphView != nullptr) {
         m_pGraphView->OnSaveImage();
+        return;
+    }
+    if ((id == kIdPrint || id == kIdPrintDirect) && m_pGraphView != nullptr) {
+        m_pGraphView->OnFilePrint();
+        return;
+    }
+    if (id == kIdPrintPreview && m_pGraphView != nullptr) {
+        m_pGraphView->OnFilePrintPreview();
         return;
     }
     if ((id == kIdCopyImage || id == kIdEditCopy) && m_pGraphView != nullptr) {

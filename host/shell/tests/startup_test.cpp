@@ -8,16 +8,19 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <png.h>
 
 #include "host/shell/graph_view.h"
 #include "graph/draw_graph.h"
+#include "graph/global_info.h"
 #include "host/model/host_hooks.h"
 #include "host/shell/kvt_app.h"
 #include "host/shell/main_frame.h"
 #include "host/shell/memo_view.h"
 #include "host/shell/splitter_wnd.h"
 #include "platform/named_objects.h"
+#include "platform/qt/painter_surface.h"
 #include "platform/profile.h"
 #include "shell_fixture.h"
 
@@ -194,6 +197,30 @@ TEST_F(Startup, ZoomGesturesOnTheGraphViewChangeThePluginsAxes) {
     mouse(view, QEvent::MouseButtonRelease, centre - QPoint(40, 20));
     EXPECT_DOUBLE_EQ(app->GetPlugin().GetDrawGraphPtr()->GetGraphInfoPtr(0)->m_AxisX.GetMinValue(), before);
     model::set_host_hooks(nullptr);
+    app->ExitInstance();
+}
+
+TEST_F(Startup, PrintsGraphsTextAndMemoOnOnePage) {
+    ASSERT_TRUE(app->InitInstance());
+    CMainFrame& frame = *app->GetMainFrame();
+    frame.OnCommand(32772);
+    const auto pdf = shell_test::data_dir() / "page.pdf";
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        auto dc = platform::qt::make_printer_dc(printer);
+        ASSERT_GT(dc->StartDoc("test"), 0);
+        dc->StartPage();
+        frame.GetGraphView()->PrintPage(dc.get(), dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
+        dc->EndPage();
+        dc->EndDoc();
+    }
+    // The print target is gone from the view state afterwards.
+    EXPECT_EQ(graph::global_info().m_pPrintDC, nullptr);
+    const std::string file = shell_test::read_file(pdf);
+    EXPECT_EQ(file.substr(0, 5), "%PDF-");
+    EXPECT_GT(file.size(), 2000u);
     app->ExitInstance();
 }
 

@@ -123,3 +123,23 @@ TEST(TimeScroll, AThumbThatCannotMoveGivesNoShift) {
 }
 
 }  // namespace
+
+#include "host/shell/print_layout.h"
+
+namespace {
+
+TEST(PrintLayout, GraphTextAndMemoShareThePrintableArea) {
+    // 1000 x 800 printable units, a screen of 500 x 400: print scale 1.8.
+    const auto page = shell::print::layout_page(1000, 800, 500, 400, 0.7, 0.75,
+                                                [](int a, int b, int, int) { return static_cast<double>(a) / b; });
+    EXPECT_DOUBLE_EQ(page.scale, 1.8);
+    EXPECT_EQ(page.area, CRect(50, 20, 950, 780));
+    EXPECT_EQ(page.graph, CRect(50, 20, 680, 740));
+    EXPECT_EQ(page.text, CRect(680, 30, 1000, 550));
+    EXPECT_EQ(page.memo, CRect(680, 560, 1000, 730));
+    // A screen of no size cannot make the scale infinite.
+    const auto degenerate = shell::print::layout_page(1000, 800, 0, 0, 0.7, 0.75, nullptr);
+    EXPECT_DOUBLE_EQ(degenerate.scale, 1.0);
+}
+
+}  // namespace
