@@ -1,7 +1,7 @@
 // host/shell/dialogs/axis_setting_dlg.h
 #pragma once
-#include "host/model/export.h"
 #include "host/model/axis_set_info.h"
+#include "host/model/export.h"
 #include "platform/string.h"
 #include "platform/uikit/dialog_logic.h"
 #include "platform/uikit/edit_ex.h"

@@ -1,7 +1,7 @@
 // host/shell/dialogs/config_graph_dlg.h
 #pragma once
-#include "host/model/export.h"
 #include "graph/graph_info.h"
+#include "host/model/export.h"
 #include "platform/string.h"
 #include "platform/uikit/dialog_logic.h"
 

@@ -1,10 +1,10 @@
 // host/shell/dialogs/dialog_support.h
 #pragma once
-#include "host/model/export.h"
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "host/model/export.h"
 #include "platform/message_box.h"
 #include "platform/string.h"
 #include "platform/types.h"

@@ -1,9 +1,9 @@
 // host/shell/dialogs/graph_setting_dlg.h
 #pragma once
-#include "host/model/export.h"
 #include <memory>
 #include <vector>
 
+#include "host/model/export.h"
 #include "host/model/graph_setting_info.h"
 #include "platform/string.h"
 #include "platform/uikit/dialog_logic.h"

@@ -1,8 +1,8 @@
 // host/shell/dialogs/plot_file_dlg.h
 #pragma once
-#include "host/model/export.h"
 #include <vector>
 
+#include "host/model/export.h"
 #include "platform/string.h"
 #include "platform/uikit/dialog_logic.h"
 

@@ -178,6 +178,8 @@ TEST_F(AxisSetting, CancelDiscardsAndApplyStoresWithoutClosing) {
         A dialog(1);
         Driver driver;
         ASSERT_TRUE(driver.open(dialog));
+        ASSERT_TRUE(driver.set_text(A::kName, std::string(40, 'n')));
+        EXPECT_EQ(driver.text(A::kName).GetLength(), 32);  // names hold at most 32 bytes
         ASSERT_TRUE(driver.set_text(A::kName, "time"));
         ASSERT_TRUE(driver.cancel());
         CQVAxisXSetInfo x;

@@ -124,6 +124,8 @@ TEST_F(DrawSetting, CancelAfterApplyKeepsWhatApplyStored) {
     D dialog(1, manager, 1, "", "");
     Driver driver;
     ASSERT_TRUE(driver.open(dialog));
+    ASSERT_TRUE(driver.set_text(D::kTitle, std::string(40, 't')));
+    EXPECT_EQ(driver.text(D::kTitle).GetLength(), 32);  // the title holds at most 32 bytes
     ASSERT_TRUE(driver.set_text(D::kTitle, "first"));
     ASSERT_TRUE(driver.check(D::kDetail, true));
     ASSERT_TRUE(driver.check(D::kShow + 1, false));
