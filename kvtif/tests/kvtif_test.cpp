@@ -138,6 +138,7 @@ sim::MachineSpec machine() {
 
 struct Posted {
     std::vector<UINT> messages;
+    std::vector<WPARAM> wparams;
     int count(const char* name) const {
         const UINT id = RegisterWindowMessage(name);
         int n = 0;
@@ -157,8 +158,9 @@ protected:
         std::string error;
         ASSERT_TRUE(server.start(socket, error)) << error;
         write_file(kvt_ini(), settings());
-        window = platform::window::create_window([this](UINT m, WPARAM, LPARAM) {
+        window = platform::window::create_window([this](UINT m, WPARAM w, LPARAM) {
             posted.messages.push_back(m);
+            posted.wparams.push_back(w);
             if (on_post) on_post(m);
             return LRESULT{0};
         });
@@ -939,6 +941,30 @@ TEST_F(NoTuningFunctions, MeasurementPluginQuitOnlyReleasesTheAxes) {
     for (const char* other : {"大区分:74, 小区分:73,", "大区分:74, 小区分:76,", "大区分:74, 小区分:77,",
                               "大区分:74, 小区分:82,", "大区分:200, 小区分:2,"})
         EXPECT_EQ(log.find(other), std::string::npos) << other;
+}
+
+// An NC in the wrong mode is reported once while the run waits for its start.
+TEST_F(KvtifOnSimulatedNc, WrongModeIsPostedOnceWhileTheStartWaits) {
+    nc.set_auto_operator(false);
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    nc.set_mode(1, sim::kModeJog);
+    std::thread operator_panel([this] {
+        Sleep(1000);
+        nc.set_mode(1, sim::kModeMem);
+        Sleep(1000);
+        nc.press_cycle_start(1);
+    });
+    const int result = lib->fn<int (*)(const char*, int)>("NcLoadProgram")(program_file().c_str(), 1);
+    operator_panel.join();
+    EXPECT_EQ(result, 0);
+    pump();
+    EXPECT_EQ(posted.count("KVTIF_MSG_WRONGMODE"), 1);
+    for (std::size_t i = 0; i < posted.messages.size(); ++i) {
+        if (is(posted.messages[i], "KVTIF_MSG_WRONGMODE")) {
+            EXPECT_EQ(posted.wparams[i], 1u) << "part system 1";
+        }
+    }
 }
 
 }  // namespace
