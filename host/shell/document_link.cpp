@@ -20,6 +20,7 @@ void DocumentLink::CancelGraphPickPrompt() {}
 void DocumentLink::RedrawSearchLines() {}
 bool DocumentLink::GetInitialLimits(int, double&, double&, double&, double&) { return false; }
 void DocumentLink::RestoreInitialAxes(int) {}
+void DocumentLink::ShiftTimeAxis(double) {}
 
 namespace {
 DocumentLink& defaults() {

@@ -52,6 +52,8 @@ public:
     // Undoes every zoom of graph g: its initial view, handed to the plug-in
     // and redrawn.
     virtual void RestoreInitialAxes(int graph);
+    // Moves the shown range of the time graph by the shift (seconds).
+    virtual void ShiftTimeAxis(double shift);
 };
 
 // Registers the document's implementation (not owned); null restores the

@@ -12,11 +12,13 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QRubberBand>
+#include <QScrollBar>
 
 #include "graph/global_info.h"
 #include "graph/draw_graph.h"
 #include "host/model/host_hooks.h"
 #include "host/shell/document_link.h"
+#include "host/model/axis_set_info.h"
 #include "host/model/common_data.h"
 #include "host/shell/print_layout.h"
 #include "host/shell/zoom.h"
@@ -66,6 +68,9 @@ CGraphView::CGraphView(QWidget* parent) : QWidget(parent) {
     if (CKVTApp* app = CKVTApp::Get()) app->m_pGraphView = this;
     graph::global_info().m_pGraphWnd = this;
     graph::global_info().m_iGraphDrawState = 1;
+    m_pScrollBar = new QScrollBar(Qt::Horizontal, this);
+    m_pScrollBar->hide();
+    connect(m_pScrollBar, &QScrollBar::actionTriggered, this, [this](int action) { OnTimeScroll(action); });
     ResetBitmaps();
 }
 
@@ -80,9 +85,15 @@ CGraphView::~CGraphView() {
     if (CKVTApp* app = CKVTApp::Get(); app != nullptr && app->m_pGraphView == this) app->m_pGraphView = nullptr;
 }
 
+CRect CGraphView::GetClientRectangle() const {
+    const int bar = m_pScrollBar != nullptr && !m_pScrollBar->isHidden() ? m_pScrollBar->sizeHint().height() : 0;
+    return CRect(0, 0, width(), height() > bar ? height() - bar : 0);
+}
+
 void CGraphView::ResetBitmaps() {
-    const int w = width() > 0 ? width() : 1;
-    const int h = height() > 0 ? height() : 1;
+    const CRect client = GetClientRectangle();
+    const int w = client.Width() > 0 ? client.Width() : 1;
+    const int h = client.Height() > 0 ? client.Height() : 1;
     FitBitmap(w, h);
     fill_white(m_Bitmap);
     m_LineBmp.DeleteObject();
@@ -111,6 +122,8 @@ void CGraphView::ClearGraphBitmap() { fill_white(m_Bitmap); }
 
 void CGraphView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    const int bar = m_pScrollBar->sizeHint().height();
+    m_pScrollBar->setGeometry(0, height() - bar, width(), bar);
     ResetBitmaps();
     // The graphs are laid out anew for the new size.
     CKVTApp* app = CKVTApp::Get();
@@ -392,4 +405,68 @@ void CGraphView::OnFilePrintPreview() {
     preview.exec();
     ResetBitmaps();
     if (CKVTApp* app = CKVTApp::Get()) app->GetPlugin().RedrawGraph();
+}
+
+void CGraphView::ShowTimeScrollBar(bool show) {
+    if (show == !m_pScrollBar->isHidden()) return;
+    m_pScrollBar->setVisible(show);
+    ResetBitmaps();
+}
+
+namespace {
+
+bool document_has_plot() {
+    model::HostHooks& hooks = model::host_hooks();
+    for (int n = 0; n < hooks.GetDocGraphCount(); ++n) {
+        if (const CGraphInfo* graph = hooks.GetDocGraph(n); graph != nullptr && graph->m_GraphData.IsPlot() != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int first_plot_width() {
+    const CGraphInfo* graph = model::host_hooks().GetPluginGraph(0);
+    const int width = graph != nullptr ? graph->m_rcPlot.Width() : 0;
+    return width > 0 ? width : 1;
+}
+
+shell::zoom::TimeRange time_range() {
+    CQVAxisXSetInfo axis;
+    CKVTCommonData::m_lpcKvtCommData.GetAxisXSetInfo(axis);
+    return {axis.m_dMinVal, axis.m_dMaxVal, axis.m_dActMinVal, axis.m_dActMaxVal};
+}
+
+}  // namespace
+
+BOOL CGraphView::UpdateTimeScrollBar() {
+    if (!document_has_plot()) return FALSE;
+    const shell::zoom::TimeRange range = time_range();
+    shell::zoom::ScrollBar bar;
+    const bool ok = shell::zoom::time_scroll_bar(first_plot_width(), range.shownMin, range.shownMax - range.shownMin,
+                                                 range.fullMax - range.fullMin, bar);
+    m_pScrollBar->setRange(0, bar.rangeMax);
+    m_pScrollBar->setPageStep(bar.page);
+    m_pScrollBar->setValue(bar.position);
+    return ok ? TRUE : FALSE;
+}
+
+void CGraphView::OnTimeScroll(int action) {
+    if (!document_has_plot()) return;
+    shell::zoom::ScrollRequest request = shell::zoom::ScrollRequest::other;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: request = shell::zoom::ScrollRequest::lineLeft; break;
+    case QAbstractSlider::SliderSingleStepAdd: request = shell::zoom::ScrollRequest::lineRight; break;
+    case QAbstractSlider::SliderPageStepSub: request = shell::zoom::ScrollRequest::pageLeft; break;
+    case QAbstractSlider::SliderPageStepAdd: request = shell::zoom::ScrollRequest::pageRight; break;
+    case QAbstractSlider::SliderMove: request = shell::zoom::ScrollRequest::thumbTrack; break;
+    default: break;
+    }
+    // The bar's own move is replaced by the one the time axis allows.
+    const shell::zoom::ScrollBar bar{m_pScrollBar->maximum(), m_pScrollBar->pageStep(), m_pScrollBar->value()};
+    int position = bar.position;
+    const double shift =
+        shell::zoom::time_scroll_shift(time_range(), bar, request, m_pScrollBar->sliderPosition(), position);
+    m_pScrollBar->setSliderPosition(position);
+    if (shift != 0.0) shell::document_link().ShiftTimeAxis(shift);
 }

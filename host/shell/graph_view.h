@@ -9,6 +9,7 @@
 #include "host/shell/wnd.h"
 
 class QRubberBand;
+class QScrollBar;
 
 // The left pane: shows the graph bitmap into which Graph draws every region
 // (named in the shared view state), with the line bitmap for cross-hairs.
@@ -52,7 +53,15 @@ public:
     void ZoomGraph(int graph, const CPoint& press, const CPoint& end, bool out);
     int GetToolCursor() const { return m_iCursorId; }
 
-    CRect GetClientRectangle() const override { return CRect(0, 0, width(), height()); }
+    // The time graph's scroll bar: shown only in the time mode.
+    void ShowTimeScrollBar(bool show);
+    BOOL UpdateTimeScrollBar();
+    QScrollBar* GetTimeScrollBar() const { return m_pScrollBar; }
+    // A scroll request of the bar (QAbstractSlider's actions).
+    void OnTimeScroll(int action);
+
+    // The client area leaves out the scroll bar while it is shown.
+    CRect GetClientRectangle() const override;
     void InvalidateWindow() override { update(); }
     // The window's DC: Graph only measures with it and makes memory DCs
     // compatible with it; the drawing itself goes into the graph bitmap.
@@ -77,4 +86,5 @@ private:
     CPoint m_ptEnd{-1, -1};
     int m_iCursorId = 0;
     QRubberBand* m_pRubberBand = nullptr;
+    QScrollBar* m_pScrollBar = nullptr;
 };

@@ -4,6 +4,11 @@
 #include <QApplication>
 #include <QLabel>
 
+#include <QScrollBar>
+
+#include "graph/graph_info.h"
+#include "host/model/axis_set_info.h"
+#include "host/model/common_data.h"
 #include "host/model/host_hooks.h"
 #include "host/shell/function_bar.h"
 #include "host/shell/graph_view.h"
@@ -210,6 +215,59 @@ TEST(GraphViewPaint, SearchAndCursorLinesShowOnlyWhileTheirToolIsOn) {
     }
     hooks.m_mode = 1;  // zoom draws no lines
     EXPECT_EQ(view.grab().toImage().pixel(10, 20) & 0xFFFFFF, 0xFFFFFFu);
+    model::set_host_hooks(nullptr);
+}
+
+// A document with one plotted graph whose plug-in graph is 401 pixels wide.
+class TimeGraphHooks : public model::HostHooks {
+public:
+    TimeGraphHooks() {
+        m_graph.m_GraphData.MakePlotData(1);
+        const double x[] = {0.0, 1.0}, y[] = {0.0, 1.0};
+        m_graph.m_GraphData.SetDPointArray(0, x, y, 2);
+        m_graph.m_rcPlot = CRect(10, 10, 411, 200);
+    }
+    int GetDocGraphCount() override { return 1; }
+    CGraphInfo* GetDocGraph(int) override { return &m_graph; }
+    CGraphInfo* GetPluginGraph(int) override { return &m_graph; }
+    CGraphInfo m_graph;
+};
+
+class ShiftRecorder : public shell::DocumentLink {
+public:
+    void ShiftTimeAxis(double shift) override { m_shifts.push_back(shift); }
+    std::vector<double> m_shifts;
+};
+
+TEST(GraphViewTimeScroll, TheBarFollowsTheTimeAxisAndHandsShiftsToTheDocument) {
+    shell_test::app();
+    TimeGraphHooks hooks;
+    model::set_host_hooks(&hooks);
+    ShiftRecorder document;
+    shell::set_document_link(&document);
+    CQVAxisXSetInfo axis;
+    CKVTCommonData::m_lpcKvtCommData.GetAxisXSetInfo(axis);
+    axis.m_dMinVal = 2.0;
+    axis.m_dMaxVal = 4.0;
+    axis.m_dActMinVal = 0.0;
+    axis.m_dActMaxVal = 8.0;
+    CKVTCommonData::m_lpcKvtCommData.m_AxisXSetInfo = axis;
+
+    CGraphView view;
+    view.resize(500, 300);
+    view.ShowTimeScrollBar(true);
+    EXPECT_LT(view.GetClientRectangle().Height(), 300);
+    ASSERT_TRUE(view.UpdateTimeScrollBar());
+    QScrollBar& bar = *view.GetTimeScrollBar();
+    EXPECT_EQ(bar.maximum(), 400);
+    EXPECT_EQ(bar.pageStep(), 99);
+    EXPECT_EQ(bar.value(), 100);
+    bar.triggerAction(QAbstractSlider::SliderPageStepAdd);
+    bar.triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(document.m_shifts, (std::vector<double>{2.0, -0.2}));
+    view.ShowTimeScrollBar(false);
+    EXPECT_EQ(view.GetClientRectangle().Height(), 300);
+    shell::set_document_link(nullptr);
     model::set_host_hooks(nullptr);
 }
 
