@@ -8,6 +8,12 @@ set(AXIOTUNE_DIST_DIR ${CMAKE_BINARY_DIR}/dist CACHE INTERNAL "")
 file(MAKE_DIRECTORY ${AXIOTUNE_DIST_DIR})
 
 set(AXIOTUNE_WARNINGS -Wall -Wextra -Wpedantic)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # g++ 12 at -O3 reports overlapping copies inside std::string and overflows
+    # of vector inserts that cannot happen (known false positives of its
+    # -Wrestrict and -Wstringop-overflow in the standard library's inlined code).
+    list(APPEND AXIOTUNE_WARNINGS $<$<CONFIG:Release>:-Wno-restrict -Wno-stringop-overflow>)
+endif()
 if(AXIOTUNE_WERROR)
     list(APPEND AXIOTUNE_WARNINGS -Werror)
 endif()
