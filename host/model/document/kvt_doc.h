@@ -75,6 +75,8 @@ public:
     bool HasPlottedGraphsOnPage(int column, int m);
     int GetGraphCount() const { return static_cast<int>(m_Graphs.GetSize()); }
     CGraphInfo& GetGraph(int n) { return m_Graphs[n]; }
+    // Appends default graphs until the document holds count graphs.
+    void GrowGraphs(int count) { AppendDefaultGraphsUntil(count - 1); }
     CAxisInfoSet& GetInitialAxisSet(int n) { return m_InitialAxes[n]; }
     int GetAxisSetCount() const { return static_cast<int>(m_InitialAxes.GetSize()); }
     CGlobalInfo& GetGlobalInfo() { return m_GlobalInfo; }

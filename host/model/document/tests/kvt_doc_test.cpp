@@ -13,6 +13,7 @@
 
 #include "host/commfunc/file_ctrl.h"
 #include "host/model/common_data.h"
+#include "host/model/document/document_hooks.h"
 #include "host/model/document/kvt_doc.h"
 #include "host/model/draw_setting_mng.h"
 #include "platform/message_box.h"
@@ -642,6 +643,54 @@ TEST_F(Document, ShortcutStartsThePluginOfItsName) {
     host.shortcuts.RemoveAt(25);
     doc.OnShortcut(35012);  // a list of other than 26 entries is not used
     EXPECT_EQ(host.lastStarted, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string golden_path(const char* name) {
+    const char* dir = std::getenv("AXIOTUNE_DOCUMENT_TEST_DATA");
+    return std::string(dir != nullptr ? dir : ".") + "/" + name;
+}
+
+TEST_F(Document, TimeModeFileOverXYGraphsBecomesOneGraphInOneRegion) {
+    Start({plotted(), plotted(), plotted(), plotted()}, 2, 2);
+    host.openPath = golden_path("time.kvt").c_str();
+    doc.SetPreselectedGraph(3);
+    doc.OnFileOpen();
+    EXPECT_TRUE(CKVTCommonData::GetInstatnce().IsTimeMode());
+    EXPECT_EQ(doc.GetGlobalInfo().GetViewPattern()->GetRows(), 1);
+    EXPECT_EQ(doc.GetGlobalInfo().GetViewPattern()->GetColumns(), 1);
+    EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetPlotCount(), 32);
+    EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 3);
+    EXPECT_EQ(doc.GetGraph(3).m_GraphData.GetPlotCount(), 0);  // reinitialised
+}
+
+TEST_F(Document, CommandIdsReachTheirHandlers) {
+    Start({plotted()});
+    EXPECT_TRUE(doc.OnCommand(35105));
+    EXPECT_TRUE(doc.IsToolModeOn(document::kToolDrag));
+    EXPECT_TRUE(doc.OnCommand(35105));
+    EXPECT_FALSE(doc.IsToolModeOn(document::kToolDrag));
+    EXPECT_TRUE(doc.OnCommand(32780));
+    EXPECT_EQ(host.lastStarted, 32780u);
+    EXPECT_EQ(doc.GetLastPluginCommand(), 32780u);
+    EXPECT_TRUE(doc.OnCommand(35144));  // re-measure: handled, nothing happens
+    EXPECT_FALSE(doc.OnCommand(59999));
+}
+
+TEST_F(Document, DataModelSeesTheDocumentThroughItsHooks) {
+    Start({plotted()}, 1, 2);
+    document::DocumentHostHooks hooks(&doc);
+    model::set_host_hooks(&hooks);
+    doc.SetToolMode(document::kToolCursor);
+    const bool cursor = CKVTCommonData::GetInstatnce().Is2PCursor();
+    hooks.GrowDocGraphs(4);
+    model::set_host_hooks(nullptr);
+    EXPECT_TRUE(cursor);
+    EXPECT_EQ(doc.GetGraphCount(), 4);
+    EXPECT_EQ(hooks.GetDocGraph(4), nullptr);
 }
 
 }  // namespace
