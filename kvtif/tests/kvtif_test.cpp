@@ -34,27 +34,40 @@
 namespace {
 // Writes that the NC takes one byte short of what it was offered.
 std::atomic<int> g_short_writes{0};
-}  // namespace
+// Directory reads that fail with a communication code.
+std::atomic<int> g_failed_listing_reads{0};
 
-// CtrlLink32's file write as the library under test reaches it: passed on to
-// the real layer, one byte short while g_short_writes counts down.
-extern "C" __attribute__((visibility("default"))) int kezWriteFile(int zero, uint32_t address, int handle,
-                                                                   KezBuffer* buffer, int* count) {
-    // The layer is already loaded under the library; it is not held past the
-    // call, so it unloads with the library as it would without this test.
+// Calls the real CtrlLink32 function. The layer is already loaded under the
+// library; it is not held past the call, so it unloads with the library as it
+// would without this test.
+template <typename F, typename... A> int call_layer(const char* name, A... args) {
     void* layer = ::dlopen(CTRLLINK32_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
     if (!layer) return -1;
-    const auto real = reinterpret_cast<int (*)(int, uint32_t, int, KezBuffer*, int*)>(::dlsym(layer, "kezWriteFile"));
-    int result = -1;
+    const int result = reinterpret_cast<F*>(::dlsym(layer, name))(args...);
+    ::dlclose(layer);
+    return result;
+}
+}  // namespace
+
+// CtrlLink32's file write and directory read as the library under test reaches
+// them: passed on to the real layer unless a test asked for a fault.
+extern "C" __attribute__((visibility("default"))) int kezWriteFile(int zero, uint32_t address, int handle,
+                                                                   KezBuffer* buffer, int* count) {
     if (buffer && buffer->length > 1 && g_short_writes > 0) {
         --g_short_writes;
         KezBuffer shorter{buffer->length - 1, buffer->data};
-        result = real(zero, address, handle, &shorter, count);
-    } else {
-        result = real(zero, address, handle, buffer, count);
+        return call_layer<decltype(kezWriteFile)>("kezWriteFile", zero, address, handle, &shorter, count);
     }
-    ::dlclose(layer);
-    return result;
+    return call_layer<decltype(kezWriteFile)>("kezWriteFile", zero, address, handle, buffer, count);
+}
+
+extern "C" __attribute__((visibility("default"))) int kezReadDirectory(int zero, uint32_t address, int handle,
+                                                                       KezBuffer* entry) {
+    if (g_failed_listing_reads > 0) {
+        --g_failed_listing_reads;
+        return static_cast<int>(0x82020014u);
+    }
+    return call_layer<decltype(kezReadDirectory)>("kezReadDirectory", zero, address, handle, entry);
 }
 
 namespace {
@@ -965,6 +978,19 @@ TEST_F(KvtifOnSimulatedNc, WrongModeIsPostedOnceWhileTheStartWaits) {
             EXPECT_EQ(posted.wparams[i], 1u) << "part system 1";
         }
     }
+}
+
+// A listing that fails is no empty program folder: nothing is uploaded, and
+// the program 99999999 already there is not overwritten.
+TEST_F(KvtifOnSimulatedNc, FailedProgramListingFailsTheUpload) {
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\USER\\99999999", "(theirs)"), 0);
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    g_failed_listing_reads = 1;
+    EXPECT_EQ(lib->fn<int (*)(const char*, int)>("NcLoadProgram")(program_file().c_str(), 1), -1);
+    g_failed_listing_reads = 0;
+    EXPECT_EQ(nc.get_file("M01:\\PRG\\USER\\99999999"), std::optional<std::string>("(theirs)"));
+    EXPECT_EQ(user_programs(), std::vector<std::string>{"99999999"});
 }
 
 }  // namespace
