@@ -325,6 +325,10 @@ TEST(ConfigGraphDialog, ColoursComeFromTheChooserAndApplyReachesDocumentAndPlugi
     ASSERT_TRUE(driver.click(CConfigGraphDlg::kGridColor));
     EXPECT_EQ(dialog.m_GraphInfo.m_crGrid, graph.m_crGrid);
 
+    // A swatch only shows its colour: the focus goes on to its button.
+    ASSERT_TRUE(driver.focus(CConfigGraphDlg::kLineSwatch));
+    EXPECT_EQ(dialog.GetFocus(), CConfigGraphDlg::kLineColor);
+
     ASSERT_TRUE(driver.click(CConfigGraphDlg::kApply));
     EXPECT_EQ(host.docGraphs[1].m_GraphData.GetPenCol(0), RGB(16, 32, 48));
     EXPECT_EQ(host.pluginSetIndex, std::vector<int>{1});
