@@ -61,6 +61,17 @@ bool probe(const CString& path) {
     return ok;
 }
 
+// A table read from a file counts only when it holds a point: a file of
+// empty fields would give plots without points and ranges from nothing.
+bool holds_points(const CGraphData& data) {
+    for (int p = 0; p < data.GetPlotCount(); ++p) {
+        if (data.GetDPointArraySize(p) > 0 || data.GetD3PointArraySize(p) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 CString file_name_of(const CString& path) {
     return CString(std::filesystem::path(path.GetString()).filename().string());
 }
@@ -384,7 +395,7 @@ void CKVTDoc::ReadPlotData(int n) {
     bool ok = false;
     if (n >= GetGraphCount() || !HasPlotData(n)) {
         CGraphInfo g;
-        if (reader.ReadPlotTable(g.m_GraphData) != 0 && g.m_GraphData.GetPlotCount() > 0) {
+        if (reader.ReadPlotTable(g.m_GraphData) != 0 && holds_points(g.m_GraphData)) {
             g.MakeDefaultData();
             AppendDefaultGraphsUntil(n);
             g.UpdateScale();
@@ -397,7 +408,7 @@ void CKVTDoc::ReadPlotData(int n) {
         CGraphData data;
         const int read = copy.m_iGraphType == graph::kGraph3D ? reader.ReadPlotTable3D(data)
                                                               : reader.ReadPlotTable(data);
-        if (read != 0 && data.GetPlotCount() > 0) {
+        if (read != 0 && holds_points(data)) {
             CGraphInfo& g = m_Graphs[n];
             g.m_GraphData = data;
             g.UpdateScale();
@@ -409,7 +420,7 @@ void CKVTDoc::ReadPlotData(int n) {
         CGraphData added;
         const int read = g.m_iGraphType == graph::kGraph3D ? reader.ReadPlotTable3D(added)
                                                            : reader.ReadPlotTable(added);
-        if (read != 0) {
+        if (read != 0 && holds_points(added)) {
             if (g.m_GraphData.GetPlotCount() + added.GetPlotCount() > kMaxPlots) {
                 message(kIdsTooManyPlots);
             } else {

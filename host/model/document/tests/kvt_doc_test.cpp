@@ -693,4 +693,19 @@ TEST_F(Document, DataModelSeesTheDocumentThroughItsHooks) {
     EXPECT_EQ(hooks.GetDocGraph(4), nullptr);
 }
 
+TEST_F(Document, CsvWithoutPointsGivesNoPlot) {
+    Start({plotted(), CGraphInfo()}, 1, 2);
+    const std::string path = scratch("blank.csv");
+    std::ofstream(path, std::ios::binary) << ",,,\r\n,,,\r\n";
+    host.openPath = path.c_str();
+    for (int mode : {0, 1}) {
+        host.readMode = mode;
+        doc.ReadPlotData(0);  // add, replace
+        EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetPlotCount(), 1);
+        EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 3);
+    }
+    doc.ReadPlotData(1);  // new graph
+    EXPECT_EQ(doc.GetGraph(1).m_GraphData.GetPlotCount(), 0);
+}
+
 }  // namespace
