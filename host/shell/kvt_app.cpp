@@ -4,6 +4,7 @@
 #include "graph/global_info.h"
 #include "graph/ini_file.h"
 #include "host/commfunc/file_ctrl.h"
+#include "host/shell/document_adapter.h"
 #include "host/shell/document_link.h"
 #include "host/shell/kvt_ini_accessor.h"
 #include "host/shell/main_frame.h"
@@ -84,11 +85,10 @@ BOOL CKVTApp::InitInstance() {
     m_strProfile = LocalIniPath();
     LoadIniSettings();
 
-    if (document_factory()) {
-        m_Document = document_factory()();
-        m_pDoc = m_Document.get();
-        shell::set_document_link(m_pDoc);
-    }
+    // The program's own document unless a test puts another in its place.
+    m_Document = document_factory() ? document_factory()() : std::make_unique<shell::KvtDocument>();
+    m_pDoc = m_Document.get();
+    shell::set_document_link(m_pDoc);
     m_MainFrame = std::make_unique<CMainFrame>(*this);
     m_MainFrame->showMaximized();
 

@@ -15,6 +15,8 @@
 #include "graph/draw_graph.h"
 #include "graph/global_info.h"
 #include "host/model/host_hooks.h"
+#include "host/model/document/kvt_doc.h"
+#include "host/shell/document_adapter.h"
 #include "host/shell/kvt_app.h"
 #include "host/shell/main_frame.h"
 #include "host/shell/memo_view.h"
@@ -255,6 +257,25 @@ TEST_F(Startup, ASecondInstanceEndsSilentlyAndLeavesTheSettingsAlone) {
     EXPECT_EQ(app->GetMainFrame(), nullptr);
     app->ExitInstance();
     EXPECT_FALSE(std::filesystem::exists(shell_test::data_dir() / "KVT.ini"));
+}
+
+TEST(RealDocument, TakesThePluginsGraphsThroughTheShell) {
+    shell_test::app();
+    shell_test::ProgramFolder program;
+    program.add_plugin("Alpha.pin", "pin/Alpha.pin");
+    program.add_file("KVT.ini", "[FileVersion]\r\nVersionNo=100\r\n");
+    CKVTApp app;
+    ASSERT_TRUE(app.InitInstance());
+    auto* document = dynamic_cast<shell::KvtDocument*>(app.m_pDoc);
+    ASSERT_NE(document, nullptr);
+    app.GetMainFrame()->OnCommand(32772);
+    EXPECT_EQ(shell_test::runs_of("Alpha"), 1);
+    EXPECT_TRUE(app.GetPlugin().IsPluginLoaded());
+    ASSERT_EQ(document->Doc().GetGraphCount(), 2);
+    EXPECT_TRUE(document->Doc().HasAnyPlotData());
+    EXPECT_EQ(document->Doc().GetLastPluginCommand(), 32772u);
+    EXPECT_TRUE(document->PluginHasPlotData());
+    app.ExitInstance();
 }
 
 TEST(SecondProcess, ExitsWithoutAWindowWhileTheFirstRuns) {

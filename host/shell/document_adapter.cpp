@@ -1,0 +1,226 @@
+// host/shell/document_adapter.cpp
+#include "host/shell/document_adapter.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+
+#include "graph/draw_graph.h"
+#include "graph/global_info.h"
+#include "graph/graph_info.h"
+#include "graph/text_info.h"
+#include "host/model/document/kvt_doc.h"
+#include "host/shell/graph_view.h"
+#include "host/shell/kvt_app.h"
+#include "host/shell/main_frame.h"
+#include "host/shell/memo_view.h"
+#include "host/shell/text_view.h"
+#include "platform/codec.h"
+
+namespace shell {
+
+namespace {
+
+CKVTApp& app() { return *CKVTApp::Get(); }
+CPlugin& plugin() { return app().GetPlugin(); }
+CMainFrame* frame() { return CKVTApp::Get() != nullptr ? CKVTApp::Get()->GetMainFrame() : nullptr; }
+CGraphView* graph_view() { return frame() != nullptr ? frame()->GetGraphView() : nullptr; }
+CMemoView* memo_view() { return frame() != nullptr ? frame()->GetMemoView() : nullptr; }
+
+QString to_qt(std::string_view cp932) { return QString::fromStdString(platform::codec::to_utf8(cp932)); }
+
+}  // namespace
+
+// ---- the plug-in host
+
+bool ShellDocHost::IsPluginLoaded() { return plugin().IsPluginLoaded() != FALSE; }
+int ShellDocHost::GetGraphInfoSize() { return plugin().GetGraphInfoSize(); }
+void ShellDocHost::GetGraphInfo(CGraphInfo& graph, int n) { plugin().GetGraphInfo(&graph, n); }
+void ShellDocHost::SetGraphInfo(CGraphInfo& graph, int n) { plugin().SetGraphInfo(&graph, n); }
+
+CGraphInfo* ShellDocHost::GetPluginGraphInfoPtr(int n) {
+    CDrawGraph* graphs = plugin().GetDrawGraphPtr();
+    if (graphs == nullptr || n < 0 || n >= graphs->GetGraphInfoSize()) return nullptr;
+    return graphs->GetGraphInfoPtr(n);
+}
+
+void ShellDocHost::GetGlobalInfo(CGlobalInfo& info) { plugin().GetGlobalInfo(&info); }
+void ShellDocHost::SetGlobalInfo(CGlobalInfo& info) { plugin().SetGlobalInfo(&info); }
+void ShellDocHost::GetTextInfo(CTextInfo& text) { plugin().GetTextInfo(&text); }
+void ShellDocHost::SetTextInfo(const CTextInfo& text) {
+    CTextInfo copy;
+    copy.SetTextData(text);
+    plugin().SetTextInfo(&copy);
+}
+void ShellDocHost::RedrawGraph() { plugin().RedrawGraph(); }
+void ShellDocHost::StartPlugin(UINT id, CGlobalInfo& info) { plugin().StartPlugin(id, &info); }
+void ShellDocHost::StartPluginByPath(const CString& path, CGlobalInfo& info) {
+    plugin().StartPluginByPath(path, &info);
+}
+void ShellDocHost::RunPluginOnce(UINT id) { plugin().RunPluginOnce(id); }
+void ShellDocHost::FreePlugin() { plugin().FreePlugin(); }
+void ShellDocHost::SwapGraphData(int a, int b) { plugin().SwapGraphData(a, b); }
+void ShellDocHost::RedrawText() { plugin().RedrawText(); }
+int ShellDocHost::GetCommandIdByName(const CString& name) { return plugin().GetCommandIdByName(name); }
+void ShellDocHost::DeleteTextDataOfTextInfo() {
+    if (CDrawGraph* graphs = plugin().GetDrawGraphPtr()) graphs->DeleteTextDataOfTextInfo();
+}
+
+// ---- the frame and the views
+
+void ShellDocHost::ResetGraphBitmap() {
+    if (CGraphView* view = graph_view()) view->ClearGraphBitmap();
+}
+
+void ShellDocHost::ResetLineBitmap() {
+    if (CGraphView* view = graph_view()) view->ResetBitmaps();
+}
+
+void ShellDocHost::SetStatusText(const CString& text) {
+    if (CMainFrame* f = frame()) f->SetStatusText(text);
+}
+
+void ShellDocHost::SetPromptItems(const CArray<document::SMenuItemInfo, const document::SMenuItemInfo&>& items) {
+    if (frame() == nullptr) return;
+    std::vector<SMenuItemInfo> own;
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) own.push_back({items[i].strText, items[i].iItemId, static_cast<int>(i), 0});
+    frame()->GetFunctionBar().SetCustomItems(own);
+}
+
+void ShellDocHost::RestoreFunctionBar() {
+    if (frame() == nullptr) return;
+    frame()->GetFunctionBar().RestoreItems();
+    frame()->GetFunctionBar().ClearCustomListFlag();
+}
+
+void ShellDocHost::SetRestartTimer() {
+    if (frame() != nullptr) SetTimer(frame()->GetSafeHwnd(), 3, 500);
+}
+
+void ShellDocHost::UpdateAllViews() {
+    if (CGraphView* view = graph_view()) view->update();
+    if (CTextView* text = frame() != nullptr ? frame()->GetTextView() : nullptr) text->OnDraw();
+}
+
+void ShellDocHost::GetMemoLines(int maxLines, CStringArray& lines) {
+    if (CMemoView* memo = memo_view()) memo->GetMemoLines(lines, maxLines);
+}
+
+bool ShellDocHost::IsMemoEmpty() { return memo_view() == nullptr || memo_view()->IsMemoEmpty() != FALSE; }
+
+void ShellDocHost::AppendMemoLines(const CStringArray& lines) {
+    if (CMemoView* memo = memo_view()) memo->AppendMemoLines(lines);
+}
+
+CDC* ShellDocHost::BeginSearchLines(bool) {
+    CGraphView* view = graph_view();
+    if (view == nullptr || m_LineDC) return nullptr;
+    CBitmap& line = view->GetLineBitmap();
+    const CSize size = line.GetBitmapDimension();
+    m_LineDC = std::make_unique<CDC>();
+    m_LineDC->CreateCompatibleDC(nullptr);
+    m_LineDC->SelectObject(&line);
+    m_LineDC->FillSolidRect(0, 0, size.cx, size.cy, RGB(255, 255, 255));
+    return m_LineDC.get();
+}
+
+void ShellDocHost::CombineSearchLines() {
+    // The view lays the line bitmap over the graphs when it paints.
+    if (CGraphView* view = graph_view()) view->update();
+}
+
+void ShellDocHost::EndSearchLines() { m_LineDC.reset(); }
+
+bool ShellDocHost::HasTextView() { return frame() != nullptr && frame()->GetTextView() != nullptr; }
+
+CString ShellDocHost::GetMemoText() {
+    CString text;
+    if (CMemoView* memo = memo_view()) memo->GetMemoText(text);
+    return text;
+}
+
+void ShellDocHost::SetClipboardText(const CString& text) {
+    if (QClipboard* clipboard = QApplication::clipboard()) clipboard->setText(to_qt(text.view()));
+}
+
+void ShellDocHost::ShowTimeScrollBar(bool show) {
+    if (CGraphView* view = graph_view()) view->ShowTimeScrollBar(show);
+}
+
+bool ShellDocHost::AskOpenPath(CString& path) {
+    const QString chosen = QFileDialog::getOpenFileName(frame(), QString(), QString(),
+                                                        QStringLiteral("KVT file(*.kvt);;All files(*)"));
+    if (chosen.isEmpty()) return false;
+    path = CString(platform::codec::to_cp932(chosen.toStdString()));
+    return true;
+}
+
+int ShellDocHost::GetFftFrqEditable() { return app().m_iFFTFrqEditable; }
+int ShellDocHost::GetMemoSaveMaxLine() { return app().m_iMemoSaveMaxLine; }
+void ShellDocHost::GetShortcutNames(CStringArray& names) {
+    for (const CString& name : app().m_strShortCut) names.Add(name);
+}
+
+// ---- the document
+
+KvtDocument::KvtDocument() : m_Doc(std::make_unique<CKVTDoc>(&m_Host)) { model::set_host_hooks(this); }
+
+KvtDocument::~KvtDocument() {
+    if (&model::host_hooks() == this) model::set_host_hooks(nullptr);
+}
+
+bool KvtDocument::OnCommand(UINT id) { return m_Doc->OnCommand(id); }
+bool KvtDocument::IsCommandEnabled(UINT id) { return m_Doc->GetCommandState(id).enabled; }
+CGlobalInfo* KvtDocument::GetGlobalInfo() { return &m_Doc->GetGlobalInfo(); }
+void KvtDocument::StartMeasurement(const CString& path) { m_Doc->StartPluginFromPath(path); }
+void KvtDocument::SetMeasurementCancelled() { m_Doc->SetMeasurementCanceled(); }
+void KvtDocument::SetCursorHide() { m_Doc->SetFreqResponseCanceled(); }
+UINT KvtDocument::GetLastToolCommandId() { return m_Doc->GetLastPluginCommand(); }
+void KvtDocument::ClearPreselectedGraph() { m_Doc->SetPreselectedGraph(-1); }
+bool KvtDocument::IsGraphPickPromptRunning() { return m_Doc->GetPromptState() == document::kPromptRunning; }
+void KvtDocument::DecideGraphPickPrompt() { m_Doc->DecidePrompt(document::kPromptDecided); }
+void KvtDocument::CancelGraphPickPrompt() { m_Doc->CancelRunningPrompt(); }
+
+void KvtDocument::RedrawSearchLines() {
+    if (m_Doc->IsToolModeOn(2)) m_Doc->DrawSearchLine(0);
+    if (m_Doc->IsToolModeOn(16)) m_Doc->DrawMultiSearchLines(0);
+}
+
+void KvtDocument::RestoreInitialAxes(int graph) { m_Doc->RestoreInitialAxes(graph); }
+void KvtDocument::ShiftTimeAxis(double shift) { m_Doc->ScrollTimeAxis(shift); }
+
+int KvtDocument::GetDocGraphCount() { return m_Doc->GetGraphCount(); }
+CGraphInfo* KvtDocument::GetDocGraph(int n) {
+    return n >= 0 && n < m_Doc->GetGraphCount() ? &m_Doc->GetGraph(n) : nullptr;
+}
+DWORD KvtDocument::GetToolMode() { return m_Doc->GetToolMode(); }
+void KvtDocument::SetToolMode(DWORD bit) { m_Doc->SetToolMode(bit); }
+void KvtDocument::ClearToolMode(DWORD mask) { m_Doc->ClearToolMode(mask); }
+void KvtDocument::SyncGraphsWithPlugin(bool rebuild) { m_Doc->SyncGraphsWithPlugin(rebuild); }
+void KvtDocument::RefreshViews() { m_Doc->RefreshViews(); }
+CGraphInfo* KvtDocument::GetPluginGraph(int n) { return m_Host.GetPluginGraphInfoPtr(n); }
+
+bool KvtDocument::PluginHasPlotData() {
+    for (int n = 0; n < m_Host.GetGraphInfoSize(); ++n) {
+        if (const CGraphInfo* graph = m_Host.GetPluginGraphInfoPtr(n); graph != nullptr && graph->m_GraphData.IsPlot()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void KvtDocument::PluginRedrawGraphs() { m_Host.RedrawGraph(); }
+void KvtDocument::PluginRedrawText() { m_Host.RedrawText(); }
+CBitmap* KvtDocument::GetGraphBitmap() { return graph_view() != nullptr ? &graph_view()->GetGraphBitmap() : nullptr; }
+CBitmap* KvtDocument::GetLineBitmap() { return graph_view() != nullptr ? &graph_view()->GetLineBitmap() : nullptr; }
+void KvtDocument::RedrawGraphView() {
+    if (CGraphView* view = graph_view()) view->update();
+}
+void KvtDocument::HideTimeScrollBar() { m_Host.ShowTimeScrollBar(false); }
+void KvtDocument::ShowTimeScrollBarIfNeeded() { m_Doc->ShowTimeScrollBarIfNeeded(true); }
+bool KvtDocument::HasMemoView() { return memo_view() != nullptr; }
+void KvtDocument::ClearMemoView() {
+    if (CMemoView* memo = memo_view()) memo->ClearMemo();
+}
+
+}  // namespace shell

@@ -1,0 +1,113 @@
+// host/shell/document_adapter.h
+#pragma once
+#include <memory>
+
+#include "host/model/document/doc_host.h"
+#include "host/model/export.h"
+#include "host/model/host_hooks.h"
+#include "host/shell/document_link.h"
+
+class CKVTDoc;
+
+namespace shell {
+
+// What the document asks of the shell: the plug-in host, the main frame, the
+// views and the file dialogs.
+class AXIOTUNE_API ShellDocHost : public document::DocHost {
+public:
+    bool IsPluginLoaded() override;
+    int GetGraphInfoSize() override;
+    void GetGraphInfo(CGraphInfo& graph, int n) override;
+    void SetGraphInfo(CGraphInfo& graph, int n) override;
+    CGraphInfo* GetPluginGraphInfoPtr(int n) override;
+    void GetGlobalInfo(CGlobalInfo& info) override;
+    void SetGlobalInfo(CGlobalInfo& info) override;
+    void GetTextInfo(CTextInfo& text) override;
+    void SetTextInfo(const CTextInfo& text) override;
+    void RedrawGraph() override;
+    void StartPlugin(UINT id, CGlobalInfo& info) override;
+    void StartPluginByPath(const CString& path, CGlobalInfo& info) override;
+    void RunPluginOnce(UINT id) override;
+    void FreePlugin() override;
+    void SwapGraphData(int a, int b) override;
+    void RedrawText() override;
+    int GetCommandIdByName(const CString& name) override;
+    void DeleteTextDataOfTextInfo() override;
+
+    void ResetGraphBitmap() override;
+    void ResetLineBitmap() override;
+    void SetStatusText(const CString& text) override;
+    void SetPromptItems(const CArray<document::SMenuItemInfo, const document::SMenuItemInfo&>& items) override;
+    void RestoreFunctionBar() override;
+    void SetRestartTimer() override;
+    void UpdateAllViews() override;
+    void GetMemoLines(int maxLines, CStringArray& lines) override;
+    bool IsMemoEmpty() override;
+    void AppendMemoLines(const CStringArray& lines) override;
+    CDC* BeginSearchLines(bool copyGraphFirst) override;
+    void CombineSearchLines() override;
+    void EndSearchLines() override;
+    bool HasTextView() override;
+    CString GetMemoText() override;
+    void SetClipboardText(const CString& text) override;
+    void ShowTimeScrollBar(bool show) override;
+    bool AskOpenPath(CString& path) override;
+
+    int GetFftFrqEditable() override;
+    int GetMemoSaveMaxLine() override;
+    void GetShortcutNames(CStringArray& names) override;
+
+private:
+    std::unique_ptr<CDC> m_LineDC;
+};
+
+// The document as the shell and the data model reach it.
+class AXIOTUNE_API KvtDocument : public DocumentLink, public model::HostHooks {
+public:
+    KvtDocument();
+    ~KvtDocument() override;
+    CKVTDoc& Doc() { return *m_Doc; }
+
+    // DocumentLink
+    bool OnCommand(UINT id) override;
+    bool IsCommandEnabled(UINT id) override;
+    CGlobalInfo* GetGlobalInfo() override;
+    void StartMeasurement(const CString& path) override;
+    void SetMeasurementCancelled() override;
+    void SetCursorHide() override;
+    UINT GetLastToolCommandId() override;
+    void ClearPreselectedGraph() override;
+    bool IsGraphPickPromptRunning() override;
+    void DecideGraphPickPrompt() override;
+    void CancelGraphPickPrompt() override;
+    void RedrawSearchLines() override;
+    void RestoreInitialAxes(int graph) override;
+    void ShiftTimeAxis(double shift) override;
+
+    // HostHooks
+    bool HasDocument() override { return true; }
+    int GetDocGraphCount() override;
+    CGraphInfo* GetDocGraph(int n) override;
+    DWORD GetToolMode() override;
+    void SetToolMode(DWORD bit) override;
+    void ClearToolMode(DWORD mask) override;
+    void SyncGraphsWithPlugin(bool rebuild) override;
+    void RefreshViews() override;
+    CGraphInfo* GetPluginGraph(int n) override;
+    bool PluginHasPlotData() override;
+    void PluginRedrawGraphs() override;
+    void PluginRedrawText() override;
+    CBitmap* GetGraphBitmap() override;
+    CBitmap* GetLineBitmap() override;
+    void RedrawGraphView() override;
+    void HideTimeScrollBar() override;
+    void ShowTimeScrollBarIfNeeded() override;
+    bool HasMemoView() override;
+    void ClearMemoView() override;
+
+private:
+    ShellDocHost m_Host;
+    std::unique_ptr<CKVTDoc> m_Doc;
+};
+
+}  // namespace shell
