@@ -11,9 +11,30 @@
 
 namespace shell {
 
+namespace {
+
+// An exception must not unwind through Qt's event loop: a handler that
+// throws ends its event, the program goes on.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "axiotune: %s\n", error.what());
+        } catch (...) {
+            std::fprintf(stderr, "axiotune: unexpected failure in an event handler\n");
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 int run_application(int argc, char** argv) {
     try {
-        QApplication qt(argc, argv);
+        Application qt(argc, argv);
         platform::qt::install_qt_bindings();
         register_shell_host_services();
         CKVTApp app;
