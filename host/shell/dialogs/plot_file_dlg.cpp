@@ -38,8 +38,8 @@ bool has_extension(const CString& name) {
 }  // namespace
 
 FileDialog::FileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
-                       const char* filter, CDialogLogic* parent)
-    : CDialogLogic(0, parent),
+                       const char* filter, CDialogLogic* parent, UINT templateId)
+    : CDialogLogic(templateId, parent),
       m_bOpenFileDialog(openFileDialog),
       m_strDefExt(defaultExt),
       m_strFileName(fileName) {
@@ -88,9 +88,9 @@ void FileDialog::OnOK() {
 }
 
 ModeFileDialog::ModeFileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
-                               const char* filter, CDialogLogic* parent, UINT groupId, const char* group,
-                               const char* first, const char* second)
-    : FileDialog(openFileDialog, defaultExt, fileName, flags, filter, parent) {
+                               const char* filter, CDialogLogic* parent, UINT templateId, UINT groupId,
+                               const char* group, const char* first, const char* second)
+    : FileDialog(openFileDialog, defaultExt, fileName, flags, filter, parent, templateId) {
     AddOption({groupId, Kind::Group, cp932(group), 3, 0, 3});
     AddOption({kFirst, Kind::Radio, cp932(first), 4, 0, 1, platform::uikit::kStyleGroup});
     AddOption({kSecond, Kind::Radio, cp932(second), 4, 1});
@@ -112,13 +112,13 @@ void ModeFileDialog::OnClicked(UINT id) {
 
 CReadPlotDlg::CReadPlotDlg(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
                            const char* filter, CDialogLogic* parent)
-    : ModeFileDialog(openFileDialog, defaultExt, fileName, flags, filter, parent, dialogs::kStaticBase + 10,
-                     "読込み方法", "ﾌﾟﾛｯﾄ追加", "ﾌﾟﾛｯﾄ上書き") {}
+    : ModeFileDialog(openFileDialog, defaultExt, fileName, flags, filter, parent, kTemplate,
+                     dialogs::kStaticBase + 10, "読込み方法", "ﾌﾟﾛｯﾄ追加", "ﾌﾟﾛｯﾄ上書き") {}
 
 CSaveMemoDlg::CSaveMemoDlg(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
                            const char* filter, CDialogLogic* parent)
-    : ModeFileDialog(openFileDialog, defaultExt, fileName, flags, filter, parent, kGroup, "保存対象",
-                     "ｸﾞﾗﾌのみ", "ｸﾞﾗﾌ＋ﾒﾓ(最大100行)") {}
+    : ModeFileDialog(openFileDialog, defaultExt, fileName, flags, filter, parent, kTemplate, kGroup,
+                     "保存対象", "ｸﾞﾗﾌのみ", "ｸﾞﾗﾌ＋ﾒﾓ(最大100行)") {}
 
 void CSaveMemoDlg::OnTypeChange() {
     // Plot data holds no memo: the choice is fixed to the graph alone.

@@ -21,14 +21,16 @@ class AXIOTUNE_API FileDialog : public CDialogLogic {
 public:
     static constexpr UINT kFileName = 1152;
     static constexpr UINT kFileType = 1136;
+    static constexpr UINT kTemplate = 1536;  // a file dialog without option panel
 
     struct Options {
         DWORD Flags = 0;
         UINT lpTemplateName = 0;  // the option panel's template id
     };
 
+    // templateId names the dialog for modal runs: the option panel's template when it has one.
     FileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
-               const char* filter, CDialogLogic* parent);
+               const char* filter, CDialogLogic* parent, UINT templateId = kTemplate);
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -65,8 +67,8 @@ public:
     static constexpr UINT kSecond = 1315;
 
     ModeFileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
-                   const char* filter, CDialogLogic* parent, UINT groupId, const char* group,
-                   const char* first, const char* second);
+                   const char* filter, CDialogLogic* parent, UINT templateId, UINT groupId,
+                   const char* group, const char* first, const char* second);
     BOOL OnInitDialog() override;
     void OnClicked(UINT id) override;
 

@@ -200,6 +200,16 @@ TEST(PlotFileDialogs, ReadModeFollowsTheRadios) {
     EXPECT_EQ(driver.result(), IDOK);
     EXPECT_EQ(dialog.GetPathName(), "plots.csv");
     EXPECT_EQ(dialog.m_iMode, 1);
+
+    // An opener's modal run can be scripted by the option panel's template.
+    Driver scripted;
+    scripted.on_modal(CReadPlotDlg::kTemplate, [](Driver& d) {
+        EXPECT_TRUE(d.set_text(dialogs::FileDialog::kFileName, "dir/data.csv"));
+        EXPECT_TRUE(d.click(IDOK));
+    });
+    CReadPlotDlg opened(TRUE, "csv", nullptr, 0, "PlotData(*.csv)|*.csv||");
+    EXPECT_EQ(opened.DoModal(), IDOK);
+    EXPECT_EQ(opened.GetPathName(), "dir/data.csv");
 }
 
 TEST(PlotFileDialogs, SavingPlotDataFixesTheChoiceToTheGraphOnly) {
