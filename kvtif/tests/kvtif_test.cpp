@@ -777,15 +777,15 @@ TEST_F(TcpController, SetUpStateAndRestoreWritesGoThroughZpkLink) {
     EXPECT_EQ(tcp_item(0, 1, 31177), 0) << "item 39";
 }
 
-TEST_F(TcpController, LostLinkFailsTheAccessAndSetUpSteps) {
-    zpk_server.stop();
+TEST_F(TcpController, LostLinkFailsTheAccessAsATimeOut) {
     load();
-    EXPECT_EQ(lib->call("KvtNcIfInit"), 0x10001d) << "the model read is the first NC access";
-    start_tcp_controller(zpk_server, 64758);
-    EXPECT_EQ(lib->call("KvtNcIfInit"), 0) << "set-up is still pending";
-    lib->fn<int (*)(HWND)>("WinHandleSet")(window);
-    zpk_server.stop();
+    ASSERT_EQ(init_and_target(), 0);
+    nc.set_link_down(true);
     EXPECT_NE(lib->call("CycleStart"), 0);
+    EXPECT_EQ(lib->call("GetTimeOutFlg"), 1);
+    nc.set_link_down(false);
+    EXPECT_EQ(lib->call("CycleStart"), 0);
+    EXPECT_EQ(lib->call("GetTimeOutFlg"), 0);
 }
 
 // Controller type 0 probes ZpkLink before its reads while NCConnectCheck is 0;
@@ -962,8 +962,12 @@ TEST_F(KvtifOnSimulatedNc, WrongModeIsPostedOnceWhileTheStartWaits) {
     load();
     ASSERT_EQ(init_and_target(), 0);
     nc.set_mode(1, sim::kModeJog);
-    std::thread operator_panel([this] {
-        Sleep(1000);
+    // The operator turns back to memory mode once the run has read the mode
+    // (item 5, major 35 minor 11) while it waits, then presses cycle start.
+    const auto from = trace().size();
+    std::thread operator_panel([this, from] {
+        for (int i = 0; i < 4000 && trace().find("大区分:35, 小区分:11,", from) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         nc.set_mode(1, sim::kModeMem);
         Sleep(1000);
         nc.press_cycle_start(1);
