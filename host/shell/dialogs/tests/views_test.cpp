@@ -156,8 +156,14 @@ TEST(DialogViews, AxisRange) {
 
 TEST(DialogViews, GraphSetting) {
     FakeHost host;
+    CQVGraphSettingInfo info;
+    info.SetOneData(0, RGB(10, 20, 30), 0, 0);
+    CKVTCommonData::m_lpcKvtCommData.SetGraphSetInfo(info);
     CGraphSettingDlg dialog;
     smoke(dialog, "ｸﾞﾗﾌ設定", [](view::ControlPanel& panel) {
+        // A colour button shows its colour.
+        EXPECT_EQ(bound<QPushButton>(panel, CGraphSettingDlg::kWaveColor)->palette().color(QPalette::Button),
+                  QColor(10, 20, 30));
         EXPECT_EQ(bound<QLabel>(panel, CGraphSettingDlg::kRowLabel + 7)->text(), "No.8");
         EXPECT_EQ(bound<QComboBox>(panel, CGraphSettingDlg::kFigure)->count(), 6);
         EXPECT_NE(panel.widget(CGraphSettingDlg::kPageBar), nullptr);
