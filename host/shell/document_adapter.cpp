@@ -82,6 +82,11 @@ void ShellDocHost::SetStatusText(const CString& text) {
 
 void ShellDocHost::SetPromptItems(const CArray<document::SMenuItemInfo, const document::SMenuItemInfo&>& items) {
     if (frame() == nullptr) return;
+    // The document ends a prompt by handing over no items.
+    if (items.GetSize() == 0) {
+        RestoreFunctionBar();
+        return;
+    }
     std::vector<SMenuItemInfo> own;
     for (INT_PTR i = 0; i < items.GetSize(); ++i) own.push_back({items[i].strText, items[i].iItemId, static_cast<int>(i), 0});
     frame()->GetFunctionBar().SetCustomItems(own);
@@ -147,6 +152,10 @@ void ShellDocHost::ShowTimeScrollBar(bool show) {
     if (CGraphView* view = graph_view()) view->ShowTimeScrollBar(show);
 }
 
+void ShellDocHost::DrawRegionFrame(int region, COLORREF colour) {
+    if (CGraphView* view = graph_view()) view->DrawRegionFrame(region, colour);
+}
+
 bool ShellDocHost::AskOpenPath(CString& path) {
     const QString chosen = QFileDialog::getOpenFileName(frame(), QString(), QString(),
                                                         QStringLiteral("KVT file(*.kvt);;All files(*)"));
@@ -188,6 +197,21 @@ void KvtDocument::RedrawSearchLines() {
 
 void KvtDocument::RestoreInitialAxes(int graph) { m_Doc->RestoreInitialAxes(graph); }
 void KvtDocument::ShiftTimeAxis(double shift) { m_Doc->ScrollTimeAxis(shift); }
+
+void KvtDocument::SelectPromptGraph(int region) {
+    const int old = m_Doc->GetHighlightedGraph();
+    if (old == region) return;
+    m_Host.DrawRegionFrame(old, document::kEraseFrameColour);
+    m_Doc->SetHighlightedGraph(region);
+    m_Host.DrawRegionFrame(region, document::kPromptFrameColour);
+}
+
+void KvtDocument::MoveGraph(int graph, int dx, int dy) {
+    const CGraphInfo* g = m_Host.GetPluginGraphInfoPtr(graph);
+    // Three-dimensional graphs are not dragged.
+    if (g == nullptr || g->m_GraphData.IsPlot() == 0 || g->m_iGraphType == 3) return;
+    m_Doc->ShiftGraphAxes(graph, dx, dy);
+}
 
 int KvtDocument::GetDocGraphCount() { return m_Doc->GetGraphCount(); }
 CGraphInfo* KvtDocument::GetDocGraph(int n) {

@@ -51,6 +51,7 @@ public:
     CString GetMemoText() override;
     void SetClipboardText(const CString& text) override;
     void ShowTimeScrollBar(bool show) override;
+    void DrawRegionFrame(int region, COLORREF colour) override;
     bool AskOpenPath(CString& path) override;
 
     int GetFftFrqEditable() override;
@@ -83,6 +84,8 @@ public:
     void RedrawSearchLines() override;
     void RestoreInitialAxes(int graph) override;
     void ShiftTimeAxis(double shift) override;
+    void SelectPromptGraph(int region) override;
+    void MoveGraph(int graph, int dx, int dy) override;
 
     // HostHooks
     bool HasDocument() override { return true; }

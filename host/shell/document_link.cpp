@@ -17,6 +17,8 @@ void DocumentLink::ClearPreselectedGraph() {}
 bool DocumentLink::IsGraphPickPromptRunning() { return false; }
 void DocumentLink::DecideGraphPickPrompt() {}
 void DocumentLink::CancelGraphPickPrompt() {}
+void DocumentLink::SelectPromptGraph(int) {}
+void DocumentLink::MoveGraph(int, int, int) {}
 void DocumentLink::RedrawSearchLines() {}
 bool DocumentLink::GetInitialLimits(int, double&, double&, double&, double&) { return false; }
 void DocumentLink::RestoreInitialAxes(int) {}

@@ -41,6 +41,10 @@ public:
     virtual bool IsGraphPickPromptRunning();
     virtual void DecideGraphPickPrompt();
     virtual void CancelGraphPickPrompt();
+    // Moves the prompt's selection to a view-pattern cell.
+    virtual void SelectPromptGraph(int region);
+    // The drag tool: moves graph g by a pixel delta.
+    virtual void MoveGraph(int graph, int dx, int dy);
 
     // Redraws the search lines of the tools that are on, after a plug-in
     // has drawn its graphs.

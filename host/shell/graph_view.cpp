@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -17,6 +18,7 @@
 #include "graph/global_info.h"
 #include "graph/draw_graph.h"
 #include "host/model/host_hooks.h"
+#include "graph/calc_func.h"
 #include "host/shell/document_link.h"
 #include "host/model/axis_set_info.h"
 #include "host/model/common_data.h"
@@ -37,6 +39,7 @@
 namespace {
 
 constexpr DWORD kToolZoomBit = 1;
+constexpr DWORD kToolDragBit = 4;
 // Search, multi-search and the two cursor modes.
 constexpr DWORD kLineTools = 2 | 16 | 128 | 256;
 constexpr int kCursorZoomIn = 158;
@@ -146,6 +149,11 @@ void CGraphView::paintEvent(QPaintEvent*) {
         combine.drawImage(0, 0, platform::qt::bitmap_image(m_LineBmp).convertToFormat(QImage::Format_RGB32));
     }
     painter.drawImage(0, 0, shown);
+    for (const Frame& frame : m_Frames) {
+        const CRect& r = frame.rect;
+        painter.setPen(QColor(GetRValue(frame.colour), GetGValue(frame.colour), GetBValue(frame.colour)));
+        painter.drawRect(r.left, r.top, r.Width() - 1, r.Height() - 1);
+    }
 }
 
 void CGraphView::CaptureWindowDib(std::vector<std::uint8_t>& block, bool bottomUp) {
@@ -308,7 +316,88 @@ void CGraphView::ZoomGraph(int graph, const CPoint& press, const CPoint& end, bo
     app->GetPlugin().RedrawGraph();
 }
 
+CRect CGraphView::CellRect(int region) const {
+    CViewPattern pattern = graph::global_info().m_ViewPattern;
+    if (pattern.GetRows() <= 0 || pattern.GetColumns() <= 0 || region < 0 || region >= pattern.GetRgnNum()) {
+        return CRect();
+    }
+    pattern.SetPos(region);
+    CRect cell = graph::calc_func().GetSplitRect(pattern);
+    const CPoint shift = graph::calc_func().GetShiftPoint(pattern);
+    cell.OffsetRect(shift.x, shift.y);
+    return cell;
+}
+
+int CGraphView::PickRegion(const CPoint& point) const {
+    const CViewPattern& pattern = graph::global_info().m_ViewPattern;
+    for (int region = 0; region < pattern.GetRgnNum(); ++region) {
+        const CRect cell = CellRect(region);
+        if (point.x >= cell.left && point.x < cell.right && point.y >= cell.top && point.y < cell.bottom) return region;
+    }
+    return -1;
+}
+
+void CGraphView::AddFrame(const CRect& rect, COLORREF colour) {
+    if (rect.Width() <= 0 || rect.Height() <= 0) return;
+    // A frame drawn again on the same cell replaces the one there.
+    std::erase_if(m_Frames, [&](const Frame& f) { return f.rect == rect; });
+    if (colour != RGB(255, 255, 255)) m_Frames.push_back({rect, colour});
+    update();
+}
+
+void CGraphView::DrawRegionFrame(int region, COLORREF colour) { AddFrame(CellRect(region), colour); }
+
+void CGraphView::DrawRegionInnerFrame(int region, COLORREF colour) {
+    CRect inner = CellRect(region);
+    inner.DeflateRect(1, 1);
+    AddFrame(inner, colour);
+}
+
+bool CGraphView::OnPromptClick(QMouseEvent* event) {
+    shell::DocumentLink& doc = shell::document_link();
+    if (!doc.IsGraphPickPromptRunning()) return false;
+    if (event->button() == Qt::RightButton) {
+        doc.CancelGraphPickPrompt();
+        return true;
+    }
+    const CPoint at(event->position().toPoint().x(), event->position().toPoint().y());
+    const int region = PickRegion(at);
+    if (region >= 0) {
+        doc.SelectPromptGraph(region);
+        return true;
+    }
+    // Outside every cell: the function bar's decide and cancel buttons.
+    if (CKVTApp* app = CKVTApp::Get(); app != nullptr && app->GetMainFrame() != nullptr) {
+        app->GetMainFrame()->OnPromptClickAt(event->globalPosition().toPoint());
+    }
+    return true;
+}
+
+void CGraphView::keyPressEvent(QKeyEvent* event) {
+    shell::DocumentLink& doc = shell::document_link();
+    if (!doc.IsGraphPickPromptRunning()) return QWidget::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        doc.DecideGraphPickPrompt();
+    } else if (event->key() == Qt::Key_Escape) {
+        doc.CancelGraphPickPrompt();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
 void CGraphView::mousePressEvent(QMouseEvent* event) {
+    if (OnPromptClick(event)) return;
+    if (event->button() == Qt::LeftButton && (model::host_hooks().GetToolMode() & kToolDragBit) != 0) {
+        const CPoint at(event->position().toPoint().x(), event->position().toPoint().y());
+        m_iDragGraph = HitTestRegion(at);
+        const CGraphInfo* g = m_iDragGraph >= 0 ? plugin_graphs()->GetGraphInfoPtr(m_iDragGraph) : nullptr;
+        if (g == nullptr || g->m_GraphData.IsPlot() == 0 || g->m_iGraphType == kGraphType3D) m_iDragGraph = -1;
+        if (m_iDragGraph >= 0) {
+            m_ptDrag = at;
+            setCursor(Qt::ClosedHandCursor);
+        }
+        return;
+    }
     if (event->button() != Qt::LeftButton || !zoom_on()) return QWidget::mousePressEvent(event);
     const CPoint at(event->position().toPoint().x(), event->position().toPoint().y());
     const int graph = HitTestRegion(at);
@@ -327,11 +416,22 @@ void CGraphView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CGraphView::mouseMoveEvent(QMouseEvent* event) {
+    if (m_iDragGraph >= 0 && (event->buttons() & Qt::LeftButton)) {
+        const CPoint at(event->position().toPoint().x(), event->position().toPoint().y());
+        shell::document_link().MoveGraph(m_iDragGraph, at.x - m_ptDrag.x, at.y - m_ptDrag.y);
+        m_ptDrag = at;
+        return;
+    }
     if (m_ptPress.x < 0 || m_pRubberBand == nullptr) return QWidget::mouseMoveEvent(event);
     m_pRubberBand->setGeometry(QRect(QPoint(m_ptPress.x, m_ptPress.y), event->position().toPoint()).normalized());
 }
 
 void CGraphView::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_iDragGraph >= 0) {
+        m_iDragGraph = -1;
+        unsetCursor();
+        return;
+    }
     if (event->button() != Qt::LeftButton || m_ptPress.x < 0) return QWidget::mouseReleaseEvent(event);
     if (m_pRubberBand != nullptr) m_pRubberBand->hide();
     m_ptEnd = CPoint(event->position().toPoint().x(), event->position().toPoint().y());
@@ -342,6 +442,10 @@ void CGraphView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CGraphView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (shell::document_link().IsGraphPickPromptRunning() && event->button() == Qt::LeftButton) {
+        shell::document_link().DecideGraphPickPrompt();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !zoom_on() || (event->modifiers() & Qt::ShiftModifier)) {
         return QWidget::mouseDoubleClickEvent(event);
     }

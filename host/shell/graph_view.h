@@ -46,6 +46,13 @@ public:
     void OnFilePrint();
     void OnFilePrintPreview();
 
+    // The view-pattern cell that holds the point; -1 none.
+    int PickRegion(const CPoint& point) const;
+    // One-pixel frames of view-pattern cells over the graphs (inner: one
+    // pixel smaller on every side); a white frame erases one.
+    void DrawRegionFrame(int region, COLORREF colour);
+    void DrawRegionInnerFrame(int region, COLORREF colour);
+
     // The plug-in's graph whose plot rectangle holds the point; -1 none.
     int HitTestRegion(const CPoint& point) const;
     // Zoom gestures on graph g between two points of the view (a click when
@@ -75,6 +82,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void SetToolCursor(int id);
@@ -87,4 +95,14 @@ private:
     int m_iCursorId = 0;
     QRubberBand* m_pRubberBand = nullptr;
     QScrollBar* m_pScrollBar = nullptr;
+    struct Frame {
+        CRect rect;
+        COLORREF colour;
+    };
+    std::vector<Frame> m_Frames;
+    CPoint m_ptDrag{-1, -1};
+    int m_iDragGraph = -1;
+    CRect CellRect(int region) const;
+    void AddFrame(const CRect& rect, COLORREF colour);
+    bool OnPromptClick(QMouseEvent* event);
 };

@@ -402,6 +402,21 @@ void CMainFrame::OnFunctionButton(int id) {
     }
 }
 
+void CMainFrame::OnPromptClickAt(const QPoint& global) {
+    shell::DocumentLink& doc = shell::document_link();
+    if (!doc.IsGraphPickPromptRunning()) return;
+    for (int k = 1; k <= 2; ++k) {
+        QPushButton* button = m_FunctionButtons[static_cast<size_t>(k)];
+        if (!button->isVisible() || !button->rect().contains(button->mapFromGlobal(global))) continue;
+        if (k == 1) {
+            doc.DecideGraphPickPrompt();
+        } else {
+            doc.CancelGraphPickPrompt();
+        }
+        return;
+    }
+}
+
 void CMainFrame::ExecuteFunctionItem(int k) {
     int a = k - 1;
     if (m_FunctionBar.IsCustomList() == 0) a += m_FunctionBar.GetFirstShown();

@@ -72,6 +72,9 @@ public:
     BOOL IsFunctionItemEnabled(int k);
     // Button 1000 .. 1011.
     void OnFunctionButton(int id);
+    // A click of the graph view outside its cells while a prompt runs: over
+    // button 1001 it decides, over 1002 it cancels.
+    void OnPromptClickAt(const QPoint& global);
 
     CGraphView* GetGraphView() const { return m_pGraphView; }
     CTextView* GetTextView() const { return m_pTextView; }

@@ -21,6 +21,7 @@
 #include "host/shell/main_frame.h"
 #include "host/shell/memo_view.h"
 #include "host/shell/splitter_wnd.h"
+#include "platform/codec.h"
 #include "platform/named_objects.h"
 #include "platform/qt/painter_surface.h"
 #include "platform/profile.h"
@@ -275,6 +276,27 @@ TEST(RealDocument, TakesThePluginsGraphsThroughTheShell) {
     EXPECT_TRUE(document->Doc().HasAnyPlotData());
     EXPECT_EQ(document->Doc().GetLastPluginCommand(), 32772u);
     EXPECT_TRUE(document->PluginHasPlotData());
+
+    // A command that acts on one graph asks for it: the prompt's items take
+    // the function bar, a click on the second cell selects it, Esc cancels.
+    CMainFrame& frame = *app.GetMainFrame();
+    frame.resize(1000, 700);
+    frame.show();
+    QApplication::processEvents();
+    frame.OnCommand(35000);
+    ASSERT_TRUE(document->IsGraphPickPromptRunning());
+    EXPECT_EQ(frame.GetFunctionBar().IsCustomList(), 1);
+    EXPECT_EQ(frame.GetFunctionBar().GetShownCount(), 2);
+    CGraphView* view = frame.GetGraphView();
+    const QPoint lower(view->width() / 2, view->GetClientRectangle().Height() * 3 / 4);
+    EXPECT_EQ(view->PickRegion(CPoint(lower.x(), lower.y())), 1);
+    mouse(view, QEvent::MouseButtonPress, lower);
+    EXPECT_EQ(document->Doc().GetHighlightedGraph(), 1);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(view, &escape);
+    EXPECT_FALSE(document->IsGraphPickPromptRunning());
+    EXPECT_EQ(frame.GetFunctionBar().IsCustomList(), 0);
+    EXPECT_EQ(frame.GetFunctionBar().GetButtonCaption(0).str(), platform::codec::to_cp932("ﾌｧｲﾙ▼"));
     app.ExitInstance();
 }
 
