@@ -771,6 +771,16 @@ TEST_F(TcpController, SetUpStateAndRestoreWritesGoThroughZpkLink) {
     nc.set_emergency_stop(false);
     nc.reset();
 
+    // The axes count as present and not excluded: item 54 comes as a number and
+    // is read as its decimal text, so each part-system axis is released (item 80).
+    const auto before = trace().size();
+    EXPECT_EQ(lib->call("ReleaseTran"), 0);
+    const std::string released = trace().substr(before);
+    for (int axis = 1; axis <= 3; ++axis) {
+        const std::string write = "系統:1, 軸:" + std::to_string(axis) + ", 大区分:27, 小区分:22199, 値:0(";
+        EXPECT_NE(released.find(write), std::string::npos) << write;
+    }
+
     set_nc_item(0, 1, 31176, 7);
     EXPECT_EQ(lib->call("KvtNcIfQuit"), 0);
     EXPECT_EQ(tcp_item(0, 1, 31176), 1) << "item 38 closes the restore writes";
