@@ -708,4 +708,24 @@ TEST_F(Document, CsvWithoutPointsGivesNoPlot) {
     EXPECT_EQ(doc.GetGraph(1).m_GraphData.GetPlotCount(), 0);
 }
 
+TEST_F(Document, OverwriteSaveWithoutAPathAsksAndACsvNameHoldsOnlyRows) {
+    Start({plotted(2)});
+    CKVTCommonData::GetInstatnce().SetFilePath("");
+    const std::string path = scratch("rows.csv");
+    host.save.path = path.c_str();
+    host.save.extension = "csv";
+    host.save.memoMode = 1;
+    host.memo.Add("memo is not written into CSV");
+    doc.SetPreselectedGraph(0);
+    doc.OnFileSave();
+    EXPECT_EQ(host.saveDialogs, 1);
+    EXPECT_EQ(slurp(path),
+              "0.000000000000e+000,0.000000000000e+000\r\n"
+              "1.000000000000e+000,1.000000000000e+000\r\n");
+    // The path is now known: the next overwrite save asks nothing.
+    doc.SetPreselectedGraph(0);
+    doc.OnFileSave();
+    EXPECT_EQ(host.saveDialogs, 1);
+}
+
 }  // namespace
