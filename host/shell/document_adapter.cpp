@@ -181,6 +181,8 @@ KvtDocument::~KvtDocument() {
 bool KvtDocument::OnCommand(UINT id) { return m_Doc->OnCommand(id); }
 bool KvtDocument::IsCommandEnabled(UINT id) { return m_Doc->GetCommandState(id).enabled; }
 CGlobalInfo* KvtDocument::GetGlobalInfo() { return &m_Doc->GetGlobalInfo(); }
+CTextViewData* KvtDocument::GetTextViewData() { return &m_Doc->GetTextViewData(); }
+bool KvtDocument::HasAnyPlotData() { return m_Doc->HasAnyPlotData(); }
 void KvtDocument::StartMeasurement(const CString& path) { m_Doc->StartPluginFromPath(path); }
 void KvtDocument::SetMeasurementCancelled() { m_Doc->SetMeasurementCanceled(); }
 void KvtDocument::SetCursorHide() { m_Doc->SetFreqResponseCanceled(); }

@@ -73,6 +73,8 @@ public:
     bool OnCommand(UINT id) override;
     bool IsCommandEnabled(UINT id) override;
     CGlobalInfo* GetGlobalInfo() override;
+    CTextViewData* GetTextViewData() override;
+    bool HasAnyPlotData() override;
     void StartMeasurement(const CString& path) override;
     void SetMeasurementCancelled() override;
     void SetCursorHide() override;

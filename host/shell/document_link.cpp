@@ -9,6 +9,8 @@ DocumentLink::~DocumentLink() = default;
 bool DocumentLink::OnCommand(UINT) { return false; }
 bool DocumentLink::IsCommandEnabled(UINT) { return true; }
 CGlobalInfo* DocumentLink::GetGlobalInfo() { return nullptr; }
+CTextViewData* DocumentLink::GetTextViewData() { return nullptr; }
+bool DocumentLink::HasAnyPlotData() { return false; }
 void DocumentLink::StartMeasurement(const CString&) {}
 void DocumentLink::SetMeasurementCancelled() {}
 void DocumentLink::SetCursorHide() {}

@@ -5,6 +5,7 @@
 
 class CGlobalInfo;
 class CString;
+class CTextViewData;
 
 namespace shell {
 
@@ -26,6 +27,10 @@ public:
     virtual bool IsCommandEnabled(UINT id);
     // The view state the document shares with the plug-ins; null without one.
     virtual CGlobalInfo* GetGlobalInfo();
+    // The text of the text view in the time mode; null without document.
+    virtual CTextViewData* GetTextViewData();
+    // Whether some graph of the document holds a plot.
+    virtual bool HasAnyPlotData();
 
     // Measurement hand-off: clear the document, clear the cancelled flag,
     // start the plug-in at path kept loaded and take its results.

@@ -19,6 +19,7 @@
 #include "graph/draw_graph.h"
 #include "host/model/host_hooks.h"
 #include "graph/calc_func.h"
+#include "graph/host_services.h"
 #include "host/shell/document_link.h"
 #include "host/model/axis_set_info.h"
 #include "host/model/common_data.h"
@@ -195,6 +196,18 @@ void CGraphView::CaptureWindowDib(std::vector<std::uint8_t>& block, bool bottomU
         dc.Rectangle(area.left - 1, area.top - 1, area.right + 1, area.bottom + 1);
     }
     if (frame != nullptr && frame->GetMemoView() != nullptr) frame->GetMemoView()->PrintMemo();
+    if (frame != nullptr && frame->GetTextView() != nullptr && graph::host_services().IsTimeMode()) {
+        // The text as the view shows it, copied into the text area.
+        CBitmap text;
+        text.CreateCompatibleBitmap(nullptr, textArea.Width() > 0 ? textArea.Width() : 1,
+                                    textArea.Height() > 0 ? textArea.Height() : 1);
+        CDC textDC;
+        textDC.CreateCompatibleDC(nullptr);
+        CBitmap* oldText = textDC.SelectObject(&text);
+        frame->GetTextView()->DrawTimeText(&textDC, CRect(0, 0, textArea.Width(), textArea.Height()), false);
+        dc.BitBlt(textArea.left, textArea.top, textArea.Width(), textArea.Height(), &textDC, 0, 0, SRCCOPY);
+        textDC.SelectObject(oldText);
+    }
     if (app != nullptr) app->GetPlugin().RedrawGraph();
 
     info.m_pImageDC = nullptr;
@@ -477,6 +490,9 @@ void CGraphView::PrintPage(CDC* dc, int width, int height) {
     dc->Rectangle(&layout.memo);
     if (frame != nullptr && frame->GetMemoView() != nullptr) frame->GetMemoView()->PrintMemo();
     if (app != nullptr) app->GetPlugin().RedrawGraph();
+    if (frame != nullptr && frame->GetTextView() != nullptr && graph::host_services().IsTimeMode()) {
+        frame->GetTextView()->DrawTimeText(dc, layout.text, true);
+    }
     info.m_pPrintDC = nullptr;
     if (app != nullptr) app->GetPlugin().SetGlobalInfo(&info);
 }

@@ -1,11 +1,18 @@
 // host/shell/text_view.cpp
 #include "host/shell/text_view.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
 #include "graph/global_info.h"
+#include "graph/draw_graph.h"
+#include "graph/graph_info.h"
 #include "graph/host_services.h"
+#include "host/model/common_data.h"
+#include "host/model/document/text_view_data.h"
+#include "host/shell/document_link.h"
+#include "platform/mbcs.h"
 #include "host/shell/kvt_app.h"
 #include "platform/qt/painter_surface.h"
 
@@ -14,6 +21,11 @@ CTextView::CTextView(QWidget* parent) : QWidget(parent) {
     if (CKVTApp* app = CKVTApp::Get()) app->m_pTextView = this;
     graph::global_info().m_pTextWnd = this;
     graph::global_info().m_iTextDrawState = 1;
+    m_LogFont.lfHeight = 14;
+    m_LogFont.lfWeight = 400;
+    m_LogFont.lfCharSet = 1;
+    const std::string face = CKVTCommonData::m_lpcKvtCommData.GetTextViewFont().str();
+    face.copy(m_LogFont.lfFaceName, sizeof m_LogFont.lfFaceName - 1);
     FitBitmap(1, 1);
 }
 
@@ -31,7 +43,119 @@ void CTextView::OnDraw() {
     if (graph::host_services().IsXYMode()) {
         app->GetPlugin().ClearTextData();
         app->GetPlugin().RedrawText();
+        return;
     }
+    CDC* dc = GetDC();
+    if (dc == nullptr) return;
+    DrawTimeText(dc, GetClientRectangle(), false);
+    ReleaseDC(dc);
+}
+
+namespace {
+
+// The text cut from the end, never inside a double-byte character, until
+// it fits the width.
+CString fit_width(CDC* dc, const CString& text, int width) {
+    std::string bytes = text.str();
+    while (!bytes.empty() && dc->GetTextExtent(CString(bytes)).cx >= width) {
+        bytes.resize(platform::mbcs::prev_char(bytes, bytes.size()));
+    }
+    return CString(bytes);
+}
+
+}  // namespace
+
+void CTextView::DrawTimeText(CDC* dc, const CRect& area, bool printing) {
+    CTextViewData* data = shell::document_link().GetTextViewData();
+    if (data == nullptr || !shell::document_link().HasAnyPlotData()) return;
+    m_LinePos.clear();
+    POINT frame[5] = {{-1, -1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    const double scale = printing ? graph::host_services().GetDrawScale() : 1.0;
+    if (!printing) dc->FillSolidRect(area.left, area.top, area.Width(), area.Height(), RGB(255, 255, 255));
+    const int x = printing ? area.left + static_cast<int>(10 * scale) : 10;
+    int y = printing ? area.top + 10 : 0;
+    const int clipWidth = area.Width() - 2;
+
+    LOGFONT lf = m_LogFont;
+    lf.lfHeight = static_cast<LONG>(lf.lfHeight * scale);
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    CFont* oldFont = dc->SelectObject(&font);
+    int first = 0;
+    if (printing && scale * m_iScrollPos > lf.lfHeight && lf.lfHeight > 0) {
+        int k = 2;
+        while (scale * m_iScrollPos > static_cast<double>(k) * lf.lfHeight) ++k;
+        first = k - 1;
+    }
+    CKVTApp* app = CKVTApp::Get();
+    CDrawGraph* graphs = app != nullptr ? app->GetPlugin().GetDrawGraphPtr() : nullptr;
+    int previousWave = -1;
+
+    for (int n = first; n < data->GetLineCount(); ++n) {
+        const int wave = data->GetLineWave(n);
+        const bool head = wave != previousWave && wave >= 0;
+        previousWave = wave;
+        CString line;
+        data->GetLine(n, line);
+        CString text = line + " ";
+        CSize size = dc->GetTextExtent(text);
+
+        if (n == data->GetFirstSelectedLine()) {
+            frame[0] = {area.left, y};
+            frame[1] = {area.right, y};
+        }
+        if (n == data->GetLastSelectedLine()) {
+            frame[2] = {area.right, y + size.cy};
+            frame[3] = {area.left, y + size.cy};
+        }
+        if (printing && y + size.cy >= area.bottom) continue;
+        if (printing) text = fit_width(dc, text, clipWidth - static_cast<int>(10 * scale));
+        if (head) {
+            const CGraphInfo* graph0 = graphs != nullptr && graphs->GetGraphInfoSize() > 0 ? graphs->GetGraphInfoPtr(0) : nullptr;
+            if (graph0 == nullptr) {
+                dc->SelectObject(oldFont);
+                return;
+            }
+            const COLORREF old = dc->SetTextColor(graph0->m_GraphData.GetPenCol(wave));
+            dc->TextOut(x, y, text);
+            dc->SetTextColor(old);
+        } else {
+            dc->TextOut(x, y, text);
+        }
+        m_LinePos.push_back(y);
+        y += size.cy;
+    }
+    m_LinePos.push_back(y);
+    frame[4] = frame[0];
+    bool complete = true;
+    for (const POINT& p : frame) complete = complete && p.x >= 0 && p.y >= 0;
+    if (complete) {
+        CPen pen(PS_SOLID, 2, data->GetSelectedWaveColor());
+        CPen* oldPen = dc->SelectObject(&pen);
+        dc->Polyline(frame, 5);
+        dc->SelectObject(oldPen);
+    }
+    dc->SelectObject(oldFont);
+}
+
+bool CTextView::SelectWaveAt(int y) {
+    CTextViewData* data = shell::document_link().GetTextViewData();
+    if (data == nullptr || graph::host_services().IsXYMode()) return false;
+    const int at = y + m_iScrollPos;
+    for (size_t i = 0; i + 1 < m_LinePos.size(); ++i) {
+        if (m_LinePos[i] <= at && at <= m_LinePos[i + 1]) {
+            if (!data->SelectWaveAtLine(static_cast<int>(i))) return false;
+            OnDraw();
+            if (CKVTApp* app = CKVTApp::Get()) app->GetPlugin().RedrawGraph();
+            return true;
+        }
+    }
+    return false;
+}
+
+void CTextView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) SelectWaveAt(event->position().toPoint().y());
+    QWidget::mouseReleaseEvent(event);
 }
 
 void CTextView::resizeEvent(QResizeEvent* event) {

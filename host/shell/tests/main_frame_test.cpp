@@ -6,10 +6,13 @@
 
 #include <QScrollBar>
 
+#include "graph/global_info.h"
 #include "graph/graph_info.h"
 #include "host/model/axis_set_info.h"
 #include "host/model/common_data.h"
+#include "host/model/document/text_view_data.h"
 #include "host/model/host_hooks.h"
+#include "host/shell/text_view.h"
 #include "host/shell/function_bar.h"
 #include "host/shell/graph_view.h"
 #include "host/shell/kvt_app.h"
@@ -269,6 +272,66 @@ TEST(GraphViewTimeScroll, TheBarFollowsTheTimeAxisAndHandsShiftsToTheDocument) {
     EXPECT_EQ(view.GetClientRectangle().Height(), 300);
     shell::set_document_link(nullptr);
     model::set_host_hooks(nullptr);
+}
+
+// A time-mode text: one wave on page 1.
+class TimeText : public document::TextViewSource, public shell::DocumentLink {
+public:
+    TimeText() {
+        m_data.SetDocument(this);
+        m_data.SetGraphTitle("title");
+        m_data.SetWaveNo(0, 1);
+        m_data.SetWaveLabel(0, "first");
+        m_data.BuildLines(1);
+    }
+    int GetActivePage() const override { return 1; }
+    bool IsCtrlInOutType(int) const override { return false; }
+    LONG GetConvTypeID(int) const override { return document::kConvNone; }
+    int IsDispMinMax() const override { return 0; }
+    const CGraphInfo* GetGraph0() const override { return nullptr; }
+    CTextViewData* GetTextViewData() override { return &m_data; }
+    bool HasAnyPlotData() override { return true; }
+    CTextViewData m_data;
+};
+
+TEST(TextView, TimeModeListsTheWavesAndSelectsOneByItsLines) {
+    shell_test::app();
+    TimeText text;
+    shell::set_document_link(&text);
+    ASSERT_TRUE(CKVTCommonData::m_lpcKvtCommData.ChangeGraphMode(1));
+    shell_test::ProgramFolder program;
+    program.add_plugin("Alpha.pin", "pin/Alpha.pin");
+    CKVTApp app;
+    CTextView view;
+    view.resize(300, 600);
+    view.show();
+    QApplication::processEvents();
+    int firstHead = 0;
+    while (text.m_data.GetLineWave(firstHead) < 0) ++firstHead;
+
+    // Without the plug-in's graph 0 for the head line's colour the drawing
+    // stops at the first wave.
+    view.OnDraw();
+    EXPECT_EQ(static_cast<int>(view.GetLinePositions().size()), firstHead);
+
+    app.GetPlugin().ScanPlugins();
+    app.GetPlugin().StartPlugin(32772, &graph::global_info());
+    view.OnDraw();
+    // One position per line drawn and one below the last.
+    const std::vector<int> positions = view.GetLinePositions();
+    ASSERT_EQ(static_cast<int>(positions.size()), text.m_data.GetLineCount() + 1);
+    EXPECT_FALSE(view.SelectWaveAt(positions[0] + 1));  // a header line
+    EXPECT_TRUE(view.SelectWaveAt(positions[static_cast<size_t>(firstHead)] + 1));
+    int slot = -1;
+    EXPECT_TRUE(text.m_data.GetSelectedWave(slot));
+    EXPECT_EQ(slot, 0);
+    // The selected wave's lines are framed in its colour.
+    const QImage shown = view.grab().toImage();
+    const QRgb frame = shown.pixel(view.width() / 2, positions[static_cast<size_t>(firstHead)]);
+    EXPECT_NE(frame & 0xFFFFFF, 0xFFFFFFu);
+    app.GetPlugin().FreePlugin();
+    ASSERT_TRUE(CKVTCommonData::m_lpcKvtCommData.ChangeGraphMode(0));
+    shell::set_document_link(nullptr);
 }
 
 TEST(Memo, ArrowCommandsStepOverWholeCharacters) {
