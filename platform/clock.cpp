@@ -233,6 +233,7 @@ Clock& system_clock() {
 }
 
 std::atomic<Clock*> g_installed{nullptr};
+std::atomic<void (*)()> g_install_listener{nullptr};
 
 }  // namespace
 
@@ -242,8 +243,15 @@ Clock& current() {
 }
 
 Clock* install(Clock* clock) {
+    if (auto listener = g_install_listener.load(std::memory_order_acquire)) {
+        listener();
+    }
     Clock* previous = g_installed.exchange(clock, std::memory_order_acq_rel);
     return previous;
+}
+
+void set_install_listener(void (*listener)()) {
+    g_install_listener.store(listener, std::memory_order_release);
 }
 
 TimePoint deadline_after(DWORD milliseconds, const Clock& clock) {

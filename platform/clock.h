@@ -101,6 +101,10 @@ PLATFORM_API Clock& current();
 // Installs a clock (nullptr restores the system clock) and returns the one it
 // replaces. The caller keeps an installed clock alive while it is installed.
 PLATFORM_API Clock* install(Clock* clock);
+// Called by install() before the clock changes, while the clock being replaced
+// still lives: lets a thread that waits on the current clock (the process's
+// timer thread) let go of it. One listener; null removes it.
+PLATFORM_API void set_install_listener(void (*listener)());
 
 // Installs a clock for the lifetime of the guard.
 class ScopedClock {

@@ -151,18 +151,45 @@ int TimerThread::count() const {
 
 clock::Clock& TimerThread::clock() const { return m_state->clock; }
 
-std::shared_ptr<TimerThread> process_timers() {
-    static std::mutex mutex;
-    // Never destroyed at exit: a timer thread must not be joined while the
-    // process tears down the objects its callbacks may use.
+namespace {
+
+std::mutex& process_mutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+// Never destroyed at exit: a timer thread must not be joined while the process
+// tears down the objects its callbacks may use.
+std::shared_ptr<TimerThread>& process_instance() {
     static auto* instance = new std::shared_ptr<TimerThread>;
-    std::shared_ptr<TimerThread> replaced;  // joined outside the lock
-    std::lock_guard<std::mutex> guard(mutex);
-    clock::Clock& now_current = clock::current();
-    if (!*instance || (&(*instance)->clock() != &now_current && (*instance)->count() == 0)) {
-        replaced = std::exchange(*instance, std::make_shared<TimerThread>(now_current));
-    }
     return *instance;
+}
+
+// Before the current clock changes, an idle process timer thread is retired
+// while the clock it waits on still lives; the next timer starts a new thread
+// on the new clock. (Comparing clocks by address is not enough: a test's next
+// clock may be built where the last one was.)
+void retire_idle_timers() {
+    std::shared_ptr<TimerThread> retired;  // joined outside the lock
+    std::lock_guard<std::mutex> guard(process_mutex());
+    auto& instance = process_instance();
+    if (instance && instance->count() == 0) {
+        retired = std::move(instance);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<TimerThread> process_timers() {
+    std::shared_ptr<TimerThread> replaced;  // joined outside the lock
+    std::lock_guard<std::mutex> guard(process_mutex());
+    auto& instance = process_instance();
+    clock::Clock& now_current = clock::current();
+    if (!instance || (&instance->clock() != &now_current && instance->count() == 0)) {
+        clock::set_install_listener(&retire_idle_timers);
+        replaced = std::exchange(instance, std::make_shared<TimerThread>(now_current));
+    }
+    return instance;
 }
 
 }  // namespace platform::timer
