@@ -188,6 +188,7 @@ void KvtDocument::SetMeasurementCancelled() { m_Doc->SetMeasurementCanceled(); }
 void KvtDocument::SetCursorHide() { m_Doc->SetFreqResponseCanceled(); }
 UINT KvtDocument::GetLastToolCommandId() { return m_Doc->GetLastPluginCommand(); }
 void KvtDocument::ClearPreselectedGraph() { m_Doc->SetPreselectedGraph(-1); }
+void KvtDocument::SetPreselectedGraph(int graph) { m_Doc->SetPreselectedGraph(graph); }
 bool KvtDocument::IsGraphPickPromptRunning() { return m_Doc->GetPromptState() == document::kPromptRunning; }
 void KvtDocument::DecideGraphPickPrompt() { m_Doc->DecidePrompt(document::kPromptDecided); }
 void KvtDocument::CancelGraphPickPrompt() { m_Doc->CancelRunningPrompt(); }

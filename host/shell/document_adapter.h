@@ -80,6 +80,7 @@ public:
     void SetCursorHide() override;
     UINT GetLastToolCommandId() override;
     void ClearPreselectedGraph() override;
+    void SetPreselectedGraph(int graph) override;
     bool IsGraphPickPromptRunning() override;
     void DecideGraphPickPrompt() override;
     void CancelGraphPickPrompt() override;

@@ -16,6 +16,7 @@ void DocumentLink::SetMeasurementCancelled() {}
 void DocumentLink::SetCursorHide() {}
 UINT DocumentLink::GetLastToolCommandId() { return 0; }
 void DocumentLink::ClearPreselectedGraph() {}
+void DocumentLink::SetPreselectedGraph(int) {}
 bool DocumentLink::IsGraphPickPromptRunning() { return false; }
 void DocumentLink::DecideGraphPickPrompt() {}
 void DocumentLink::CancelGraphPickPrompt() {}

@@ -43,6 +43,9 @@ public:
 
     // The graph-pick prompt.
     virtual void ClearPreselectedGraph();
+    // The graph a context menu was opened on (-1 none); the command then
+    // acts on it without a prompt.
+    virtual void SetPreselectedGraph(int graph);
     virtual bool IsGraphPickPromptRunning();
     virtual void DecideGraphPickPrompt();
     virtual void CancelGraphPickPrompt();

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -14,6 +16,7 @@
 #include <QResizeEvent>
 #include <QRubberBand>
 #include <QScrollBar>
+#include <span>
 
 #include "graph/global_info.h"
 #include "graph/draw_graph.h"
@@ -371,6 +374,7 @@ bool CGraphView::OnPromptClick(QMouseEvent* event) {
     if (!doc.IsGraphPickPromptRunning()) return false;
     if (event->button() == Qt::RightButton) {
         doc.CancelGraphPickPrompt();
+        m_bPromptRightClick = true;
         return true;
     }
     const CPoint at(event->position().toPoint().x(), event->position().toPoint().y());
@@ -589,4 +593,119 @@ void CGraphView::OnTimeScroll(int action) {
         shell::zoom::time_scroll_shift(time_range(), bar, request, m_pScrollBar->sliderPosition(), position);
     m_pScrollBar->setSliderPosition(position);
     if (shift != 0.0) shell::document_link().ShiftTimeAxis(shift);
+}
+
+namespace {
+
+// Menu 160 (over a graph with a plot) and menu 161 (elsewhere).
+constexpr UINT kGraphMenu[] = {57601, 35117, 57604, 57603, 0, 35145, 35084, 35000, 35003, 35110, 35127, 0,
+                               35085, 35086, 35126, 35105, 0, 35142, 35133, 35134, 35137};
+constexpr UINT kEmptyMenu[] = {57601, 35117, 57604, 57603, 0, 35003};
+
+struct ToolRule {
+    DWORD bit;
+    UINT checked;
+    std::initializer_list<UINT> disabled;
+};
+
+const ToolRule kToolRules[] = {
+    {1, 35085, {35105, 35084, 35003, 57601, 35117, 57604, 57603, 35127}},
+    {2, 35086, {35110, 35105, 35084, 35003, 57601, 35117, 57604, 57603, 35127, 35126}},
+    {16, 35126, {35110, 35105, 35084, 35003, 57601, 35117, 57604, 35127, 35086}},
+    {4, 35105, {57601, 35117, 57604, 57603}},
+};
+
+const char* caption_of(UINT id) {
+    switch (id) {
+    case 57601: return "開く(&O)...";
+    case 35117: return "ﾃﾞｰﾀ読み込み(&D)...";
+    case 57604: return "名前を付けて保存(&A)";
+    case 57603: return "上書き保存(&S)...";
+    case 35145: return "描画設定(&W)";
+    case 35084: return "軸設定(&A)";
+    case 35000: return "ｸﾞﾗﾌ設定(&G)";
+    case 35003: return "ｸﾞﾗﾌ配置設定(&O)";
+    case 35110: return "ｸﾞﾗﾌ削除(&R)";
+    case 35127: return "ﾌﾟﾛｯﾄ削除(&P)";
+    case 35085: return "ｽﾞｰﾑ(&Z)";
+    case 35086: return "ｻｰﾁ(&S)";
+    case 35126: return "複数ｻｰﾁ(&L)";
+    case 35105: return "ﾄﾞﾗｯｸﾞ(&D)";
+    case 35142: return "ｵｰﾄｽｹｰﾙ実行(&U)";
+    case 35133: return "ｶｰｿﾙ表示(&C)";
+    case 35134: return "ｶｰｿﾙ連動(&Y)";
+    case 35137: return "ｶｰｿﾙ間表示(&B)";
+    default: return "";
+    }
+}
+
+int first_column_graphs_with_plots() {
+    const CGlobalInfo& info = graph::global_info();
+    int count = 0;
+    for (int row = 0; row < info.m_ViewPattern.GetRows(); ++row) {
+        const CGraphInfo* g = model::host_hooks().GetPluginGraph(info.m_ViewPattern.CnvRgnNo(row, 0));
+        if (g != nullptr && g->m_GraphData.IsPlot() != 0) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+std::vector<CGraphView::MenuItemState> CGraphView::ContextMenuItems(const CPoint& point) {
+    const int graph = HitTestRegion(point);
+    CDrawGraph* graphs = plugin_graphs();
+    const bool plotted = graph >= 0 && graphs != nullptr && graphs->GetGraphInfoPtr(graph)->m_GraphData.IsPlot() != 0;
+    const DWORD mode = model::host_hooks().GetToolMode();
+    std::vector<MenuItemState> items;
+    const std::span<const UINT> ids = plotted ? std::span<const UINT>(kGraphMenu) : std::span<const UINT>(kEmptyMenu);
+    for (UINT id : ids) {
+        MenuItemState item{id, id != 0, false};
+        if (id == 0) {
+            items.push_back(item);
+            continue;
+        }
+        if (plotted) item.enabled = CKVTCommonData::m_lpcKvtCommData.CheckEnableMenu(id);
+        if (!plotted && (id == 57603 || id == 57604)) item.enabled = false;
+        if (id == 35133) item.checked = (mode & 128) != 0;
+        if (id == 35134) item.checked = (mode & 256) != 0;
+        for (const ToolRule& rule : kToolRules) {
+            if ((mode & rule.bit) == 0) continue;
+            if (rule.checked == id) item.checked = true;
+            for (UINT off : rule.disabled) item.enabled = item.enabled && off != id;
+        }
+        if (id == 35117 && model::host_hooks().GetDocGraphCount() == 0) item.enabled = false;
+        if (id == 35126 && first_column_graphs_with_plots() < 2) item.enabled = false;
+        items.push_back(item);
+    }
+    return items;
+}
+
+void CGraphView::contextMenuEvent(QContextMenuEvent* event) {
+    if (m_bPromptRightClick || shell::document_link().IsGraphPickPromptRunning()) {
+        m_bPromptRightClick = false;
+        return;
+    }
+    const CPoint at(event->pos().x(), event->pos().y());
+    const int graph = HitTestRegion(at);
+    CDrawGraph* graphs = plugin_graphs();
+    const bool plotted = graph >= 0 && graphs != nullptr && graphs->GetGraphInfoPtr(graph)->m_GraphData.IsPlot() != 0;
+    shell::document_link().SetPreselectedGraph(plotted ? graph : -1);
+    QMenu menu(this);
+    for (const MenuItemState& item : ContextMenuItems(at)) {
+        if (item.id == 0) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromUtf8(caption_of(item.id)));
+        action->setEnabled(item.enabled);
+        action->setCheckable(item.checked);
+        action->setChecked(item.checked);
+        const UINT id = item.id;
+        connect(action, &QAction::triggered, this, [id] {
+            if (CKVTApp* app = CKVTApp::Get(); app != nullptr && app->GetMainFrame() != nullptr) {
+                app->GetMainFrame()->OnCommand(id);
+            }
+        });
+    }
+    menu.exec(event->globalPos());
 }

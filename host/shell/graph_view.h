@@ -53,6 +53,15 @@ public:
     void DrawRegionFrame(int region, COLORREF colour);
     void DrawRegionInnerFrame(int region, COLORREF colour);
 
+    // The context menu for a point: its items' ids (0 separators) with their
+    // enabled and checked states, as the tool modes decide them.
+    struct MenuItemState {
+        UINT id;
+        bool enabled;
+        bool checked;
+    };
+    std::vector<MenuItemState> ContextMenuItems(const CPoint& point);
+
     // The plug-in's graph whose plot rectangle holds the point; -1 none.
     int HitTestRegion(const CPoint& point) const;
     // Zoom gestures on graph g between two points of the view (a click when
@@ -83,6 +92,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void SetToolCursor(int id);
@@ -101,6 +111,7 @@ private:
     };
     std::vector<Frame> m_Frames;
     CPoint m_ptDrag{-1, -1};
+    bool m_bPromptRightClick = false;
     int m_iDragGraph = -1;
     CRect CellRect(int region) const;
     void AddFrame(const CRect& rect, COLORREF colour);

@@ -203,6 +203,36 @@ TEST_F(Startup, ZoomGesturesOnTheGraphViewChangeThePluginsAxes) {
     app->ExitInstance();
 }
 
+TEST_F(Startup, ContextMenusFollowThePointAndTheToolMode) {
+    ASSERT_TRUE(app->InitInstance());
+    CMainFrame& frame = *app->GetMainFrame();
+    frame.resize(1000, 700);
+    QApplication::processEvents();
+    frame.OnCommand(32772);
+    ZoomHooks hooks;
+    model::set_host_hooks(&hooks);
+    CGraphView* view = frame.GetGraphView();
+    auto state = [](const std::vector<CGraphView::MenuItemState>& items, UINT id) {
+        for (const auto& item : items) {
+            if (item.id == id) return std::make_pair(item.enabled, item.checked);
+        }
+        ADD_FAILURE() << "no item " << id;
+        return std::make_pair(false, false);
+    };
+    // Away from the graphs: saving is disabled.
+    const auto away = view->ContextMenuItems(CPoint(2, 2));
+    EXPECT_FALSE(state(away, 57603).first);
+    EXPECT_FALSE(state(away, 57604).first);
+    // On a plotted graph in zoom mode: zoom is checked, drag disabled.
+    const CRect plot = app->GetPlugin().GetDrawGraphPtr()->GetGraphInfoPtr(0)->m_rcPlot;
+    const auto on = view->ContextMenuItems(CPoint((plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2));
+    EXPECT_TRUE(state(on, 35085).second);
+    EXPECT_FALSE(state(on, 35105).first);
+    EXPECT_FALSE(state(on, 35084).first);
+    model::set_host_hooks(nullptr);
+    app->ExitInstance();
+}
+
 TEST_F(Startup, PrintsGraphsTextAndMemoOnOnePage) {
     ASSERT_TRUE(app->InitInstance());
     CMainFrame& frame = *app->GetMainFrame();
