@@ -171,15 +171,21 @@ void mouse(QWidget* view, QEvent::Type type, QPoint at) {
     QApplication::sendEvent(view, &event);
 }
 
-TEST_F(Startup, ZoomGesturesOnTheGraphViewChangeThePluginsAxes) {
-    ASSERT_TRUE(app->InitInstance());
-    CMainFrame& frame = *app->GetMainFrame();
+// The main window sized, the test plug-in's graphs drawn, zoom mode on
+// until the test ends.
+CGraphView* start_alpha_in_zoom_mode(CMainFrame& frame) {
+    static ZoomHooks hooks;
     frame.resize(1000, 700);
     QApplication::processEvents();
     frame.OnCommand(32772);
-    ZoomHooks hooks;
     model::set_host_hooks(&hooks);
-    CGraphView* view = frame.GetGraphView();
+    return frame.GetGraphView();
+}
+
+TEST_F(Startup, ZoomGesturesOnTheGraphViewChangeThePluginsAxes) {
+    ASSERT_TRUE(app->InitInstance());
+    CMainFrame& frame = *app->GetMainFrame();
+    CGraphView* view = start_alpha_in_zoom_mode(frame);
     const CGraphInfo& graph = *app->GetPlugin().GetDrawGraphPtr()->GetGraphInfoPtr(0);
     const CRect plot = graph.m_rcPlot;
     ASSERT_GT(plot.Width(), 100);
@@ -206,12 +212,7 @@ TEST_F(Startup, ZoomGesturesOnTheGraphViewChangeThePluginsAxes) {
 TEST_F(Startup, ContextMenusFollowThePointAndTheToolMode) {
     ASSERT_TRUE(app->InitInstance());
     CMainFrame& frame = *app->GetMainFrame();
-    frame.resize(1000, 700);
-    QApplication::processEvents();
-    frame.OnCommand(32772);
-    ZoomHooks hooks;
-    model::set_host_hooks(&hooks);
-    CGraphView* view = frame.GetGraphView();
+    CGraphView* view = start_alpha_in_zoom_mode(frame);
     auto state = [](const std::vector<CGraphView::MenuItemState>& items, UINT id) {
         for (const auto& item : items) {
             if (item.id == id) return std::make_pair(item.enabled, item.checked);
