@@ -2,6 +2,8 @@
 #include "host/shell/dialogs/color_dialog.h"
 
 #include "host/shell/dialogs/dialog_support.h"
+#include "host/shell/dialogs/screen.h"
+#include "platform/qt/color_dialog.h"
 #include "platform/number_text.h"
 
 using platform::uikit::Kind;
@@ -16,6 +18,14 @@ CColorDialog::CColorDialog(COLORREF initial, DWORD /*flags*/, CDialogLogic* pare
         {kSwatch, Kind::Label, "", 3, 0, 2},
         {IDOK, Kind::Button, "OK", 4, 0},   {IDCANCEL, Kind::Button, dialogs::cp932("ｷｬﾝｾﾙ"), 4, 1},
     });
+}
+
+INT_PTR CColorDialog::DoModal() {
+    if (!dialogs::on_screen()) return CDialogLogic::DoModal();
+    const std::optional<COLORREF> chosen = platform::qt::choose_color(m_crColor, {}, dialogs::screen_owner());
+    if (!chosen) return IDCANCEL;
+    m_crColor = *chosen;
+    return IDOK;
 }
 
 BOOL CColorDialog::OnInitDialog() {

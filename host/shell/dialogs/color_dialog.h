@@ -4,8 +4,10 @@
 #include "platform/types.h"
 #include "platform/uikit/dialog_logic.h"
 
-// The colour chooser the dialogs open for a colour button: the colour as its
-// red, green and blue parts (0 to 255 each) with a swatch of the result.
+// The colour chooser the dialogs open for a colour button. On screen it is
+// the system's colour dialog; without a screen (tests) it is this logic: the
+// colour as its red, green and blue parts (0 to 255 each) with a swatch of
+// the result.
 class AXIOTUNE_API CColorDialog : public CDialogLogic {
 public:
     static constexpr UINT kTemplate = 10;
@@ -16,6 +18,8 @@ public:
 
     explicit CColorDialog(COLORREF initial = 0, DWORD flags = 0, CDialogLogic* parent = nullptr);
     COLORREF GetColor() const { return m_crColor; }
+
+    INT_PTR DoModal() override;
 
     BOOL OnInitDialog() override;
     void OnOK() override;

@@ -1,11 +1,15 @@
 // host/shell/dialogs/graph_setting_dlg.cpp
 #include "host/shell/dialogs/graph_setting_dlg.h"
 
+#include <QAbstractButton>
 #include <algorithm>
 
 #include "host/model/common_data.h"
 #include "host/shell/dialogs/color_dialog.h"
 #include "host/shell/dialogs/dialog_support.h"
+#include "host/shell/dialogs/screen.h"
+#include "platform/qt/color_button.h"
+#include "platform/qt/uikit/control_panel.h"
 
 using dialogs::cp932;
 using platform::uikit::Kind;
@@ -64,6 +68,16 @@ void CGraphSettingDlg::SetDefaultColors(CQVGraphSettingInfo& info) {
 
 void CGraphSettingDlg::DoDataExchange(CDataExchange* pDX) {
     for (int r = 0; r < kRows; ++r) DDX_Text(pDX, row_id(kRowLabel, r), m_strRowLabel[r]);
+}
+
+INT_PTR CGraphSettingDlg::DoModal() {
+    if (!dialogs::on_screen()) return CDialogLogic::DoModal();
+    return dialogs::run_on_screen(*this, [](platform::qt::uikit::ControlPanel& panel) {
+        for (UINT id = kWaveColor; id < kWaveColor + 2 * kRows; ++id) {
+            platform::qt::ColorButtonPainter::install(qobject_cast<QAbstractButton*>(panel.widget(id)));
+        }
+        platform::qt::ColorButtonPainter::install(qobject_cast<QAbstractButton*>(panel.widget(kGridColor)));
+    });
 }
 
 BOOL CGraphSettingDlg::OnInitDialog() {

@@ -55,6 +55,8 @@ public:
     static COLORREF DefaultWaveColor(int slot);
 
     void DoDataExchange(CDataExchange* pDX) override;
+    // On screen the colour buttons are painted as their colour.
+    INT_PTR DoModal() override;
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnClicked(UINT id) override;

@@ -1,9 +1,14 @@
 // host/shell/dialogs/plot_file_dlg.cpp
 #include "host/shell/dialogs/plot_file_dlg.h"
 
+#include <memory>
 #include <string_view>
 
 #include "host/shell/dialogs/dialog_support.h"
+#include "host/shell/dialogs/screen.h"
+#include "platform/codec.h"
+#include "platform/qt/file_dialog.h"
+#include "platform/qt/uikit/control_panel.h"
 
 using dialogs::cp932;
 using platform::uikit::Kind;
@@ -11,22 +16,6 @@ using platform::uikit::Kind;
 namespace dialogs {
 
 namespace {
-
-// The texts and patterns of a filter "text|pattern|...||".
-std::vector<std::pair<CString, CString>> filter_types(std::string_view filter) {
-    std::vector<CString> parts;
-    std::size_t start = 0;
-    while (start < filter.size()) {
-        const std::size_t bar = filter.find('|', start);
-        const std::size_t end = bar == std::string_view::npos ? filter.size() : bar;
-        if (end == start) break;  // "||" ends the filter
-        parts.emplace_back(filter.substr(start, end - start));
-        start = end + 1;
-    }
-    std::vector<std::pair<CString, CString>> types;
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) types.emplace_back(parts[i], parts[i + 1]);
-    return types;
-}
 
 bool has_extension(const CString& name) {
     const std::string_view text = name.view();
@@ -42,10 +31,13 @@ FileDialog::FileDialog(BOOL openFileDialog, const char* defaultExt, const char* 
     : CDialogLogic(templateId, parent),
       m_bOpenFileDialog(openFileDialog),
       m_strDefExt(defaultExt),
-      m_strFileName(fileName) {
+      m_strFileName(fileName),
+      m_strFilter(filter) {
     m_ofn.Flags = flags;
     SetWindowText(openFileDialog ? cp932("開く").c_str() : cp932("名前を付けて保存").c_str());
-    for (const auto& type : filter_types(filter != nullptr ? filter : "")) m_typeNames.push_back(type.first);
+    for (const auto& type : platform::qt::parse_file_filter(m_strFilter.view())) {
+        m_typeNames.emplace_back(platform::codec::to_cp932(type.text).c_str());
+    }
     AddControls({
         {kStaticBase + 1, Kind::Label, cp932("ﾌｧｲﾙ名"), 0, 0},
         {kFileName, Kind::Edit, "", 0, 1, 2},
@@ -70,6 +62,44 @@ BOOL FileDialog::OnInitDialog() {
     const bool panel = (m_ofn.Flags & kOfnEnableTemplate) != 0;
     for (UINT id : m_options) ShowControl(id, panel);
     return TRUE;
+}
+
+INT_PTR FileDialog::DoModal() {
+    if (!dialogs::on_screen()) return CDialogLogic::DoModal();
+    if (!Create()) return -1;
+    if (!IsEnded()) {
+        // The browser takes the file name and type; the panel keeps only the options.
+        for (UINT id : {kStaticBase + 1, kFileName, kStaticBase + 2, kFileType, UINT(IDOK), UINT(IDCANCEL)}) {
+            ShowControl(id, FALSE);
+        }
+        platform::qt::FileDialogRequest request;
+        request.open = m_bOpenFileDialog != FALSE;
+        request.caption = GetWindowText().view();
+        request.filter = m_strFilter.view();
+        request.filterIndex = GetFilterIndex();
+        request.defaultExtension = m_strDefExt.view();
+        request.folder = m_ofn.lpstrInitialDir.view();
+        request.fileName = m_strFileName.view();
+        request.overwritePrompt = (m_ofn.Flags & kOfnOverwritePrompt) != 0;
+        if ((m_ofn.Flags & kOfnEnableTemplate) != 0 && !m_options.empty()) {
+            request.options = new platform::qt::uikit::ControlPanel(*this);
+        }
+        request.onTypeChange = [this](int index) {
+            Controls().SetCurSel(kFileType, index);
+            OnSelChange(kFileType);
+        };
+        const std::optional<platform::qt::FileDialogAnswer> answer =
+            platform::qt::run_file_dialog(request, dialogs::screen_owner());
+        if (answer) {
+            SetDlgItemText(kFileName, answer->path.c_str());
+            if (!m_typeNames.empty()) Controls().SetCurSel(kFileType, answer->filterIndex - 1);
+            OnOK();
+        }
+        if (!IsEnded()) EndDialog(IDCANCEL);
+    }
+    const INT_PTR result = GetResult();
+    Destroy();
+    return result;
 }
 
 void FileDialog::OnSelChange(UINT id) {

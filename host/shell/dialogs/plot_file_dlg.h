@@ -16,7 +16,8 @@ constexpr DWORD kOfnEnableTemplate = 0x00000040;
 
 // A file dialog: the file name, the file-type choice of its filter
 // ("text|pattern|text|pattern||") and, with kOfnEnableTemplate, the option
-// panel of the template its opener names.
+// panel of the template its opener names. On screen the file browser of the
+// system shows the file name and type, with the option panel beside it.
 class AXIOTUNE_API FileDialog : public CDialogLogic {
 public:
     static constexpr UINT kFileName = 1152;
@@ -26,12 +27,14 @@ public:
     struct Options {
         DWORD Flags = 0;
         UINT lpTemplateName = 0;  // the option panel's template id
+        CString lpstrInitialDir;  // the folder it opens in (empty: the file name's)
     };
 
     // templateId names the dialog for modal runs: the option panel's template when it has one.
     FileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
                const char* filter, CDialogLogic* parent, UINT templateId = kTemplate);
 
+    INT_PTR DoModal() override;
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnSelChange(UINT id) override;
@@ -54,6 +57,7 @@ private:
     BOOL m_bOpenFileDialog;
     CString m_strDefExt;
     CString m_strFileName;
+    CString m_strFilter;
     std::vector<CString> m_typeNames;
     std::vector<UINT> m_options;
     CString m_strPathName;

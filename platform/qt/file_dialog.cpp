@@ -1,0 +1,141 @@
+// platform/qt/file_dialog.cpp
+#include "platform/qt/file_dialog.h"
+
+#include <QDir>
+#include <algorithm>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QMessageBox>
+
+#include "platform/codec.h"
+
+namespace platform::qt {
+
+namespace {
+
+QString from_cp932(std::string_view cp932) { return QString::fromStdString(codec::to_utf8(cp932)); }
+
+std::vector<std::string> split(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(separator, start), text.size());
+        parts.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+}  // namespace
+
+std::vector<FileType> parse_file_filter(std::string_view cp932) {
+    // Split the UTF-8 form: in CP932 a '|' byte can be the second byte of a character.
+    const std::string utf8 = codec::to_utf8(cp932);
+    const std::string_view text = utf8;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('|', start), text.size());
+        if (end == start) break;  // "||" ends the filter
+        parts.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<FileType> types;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        FileType type{parts[i], {}};
+        for (const std::string& pattern : split(parts[i + 1], ';')) {
+            std::string p = trimmed(pattern);
+            if (!p.empty()) type.patterns.push_back(std::move(p));
+        }
+        if (!type.patterns.empty()) types.push_back(std::move(type));
+    }
+    return types;
+}
+
+QStringList name_filters(const std::vector<FileType>& types) {
+    QStringList filters;
+    for (const FileType& type : types) {
+        QStringList patterns;
+        for (const std::string& p : type.patterns) patterns << QString::fromStdString(p);
+        // Qt takes the patterns from the last parentheses, so a text that
+        // names its pattern, "PlotData(*.csv)", keeps it as it is.
+        filters << QStringLiteral("%1 (%2)").arg(QString::fromStdString(type.text), patterns.join(' '));
+    }
+    return filters;
+}
+
+FileDialog::FileDialog(const FileDialogRequest& request, QWidget* parent)
+    : QFileDialog(parent), m_types(parse_file_filter(request.filter)) {
+    // Our own widget dialog: the option panel goes into its layout.
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.open) setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    if (!request.caption.empty()) setWindowTitle(from_cp932(request.caption));
+    if (!request.defaultExtension.empty()) setDefaultSuffix(from_cp932(request.defaultExtension));
+
+    const QStringList filters = name_filters(m_types);
+    if (!filters.isEmpty()) {
+        setNameFilters(filters);
+        const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size()
+                              ? request.filterIndex - 1
+                              : 0;
+        selectNameFilter(filters[index]);
+    }
+
+    const QFileInfo file(from_cp932(request.fileName));
+    QString folder = from_cp932(request.folder);
+    if (folder.isEmpty() && !request.fileName.empty() && file.path() != QStringLiteral(".")) folder = file.path();
+    setDirectory(folder.isEmpty() ? QDir::currentPath() : folder);
+    if (!request.fileName.empty()) selectFile(file.fileName());
+
+    if (request.options != nullptr) {
+        if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+            grid->addWidget(request.options, 0, grid->columnCount(), grid->rowCount(), 1);
+        } else {
+            layout()->addWidget(request.options);
+        }
+        request.options->show();
+    }
+    if (request.onTypeChange) {
+        connect(this, &QFileDialog::filterSelected, this,
+                [this, handler = request.onTypeChange](const QString& filter) {
+                    const int index = static_cast<int>(nameFilters().indexOf(filter));
+                    if (index >= 0) handler(index);
+                });
+    }
+}
+
+void FileDialog::accept() {
+    const QStringList files = selectedFiles();
+    std::string cp932;
+    if (!files.isEmpty() && !QFileInfo(files.front()).isDir() &&
+        !codec::utf8_to_cp932(files.front().toStdString(), cp932)) {
+        QMessageBox::warning(this, windowTitle(), tr("This file name cannot be used: %1").arg(files.front()));
+        return;
+    }
+    QFileDialog::accept();
+}
+
+FileDialogAnswer FileDialog::answer() const {
+    FileDialogAnswer answer;
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty()) codec::utf8_to_cp932(QDir::toNativeSeparators(files.front()).toStdString(), answer.path);
+    const int index = static_cast<int>(nameFilters().indexOf(selectedNameFilter()));
+    answer.filterIndex = index >= 0 ? index + 1 : 1;
+    return answer;
+}
+
+std::optional<FileDialogAnswer> run_file_dialog(const FileDialogRequest& request, QWidget* parent) {
+    FileDialog dialog(request, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.answer();
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,65 @@
+// platform/qt/file_dialog.h
+#pragma once
+#include <QFileDialog>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/qt/export.h"
+
+// The open and save file dialogs on screen. Callers speak CP932 (the bytes
+// every CString holds); names and texts are converted to UTF-8 here, at the
+// edge to Qt and the file system.
+namespace platform::qt {
+
+// One file type of a filter string "text|pattern;pattern|text|pattern||".
+struct FileType {
+    std::string text;                   // UTF-8
+    std::vector<std::string> patterns;  // UTF-8, e.g. "*.csv"
+};
+
+PLATFORMQT_API std::vector<FileType> parse_file_filter(std::string_view cp932);
+// The name filters QFileDialog shows: "text (patterns)".
+PLATFORMQT_API QStringList name_filters(const std::vector<FileType>& types);
+
+struct FileDialogRequest {
+    bool open = true;
+    std::string caption;           // CP932; empty for Qt's own
+    std::string filter;            // CP932 filter string
+    int filterIndex = 1;           // from 1
+    std::string defaultExtension;  // CP932, without the dot
+    std::string folder;            // CP932; empty: the file name's folder, else the current one
+    std::string fileName;          // CP932; may hold a folder
+    bool overwritePrompt = false;  // save: ask before replacing a file
+    // Controls of the caller shown beside the file browser (taken over by the
+    // dialog), and what to do when the user picks another file type (index from 0).
+    QWidget* options = nullptr;
+    std::function<void(int)> onTypeChange;
+};
+
+struct FileDialogAnswer {
+    std::string path;     // CP932
+    int filterIndex = 1;  // from 1
+};
+
+// The dialog a request describes, not yet shown. It accepts only a file
+// whose name has a CP932 form: the callers could not name any other.
+class PLATFORMQT_API FileDialog final : public QFileDialog {
+public:
+    FileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
+    void accept() override;
+    // The chosen file and type once accepted.
+    FileDialogAnswer answer() const;
+
+private:
+    std::vector<platform::qt::FileType> m_types;
+};
+
+// Shows the dialog modally over parent; nothing when the user cancels.
+PLATFORMQT_API std::optional<FileDialogAnswer> run_file_dialog(const FileDialogRequest& request,
+                                                               QWidget* parent = nullptr);
+
+}  // namespace platform::qt
