@@ -16,6 +16,9 @@
 #include "host/shell/memo_view.h"
 #include "host/shell/text_view.h"
 #include "platform/codec.h"
+#include "platform/paths.h"
+
+#include <filesystem>
 
 namespace shell {
 
@@ -67,6 +70,25 @@ void ShellDocHost::DeleteTextDataOfTextInfo() {
 }
 
 // ---- the frame and the views
+
+void ShellDocHost::SetToolCursor(int cursor) {
+    if (CGraphView* view = graph_view()) view->SetToolCursor(cursor);
+}
+
+void ShellDocHost::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void ShellDocHost::EndWaitCursor() {
+    if (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+}
+
+void ShellDocHost::FocusMainFrame() {
+    if (CMainFrame* f = frame()) f->activateWindow();
+}
+
+void ShellDocHost::RestoreCurrentDirectory() {
+    std::error_code error;
+    std::filesystem::current_path(platform::fs::program_dir(), error);
+}
 
 void ShellDocHost::ResetGraphBitmap() {
     if (CGraphView* view = graph_view()) view->ClearGraphBitmap();
@@ -158,7 +180,7 @@ void ShellDocHost::DrawRegionFrame(int region, COLORREF colour) {
 
 bool ShellDocHost::AskOpenPath(CString& path) {
     const QString chosen = QFileDialog::getOpenFileName(frame(), QString(), QString(),
-                                                        QStringLiteral("KVT file(*.kvt);;All files(*)"));
+                                                        QStringLiteral("Axiotune File(*.kvt)"));
     if (chosen.isEmpty()) return false;
     path = CString(platform::codec::to_cp932(chosen.toStdString()));
     return true;

@@ -34,6 +34,11 @@ public:
     int GetCommandIdByName(const CString& name) override;
     void DeleteTextDataOfTextInfo() override;
 
+    void SetToolCursor(int cursor) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    void FocusMainFrame() override;
+    void RestoreCurrentDirectory() override;
     void ResetGraphBitmap() override;
     void ResetLineBitmap() override;
     void SetStatusText(const CString& text) override;

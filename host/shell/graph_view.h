@@ -68,6 +68,8 @@ public:
     // they are close); zoom out at the press point with out set.
     void ZoomGraph(int graph, const CPoint& press, const CPoint& end, bool out);
     int GetToolCursor() const { return m_iCursorId; }
+    // Remembers the tool's cursor id (0: the default cursor) and shows it.
+    void SetToolCursor(int id);
 
     // The time graph's scroll bar: shown only in the time mode.
     void ShowTimeScrollBar(bool show);
@@ -95,7 +97,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void SetToolCursor(int id);
 
     CBitmap m_LineBmp;
     std::unique_ptr<CDC> m_WindowDC;
