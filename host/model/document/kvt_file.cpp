@@ -8,6 +8,7 @@
 #include "host/commfunc/file_ctrl.h"
 #include "host/commfunc/string_conv.h"
 #include "host/model/document/doc_strings.h"
+#include "host/model/graph_setting_info.h"
 #include "platform/number_text.h"
 
 namespace document {
@@ -292,7 +293,9 @@ int CKVTFile::WriteGraphToFile(const CGraphInfo& graph, int betweenCursors) {
     const CGraphInfo* plotted = &graph;
     CGraphInfo waves;
     if (timeMode) {
-        // The time graph's table holds the raw sampled waves.
+        // The time graph's table holds the raw sampled waves, one column
+        // pair for each of its 32 plot slots whether a wave fills it or not.
+        waves.m_GraphData.MakePlotData(model::kPlotSlots);
         if (!m_pHost->GetTempFileReadGraphData(waves)) {
             return 0;
         }

@@ -12,11 +12,13 @@
 #include "graph/graph_info.h"
 #include "host/commfunc/file_ctrl.h"
 #include "host/model/document/kvt_file.h"
+#include "host/model/document/tests/test_data.h"
 #include "platform/codec.h"
 #include "platform/message_box.h"
 
 namespace {
 
+using document::testing::read_data_file;
 using platform::message_box::ScopedResponder;
 
 // The common data as the file sees it: the graph mode, a stand-in for the
@@ -81,14 +83,6 @@ FILE* file_of(const std::string& bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
     return file;
-}
-
-std::string read_data_file(const std::string& name) {
-    const char* dir = std::getenv("AXIOTUNE_DOCUMENT_TEST_DATA");
-    std::ifstream in(std::string(dir != nullptr ? dir : ".") + "/" + name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 void add_points(CGraphData& data, int plot, std::initializer_list<tagDPOINT> points) {

@@ -1,0 +1,221 @@
+// A time-mode document through the real common data: the time-axis name, the
+// sampled waves, the slots' draw settings, the graph colours and the sampling
+// time are written after the graph, the plot table comes from the temporary
+// wave files, and the file reads back into the same bytes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/commfunc/file_ctrl.h"
+#include "host/model/axis_no_info.h"
+#include "host/model/common_data.h"
+#include "host/model/document/common_data_link.h"
+#include "host/model/document/kvt_doc.h"
+#include "host/model/document/kvt_file.h"
+#include "host/model/document/tests/test_data.h"
+#include "host/model/draw_setting_mng.h"
+#include "host/model/local_temp_data.h"
+#include "host/model/sampling_data_conv_type.h"
+#include "platform/codec.h"
+#include "platform/message_box.h"
+
+namespace {
+
+using document::testing::read_data_file;
+using platform::message_box::ScopedResponder;
+
+CKVTCommonData& common() { return CKVTCommonData::GetInstatnce(); }
+CQVDrawSettingMng& settings() { return CQVDrawSettingMng::GetInstance(); }
+std::string cp932(const char* utf8) { return platform::codec::to_cp932(utf8); }
+
+CSamplingDataItem wave(LONG number, LONG axis, const char* name, LONG type) {
+    CSamplingDataItem item;
+    EXPECT_TRUE(item.Create(number, number, CAxisNoInfo(axis, 5, name), type));
+    return item;
+}
+
+// The time graph as a measurement leaves it: two sampled waves (a speed
+// feedback of X and a control output of Z) shown in three slots, named axes,
+// own colours and a sampling time of three points.
+void set_up_time_graph() {
+    ASSERT_TRUE(common().ChangeGraphMode(1));
+    CSamplingDataList waves;
+    waves.Add(wave(0, 1, "X", 32));
+    waves.Add(wave(1, 3, "Z", 74));
+    settings().ClearData();
+    settings().Initialize(waves);
+    CKVTDrawSettingData& data = settings().GetCurrentData();
+    data.SetGraphTitleStr(CString(cp932("速度波形")));
+    data.SetOneData(2, 1, waves[0], CSamplingDataItem(), FindSamplingDataConvType(model::kConvKindDiff));
+    data.SetOneData(3, 0, waves[1], CSamplingDataItem(), FindSamplingDataConvType(model::kConvKindNone));
+    CQVAxisYSetInfo y;
+    ASSERT_TRUE(data.GetAxisYSetInfo(0, y));
+    y.m_strName = cp932("速度").c_str();
+    ASSERT_TRUE(data.SetAxisYSetInfo(0, y));
+
+    CQVAxisXSetInfo x;
+    common().GetAxisXSetInfo(x);
+    x.m_strName = "Time[ms]";
+    common().SetAxisXSetInfo(x);
+
+    CQVGraphSettingInfo colours = common().GetGraphSetInfo();
+    colours.SetGridCol(0x808080);
+    ASSERT_TRUE(colours.SetOneData(1, 0x00FF00, 0x0000FF, 2));
+    common().SetGraphSetInfo(colours);
+
+    CQVSamplingTimeData time;
+    time.SetSamplingTimeValue(3, 2, -4);
+    common().SetSamplTimeData(time);
+
+    // The raw waves, as the measurement stored them.
+    CGraphInfo raw;
+    raw.m_GraphData.MakePlotData(2);
+    raw.m_GraphData.AddDPointArray(0, {0.0, 1.0});
+    raw.m_GraphData.AddDPointArray(0, {0.0002, 2.5});
+    raw.m_GraphData.AddDPointArray(0, {0.0004, -3.0});
+    raw.m_GraphData.AddDPointArray(1, {0.0, 0.125});
+    raw.m_GraphData.AddDPointArray(1, {0.0002, -0.5});
+    ASSERT_TRUE(CQVLocalTempData::GetInstance().WriteTempFiles(raw));
+}
+
+// Everything the file stores goes back to its defaults, and the program is
+// in XY mode, so the read must bring all of it back.
+void forget_time_graph() {
+    settings().ClearData();
+    CQVAxisXSetInfo x;
+    common().GetAxisXSetInfo(x);
+    x.m_strName.Empty();
+    common().SetAxisXSetInfo(x);
+    common().InitGraphSettingData();
+    CQVSamplingTimeData none;
+    common().SetSamplTimeData(none);
+    common().ChangeGraphMode(0);
+}
+
+CGraphInfo time_graph() {
+    CGraphInfo g;
+    g.m_iGraphType = graph::kGraphStandard;
+    g.m_iGraphKind = 1;
+    g.m_Title.SetText(CString(cp932("速度波形")));
+    g.m_AxisX.SetMinValue(0.0);
+    g.m_AxisX.SetMaxValue(0.0004);
+    g.m_AxisY.SetMinValue(-5.0);
+    g.m_AxisY.SetMaxValue(5.0);
+    g.m_GraphData.MakePlotData(32);
+    return g;
+}
+
+std::string write_document(CKVTDoc& doc, const CGraphInfo& g, const CStringArray& memo) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    document::CommonDataFileHost host;
+    {
+        CKVTFile file(&doc, out, &host);
+        EXPECT_EQ(file.WriteGraph(g, 1, 0), 1);
+        EXPECT_EQ(file.WriteMemoInfo(memo), 1);
+        EXPECT_EQ(file.WritePlotType(g), 1);
+    }
+    std::fclose(out);
+    std::string bytes(buffer, size);
+    std::free(buffer);
+    return bytes;
+}
+
+class TimeDocumentFile : public ::testing::Test {
+protected:
+    void TearDown() override {
+        forget_time_graph();
+        CQVLocalTempData::GetInstance().DeleteTempDir();
+    }
+    document::DocHost host;
+    CKVTDoc doc{&host};
+};
+
+TEST_F(TimeDocumentFile, IsWrittenAsTheGoldenFileAndReadsBackToTheSameBytes) {
+    set_up_time_graph();
+    CStringArray memo;
+    memo.Add(CString(cp932("ﾒﾓ")));
+    const std::string written = write_document(doc, time_graph(), memo);
+    const std::string golden = read_data_file("time_common.kvt");
+    if (written != golden) {
+        std::ofstream(::testing::TempDir() + "document-actual-time_common.kvt", std::ios::binary)
+            << written;
+    }
+    ASSERT_EQ(written, golden) << "actual bytes in " << ::testing::TempDir();
+
+    forget_time_graph();
+    // The table alone must give the waves back: the temporary files go.
+    ASSERT_TRUE(CQVLocalTempData::GetInstance().DeleteTempDir());
+    CGraphInfo back;
+    CStringArray memoBack;
+    {
+        ScopedResponder boxes;
+        FILE* in = std::tmpfile();
+        std::fwrite(golden.data(), 1, golden.size(), in);
+        std::rewind(in);
+        document::CommonDataFileHost fileHost;
+        CKVTFile file(&doc, in, &fileHost);
+        EXPECT_NE(file.ReadGraphFromFile(back, memoBack), 0);
+        std::fclose(in);
+        EXPECT_TRUE(boxes.responder.boxes().empty());
+    }
+    ASSERT_TRUE(common().IsTimeMode());
+
+    // What the blocks carry, as the program sees it after the read.
+    CQVAxisXSetInfo x;
+    common().GetAxisXSetInfo(x);
+    EXPECT_EQ(x.m_strName, CString("Time[ms]"));
+    const CSamplingDataList& waves = settings().GetCurrentData().GetOrgSamplDataList();
+    ASSERT_EQ(waves.GetSize(), 2);
+    EXPECT_EQ(waves[1].GetCtrlNo(), 3);  // derived from the control-output id
+    EXPECT_EQ(std::string(settings().GetGraphTitleStr()), cp932("速度波形"));
+    EXPECT_EQ(settings().GetWaveShowFlag(2), 1);
+    EXPECT_EQ(settings().GetWaveShowFlag(3), 0);
+    EXPECT_EQ(settings().GetConvTypeID(2), model::kConvKindDiff);
+    CQVAxisYSetInfo y;
+    ASSERT_TRUE(settings().GetAxisYSetInfo(0, y));
+    EXPECT_EQ(std::string(y.m_strName), cp932("速度"));
+    EXPECT_EQ(common().GetGraphSetInfo().GetGridCol(), COLORREF(0x808080));
+    COLORREF waveColour = 0;
+    COLORREF plotColour = 0;
+    int figure = 0;
+    ASSERT_TRUE(common().GetGraphSetInfo().GetOneData(1, waveColour, plotColour, figure));
+    EXPECT_EQ(waveColour, COLORREF(0x00FF00));
+    EXPECT_EQ(figure, 2);
+    EXPECT_EQ(common().GetSamplTimeData().m_lPointNum, 3);
+    EXPECT_EQ(common().GetSamplTimeData().m_sCycleN, -4);
+    ASSERT_EQ(back.m_GraphData.GetPlotCount(), 32);
+    EXPECT_EQ(back.m_GraphData.GetDPointArraySize(0), 3);
+    EXPECT_EQ(back.m_GraphData.GetDPointArraySize(1), 2);
+    ASSERT_EQ(memoBack.GetSize(), 1);
+
+    // The waves of the table go back to their temporary files (plot i is
+    // wave i), and the next write gives the same bytes.
+    ASSERT_TRUE(CQVLocalTempData::GetInstance().WriteTempFiles(back));
+    EXPECT_EQ(write_document(doc, back, memoBack), golden);
+}
+
+TEST_F(TimeDocumentFile, MissingTemporaryWaveFailsTheWrite) {
+    set_up_time_graph();
+    ASSERT_TRUE(CQVLocalTempData::GetInstance().DeleteTempDir());
+    ScopedResponder boxes;
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    document::CommonDataFileHost host;
+    {
+        CKVTFile file(&doc, out, &host);
+        EXPECT_EQ(file.WriteGraph(time_graph(), 1, 0), 0);
+    }
+    std::fclose(out);
+    const std::string bytes(buffer, size);
+    std::free(buffer);
+    EXPECT_EQ(bytes.find("[PlotEnd]"), std::string::npos);
+}
+
+}  // namespace
