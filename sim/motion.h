@@ -67,6 +67,8 @@ public:
     double spindle_angle() const { return m_dSpindleAngle; }          // degrees
     void set_spindle_speed(double rpm) { m_dSpindleRpm = rpm; }       // free rotation
     double spindle_speed() const { return m_dSpindleRpm; }
+    // The spindle's command angle taken over from where the spindle stands (follow-up).
+    void set_spindle_angle(double degrees) { m_dSpindleAngle = degrees; }
     // Program line of the segment that runs (or ran last).
     int line() const { return m_seg.line; }
     // While tapping: the axis the spindle follows (-1 none) and degrees per mm.

@@ -707,11 +707,30 @@ void Nc::Impl::do_reset() {
     reset_until = now + static_cast<long long>(spec.reset_hold_ms) * kTicksPerSecond / 1000;
 }
 
+// The amplifiers go servo-off while the stop is pressed. On release the
+// commands take over the positions where the axes came to rest, and the
+// amplifiers hold them.
 void Nc::Impl::set_emergency(bool on) {
+    const bool was = emergency;
     emergency = on;
     if (on) {
-        for (System& s : systems) abort_run(s);
+        for (System& s : systems) {
+            abort_run(s);
+            s.interp.set_spindle_speed(0);
+        }
+        for (Axis& a : axes) a.model.set_servo_on(false);
+        return;
     }
+    if (!was) return;
+    for (System& s : systems) {
+        std::vector<double> position;
+        for (int g : s.axes) position.push_back(axes[static_cast<std::size_t>(g)].model.signals().position_feedback);
+        s.interp.set_position(position);
+    }
+    if (!spindles.empty() && !systems.empty()) {
+        systems[0].interp.set_spindle_angle(axes[static_cast<std::size_t>(spindles[0])].model.signals().position_feedback);
+    }
+    for (Axis& a : axes) a.model.set_servo_on(true);
 }
 
 void Nc::Impl::step() {

@@ -139,9 +139,15 @@ void ServoAxis::set_parameters(const std::map<int, std::uint16_t>& servo, double
     m_dFwd = fwd_g / 100.0;
     m_dTof = s(sv::TOF, 0);
     m_dInPosition = u(sv::INP, 10) / 1000.0;  // um
+    m_bHighLimitBase = (u(sv::SSF4, 0) & 0x40) != 0;
     m_dLimit = m_plant.max_current;
+    if (m_bHighLimitBase) m_dLimit *= static_cast<double>(kLimitBaseHigh) / kLimitBaseLow;
+    m_bLimitSelected = false;
     for (int n : {sv::ILMT, sv::TLMT}) {
-        if (u(n, 0) > 0) m_dLimit = std::min(m_dLimit, static_cast<double>(u(n, 0)));
+        if (u(n, 0) > 0 && u(n, 0) < m_dLimit) {
+            m_dLimit = u(n, 0);
+            m_bLimitSelected = true;
+        }
     }
     const int ssf1 = u(sv::SSF1, 0), ssf5 = u(sv::SSF5, 0);
     m_nLmcType = (ssf5 & 0x2) ? 3 : (((ssf1 >> 8) & 0x3) ? 2 : 0);
@@ -182,22 +188,96 @@ void ServoAxis::set_parameters(const std::map<int, std::uint16_t>& servo, double
 void ServoAxis::set_position(double mm) {
     const double theta = mm / m_dMmPerRad;
     m_x = {theta, 0, theta, 0};
-    // At rest the integrator holds the gravity torque.
-    m_dIntegrator = (m_plant.gravity - m_dTof) * m_plant.rated_current / 100.0;
-    m_dCurrent = m_dDelayed = m_plant.gravity;
-    m_dCmdPrev = mm;
-    m_dVelPrev = 0;
-    m_dLead = 0;
     m_dTable = mm;
     m_dFriction = 0;
-    m_dLmcState = 0;
-    m_nCmdDirection = 0;
-    m_dSpeedAnglePrev = std::floor(theta * m_dSpeedPulses / kTwoPi) * kTwoPi / m_dSpeedPulses;
-    m_dNotchInput = m_dIntegrator * 100.0 / m_plant.rated_current;
-    for (auto& q : m_notch) q.x1 = q.x2 = q.y1 = q.y2 = m_dNotchInput;
+    settle_loops(mm);
     m_sig = ServoSignals{};
     m_sig.position_command = m_sig.position_feedback = m_sig.machine_position = mm;
     m_sig.current_command = m_sig.current_feedback = m_plant.gravity;
+    update_control_words(0, 0, false);
+}
+
+// Every loop at rest at the motor's position, the integrator holding gravity.
+void ServoAxis::settle_loops(double command_mm) {
+    m_dIntegrator = (m_plant.gravity - m_dTof) * m_plant.rated_current / 100.0;
+    m_dCurrent = m_dDelayed = m_plant.gravity;
+    m_dCmdPrev = command_mm;
+    m_dVelPrev = 0;
+    m_dLead = 0;
+    m_dLmcState = 0;
+    m_nCmdDirection = 0;
+    m_dSpeedAnglePrev = std::floor(m_x[0] * m_dSpeedPulses / kTwoPi) * kTwoPi / m_dSpeedPulses;
+    m_dNotchInput = m_dIntegrator * 100.0 / m_plant.rated_current;
+    for (auto& q : m_notch) q.x1 = q.x2 = q.y1 = q.y2 = m_dNotchInput;
+}
+
+double ServoAxis::feedback_mm() const {
+    return std::floor(m_x[0] * m_dPosPulses / kTwoPi) * kTwoPi / m_dPosPulses * m_dMmPerRad;
+}
+
+void ServoAxis::set_servo_on(bool on) {
+    if (on == m_bServoOn) return;
+    m_bServoOn = on;
+    if (on) {
+        // The holding brake releases as the loops take the load.
+        settle_loops(feedback_mm());
+    }
+}
+
+void ServoAxis::update_control_words(double speed_cmd_rpm, double speed_fb_rpm, bool limited) {
+    constexpr std::uint16_t kBit0 = 1u << 0, kBit1 = 1u << 1, kBit12 = 1u << 12;
+    auto bit = [](bool b, int n) { return static_cast<std::uint16_t>(b ? 1u << n : 0u); };
+    const bool on = m_bServoOn;
+    const bool in_position = on && std::fabs(m_sig.droop) <= m_dInPosition;
+    const bool moving = std::fabs(speed_fb_rpm) >= kZeroSpeedRpm;
+    m_sig.control_out[0] = static_cast<std::uint16_t>((on ? kBit0 | kBit1 : 0) | (in_position ? kBit12 : 0));
+    m_sig.control_out[1] = on && limited ? kBit12 : 0;
+    m_sig.control_out[2] = moving ? 0 : kBit0;
+    m_sig.control_out[3] = static_cast<std::uint16_t>(bit(moving && speed_fb_rpm > 0, 0) | bit(moving && speed_fb_rpm < 0, 1));
+    m_sig.control_out[4] = static_cast<std::uint16_t>(bit(!on && moving, 0) | bit(!on && m_plant.gravity != 0, 1));
+    m_sig.control_out[5] = bit(on && std::fabs(speed_cmd_rpm - speed_fb_rpm) <= kSpeedReachedRpm, 0);
+
+    std::uint16_t notches = 0;
+    for (int n = 0; n < 4; ++n) notches |= bit(m_bNotch[n], n);
+    m_sig.control_in[0] = static_cast<std::uint16_t>(bit(on, 0) | bit(on, 1) | bit(m_bLimitSelected, 4));
+    m_sig.control_in[1] = static_cast<std::uint16_t>(notches | bit(m_nLmcType == 2, 4) | bit(m_nLmcType == 3, 5));
+    m_sig.control_in[2] = static_cast<std::uint16_t>(bit(m_injection[0] != 0, 0) | bit(m_injection[1] != 0, 1) |
+                                                     bit(m_injection[2] != 0, 2));
+    m_sig.control_in[3] = static_cast<std::uint16_t>(bit(m_dLeadZero > 0 && m_dLeadPole > 0, 0) |
+                                                     bit(m_dFwd != 0, 1) | bit(m_dFfc != 0, 2));
+    m_sig.control_in[4] = bit(m_bHighLimitBase, 0);
+    m_sig.control_in[5] = static_cast<std::uint16_t>(bit(on && speed_cmd_rpm > 0, 0) | bit(on && speed_cmd_rpm < 0, 1));
+}
+
+// Servo off: the bridge carries no current; the dynamic brake and, with a
+// weight on the axis, the holding brake act on the motor.
+void ServoAxis::servo_off_tick(double cmd) {
+    const double cur2nm = m_plant.rated_current / 100.0 * m_plant.torque_constant;
+    // The dynamic brake stops the free motor within some 20 ms.
+    const double brake = total_inertia() * 50.0;  // Nm per rad/s
+    const double hold = m_plant.gravity * cur2nm;
+    double w_fb = 0;
+    for (int sub = 0; sub < kSubSteps; ++sub) {
+        const double q = std::floor(m_x[0] * m_dSpeedPulses / kTwoPi) * kTwoPi / m_dSpeedPulses;
+        w_fb = (q - m_dSpeedAnglePrev) / m_dH;
+        m_dSpeedAnglePrev = q;
+        m_dCurrent += m_dCurrentAlpha * (0.0 - m_dCurrent);  // the last current dies away
+        m_dDelayed = 0;
+        step_mechanics(m_dCurrent * cur2nm - brake * m_x[1] + hold);
+    }
+    follow_backlash();
+    const double feedback = feedback_mm();
+    m_dCmdPrev = cmd;
+    m_dVelPrev = 0;
+    m_sig.position_command = cmd;
+    m_sig.position_feedback = feedback;
+    m_sig.machine_position = m_dTable;
+    m_sig.droop = cmd - feedback;
+    m_sig.speed_command = 0;
+    m_sig.speed_feedback = w_fb * kRpm;
+    m_sig.current_command = 0;
+    m_sig.current_feedback = m_dCurrent;
+    update_control_words(0, m_sig.speed_feedback, false);
 }
 
 double ServoAxis::friction_step(double delta_mm) {
@@ -211,7 +291,32 @@ double ServoAxis::friction_step(double delta_mm) {
     return m_dFriction;
 }
 
+// One sub-step of the mechanics under the motor torque [Nm], friction and gravity on the load.
+void ServoAxis::step_mechanics(double motor_nm) {
+    const double cur2nm = m_plant.rated_current / 100.0 * m_plant.torque_constant;
+    const double load_before = m_x[2];
+    const double tl = -(m_dFriction + m_plant.gravity) * cur2nm;
+    std::array<double, 4> next{};
+    for (int r = 0; r < 4; ++r) {
+        next[r] = m_phi[r * 4] * m_x[0] + m_phi[r * 4 + 1] * m_x[1] + m_phi[r * 4 + 2] * m_x[2] +
+                  m_phi[r * 4 + 3] * m_x[3] + m_gm[r] * motor_nm + m_gl[r] * tl;
+    }
+    m_x = next;
+    friction_step((m_x[2] - load_before) * m_dMmPerRad);
+}
+
+// The table follows the load through the backlash.
+void ServoAxis::follow_backlash() {
+    const double load = m_x[2] * m_dMmPerRad, half = m_plant.backlash / 2;
+    if (load - m_dTable > half) m_dTable = load - half;
+    if (load - m_dTable < -half) m_dTable = load + half;
+}
+
 void ServoAxis::tick(double command_mm) {
+    if (!m_bServoOn) {
+        servo_off_tick(command_mm);
+        return;
+    }
     const double cmd = command_mm + m_injection[2];
     const double vel = (command_mm - m_dCmdPrev) / m_dPeriod;  // mm/s
     const double acc = (vel - m_dVelPrev) / m_dPeriod;
@@ -221,7 +326,7 @@ void ServoAxis::tick(double command_mm) {
     const double to_pct = 100.0 / m_plant.rated_current;
 
     // Position loop.
-    const double feedback = std::floor(m_x[0] * m_dPosPulses / kTwoPi) * kTwoPi / m_dPosPulses * m_dMmPerRad;
+    const double feedback = feedback_mm();
     const double e = cmd - feedback;
     double p = m_dPgn1 * e;
     if (m_dLeadZero > 0 && m_dLeadPole > 0) {
@@ -275,20 +380,9 @@ void ServoAxis::tick(double command_mm) {
         }
         m_dDelayed = i_cmd;
 
-        const double load_before = m_x[2];
-        const double tm = m_dCurrent * cur2nm;
-        const double tl = -(m_dFriction + m_plant.gravity) * cur2nm;
-        std::array<double, 4> next{};
-        for (int r = 0; r < 4; ++r) {
-            next[r] = m_phi[r * 4] * m_x[0] + m_phi[r * 4 + 1] * m_x[1] + m_phi[r * 4 + 2] * m_x[2] +
-                      m_phi[r * 4 + 3] * m_x[3] + m_gm[r] * tm + m_gl[r] * tl;
-        }
-        m_x = next;
-        friction_step((m_x[2] - load_before) * m_dMmPerRad);
+        step_mechanics(m_dCurrent * cur2nm);
     }
-    const double load = m_x[2] * m_dMmPerRad, half = m_plant.backlash / 2;
-    if (load - m_dTable > half) m_dTable = load - half;
-    if (load - m_dTable < -half) m_dTable = load + half;
+    follow_backlash();
 
     m_sig.position_command = cmd;
     m_sig.position_feedback = feedback;
@@ -298,9 +392,7 @@ void ServoAxis::tick(double command_mm) {
     m_sig.speed_feedback = w_fb * kRpm;
     m_sig.current_command = i_cmd;
     m_sig.current_feedback = m_dCurrent;
-    constexpr std::uint16_t kBit12 = 1u << 12;
-    m_sig.control_out[0] = std::fabs(e) <= m_dInPosition ? kBit12 : 0;
-    m_sig.control_out[1] = limited ? kBit12 : 0;
+    update_control_words(m_sig.speed_command, m_sig.speed_feedback, limited);
 }
 
 std::int64_t ServoAxis::raw_signal(int code, double value, int current_factor) const {

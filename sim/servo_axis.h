@@ -34,6 +34,14 @@
 // load and the table, and current noise from a seeded generator. The encoder
 // quantises the motor angle to RNG2 (speed) and RNG1 (position) thousand
 // pulses per turn; PIT [mm per screw turn], PC1:PC2 (motor to screw) scale it.
+// Current-limit base: the amplifier's maximum current is the lower of its two
+// bases (5456 units); SSF4 bit 6 selects the higher one (6138 units), which
+// raises the maximum in that ratio. ILMT and TLMT lower it from there.
+// Servo off (emergency stop): no torque from the current loop; the drive's
+// dynamic brake (a torque against the motor speed) stops the motor, and on an
+// axis with a gravity load the holding brake carries the weight. The encoders
+// keep following the mechanics. Servo on again starts every loop afresh at
+// the position where the mechanics stand.
 namespace sim {
 
 // Servo parameter numbers.
@@ -74,7 +82,20 @@ struct ServoSignals {
     double current_feedback = 0;   // %
     // Control outputs of the amplifier (words 1 to 6): bit 12 of word 1 is
     // "in position" (droop within INP), of word 2 "current at its limit".
+    // Word 1 bit 0 ready, bit 1 servo on; word 3 bit 0 zero speed (motor
+    // below kZeroSpeedRpm); word 4 bit 0 turning forward, bit 1 backward;
+    // word 5 bit 0 dynamic brake acting, bit 1 holding brake applied; word 6
+    // bit 0 speed at its command (within kSpeedReachedRpm).
     std::array<std::uint16_t, 6> control_out{};
+    // Control inputs, what the NC commands the amplifier (words 1 to 6): word 1
+    // bit 0 ready on, bit 1 servo on, bit 4 current limit (ILMT, TLMT)
+    // selected; word 2 bits 0-3 notch filters 1, 2, 4, 5 on, bit 4 lost-motion
+    // compensation type 2, bit 5 type 3; word 3 bits 0-2 excitation added to
+    // the current, speed, position command; word 4 bit 0 position-loop lead,
+    // bit 1 velocity feed forward, bit 2 acceleration feed forward; word 5
+    // bit 0 the higher current-limit base; word 6 bit 0 speed command
+    // forward, bit 1 backward.
+    std::array<std::uint16_t, 6> control_in{};
 };
 
 enum class Injection { current = 0, speed = 1, position = 2 };
@@ -82,6 +103,10 @@ enum class Injection { current = 0, speed = 1, position = 2 };
 class NCSIM_API ServoAxis {
 public:
     static constexpr int kSubSteps = 2;
+    static constexpr double kZeroSpeedRpm = 50;
+    static constexpr double kSpeedReachedRpm = 50;
+    // Current-limit bases (drive units) chosen by SSF4 bit 6.
+    static constexpr int kLimitBaseLow = 5456, kLimitBaseHigh = 6138;
 
     ServoAxis() = default;
     ServoAxis(const PlantSpec& plant, double period_s);
@@ -96,6 +121,10 @@ public:
     // An excitation added at a point of the loops, in that point's units
     // (% of rated current, r/min, mm), held until changed.
     void set_injection(Injection point, double value) { m_injection[static_cast<int>(point)] = value; }
+    // Servo on or off (emergency stop). Switching on holds the position where
+    // the motor stands: the next command should be that position.
+    void set_servo_on(bool on);
+    bool servo_on() const { return m_bServoOn; }
 
     const ServoSignals& signals() const { return m_sig; }
     const PlantSpec& plant() const { return m_plant; }
@@ -121,6 +150,12 @@ private:
         double step(double x);
     };
     void build_mechanics();
+    void settle_loops(double command_mm);
+    void servo_off_tick(double cmd);
+    void step_mechanics(double motor_nm);
+    void follow_backlash();
+    double feedback_mm() const;
+    void update_control_words(double speed_cmd_rpm, double speed_fb_rpm, bool limited);
     double friction_step(double load_mm_delta);
 
     PlantSpec m_plant;
@@ -138,6 +173,8 @@ private:
     double m_dPgn1 = 33, m_dLeadZero = 0, m_dLeadPole = 0;
     double m_dKp = 0.5, m_dIntegral = 100;  // A/(rad/s), rad/s
     double m_dFfc = 0, m_dFwd = 0, m_dTof = 0, m_dLimit = 300;
+    bool m_bHighLimitBase = false, m_bLimitSelected = false;
+    bool m_bServoOn = true;
     double m_dInPosition = 0.01;  // mm
     int m_nLmcType = 0;
     double m_dLmc1 = 0, m_dLmcStiff = 0, m_dLmcVisc = 0;

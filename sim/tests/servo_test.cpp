@@ -484,3 +484,155 @@ TEST(ServoReports, RawSignalsDecodeWithTheDriveDataToThePhysicalValues) {
 }
 
 }  // namespace
+
+namespace {
+
+double peak_current(const Record& r, int axis) {
+    double peak = 0;
+    for (const auto& t : r.axes) peak = std::max(peak, std::fabs(t[static_cast<std::size_t>(axis)].current_command));
+    return peak;
+}
+
+}  // namespace
+
+// SSF4 bit 6 selects the higher of the amplifier's two current-limit bases
+// (6138 instead of 5456); ILMT lowers the limit from either. Other bits of
+// SSF4 leave it alone. A large current excitation drives the command into it.
+TEST(Acceleration, Ssf4Bit6SelectsTheHigherCurrentLimitBase) {
+    const double base = sim::PlantSpec{}.max_current, high = base * 6138.0 / 5456.0;
+    struct Case {
+        int ssf4, ilmt;
+        double limit;
+    };
+    for (const Case& c : {Case{0, 0, base}, Case{0x40, 0, high}, Case{0xBF, 0, base}, Case{0xFF, 0, high},
+                          Case{0x40, 150, 150}, Case{0x40, 320, 320}}) {
+        SCOPED_TRACE(testing::Message() << "SSF4 " << c.ssf4 << " ILMT " << c.ilmt);
+        sim::Nc nc(quiet_machine());
+        set_servo(nc, 1, sim::sv::SSF4, c.ssf4);
+        set_servo(nc, 1, sim::sv::ILMT, c.ilmt);
+        Record r;
+        nc.set_sample_hook([&](long long, const std::vector<sim::ServoSignals>& axes, const sim::ServoSignals&) {
+            r.axes.push_back(axes);
+        });
+        nc.set_injection(1, 1, sim::Injection::current, 1000);
+        nc.advance(20);
+        nc.set_sample_hook(nullptr);
+        EXPECT_NEAR(peak_current(r, 0), c.limit, 1e-9);
+        EXPECT_NEAR(nc.servo_axis(1, 1).current_limit(), c.limit, 1e-9);
+        EXPECT_EQ(r.axes.front()[0].control_out[1], 0x1000) << "at its limit";
+        const auto& in = r.axes.back()[0].control_in;
+        EXPECT_EQ(in[4] & 1, (c.ssf4 & 0x40) ? 1 : 0) << "the base the NC selected";
+        EXPECT_EQ((in[0] >> 4) & 1, c.ilmt > 0 && c.ilmt < high ? 1 : 0) << "a limit parameter in force";
+    }
+}
+
+// Emergency stop: no torque, the moving axis is braked to rest and its
+// feedback follows it beyond the command; the weighted axis is held by its
+// brake. Released, the commands take over where the axes stand and the
+// amplifiers hold there.
+TEST(EmergencyStop, ServoOffTheAxesCoastToRestAndReleaseHoldsWhereTheyStand) {
+    sim::Nc nc(quiet_machine());
+    ASSERT_GT(sim::default_machine().systems[0].axes[2].plant.gravity, 0) << "Z carries a weight";
+    Record r;
+    nc.set_sample_hook([&](long long, const std::vector<sim::ServoSignals>& axes, const sim::ServoSignals&) {
+        r.axes.push_back(axes);
+    });
+    ASSERT_EQ(nc.put_file(simtest::kSlot, simtest::program({"G91G01X100.F3000.", "M30"})), sim::kOk);
+    ASSERT_EQ(nc.select_program(1, "99999999"), sim::kOk);
+    nc.emergency_stop_after_start(simtest::ticks(0.5));
+    nc.press_cycle_start();
+    nc.advance(simtest::ticks(1.0));
+    nc.set_sample_hook(nullptr);
+    ASSERT_EQ(nc.condition(1), sim::kCondEmergency);
+
+    std::size_t stop = 0;
+    while (stop < r.axes.size() && (r.axes[stop][0].control_out[0] & 2)) ++stop;
+    ASSERT_GT(stop, std::size_t(100));
+    ASSERT_LT(stop, r.axes.size() - 100);
+    const auto& before = r.axes[stop - 1];
+    EXPECT_EQ(before[0].control_out[0] & 3, 3) << "ready and servo on";
+    EXPECT_EQ(before[0].control_in[0] & 3, 3);
+    EXPECT_NEAR(before[0].speed_feedback, 300, 30) << "50 mm/s on a 10 mm screw";
+    bool braking = false;
+    for (std::size_t t = stop; t < r.axes.size(); ++t) {
+        for (const auto& a : r.axes[t]) {
+            EXPECT_EQ(a.current_command, 0);
+            EXPECT_EQ(a.speed_command, 0);
+            EXPECT_EQ(a.control_out[0] & 3, 0);
+            EXPECT_EQ(a.control_in[0] & 3, 0);
+        }
+        braking = braking || (r.axes[t][0].control_out[4] & 1);
+    }
+    EXPECT_TRUE(braking) << "the dynamic brake acted";
+    EXPECT_LT(std::fabs(r.axes[stop + 25][0].current_feedback), 1.0) << "the current is gone within ~5 ms";
+    const auto& end = r.axes.back();
+    EXPECT_EQ(end[0].control_out[2] & 1, 1) << "zero speed";
+    EXPECT_EQ(std::fabs(end[0].speed_feedback), 0);
+    const double coast = end[0].position_feedback - before[0].position_feedback;
+    EXPECT_GT(coast, 0.1) << "the feedback followed the coasting table";
+    EXPECT_LT(coast, 3);
+    EXPECT_NEAR(end[0].machine_position, end[0].position_feedback, sim::PlantSpec{}.backlash + 1e-3);
+    EXPECT_NEAR(end[0].droop, nc.position(1)[0] - end[0].position_feedback, 1e-9) << "the droop stays measured";
+    EXPECT_NEAR(end[2].position_feedback, before[2].position_feedback, 0.002) << "the brake holds the weight";
+    EXPECT_EQ(end[2].control_out[4] & 2, 2);
+
+    nc.reset();
+    nc.advance(2);
+    EXPECT_FALSE(nc.servo_axis(1, 1).servo_on()) << "a reset does not lift the stop";
+
+    nc.set_emergency_stop(false);
+    const std::vector<double> at_release = {end[0].position_feedback, end[1].position_feedback,
+                                            end[2].position_feedback};
+    for (std::size_t j = 0; j < 3; ++j) EXPECT_NEAR(nc.position(1)[j], at_release[j], 1e-6);
+    nc.advance(simtest::ticks(0.5));
+    for (int j = 0; j < 3; ++j) {
+        SCOPED_TRACE(j);
+        const sim::ServoAxis a = nc.servo_axis(1, j + 1);
+        EXPECT_TRUE(a.servo_on());
+        EXPECT_EQ(a.signals().control_out[0], 0x1003) << "ready, servo on and in position";
+        EXPECT_NEAR(a.signals().position_feedback, at_release[static_cast<std::size_t>(j)], 0.002);
+    }
+    EXPECT_NEAR(nc.servo_axis(1, 3).signals().current_feedback, 15, 2) << "the loops carry the weight again";
+}
+
+// The control words against what the NC sets and what the amplifier does,
+// along a move out and back.
+TEST(ControlWords, InputsFollowTheSettingsAndOutputsTheMotion) {
+    sim::Nc nc(quiet_machine());
+    set_servo(nc, 1, sim::sv::FHz2, 900);
+    set_servo(nc, 1, sim::sv::SSF1, 0x100);  // lost motion type 2
+    set_servo(nc, 1, sim::sv::FFC, 50);
+    const Record r = run(nc, {"G91G01X20.F3000.", "G01X-20.", "M30"});
+    int forward = 0, backward = 0, reached = 0;
+    for (const auto& t : r.axes) {
+        const sim::ServoSignals& x = t[0];
+        EXPECT_EQ(x.control_in[1], 0x12) << "notch 2 and lost-motion type 2";
+        EXPECT_EQ(x.control_in[3] & 6, 4) << "acceleration feed forward, no velocity feed forward";
+        EXPECT_EQ(x.control_in[2], 0);
+        EXPECT_EQ(x.control_in[5] & 1, x.speed_command > 0 ? 1 : 0);
+        EXPECT_EQ((x.control_in[5] >> 1) & 1, x.speed_command < 0 ? 1 : 0);
+        const bool moving = std::fabs(x.speed_feedback) >= sim::ServoAxis::kZeroSpeedRpm;
+        EXPECT_EQ(x.control_out[2] & 1, moving ? 0 : 1);
+        // Constant feed, out and back.
+        const bool out = x.position_command > 5 && x.position_command < 15;
+        if (out && x.speed_command > 250) {
+            ++forward;
+            EXPECT_EQ(x.control_out[3], 1);
+            reached += x.control_out[5] & 1;
+        } else if (out && x.speed_command < -250) {
+            ++backward;
+            EXPECT_EQ(x.control_out[3], 2);
+            reached += x.control_out[5] & 1;
+        }
+    }
+    EXPECT_GT(forward, 500);
+    EXPECT_GT(backward, 500);
+    EXPECT_GT(reached, (forward + backward) * 9 / 10) << "speed at its command at constant feed";
+    EXPECT_EQ(r.axes.back()[0].control_out[5] & 1, 1);
+
+    nc.set_injection(1, 1, sim::Injection::speed, 5);
+    nc.set_injection(1, 2, sim::Injection::position, 0.001);
+    nc.advance(1);
+    EXPECT_EQ(nc.servo_axis(1, 1).signals().control_in[2], 2);
+    EXPECT_EQ(nc.servo_axis(1, 2).signals().control_in[2], 4);
+}
