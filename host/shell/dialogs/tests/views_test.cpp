@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 
 #include "dialog_fakes.h"
 #include "graph/view_pattern.h"
@@ -26,7 +29,10 @@
 #include "host/shell/dialogs/select_droop_return_dlg.h"
 #include "host/shell/dialogs/select_search_dlg.h"
 #include "host/shell/dialogs/switch_graph.h"
+#include "platform/qt/color_dialog.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/uikit/dialog_view.h"
+#include "platform/qt/uikit/modal_runner.h"
 
 namespace {
 
@@ -195,6 +201,107 @@ TEST(DialogViews, AxisSettingWithItsSlotPage) {
         ASSERT_NE(pane, nullptr);
         EXPECT_GE(pane->findChildren<QLineEdit*>().size(), 8);
     });
+}
+
+// Runs then inside the next modal window's event loop.
+void when_shown(std::function<void()> then) { QTimer::singleShot(0, std::move(then)); }
+
+TEST(OnScreen, TheSaveDialogShowsItsOptionsBesideTheBrowserAndFollowsItsFileType) {
+    view::ScopedQtUiKit screen;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    CSaveMemoDlg save(FALSE, "kvt", "a.kvt", dialogs::kOfnEnableTemplate, "KVT(*.kvt)|*.kvt|PlotData(*.csv)|*.csv||");
+    save.m_ofn.lpstrInitialDir = folder.path().toStdString().c_str();
+    bool shown = false;
+    when_shown([&shown] {
+        auto* browser = dynamic_cast<platform::qt::FileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(browser, nullptr);
+        shown = true;
+        view::ControlPanel* panel = nullptr;
+        for (QWidget* child : browser->findChildren<QWidget*>()) {
+            if (auto* p = dynamic_cast<view::ControlPanel*>(child)) panel = p;
+        }
+        ASSERT_NE(panel, nullptr);
+        // Only the options are left in the panel: the browser has the name and type.
+        EXPECT_TRUE(bound<QLineEdit>(*panel, dialogs::FileDialog::kFileName)->isHidden());
+        auto* graphOnly = bound<QRadioButton>(*panel, CSaveMemoDlg::kFirst);
+        auto* withMemo = bound<QRadioButton>(*panel, CSaveMemoDlg::kSecond);
+        EXPECT_FALSE(withMemo->isHidden());
+        withMemo->click();
+        auto* types = browser->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(types, nullptr);
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        emit types->textActivated(types->itemText(1));
+        EXPECT_TRUE(graphOnly->isChecked());
+        EXPECT_FALSE(withMemo->isEnabled());
+        browser->findChild<QLineEdit*>("fileNameEdit")->setText("plots.csv");
+        browser->accept();
+    });
+    EXPECT_EQ(save.DoModal(), IDOK);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(save.m_iMode, 0);
+    EXPECT_EQ(save.GetFilterIndex(), 2);
+    EXPECT_EQ(std::string(save.GetPathName().view()), QDir(folder.path()).absolutePath().toStdString() + "/plots.csv");
+}
+
+TEST(OnScreen, CancellingTheOpenDialogEndsItWithCancel) {
+    view::ScopedQtUiKit screen;
+    CReadPlotDlg read(TRUE, "csv", nullptr, dialogs::kOfnEnableTemplate, "PlotData(*.csv)|*.csv||");
+    when_shown([] {
+        if (auto* browser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) browser->reject();
+    });
+    EXPECT_EQ(read.DoModal(), IDCANCEL);
+    EXPECT_TRUE(read.GetPathName().IsEmpty());
+}
+
+TEST(OnScreen, TheColourChooserHandsBackItsColour) {
+    view::ScopedQtUiKit screen;
+    CColorDialog chooser(RGB(1, 2, 3));
+    when_shown([] {
+        auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(platform::qt::to_colorref(dialog->currentColor()), RGB(1, 2, 3));
+        dialog->setCurrentColor(QColor(9, 8, 7));
+        dialog->accept();
+    });
+    EXPECT_EQ(chooser.DoModal(), IDOK);
+    EXPECT_EQ(chooser.GetColor(), RGB(9, 8, 7));
+    CColorDialog cancelled(RGB(1, 2, 3));
+    when_shown([] {
+        if (auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+    EXPECT_EQ(cancelled.GetColor(), RGB(1, 2, 3));
+}
+
+TEST(OnScreen, ColourButtonsPaintTheirColourAndShowWhenPressed) {
+    FakeHost host;
+    CQVGraphSettingInfo info;
+    info.SetOneData(0, RGB(10, 20, 30), RGB(200, 100, 0), 0);
+    CKVTCommonData::m_lpcKvtCommData.SetGraphSetInfo(info);
+    view::ScopedQtUiKit screen;
+    CGraphSettingDlg dialog;
+    bool checked = false;
+    when_shown([&checked] {
+        auto* window = dynamic_cast<view::DialogView*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        auto* wave = bound<QPushButton>(window->panel(), CGraphSettingDlg::kWaveColor);
+        auto* plot = bound<QPushButton>(window->panel(), CGraphSettingDlg::kPlotColor);
+        const QPoint middle = wave->rect().center();
+        EXPECT_EQ(QColor(wave->grab().toImage().pixel(middle)), QColor(10, 20, 30));
+        EXPECT_EQ(QColor(plot->grab().toImage().pixel(plot->rect().center())), QColor(200, 100, 0));
+        const QRgb raisedCorner = wave->grab().toImage().pixel(0, 0);
+        wave->setDown(true);
+        const QImage pressed = wave->grab().toImage();
+        EXPECT_NE(pressed.pixel(0, 0), raisedCorner);
+        EXPECT_EQ(QColor(pressed.pixel(middle)), QColor(10, 20, 30));
+        wave->setDown(false);
+        checked = true;
+        window->reject();
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(checked);
 }
 
 }  // namespace
