@@ -170,4 +170,45 @@ TEST_F(DrawSetting, TheGraphSettingButtonAppliesFirst) {
     EXPECT_EQ(driver.unscripted(), 0);
 }
 
+// The point limit of a page comes from the measured waves' point counts: the
+// document's graph holds 1000000, 1 and 1 points for the three waves and the
+// plug-in's longest wave 310721, so with all three shown page 1 is at the
+// limit of 1310721 points.
+TEST_F(DrawSetting, AtAPagesPointLimitWavesCanBeSwitchedOffButNotOn) {
+    manager.Initialize(waves(3));
+    host.docGraphs.push_back(dialogs::testing::make_graph(
+        {std::vector<tagDPOINT>(1000000), std::vector<tagDPOINT>(1), std::vector<tagDPOINT>(1)}));
+    host.pluginGraphs.push_back(dialogs::testing::make_graph({std::vector<tagDPOINT>(310721)}));
+    ASSERT_TRUE(manager.RestoreWaveData(0, 0, 0));
+    ASSERT_EQ(manager.GetCurrentData().IsPointInLimit(0), 0);
+
+    D dialog(1, manager, 1, "", "");
+    Driver driver;
+    ASSERT_TRUE(driver.open(dialog));
+    for (UINT r = 0; r < 3; ++r) {
+        EXPECT_TRUE(driver.enabled(D::kShow + r)) << r;
+        EXPECT_EQ(dialog.IsDlgButtonChecked(D::kShow + r), BST_CHECKED) << r;
+    }
+    EXPECT_FALSE(driver.enabled(D::kShow + 3));  // no wave in the slot
+
+    // One point less is still too many: the wave goes off and cannot come back.
+    ASSERT_TRUE(driver.check(D::kShow + 2, false));
+    EXPECT_FALSE(driver.enabled(D::kShow + 2));
+    EXPECT_FALSE(driver.check(D::kShow + 2, true));
+    EXPECT_EQ(dialog.GetWorkingCopy().GetWaveShowFlag(2), 0);
+
+    // Without the long wave there is room: every wave can be switched on again.
+    ASSERT_TRUE(driver.check(D::kShow, false));
+    EXPECT_EQ(dialog.GetWorkingCopy().IsPointInLimit(0), 1);
+    for (UINT r = 0; r < D::kRows; ++r) EXPECT_TRUE(driver.enabled(D::kShow + r)) << r;
+    ASSERT_TRUE(driver.check(D::kShow + 2, true));
+    EXPECT_EQ(dialog.GetWorkingCopy().GetWaveShowFlag(2), 1);
+
+    // Switching the long wave on again reaches the limit: the others stay on and switchable off.
+    ASSERT_TRUE(driver.check(D::kShow, true));
+    EXPECT_EQ(dialog.GetWorkingCopy().IsPointInLimit(0), 0);
+    for (UINT r = 0; r < 3; ++r) EXPECT_TRUE(driver.enabled(D::kShow + r)) << r;
+    EXPECT_FALSE(driver.enabled(D::kShow + 3));
+}
+
 }  // namespace
