@@ -303,12 +303,18 @@ bool CKVTDoc::WriteGraphFile(const CString& path, const CGraphInfo& graph, bool 
     std::fclose(out);
     std::string bytes(buffer != nullptr ? buffer : "", size);
     std::free(buffer);
+    // A graph that could not be written whole (a time graph whose temporary
+    // waves cannot be read) never replaces the file with a cut-off one.
+    if (result != 1) {
+        message(kIdsFileReadWrite, MB_ICONWARNING);
+        return false;
+    }
     std::error_code error;
     if (!platform::fs::write_file_atomic(std::filesystem::path(path.GetString()), bytes, error)) {
         message(kIdsFileReadWrite, MB_ICONWARNING);
         return false;
     }
-    return result == 1;
+    return true;
 }
 
 void CKVTDoc::SaveGraphFile(int n, int mode) {

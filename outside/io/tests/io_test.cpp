@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "graph/draw_graph.h"
@@ -14,7 +16,10 @@
 #include "graph/graph_info.h"
 #include "graph/text_info.h"
 #include "host/model/common_data.h"
+#include "host/model/document/document_hooks.h"
 #include "host/model/document/kvt_doc.h"
+#include "host/model/local_temp_data.h"
+#include "platform/paths.h"
 #include "platform/dynamic_library.h"
 #include "platform/message_box.h"
 
@@ -94,10 +99,44 @@ public:
         path = openPath;
         return !openPath.IsEmpty();
     }
+    bool AskSavePath(int, const CString&, const CString&, document::SaveChoice& choice) override {
+        choice.path = savePath;
+        choice.extension = "kvt";
+        choice.filterIndex = 1;
+        choice.memoMode = 1;
+        return true;
+    }
+    bool IsMemoEmpty() override { return memo.GetSize() == 0; }
+    void AppendMemoLines(const CStringArray& lines) override { memo.Append(lines); }
+    void GetMemoLines(int, CStringArray& lines) override { lines.Copy(memo); }
 
     void* module = nullptr;
     CString openPath;
+    CString savePath;
+    CStringArray memo;
 };
+
+// The shell's plug-in side of the data model's hooks, over the module.
+class IoHooks : public document::DocumentHostHooks {
+public:
+    IoHooks(CKVTDoc* doc, IoHost& host) : DocumentHostHooks(doc), m_host(host) {}
+    CGraphInfo* GetPluginGraph(int n) override { return m_host.GetPluginGraphInfoPtr(n); }
+    bool PluginHasPlotData() override {
+        CGraphInfo* graph = GetPluginGraph(0);
+        return graph != nullptr && graph->m_GraphData.GetPlotCount() > 0;
+    }
+    void PluginSetGraphInfo(CGraphInfo& graph, int n) override { m_host.SetGraphInfo(graph, n); }
+
+private:
+    IoHost& m_host;
+};
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
 CGraphInfo two_point_graph(double y) {
     CGraphInfo g;
@@ -197,6 +236,58 @@ TEST(IoModule, HoldsTheGraphOfAFileOpenedWithoutPlugInAndUnloadsWhenFreed) {
     }
     host.FreePlugin();
     EXPECT_FALSE(still_loaded(library_path()));
+}
+
+// The file without its axis ranges, which the time graph sets anew when a
+// file is opened.
+std::string without_ranges(const std::string& bytes) {
+    std::istringstream in(bytes);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(",(MinMax)") == std::string::npos) out += line + "\n";
+    }
+    return out;
+}
+
+// A time-mode file opened with no plug-in comes into the module; its waves
+// go back to the temporary files, and saving gives the file again. Opened
+// once more (now over the module's graph) and saved, the bytes are stable.
+TEST(IoModule, TimeModeFileOpenedIntoTheModuleIsSavedAgainUnchanged) {
+    IoHost host;
+    const std::string golden = env("AXIOTUNE_IO_TEST_DATA") + "/time_common.kvt";
+    const std::string first = (platform::fs::user_data_dir() / "first.kvt").string();
+    const std::string second = (platform::fs::user_data_dir() / "second.kvt").string();
+    CKVTCommonData& common = CKVTCommonData::GetInstatnce();
+    common.ChangeGraphMode(0);
+    {
+        CKVTDoc doc(&host);
+        IoHooks hooks(&doc, host);
+        model::set_host_hooks(&hooks);
+        platform::message_box::ScopedResponder boxes;
+        host.openPath = CString(golden.c_str());
+        host.savePath = CString(first.c_str());
+        doc.OpenGraphFile(0);
+        EXPECT_TRUE(common.IsTimeMode());
+        ASSERT_NE(host.module, nullptr);
+        EXPECT_EQ(Entries(host.module).Size(), 1);
+        ASSERT_TRUE(doc.HasAnyPlotData());
+        doc.SaveGraphFile(0, document::kSaveAs);
+
+        host.openPath = CString(first.c_str());
+        host.savePath = CString(second.c_str());
+        host.memo.RemoveAll();
+        doc.OpenGraphFile(0);
+        EXPECT_EQ(Entries(host.module).Size(), 1);
+        doc.SaveGraphFile(0, document::kSaveAs);
+        EXPECT_TRUE(boxes.responder.boxes().empty());
+        model::set_host_hooks(nullptr);
+    }
+    const std::string bytes = file_bytes(first);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(without_ranges(bytes), without_ranges(file_bytes(golden)));
+    EXPECT_EQ(file_bytes(second), bytes);
+    common.ChangeGraphMode(0);
+    CQVLocalTempData::GetInstance().DeleteTempDir();
 }
 
 }  // namespace

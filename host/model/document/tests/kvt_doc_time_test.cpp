@@ -10,19 +10,14 @@
 #include "host/model/axis_set_info.h"
 #include "host/model/common_data.h"
 #include "host/model/document/kvt_doc.h"
+#include "host/model/document/tests/test_data.h"
 #include "host/model/draw_setting_mng.h"
 #include "platform/profile.h"
 
 namespace {
 
-class TimeHost : public document::DocHost {
+class TimeHost : public document::testing::OneGraphHost {
 public:
-    bool IsPluginLoaded() override { return true; }
-    int GetGraphInfoSize() override { return 1; }
-    void GetGraphInfo(CGraphInfo& g, int) override { g = graph; }
-    void SetGraphInfo(CGraphInfo& g, int) override { graph = g; }
-    CGraphInfo* GetPluginGraphInfoPtr(int n) override { return n == 0 ? &graph : nullptr; }
-    void StartPlugin(UINT, CGlobalInfo&) override {}
     void RedrawGraph() override { ++redraws; }
     bool AskDroopReturn(int& flag, double& width, double defaultWidth) override {
         askedFlag = flag;
@@ -33,7 +28,6 @@ public:
         return answer;
     }
 
-    CGraphInfo graph;
     int redraws = 0;
     int askedFlag = -1;
     double askedWidth = 0.0;

@@ -32,6 +32,13 @@ CKVTCommonData& common() { return CKVTCommonData::GetInstatnce(); }
 CQVDrawSettingMng& settings() { return CQVDrawSettingMng::GetInstance(); }
 std::string cp932(const char* utf8) { return platform::codec::to_cp932(utf8); }
 
+std::string read_path(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
 CSamplingDataItem wave(LONG number, LONG axis, const char* name, LONG type) {
     CSamplingDataItem item;
     EXPECT_TRUE(item.Create(number, number, CAxisNoInfo(axis, 5, name), type));
@@ -216,6 +223,44 @@ TEST_F(TimeDocumentFile, MissingTemporaryWaveFailsTheWrite) {
     const std::string bytes(buffer, size);
     std::free(buffer);
     EXPECT_EQ(bytes.find("[PlotEnd]"), std::string::npos);
+}
+
+// A plug-in holding the time graph, and a save dialog answered with a path.
+class SavingHost : public document::testing::OneGraphHost {
+public:
+    bool AskSavePath(int, const CString&, const CString&, document::SaveChoice& choice) override {
+        choice.path = path;
+        choice.extension = "kvt";
+        choice.filterIndex = 1;
+        return true;
+    }
+
+    CString path;
+};
+
+TEST_F(TimeDocumentFile, SaveWhoseWavesCannotBeReadKeepsTheOldFileAndSaysSo) {
+    set_up_time_graph();
+    const std::string path = ::testing::TempDir() + "time-save-kept.kvt";
+    std::ofstream(path, std::ios::binary) << "old document";
+    SavingHost saving;
+    saving.graph = time_graph();
+    saving.graph.m_GraphData.AddDPointArray(0, {0.0, 1.0});
+    saving.path = CString(path.c_str());
+    CKVTDoc timeDoc(&saving);
+    timeDoc.StartPluginIntoDocument(32772);
+    ASSERT_TRUE(timeDoc.HasPlotData(0));
+    CQVLocalTempData::GetInstance().DeleteTempDir();
+
+    ScopedResponder boxes;
+    timeDoc.SaveGraphFile(0, document::kSaveAs);
+    ASSERT_EQ(boxes.responder.boxes().size(), 1u);
+    EXPECT_EQ(boxes.responder.boxes()[0].text, cp932("ファイルの読み書きに失敗しました。"));
+    EXPECT_EQ(read_path(path), "old document");
+
+    // With the waves in place the same save replaces the file.
+    set_up_time_graph();
+    timeDoc.SaveGraphFile(0, document::kSaveAs);
+    EXPECT_EQ(read_path(path).rfind("[KVTFileTimeVersion],100\r\n", 0), 0u);
 }
 
 }  // namespace
