@@ -50,6 +50,7 @@ CSamplingDataItem wave(LONG number, LONG axis, const char* name, LONG type) {
 // own colours and a sampling time of three points.
 void set_up_time_graph() {
     ASSERT_TRUE(common().ChangeGraphMode(1));
+    common().InitGraphSettingData();
     CSamplingDataList waves;
     waves.Add(wave(0, 1, "X", 32));
     waves.Add(wave(1, 3, "Z", 74));
@@ -239,7 +240,6 @@ public:
 };
 
 TEST_F(TimeDocumentFile, SaveWhoseWavesCannotBeReadKeepsTheOldFileAndSaysSo) {
-    set_up_time_graph();
     const std::string path = ::testing::TempDir() + "time-save-kept.kvt";
     std::ofstream(path, std::ios::binary) << "old document";
     SavingHost saving;
@@ -247,9 +247,11 @@ TEST_F(TimeDocumentFile, SaveWhoseWavesCannotBeReadKeepsTheOldFileAndSaysSo) {
     saving.graph.m_GraphData.AddDPointArray(0, {0.0, 1.0});
     saving.path = CString(path.c_str());
     CKVTDoc timeDoc(&saving);
+    ASSERT_TRUE(common().ChangeGraphMode(1));
     timeDoc.StartPluginIntoDocument(32772);
     ASSERT_TRUE(timeDoc.HasPlotData(0));
-    CQVLocalTempData::GetInstance().DeleteTempDir();
+    set_up_time_graph();
+    ASSERT_TRUE(CQVLocalTempData::GetInstance().DeleteTempDir());
 
     ScopedResponder boxes;
     timeDoc.SaveGraphFile(0, document::kSaveAs);
