@@ -186,6 +186,55 @@ bool ShellDocHost::AskOpenPath(CString& path) {
     return true;
 }
 
+std::vector<FilterType> parse_filter(const std::string& filter) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < filter.size()) {
+        const std::size_t bar = filter.find('|', start);
+        const std::size_t end = bar == std::string::npos ? filter.size() : bar;
+        parts.push_back(filter.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<FilterType> types;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty()) break;  // "||" ends the list
+        types.push_back({parts[i], parts[i + 1]});
+    }
+    return types;
+}
+
+bool ShellDocHost::AskSavePath(int mode, const CString& filter, const CString& initial,
+                               document::SaveChoice& choice) {
+    const std::vector<FilterType> types = parse_filter(filter.str());
+    QStringList filters;
+    for (const FilterType& type : types) {
+        QString patterns = to_qt(type.patterns);
+        patterns.replace(';', ' ');
+        filters << to_qt(type.text) + " (" + patterns + ")";
+    }
+    QFileDialog dialog(frame());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(QStringLiteral("kvt"));
+    if (mode == 2) dialog.setWindowTitle(QString::fromUtf8("ｶｰｿﾙ間保存"));
+    if (!initial.IsEmpty() && initial.Find('*') < 0) dialog.selectFile(to_qt(initial.view()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    choice.path = CString(platform::codec::to_cp932(dialog.selectedFiles().front().toStdString()));
+    choice.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    if (choice.filterIndex < 1) choice.filterIndex = 1;
+    // The extension the dialog gives: the chosen type's, or the name's own.
+    const std::string& patterns = types.empty() ? std::string() : types[static_cast<size_t>(choice.filterIndex - 1)].patterns;
+    const std::size_t dot = patterns.find("*.");
+    std::string extension = dot != std::string::npos ? patterns.substr(dot + 2, patterns.find(';', dot) - dot - 2) : "";
+    const std::string path = choice.path.str();
+    const std::size_t pathDot = path.rfind('.');
+    if (pathDot != std::string::npos && path.find('/', pathDot) == std::string::npos) extension = path.substr(pathDot + 1);
+    choice.extension = CString(extension);
+    choice.memoMode = 1;
+    return true;
+}
+
 int ShellDocHost::GetFftFrqEditable() { return app().m_iFFTFrqEditable; }
 int ShellDocHost::GetMemoSaveMaxLine() { return app().m_iMemoSaveMaxLine; }
 void ShellDocHost::GetShortcutNames(CStringArray& names) {

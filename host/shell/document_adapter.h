@@ -1,6 +1,8 @@
 // host/shell/document_adapter.h
 #pragma once
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/model/document/doc_host.h"
 #include "host/model/export.h"
@@ -10,6 +12,14 @@
 class CKVTDoc;
 
 namespace shell {
+
+// One type of a file dialog's filter ("text|pattern|...||"): its text and
+// its patterns (";"-separated).
+struct FilterType {
+    std::string text;
+    std::string patterns;
+};
+AXIOTUNE_API std::vector<FilterType> parse_filter(const std::string& filter);
 
 // What the document asks of the shell: the plug-in host, the main frame, the
 // views and the file dialogs.
@@ -58,6 +68,9 @@ public:
     void ShowTimeScrollBar(bool show) override;
     void DrawRegionFrame(int region, COLORREF colour) override;
     bool AskOpenPath(CString& path) override;
+    // A save dialog over the document's filter. It offers no memo choice:
+    // the memo is always saved with the graph.
+    bool AskSavePath(int mode, const CString& filter, const CString& initial, document::SaveChoice& choice) override;
 
     int GetFftFrqEditable() override;
     int GetMemoSaveMaxLine() override;

@@ -328,7 +328,18 @@ TEST(RealDocument, TakesThePluginsGraphsThroughTheShell) {
     EXPECT_FALSE(document->IsGraphPickPromptRunning());
     EXPECT_EQ(frame.GetFunctionBar().IsCustomList(), 0);
     EXPECT_EQ(frame.GetFunctionBar().GetButtonCaption(0).str(), platform::codec::to_cp932("ﾌｧｲﾙ▼"));
+
     app.ExitInstance();
+}
+
+TEST(SaveDialogFilter, SplitsTheTypesOfTheDocumentsFilter) {
+    const auto types = shell::parse_filter("Axiotune File(*.kvt)|*.kvt|PlotData(*.csv)|*.csv|All(*.kvt/*.csv)|*.kvt;*.csv||");
+    ASSERT_EQ(types.size(), 3u);
+    EXPECT_EQ(types[0].text, "Axiotune File(*.kvt)");
+    EXPECT_EQ(types[0].patterns, "*.kvt");
+    EXPECT_EQ(types[2].patterns, "*.kvt;*.csv");
+    EXPECT_EQ(shell::parse_filter("Axiotune File(*.kvt)|*.kvt|").size(), 1u);
+    EXPECT_TRUE(shell::parse_filter("").empty());
 }
 
 TEST(SecondProcess, ExitsWithoutAWindowWhileTheFirstRuns) {
