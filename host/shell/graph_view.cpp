@@ -26,6 +26,7 @@
 #include "host/shell/document_link.h"
 #include "host/model/axis_set_info.h"
 #include "host/model/common_data.h"
+#include "host/model/two_point_cursor.h"
 #include "host/shell/print_layout.h"
 #include "host/shell/zoom.h"
 #include "host/shell/image_export.h"
@@ -46,6 +47,7 @@ constexpr DWORD kToolZoomBit = 1;
 constexpr DWORD kToolDragBit = 4;
 // Search, multi-search and the two cursor modes.
 constexpr DWORD kLineTools = 2 | 16 | 128 | 256;
+constexpr DWORD kCursorTools = model::kToolCursorShown | model::kToolCursorLinked;
 constexpr int kCursorZoomIn = 158;
 constexpr int kCursorZoomOut = 159;
 constexpr int kGraphTypeLog = 1;
@@ -404,6 +406,15 @@ void CGraphView::keyPressEvent(QKeyEvent* event) {
 
 void CGraphView::mousePressEvent(QMouseEvent* event) {
     if (OnPromptClick(event)) return;
+    // A press on a two-point cursor's handle drags that cursor, whatever tool is on.
+    if (event->button() == Qt::LeftButton && (model::host_hooks().GetToolMode() & kCursorTools) != 0) {
+        const CPoint at(event->position().toPoint().x(), event->position().toPoint().y());
+        m_iCursorDrag = CKVTCommonData::m_lpcKvtCommData.Get2PointCursorDrawer().HitTest(at);
+        if (m_iCursorDrag != 0) {
+            m_ptCursorDrag = at;
+            return;
+        }
+    }
     if (event->button() == Qt::LeftButton && (model::host_hooks().GetToolMode() & kToolDragBit) != 0) {
         const CPoint at(event->position().toPoint().x(), event->position().toPoint().y());
         m_iDragGraph = HitTestRegion(at);
@@ -433,6 +444,16 @@ void CGraphView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CGraphView::mouseMoveEvent(QMouseEvent* event) {
+    if (m_iCursorDrag != 0) {
+        if (event->buttons() & Qt::LeftButton) {
+            const CPoint at(event->position().toPoint().x(), event->position().toPoint().y());
+            if (at.x != m_ptCursorDrag.x) {
+                CKVTCommonData::m_lpcKvtCommData.Get2PointCursorDrawer().DragCursor(m_iCursorDrag, at.x);
+            }
+            m_ptCursorDrag = at;
+        }
+        return;
+    }
     if (m_iDragGraph >= 0 && (event->buttons() & Qt::LeftButton)) {
         const CPoint at(event->position().toPoint().x(), event->position().toPoint().y());
         shell::document_link().MoveGraph(m_iDragGraph, at.x - m_ptDrag.x, at.y - m_ptDrag.y);
@@ -444,6 +465,13 @@ void CGraphView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CGraphView::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_iCursorDrag != 0) {
+        const int which = m_iCursorDrag;
+        m_iCursorDrag = 0;
+        m_ptCursorDrag = CPoint(-1, -1);
+        CKVTCommonData::m_lpcKvtCommData.Get2PointCursorDrawer().EndDrag(which);
+        return;
+    }
     if (m_iDragGraph >= 0) {
         m_iDragGraph = -1;
         unsetCursor();

@@ -114,6 +114,9 @@ private:
     CPoint m_ptDrag{-1, -1};
     bool m_bPromptRightClick = false;
     int m_iDragGraph = -1;
+    // The two-point cursor being dragged (1 A, 2 B, 0 none) and its last point.
+    int m_iCursorDrag = 0;
+    CPoint m_ptCursorDrag{-1, -1};
     CRect CellRect(int region) const;
     void AddFrame(const CRect& rect, COLORREF colour);
     bool OnPromptClick(QMouseEvent* event);
