@@ -300,38 +300,67 @@ void CGraphView::ZoomGraph(int graph, const CPoint& press, const CPoint& end, bo
                                   g.m_AxisY.GetMaxValue()};
     const int x1 = press.x - plot.left, y1 = press.y - plot.top;
     const int x2 = end.x - plot.left, y2 = end.y - plot.top;
-    std::optional<shell::zoom::Limits> next;
+    const int w = plot.Width(), h = plot.Height();
+    const bool rectangle = !out && (end.x != press.x || end.y != press.y) &&
+                           std::max(std::abs(x2 - x1), std::abs(y2 - y1)) >= shell::zoom::kMinRectPixels;
+    if (!out) m_SavedGraph = g;
+    // Hands the zoomed graph back; the overlay frame must keep a size.
+    auto apply = [&](const CRect& overlay) {
+        g.m_rcOverlay = overlay;
+        g.SetAutoScale(0);
+        if (overlay.Width() <= 0 || overlay.Height() <= 0) return;
+        app->GetPlugin().SetGraphInfo(&g, graph);
+        app->GetPlugin().RedrawGraph();
+    };
     if (g.m_iGraphType == kGraphType3D) {
-        return;  // three-dimensional graphs zoom through their camera, not their limits
+        // Three-dimensional graphs zoom through their camera, and only by clicks.
+        if (rectangle) return;
+        shell::zoom::View3D view{g.m_stMag.m_i3DZoom, g.m_iPanX, g.m_iPanY, g.m_stMag.m_dValue2};
+        if (!shell::zoom::zoom_3d(view, w, h, x1, y1, out)) return;
+        g.m_stMag.m_dValue2 = view.step;
+        g.m_stMag.m_i3DZoom = view.zoom;
+        g.m_stMag.m_iSpare[0] = x1;
+        g.m_stMag.m_iSpare[1] = y1;
+        g.m_iPanX = view.panX;
+        g.m_iPanY = view.panY;
+        if (out) g.m_bOverlaySaved = 1;
+        apply(out ? shell::zoom::overlay_zoom_out(g.m_rcOverlay, w, h, x1, y1)
+                  : shell::zoom::overlay_click_zoom(g.m_rcOverlay, w, h, x1, y1));
+        return;
     }
     const bool log = g.m_iGraphType == kGraphTypeLog;
+    std::optional<shell::zoom::Limits> next;
+    CRect overlay;
     if (out) {
         shell::zoom::Limits initial{-1e300, 1e300, -1e300, 1e300};
         shell::document_link().GetInitialLimits(graph, initial.xMin, initial.xMax, initial.yMin, initial.yMax);
         bool snapped = false;
-        next = log ? shell::zoom::log_zoom_out(now, initial, plot.Width(), plot.Height(), x1, y1, snapped)
-                   : shell::zoom::zoom_out(now, initial, plot.Width(), plot.Height(), x1, y1, snapped);
-    } else {
-        m_SavedGraph = g;
-        const bool rectangle = (end.x != press.x || end.y != press.y) &&
-                               std::max(std::abs(x2 - x1), std::abs(y2 - y1)) >= shell::zoom::kMinRectPixels;
-        if (rectangle) {
-            next = log ? shell::zoom::log_rect_zoom(now, plot.Width(), plot.Height(), x1, y1, x2, y2)
-                       : shell::zoom::rect_zoom(now, plot.Width(), plot.Height(), x1, y1, x2, y2,
-                                                g.m_iGraphType == kGraphTypeCircle);
+        next = log ? shell::zoom::log_zoom_out(now, initial, w, h, x1, y1, snapped)
+                   : shell::zoom::zoom_out(now, initial, w, h, x1, y1, snapped);
+        if (snapped) {
+            // Back at the initial axes, the annotations take the whole plot again.
+            overlay = CRect(0, 0, w, h);
+            g.m_bOverlaySaved = 0;
         } else {
-            next = log ? shell::zoom::log_click_zoom(now, plot.Width(), plot.Height(), x1, y1)
-                       : shell::zoom::click_zoom(now, plot.Width(), plot.Height(), x1, y1);
+            overlay = shell::zoom::overlay_zoom_out(g.m_rcOverlay, w, h, x1, y1);
+            g.m_bOverlaySaved = 1;
         }
+    } else if (rectangle) {
+        int cx = x2, cy = y2;
+        if (g.m_iGraphType == kGraphTypeCircle) shell::zoom::make_square(x1, y1, cx, cy);
+        next = log ? shell::zoom::log_rect_zoom(now, w, h, x1, y1, cx, cy)
+                   : shell::zoom::rect_zoom(now, w, h, x1, y1, cx, cy, false);
+        overlay = shell::zoom::overlay_rect_zoom(g.m_rcOverlay, w, h, x1, y1, cx, cy);
+    } else {
+        next = log ? shell::zoom::log_click_zoom(now, w, h, x1, y1) : shell::zoom::click_zoom(now, w, h, x1, y1);
+        overlay = shell::zoom::overlay_click_zoom(g.m_rcOverlay, w, h, x1, y1);
     }
     if (!next) return;
     g.m_AxisX.SetMinValue(next->xMin);
     g.m_AxisX.SetMaxValue(next->xMax);
     g.m_AxisY.SetMinValue(next->yMin);
     g.m_AxisY.SetMaxValue(next->yMax);
-    g.SetAutoScale(0);
-    app->GetPlugin().SetGraphInfo(&g, graph);
-    app->GetPlugin().RedrawGraph();
+    apply(overlay);
 }
 
 CRect CGraphView::CellRect(int region) const {
@@ -438,6 +467,9 @@ void CGraphView::mousePressEvent(QMouseEvent* event) {
     SetToolCursor(kCursorZoomIn);
     m_ptPress = at;
     m_ptEnd = at;
+    // A three-dimensional graph zooms on the button's release, without a band.
+    const CGraphInfo* pressed = plugin_graphs()->GetGraphInfoPtr(graph);
+    if (pressed != nullptr && pressed->m_iGraphType == kGraphType3D) return;
     if (m_pRubberBand == nullptr) m_pRubberBand = new QRubberBand(QRubberBand::Rectangle, this);
     m_pRubberBand->setGeometry(QRect(event->position().toPoint(), QSize()));
     m_pRubberBand->show();

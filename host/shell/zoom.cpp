@@ -25,18 +25,61 @@ double y_at(const Limits& now, int height, int y) { return now.yMax - y * (now.Y
 
 }  // namespace
 
+void make_square(int x1, int y1, int& x2, int& y2) {
+    // A true circle stays round: the longer side decides.
+    const int w = x2 - x1, h = y2 - y1;
+    if (std::abs(h) < std::abs(w)) {
+        y2 = y1 + (h < 0 ? -std::abs(w) : std::abs(w));
+    } else {
+        x2 = x1 + (w < 0 ? -std::abs(h) : std::abs(h));
+    }
+}
+
+namespace {
+
+// The frame of the given size centred on the plot point (x, y) mapped into
+// the frame.
+CRect frame_around(const CRect& frame, int width, int height, int x, int y, double scale) {
+    const double cx = frame.left + static_cast<double>(x) * frame.Width() / width;
+    const double cy = frame.top + static_cast<double>(y) * frame.Height() / height;
+    const int w = static_cast<int>(frame.Width() * scale), h = static_cast<int>(frame.Height() * scale);
+    const int left = static_cast<int>(cx - w / 2.0), top = static_cast<int>(cy - h / 2.0);
+    return CRect(left, top, left + w, top + h);
+}
+
+}  // namespace
+
+CRect overlay_rect_zoom(const CRect& frame, int width, int height, int x1, int y1, int x2, int y2) {
+    if (!valid_plot(width, height)) return CRect();
+    const double fx = static_cast<double>(frame.Width()) / width, fy = static_cast<double>(frame.Height()) / height;
+    const int left = frame.left + static_cast<int>(x1 * fx), top = frame.top + static_cast<int>(y1 * fy);
+    return CRect(left, top, left + static_cast<int>((x2 - x1) * fx), top + static_cast<int>((y2 - y1) * fy));
+}
+
+CRect overlay_click_zoom(const CRect& frame, int width, int height, int x, int y) {
+    if (!valid_plot(width, height)) return CRect();
+    return frame_around(frame, width, height, x, y, 0.5);
+}
+
+CRect overlay_zoom_out(const CRect& frame, int width, int height, int x, int y) {
+    if (!valid_plot(width, height)) return CRect();
+    return frame_around(frame, width, height, x, y, 2.0);
+}
+
+bool zoom_3d(View3D& view, int width, int height, int dx, int dy, bool out) {
+    if (out ? view.zoom <= 1 : view.zoom >= kMax3DZoom) return false;
+    const double factor = out ? 0.5 : 2.0;
+    view.step = factor;
+    view.zoom = out ? view.zoom / 2 : view.zoom * 2;
+    view.panX = static_cast<int>(view.panX * factor) + static_cast<int>((dx - width / 2.0) * -factor);
+    view.panY = static_cast<int>(view.panY * factor) + static_cast<int>((dy - height / 2.0) * -factor);
+    return true;
+}
+
 std::optional<Limits> rect_zoom(const Limits& now, int width, int height, int x1, int y1, int x2, int y2,
                                 bool square) {
     if (!valid_plot(width, height)) return std::nullopt;
-    if (square) {
-        // A true circle stays round: the longer side decides.
-        const int w = x2 - x1, h = y2 - y1;
-        if (std::abs(h) < std::abs(w)) {
-            y2 = y1 + (h < 0 ? -std::abs(w) : std::abs(w));
-        } else {
-            x2 = x1 + (w < 0 ? -std::abs(h) : std::abs(h));
-        }
-    }
+    if (square) make_square(x1, y1, x2, y2);
     const double sx = now.XSpan() / width, sy = now.YSpan() / height;
     Limits next{x1 * sx + now.xMin, x2 * sx + now.xMin, now.yMax - y2 * sy, now.yMax - y1 * sy};
     if (!acceptable(now, next)) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "host/model/export.h"
+#include "platform/types.h"
 
 // The graph view's zoom and time-scroll arithmetic, free of windows: limits
 // in, limits out. Every function refuses (empty result) rather than divide by
@@ -29,6 +30,30 @@ AXIOTUNE_API std::optional<Limits> click_zoom(const Limits& now, int width, int 
 // would leave them (snapped is then set).
 AXIOTUNE_API std::optional<Limits> zoom_out(const Limits& now, const Limits& initial, int width, int height, int x,
                                             int y, bool& snapped);
+
+// A true circle's zoom rectangle made square by its longer side (the end
+// corner moves).
+AXIOTUNE_API void make_square(int x1, int y1, int& x2, int& y2);
+
+// The overlay frame (annotations, in their own units) follows the zoom of a
+// plot of width x height pixels. A rectangle zoom maps the frame by the same
+// rectangle; a click halves it around the clicked point, a zoom out doubles
+// it there.
+AXIOTUNE_API CRect overlay_rect_zoom(const CRect& frame, int width, int height, int x1, int y1, int x2, int y2);
+AXIOTUNE_API CRect overlay_click_zoom(const CRect& frame, int width, int height, int x, int y);
+AXIOTUNE_API CRect overlay_zoom_out(const CRect& frame, int width, int height, int x, int y);
+
+// A three-dimensional graph zooms its camera, not its limits: by 2 in while
+// below the largest zoom, by 2 out while above 1, the pan keeping the
+// clicked point (dx, dy from the plot's top left) under the mouse.
+constexpr int kMax3DZoom = 1024;
+struct View3D {
+    int zoom = 1;
+    int panX = 0, panY = 0;
+    double step = 1.0;
+};
+// False (and the view unchanged) when the zoom is already at its limit.
+AXIOTUNE_API bool zoom_3d(View3D& view, int width, int height, int dx, int dy, bool out);
 
 // The same on a logarithmic X axis (limits above 0).
 AXIOTUNE_API std::optional<Limits> log_rect_zoom(const Limits& now, int width, int height, int x1, int y1, int x2,

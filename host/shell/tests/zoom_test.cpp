@@ -70,6 +70,45 @@ TEST(Zoom, LogarithmicAxesZoomByDecades) {
     EXPECT_FALSE(shell::zoom::log_click_zoom({0.0, 10.0, 0.0, 1.0}, 400, 100, 10, 10));  // no logarithm of 0
 }
 
+TEST(Zoom, TheOverlayFrameFollowsTheZoom) {
+    // A frame of 400 x 200 units over a plot of 200 x 100 pixels.
+    const CRect frame(0, 0, 400, 200);
+    EXPECT_EQ(shell::zoom::overlay_rect_zoom(frame, 200, 100, 20, 10, 120, 60), CRect(40, 20, 240, 120));
+    // Right to left the frame loses its width, so nothing is handed back.
+    EXPECT_LE(shell::zoom::overlay_rect_zoom(frame, 200, 100, 120, 60, 20, 10).Width(), 0);
+    EXPECT_EQ(shell::zoom::overlay_click_zoom(frame, 200, 100, 50, 25), CRect(0, 0, 200, 100));
+    EXPECT_EQ(shell::zoom::overlay_zoom_out(CRect(50, 25, 250, 125), 200, 100, 100, 50), CRect(-50, -25, 350, 175));
+    EXPECT_EQ(shell::zoom::overlay_click_zoom(frame, 0, 100, 50, 25), CRect());  // no plot width
+    int x2 = 40, y2 = 20;
+    shell::zoom::make_square(0, 0, x2, y2);
+    EXPECT_EQ(y2, 40);
+}
+
+TEST(Zoom, ThreeDimensionalGraphsZoomTheirCameraAroundTheClick) {
+    shell::zoom::View3D view;  // zoom 1, no pan, on a plot of 200 x 100
+    ASSERT_TRUE(shell::zoom::zoom_3d(view, 200, 100, 150, 25, false));
+    EXPECT_EQ(view.zoom, 2);
+    EXPECT_DOUBLE_EQ(view.step, 2.0);
+    EXPECT_EQ(view.panX, -100);
+    EXPECT_EQ(view.panY, 50);
+    ASSERT_TRUE(shell::zoom::zoom_3d(view, 200, 100, 101, 51, false));
+    EXPECT_EQ(view.panX, -202);  // trunc(-100 * 2) + trunc(1 * -2)
+    EXPECT_EQ(view.panY, 98);
+    ASSERT_TRUE(shell::zoom::zoom_3d(view, 200, 100, 103, 50, true));
+    EXPECT_EQ(view.zoom, 2);
+    EXPECT_DOUBLE_EQ(view.step, 0.5);
+    EXPECT_EQ(view.panX, -102);  // trunc(-202 * 0.5) + trunc(3 * -0.5)
+    EXPECT_EQ(view.panY, 49);
+    // Limits: out stops at 1, in at 1024.
+    shell::zoom::View3D one;
+    EXPECT_FALSE(shell::zoom::zoom_3d(one, 200, 100, 10, 10, true));
+    EXPECT_EQ(one.zoom, 1);
+    EXPECT_EQ(one.panX, 0);
+    shell::zoom::View3D top{shell::zoom::kMax3DZoom, 0, 0, 1.0};
+    EXPECT_FALSE(shell::zoom::zoom_3d(top, 200, 100, 10, 10, false));
+    EXPECT_EQ(top.zoom, shell::zoom::kMax3DZoom);
+}
+
 TEST(TimeScroll, TheBarShowsTheShownShareOfTheWholeTime) {
     shell::zoom::ScrollBar bar;
     EXPECT_TRUE(shell::zoom::time_scroll_bar(401, 2.0, 2.0, 8.0, bar));
