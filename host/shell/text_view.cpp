@@ -1,9 +1,13 @@
 // host/shell/text_view.cpp
 #include "host/shell/text_view.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
 
 #include "graph/global_info.h"
 #include "graph/draw_graph.h"
@@ -26,6 +30,16 @@ CTextView::CTextView(QWidget* parent) : QWidget(parent) {
     m_LogFont.lfCharSet = 1;
     const std::string face = CKVTCommonData::m_lpcKvtCommData.GetTextViewFont().str();
     face.copy(m_LogFont.lfFaceName, sizeof m_LogFont.lfFaceName - 1);
+    m_pVBar = new QScrollBar(Qt::Vertical, this);
+    m_pHBar = new QScrollBar(Qt::Horizontal, this);
+    m_pVBar->hide();
+    m_pHBar->hide();
+    // The bitmap holds the whole text; scrolling only moves the part shown.
+    connect(m_pVBar, &QScrollBar::valueChanged, this, [this](int value) {
+        m_iScrollPos = value;
+        update();
+    });
+    connect(m_pHBar, &QScrollBar::valueChanged, this, [this](int) { update(); });
     FitBitmap(1, 1);
 }
 
@@ -45,10 +59,96 @@ void CTextView::OnDraw() {
         app->GetPlugin().RedrawText();
         return;
     }
+    OnUpdate();
+    const CRect client = GetClientRectangle();
+    m_iScrollPos = m_pVBar->isHidden() ? 0 : m_pVBar->value();
+    const CRect area = m_rcExtent.IsRectEmpty() ? client : m_rcExtent;
+    FitBitmap(std::max(1, std::max(client.Width(), area.Width() + 2)), std::max(1, std::max(client.Height(), area.Height())));
     CDC* dc = GetDC();
     if (dc == nullptr) return;
-    DrawTimeText(dc, GetClientRectangle(), false);
+    const CSize size = m_Bitmap.GetBitmapDimension();
+    dc->FillSolidRect(0, 0, size.cx, size.cy, RGB(255, 255, 255));
+    DrawTimeText(dc, area, false);
     ReleaseDC(dc);
+}
+
+CRect CTextView::GetClientRectangle() const {
+    const int w = width() - (m_pVBar != nullptr && !m_pVBar->isHidden() ? m_pVBar->sizeHint().width() : 0);
+    const int h = height() - (m_pHBar != nullptr && !m_pHBar->isHidden() ? m_pHBar->sizeHint().height() : 0);
+    return CRect(0, 0, std::max(0, w), std::max(0, h));
+}
+
+CRect CTextView::GetTextExtent() const { return TextExtent(GetClientRectangle()); }
+
+CRect CTextView::TextExtent(const CRect& client) const {
+    CTextViewData* data = shell::document_link().GetTextViewData();
+    if (data == nullptr || data->GetLineCount() <= 0) return CRect();
+    CRect extent = client;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CFont font;
+    font.CreateFontIndirect(&m_LogFont);
+    CFont* old = dc.SelectObject(&font);
+    int sum = 0, last = 0;
+    for (int n = 0; n < data->GetLineCount(); ++n) {
+        CString line;
+        data->GetLine(n, line);
+        const CSize size = dc.GetTextExtent(line + " ");
+        extent.right = std::max(extent.right, static_cast<LONG>(size.cx + 10));
+        sum += size.cy;
+        last = size.cy;
+    }
+    dc.SelectObject(old);
+    extent.bottom = sum < extent.bottom ? extent.bottom : sum + last;
+    return extent;
+}
+
+void CTextView::OnUpdate() {
+    if (graph::host_services().IsXYMode()) {
+        m_rcExtent = CRect();
+        m_pVBar->hide();
+        m_pHBar->hide();
+        return;
+    }
+    m_pVBar->hide();
+    m_pHBar->hide();
+    m_rcExtent = TextExtent(CRect(0, 0, width(), height()));  // before any bar takes its share
+    if (m_rcExtent.IsRectEmpty()) return;
+    const int barW = m_pVBar->sizeHint().width(), barH = m_pHBar->sizeHint().height();
+    const bool vertical = m_rcExtent.Height() > height();
+    bool horizontal = false;
+    if (vertical) {
+        m_rcExtent = TextExtent(CRect(0, 0, std::max(0, width() - barW), height()));
+        horizontal = m_rcExtent.Width() > width() - barW;
+    } else {
+        horizontal = m_rcExtent.Width() > width();
+        // Only the horizontal bar: the text is made to fit above it.
+        if (horizontal) m_rcExtent.bottom = m_rcExtent.top + std::max(0, height() - barH - 1);
+    }
+    m_pVBar->setVisible(vertical);
+    m_pHBar->setVisible(horizontal);
+    LayoutScrollBars();
+    const CRect client = GetClientRectangle();
+    m_pVBar->setRange(0, std::max(0, m_rcExtent.Height() - client.Height()));
+    m_pVBar->setPageStep(std::max(1, client.Height()));
+    m_pVBar->setSingleStep(std::max(1, static_cast<int>(m_LogFont.lfHeight)));
+    m_pHBar->setRange(0, std::max(0, m_rcExtent.Width() - client.Width()));
+    m_pHBar->setPageStep(std::max(1, client.Width()));
+    m_pHBar->setSingleStep(std::max(1, client.Width() / 10));
+    m_iScrollPos = vertical ? m_pVBar->value() : 0;
+}
+
+void CTextView::LayoutScrollBars() {
+    const int barW = m_pVBar->sizeHint().width(), barH = m_pHBar->sizeHint().height();
+    const int right = width() - (m_pVBar->isHidden() ? 0 : barW);
+    const int bottom = height() - (m_pHBar->isHidden() ? 0 : barH);
+    m_pVBar->setGeometry(right, 0, barW, std::max(0, bottom));
+    m_pHBar->setGeometry(0, bottom, std::max(0, right), barH);
+}
+
+void CTextView::wheelEvent(QWheelEvent* event) {
+    if (m_pVBar->isHidden()) return QWidget::wheelEvent(event);
+    QApplication::sendEvent(m_pVBar, event);
 }
 
 namespace {
@@ -160,11 +260,16 @@ void CTextView::mouseReleaseEvent(QMouseEvent* event) {
 
 void CTextView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    FitBitmap(width(), height());
+    if (graph::host_services().IsXYMode()) FitBitmap(width(), height());
     OnDraw();
 }
 
 void CTextView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(0, 0, platform::qt::bitmap_image(m_Bitmap));
+    const CRect client = GetClientRectangle();
+    painter.setClipRect(0, 0, client.Width(), client.Height());
+    painter.fillRect(0, 0, client.Width(), client.Height(), Qt::white);
+    const int x = m_pHBar->isHidden() ? 0 : m_pHBar->value();
+    const int y = m_pVBar->isHidden() ? 0 : m_pVBar->value();
+    painter.drawImage(-x, -y, platform::qt::bitmap_image(m_Bitmap));
 }

@@ -8,6 +8,8 @@
 
 // The upper pane of the right column. In the XY mode the loaded plug-in
 // draws its own text into this view's bitmap through the plug-in host.
+class QScrollBar;
+
 class AXIOTUNE_API CTextView : public QWidget, public CWnd {
 public:
     explicit CTextView(QWidget* parent = nullptr);
@@ -21,17 +23,32 @@ public:
     // A click at y (view pixels) selects the wave of the line there.
     bool SelectWaveAt(int y);
     const std::vector<int>& GetLinePositions() const { return m_LinePos; }
+    // The time mode's lines measured on the view's font: at least the client
+    // area, empty without lines.
+    CRect GetTextExtent() const;
+    // Time mode: the scroll bars from the text extent (the horizontal bar
+    // alone never brings a vertical one with it).
+    void OnUpdate();
+    QScrollBar* GetVerticalScrollBar() const { return m_pVBar; }
+    QScrollBar* GetHorizontalScrollBar() const { return m_pHBar; }
 
-    CRect GetClientRectangle() const override { return CRect(0, 0, width(), height()); }
+    // The client area leaves out the scroll bars that are shown.
+    CRect GetClientRectangle() const override;
     void InvalidateWindow() override { update(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     std::vector<int> m_LinePos;
     int m_iScrollPos = 0;
     LOGFONT m_LogFont{};
+    QScrollBar* m_pVBar = nullptr;
+    QScrollBar* m_pHBar = nullptr;
+    CRect m_rcExtent;
+    void LayoutScrollBars();
+    CRect TextExtent(const CRect& client) const;
 };

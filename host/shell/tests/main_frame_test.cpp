@@ -1,6 +1,8 @@
 // host/shell/tests/main_frame_test.cpp
 #include <gtest/gtest.h>
 
+#include <QWheelEvent>
+
 #include <QApplication>
 #include <QLabel>
 
@@ -331,6 +333,51 @@ TEST(TextView, TimeModeListsTheWavesAndSelectsOneByItsLines) {
     EXPECT_NE(frame & 0xFFFFFF, 0xFFFFFFu);
     app.GetPlugin().FreePlugin();
     ASSERT_TRUE(CKVTCommonData::m_lpcKvtCommData.ChangeGraphMode(0));
+    shell::set_document_link(nullptr);
+}
+
+TEST(TextView, ScrollBarsAppearOnlyForTheDirectionThatOverflows) {
+    shell_test::app();
+    TimeText text;
+    shell::set_document_link(&text);
+    ASSERT_TRUE(CKVTCommonData::m_lpcKvtCommData.ChangeGraphMode(1));
+    CTextView view;
+    view.resize(2000, 2000);
+    view.OnUpdate();
+    const CRect extent = view.GetTextExtent();
+    ASSERT_GT(extent.Width(), 40);
+    EXPECT_EQ(extent.Height(), 2000);  // short text: the pane's height
+    EXPECT_TRUE(view.GetVerticalScrollBar()->isHidden());
+    EXPECT_TRUE(view.GetHorizontalScrollBar()->isHidden());
+
+    // Wider than the pane, short enough: only the horizontal bar.
+    view.resize(40, 2000);
+    view.OnUpdate();
+    EXPECT_TRUE(view.GetVerticalScrollBar()->isHidden());
+    ASSERT_FALSE(view.GetHorizontalScrollBar()->isHidden());
+    EXPECT_EQ(view.GetHorizontalScrollBar()->maximum(), view.GetTextExtent().Width() - 40);
+    EXPECT_EQ(view.GetClientRectangle().Height(), 2000 - view.GetHorizontalScrollBar()->height());
+
+    // Higher than the pane: the vertical bar scrolls over the rest, the
+    // wheel moves it and a click reads the line below the scrolled offset.
+    view.resize(2000, 40);
+    view.OnUpdate();
+    const CRect tall = view.GetTextExtent();
+    ASSERT_GT(tall.Height(), 40);
+    ASSERT_FALSE(view.GetVerticalScrollBar()->isHidden());
+    EXPECT_TRUE(view.GetHorizontalScrollBar()->isHidden());
+    EXPECT_EQ(view.GetVerticalScrollBar()->maximum(), tall.Height() - 40);
+    QWheelEvent wheel(QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    EXPECT_GT(view.GetVerticalScrollBar()->value(), 0);
+
+    // A pane of no size divides nothing.
+    view.resize(0, 0);
+    view.OnUpdate();
+    ASSERT_TRUE(CKVTCommonData::m_lpcKvtCommData.ChangeGraphMode(0));
+    view.OnUpdate();
+    EXPECT_TRUE(view.GetVerticalScrollBar()->isHidden());
     shell::set_document_link(nullptr);
 }
 
