@@ -1,19 +1,44 @@
 // host/shell/document_adapter.cpp
 #include "host/shell/document_adapter.h"
 
+// The dialogs' grid model and the device context both declare the text
+// format constants (same values); the grid's are renamed in this file so
+// the two can be seen together.
+#define DT_LEFT GridDtLeft
+#define DT_CENTER GridDtCenter
+#define DT_RIGHT GridDtRight
+#define DT_VCENTER GridDtVCenter
+#define DT_SINGLELINE GridDtSingleLine
+#include "host/shell/dialogs/axis_range_dlg.h"
+#include "host/shell/dialogs/axis_setting_dlg.h"
+#include "host/shell/dialogs/config_graph_dlg.h"
+#include "host/shell/dialogs/dialog_support.h"
+#include "host/shell/dialogs/draw_setting_dlg.h"
+#include "host/shell/dialogs/graph_setting_dlg.h"
+#include "host/shell/dialogs/plot_file_dlg.h"
+#include "host/shell/dialogs/select_droop_return_dlg.h"
+#include "host/shell/dialogs/select_search_dlg.h"
+#include "host/shell/dialogs/switch_graph.h"
+#undef DT_LEFT
+#undef DT_CENTER
+#undef DT_RIGHT
+#undef DT_VCENTER
+#undef DT_SINGLELINE
+
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 
 #include "graph/draw_graph.h"
 #include "graph/global_info.h"
 #include "graph/graph_info.h"
 #include "graph/text_info.h"
+#include "host/model/common_data.h"
 #include "host/model/document/kvt_doc.h"
 #include "host/shell/graph_view.h"
 #include "host/shell/kvt_app.h"
 #include "host/shell/main_frame.h"
 #include "host/shell/memo_view.h"
+#include "host/shell/plugin.h"
 #include "host/shell/text_view.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
@@ -65,6 +90,15 @@ void ShellDocHost::FreePlugin() { plugin().FreePlugin(); }
 void ShellDocHost::SwapGraphData(int a, int b) { plugin().SwapGraphData(a, b); }
 void ShellDocHost::RedrawText() { plugin().RedrawText(); }
 int ShellDocHost::GetCommandIdByName(const CString& name) { return plugin().GetCommandIdByName(name); }
+
+bool ShellDocHost::LoadIOLibrary() {
+    FreePlugin();
+    const CString path((platform::fs::program_dir() / "libIO.so").string().c_str());
+    HMODULE module = load_module(path);
+    if (module == nullptr) return false;
+    plugin().SetModule(module);
+    return true;
+}
 void ShellDocHost::DeleteTextDataOfTextInfo() {
     if (CDrawGraph* graphs = plugin().GetDrawGraphPtr()) graphs->DeleteTextDataOfTextInfo();
 }
@@ -179,10 +213,10 @@ void ShellDocHost::DrawRegionFrame(int region, COLORREF colour) {
 }
 
 bool ShellDocHost::AskOpenPath(CString& path) {
-    const QString chosen = QFileDialog::getOpenFileName(frame(), QString(), QString(),
-                                                        QStringLiteral("Axiotune File(*.kvt)"));
-    if (chosen.isEmpty()) return false;
-    path = CString(platform::codec::to_cp932(chosen.toStdString()));
+    dialogs::FileDialog dialog(TRUE, "kvt", nullptr, dialogs::kOfnHideReadOnly | dialogs::kOfnOverwritePrompt,
+                               "Axiotune File(*.kvt)|*.kvt||", nullptr);
+    if (dialog.DoModal() != IDOK) return false;
+    path = dialog.GetPathName();
     return true;
 }
 
@@ -205,33 +239,84 @@ std::vector<FilterType> parse_filter(const std::string& filter) {
 
 bool ShellDocHost::AskSavePath(int mode, const CString& filter, const CString& initial,
                                document::SaveChoice& choice) {
-    const std::vector<FilterType> types = parse_filter(filter.str());
-    QStringList filters;
-    for (const FilterType& type : types) {
-        QString patterns = to_qt(type.patterns);
-        patterns.replace(';', ' ');
-        filters << to_qt(type.text) + " (" + patterns + ")";
-    }
-    QFileDialog dialog(frame());
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(QStringLiteral("kvt"));
-    if (mode == 2) dialog.setWindowTitle(QString::fromUtf8("ｶｰｿﾙ間保存"));
-    if (!initial.IsEmpty() && initial.Find('*') < 0) dialog.selectFile(to_qt(initial.view()));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    choice.path = CString(platform::codec::to_cp932(dialog.selectedFiles().front().toStdString()));
-    choice.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-    if (choice.filterIndex < 1) choice.filterIndex = 1;
-    // The extension the dialog gives: the chosen type's, or the name's own.
-    const std::string& patterns = types.empty() ? std::string() : types[static_cast<size_t>(choice.filterIndex - 1)].patterns;
-    const std::size_t dot = patterns.find("*.");
-    std::string extension = dot != std::string::npos ? patterns.substr(dot + 2, patterns.find(';', dot) - dot - 2) : "";
+    CSaveMemoDlg dialog(FALSE, "kvt", initial.GetString(),
+                        dialogs::kOfnEnableTemplate | dialogs::kOfnHideReadOnly | dialogs::kOfnOverwritePrompt,
+                        filter.GetString(), nullptr);
+    dialog.m_ofn.lpTemplateName = CSaveMemoDlg::kTemplate;
+    if (mode == 2) dialog.SetWindowText(dialogs::cp932("ｶｰｿﾙ間保存").c_str());
+    if (dialog.DoModal() != IDOK) return false;
+    choice.path = dialog.GetPathName();
+    choice.filterIndex = dialog.GetFilterIndex();
+    // The chosen name's extension (the dialog adds the default one to a bare name).
     const std::string path = choice.path.str();
-    const std::size_t pathDot = path.rfind('.');
-    if (pathDot != std::string::npos && path.find('/', pathDot) == std::string::npos) extension = path.substr(pathDot + 1);
-    choice.extension = CString(extension);
-    choice.memoMode = 1;
+    const std::size_t dot = path.rfind('.');
+    choice.extension = dot != std::string::npos && path.find('/', dot) == std::string::npos
+                           ? CString(path.substr(dot + 1))
+                           : CString();
+    choice.memoMode = dialog.m_iMode;
+    return true;
+}
+
+bool ShellDocHost::AskReadPlot(CString& path, int& mode) {
+    CReadPlotDlg dialog(TRUE, "csv", nullptr,
+                        dialogs::kOfnEnableTemplate | dialogs::kOfnHideReadOnly | dialogs::kOfnOverwritePrompt,
+                        "PlotData(*.csv)|*.csv||", nullptr);
+    dialog.m_ofn.lpTemplateName = CReadPlotDlg::kTemplate;
+    dialog.SetWindowText(dialogs::cp932("ﾃﾞｰﾀ読み込み").c_str());
+    if (dialog.DoModal() != IDOK) return false;
+    path = dialog.GetPathName();
+    mode = dialog.m_iMode;
+    return true;
+}
+
+int ShellDocHost::SelectPlot(const CGraphInfo& graph, int) {
+    // The dialog only reads the graph; it works on its own copy.
+    CGraphInfo shown(graph);
+    CSelectSearchDlg dialog(nullptr);
+    dialog.m_pGraph = &shown;
+    if (dialog.DoModal() != IDOK) return -2;
+    return dialog.m_iSelectPlot;
+}
+
+bool ShellDocHost::AskGraphLayout(int& rows, int& columns) {
+    CSwitchGraph dialog(nullptr);
+    dialog.m_iRows = rows;
+    dialog.m_iColumns = columns;
+    if (dialog.DoModal() != IDOK) return false;
+    rows = dialog.m_iRows;
+    columns = dialog.m_iColumns;
+    return true;
+}
+
+bool ShellDocHost::RunAxisRangeDialog(CGraphInfo& graph) {
+    CAxisRangeDlg dialog(nullptr);
+    dialog.m_pDoc = m_pDoc;
+    dialog.m_GraphInfo = graph;
+    if (dialog.DoModal() != IDOK) return false;
+    graph = dialog.m_GraphInfo;
+    return true;
+}
+
+void ShellDocHost::ShowAxisSettingDialog(int page) {
+    const long shown = page;
+    CAxisSettingDlg dialog(shown, nullptr);
+    dialog.DoModal();
+}
+
+void ShellDocHost::ShowDrawSettingDialog(int page) {
+    const long shown = page;
+    const int graphSetting = 1;
+    CDrawSettingDlg dialog(shown, CKVTCommonData::GetInstatnce().GetDrawSettingMng(), graphSetting, CString(),
+                           CString(), nullptr);
+    dialog.DoModal();
+}
+
+bool ShellDocHost::AskDroopReturn(int& flag, double& width, double defaultWidth) {
+    CSelectDroopReturnDlg dialog(nullptr);
+    dialog.SetValues(flag, width, defaultWidth);
+    if (dialog.DoModal() != IDOK) return false;
+    flag = dialog.m_iFlag;
+    width = dialog.m_dWidth;
     return true;
 }
 
@@ -243,7 +328,10 @@ void ShellDocHost::GetShortcutNames(CStringArray& names) {
 
 // ---- the document
 
-KvtDocument::KvtDocument() : m_Doc(std::make_unique<CKVTDoc>(&m_Host)) { model::set_host_hooks(this); }
+KvtDocument::KvtDocument() : m_Doc(std::make_unique<CKVTDoc>(&m_Host)) {
+    m_Host.SetDocument(m_Doc.get());
+    model::set_host_hooks(this);
+}
 
 KvtDocument::~KvtDocument() {
     if (&model::host_hooks() == this) model::set_host_hooks(nullptr);
@@ -319,6 +407,17 @@ void KvtDocument::ShowTimeScrollBarIfNeeded() { m_Doc->ShowTimeScrollBarIfNeeded
 bool KvtDocument::HasMemoView() { return memo_view() != nullptr; }
 void KvtDocument::ClearMemoView() {
     if (CMemoView* memo = memo_view()) memo->ClearMemo();
+}
+
+void KvtDocument::ShowTimeGraphSettingDlg(int) { CGraphSettingDlg(nullptr).DoModal(); }
+
+bool KvtDocument::RunXYGraphSettingDlg(CGraphInfo& graph) {
+    CConfigGraphDlg dialog(nullptr);
+    dialog.m_GraphInfo = graph;
+    dialog.m_pDoc = m_Doc.get();
+    if (dialog.DoModal() != IDOK) return false;
+    graph = dialog.m_GraphInfo;
+    return true;
 }
 
 }  // namespace shell

@@ -42,6 +42,7 @@ public:
     void SwapGraphData(int a, int b) override;
     void RedrawText() override;
     int GetCommandIdByName(const CString& name) override;
+    bool LoadIOLibrary() override;
     void DeleteTextDataOfTextInfo() override;
 
     void SetToolCursor(int cursor) override;
@@ -68,16 +69,25 @@ public:
     void ShowTimeScrollBar(bool show) override;
     void DrawRegionFrame(int region, COLORREF colour) override;
     bool AskOpenPath(CString& path) override;
-    // A save dialog over the document's filter. It offers no memo choice:
-    // the memo is always saved with the graph.
     bool AskSavePath(int mode, const CString& filter, const CString& initial, document::SaveChoice& choice) override;
+    bool AskReadPlot(CString& path, int& mode) override;
+    int SelectPlot(const CGraphInfo& graph, int initial) override;
+    bool AskGraphLayout(int& rows, int& columns) override;
+    bool RunAxisRangeDialog(CGraphInfo& graph) override;
+    void ShowAxisSettingDialog(int page) override;
+    void ShowDrawSettingDialog(int page) override;
+    bool AskDroopReturn(int& flag, double& width, double defaultWidth) override;
 
     int GetFftFrqEditable() override;
     int GetMemoSaveMaxLine() override;
     void GetShortcutNames(CStringArray& names) override;
 
+    // The document the axis range dialog applies to.
+    void SetDocument(CKVTDoc* doc) { m_pDoc = doc; }
+
 private:
     std::unique_ptr<CDC> m_LineDC;
+    CKVTDoc* m_pDoc = nullptr;
 };
 
 // The document as the shell and the data model reach it.
@@ -128,6 +138,8 @@ public:
     void ShowTimeScrollBarIfNeeded() override;
     bool HasMemoView() override;
     void ClearMemoView() override;
+    void ShowTimeGraphSettingDlg(int graph) override;
+    bool RunXYGraphSettingDlg(CGraphInfo& graph) override;
 
 private:
     ShellDocHost m_Host;
