@@ -3,6 +3,20 @@
 // end on real windows (offscreen).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+
+// The UI kit's grid model and the device context both declare the text
+// format constants; the grid's are renamed in this file.
+#define DT_LEFT GridDtLeft
+#define DT_CENTER GridDtCenter
+#define DT_RIGHT GridDtRight
+#define DT_VCENTER GridDtVCenter
+#define DT_SINGLELINE GridDtSingleLine
+#include "platform/uikit/driver.h"
+#undef DT_LEFT
+#undef DT_CENTER
+#undef DT_RIGHT
+#undef DT_VCENTER
+#undef DT_SINGLELINE
 #include <unistd.h>
 
 #include <QApplication>
@@ -14,6 +28,7 @@
 #include "host/shell/graph_view.h"
 #include "graph/draw_graph.h"
 #include "graph/global_info.h"
+#include "host/model/common_data.h"
 #include "host/model/host_hooks.h"
 #include "host/model/document/kvt_doc.h"
 #include "host/shell/document_adapter.h"
@@ -332,14 +347,127 @@ TEST(RealDocument, TakesThePluginsGraphsThroughTheShell) {
     app.ExitInstance();
 }
 
-TEST(SaveDialogFilter, SplitsTheTypesOfTheDocumentsFilter) {
-    const auto types = shell::parse_filter("Axiotune File(*.kvt)|*.kvt|PlotData(*.csv)|*.csv|All(*.kvt/*.csv)|*.kvt;*.csv||");
-    ASSERT_EQ(types.size(), 3u);
-    EXPECT_EQ(types[0].text, "Axiotune File(*.kvt)");
-    EXPECT_EQ(types[0].patterns, "*.kvt");
-    EXPECT_EQ(types[2].patterns, "*.kvt;*.csv");
-    EXPECT_EQ(shell::parse_filter("Axiotune File(*.kvt)|*.kvt|").size(), 1u);
-    EXPECT_TRUE(shell::parse_filter("").empty());
+// Controls of the file dialogs, as a user meets them.
+constexpr UINT kFileName = 1152;
+constexpr UINT kOpenTemplate = 1536;
+constexpr UINT kSaveTemplate = 175;
+constexpr UINT kGraphAndMemo = 1315;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A program folder with the test plug-in, and the IO module beside the
+// program when asked for.
+class FileRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell_test::app();
+        program.add_plugin("Alpha.pin", "pin/Alpha.pin");
+        program.add_file("KVT.ini", "[FileVersion]\r\nVersionNo=100\r\n");
+    }
+    void add_io_module() {
+        const auto built = std::filesystem::path(AXIOTUNE_PROGRAM).parent_path() / "libIO.so";
+        std::filesystem::copy_file(built, program.path() / "libIO.so",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    void open_through_dialog(platform::uikit::Driver& driver, const std::string& path) {
+        driver.on_modal(kOpenTemplate, [path](platform::uikit::Driver& d) {
+            EXPECT_TRUE(d.set_text(kFileName, path)) << d.failure();
+            EXPECT_TRUE(d.click(IDOK)) << d.failure();
+        });
+        app.GetMainFrame()->OnCommand(57601);
+    }
+
+    // Saves the test plug-in's first graph through the save dialog, the
+    // memo with it.
+    void save_first_graph(platform::uikit::Driver& driver, const std::string& path) {
+        driver.on_modal(kSaveTemplate, [path](platform::uikit::Driver& d) {
+            EXPECT_TRUE(d.set_text(kFileName, path)) << d.failure();
+            EXPECT_TRUE(d.click(kGraphAndMemo)) << d.failure();
+            EXPECT_TRUE(d.click(IDOK)) << d.failure();
+        });
+        app.m_pDoc->SetPreselectedGraph(0);
+        app.GetMainFrame()->OnCommand(57604);
+    }
+
+    shell_test::ProgramFolder program;
+    CKVTApp app;
+};
+
+TEST_F(FileRoundTrip, SavesThePluginsGraphAndMemoAndOpensItIntoTheIOModule) {
+    add_io_module();
+    ASSERT_TRUE(app.InitInstance());
+    auto* document = dynamic_cast<shell::KvtDocument*>(app.m_pDoc);
+    ASSERT_NE(document, nullptr);
+    CMainFrame& frame = *app.GetMainFrame();
+    frame.OnCommand(32772);
+    ASSERT_EQ(document->Doc().GetGraphCount(), 2);
+    const int plots = app.GetPlugin().GetDrawGraphPtr()->GetGraphInfoPtr(0)->m_GraphData.GetPlotCount();
+    ASSERT_GT(plots, 0);
+    CStringArray memo;
+    memo.Add("first memo line");
+    frame.GetMemoView()->AppendMemoLines(memo);
+
+    platform::uikit::Driver driver;
+    const std::string path = (shell_test::data_dir() / "saved").string();
+    save_first_graph(driver, path);
+    EXPECT_EQ(driver.modal_log(), std::vector<UINT>{kSaveTemplate});
+    EXPECT_EQ(driver.unscripted(), 0);
+    EXPECT_TRUE(driver.boxes().empty());
+
+    // The dialog added the default extension; the file starts with the
+    // graph's type and region and carries the memo and the graph kind.
+    const std::string text = shell_test::read_file(path + ".kvt");
+    const std::vector<std::string> lines = lines_of(text);
+    ASSERT_GT(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("[GraphInfo],0,", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "0,(m_iRgnNo)\r");
+    EXPECT_NE(text.find("[PlotStart]"), std::string::npos);
+    EXPECT_NE(text.find("[MemoInfo], 1\r\nfirst memo line\r\n"), std::string::npos);
+    EXPECT_EQ(lines.back().rfind("[PlotType],", 0), 0u) << lines.back();
+    EXPECT_STREQ(CKVTCommonData::GetInstatnce().GetFilePath(), (path + ".kvt").c_str());
+
+    // With no plug-in kept the file goes into the IO module, alone in the view.
+    app.GetPlugin().FreePlugin();
+    ASSERT_FALSE(app.GetPlugin().IsPluginLoaded());
+    frame.GetMemoView()->ClearMemo();
+    open_through_dialog(driver, path + ".kvt");
+    EXPECT_TRUE(driver.boxes().empty());
+    EXPECT_TRUE(app.GetPlugin().IsPluginLoaded());
+    ASSERT_EQ(document->Doc().GetGraphCount(), 1);
+    EXPECT_TRUE(document->PluginHasPlotData());
+    const CGraphInfo* read = app.GetPlugin().GetDrawGraphPtr()->GetGraphInfoPtr(0);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->m_GraphData.GetPlotCount(), plots);
+    CString memoText;
+    frame.GetMemoView()->GetMemoText(memoText);
+    EXPECT_NE(memoText.str().find("first memo line"), std::string::npos);
+    app.ExitInstance();
+}
+
+TEST_F(FileRoundTrip, OpeningWithoutTheIOModuleIsReportedAndLoadsNothing) {
+    ASSERT_TRUE(app.InitInstance());
+    app.GetMainFrame()->OnCommand(32772);
+    platform::uikit::Driver driver;
+    const std::string path = (shell_test::data_dir() / "kept").string();
+    save_first_graph(driver, path);
+    ASSERT_TRUE(std::filesystem::exists(path + ".kvt"));
+    app.GetPlugin().FreePlugin();
+    open_through_dialog(driver, path + ".kvt");
+    EXPECT_FALSE(app.GetPlugin().IsPluginLoaded());
+    ASSERT_EQ(driver.boxes().size(), 1u);
+    // The box names the missing module, not a broken file.
+    EXPECT_EQ(driver.box_texts()[0], "IO.dll Not Found!");
+    app.ExitInstance();
 }
 
 TEST(SecondProcess, ExitsWithoutAWindowWhileTheFirstRuns) {
