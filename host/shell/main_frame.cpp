@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <span>
 
+#include "host/shell/version_dialog.h"
 #include "host/commfunc/file_ctrl.h"
 #include "host/model/common_data.h"
 #include "host/model/host_hooks.h"
@@ -368,6 +369,7 @@ void CMainFrame::OnCommand(UINT id) {
     case kIdToolBarToggle: m_pToolBar->setVisible(m_pToolBar->isHidden()); return;
     case kIdStatusBarToggle: statusBar()->setVisible(statusBar()->isHidden()); return;
     case kIdAppExit: close(); return;
+    case kIdAppAbout: shell::show_version_dialog(); return;
     default: break;
     }
     // The view with the focus has the first say, as in command routing.
