@@ -28,6 +28,7 @@
 #include "host/shell/graph_view.h"
 #include "graph/draw_graph.h"
 #include "graph/global_info.h"
+#include "graph/view_pattern.h"
 #include "host/model/common_data.h"
 #include "host/model/host_hooks.h"
 #include "host/model/document/kvt_doc.h"
@@ -115,6 +116,22 @@ TEST_F(Startup, PreparesTheUserFolderReadsTheSettingsAndBuildsTheToolsMenu) {
     EXPECT_EQ(profile_value("Splitter", "Rate"), "0.700000");
     EXPECT_EQ(profile_value("Splitter", "Rate_Right"), "0.750000");
     EXPECT_EQ(profile_value("ShortCut", "b"), "launcher");
+}
+
+TEST(ShippedSettings, GiveEveryFunctionKeyItsButtonAndTheDefaultShares) {
+    shell_test::app();
+    shell_test::ProgramFolder program;
+    const auto shipped = std::filesystem::path(__FILE__).parent_path() / "../../../kvtif/dist/KVT.ini";
+    program.add_file("KVT.ini", shell_test::read_file(shipped));
+    CKVTApp app;
+    ASSERT_TRUE(app.InitInstance());
+    for (int key = 0; key < 12; ++key) EXPECT_EQ(app.m_iFunctionKey[key], key + 1) << "F" << key + 1;
+    EXPECT_DOUBLE_EQ(app.m_dGraphRate, 0.7);
+    EXPECT_DOUBLE_EQ(app.m_dTextRate, 0.75);
+    app.ExitInstance();
+    // The NC link settings stay beside the host's.
+    EXPECT_EQ(profile_value("KezIoSetting", "Device"), "TCP1");
+    EXPECT_EQ(profile_value("Splitter", "Rate"), "0.700000");
 }
 
 TEST_F(Startup, APluginFromTheToolsMenuHandsItsGraphsToTheDocument) {
@@ -367,7 +384,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // A program folder with the test plug-in, and the IO module beside the
 // program when asked for.
-class FileRoundTrip : public ::testing::Test {
+class DocumentDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
         shell_test::app();
@@ -403,7 +420,7 @@ protected:
     CKVTApp app;
 };
 
-TEST_F(FileRoundTrip, SavesThePluginsGraphAndMemoAndOpensItIntoTheIOModule) {
+TEST_F(DocumentDialogs, SavesThePluginsGraphAndMemoAndOpensItIntoTheIOModule) {
     add_io_module();
     ASSERT_TRUE(app.InitInstance());
     auto* document = dynamic_cast<shell::KvtDocument*>(app.m_pDoc);
@@ -454,7 +471,7 @@ TEST_F(FileRoundTrip, SavesThePluginsGraphAndMemoAndOpensItIntoTheIOModule) {
     app.ExitInstance();
 }
 
-TEST_F(FileRoundTrip, OpeningWithoutTheIOModuleIsReportedAndLoadsNothing) {
+TEST_F(DocumentDialogs, OpeningWithoutTheIOModuleIsReportedAndLoadsNothing) {
     ASSERT_TRUE(app.InitInstance());
     app.GetMainFrame()->OnCommand(32772);
     platform::uikit::Driver driver;
@@ -467,6 +484,50 @@ TEST_F(FileRoundTrip, OpeningWithoutTheIOModuleIsReportedAndLoadsNothing) {
     ASSERT_EQ(driver.boxes().size(), 1u);
     // The box names the missing module, not a broken file.
     EXPECT_EQ(driver.box_texts()[0], "IO.dll Not Found!");
+    app.ExitInstance();
+}
+
+TEST_F(DocumentDialogs, TheLayoutAndDroopDialogsShowTheCurrentValuesAndHandBackTheAnswers) {
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.GetMainFrame();
+    frame.OnCommand(32772);
+    CGlobalInfo before;
+    app.GetPlugin().GetGlobalInfo(&before);
+    const std::string rows = std::to_string(before.GetViewPattern()->GetRows());
+    const std::string columns = std::to_string(before.GetViewPattern()->GetColumns());
+
+    platform::uikit::Driver driver;
+    // Cancelled: the layout stays.
+    driver.on_modal(136, [](platform::uikit::Driver& d) { EXPECT_TRUE(d.cancel()); });
+    frame.OnCommand(35003);
+    // Answered: the plug-in's view pattern takes the rows and columns.
+    driver.on_modal(136, [&](platform::uikit::Driver& d) {
+        EXPECT_EQ(d.utf8(1025), rows);
+        EXPECT_EQ(d.utf8(1026), columns);
+        EXPECT_TRUE(d.set_text(1025, "1"));
+        EXPECT_TRUE(d.set_text(1026, "3"));
+        EXPECT_TRUE(d.click(IDOK));
+    });
+    frame.OnCommand(35003);
+    CGlobalInfo after;
+    app.GetPlugin().GetGlobalInfo(&after);
+    EXPECT_EQ(after.GetViewPattern()->GetRows(), 1);
+    EXPECT_EQ(after.GetViewPattern()->GetColumns(), 3);
+
+    // The droop-return dialog opens on the stored width and its answer is kept.
+    WritePrivateProfileString("GraphSetting", "Droop_Return_Width", "12.5",
+                              (shell_test::data_dir() / "KVT.ini").string().c_str());
+    driver.on_modal(184, [](platform::uikit::Driver& d) {
+        EXPECT_EQ(d.utf8(1025), "12.500");
+        EXPECT_TRUE(d.click(1111));
+        EXPECT_TRUE(d.set_text(1025, "2.5"));
+        EXPECT_TRUE(d.click(IDOK));
+    });
+    frame.OnCommand(35130);
+    EXPECT_EQ(profile_value("GraphSetting", "Droop_Return"), "1");
+    EXPECT_EQ(profile_value("GraphSetting", "Droop_Return_Width"), "2.500000");
+    EXPECT_EQ(driver.unscripted(), 0);
+    EXPECT_TRUE(driver.boxes().empty());
     app.ExitInstance();
 }
 
