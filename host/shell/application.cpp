@@ -8,6 +8,7 @@
 #include "host/shell/kvt_app.h"
 #include "host/shell/shell_host_services.h"
 #include "platform/qt/bindings.h"
+#include "platform/qt/uikit/modal_runner.h"
 
 namespace shell {
 
@@ -36,6 +37,8 @@ int run_application(int argc, char** argv) {
     try {
         Application qt(argc, argv);
         platform::qt::install_qt_bindings();
+        // Dialogs and sheets run on screen for the program's whole life.
+        platform::qt::uikit::ScopedQtUiKit ui_kit;
         register_shell_host_services();
         CKVTApp app;
         int code = 0;
