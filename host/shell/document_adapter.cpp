@@ -1,14 +1,6 @@
 // host/shell/document_adapter.cpp
 #include "host/shell/document_adapter.h"
 
-// The dialogs' grid model and the device context both declare the text
-// format constants (same values); the grid's are renamed in this file so
-// the two can be seen together.
-#define DT_LEFT GridDtLeft
-#define DT_CENTER GridDtCenter
-#define DT_RIGHT GridDtRight
-#define DT_VCENTER GridDtVCenter
-#define DT_SINGLELINE GridDtSingleLine
 #include "host/shell/dialogs/axis_range_dlg.h"
 #include "host/shell/dialogs/axis_setting_dlg.h"
 #include "host/shell/dialogs/config_graph_dlg.h"
@@ -19,11 +11,6 @@
 #include "host/shell/dialogs/select_droop_return_dlg.h"
 #include "host/shell/dialogs/select_search_dlg.h"
 #include "host/shell/dialogs/switch_graph.h"
-#undef DT_LEFT
-#undef DT_CENTER
-#undef DT_RIGHT
-#undef DT_VCENTER
-#undef DT_SINGLELINE
 
 #include <QApplication>
 #include <QClipboard>

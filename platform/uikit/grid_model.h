@@ -3,17 +3,12 @@
 #include <functional>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/string.h"
 #include "platform/types.h"
 #include "platform/uikit/export.h"
 
-// Cell text formats of the editable grid (the drawing flags of the text).
-constexpr UINT DT_LEFT = 0x0000;
-constexpr UINT DT_CENTER = 0x0001;
-constexpr UINT DT_RIGHT = 0x0002;
-constexpr UINT DT_VCENTER = 0x0004;
-constexpr UINT DT_WORDBREAK = 0x0010;
-constexpr UINT DT_SINGLELINE = 0x0020;
+// Cell text formats of the editable grid are the DrawText flags (DT_*) of gdi.h.
 
 // A colour value meaning "the grid's own colour" (no colour set on the cell).
 constexpr COLORREF CLR_DEFAULT = 0xFF000000;

@@ -4,19 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-// The UI kit's grid model and the device context both declare the text
-// format constants; the grid's are renamed in this file.
-#define DT_LEFT GridDtLeft
-#define DT_CENTER GridDtCenter
-#define DT_RIGHT GridDtRight
-#define DT_VCENTER GridDtVCenter
-#define DT_SINGLELINE GridDtSingleLine
 #include "platform/uikit/driver.h"
-#undef DT_LEFT
-#undef DT_CENTER
-#undef DT_RIGHT
-#undef DT_VCENTER
-#undef DT_SINGLELINE
 #include <unistd.h>
 
 #include <QApplication>
