@@ -1,0 +1,200 @@
+// kvtif/tests/kvtif_fixture.h
+// The library on the simulated NC as plug-ins reach it: loaded by path, its
+// exports looked up by name, the NC moved along with a virtual clock.
+#ifndef KVTIF_TESTS_KVTIF_FIXTURE_H
+#define KVTIF_TESTS_KVTIF_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/dynamic_library.h"
+#include "platform/window.h"
+#include "sim/machine.h"
+#include "sim/motion.h"
+#include "sim/nc.h"
+#include "sim/server.h"
+
+namespace kvtif_testing {
+
+inline std::string scratch() { return std::getenv("AXIOTUNE_SCRATCH_DIR"); }
+inline std::string data_dir() { return std::getenv("AXIOTUNE_DATA_HOME"); }
+inline std::string kvt_ini() { return data_dir() + "/KVT.ini"; }
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void write_file(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Moves the simulated NC along with the virtual clock: 45 servo periods for
+// every 10 ms that pass on it.
+class NcTicker {
+public:
+    NcTicker(platform::clock::VirtualClock& clock, sim::Nc& nc) : m_clock(clock), m_nc(nc) {
+        m_reactor.thread = std::thread::id{};
+        m_thread = std::thread([this] { run(); });
+    }
+    ~NcTicker() {
+        {
+            std::lock_guard guard(m_mutex);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+
+private:
+    void run() {
+        m_reactor.thread = std::this_thread::get_id();
+        std::unique_lock lock(m_mutex);
+        auto next = m_clock.now() + std::chrono::milliseconds(10);
+        while (!m_stop) {
+            m_clock.wait_until(lock, m_cv, next, &m_reactor);
+            if (m_stop) break;
+            while (m_clock.now() >= next) {
+                m_nc.advance(sim::kTicksPerSecond / 100);
+                next += std::chrono::milliseconds(10);
+            }
+        }
+        m_clock.release(m_reactor);
+    }
+    platform::clock::VirtualClock& m_clock;
+    sim::Nc& m_nc;
+    platform::clock::Reactor m_reactor;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// The library as a plug-in reaches it: loaded by path, exports by name.
+class Library {
+public:
+    Library() : m_handle(platform::dl::open(KVTIF_LIBRARY)) {}
+    ~Library() {
+        if (m_handle) platform::dl::close(m_handle);
+    }
+    bool loaded() const { return m_handle != nullptr; }
+    template <typename F> F fn(const char* name) const {
+        return reinterpret_cast<F>(platform::dl::symbol(m_handle, name));
+    }
+    int call(const char* name) const { return fn<int (*)()>(name)(); }
+
+private:
+    void* m_handle;
+};
+
+inline sim::MachineSpec machine() {
+    sim::MachineSpec spec = sim::default_machine();
+    spec.auto_start_delay_ms = 200;
+    return spec;
+}
+
+struct Posted {
+    std::vector<UINT> messages;
+    std::vector<WPARAM> wparams;
+    int count(const char* name) const {
+        const UINT id = RegisterWindowMessage(name);
+        int n = 0;
+        for (UINT m : messages) n += m == id;
+        return n;
+    }
+};
+
+class KvtifOnSimulatedNc : public ::testing::Test {
+protected:
+    explicit KvtifOnSimulatedNc(sim::MachineSpec spec = machine()) : nc(spec), server(nc), ticker(clock, nc) {}
+
+    void SetUp() override {
+        socket = scratch() + "/nc-" + std::to_string(::getpid()) + ".sock";
+        ::setenv("AXIOTUNE_NCSIM_SOCKET", socket.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", scratch().c_str(), 1);
+        std::string error;
+        ASSERT_TRUE(server.start(socket, error)) << error;
+        write_file(kvt_ini(), settings());
+        window = platform::window::create_window([this](UINT m, WPARAM w, LPARAM) {
+            posted.messages.push_back(m);
+            posted.wparams.push_back(w);
+            if (on_post) on_post(m);
+            return LRESULT{0};
+        });
+    }
+    void TearDown() override {
+        lib.reset();
+        DestroyWindow(window);
+        server.stop();
+        std::remove(kvt_ini().c_str());
+        std::filesystem::remove_all(data_dir() + "/log");
+    }
+    virtual std::string settings() const {
+        return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R5QT\r\nTCP1=127.0.0.1,683\r\n"
+               "[LogSetting]\r\nOutputLog=1\r\nOutputline=15000\r\n";
+    }
+    void load() {
+        lib = std::make_unique<Library>();
+        ASSERT_TRUE(lib->loaded()) << platform::dl::last_error();
+    }
+    int init_and_target() {
+        const int r = lib->call("KvtNcIfInit");
+        if (r == 0) lib->fn<int (*)(HWND)>("WinHandleSet")(window);
+        return r;
+    }
+    std::string trace() const { return read_file(data_dir() + "/log/KvtifLog.txt"); }
+    std::string program_file(const std::string& name = "prog.nc") {
+        const std::string path = scratch() + "/" + name;
+        write_file(path, "(smptime=1)\r\nG91 G01 X1. F1000\r\nM30\r\n%");
+        return path;
+    }
+    void pump() { platform::window::pump_pending(); }
+    // A 32-bit item of the simulated NC at (system field, axis field 0), by its classes on type 0.
+    long long nc_item(int system, int major, int minor) {
+        sim::Datum d;
+        EXPECT_EQ(nc.get_data(system, 0, major, minor, 3, d), 0);
+        return d.number;
+    }
+    void set_nc_item(int system, int major, int minor, long long value) {
+        ASSERT_EQ(nc.set_data(system, 0, major, minor, 3, sim::Datum::of(value)), 0);
+    }
+    std::vector<std::string> user_programs() {
+        std::vector<std::string> names;
+        int handle = 0;
+        EXPECT_EQ(nc.open_directory("M01:\\PRG\\USER\\", handle), 0);
+        for (std::string name; nc.read_directory(handle, name) == 0 && !name.empty();) names.push_back(name);
+        nc.close_directory(handle);
+        return names;
+    }
+    bool is(UINT message, const char* name) const { return message == RegisterWindowMessage(name); }
+
+    platform::clock::VirtualClock clock;
+    platform::clock::ScopedClock use_clock{clock};
+    sim::Nc nc;
+    sim::Server server;
+    NcTicker ticker;
+    std::string socket;
+    HWND window = nullptr;
+    Posted posted;
+    std::function<void(UINT)> on_post;
+    std::unique_ptr<Library> lib;
+};
+
+}  // namespace kvtif_testing
+
+#endif
