@@ -74,6 +74,16 @@ KVTIF_API int InitNcOperationMode(void);
 KVTIF_API int CreateNcOperationMode(int supported);
 KVTIF_API int InitNcOperationCondition(void);
 KVTIF_API int CreateNcOperationCondition(int supported);
+KVTIF_API int GetNcOperationMode(int system_field, int as_text, void* out);
+KVTIF_API int GetNcOperatingCondition(int system_field, int as_text, void* out);
+KVTIF_API int NcSetMachineCompensationStatus(int mode);
+KVTIF_API int CheckInputCommonNo(int number, int* ok);
+KVTIF_API int CheckInputPlcDevice(const char* device, int* ok);
+
+/* Information queries: an axis, the NC, a servo drive, by name. */
+KVTIF_API int GetInformation(int system, int axis, const char* name, void* out, int type);
+KVTIF_API int NcGetInformation(const char* name, char* out, int serial_axis);
+KVTIF_API int ServoGetInformation(const char* name, char* out, int serial_axis);
 
 /* Sampling commands. */
 KVTIF_API int SamplingStop(void);
@@ -84,6 +94,12 @@ KVTIF_API int InitSamplingTrigger(void);
 
 #ifdef __cplusplus
 }
+
+/* The per-system operation-mode and operating-condition texts, into the
+ * caller's string (left unchanged for an index outside the table). */
+class CString;
+extern "C" KVTIF_API int GetNcOPMode(int index, CString* text);
+extern "C" KVTIF_API int GetNcOPCondition(int index, CString* text);
 #endif
 
 #endif /* KVTIF_KVTIF_H */
