@@ -1,0 +1,2 @@
+// kvtif/measurement_config.cpp
+#include "kvtif/sampling_items.h"

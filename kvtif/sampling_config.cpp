@@ -1,0 +1,2 @@
+// kvtif/sampling_config.cpp
+#include "kvtif/sampling_items.h"
