@@ -85,6 +85,34 @@ KVTIF_API int GetInformation(int system, int axis, const char* name, void* out, 
 KVTIF_API int NcGetInformation(const char* name, char* out, int serial_axis);
 KVTIF_API int ServoGetInformation(const char* name, char* out, int serial_axis);
 
+/* Parameters by name: servo parameters of an axis, NC parameters of a part
+ * system, their numbers, names and limits from servo.csv and nc.csv. */
+KVTIF_API int ServoSetParameter(int system, int axis, const char* name, int value);
+KVTIF_API int ServoGetParameter(int system, int axis, const char* name, int* value);
+KVTIF_API int NcGetAccelerationParameter(int stage, int system, int axis, int feed_kind, const char* name,
+                                         int* value);
+KVTIF_API int NcSetAccelerationParameter(int stage, int system, int axis, int feed_kind, const char* name,
+                                         int value);
+KVTIF_API int NcGetParameter(int system, int axis, const char* name, void* value, int type);
+KVTIF_API int NcSetParameter(int system, int axis, const char* name, const void* value, int type);
+KVTIF_API int ParameterNameToNum(int system, int axis, int servo_type, const char* name, int* number);
+KVTIF_API int ParameterNumToName(int system, int axis, int servo_type, int number, char* name);
+KVTIF_API int ServoGetNumber(int system, int axis, int* count);
+KVTIF_API int ServoGetLimit(int system, int axis, const char* name, int* lower, int* upper, int* attribute);
+KVTIF_API int NcGetLimit(const char* name, int* lower, int* upper, int* attribute);
+KVTIF_API int NcGetAccelerationTargetName(int stage, int feed_kind, const char* name, char* nc_name);
+KVTIF_API int ParameterReadList(void);
+
+/* Axis numbering: (part system, axis) and the serial number of the
+ * non-excluded axes; per-axis checks. */
+KVTIF_API int ConvertSystemAxisToSerialAxis(int system, int axis, int* serial_axis);
+KVTIF_API int ConvertSerialAxisToSystemAxis(int serial_axis, int* system, int* axis);
+KVTIF_API int GetSystemAxisNumber(int system, int* count);
+KVTIF_API int IsNoServo(int system, int axis);
+KVTIF_API int IsLinearMotor(int system, int axis, int* linear);
+KVTIF_API int IsCounterClockwise(int* system, int* axis, int* ccw);
+KVTIF_API int IsEqualCCW(int* system, int* axis1, int* axis2, int* equal);
+
 /* Sampling commands. */
 KVTIF_API int SamplingStop(void);
 KVTIF_API int SamplingManualStart(void);

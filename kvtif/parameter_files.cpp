@@ -1,9 +1,11 @@
 // kvtif/parameter_files.cpp
 #include "kvtif/parameter_files.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -15,6 +17,49 @@ namespace {
 
 constexpr std::size_t kMaxField = 99;
 constexpr long kMaxServoRows = 65536;
+constexpr std::size_t kAccelerationRows = 12;
+
+// Rows 0 to 11 are the acceleration parameters, the rest the NC parameters
+// the library addresses by name.
+constexpr ParameterAddress kParameterAddressTable[] = {
+    {0, 0, "MAX_SPEED", "rapid", {127, 2}, {2001, 42001}},
+    {0, 0, "TIME_CONSTANT1", "G0tL", {127, 2}, {2004, 42004}},
+    {0, 0, "TIME_CONSTANT2", "SfiltG0", {126, 1}, {1569, 41569}},
+    {0, 1, "MAX_SPEED", "G1bF", {126, 1}, {201, 41206}},
+    {0, 1, "TIME_CONSTANT1", "G1btL", {126, 1}, {202, 41207}},
+    {0, 1, "TIME_CONSTANT2", "SfiltG1", {126, 1}, {1568, 41568}},
+    {1, 0, "MAX_SPEED", "rapid", {127, 2}, {2001, 42001}},
+    {1, 0, "TIME_CONSTANT1", "G0tL", {127, 2}, {2004, 42004}},
+    {1, 0, "TIME_CONSTANT2", "G0t1", {127, 2}, {2005, 42005}},
+    {1, 1, "MAX_SPEED", "clamp", {127, 2}, {2002, 42002}},
+    {1, 1, "TIME_CONSTANT1", "G1tL", {127, 2}, {2007, 42007}},
+    {1, 1, "TIME_CONSTANT2", "G1t1", {127, 2}, {2008, 42008}},
+    {0, 0, "FWD_G_G0", "ffgaing0", {127, 2}, {2068, 42068}},
+    {0, 0, "FWD_G_G1", "fwd_g", {127, 2}, {2010, 42010}},
+    {0, 0, "BEFORE_INTERP_G0_MAX_SPEED", "rapid", {127, 2}, {2001, 42001}},
+    {0, 0, "BEFORE_INTERP_G0_TIME_CONST1", "G0tL", {127, 2}, {2004, 42004}},
+    {0, 0, "BEFORE_INTERP_G0_TIME_CONST2", "SfiltG0", {126, 1}, {1569, 41569}},
+    {0, 1, "BEFORE_INTERP_G1_MAX_SPEED", "G1bF", {126, 1}, {201, 41206}},
+    {0, 1, "BEFORE_INTERP_G1_TIME_CONST1", "G1btL", {126, 1}, {202, 41207}},
+    {0, 1, "BEFORE_INTERP_G1_TIME_CONST2", "SfiltG1", {126, 1}, {1568, 41568}},
+    {1, 0, "AFTER_INTERP_G0_MAX_SPEED", "rapid", {127, 2}, {2001, 42001}},
+    {1, 0, "AFTER_INTERP_G0_TIME_CONST1", "G0tL", {127, 2}, {2004, 42004}},
+    {1, 0, "AFTER_INTERP_G0_TIME_CONST2", "G0t1", {127, 2}, {2005, 42005}},
+    {1, 1, "AFTER_INTERP_G1_MAX_SPEED", "clamp", {127, 2}, {2002, 42002}},
+    {1, 1, "AFTER_INTERP_G1_TIME_CONST1", "G1tL", {127, 2}, {2007, 42007}},
+    {1, 1, "AFTER_INTERP_G1_TIME_CONST2", "G1t1", {127, 2}, {2008, 42008}},
+    {0, 0, "VKXFF_OFF", "vkxff_off", {127, 2}, {2139, 42139}},
+    {0, 0, "SYS_ON", "SYS_ON", {126, 1}, {1, 41001}},
+    {0, 0, "BASE_I", "base_I", {126, 1}, {11, 41026}},
+    {0, 0, "BASE_J", "base_J", {126, 1}, {12, 41027}},
+    {0, 0, "BASE_K", "base_K", {126, 1}, {13, 41028}},
+    {0, 0, "I_INCH", "I_inch", {126, 1}, {24, 41041}},
+    {0, 0, "CMDTYP", "cmdtyp", {126, 1}, {20, 41037}},
+    {0, 0, "ABSINC", "AbsInc", {126, 1}, {76, 41076}},
+    {0, 0, "I_UNIT", "I_unit", {126, 1}, {5, 41003}},
+    {0, 0, "SMGST", "smgst", {127, 2}, {2003, 42003}},
+};
+static_assert(std::size(kParameterAddressTable) == 36);
 
 bool read_whole(const std::string& path, std::string& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -23,16 +68,26 @@ bool read_whole(const std::string& path, std::string& bytes) {
     return true;
 }
 
-// A limit: hexadecimal after 0x or 0X (the prefix alone is 0), else decimal.
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A limit: hexadecimal after 0x or 0X, read up to the first character that is
+// not a hex digit (the prefix alone is 0); else decimal with an optional sign.
 int limit_value(const std::string& field) {
-    if (field.size() >= 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X'))
-        return static_cast<int>(std::strtoul(field.c_str() + 2, nullptr, 16));
+    if (field.size() >= 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X')) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 2; i < field.size() && hex_digit(field[i]) >= 0; ++i)
+            value = (value << 4) | static_cast<std::uint32_t>(hex_digit(field[i]));
+        return static_cast<int>(value);
+    }
     return static_cast<int>(std::strtol(field.c_str(), nullptr, 10));
 }
 
 int decimal(const std::string& field) { return static_cast<int>(std::strtol(field.c_str(), nullptr, 10)); }
-
-bool line_end(char c) { return c == '\n' || c == '\r'; }
 
 // Line 1 of servo.csv: 1 to 8 digits and nothing else, at most 65536.
 long servo_row_count(const std::string& line) {
@@ -45,11 +100,123 @@ long servo_row_count(const std::string& line) {
     return n > kMaxServoRows ? 0 : n;
 }
 
+// nc.csv, character by character. Fields end at a comma, a line end, or a
+// blank after their first character; a comma right after such a blank closes
+// the same field, so "name ,10" and "name 10" read alike.
+class NcReader {
+public:
+    explicit NcReader(std::vector<NcParameterDefinition>& rows) : m_rows(rows) {}
+
+    int read(const std::string& bytes) {
+        for (std::size_t i = 0; i <= bytes.size() && !m_done; ++i) {
+            if (i == bytes.size()) {
+                end_line();
+                break;
+            }
+            const char c = bytes[i];
+            if (c == '\r') continue;
+            if (m_state == State::skip_line) {
+                if (c == '\n') start_rows();
+                continue;
+            }
+            if (c == '\n') {
+                end_line();
+            } else if (c == ',') {
+                if (!m_closed_by_blank) end_field();
+                m_closed_by_blank = false;
+            } else if (std::isspace(static_cast<unsigned char>(c))) {
+                if (!m_field.empty()) {
+                    end_field();
+                    m_closed_by_blank = true;
+                }
+            } else {
+                m_closed_by_blank = false;
+                if (m_field.size() >= kMaxField) {
+                    m_result = kFailed;
+                    break;
+                }
+                m_field.push_back(c);
+            }
+        }
+        return m_result;
+    }
+
+private:
+    enum class State { count, skip_line, row };
+
+    void start_rows() {
+        m_state = State::row;
+        m_position = 0;
+        m_closed_by_blank = false;
+        m_row = NcParameterDefinition{};
+        if (static_cast<long>(m_rows.size()) >= m_wanted) m_done = true;
+    }
+
+    void end_field() {
+        if (m_state == State::count) {
+            // An empty count is a failure; the next field is taken as the count.
+            if (m_field.empty()) {
+                m_result = kFailed;
+            } else {
+                m_wanted = std::strtol(m_field.c_str(), nullptr, 10);
+                m_state = State::skip_line;
+            }
+        } else {
+            switch (m_position) {
+            case 0: m_row.name = m_field; break;
+            case 1: m_row.lower = limit_value(m_field); break;
+            case 2: m_row.upper = limit_value(m_field); break;
+            case 3: m_row.attribute = decimal(m_field); break;
+            default: break;
+            }
+            ++m_position;
+        }
+        m_field.clear();
+    }
+
+    void end_line() {
+        if (m_state == State::count) {
+            end_field();
+            // The count ended line 1 itself: there is nothing of it left to skip.
+            if (m_state == State::skip_line) start_rows();
+            return;
+        }
+        if (m_state != State::row) return;
+        // A name the line end closes, or a name followed by blanks only, adds no row.
+        const bool name_alone = m_position == 0 || (m_position == 1 && m_closed_by_blank && m_field.empty());
+        if (!m_field.empty() || !m_closed_by_blank) end_field();
+        if (!name_alone && !m_row.name.empty()) m_rows.push_back(m_row);
+        start_rows();
+    }
+
+    std::vector<NcParameterDefinition>& m_rows;
+    State m_state = State::count;
+    std::string m_field;
+    bool m_closed_by_blank = false;
+    int m_position = 0;
+    long m_wanted = 0;
+    bool m_done = false;
+    int m_result = kOk;
+    NcParameterDefinition m_row;
+};
+
+bool name_is(const std::string& stored, const char* name) { return std::strcmp(stored.c_str(), name) == 0; }
+
+const ServoParameterDefinition* servo_row(const char* name) {
+    if (!name) return nullptr;
+    for (const auto& row : parameter_tables().servo)
+        if (name_is(row.name, name)) return &row;
+    return nullptr;
+}
+
 ParameterTables g_tables;
 
 }  // namespace
 
 ParameterTables& parameter_tables() { return g_tables; }
+
+int parameter_major(const ParameterAddress& row) { return row.major[state().controller_type == kControllerR31 ? 1 : 0]; }
+int parameter_minor(const ParameterAddress& row) { return row.minor[state().controller_type == kControllerR31 ? 1 : 0]; }
 
 }  // namespace kvtif
 
@@ -81,9 +248,9 @@ int ReadServoParameterFile() {
     };
     for (std::size_t i = first_end + 1; i < bytes.size() && static_cast<long>(g_tables.servo.size()) < rows; ++i) {
         const char c = bytes[i];
-        if (c == '\r') continue;
         if (c == '\n') {
-            // The field that ends the line is the attribute, wherever it stands.
+            // The field that ends the line is the attribute, wherever it stands;
+            // the fields the line did not reach keep the row before's values.
             row.attribute = decimal(field);
             field.clear();
             position = 1;
@@ -111,75 +278,7 @@ int ReadNcParameterFile() {
     g_tables.nc_loaded = false;
     std::string bytes;
     if (!read_whole(paths().nc_csv, bytes)) return kFailed;
-
-    int result = kOk;
-    std::size_t i = 0;
-    // Line 1: the first field is the row count; the rest of the line is skipped.
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t')) ++i;
-    std::string count;
-    while (i < bytes.size() && bytes[i] != ',' && !line_end(bytes[i]) && !std::isspace(static_cast<unsigned char>(bytes[i])))
-        count.push_back(bytes[i++]);
-    if (count.empty()) result = kFailed;
-    const long rows = std::strtol(count.c_str(), nullptr, 10);
-    while (i < bytes.size() && bytes[i] != '\n') ++i;
-    ++i;
-
-    NcParameterDefinition row;
-    std::string field;
-    int position = 0;      // 0 name, 1 lower, 2 upper, 3 attribute, 4+ ignored
-    bool in_field = false;
-    bool has_name = false;
-    auto end_field = [&]() {
-        switch (position) {
-        case 0: row.name = field; has_name = !field.empty(); break;
-        case 1: row.lower = limit_value(field); break;
-        case 2: row.upper = limit_value(field); break;
-        case 3: row.attribute = decimal(field); break;
-        default: break;
-        }
-        ++position;
-        field.clear();
-        in_field = false;
-    };
-    auto end_row = [&](bool name_only) {
-        // A line whose first field the line end closes adds no row.
-        if (has_name && !name_only) g_tables.nc.push_back(row);
-        row = NcParameterDefinition{};
-        position = 0;
-        has_name = false;
-    };
-    for (; i <= bytes.size() && static_cast<long>(g_tables.nc.size()) < rows; ++i) {
-        if (i == bytes.size()) {
-            // A last row without a line end still counts.
-            const bool name_only = position == 0;
-            if (in_field) end_field();
-            end_row(name_only);
-            break;
-        }
-        const char c = bytes[i];
-        if (c == '\r') continue;
-        if (c == '\n') {
-            const bool name_only = position == 0;
-            if (in_field) end_field();
-            end_row(name_only);
-            continue;
-        }
-        if (c == ',') {
-            end_field();
-            continue;
-        }
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            // Blanks before a field are skipped; a blank after one ends it.
-            if (in_field) end_field();
-            continue;
-        }
-        if (field.size() >= kMaxField) {
-            result = kFailed;
-            break;
-        }
-        field.push_back(c);
-        in_field = true;
-    }
+    const int result = NcReader(g_tables.nc).read(bytes);
     g_tables.nc_loaded = !g_tables.nc.empty();
     return result;
 }
@@ -220,3 +319,62 @@ int FreeData() {
 
 int GetServoParameterCount() { return g_tables.servo_loaded ? static_cast<int>(g_tables.servo.size()) : 0; }
 int GetNcParameterCount() { return g_tables.nc_loaded ? static_cast<int>(g_tables.nc.size()) : 0; }
+
+int FindServoParameterNumber(int servo_type, const char* name, int* number) {
+    // The servo type picks a column of the file; there are four.
+    if (servo_type < 0 || servo_type >= kServoTypes || !number) return kFailed;
+    const ServoParameterDefinition* row = servo_row(name);
+    if (!row) return kFailed;
+    *number = row->number[servo_type];
+    return kOk;
+}
+
+int FindServoParameterName(int servo_type, int number, char* name) {
+    if (servo_type < 0 || servo_type >= kServoTypes || !name) return kFailed;
+    for (const auto& row : g_tables.servo) {
+        if (row.number[servo_type] != number) continue;
+        const std::size_t n = std::min(row.name.size(), static_cast<std::size_t>(kParameterNameSize - 1));
+        std::memcpy(name, row.name.data(), n);
+        name[n] = '\0';
+        return kOk;
+    }
+    return kFailed;
+}
+
+int GetServoParameterLimit(const char* name, int* lower, int* upper, int* attribute) {
+    const ServoParameterDefinition* row = servo_row(name);
+    if (!row || !lower || !upper || !attribute) return kFailed;
+    *lower = row->lower;
+    *upper = row->upper;
+    *attribute = row->attribute;
+    return kOk;
+}
+
+int GetNcParameterLimit(const char* name, int* lower, int* upper, int* attribute) {
+    if (!name || !lower || !upper || !attribute) return kFailed;
+    for (const auto& row : g_tables.nc) {
+        if (!name_is(row.name, name)) continue;
+        *lower = row.lower;
+        *upper = row.upper;
+        *attribute = row.attribute;
+        return kOk;
+    }
+    return kFailed;
+}
+
+const ParameterAddress* FindAccelerationParameter(int stage, int feed, const char* name) {
+    if (!name) return nullptr;
+    for (std::size_t i = 0; i < kAccelerationRows; ++i) {
+        const ParameterAddress& row = kParameterAddressTable[i];
+        if (row.stage == stage && row.feed == feed && std::strcmp(row.name, name) == 0) return &row;
+    }
+    return nullptr;
+}
+
+const ParameterAddress* FindNcParameter(const char* name) {
+    if (!name) return nullptr;
+    for (std::size_t i = kAccelerationRows; i < std::size(kParameterAddressTable); ++i) {
+        if (std::strcmp(kParameterAddressTable[i].name, name) == 0) return &kParameterAddressTable[i];
+    }
+    return nullptr;
+}
