@@ -355,6 +355,8 @@ void KvtDocument::SelectPromptGraph(int region) {
     m_Host.DrawRegionFrame(region, document::kPromptFrameColour);
 }
 
+int KvtDocument::GetPromptGraph() { return m_Doc->GetHighlightedGraph(); }
+
 void KvtDocument::MoveGraph(int graph, int dx, int dy) {
     const CGraphInfo* g = m_Host.GetPluginGraphInfoPtr(graph);
     // Three-dimensional graphs are not dragged.

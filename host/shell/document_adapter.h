@@ -116,6 +116,7 @@ public:
     void RestoreInitialAxes(int graph) override;
     void ShiftTimeAxis(double shift) override;
     void SelectPromptGraph(int region) override;
+    int GetPromptGraph() override;
     void MoveGraph(int graph, int dx, int dy) override;
 
     // HostHooks

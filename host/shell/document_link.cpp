@@ -21,6 +21,7 @@ bool DocumentLink::IsGraphPickPromptRunning() { return false; }
 void DocumentLink::DecideGraphPickPrompt() {}
 void DocumentLink::CancelGraphPickPrompt() {}
 void DocumentLink::SelectPromptGraph(int) {}
+int DocumentLink::GetPromptGraph() { return -1; }
 void DocumentLink::MoveGraph(int, int, int) {}
 void DocumentLink::RedrawSearchLines() {}
 bool DocumentLink::GetInitialLimits(int, double&, double&, double&, double&) { return false; }

@@ -51,6 +51,8 @@ public:
     virtual void CancelGraphPickPrompt();
     // Moves the prompt's selection to a view-pattern cell.
     virtual void SelectPromptGraph(int region);
+    // The view-pattern cell the prompt has selected; -1 none.
+    virtual int GetPromptGraph();
     // The drag tool: moves graph g by a pixel delta.
     virtual void MoveGraph(int graph, int dx, int dy);
 

@@ -36,6 +36,7 @@
 #include "host/shell/shell_strings.h"
 #include "host/shell/splitter_wnd.h"
 #include "host/shell/text_view.h"
+#include "host/shell/tool_cursors.h"
 #include "platform/codec.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -48,8 +49,10 @@ constexpr DWORD kToolDragBit = 4;
 // Search, multi-search and the two cursor modes.
 constexpr DWORD kLineTools = 2 | 16 | 128 | 256;
 constexpr DWORD kCursorTools = model::kToolCursorShown | model::kToolCursorLinked;
-constexpr int kCursorZoomIn = 158;
-constexpr int kCursorZoomOut = 159;
+constexpr int kCursorZoomIn = shell::cursors::kZoomIn;
+constexpr int kCursorZoomOut = shell::cursors::kZoomOut;
+constexpr int kCursorDraggable = shell::cursors::kDraggable;
+constexpr int kCursorDragging = shell::cursors::kDragging;
 constexpr int kGraphTypeLog = 1;
 constexpr int kGraphTypeCircle = 2;
 constexpr int kGraphType3D = 3;
@@ -60,6 +63,23 @@ CDrawGraph* plugin_graphs() {
 }
 
 bool zoom_on() { return (model::host_hooks().GetToolMode() & kToolZoomBit) != 0; }
+bool drag_on() { return (model::host_hooks().GetToolMode() & kToolDragBit) != 0; }
+
+CPoint point_of(const QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    return CPoint(at.x(), at.y());
+}
+
+// The virtual key of an arrow key; 0 for any other key.
+UINT arrow_key(int key) {
+    switch (key) {
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    default: return 0;
+    }
+}
 
 void fill_white(CBitmap& bitmap) {
     if (!bitmap.pixels()) return;
@@ -74,6 +94,10 @@ void fill_white(CBitmap& bitmap) {
 
 CGraphView::CGraphView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The drag tool's cursor follows the mouse without a button held, and
+    // the prompt's keys and the zoom tool's Shift need the focus.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
     if (CKVTApp* app = CKVTApp::Get()) app->m_pGraphView = this;
     graph::global_info().m_pGraphWnd = this;
     graph::global_info().m_iGraphDrawState = 1;
@@ -281,11 +305,40 @@ int CGraphView::HitTestRegion(const CPoint& point) const {
 
 void CGraphView::SetToolCursor(int id) {
     m_iCursorId = id;
-    switch (id) {
-    case kCursorZoomIn: setCursor(Qt::CrossCursor); break;
-    case kCursorZoomOut: setCursor(Qt::PointingHandCursor); break;
-    default: unsetCursor(); break;
+    ApplyCursor();
+}
+
+void CGraphView::ApplyCursor() {
+    if (m_iCursorId == 0) {
+        // The window's own cursor.
+        if (testAttribute(Qt::WA_SetCursor)) unsetCursor();
+        m_iShownCursor = 0;
+        return;
     }
+    if (m_iShownCursor == m_iCursorId && testAttribute(Qt::WA_SetCursor)) return;
+    setCursor(shell::cursors::tool_cursor(m_iCursorId));
+    m_iShownCursor = m_iCursorId;
+}
+
+void CGraphView::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    // The remembered cursor is set again whenever the mouse comes over the view.
+    ApplyCursor();
+}
+
+void CGraphView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    m_ptMouse = CPoint(-1, -1);
+}
+
+bool CGraphView::IsDraggable(int graph) const {
+    CDrawGraph* graphs = plugin_graphs();
+    const CGraphInfo* g = graph >= 0 && graphs != nullptr ? graphs->GetGraphInfoPtr(graph) : nullptr;
+    return g != nullptr && g->m_GraphData.IsPlot() != 0 && g->m_iGraphType != kGraphType3D;
+}
+
+void CGraphView::UpdateDragCursor(const CPoint& point) {
+    SetToolCursor(IsDraggable(HitTestRegion(point)) ? kCursorDraggable : 0);
 }
 
 void CGraphView::ZoomGraph(int graph, const CPoint& press, const CPoint& end, bool out) {
@@ -421,16 +474,53 @@ bool CGraphView::OnPromptClick(QMouseEvent* event) {
     return true;
 }
 
-void CGraphView::keyPressEvent(QKeyEvent* event) {
+void CGraphView::MovePromptSelection(UINT key) {
     shell::DocumentLink& doc = shell::document_link();
-    if (!doc.IsGraphPickPromptRunning()) return QWidget::keyPressEvent(event);
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (!doc.IsGraphPickPromptRunning()) return;
+    CViewPattern pattern = graph::global_info().m_ViewPattern;
+    if (pattern.GetRgnNum() <= 0) return;
+    const int current = doc.GetPromptGraph();
+    pattern.SetPos(current >= 0 && current < pattern.GetRgnNum() ? current : 0);
+    pattern.MovePos(key);
+    doc.SelectPromptGraph(pattern.CnvRgnNo());
+}
+
+bool CGraphView::OnPromptKey(QKeyEvent* event) {
+    shell::DocumentLink& doc = shell::document_link();
+    if (!doc.IsGraphPickPromptRunning()) return false;
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         doc.DecideGraphPickPrompt();
-    } else if (event->key() == Qt::Key_Escape) {
+    } else if (key == Qt::Key_Escape) {
         doc.CancelGraphPickPrompt();
+    } else if (const UINT arrow = arrow_key(key); arrow != 0) {
+        MovePromptSelection(arrow);
+    } else if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        // A function key acts by its action number, as the frame maps it.
+        CKVTApp* app = CKVTApp::Get();
+        if (app == nullptr || app->GetMainFrame() == nullptr) return false;
+        app->GetMainFrame()->OnCommand(kIdFunctionKeyFirst + static_cast<UINT>(key - Qt::Key_F1));
     } else {
-        QWidget::keyPressEvent(event);
+        return false;
     }
+    return true;
+}
+
+void CGraphView::keyPressEvent(QKeyEvent* event) {
+    if (OnPromptKey(event)) return;
+    if (event->key() == Qt::Key_Shift && zoom_on() && !event->isAutoRepeat()) {
+        SetToolCursor(HitTestRegion(m_ptMouse) >= 0 ? kCursorZoomOut : 0);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CGraphView::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Shift && zoom_on() && !event->isAutoRepeat()) {
+        SetToolCursor(HitTestRegion(m_ptMouse) >= 0 ? kCursorZoomIn : 0);
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
 }
 
 void CGraphView::mousePressEvent(QMouseEvent* event) {
@@ -444,14 +534,13 @@ void CGraphView::mousePressEvent(QMouseEvent* event) {
             return;
         }
     }
-    if (event->button() == Qt::LeftButton && (model::host_hooks().GetToolMode() & kToolDragBit) != 0) {
-        const CPoint at(event->position().toPoint().x(), event->position().toPoint().y());
+    if (event->button() == Qt::LeftButton && drag_on()) {
+        const CPoint at = point_of(event);
         m_iDragGraph = HitTestRegion(at);
-        const CGraphInfo* g = m_iDragGraph >= 0 ? plugin_graphs()->GetGraphInfoPtr(m_iDragGraph) : nullptr;
-        if (g == nullptr || g->m_GraphData.IsPlot() == 0 || g->m_iGraphType == kGraphType3D) m_iDragGraph = -1;
+        if (!IsDraggable(m_iDragGraph)) m_iDragGraph = -1;
         if (m_iDragGraph >= 0) {
             m_ptDrag = at;
-            setCursor(Qt::ClosedHandCursor);
+            SetToolCursor(kCursorDragging);
         }
         return;
     }
@@ -476,6 +565,7 @@ void CGraphView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CGraphView::mouseMoveEvent(QMouseEvent* event) {
+    m_ptMouse = point_of(event);
     if (m_iCursorDrag != 0) {
         if (event->buttons() & Qt::LeftButton) {
             const CPoint at(event->position().toPoint().x(), event->position().toPoint().y());
@@ -492,6 +582,7 @@ void CGraphView::mouseMoveEvent(QMouseEvent* event) {
         m_ptDrag = at;
         return;
     }
+    if (drag_on() && (event->buttons() & Qt::LeftButton) == 0) UpdateDragCursor(m_ptMouse);
     if (m_ptPress.x < 0 || m_pRubberBand == nullptr) return QWidget::mouseMoveEvent(event);
     m_pRubberBand->setGeometry(QRect(QPoint(m_ptPress.x, m_ptPress.y), event->position().toPoint()).normalized());
 }
@@ -506,13 +597,14 @@ void CGraphView::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (m_iDragGraph >= 0) {
         m_iDragGraph = -1;
-        unsetCursor();
+        UpdateDragCursor(point_of(event));
         return;
     }
     if (event->button() != Qt::LeftButton || m_ptPress.x < 0) return QWidget::mouseReleaseEvent(event);
     if (m_pRubberBand != nullptr) m_pRubberBand->hide();
-    m_ptEnd = CPoint(event->position().toPoint().x(), event->position().toPoint().y());
+    m_ptEnd = point_of(event);
     const int graph = HitTestRegion(m_ptPress);
+    if (graph < 0) SetToolCursor(0);
     // An end outside every graph cancels the gesture.
     if (graph >= 0 && HitTestRegion(m_ptEnd) == graph) ZoomGraph(graph, m_ptPress, m_ptEnd, false);
     m_ptPress = m_ptEnd = CPoint(-1, -1);

@@ -68,8 +68,13 @@ public:
     // they are close); zoom out at the press point with out set.
     void ZoomGraph(int graph, const CPoint& press, const CPoint& end, bool out);
     int GetToolCursor() const { return m_iCursorId; }
-    // Remembers the tool's cursor id (0: the default cursor) and shows it.
+    // Remembers the tool's cursor id (0: the default cursor) and shows it;
+    // the window shows the remembered cursor whenever the mouse enters it.
     void SetToolCursor(int id);
+
+    // While a graph-pick prompt runs: an arrow key (VK_LEFT .. VK_DOWN) moves
+    // the selection through the view pattern, wrapping at the row ends.
+    void MovePromptSelection(UINT key);
 
     // The time graph's scroll bar: shown only in the time mode.
     void ShowTimeScrollBar(bool show);
@@ -94,6 +99,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -104,6 +112,8 @@ private:
     CPoint m_ptPress{-1, -1};
     CPoint m_ptEnd{-1, -1};
     int m_iCursorId = 0;
+    int m_iShownCursor = 0;  // the tool cursor the widget carries, 0 none
+    CPoint m_ptMouse{-1, -1};  // the mouse's last position over the view
     QRubberBand* m_pRubberBand = nullptr;
     QScrollBar* m_pScrollBar = nullptr;
     struct Frame {
@@ -120,4 +130,10 @@ private:
     CRect CellRect(int region) const;
     void AddFrame(const CRect& rect, COLORREF colour);
     bool OnPromptClick(QMouseEvent* event);
+    bool OnPromptKey(QKeyEvent* event);
+    void ApplyCursor();
+    // The drag tool's cursor for the mouse at a point: 163 over a graph that
+    // can be dragged, else none.
+    void UpdateDragCursor(const CPoint& point);
+    bool IsDraggable(int graph) const;
 };

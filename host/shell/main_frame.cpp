@@ -135,6 +135,17 @@ bool memo_command(CMemoView& memo, UINT id) {
     }
 }
 
+// The arrow key behind an arrow-key command; 0 for any other command.
+UINT arrow_of_command(UINT id) {
+    switch (id) {
+    case 35087: return VK_RIGHT;
+    case 35088: return VK_LEFT;
+    case 35122: return VK_UP;
+    case 35120: return VK_DOWN;
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(CKVTApp& app) : m_App(app) {
@@ -371,6 +382,12 @@ void CMainFrame::OnCommand(UINT id) {
     case kIdAppExit: close(); return;
     case kIdAppAbout: shell::show_version_dialog(); return;
     default: break;
+    }
+    // While a graph-pick prompt runs, the arrow keys move its selection.
+    if (const UINT arrow = arrow_of_command(id);
+        arrow != 0 && m_pGraphView != nullptr && shell::document_link().IsGraphPickPromptRunning()) {
+        m_pGraphView->MovePromptSelection(arrow);
+        return;
     }
     // The view with the focus has the first say, as in command routing.
     if (m_pMemoView != nullptr && m_pMemoView->hasFocus() && memo_command(*m_pMemoView, id)) return;

@@ -1,0 +1,158 @@
+// host/shell/tests/graph_view_tools_test.cpp
+// The graph view's tool cursors and the graph-pick prompt's keys, on the real
+// document with the test plug-in's two graphs (one column of two cells).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "graph/draw_graph.h"
+#include "graph/graph_info.h"
+#include "host/model/document/kvt_doc.h"
+#include "host/shell/document_adapter.h"
+#include "host/shell/graph_view.h"
+#include "host/shell/kvt_app.h"
+#include "host/shell/main_frame.h"
+#include "shell_fixture.h"
+
+namespace {
+
+constexpr UINT kIdZoom = 35085, kIdDrag = 35105, kIdGraphSetting = 35000;
+constexpr UINT kIdRight = 35087, kIdLeft = 35088, kIdUp = 35122, kIdDown = 35120;
+
+void mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), view->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+}
+
+void key(QWidget* view, QEvent::Type type, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(type, code, modifiers);
+    QApplication::sendEvent(view, &event);
+}
+
+class GraphViewTools : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell_test::app();
+        program.add_plugin("Alpha.pin", "pin/Alpha.pin");
+        program.add_file("KVT.ini", "[FileVersion]\r\nVersionNo=100\r\n");
+        ASSERT_TRUE(app.InitInstance());
+        document = dynamic_cast<shell::KvtDocument*>(app.m_pDoc);
+        ASSERT_NE(document, nullptr);
+        frame().resize(1000, 700);
+        frame().show();
+        QApplication::processEvents();
+        frame().OnCommand(32772);
+        view = frame().GetGraphView();
+        const CRect plot = app.GetPlugin().GetDrawGraphPtr()->GetGraphInfoPtr(0)->m_rcPlot;
+        ASSERT_GT(plot.Width(), 100);
+        overGraph = QPoint((plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2);
+        ASSERT_EQ(view->HitTestRegion(CPoint(0, 0)), -1);
+    }
+    void TearDown() override { app.ExitInstance(); }
+    CMainFrame& frame() { return *app.GetMainFrame(); }
+    int prompt_graph() { return document->Doc().GetHighlightedGraph(); }
+
+    shell_test::ProgramFolder program;
+    CKVTApp app;
+    shell::KvtDocument* document = nullptr;
+    CGraphView* view = nullptr;
+    QPoint overGraph;
+    const QPoint away{0, 0};
+};
+
+TEST_F(GraphViewTools, ShiftSwapsTheZoomCursorsOverAGraph) {
+    frame().OnCommand(kIdZoom);
+    mouse(view, QEvent::MouseMove, overGraph, Qt::NoButton);
+    key(view, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_EQ(view->GetToolCursor(), 159);
+    EXPECT_EQ(view->cursor().shape(), Qt::BitmapCursor);
+    key(view, QEvent::KeyRelease, Qt::Key_Shift);
+    EXPECT_EQ(view->GetToolCursor(), 158);
+
+    mouse(view, QEvent::MouseMove, away, Qt::NoButton);
+    key(view, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_EQ(view->GetToolCursor(), 0);
+    EXPECT_FALSE(view->testAttribute(Qt::WA_SetCursor));
+
+    // Without the zoom tool Shift leaves the cursor alone.
+    frame().OnCommand(kIdZoom);
+    view->SetToolCursor(0);
+    mouse(view, QEvent::MouseMove, overGraph, Qt::NoButton);
+    key(view, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_EQ(view->GetToolCursor(), 0);
+}
+
+TEST_F(GraphViewTools, TheDragToolShowsAnOpenHandOverAGraphAndAClosedOneWhileDragging) {
+    frame().OnCommand(kIdDrag);
+    mouse(view, QEvent::MouseMove, overGraph, Qt::NoButton);
+    EXPECT_EQ(view->GetToolCursor(), 163);
+    EXPECT_EQ(view->cursor().shape(), Qt::OpenHandCursor);
+    mouse(view, QEvent::MouseButtonPress, overGraph, Qt::LeftButton);
+    EXPECT_EQ(view->GetToolCursor(), 171);
+    EXPECT_EQ(view->cursor().shape(), Qt::ClosedHandCursor);
+    mouse(view, QEvent::MouseMove, overGraph + QPoint(20, 0), Qt::LeftButton);
+    mouse(view, QEvent::MouseButtonRelease, overGraph + QPoint(20, 0), Qt::NoButton);
+    EXPECT_EQ(view->GetToolCursor(), 163);
+    mouse(view, QEvent::MouseMove, away, Qt::NoButton);
+    EXPECT_EQ(view->GetToolCursor(), 0);
+}
+
+TEST_F(GraphViewTools, TheRememberedCursorIsSetAgainWhenTheMouseComesBack) {
+    view->SetToolCursor(163);
+    view->unsetCursor();
+    const QPointF at(overGraph);
+    QEnterEvent enter(at, at, view->mapToGlobal(at));
+    QApplication::sendEvent(view, &enter);
+    EXPECT_EQ(view->cursor().shape(), Qt::OpenHandCursor);
+    view->SetToolCursor(171);
+    EXPECT_EQ(view->cursor().shape(), Qt::ClosedHandCursor);
+}
+
+TEST_F(GraphViewTools, ArrowKeysMoveThePromptsSelectionAndStopAtTheEnds) {
+    frame().OnCommand(kIdGraphSetting);
+    ASSERT_TRUE(document->IsGraphPickPromptRunning());
+    ASSERT_EQ(prompt_graph(), 0);
+    // The arrow keys reach the frame as commands, wherever the focus is.
+    frame().OnCommand(kIdDown);
+    EXPECT_EQ(prompt_graph(), 1);
+    frame().OnCommand(kIdDown);  // the bottom row
+    EXPECT_EQ(prompt_graph(), 1);
+    frame().OnCommand(kIdUp);
+    EXPECT_EQ(prompt_graph(), 0);
+    frame().OnCommand(kIdUp);  // the top row
+    EXPECT_EQ(prompt_graph(), 0);
+    frame().OnCommand(kIdRight);  // past a row's end: the next row
+    EXPECT_EQ(prompt_graph(), 1);
+    frame().OnCommand(kIdRight);  // the last cell
+    EXPECT_EQ(prompt_graph(), 1);
+    frame().OnCommand(kIdLeft);
+    EXPECT_EQ(prompt_graph(), 0);
+    // Keys that reach the view itself do the same.
+    key(view, QEvent::KeyPress, Qt::Key_Down);
+    EXPECT_EQ(prompt_graph(), 1);
+    EXPECT_TRUE(document->IsGraphPickPromptRunning());
+}
+
+TEST_F(GraphViewTools, FunctionKeysDecideOrCancelThePromptByTheirActionNumber) {
+    app.m_iFunctionKey[4] = 3;  // F5 cancels
+    app.m_iFunctionKey[6] = 2;  // F7 decides
+    frame().OnCommand(kIdGraphSetting);
+    ASSERT_TRUE(document->IsGraphPickPromptRunning());
+    key(view, QEvent::KeyPress, Qt::Key_F5);
+    EXPECT_FALSE(document->IsGraphPickPromptRunning());
+    EXPECT_EQ(document->Doc().GetPromptState(), document::kPromptIdle);
+    EXPECT_EQ(prompt_graph(), -1);  // cancelled: nothing was chosen
+
+    frame().OnCommand(kIdGraphSetting);
+    ASSERT_TRUE(document->IsGraphPickPromptRunning());
+    frame().OnCommand(kIdDown);
+    frame().OnCommand(35050 + 6);  // F7 through the frame's accelerator
+    EXPECT_FALSE(document->IsGraphPickPromptRunning());
+    EXPECT_EQ(prompt_graph(), 1);  // decided on the selected graph
+    EXPECT_EQ(frame().GetFunctionBar().IsCustomList(), 0);
+}
+
+}  // namespace
