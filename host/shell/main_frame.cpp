@@ -27,6 +27,7 @@
 #include "host/shell/shell_strings.h"
 #include "host/shell/splitter_wnd.h"
 #include "host/shell/text_view.h"
+#include "host/shell/tool_icons.h"
 #include "graph/global_info.h"
 #include "graph/graph_info.h"
 #include "platform/codec.h"
@@ -77,6 +78,13 @@ constexpr MenuEntry kToolBar[] = {
     {35153, "基準線上移動"}, {35154, "基準線下移動"}, {0, nullptr}, {35147, "表示No.前頁切換"},
     {35146, "表示No.次頁切換"}, {0, nullptr}, {35144, "再度測定"}, {0, nullptr}, {57664, "ﾊﾞｰｼﾞｮﾝ情報"},
 };
+
+constexpr int toolbar_buttons() {
+    int count = 0;
+    for (const auto& entry : kToolBar) count += entry.id != 0 ? 1 : 0;
+    return count;
+}
+static_assert(toolbar_buttons() == shell::icons::kToolBarCells, "one image cell per tool-bar button");
 
 struct Accelerator {
     QKeyCombination keys;
@@ -237,12 +245,19 @@ void CMainFrame::RebuildMenuBar() {
 void CMainFrame::CreateToolBar() {
     m_pToolBar = addToolBar(QStringLiteral("toolbar"));
     m_pToolBar->setObjectName(QStringLiteral("toolbar"));
+    m_pToolBar->setIconSize(QSize(shell::icons::kCellWidth, shell::icons::kCellHeight));
+    m_pToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The images are cells of one strip, one per button in the bar's order.
+    const std::vector<QIcon> icons = shell::icons::toolbar_icons();
+    size_t cell = 0;
     for (const auto& entry : kToolBar) {
         if (entry.id == 0) {
             m_pToolBar->addSeparator();
             continue;
         }
-        QAction* action = m_pToolBar->addAction(QString::fromUtf8(entry.text));
+        QAction* action = m_pToolBar->addAction(cell < icons.size() ? icons[cell] : QIcon(),
+                                                QString::fromUtf8(entry.text));
+        ++cell;
         action->setToolTip(QString::fromUtf8(entry.text));
         const UINT id = entry.id;
         action->setData(id);
@@ -273,8 +288,12 @@ void CMainFrame::CreateFunctionBar() {
         connect(button, &QPushButton::clicked, this, [this, id] { OnFunctionButton(id); });
         m_FunctionButtons[static_cast<size_t>(i)] = button;
     }
-    m_FunctionButtons[0]->setText(QStringLiteral("◀"));
-    m_FunctionButtons[11]->setText(QStringLiteral("▶"));
+    // The scroll buttons show their icons instead of their captions.
+    for (auto [index, icon] : {std::pair{0, shell::icons::kScrollBack}, std::pair{11, shell::icons::kScrollForward}}) {
+        QPushButton* button = m_FunctionButtons[static_cast<size_t>(index)];
+        button->setText(QString());
+        button->setIcon(shell::icons::function_bar_icon(icon));
+    }
     m_pFunctionDock->setWidget(m_pFunctionWidget);
     addDockWidget(Qt::BottomDockWidgetArea, m_pFunctionDock);
 

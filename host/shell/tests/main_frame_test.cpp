@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QToolBar>
 
 #include <QScrollBar>
 
@@ -112,6 +114,32 @@ TEST_F(Frame, PromptItemsDecideOrCancelAndAreRestoredOnce) {
     bar.RestoreItems();
     bar.ClearCustomListFlag();
     EXPECT_EQ(captions(bar), top);
+}
+
+TEST_F(Frame, ToolBarAndScrollButtonsShowPicturesNotText) {
+    auto* toolBar = frame->findChild<QToolBar*>(QStringLiteral("toolbar"));
+    ASSERT_NE(toolBar, nullptr);
+    std::vector<UINT> ids;
+    std::vector<QImage> pictures;
+    for (QAction* action : toolBar->actions()) {
+        if (!action->data().isValid()) continue;
+        ids.push_back(action->data().toUInt());
+        ASSERT_FALSE(action->icon().isNull()) << ids.back();
+        const QImage picture = action->icon().pixmap(16, 15).toImage();
+        // Every button has a picture of its own: the strip's cells in order.
+        for (const QImage& other : pictures) EXPECT_NE(picture, other) << ids.back();
+        pictures.push_back(picture);
+    }
+    ASSERT_EQ(ids.size(), 26u);
+    EXPECT_EQ(ids.front(), 57601u);
+    EXPECT_EQ(ids.back(), 57664u);
+    EXPECT_EQ(toolBar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+
+    int pictured = 0;
+    for (QPushButton* button : frame->findChildren<QPushButton*>()) {
+        if (!button->icon().isNull() && button->text().isEmpty()) ++pictured;
+    }
+    EXPECT_EQ(pictured, 2);  // buttons 1000 and 1011
 }
 
 TEST_F(Frame, FunctionKeysWithoutAnActionDoNothing) {
