@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 #include "host/shell/kvt_app.h"
 #include "host/shell/shell_host_services.h"
+#include "platform/codec.h"
 #include "platform/qt/bindings.h"
 #include "platform/qt/uikit/modal_runner.h"
 
@@ -41,6 +43,10 @@ int run_application(int argc, char** argv) {
         platform::qt::uikit::ScopedQtUiKit ui_kit;
         register_shell_host_services();
         CKVTApp app;
+        // The toolkit has taken its own options out of argv.
+        std::vector<CString> arguments;
+        for (int i = 1; i < argc; ++i) arguments.emplace_back(platform::codec::to_cp932(argv[i]));
+        app.SetCommandLine(std::move(arguments));
         int code = 0;
         if (app.InitInstance()) code = QApplication::exec();
         app.ExitInstance();

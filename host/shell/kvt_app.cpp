@@ -15,7 +15,10 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -84,12 +87,19 @@ BOOL CKVTApp::InitInstance() {
     m_strModulePath = CommFunc::CFileCtrl::GetModuleDirPath();
     m_strProfile = LocalIniPath();
     LoadIniSettings();
+    m_RecentFiles.Load(m_strProfile);
+    m_bRecentFilesLoaded = true;
 
     // The program's own document unless a test puts another in its place.
     m_Document = document_factory() ? document_factory()() : std::make_unique<shell::KvtDocument>();
     m_pDoc = m_Document.get();
     shell::set_document_link(m_pDoc);
     m_MainFrame = std::make_unique<CMainFrame>(*this);
+    if (!ProcessCommandLine()) {
+        // As a document that cannot be opened takes its new window with it.
+        m_MainFrame.reset();
+        return FALSE;
+    }
     m_MainFrame->showMaximized();
 
     m_Plugin.SetFrame({[this] { return m_pMainFrame->GetWindowTitle(); },
@@ -107,9 +117,27 @@ BOOL CKVTApp::InitInstance() {
 int CKVTApp::ExitInstance() {
     if (!m_bSecondInstance && m_strProfile.Compare(shell::kSecondInstanceProfile) != 0 && !m_strProfile.IsEmpty()) {
         SaveIniSettings();
+        if (m_bRecentFilesLoaded) m_RecentFiles.Save(m_strProfile);
     }
     m_Instance.reset();
     return 0;
+}
+
+BOOL CKVTApp::ProcessCommandLine() {
+    // The first argument that is not an option names a document; without one
+    // the program starts with its empty document.
+    const auto file = std::find_if(m_CommandLine.begin(), m_CommandLine.end(),
+                                   [](const CString& argument) { return !argument.IsEmpty() && argument[0] != '-'; });
+    if (file == m_CommandLine.end()) return TRUE;
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(platform::fs::from_system_path(file->view()), error);
+    const bool readable = !error && std::filesystem::is_regular_file(path, error) && std::ifstream(path).is_open();
+    if (!readable) {
+        std::fprintf(stderr, "axiotune: cannot open %s\n", path.string().c_str());
+        return FALSE;
+    }
+    m_RecentFiles.Add(CString(platform::fs::to_system_path(path)));
+    return TRUE;
 }
 
 void CKVTApp::PrepareLocalFolder() {

@@ -3,9 +3,11 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "host/model/export.h"
 #include "host/shell/plugin.h"
+#include "host/shell/recent_file_list.h"
 #include "platform/string.h"
 #include "platform/types.h"
 
@@ -58,6 +60,11 @@ public:
     CMainFrame* GetMainFrame() const { return m_pMainFrame; }
     bool IsSecondInstance() const { return m_bSecondInstance; }
 
+    // The program's arguments after the toolkit's own (CP932 texts); read by
+    // the start-up's command-line processing.
+    void SetCommandLine(std::vector<CString> arguments) { m_CommandLine = std::move(arguments); }
+    const shell::RecentFileList& GetRecentFileList() const { return m_RecentFiles; }
+
     // The document is made through this factory when the main window opens.
     using DocumentFactory = std::function<std::unique_ptr<shell::DocumentLink>()>;
     static void SetDocumentFactory(DocumentFactory factory);
@@ -77,9 +84,15 @@ public:
 
 private:
     CString LocalIniPath() const;
+    // A file named on the command line must open; the document does not
+    // read it, the recent-file list takes it. FALSE when it cannot be opened.
+    BOOL ProcessCommandLine();
 
     CString m_strProfile;
     bool m_bSecondInstance = false;
+    std::vector<CString> m_CommandLine;
+    shell::RecentFileList m_RecentFiles{shell::kRecentFileCount};
+    bool m_bRecentFilesLoaded = false;
     std::unique_ptr<platform::named::SingleInstanceLock> m_Instance;
     std::unique_ptr<shell::DocumentLink> m_Document;
     std::unique_ptr<CMainFrame> m_MainFrame;

@@ -3,6 +3,7 @@
 
 #include "host/shell/kvt_ini_accessor.h"
 #include "host/shell/memo_view.h"
+#include "host/shell/recent_file_list.h"
 #include "platform/codec.h"
 #include "platform/profile.h"
 #include "shell_fixture.h"
@@ -84,5 +85,45 @@ TEST(MemoLines, KeepsTheLimitOfLinesAndBytesWithoutSplittingACharacter) {
     ASSERT_EQ(ascii.GetSize(), 1);
     EXPECT_EQ(ascii[0].GetLength(), 255);
 }
+
+// The recent-file list: what an added path does to the entries, and what
+// the profile holds afterwards.
+struct RecentCase {
+    std::vector<const char*> before;  // as stored, File1 first; "" a missing key
+    const char* added;
+    std::vector<const char*> after;
+};
+
+class RecentFiles : public ::testing::TestWithParam<RecentCase> {};
+
+TEST_P(RecentFiles, TheAddedPathLeadsAndTheListKeepsFourEntries) {
+    const auto& c = GetParam();
+    std::string ini = "[Recent File List]\r\n";
+    for (size_t i = 0; i < c.before.size(); ++i) {
+        if (*c.before[i] != '\0') ini += "File" + std::to_string(i + 1) + "=" + c.before[i] + "\r\n";
+    }
+    shell_test::write_file(shell_test::data_dir() / "accessor.ini", ini);
+    shell::RecentFileList list(shell::kRecentFileCount);
+    list.Load(ini_path());
+    list.Add(c.added);
+    list.Save(ini_path());
+    shell::RecentFileList reread(shell::kRecentFileCount);
+    reread.Load(ini_path());
+    std::vector<std::string> entries;
+    for (int i = 0; i < reread.GetSize(); ++i) entries.push_back(reread[i].str());
+    EXPECT_EQ(entries, std::vector<std::string>(c.after.begin(), c.after.end()));
+    // Empty entries leave no key behind.
+    char buffer[64] = {};
+    GetPrivateProfileString("Recent File List", "File4", "<missing>", buffer, sizeof buffer, ini_path());
+    EXPECT_STREQ(buffer, *c.after[3] != '\0' ? c.after[3] : "<missing>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Adds, RecentFiles, ::testing::Values(
+    RecentCase{{}, "/d/new.kvt", {"/d/new.kvt", "", "", ""}},
+    RecentCase{{"/a", "/b"}, "/d/new.kvt", {"/d/new.kvt", "/a", "/b", ""}},
+    RecentCase{{"/a", "/b", "/c", "/d"}, "/e", {"/e", "/a", "/b", "/c"}},
+    RecentCase{{"/a", "/b", "/c", "/d"}, "/c", {"/c", "/a", "/b", "/d"}},
+    RecentCase{{"/a", "/b", "/c", "/d"}, "/a", {"/a", "/b", "/c", "/d"}},
+    RecentCase{{"/a", "", "/c"}, "/e", {"/e", "/a", "", "/c"}}));
 
 }  // namespace

@@ -299,6 +299,35 @@ TEST_F(Startup, MeasurementHandOffRunsThroughTheTimersAndRestartsAfterACancel) {
     app->ExitInstance();
 }
 
+TEST_F(Startup, AFileOnTheCommandLineOpensAnEmptyDocumentAndLeadsTheRecentFiles) {
+    shell_test::write_file(shell_test::data_dir() / "KVT.ini",
+                           "[FileVersion]\r\nVersionNo=100\r\n[Recent File List]\r\n"
+                           "File1=/old/a.kvt\r\nFile2=/old/b.kvt\r\nFile3=/old/c.kvt\r\nFile4=/old/d.kvt\r\n");
+    const auto named = shell_test::scratch_dir() / "named.kvt";
+    shell_test::write_file(named, "[GraphType]\r\n1\r\n");
+    app->SetCommandLine({CString("-style"), CString(named.string())});
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_NE(app->GetMainFrame(), nullptr);
+    EXPECT_TRUE(document().m_Commands.empty());  // the file is not read into the document
+    app->ExitInstance();
+    EXPECT_EQ(profile_value("Recent File List", "File1"), named.string());
+    EXPECT_EQ(profile_value("Recent File List", "File2"), "/old/a.kvt");
+    EXPECT_EQ(profile_value("Recent File List", "File4"), "/old/c.kvt");
+}
+
+TEST_F(Startup, AMissingFileOnTheCommandLineEndsTheStartAndKeepsTheSettings) {
+    shell_test::write_file(shell_test::data_dir() / "KVT.ini",
+                           "[FileVersion]\r\nVersionNo=100\r\n[Recent File List]\r\nFile1=/old/a.kvt\r\n");
+    app->SetCommandLine({CString((shell_test::scratch_dir() / "missing.kvt").string())});
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_EQ(app->GetMainFrame(), nullptr);
+    app->ExitInstance();
+    // The settings read before the failure are written back; the list is unchanged.
+    EXPECT_EQ(profile_value("Splitter", "Rate"), "0.700000");
+    EXPECT_EQ(profile_value("Recent File List", "File1"), "/old/a.kvt");
+    EXPECT_EQ(profile_value("Recent File List", "File2"), "<missing>");
+}
+
 TEST_F(Startup, ASecondInstanceEndsSilentlyAndLeavesTheSettingsAlone) {
     std::error_code error;
     auto held = platform::named::SingleInstanceLock::try_acquire("KVTInstance", error);
