@@ -30,7 +30,7 @@ namespace frame = zpklink::frame;
 constexpr std::uint16_t kReadItem = 513, kWriteItem = 514, kSelectProgram = 515, kPlc = 516,
                         kAlarmMessage = 517, kProgramBlock = 518;
 constexpr std::uint16_t kOpenFolder = 257, kDeleteFile = 260, kTransfer = 262, kReadListing = 263;
-constexpr int kToNc = 1, kFromNc = 2;       // transfer modes
+constexpr int kToNc = 1, kFromNc = 2, kFolder = 4, kSram = 5;  // transfer modes
 constexpr std::size_t kTransferBlock = 750;  // bytes per transfer block
 constexpr std::size_t kListingArea = 30000;  // entry bytes per listing reply
 constexpr std::size_t kPathField = 256;
@@ -214,6 +214,9 @@ struct ZpkServer::Client {
     std::string listing_folder;
     int file = -1;
     int file_mode = 0;
+    // A folder copy: every file of the folder, joined, and how much was sent.
+    std::string folder_data;
+    std::size_t folder_sent = 0;
 };
 
 // The zero-terminated path of a request at an offset.
@@ -300,7 +303,8 @@ void ZpkServer::run() {
 // 1, 2, ... carry the bytes, the last one negated) or from it (mode 2: block 0
 // opens, each further request gets the next bytes; -1 at offset 38 cancels).
 std::vector<std::uint8_t> ZpkServer::transfer(Client& client, const zpklink::frame::Frame& in) {
-    const int mode = in.I16(32), block = in.I16(34);
+    const int mode = in.I16(32) == kSram ? kFromNc : in.I16(32), block = in.I16(34);
+    if (mode == kFolder) return folder_transfer(client, in);
     auto finish = [&] {
         if (client.file >= 0) m_nc.close_file(client.file);
         client.file = -1;
@@ -348,6 +352,42 @@ std::vector<std::uint8_t> ZpkServer::transfer(Client& client, const zpklink::fra
     Frame f(out);
     f.PutI16(38, static_cast<std::int16_t>(bytes.size()));
     f.PutBytes(40, bytes.data(), bytes.size());
+    return out;
+}
+
+// A folder copy (mode 4): the folder's files joined in listing order, 750
+// bytes a reply, the last with status 1; -1 at offset 38 cancels. Offsets 34
+// and 36 of a reply come back in the next request: here the bytes sent so far.
+std::vector<std::uint8_t> ZpkServer::folder_transfer(Client& client, const zpklink::frame::Frame& in) {
+    if (in.I16(38) == -1) {
+        client.file_mode = 0;
+        return reply(kTransfer, 0);
+    }
+    if (client.file_mode != kFolder) {
+        std::string folder = path_at(in, 44);
+        int handle = -1;
+        if (const std::int32_t rc = m_nc.open_directory(folder, handle); rc != kOk) return reply(kTransfer, rc);
+        if (!folder.empty() && folder.back() != '\\') folder += '\\';
+        client.folder_data.clear();
+        client.folder_sent = 0;
+        for (std::string name; m_nc.read_directory(handle, name) == kOk && !name.empty();) {
+            if (const auto bytes = m_nc.get_file(folder + name)) client.folder_data += *bytes;
+        }
+        m_nc.close_directory(handle);
+        client.file_mode = kFolder;
+    }
+    const std::size_t n = std::min(kTransferBlock, client.folder_data.size() - client.folder_sent);
+    const bool last = client.folder_sent + n >= client.folder_data.size();
+    auto out = reply(kTransfer, last ? 1 : 0, 40 + n);
+    Frame f(out);
+    f.PutI16(34, static_cast<std::int16_t>(client.folder_sent / kTransferBlock + 1));
+    f.PutI16(38, static_cast<std::int16_t>(n));
+    f.PutBytes(40, client.folder_data.data() + client.folder_sent, n);
+    client.folder_sent += n;
+    if (last) {
+        client.file_mode = 0;
+        client.folder_data.clear();
+    }
     return out;
 }
 

@@ -11,7 +11,8 @@
 // Serves one simulated NC to the TCP client library, on 127.0.0.1 only: the
 // data port (configured port + 2) answers item reads and writes, program
 // selection, PLC start/stop, the current alarm message and program block,
-// folder listings, file deletion and file transfers in both directions;
+// folder listings, file deletion and file transfers in both directions
+// (single files, and a whole folder into one file);
 // the reader port (configured port + 3) keeps, per connection, a mirror of
 // the items a client registered and sends it what changed at every poll.
 namespace zpklink::frame {
@@ -42,6 +43,7 @@ private:
     void run();
     bool serve(Client& client);
     std::vector<std::uint8_t> transfer(Client& client, const zpklink::frame::Frame& request);
+    std::vector<std::uint8_t> folder_transfer(Client& client, const zpklink::frame::Frame& request);
 
     Nc& m_nc;
     int m_listen[2] = {-1, -1};  // data, reader

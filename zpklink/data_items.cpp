@@ -31,16 +31,13 @@ constexpr int kMasterMajor = 10218;
 constexpr int kMasterMinorFirst = 136;
 constexpr int kMasterMinorSecond = 137;
 
-int System(unsigned address) { return static_cast<int>((address >> 8) & 0xFF); }
-int Axis(unsigned address) { return static_cast<int>(address & 0xFF); }
-int Selector(unsigned address) { return static_cast<int>((address >> 16) & 0xFF); }
 
 void PutItem(frame::Frame& request, unsigned address, int major, int minor) {
     request.PutI32(32, major);
     request.PutI32(36, minor);
-    request.PutI32(40, System(address));
-    request.PutI32(44, Axis(address));
-    request.PutI32(48, Selector(address));
+    request.PutI32(40, SystemOf(address));
+    request.PutI32(44, AxisOf(address));
+    request.PutI32(48, SelectorOf(address));
 }
 
 // A text of the reply: i16 length at length_offset, the characters at
@@ -113,7 +110,7 @@ ZPKLINK_API int zpkSelectExecPrg(ZpkChannel* channel, unsigned address, const Zp
         channel, address, {code::kSelectNotFound, code::kSelectNotFound}, frame::kHeaderSize,
         [&](frame::Frame& request) {
             request.Begin(kCmdSelectProgram, 832);
-            request.PutI32(32, System(address));
+            request.PutI32(32, SystemOf(address));
             request.PutI32(36, a);
             request.PutI32(40, b);
             request.PutI32(44, size);
@@ -148,7 +145,7 @@ ZPKLINK_API int zpkGetCurrentAlarmMsg(ZpkChannel* channel, unsigned address, int
         channel, address, {code::kAlarmNotFound, code::kAlarmNotTcp}, frame::kReplyArea,
         [&](frame::Frame& request) {
             request.Begin(kCmdAlarmMessage, 48);
-            request.PutI32(32, System(address));
+            request.PutI32(32, SystemOf(address));
             request.PutI32(36, messageClass);
             request.PutI32(40, c);
             return code::kOk;
@@ -173,7 +170,7 @@ ZPKLINK_API int zpkGetCurrentPrgBlock(ZpkChannel* channel, unsigned address, int
         channel, address, {code::kBlockNotFound, code::kBlockNotTcp}, frame::kReplyArea,
         [&](frame::Frame& request) {
             request.Begin(kCmdProgramBlock, 40);
-            request.PutI32(32, System(address));
+            request.PutI32(32, SystemOf(address));
             request.PutI32(36, 10);
             return code::kOk;
         },

@@ -7,7 +7,6 @@
 #include "zpklink/connection.h"
 #include "zpklink/last_error.h"
 #include "zpklink/machine_lock.h"
-#include "zpklink/machine_table.h"
 #include "zpklink/result_codes.h"
 
 namespace zpklink {
@@ -48,33 +47,75 @@ int ChannelExchange(ZpkChannel* channel, const frame::Frame& request, frame::Fra
     return code::kOk;
 }
 
+Link::Link(ZpkChannel* channel)
+    : m_channel(channel), m_request(frame::kRequestArea, 0), m_reply(frame::kReplyArea, 0) {}
+
+bool Link::OpenEntry(int index) {
+    m_lease = MachineTable::Instance().Lease(index);
+    m_connection = m_lease.get();
+    return m_connection != nullptr;
+}
+
+int Link::Attach(ZpkChannel* channel, int machine, int not_tcp) {
+    if (channel != nullptr) {
+        m_channel = channel;
+        m_request.assign(frame::kRequestArea, 0);
+        m_reply.assign(frame::kReplyArea, 0);
+        return code::kOk;
+    }
+    MachineTable& table = MachineTable::Instance();
+    const int index = table.FindByMachine(machine);
+    if (index <= 0 || table.Entry(index).m_nKind != ZPK_KIND_TCP) return not_tcp;
+    return OpenEntry(index) ? code::kOk : code::kNoConnection;
+}
+
+frame::Frame Link::Request() {
+    if (m_channel != nullptr) {
+        std::fill(m_request.begin(), m_request.end(), 0);
+        std::fill(m_reply.begin(), m_reply.end(), 0);
+        m_nReplySize = 0;
+        return frame::Frame(m_request);
+    }
+    m_connection->m_transport.ClearAreas();
+    return m_connection->m_transport.Request();
+}
+
+int Link::Exchange(std::size_t reply_size) {
+    if (m_channel != nullptr) {
+        frame::Frame reply(m_reply);
+        const int rc = ChannelExchange(m_channel, frame::Frame(m_request), reply, reply_size);
+        m_nReplySize = rc == code::kOk ? reply_size : 0;
+        return rc;
+    }
+    return m_connection->m_transport.Exchange();
+}
+
+frame::Frame Link::Reply() {
+    if (m_channel != nullptr) return frame::Frame(m_reply);
+    return m_connection->m_transport.Reply();
+}
+
+std::size_t Link::ReplySize() const {
+    if (m_channel != nullptr) return m_nReplySize;
+    return m_connection->m_transport.ReplySize();
+}
+
 int CallMachine(ZpkChannel* channel, unsigned address, const CallCodes& codes, std::size_t reply_size,
                 const FillRequest& fill, const ReadReply& read, int accept_status) {
-    const MachineLock lock(static_cast<int>(address >> 24));
+    const MachineLock lock(MachineOf(address));
     if (lock.Result() != code::kOk) return lock.Result();
 
-    if (channel != nullptr) {
-        std::vector<std::uint8_t> request_area(frame::kRequestArea, 0);
-        std::vector<std::uint8_t> reply_area(frame::kReplyArea, 0);
-        frame::Frame request(request_area);
-        frame::Frame reply(reply_area);
-        if (const int rc = fill(request); rc != code::kOk) return rc;
-        if (const int rc = ChannelExchange(channel, request, reply, reply_size); rc != code::kOk) return rc;
-        return ReplyResult(reply, reply_size, read, accept_status);
+    Link link(channel);
+    if (channel == nullptr) {
+        const MachineInfo info = MachineTable::Instance().InfoByAddress(address);
+        if (info.index < 0) return codes.not_found;
+        if (info.kind != ZPK_KIND_TCP) return codes.not_tcp;
+        if (!link.OpenEntry(info.index)) return code::kNoConnection;
     }
-
-    MachineTable& table = MachineTable::Instance();
-    const MachineInfo info = table.InfoByAddress(address);
-    if (info.index < 0) return codes.not_found;
-    if (info.kind != ZPK_KIND_TCP) return codes.not_tcp;
-    const ConnectionLease lease = table.Lease(info.index);
-    if (!lease) return code::kNoConnection;
-    FrameTransport& transport = lease.get()->m_transport;
-    transport.ClearAreas();
-    frame::Frame request = transport.Request();
+    frame::Frame request = link.Request();
     if (const int rc = fill(request); rc != code::kOk) return rc;
-    if (const int rc = transport.Exchange(); rc != code::kOk) return rc;
-    return ReplyResult(transport.Reply(), transport.ReplySize(), read, accept_status);
+    if (const int rc = link.Exchange(reply_size); rc != code::kOk) return rc;
+    return ReplyResult(link.Reply(), link.ReplySize(), read, accept_status);
 }
 
 }  // namespace zpklink

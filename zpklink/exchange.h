@@ -1,9 +1,12 @@
 // zpklink/exchange.h
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "zpklink/frame.h"
+#include "zpklink/machine_table.h"
 #include "zpklink/zpklink.h"
 
 // The pattern every blocking export follows: lock the machine, send one
@@ -25,9 +28,54 @@ struct CallCodes {
 int ChannelExchange(ZpkChannel* channel, const frame::Frame& request, frame::Frame& reply,
                     std::size_t reply_size);
 
+// The road of one call to its machine: the caller's channel, a connection of
+// TcpOpen, or the machine's own TCP connection (lent by the table for as long
+// as the link lives). The caller holds the machine's lock.
+class Link {
+public:
+    Link() = default;
+    explicit Link(ZpkChannel* channel);
+    explicit Link(ZpkConnection* connection) : m_connection(connection) {}
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+
+    // The TCP connection of a table entry, created on first use; false when it
+    // cannot be had (not TCP, or no memory).
+    bool OpenEntry(int index);
+    // The road to a machine by number: the caller's channel when there is one,
+    // else the machine's TCP connection. 0, not_tcp for a machine that is not
+    // a configured TCP machine, or kNoConnection.
+    int Attach(ZpkChannel* channel, int machine, int not_tcp);
+
+    bool HasChannel() const { return m_channel != nullptr; }
+    ZpkConnection* Connection() const { return m_connection; }
+
+    // The cleared request area.
+    frame::Frame Request();
+    // Sends the request and collects its reply: 0, or the transport's failure
+    // (kLockOrTransport, or the channel's codes).
+    int Exchange(std::size_t reply_size = frame::kReplyArea);
+    frame::Frame Reply();
+    std::size_t ReplySize() const;
+
+private:
+    ZpkChannel* m_channel = nullptr;
+    ZpkConnection* m_connection = nullptr;
+    ConnectionLease m_lease;
+    std::vector<std::uint8_t> m_request;
+    std::vector<std::uint8_t> m_reply;
+    std::size_t m_nReplySize = 0;
+};
+
 // The whole call; a negative reply status is returned as it is, unless
 // accept_status says it counts as success.
 int CallMachine(ZpkChannel* channel, unsigned address, const CallCodes& codes, std::size_t reply_size,
                 const FillRequest& fill, const ReadReply& read, int accept_status = 0);
+
+// Bits of the address word.
+inline int SystemOf(unsigned address) { return static_cast<int>((address >> 8) & 0xFF); }
+inline int AxisOf(unsigned address) { return static_cast<int>(address & 0xFF); }
+inline int SelectorOf(unsigned address) { return static_cast<int>((address >> 16) & 0xFF); }
+inline int MachineOf(unsigned address) { return static_cast<int>(address >> 24); }
 
 }  // namespace zpklink

@@ -1,6 +1,5 @@
 // zpklink/later_exports.cpp
-// Exports of the background reader, directories and files, tool-life data and
-// the alarm channel. They are part of the library's interface but are not
+// Exports of the background reader, tool-life data and the alarm channel. They are part of the library's interface but are not
 // served yet: each one fails with kNotServed (a null channel, or -1 for
 // GetLang) and sends nothing.
 #include "zpklink/result_codes.h"
@@ -14,20 +13,6 @@ extern "C" {
 
 // Background reader.
 ZPKLINK_API int kezCommActivate(int, unsigned, int) { return kNotServed; }
-
-// Directories and file operations.
-ZPKLINK_API int zpkOpenDirectory(ZpkChannel*, const char*, int) { return kNotServed; }
-ZPKLINK_API int zpkReadDirectory(ZpkChannel*, int, char*, int) { return kNotServed; }
-ZPKLINK_API int zpkCloseDirectory(ZpkChannel*, int) { return kNotServed; }
-ZPKLINK_API int kezReadDirectoryAll(int, int, char*, int, const char*) { return kNotServed; }
-ZPKLINK_API int zpkDeleteFile(ZpkChannel*, const char*) { return kNotServed; }
-ZPKLINK_API int zpkRenameFile(ZpkChannel*, const char*, const char*) { return kNotServed; }
-ZPKLINK_API int zpkGetDiskFree(ZpkChannel*, const char*) { return kNotServed; }
-
-// File transfers.
-ZPKLINK_API int zpkCopyFile(ZpkChannel*, const char*, const char*) { return kNotServed; }
-ZPKLINK_API int kezCopyFileEx(ZpkChannel*, const char*, const char*, int) { return kNotServed; }
-ZPKLINK_API int TcpCopyFile(ZpkConnection*, const char*, const char*, int) { return kNotServed; }
 
 // Tool-life data.
 ZPKLINK_API int zpkGetTLFGroupNumList(ZpkChannel*, unsigned, int, int, int*, int*) { return kNotServed; }

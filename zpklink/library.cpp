@@ -7,6 +7,7 @@
 #include <new>
 
 #include "zpklink/connection.h"
+#include "zpklink/directories.h"
 #include "zpklink/last_error.h"
 #include "zpklink/machine_lock.h"
 #include "zpklink/machine_table.h"
@@ -88,7 +89,10 @@ int StopSockets() {
     // A stop without a start is ignored rather than counted below zero.
     while (count > 0 && !g_socketStarts.compare_exchange_weak(count, count - 1)) {
     }
-    if (count == 1) MachineTable::Instance().CloseConnections();
+    if (count == 1) {
+        MachineTable::Instance().CloseConnections();
+        directories::CloseAll();
+    }
     return code::kOk;
 }
 

@@ -312,10 +312,14 @@ namespace path {
 int MachineOfPath(const char* path) {
     if (path == nullptr) return -1;
     const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    if (path[0] == 'M' && hex(path[1]) && hex(path[2]) && path[3] == ':' && path[4] == '\\') {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (path[0] == 'M' && hex(path[1]) && hex(path[2]) && path[3] == ':' && separator(path[4])) {
         return static_cast<int>(std::strtol(std::string(path + 1, 2).c_str(), nullptr, 16));
     }
-    if (std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\') return 0;
+    // A lettered drive is a local path as well; it fails the local drive
+    // check of the calls that reach a local file (Linux has no such drives).
+    if (std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && separator(path[2])) return 0;
+    if (path[0] == '/') return 0;
     return -1;
 }
 

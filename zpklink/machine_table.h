@@ -105,7 +105,8 @@ private:
 };
 
 namespace path {
-// Machine number of an NC path "Mxx:\...", 0 for a local path "c:\...", -1 otherwise.
+// Machine number of an NC path "Mxx:\..." (or "Mxx:/..."), 0 for a local path
+// (an absolute Linux path, or a lettered drive "c:\..."), -1 otherwise.
 int MachineOfPath(const char* path);
 // Index of the path's configured entry (0 for a local path), or -1.
 int EntryOfPath(const char* path);

@@ -42,8 +42,48 @@ constexpr int kSelectLocalPath = Make(0x80051006);
 constexpr int kSelectNotFound = Make(0x80051090);
 constexpr int kSelectBadSize = Make(0x80051094);
 
-// Drive list.
+// Directories and file operations.
+constexpr int kDirAlreadyOpen = Make(0x80030101);
+constexpr int kDirBadLine = Make(0x80030103);
+constexpr int kDirNotOpen = Make(0x80030190);
+constexpr int kDirNullFolder = Make(0x80030191);
+constexpr int kDirTooSmall = Make(0x80030194);
+constexpr int kDirBadPath = Make(0x8003019b);
+constexpr int kDirNoLocalFolder = Make(0x800301a2);
+constexpr int kDirRefused = Make(0x80050d03);   // the NC refused the listing
+constexpr int kDeleteFailed = Make(0x80030202);
+constexpr int kDeleteNoFile = Make(0x800302a1);
+constexpr int kDeleteNullPath = Make(0x80030242);
+constexpr int kDeleteBadPath = Make(0x8003029b);
+constexpr int kRenameNoFolder = Make(0x80030305);
+constexpr int kRenameNoFolderLocal = Make(0x80030306);
+constexpr int kRenameNull = Make(0x80030342);
+constexpr int kRenameTooLong = Make(0x80030348);
+constexpr int kDiskNullOrNotTcp = Make(0x80030691);
+constexpr int kDiskBadPath = Make(0x8003069b);
+constexpr int kDiskLocalFailed = Make(0x800306a8);
 constexpr int kDriveListBuffer = Make(0x80030701);
+
+// File transfers and copies.
+constexpr int kCopyFolderTarget = Make(0x80030401);
+constexpr int kCopyTargetExists = Make(0x80030402);
+constexpr int kCopyAcrossChannel = Make(0x80030495);
+constexpr int kCopyBadPath = Make(0x8003049b);
+constexpr int kCopyNoSource = Make(0x800304a1);
+constexpr int kCopyNoTarget = Make(0x800304a2);
+constexpr int kCopyReadFailed = Make(0x800304a5);
+constexpr int kCopyFailed = Make(0x800304a6);
+constexpr int kCopyFolderNeedsName = Make(0x800304a7);
+constexpr int kCopyBadLocal = Make(0x800304a8);
+
+// Tool-life data.
+constexpr int kToolGroupNotTcp = Make(0x80041090);
+constexpr int kToolNotTcp = Make(0x80041190);
+
+// Background reader.
+constexpr int kReaderRunning = Make(0x82020001);
+constexpr int kReaderNotRunning = Make(0x82020002);
+constexpr int kReaderBadMode = Make(0x82020033);
 
 // Connections, locks and transport.
 constexpr int kNoConnection = Make(0x81018001);

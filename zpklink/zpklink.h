@@ -134,6 +134,26 @@ ZPKLINK_API int zpkGetCurrentPrgBlock(ZpkChannel* channel, unsigned address, int
                                       ZpkBlock* block, int type);
 ZPKLINK_API int kezDispNcConfirm(int unused1, int unused2, int* out);
 
+/* Folder listings, files and free space. Paths name their machine: "Mxx:\"
+ * (or "Mxx:/") for an NC, an absolute Linux path for the PC. A listing's
+ * handle is its machine number (0 for the PC). Listing option bits: 0 size,
+ * 1 date and time, 2 the NC's fourth field; 0x10000 lists folders (PC). */
+enum { ZPK_LIST_SIZE = 0x1, ZPK_LIST_TIME = 0x2, ZPK_LIST_FOURTH = 0x4, ZPK_LIST_FOLDERS = 0x10000 };
+ZPKLINK_API int zpkOpenDirectory(ZpkChannel* channel, const char* folder, int option);
+ZPKLINK_API int zpkReadDirectory(ZpkChannel* channel, int handle, char* line, int size);
+ZPKLINK_API int zpkCloseDirectory(ZpkChannel* channel, int handle);
+ZPKLINK_API int kezReadDirectoryAll(int unused, int machine, char* out, int size, const char* filter);
+ZPKLINK_API int zpkDeleteFile(ZpkChannel* channel, const char* path);
+ZPKLINK_API int zpkRenameFile(ZpkChannel* channel, const char* path, const char* newName);
+ZPKLINK_API int zpkGetDiskFree(ZpkChannel* channel, const char* drivePath);
+
+/* Copies between PC and NC, two NC paths or two local paths. A destination
+ * ending with a separator takes the source's file name; a source ending in
+ * "\*.*" copies an NC folder into one file. */
+ZPKLINK_API int kezCopyFileEx(ZpkChannel* channel, const char* source, const char* destination, int option);
+ZPKLINK_API int zpkCopyFile(ZpkChannel* channel, const char* source, const char* destination);
+ZPKLINK_API int TcpCopyFile(ZpkConnection* connection, const char* source, const char* destination, int option);
+
 #ifdef __cplusplus
 }
 #endif

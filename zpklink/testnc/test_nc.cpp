@@ -51,6 +51,12 @@ bool SendAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+std::string PathAt(const frame::Frame& request, std::size_t offset) {
+    const auto bytes = request.Bytes(offset, std::min<std::size_t>(256, request.capacity() - std::min(offset, request.capacity())));
+    const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return text.substr(0, strnlen(text.c_str(), text.size()));
+}
+
 void Reset(int fd) {
     linger hard{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -108,6 +114,28 @@ std::optional<Item> TestNc::GetItem(int major, int minor, int system, int axis, 
     const auto it = m_items.find(Key{major, minor, system, axis, selector});
     if (it == m_items.end()) return std::nullopt;
     return it->second;
+}
+
+void TestNc::PutFile(const std::string& path, std::string bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_files[path] = std::move(bytes);
+}
+
+std::optional<std::string> TestNc::GetFile(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_files.find(path);
+    if (it == m_files.end()) return std::nullopt;
+    return it->second;
+}
+
+std::map<std::string, std::string> TestNc::Files() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_files;
+}
+
+void TestNc::SetDiskFree(std::int32_t bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_diskFree = bytes;
 }
 
 void TestNc::SetAlarmText(std::string text, std::int32_t status) {
@@ -209,8 +237,102 @@ std::vector<std::uint8_t> TestNc::Answer(const frame::Frame& request) {
             f.PutBytes(40, m_block->second.data(), m_block->second.size());
             return reply;
         }
+        case 257: {
+            if (status != 0) return MakeReply(command, status, frame::kHeaderSize);
+            m_listingFolder = PathAt(request, 32);
+            m_listing.clear();
+            for (const auto& [path, bytes] : m_files) {
+                if (path.starts_with(m_listingFolder) && path.find('\\', m_listingFolder.size()) == std::string::npos) {
+                    m_listing.push_back(path.substr(m_listingFolder.size()));
+                }
+            }
+            return MakeReply(command, 0, frame::kHeaderSize);
+        }
+        case 263: return status != 0 ? MakeReply(command, status, frame::kHeaderSize) : AnswerListing();
+        case 260: {
+            if (status != 0) return MakeReply(command, status, frame::kHeaderSize);
+            return MakeReply(command, m_files.erase(PathAt(request, 32)) == 1 ? 0 : kNoFile, frame::kHeaderSize);
+        }
+        case 262: return status != 0 ? MakeReply(command, status, frame::kHeaderSize) : AnswerTransfer(request);
+        case 264: {
+            auto reply = MakeReply(command, status, 36);
+            frame::Frame(reply).PutI32(32, m_diskFree);
+            return reply;
+        }
         default: return MakeReply(command, kUnknownCommand, frame::kHeaderSize);
     }
+}
+
+std::vector<std::uint8_t> TestNc::AnswerListing() {
+    std::string area;
+    std::size_t taken = 0;
+    for (; taken < m_listing.size() && taken < kListingEntriesPerReply; ++taken) {
+        const std::string& name = m_listing[taken];
+        const std::string size = std::to_string(m_files[m_listingFolder + name].size());
+        area += name + '\0' + size + '\0' + kListingDate + '\0' + kListingFourth + '\0';
+    }
+    m_listing.erase(m_listing.begin(), m_listing.begin() + static_cast<std::ptrdiff_t>(taken));
+    auto reply = MakeReply(263, m_listing.empty() ? 1 : 0, 40 + area.size());
+    frame::Frame f(reply);
+    f.PutI16(34, static_cast<std::int16_t>(area.size()));
+    f.PutBytes(40, area.data(), area.size());
+    return reply;
+}
+
+// Mode 1 takes a file in numbered blocks (the last one negated); modes 2 and 5
+// give a file, mode 4 every file of a folder, 750 bytes a reply; -1 at offset
+// 38 cancels.
+std::vector<std::uint8_t> TestNc::AnswerTransfer(const frame::Frame& request) {
+    constexpr std::size_t kBlock = 750;
+    const int mode = request.I16(32);
+    const int block = request.I16(34);
+    if (mode == 1) {
+        if (block == 0) {
+            m_transferMode = 1;
+            m_transferPath = PathAt(request, 40);
+            m_transferData.clear();
+            return MakeReply(262, 0, frame::kHeaderSize);
+        }
+        if (m_transferMode != 1) return MakeReply(262, kUnknownCommand, frame::kHeaderSize);
+        const auto bytes = request.Bytes(40, static_cast<std::size_t>(std::max<int>(0, request.I16(36))));
+        m_transferData.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (block > 0) return MakeReply(262, 0, frame::kHeaderSize);
+        m_files[m_transferPath] = m_transferData;
+        m_transferMode = 0;
+        return MakeReply(262, 1, frame::kHeaderSize);
+    }
+    if (request.I16(38) == -1) {
+        m_transferMode = 0;
+        return MakeReply(262, 0, frame::kHeaderSize);
+    }
+    const bool opening = mode == 4 ? m_transferMode != 4 : block == 0;
+    if (opening) {
+        m_transferMode = mode;
+        m_transferOffset = 0;
+        m_transferData.clear();
+        m_transferPath = PathAt(request, 44);
+        if (mode == 4) {
+            for (const auto& [path, bytes] : m_files) {
+                if (path.starts_with(m_transferPath)) m_transferData += bytes;
+            }
+        } else {
+            const auto it = m_files.find(m_transferPath);
+            if (it == m_files.end()) return MakeReply(262, kNoFile, frame::kHeaderSize);
+            m_transferData = it->second;
+            return MakeReply(262, 0, frame::kHeaderSize);
+        }
+    }
+    const std::size_t n = std::min(kBlock, m_transferData.size() - m_transferOffset);
+    const bool last = m_transferOffset + n >= m_transferData.size();
+    auto reply = MakeReply(262, last ? 1 : 0, 40 + n);
+    frame::Frame f(reply);
+    f.PutI16(34, static_cast<std::int16_t>(request.I16(34) + 1));   // folder copies echo these words
+    f.PutI16(36, static_cast<std::int16_t>(0x36));
+    f.PutI16(38, static_cast<std::int16_t>(n));
+    f.PutBytes(40, m_transferData.data() + m_transferOffset, n);
+    m_transferOffset += n;
+    if (last) m_transferMode = 0;
+    return reply;
 }
 
 bool TestNc::Deliver(Client& client, const std::vector<std::uint8_t>& reply, const ScriptEntry& fault) {

@@ -54,6 +54,12 @@ public:
                  int selector = 0);
     std::optional<Item> GetItem(int major, int minor, int system, int axis, int selector = 0) const;
 
+    // The NC's files, by their whole path as requests name them ("M01:\\PRG\\A.PRG").
+    void PutFile(const std::string& path, std::string bytes);
+    std::optional<std::string> GetFile(const std::string& path) const;
+    std::map<std::string, std::string> Files() const;
+    void SetDiskFree(std::int32_t bytes);
+
     void SetAlarmText(std::string text, std::int32_t status = 0);
     void SetBlock(std::int32_t number, std::string text);   // no call: "no block" (status 1)
     // Every reply of this command carries the status (0 restores normal answers).
@@ -83,6 +89,8 @@ private:
     void Run();
     bool Serve(Client& client);
     std::vector<std::uint8_t> Answer(const frame::Frame& request);
+    std::vector<std::uint8_t> AnswerListing();
+    std::vector<std::uint8_t> AnswerTransfer(const frame::Frame& request);
     bool Deliver(Client& client, const std::vector<std::uint8_t>& reply, const ScriptEntry& fault);
 
     int m_listen = -1;
@@ -100,7 +108,25 @@ private:
     std::map<std::uint16_t, ScriptEntry> m_script;
     std::map<std::uint16_t, Responder> m_responders;
     std::vector<Request> m_requests;
+
+    // Files and the one listing and transfer under way.
+    std::map<std::string, std::string> m_files;
+    std::int32_t m_diskFree = 0;
+    std::vector<std::string> m_listing;
+    std::string m_listingFolder;
+    std::string m_transferPath;
+    std::string m_transferData;
+    std::size_t m_transferOffset = 0;
+    int m_transferMode = 0;
 };
+
+// Fields of the listing entries the test NC sends beside name and size.
+inline constexpr const char* kListingDate = "2026/01/02 03:04:05";
+inline constexpr const char* kListingFourth = "RW";
+// Entries per listing reply, so that listings take several replies.
+inline constexpr std::size_t kListingEntriesPerReply = 3;
+// What the NC answers for a file or folder it does not have.
+inline constexpr std::int32_t kNoFile = -3;
 
 // Value bytes in frame form, for SetItem.
 std::vector<std::uint8_t> I16Value(std::int16_t v);

@@ -167,7 +167,9 @@ TEST(MachinePaths, DrivePrefixesNameTheirMachine) {
     EXPECT_EQ(path::MachineOfPath("c:\\temp"), 0);
     EXPECT_EQ(path::MachineOfPath("M1:\\PRG"), -1);
     EXPECT_EQ(path::MachineOfPath("Mg1:\\PRG"), -1);
-    EXPECT_EQ(path::MachineOfPath("M01:/PRG"), -1);
+    EXPECT_EQ(path::MachineOfPath("M01:/PRG"), 1);
+    EXPECT_EQ(path::MachineOfPath("/tmp/programs/1.PRG"), 0);
+    EXPECT_EQ(path::MachineOfPath("tmp/1.PRG"), -1);
     EXPECT_EQ(path::MachineOfPath("PRG"), -1);
     EXPECT_EQ(path::MachineOfPath(nullptr), -1);
 }
