@@ -119,6 +119,8 @@ void ShellDocHost::ResetLineBitmap() {
     if (CGraphView* view = graph_view()) view->ResetBitmaps();
 }
 
+CStatusBar* ShellDocHost::GetStatusBar() { return frame() != nullptr ? frame()->GetStatusBar() : nullptr; }
+
 void ShellDocHost::SetStatusText(const CString& text) {
     if (CMainFrame* f = frame()) f->SetStatusText(text);
 }

@@ -52,6 +52,7 @@ public:
     void RestoreCurrentDirectory() override;
     void ResetGraphBitmap() override;
     void ResetLineBitmap() override;
+    CStatusBar* GetStatusBar() override;
     void SetStatusText(const CString& text) override;
     void SetPromptItems(const CArray<document::SMenuItemInfo, const document::SMenuItemInfo&>& items) override;
     void RestoreFunctionBar() override;

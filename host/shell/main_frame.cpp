@@ -266,12 +266,37 @@ void CMainFrame::CreateToolBar() {
 }
 
 void CMainFrame::CreateStatusBar() {
-    m_pStatusText = new QLabel(this);
-    statusBar()->addWidget(m_pStatusText, 1);
-    for (const char* indicator : {"ｶﾅ", "CAP", "NUM", "SCRL"}) {
-        auto* pane = new QLabel(QString::fromUtf8(indicator), this);
-        pane->setEnabled(false);
-        statusBar()->addPermanentWidget(pane);
+    static constexpr UINT kIndicators[] = {0, shell::kIndicatorKana, shell::kIndicatorCaps, shell::kIndicatorNum,
+                                           shell::kIndicatorScroll};
+    m_StatusBar.SetListener([this](int index) {
+        // Texts may come from a plug-in's worker; the window changes on its own thread.
+        QMetaObject::invokeMethod(this, [this, index] { ShowStatusPane(index); }, Qt::AutoConnection);
+    });
+    m_StatusBar.SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators)));
+}
+
+void CMainFrame::ShowStatusPane(int index) {
+    if (index < 0) {
+        for (QLabel* pane : m_StatusPanes) {
+            statusBar()->removeWidget(pane);
+            delete pane;
+        }
+        m_StatusPanes.clear();
+        for (int i = 0; i < m_StatusBar.GetCount(); ++i) {
+            auto* pane = new QLabel(to_qt(m_StatusBar.GetPaneText(i).view()), this);
+            if (m_StatusBar.GetItemID(i) == 0) {
+                statusBar()->addWidget(pane, 1);
+            } else {
+                // The lock states are not known here: the indicators stay grey.
+                pane->setEnabled(false);
+                statusBar()->addPermanentWidget(pane);
+            }
+            m_StatusPanes.push_back(pane);
+        }
+        return;
+    }
+    if (static_cast<size_t>(index) < m_StatusPanes.size()) {
+        m_StatusPanes[static_cast<size_t>(index)]->setText(to_qt(m_StatusBar.GetPaneText(index).view()));
     }
 }
 
@@ -330,9 +355,9 @@ void CMainFrame::CreateClient() {
 
 bool CMainFrame::IsFunctionBarVisible() const { return m_pFunctionDock != nullptr && !m_pFunctionDock->isHidden(); }
 
-void CMainFrame::SetStatusText(const CString& text) { m_pStatusText->setText(to_qt(text.view())); }
+void CMainFrame::SetStatusText(const CString& text) { m_StatusBar.SetPaneText(0, text); }
 
-CString CMainFrame::GetStatusText() const { return CString(platform::codec::to_cp932(m_pStatusText->text().toStdString())); }
+CString CMainFrame::GetStatusText() const { return m_StatusBar.GetPaneText(0); }
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);

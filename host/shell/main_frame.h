@@ -3,10 +3,12 @@
 #include <QMainWindow>
 #include <array>
 #include <map>
+#include <vector>
 
 #include "host/model/export.h"
 #include "host/shell/function_bar.h"
 #include "host/shell/menu.h"
+#include "host/shell/status_bar.h"
 #include "platform/string.h"
 #include "platform/types.h"
 #include "platform/window.h"
@@ -59,6 +61,8 @@ public:
 
     void SetStatusText(const CString& text);
     CString GetStatusText() const;
+    // The status bar: the message pane and the four lock-state indicators.
+    CStatusBar* GetStatusBar() { return &m_StatusBar; }
 
     // Runs a command as the menus, keys and buttons do.
     void OnCommand(UINT id);
@@ -94,6 +98,8 @@ private:
     void RebuildMenuBar();
     void CreateToolBar();
     void CreateStatusBar();
+    // Shows pane index of the status bar (-1: lays all panes out anew).
+    void ShowStatusPane(int index);
     void CreateFunctionBar();
     void CreateAccelerators();
     void CreateClient();
@@ -114,7 +120,8 @@ private:
     QDockWidget* m_pFunctionDock = nullptr;
     QWidget* m_pFunctionWidget = nullptr;
     std::array<QPushButton*, 12> m_FunctionButtons{};
-    QLabel* m_pStatusText = nullptr;
+    CStatusBar m_StatusBar;
+    std::vector<QLabel*> m_StatusPanes;
     CQVMaintSplitterWnd* m_pMainSplitter = nullptr;
     CQVRightSplitterWnd* m_pRightSplitter = nullptr;
     CGraphView* m_pGraphView = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -140,6 +141,26 @@ TEST_F(Frame, ToolBarAndScrollButtonsShowPicturesNotText) {
         if (!button->icon().isNull() && button->text().isEmpty()) ++pictured;
     }
     EXPECT_EQ(pictured, 2);  // buttons 1000 and 1011
+}
+
+TEST_F(Frame, TheStatusBarHasTheMessagePaneAndTheFourIndicators) {
+    CStatusBar& bar = *frame->GetStatusBar();
+    ASSERT_EQ(bar.GetCount(), 5);
+    EXPECT_EQ(bar.GetItemID(0), 0u);
+    EXPECT_EQ(bar.CommandToIndex(59142), 1);
+    EXPECT_EQ(bar.CommandToIndex(59139), 4);
+    EXPECT_EQ(bar.CommandToIndex(35000), -1);
+    std::vector<std::string> texts;
+    for (int i = 1; i < bar.GetCount(); ++i) texts.push_back(bar.GetPaneText(i).str());
+    EXPECT_EQ(texts, (std::vector<std::string>{cp("ｶﾅ"), "CAP", "NUM", "SCRL"}));
+
+    frame->SetStatusText(CString(cp("ｸﾞﾗﾌを選択してください").c_str()));
+    EXPECT_STREQ(bar.GetPaneText(0), cp("ｸﾞﾗﾌを選択してください").c_str());
+    EXPECT_FALSE(bar.SetPaneText(5, "outside"));
+    // The window shows the pane's text.
+    QStringList shown;
+    for (QLabel* label : frame->statusBar()->findChildren<QLabel*>()) shown << label->text();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("ｸﾞﾗﾌを選択してください"))) << shown.join(',').toStdString();
 }
 
 TEST_F(Frame, FunctionKeysWithoutAnActionDoNothing) {

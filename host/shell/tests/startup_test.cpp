@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QPrinter>
 #include <png.h>
 
@@ -378,6 +380,29 @@ TEST(RealDocument, TakesThePluginsGraphsThroughTheShell) {
     EXPECT_EQ(frame.GetFunctionBar().IsCustomList(), 0);
     EXPECT_EQ(frame.GetFunctionBar().GetButtonCaption(0).str(), platform::codec::to_cp932("ﾌｧｲﾙ▼"));
 
+    app.ExitInstance();
+}
+
+TEST(RealDocument, HandsThePluginTheStatusBarItWritesFromAWorker) {
+    shell_test::app();
+    shell_test::ProgramFolder program;
+    program.add_plugin("Status.pin", "pin/Status.pin");
+    program.add_file("KVT.ini", "[FileVersion]\r\nVersionNo=100\r\n");
+    CKVTApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.GetMainFrame();
+    frame.OnCommand(32772);
+    ASSERT_EQ(shell_test::runs_of("Status"), 1);
+    EXPECT_EQ(graph::global_info().m_pStatusBar, frame.GetStatusBar());
+    const QString written = QString::fromUtf8("written by the plug-in's worker");
+    auto shown = [&] {
+        for (QLabel* label : frame.statusBar()->findChildren<QLabel*>()) {
+            if (label->text() == written) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(shell_test::run_until(shown));
+    EXPECT_STREQ(frame.GetStatusText(), "written by the plug-in's worker");
     app.ExitInstance();
 }
 

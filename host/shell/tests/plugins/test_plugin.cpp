@@ -5,11 +5,13 @@
 //   PLUGIN_FILLS        StartIF fills two graphs and a text
 //   PLUGIN_LAUNCHER     StartIF hands a measurement over (ProbeHub.ini, timer 2)
 //   PLUGIN_MEASUREMENT  StartIF counts its runs and may report a cancel
+//   PLUGIN_STATUS       StartIF writes the host's status bar from a worker
 // Every run is counted in "<per-user folder>/<file name of the plug-in>.runs".
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "graph/draw_graph.h"
 #include "graph/global_info.h"
@@ -20,6 +22,9 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/window.h"
+#ifdef PLUGIN_STATUS
+#include "host/shell/status_bar.h"
+#endif
 
 #define EXPORT extern "C" AXIOTUNE_EXPORT
 
@@ -88,6 +93,14 @@ EXPORT int StartIF() {
     test_plugin::count_run(PLUGIN_FILE);
 #ifdef PLUGIN_FILLS
     test_plugin::fill();
+#endif
+#ifdef PLUGIN_STATUS
+    CGlobalInfo info;
+    test_plugin::container().GetGlobalInfo(&info);
+    if (CStatusBar* bar = info.m_pStatusBar) {
+        std::thread worker([bar] { bar->SetPaneText(0, "written by the plug-in's worker"); });
+        worker.join();
+    }
 #endif
 #ifdef PLUGIN_LAUNCHER
     const std::string ini = (platform::fs::user_data_dir() / "ProbeHub.ini").string();
