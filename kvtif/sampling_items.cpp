@@ -53,6 +53,8 @@ const SamplingChannel& SamplingItemTable::channel(int index) const { return m_aC
 
 ScalingTriple& SamplingItemTable::scaling(int index) { return m_aScaling[index]; }
 
+const ScalingTriple& SamplingItemTable::scaling(int index) const { return m_aScaling[index]; }
+
 SamplingItemTable& sampling_items() {
     static SamplingItemTable table;
     return table;

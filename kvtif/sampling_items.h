@@ -79,6 +79,7 @@ public:
     // Scaling triple of selected item k (the M-sequence channel set-up
     // writes them; a clear leaves them, each set-up writes its own).
     ScalingTriple& scaling(int index);                   // index < kMaxSelectedItems
+    const ScalingTriple& scaling(int index) const;
 
 private:
     SamplingItem m_aSlots[kSamplingGroups][kSamplingSlots];
