@@ -50,6 +50,8 @@ CKVTApp::~CKVTApp() {
 
 CKVTApp* CKVTApp::Get() { return g_app; }
 
+HWND CKVTApp::GetMainWnd() const { return m_pMainFrame != nullptr ? m_pMainFrame->GetSafeHwnd() : nullptr; }
+
 void CKVTApp::SetDocumentFactory(DocumentFactory factory) { document_factory() = std::move(factory); }
 
 CString CKVTApp::LocalIniPath() const { return CommFunc::CFileCtrl::GetLocalDirPath() + "KVT.ini"; }

@@ -10,6 +10,7 @@
 #include "host/shell/recent_file_list.h"
 #include "platform/string.h"
 #include "platform/types.h"
+#include "platform/window.h"
 
 namespace platform::named {
 class SingleInstanceLock;
@@ -58,6 +59,9 @@ public:
     CPlugin& GetPlugin() { return m_Plugin; }
     const CString& GetModulePath() const { return m_strModulePath; }
     CMainFrame* GetMainFrame() const { return m_pMainFrame; }
+    // The main window's handle, for the timers and messages that plug-ins
+    // address to it; null before it is made and after it has gone.
+    HWND GetMainWnd() const;
     bool IsSecondInstance() const { return m_bSecondInstance; }
 
     // The program's arguments after the toolkit's own (CP932 texts); read by

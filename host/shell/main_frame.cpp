@@ -158,6 +158,9 @@ UINT arrow_of_command(UINT id) {
 
 CMainFrame::CMainFrame(CKVTApp& app) : m_App(app) {
     m_App.m_pMainFrame = this;
+    // The handle keeps the program's name as its title while the window shows
+    // a running plug-in's name, so a plug-in finds the main window by that
+    // name (FindWindow) during its StartIF.
     m_hWnd = platform::window::create_window(
         [this](UINT message, WPARAM wParam, LPARAM lParam) { return WindowProc(message, wParam, lParam); },
         shell::load_text(128).view());

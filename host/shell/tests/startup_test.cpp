@@ -301,6 +301,18 @@ TEST_F(Startup, MeasurementHandOffRunsThroughTheTimersAndRestartsAfterACancel) {
     app->ExitInstance();
 }
 
+TEST_F(Startup, PluginsFindTheMainWindowByTheProgramsNameWhileTheirOwnIsShown) {
+    ASSERT_TRUE(app->InitInstance());
+    const HWND main = app->GetMainWnd();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main, app->GetMainFrame()->GetSafeHwnd());
+    const CString old = app->GetPlugin().SwapMainWindowTitle("Alpha");
+    EXPECT_STREQ(app->GetMainFrame()->GetWindowTitle(), "Alpha");
+    EXPECT_EQ(FindWindow(nullptr, "Axiotune"), main);
+    app->GetPlugin().SwapMainWindowTitle(old);
+    app->ExitInstance();
+}
+
 TEST_F(Startup, AFileOnTheCommandLineOpensAnEmptyDocumentAndLeadsTheRecentFiles) {
     shell_test::write_file(shell_test::data_dir() / "KVT.ini",
                            "[FileVersion]\r\nVersionNo=100\r\n[Recent File List]\r\n"
