@@ -1,33 +1,92 @@
 // kvtif/nc_state.cpp
 // The NC's readiness for a tuning run, its support flags, the tuning request
-// word and the per-system tables of operation-mode and condition texts.
+// word, the per-system tables of operation-mode and condition texts, the
+// machine-compensation store and the checks of what the user typed.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
+#include "kvtif/information.h"
 #include "kvtif/kvtif.h"
 #include "kvtif/nc_items.h"
 #include "kvtif/nc_layout.h"
 #include "kvtif/state.h"
 #include "kvtif/trace_log.h"
+#include "platform/string.h"
 
 namespace {
 
 using namespace kvtif;
 
+constexpr int kItemCondition = 4;
+constexpr int kItemMode = 5;
+constexpr int kItemCompensationWords = 6;
+constexpr int kItemCompensationBlock = 41;
+constexpr int kItemAxisCompensation1 = 63;
+constexpr int kItemAxisCompensation2 = 64;
+constexpr int kItemCommonVariable = 106;
+constexpr int kItemPlcDevice = 107;
+constexpr int kItemTuningRequest = 120;
+
 constexpr const char* kModeTexts[] = {"MEM", "232", "LNK", "MDI", "PC ", "MNL", "JOG", "RPD",
                                       "J+H", "R+H", "HDL", "STP", "ZRN", "DRT", "INI"};
 constexpr const char* kConditionTexts[] = {"RST", "EMG", "RDY", "AUT", "SYN", "CRS", "BST", "HLD"};
 
-std::vector<std::string> g_mode_table;
-std::vector<std::string> g_condition_table;
+std::vector<CString> g_mode_table;
+std::vector<CString> g_condition_table;
 
 template <std::size_t N> const char* code_text(const char* const (&texts)[N], int value) {
     return value >= 0 && value < static_cast<int>(N) ? texts[value] : "   ";
 }
+const char* mode_text(int code) { return code_text(kModeTexts, code); }
+const char* condition_text(int code) { return code_text(kConditionTexts, code); }
 
-int create_table(int item, int supported, std::vector<std::string>& table, const char* (*text_of)(int)) {
+// The packed code: the three letters and the NUL as the four bytes of an int.
+void store_packed(const char* text, void* out) {
+    char bytes[4] = {};
+    std::memcpy(bytes, text, 3);
+    std::memcpy(out, bytes, 4);
+}
+
+// Item 5 or 4 of a system field, as the NC's text or as the code text of
+// its 16-bit value. The NC's answer is not examined: a failed read leaves
+// the zeroed buffer.
+int read_mode_or_condition(int item, int system_field, int as_text, void* out, const char* (*text_of)(int)) {
+    int major = 0, minor = 0, type = 0;
+    if (const int r = LookupNcDataAddress(item, &major, &minor, &type); r != 0) {
+        KVTIF_ERROR_CHECK(r);
+        return r;
+    }
+    if (!out) {
+        KVTIF_ERROR_CHECK(1);
+        return kFailed;
+    }
+    if (as_text != 0) {
+        char text[4] = {};
+        TextRecord record{4, text};
+        NcReadItem(1, system_field, 0, major, minor, &record, 16);
+        text[3] = '\0';
+        std::memcpy(out, text, 4);
+    } else {
+        std::int16_t code = 0;
+        NcReadItem(1, system_field, 0, major, minor, &code, 2);
+        store_packed(text_of(code), out);
+    }
+    return kOk;
+}
+
+// One entry per NC part system with servo axes, as many as the NC reports.
+void init_table(std::vector<CString>& table) {
+    table.clear();
+    int count = layout().nc_system_count;
+    table.assign(static_cast<std::size_t>(std::clamp(count, 0, kMaxNcSystems)), CString());
+}
+
+// Reads every entry from its system field i. The reads are not examined: a
+// failed one leaves the buffer as the entry before left it.
+int create_table(int item, int supported, std::vector<CString>& table, const char* (*text_of)(int)) {
     set_current_system_kind(kSystemKindNc);
     int major = 0, minor = 0, type = 0;
     if (const int r = LookupNcDataAddress(item, &major, &minor, &type); r != 0) {
@@ -50,8 +109,120 @@ int create_table(int item, int supported, std::vector<std::string>& table, const
     return kOk;
 }
 
-const char* mode_text(int code) { return code_text(kModeTexts, code); }
-const char* condition_text(int code) { return code_text(kConditionTexts, code); }
+int table_entry(const std::vector<CString>& table, int index, CString* text) {
+    if (text && index >= 0 && index < static_cast<int>(table.size())) *text = table[static_cast<std::size_t>(index)];
+    return kOk;
+}
+
+// --- machine compensation -------------------------------------------------
+
+// One word of the compensation that a tuning run switches off: an item at a
+// minor class of its own, with the value saved from the NC.
+struct CompensationWord {
+    int major = 0;
+    int minor = 0;
+    int type = 0;
+    int axis_field = 0;
+    std::int32_t saved = 0;
+};
+
+constexpr int kBlockWords = 28;
+constexpr int kMaxCompensationAxes = kMaxSerialAxes;
+
+struct CompensationStore {
+    bool saved = false;
+    std::vector<CompensationWord> words;   // in the order they are read, cleared and restored
+};
+
+CompensationStore g_compensation;
+
+int fail(int code) {
+    KVTIF_ERROR_CHECK(code);
+    return code;
+}
+
+// The words the store covers, in their order: the 28 words of item 41, items
+// 63 and 64 of each servo axis, the words of item 6.
+int compensation_words(std::vector<CompensationWord>& words) {
+    words.clear();
+    set_current_system_kind(kSystemKindNc);
+    const NcSystemLayout& l = layout();
+    const bool r5qt = state().controller_type == kControllerR5qt;
+    int axes = l.total_axis_count;
+    if (r5qt) axes -= l.plc_axis_count + l.spindle_count;
+    if (axes < 0 || axes > kMaxCompensationAxes) {
+        WriteTraceLine("Compensation store holds %d axes, not %d\n", kMaxCompensationAxes, axes);
+        return fail(kFailed);
+    }
+    int major = 0, minor = 0, type = 0;
+    if (const int r = LookupNcDataAddress(kItemCompensationBlock, &major, &minor, &type); r != 0) return fail(r);
+    for (int i = 0; i < kBlockWords; ++i)
+        words.push_back({major, r5qt ? 142 + i : 52 + 32 * i, type, 0, 0});
+    int major63 = 0, minor63 = 0, type63 = 0, major64 = 0, minor64 = 0, type64 = 0;
+    if (const int r = LookupNcDataAddress(kItemAxisCompensation1, &major63, &minor63, &type63); r != 0) return fail(r);
+    if (const int r = LookupNcDataAddress(kItemAxisCompensation2, &major64, &minor64, &type64); r != 0) return fail(r);
+    for (int serial = 0; serial < axes; ++serial) {
+        words.push_back({major63, minor63, type63, serial + 1, 0});
+        words.push_back({major64, minor64, type64, serial + 1, 0});
+    }
+    if (const int r = LookupNcDataAddress(kItemCompensationWords, &major, &minor, &type); r != 0) return fail(r);
+    const int count = r5qt ? 32 : 16;
+    for (int j = 0; j < count; ++j) words.push_back({major, r5qt ? 105700 + 2 * j : 3100 + 10 * j, type, 0, 0});
+    return kOk;
+}
+
+std::int32_t of_width(std::int32_t raw, int type) {
+    if (type == 1) return static_cast<std::int8_t>(raw & 0xFF);
+    if (type == 2) return static_cast<std::int16_t>(raw & 0xFFFF);
+    return raw;
+}
+
+int write_word(const CompensationWord& w, std::int32_t value) {
+    std::int32_t raw = value;
+    return NcWriteItem(1, 0, w.axis_field, w.major, w.minor, &raw, w.type);
+}
+
+// Writes the saved values of the first `count` words back.
+int restore_words(const std::vector<CompensationWord>& words, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+        if (const int r = write_word(words[k], words[k].saved); r != 0) return fail(r);
+    }
+    return kOk;
+}
+
+int save_and_clear() {
+    // A second save before the restore would take the cleared zeros for the
+    // machine's values; the values saved first are kept and only cleared again.
+    if (!g_compensation.saved) {
+        std::vector<CompensationWord> words;
+        if (const int r = compensation_words(words); r != 0) return r;
+        for (CompensationWord& w : words) {
+            std::int32_t raw = 0;
+            if (const int r = NcReadItem(1, 0, w.axis_field, w.major, w.minor, &raw, w.type); r != 0) return fail(r);
+            w.saved = of_width(raw, w.type);
+        }
+        g_compensation.words = std::move(words);
+    }
+    const std::vector<CompensationWord>& words = g_compensation.words;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        if (const int r = write_word(words[k], 0); r != 0) {
+            KVTIF_ERROR_CHECK(r);
+            // Nothing may stay cleared without a restore to bring it back:
+            // the words cleared so far get their values again.
+            if (!g_compensation.saved) restore_words(words, k);
+            return r;
+        }
+    }
+    g_compensation.saved = true;
+    return kOk;
+}
+
+int restore_saved() {
+    if (!g_compensation.saved) return kOk;
+    if (const int r = restore_words(g_compensation.words, g_compensation.words.size()); r != 0) return r;
+    g_compensation.saved = false;
+    return kOk;
+}
 
 }  // namespace
 
@@ -65,7 +236,7 @@ int CheckTuningExecReady(int system, int axis, int* state_out) {
     }
     select_system_kind(system);
     int mode = 0;
-    const int r = read_int(5, system_field(system), 0, mode);
+    const int r = read_int(kItemMode, system_field(system), 0, mode);
     set_current_system_kind(kSystemKindNc);
     if (r != 0) {
         KVTIF_ERROR_CHECK(r);
@@ -85,47 +256,100 @@ int CheckTuningExecReady(int system, int axis, int* state_out) {
     return kOk;
 }
 
+int GetNcOperationMode(int system_field, int as_text, void* out) {
+    return read_mode_or_condition(kItemMode, system_field, as_text, out, &mode_text);
+}
+
+int GetNcOperatingCondition(int system_field, int as_text, void* out) {
+    return read_mode_or_condition(kItemCondition, system_field, as_text, out, &condition_text);
+}
+
+int NcSetMachineCompensationStatus(int mode) {
+    if (mode == 0) return save_and_clear();
+    if (mode == 1) return restore_saved();
+    return kOk;
+}
+
+int CheckInputCommonNo(int number, int* ok) {
+    WriteTraceLine("CheckInputCommonNo()\n");
+    if (!ok) {
+        KVTIF_ERROR_CHECK(1);
+        return kFailed;
+    }
+    int major = 0, minor = 0, type = 0;
+    if (const int r = LookupNcDataAddress(kItemCommonVariable, &major, &minor, &type); r != 0) {
+        KVTIF_ERROR_CHECK(r);
+        return r;
+    }
+    std::int32_t value = number;
+    const int r = NcWriteItem(1, 0, 0, major, minor, &value, type);
+    *ok = r == 0 ? 1 : 0;
+    return r;
+}
+
+int CheckInputPlcDevice(const char* device, int* ok) {
+    WriteTraceLine("CheckInputPlcDevice()\n");
+    if (!device || !ok) {
+        KVTIF_ERROR_CHECK(1);
+        return kFailed;
+    }
+    char text[32] = {};
+    std::memcpy(text, device, strnlen(device, sizeof text - 1));
+    int major = 0, minor = 0, type = 0;
+    if (const int r = LookupNcDataAddress(kItemPlcDevice, &major, &minor, &type); r != 0) {
+        KVTIF_ERROR_CHECK(r);
+        return r;
+    }
+    TextRecord record{32, text};
+    const int r = NcWriteItem(1, 0, 0, major, minor, &record, type);
+    *ok = r == 0 ? 1 : 0;
+    return r;
+}
+
 int SetKVTRequestToCNCFunction(const int* value) {
     set_current_system_kind(kSystemKindNc);
-    const int r = write_int(120, 0, 0, value ? *value : 0);
+    const int r = write_int(kItemTuningRequest, 0, 0, value ? *value : 0);
     if (r != 0) KVTIF_ERROR_CHECK(r);
     return r;
 }
 
 int IsNCSupportPLC(int* supported) {
-    *supported = state().plc_support;
+    if (supported) *supported = state().plc_support;
     return kOk;
 }
 
 int IsNCSupportSP(int* supported) {
-    *supported = state().spindle_support;
+    if (supported) *supported = state().spindle_support;
     return kOk;
 }
 
 int IsNCSupportKVTFunction(int bit, int* supported) {
     int value = 0;
     function_support_bit(bit, value);
-    *supported = value;
+    if (supported) *supported = value;
     return kOk;
 }
 
 int CheckNcStatusForKVTFunction(int bit, int* supported) { return IsNCSupportKVTFunction(bit, supported); }
 
-// One entry per NC part system with servo axes.
 int InitNcOperationMode(void) {
-    g_mode_table.assign(static_cast<std::size_t>(std::max(0, layout().nc_system_count)), std::string());
+    init_table(g_mode_table);
     return kOk;
 }
 
 int InitNcOperationCondition(void) {
-    g_condition_table.assign(static_cast<std::size_t>(std::max(0, layout().nc_system_count)), std::string());
+    init_table(g_condition_table);
     return kOk;
 }
 
-int CreateNcOperationMode(int supported) { return create_table(5, supported, g_mode_table, &mode_text); }
+int CreateNcOperationMode(int supported) { return create_table(kItemMode, supported, g_mode_table, &mode_text); }
 
 int CreateNcOperationCondition(int supported) {
-    return create_table(4, supported, g_condition_table, &condition_text);
+    return create_table(kItemCondition, supported, g_condition_table, &condition_text);
 }
+
+int GetNcOPMode(int index, CString* text) { return table_entry(g_mode_table, index, text); }
+
+int GetNcOPCondition(int index, CString* text) { return table_entry(g_condition_table, index, text); }
 
 }  // extern "C"

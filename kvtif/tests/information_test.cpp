@@ -1,0 +1,676 @@
+// The information queries and the NC state, compensation and input checks of
+// the library, on the simulated NC.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "outside/ctrllink32/ctrllink32.h"
+#include "platform/string.h"
+
+#include "kvtif/tests/kvtif_fixture.h"
+
+namespace {
+
+// The soft limits of the axes (NC axis parameters, type 0 classes 127/2013
+// and 127/2014) as the NC answers them, by (system field, axis field). The
+// simulated NC does not hold them; this program answers for it.
+std::mutex g_limits_mutex;
+std::map<std::pair<int, int>, std::pair<std::string, std::string>> g_soft_limits;
+std::atomic<bool> g_answer_soft_limits{false};
+
+bool soft_limit_classes(int major, int minor) { return major == 127 && (minor == 2013 || minor == 2014); }
+
+}  // namespace
+
+// CtrlLink32's item read as the library under test reaches it: the soft-limit
+// parameters from the table above, everything else from the real layer.
+extern "C" __attribute__((visibility("default"))) int kezGetData(int zero, uint32_t address, int major, int minor,
+                                                                 int axis_bit, void* value, int type) {
+    if (g_answer_soft_limits && soft_limit_classes(major, minor) && type == 16) {
+        const int system = static_cast<int>((address >> 8) & 0xFF);
+        const int axis = axis_bit == 0 ? 0 : __builtin_ctz(static_cast<unsigned>(axis_bit)) + 1;
+        std::lock_guard guard(g_limits_mutex);
+        auto it = g_soft_limits.find({system, axis});
+        if (it == g_soft_limits.end()) return static_cast<int>(0x80030101u);
+        const std::string& text = minor == 2013 ? it->second.first : it->second.second;
+        auto* record = static_cast<KezBuffer*>(value);
+        std::memset(record->data, 0, static_cast<std::size_t>(record->length));
+        std::memcpy(record->data, text.data(), std::min<std::size_t>(text.size(), record->length - 1));
+        return 0;
+    }
+    void* layer = ::dlopen(CTRLLINK32_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    if (!layer) return -1;
+    const int result = reinterpret_cast<decltype(&kezGetData)>(::dlsym(layer, "kezGetData"))(
+        zero, address, major, minor, axis_bit, value, type);
+    ::dlclose(layer);
+    return result;
+}
+
+namespace {
+
+using namespace kvtif_testing;
+
+constexpr double kNcBasePeriod = 0.2222222222222222;
+
+// Drive registers of the simulated amplifiers (kind 2), as the drive reads them.
+constexpr int kRegBasePeriod = 0x1000;
+constexpr int kRegCurrentLoop = 0x1001;
+constexpr int kRegVelocityLoop = 0x1002;
+constexpr int kRegPositionLoop = 0x1003;
+
+// Servo parameter numbers on the simulated NC.
+constexpr int kVgn1 = 5;
+constexpr int kRng2 = 20;
+constexpr int kSsf4 = 35;
+constexpr int kRng2ex = 118;
+
+// The library's query exports on the simulated NC.
+class InformationOnNc : public KvtifOnSimulatedNc {
+protected:
+    explicit InformationOnNc(sim::MachineSpec spec = machine()) : KvtifOnSimulatedNc(std::move(spec)) {}
+    void SetUp() override {
+        KvtifOnSimulatedNc::SetUp();
+        load();
+        ASSERT_EQ(init_and_target(), 0) << trace();
+    }
+    void TearDown() override {
+        g_answer_soft_limits = false;
+        KvtifOnSimulatedNc::TearDown();
+    }
+
+    template <typename T> int info(int system, int axis, const char* name, T& out, int type = 0) {
+        return lib->fn<int (*)(int, int, const char*, void*, int)>("GetInformation")(system, axis, name, &out, type);
+    }
+    int info_text(int system, int axis, const char* name, std::string& text) {
+        char out[32];
+        std::memset(out, '#', sizeof out);
+        const int r = info(system, axis, name, out, 4);
+        text = r == 0 ? std::string(out) : std::string();
+        return r;
+    }
+    int nc_info(const char* name, int serial, std::string& text) {
+        char out[32] = "untouched";
+        const int r = lib->fn<int (*)(const char*, char*, int)>("NcGetInformation")(name, out, serial);
+        text = out;
+        return r;
+    }
+    int servo_info(const char* name, int serial, std::string& text) {
+        char out[32] = "untouched";
+        const int r = lib->fn<int (*)(const char*, char*, int)>("ServoGetInformation")(name, out, serial);
+        text = out;
+        return r;
+    }
+    // Writes a register of the amplifier of part-system axis `axis` (1-based)
+    // through the NC's request items, as the drive keeps it.
+    void set_drive_register(int axis, int reg, int value) {
+        const long long word = (static_cast<long long>(reg) << 16) | (value & 0xFFFF);
+        ASSERT_EQ(nc.set_data(1, axis, 200, 202, 3, sim::Datum::of(word)), 0);
+        ASSERT_EQ(nc.set_data(1, axis, 200, 200, 3, sim::Datum::of(0x281)), 0);
+    }
+    std::size_t error_lines_since(std::size_t offset) const {
+        const std::string log = trace().substr(offset);
+        std::size_t n = 0;
+        for (auto at = log.find("ERROR_CHECK"); at != std::string::npos; at = log.find("ERROR_CHECK", at + 1)) ++n;
+        return n;
+    }
+};
+
+// Axes X, Y (excluded), Z of one part system and the spindle, with texts and
+// parameters the queries show.
+sim::MachineSpec described_machine() {
+    sim::MachineSpec spec = machine();
+    auto& axes = spec.systems.at(0).axes;
+    axes.at(0).name = "XA";  // the NC delivers more than the axis letter
+    axes.at(0).params["rot"] = sim::ParamSpec{"0"};
+    axes.at(0).params["ccw"] = sim::ParamSpec{"1"};
+    axes.at(0).params["incax"] = sim::ParamSpec{"U"};
+    axes.at(0).params["dia"] = sim::ParamSpec{"1"};
+    axes.at(1).params["exclude"] = sim::ParamSpec{"1"};
+    axes.at(1).sv_version = "SV-Y";
+    axes.at(2).params["rot"] = sim::ParamSpec{"1"};
+    axes.at(2).params["tandem"] = sim::ParamSpec{"0"};
+    axes.at(2).sv_version = "SV-Z";
+    axes.at(2).aflt_freq = 620;
+    spec.spindles.at(0).sp_version = "";
+    return spec;
+}
+
+class AxisInformation : public InformationOnNc {
+protected:
+    AxisInformation() : InformationOnNc(described_machine()) {}
+};
+
+TEST_F(AxisInformation, TextsAndFlagsComeFromTheNcItemsOfTheAxis) {
+    struct Case {
+        int system, axis;
+        const char* name;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, 0, "TYPE", "KVNC1012M"}, Case{0, 0, "AXISNAME", "X"}, Case{0, 2, "AXISNAME", "Z"},
+                          Case{0, 0, "AXISNUM", "2"}, Case{2, 0, "AXISNUM", "1"}, Case{0, 1, "AMP_TYPE", "SVA-20"},
+                          Case{0, 2, "MOTOR_TYPE", "SM20-20"}, Case{0, 2, "ENC_TYPE", "ENC-26B"},
+                          // The spindle group's amplifier is its own first axis, not serial number 4.
+                          Case{2, 0, "AMP_TYPE", "SPA-37"}}) {
+        std::string text;
+        EXPECT_EQ(info_text(c.system, c.axis, c.name, text), 0) << c.name;
+        EXPECT_EQ(text, c.text) << c.name << " of " << c.system << "," << c.axis;
+    }
+    struct Flag {
+        int axis;
+        const char* name;
+        int value;
+    };
+    for (const Flag& f : {Flag{0, "IS_ROT", 0}, Flag{2, "IS_ROT", 1}, Flag{0, "CCW", 1}, Flag{2, "CCW", 0},
+                          Flag{0, "NC_RUN_STATUS", 0}}) {
+        int value = -7;
+        EXPECT_EQ(info(0, f.axis, f.name, value), 0) << f.name;
+        EXPECT_EQ(value, f.value) << f.name << " of axis " << f.axis;
+    }
+    const std::string log = trace();
+    EXPECT_NE(log.find("GetInformation(系統:0, 軸:2, 名称[CCW], 0x"), std::string::npos);
+    EXPECT_NE(log.find(", 型:0)\r\n"), std::string::npos);
+}
+
+TEST_F(AxisInformation, RunStatusReportsTheEmergencyStopAndAnUnknownNameIsNoError) {
+    nc.set_emergency_stop(true);
+    int status = -7;
+    EXPECT_EQ(info(0, 0, "NC_RUN_STATUS", status), 0);
+    EXPECT_EQ(status, 1);
+    nc.set_emergency_stop(false);
+
+    const auto before = trace().size();
+    int untouched = 42;
+    EXPECT_EQ(info(0, 0, "ccw", untouched), -1) << "names are case-sensitive";
+    EXPECT_EQ(info(0, 0, "", untouched), -1);
+    EXPECT_EQ(untouched, 42);
+    EXPECT_EQ(error_lines_since(before), 0u);
+
+    // Nothing outside the library's per-axis tables is read.
+    EXPECT_EQ(info(9, 0, "CCW", untouched), -1);
+    EXPECT_EQ(info(0, 8, "CCW", untouched), -1);
+    EXPECT_EQ(info(-1, 0, "AMP_TYPE", untouched), -1);
+    EXPECT_EQ(untouched, 42);
+    EXPECT_EQ(lib->fn<int (*)(int, int, const char*, void*, int)>("GetInformation")(0, 0, "CCW", nullptr, 2), -1);
+}
+
+TEST_F(AxisInformation, AFailedReadReturnsTheNcCodeAndLeavesTheBufferAlone) {
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 122, static_cast<std::int32_t>(0x82020014u), 1});
+    const auto before = trace().size();
+    int value = 42;
+    EXPECT_EQ(info(0, 0, "CCW", value), static_cast<int>(0x82020014u));
+    EXPECT_EQ(value, 42);
+    EXPECT_NE(trace().find("GetInformation.cpp(", before), std::string::npos) << trace().substr(before);
+    EXPECT_EQ(lib->call("GetTimeOutFlg"), 1);
+}
+
+// The loop periods: the drive's exponent against the NC's base period of 2/9 ms.
+struct LoopCase {
+    int base_register;   // the drive's base period t = 256 / register ms
+    int exponent;        // the loop's exponent register
+    const char* name;
+    int expected;
+};
+
+class LoopPeriods : public InformationOnNc, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(LoopPeriods, AreTheDriveExponentLessTheRatioOfBasePeriods) {
+    const LoopCase& c = GetParam();
+    set_drive_register(1, kRegBasePeriod, c.base_register);
+    for (int reg : {kRegCurrentLoop, kRegVelocityLoop, kRegPositionLoop}) set_drive_register(1, reg, c.exponent);
+    int value = -99;
+    EXPECT_EQ(info(0, 0, c.name, value, 2), 0) << trace();
+    EXPECT_EQ(value, c.expected);
+}
+
+// Register 1152 gives t = 2/9 ms exactly, 4608 a quarter of it, 576 twice it,
+// 3456 a third (log2 3 = 1.58: the velocity loop truncates after subtracting).
+INSTANTIATE_TEST_SUITE_P(Drive, LoopPeriods,
+                         ::testing::Values(LoopCase{1152, 5, "PLOOP_CMD_T", 5}, LoopCase{4608, 5, "PLOOP_CMD_T", 3},
+                                           LoopCase{576, 5, "PLOOP_CMD_T", 6}, LoopCase{3456, 5, "PLOOP_CMD_T", 4},
+                                           LoopCase{3456, 5, "VLOOP_CMD_T", 3}, LoopCase{3456, 5, "ILOOP_CMD_T", 4},
+                                           LoopCase{4608, 5, "VLOOP_CMD_T", 3}, LoopCase{1152, 4, "DRV_TV", 4}));
+
+TEST_F(InformationOnNc, DriveAnswersAreStoredInTheFormOfTheirName) {
+    double base_t = 0;
+    ASSERT_EQ(info(0, 0, "BASE_T", base_t, 2), 0) << trace();
+    EXPECT_DOUBLE_EQ(base_t, 256.0 / 1152.0);
+    double rated = 0, torque = 0, inertia = 0, conversion = 0;
+    EXPECT_EQ(info(0, 2, "RATED_CURRENT", rated), 0);
+    EXPECT_EQ(rated, 15.0);
+    EXPECT_EQ(info(0, 2, "TORQUE_CONST", torque), 0);
+    EXPECT_DOUBLE_EQ(torque, static_cast<double>(1.2f));
+    EXPECT_EQ(info(0, 2, "MOTOR_INERTIA", inertia), 0);
+    EXPECT_NEAR(inertia, 0.001, 1e-9);
+    EXPECT_EQ(info(0, 2, "CURRENT_CONVERSION_CONST", conversion), 0);
+    EXPECT_DOUBLE_EQ(conversion, 4096.0 / 65536.0) << "the drive factor times 2^-16";
+    int gain = 0;
+    EXPECT_EQ(info(0, 0, "V_F_B_GAIN", gain), 0);
+    EXPECT_EQ(gain, 1);
+    set_drive_register(1, 0x100B, 6);
+    double sampling = 0;
+    EXPECT_EQ(info(0, 0, "PLOOP_SMP_T", sampling), 0);
+    EXPECT_EQ(sampling, 6.0);
+}
+
+TEST_F(InformationOnNc, FixedAnswersStillNeedTheDrive) {
+    // Whatever the drive's base period, as long as it answers.
+    for (int reg : {1152, 100, 4608}) {
+        set_drive_register(1, kRegBasePeriod, reg);
+        double frequency = 0;
+        EXPECT_EQ(info(0, 0, "BASE_FREQ", frequency, 5), 0);
+        EXPECT_EQ(frequency, 4500.0);
+    }
+    int mcp = 0, vloop = 7;
+    EXPECT_EQ(info(0, 0, "MCP_T", mcp), 0);
+    EXPECT_EQ(mcp, 3);
+    EXPECT_EQ(info(0, 0, "VLOOP_SMP_T", vloop), 0);
+    EXPECT_EQ(vloop, 0);
+
+    // The request is made: a drive that does not answer fails the fixed name too.
+    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, 81, static_cast<std::int32_t>(0x80030103u), 1});
+    double frequency = -1;
+    EXPECT_EQ(info(0, 0, "BASE_FREQ", frequency), static_cast<int>(0x80030103u));
+    EXPECT_EQ(frequency, -1.0);
+}
+
+TEST_F(InformationOnNc, ADriveWithoutABasePeriodGivesNoLoopPeriod) {
+    set_drive_register(1, kRegBasePeriod, 0);
+    int value = 42;
+    EXPECT_EQ(info(0, 0, "PLOOP_CMD_T", value), -1);
+    EXPECT_EQ(info(0, 0, "VLOOP_CMD_T", value), -1);
+    EXPECT_EQ(value, 42);
+}
+
+// A kind 0 drive answers from fixed values inside the library.
+sim::MachineSpec kind0_and_no_amplifier() {
+    sim::MachineSpec spec = machine();
+    spec.systems.at(0).axes.at(0).drive_kind = 0;
+    spec.systems.at(0).axes.at(2).amp_type = "";
+    return spec;
+}
+
+class Kind0Drive : public InformationOnNc {
+protected:
+    Kind0Drive() : InformationOnNc(kind0_and_no_amplifier()) {}
+};
+
+TEST_F(Kind0Drive, AnswersFromFixedValuesAndAnAxisWithoutAmplifierIsNotAsked) {
+    double base_t = 0;
+    ASSERT_EQ(info(0, 0, "BASE_T", base_t), 0) << trace();
+    EXPECT_EQ(base_t, 0.8888888888888888);
+    int period = -1;
+    EXPECT_EQ(info(0, 0, "PLOOP_CMD_T", period), 0);
+    EXPECT_EQ(period, 2) << "0 less log2(1/4)";
+    double rated = -1;
+    EXPECT_EQ(info(0, 0, "RATED_CURRENT", rated), 0);
+    EXPECT_EQ(rated, 0.0);
+    double maximum = 123.0;
+    EXPECT_EQ(info(0, 0, "MAX_CURRENT", maximum), 0);
+    EXPECT_EQ(maximum, 123.0) << "the drive has no answer for it";
+
+    const auto before = trace().size();
+    double untouched = 5.0;
+    EXPECT_EQ(info(0, 2, "BASE_T", untouched), -1);
+    EXPECT_EQ(untouched, 5.0);
+    const std::string log = trace().substr(before);
+    EXPECT_NE(log.find("GetInformation.cpp("), std::string::npos);
+    EXPECT_EQ(log.find("大区分:200, 小区分:200"), std::string::npos) << "no drive request";
+    std::string amp;
+    EXPECT_EQ(info_text(0, 2, "AMP_TYPE", amp), 0);
+    EXPECT_EQ(amp, "");
+}
+
+struct GainCase {
+    int vgn1, rng2, rng2ex;
+    double gain;  // 0: the query fails
+};
+
+class VelocityLoopGain : public InformationOnNc, public ::testing::WithParamInterface<GainCase> {
+protected:
+    // A servo parameter of the first axis, written on the NC after the set-up
+    // (which needs a detector resolution of its own).
+    void set_servo_parameter(int number, int value) {
+        ASSERT_EQ(nc.set_data(0, 1, 96, number, 2, sim::Datum::of(static_cast<std::int16_t>(value))), 0);
+    }
+};
+
+TEST_P(VelocityLoopGain, IsVgn1OverTheScaledDetectorResolution) {
+    const GainCase& c = GetParam();
+    set_servo_parameter(kVgn1, c.vgn1);
+    set_servo_parameter(kRng2, c.rng2);
+    set_servo_parameter(kRng2ex, c.rng2ex);
+    double gain = -5.0;
+    const int r = info(0, 0, "VLOOP_PROP_GAIN", gain, 3);
+    if (c.gain == 0.0) {
+        EXPECT_EQ(r, -1);
+        EXPECT_EQ(gain, -5.0);
+    } else {
+        EXPECT_EQ(r, 0) << trace();
+        EXPECT_DOUBLE_EQ(gain, c.gain);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Parameters, VelocityLoopGain,
+                         ::testing::Values(GainCase{100, 200, 0, 100.0 / 200 * 0.4},
+                                           GainCase{100, 3000, -1, 100.0 / 3 * 0.4},
+                                           GainCase{100, 3000, 1, 100.0 / 68 * 0.4},
+                                           GainCase{100, 3000, -2, 100.0 / 134 * 0.4},
+                                           GainCase{100, 0, 0, 0.0},
+                                           // RNG2 below 1000 with RNG2ex = -1 leaves no divisor.
+                                           GainCase{100, 500, -1, 0.0}));
+
+TEST_F(InformationOnNc, SoftLimitsAreTheAxisParametersInMillimetres) {
+    {
+        std::lock_guard guard(g_limits_mutex);
+        g_soft_limits = {{{1, 1}, {"-500.000", "500.000"}}, {{1, 3}, {"-0.5", "12.25"}}, {{1, 2}, {"", "x"}}};
+    }
+    g_answer_soft_limits = true;
+    double minus = 0, plus = 0;
+    EXPECT_EQ(info(0, 0, "OT_MINUS", minus, 3), 0);
+    EXPECT_EQ(minus, -500.0);
+    EXPECT_EQ(info(0, 2, "OT_PLUS", plus, 3), 0);
+    EXPECT_EQ(plus, 12.25);
+    double untouched = 7;
+    EXPECT_EQ(info(0, 1, "OT_MINUS", untouched), -1) << "not a number";
+    EXPECT_EQ(untouched, 7);
+
+    // An NC without the parameters: its code comes back.
+    g_answer_soft_limits = false;
+    EXPECT_NE(info(0, 0, "OT_PLUS", untouched), 0);
+    EXPECT_EQ(untouched, 7);
+}
+
+TEST_F(AxisInformation, NcAnswersAreTexts) {
+    struct Case {
+        const char* name;
+        int serial;
+        std::string text;
+    };
+    // The layout: X, Y (excluded), Z in the part system, no PLC axes, the spindle.
+    for (const Case& c : {Case{"TYPE", 0, "KVNC1012M"}, Case{"TYPE_EX", 0, "KVNC1012M-S"},
+Case{"AXISNAME", 2, "Z"}, Case{"AXISNAME", 0, "X"},
+                          Case{"AXISNUM", 0, "2"}, Case{"SYSNUM", 0, "3"}, Case{"SYSNUM_SERVO", 0, "1"},
+                          Case{"PLCAXISNUM", 0, "0"}, Case{"SPAXISNUM", 0, "1"}, Case{"MCP_CYCLE", 0, "7"},
+                          Case{"INCAX", 0, "U"}, Case{"INCAX", 3, ""},
+                          // Serial 2 of the shown axes is the spindle; of all axes it is Z.
+                          Case{"SP_AXIS_STATE", 2, "1"}, Case{"SP_AXIS_STATE", 1, "0"},
+                          Case{"SP_AXIS_STATE_INC_SERIALAXIS", 2, "0"},
+                          Case{"SP_AXIS_STATE_INC_SERIALAXIS", 3, "1"}, Case{"AMP_CONNECTION", 0, "0"},
+                          Case{"TANDEM_AXISNUM", 1, "0"}, Case{"KVT", 0, "\x01"}, Case{"AUX08", 0, "\x01"},
+                          Case{"DIA", 0, "\x01"}, Case{"I_G20", 0, ""}}) {
+        std::string text;
+        EXPECT_EQ(nc_info(c.name, c.serial, text), 0) << c.name;
+        EXPECT_EQ(text, c.text) << c.name << " of serial " << c.serial;
+    }
+    EXPECT_NE(trace().find("NcGetInformation(\"SYSNUM\", 0x"), std::string::npos);
+}
+
+TEST_F(AxisInformation, NcQueriesCheckTheSerialAxisFirst) {
+    std::string text;
+    EXPECT_EQ(nc_info("TYPE", 4, text), 1) << "four axes in all, the excluded one counted";
+    EXPECT_EQ(text, "untouched");
+    EXPECT_EQ(nc_info("TYPE", -1, text), 1);
+    EXPECT_EQ(lib->fn<int (*)(const char*, char*, int)>("NcGetInformation")(nullptr, nullptr, 0), 1);
+    EXPECT_EQ(nc_info("NOSUCH", 0, text), -1);
+    EXPECT_EQ(text, "untouched");
+    // Serial 3 of the shown axes is beyond the last one (the excluded Y is skipped).
+    EXPECT_EQ(nc_info("SP_AXIS_STATE", 3, text), 1);
+    EXPECT_EQ(text, "untouched");
+    EXPECT_EQ(servo_info("AMP_TYPE", 4, text), 1);
+    EXPECT_EQ(servo_info("nosuch", 0, text), -1);
+}
+
+TEST_F(AxisInformation, ServoAnswersAddressTheAmplifierOfTheSerialAxis) {
+    struct Case {
+        const char* name;
+        int serial;
+        std::string text;
+    };
+    for (const Case& c : {Case{"AMP_TYPE", 0, "SVA-20"}, Case{"MOTOR_TYPE", 2, "SM20-20"},
+                          Case{"SEARCH_TYPE", 2, "ENC-26B"}, Case{"AMP_TYPE", 3, "SPA-37"},
+                          Case{"AFLT_FREQ", 2, "620"},
+                          // The excluded Y gives the version of the next axis.
+                          Case{"SV_SW_VER", 1, "SV-Z"}, Case{"SV_SW_VER", 2, "SV-Z"}, Case{"SV_SW_VER", 0, "SV-A1.00"},
+                          Case{"SP_SW_VER", 3, "-"}}) {
+        std::string text;
+        EXPECT_EQ(servo_info(c.name, c.serial, text), 0) << c.name;
+        EXPECT_EQ(text, c.text) << c.name << " of serial " << c.serial;
+    }
+    EXPECT_NE(trace().find("ServoGetInformation(\"SP_SW_VER\", 0x"), std::string::npos);
+}
+
+sim::MachineSpec wide_current_limit() {
+    sim::MachineSpec spec = machine();
+    spec.systems.at(0).axes.at(1).servo[kSsf4] = 0x40;
+    return spec;
+}
+
+class CurrentLimit : public InformationOnNc {
+protected:
+    CurrentLimit() : InformationOnNc(wide_current_limit()) {}
+};
+
+TEST_F(CurrentLimit, IsTheDrivesFullScaleInAmperes) {
+    std::string text;
+    ASSERT_EQ(servo_info("CURRENT_LIMIT", 0, text), 0);
+    EXPECT_EQ(text, "68.200000") << "0.4 x 5456 x 2048 / 65536";
+    ASSERT_EQ(servo_info("CURRENT_LIMIT", 1, text), 0);
+    EXPECT_EQ(text, "76.725000") << "SSF4 bit 6: 0.4 x 6138 x 2048 / 65536";
+}
+
+// --- NC state ---------------------------------------------------------------
+
+using NcState = InformationOnNc;
+
+std::string packed(std::int32_t code) { return std::string(reinterpret_cast<const char*>(&code), 4); }
+
+TEST_F(NcState, ModeAndConditionAsTextOrPackedCode) {
+    auto mode = lib->fn<int (*)(int, int, void*)>("GetNcOperationMode");
+    auto condition = lib->fn<int (*)(int, int, void*)>("GetNcOperatingCondition");
+    struct Case {
+        int mode;
+        std::string code;
+    };
+    for (const Case& c : {Case{0, std::string("MEM\0", 4)}, Case{3, std::string("MDI\0", 4)},
+                          Case{14, std::string("INI\0", 4)}, Case{20, std::string("   \0", 4)}}) {
+        nc.set_mode(1, c.mode);
+        std::int32_t value = -1;
+        EXPECT_EQ(mode(1, 0, &value), 0);
+        EXPECT_EQ(packed(value), c.code) << c.mode;
+    }
+    nc.set_mode(1, sim::kModeMdi);
+    char text[4] = "xxx";
+    EXPECT_EQ(mode(1, 1, text), 0);
+    EXPECT_STREQ(text, "MDI");
+
+    nc.set_emergency_stop(true);
+    std::int32_t value = -1;
+    EXPECT_EQ(condition(1, 0, &value), 0);
+    EXPECT_EQ(packed(value), std::string("EMG\0", 4));
+    EXPECT_EQ(condition(1, 1, text), 0);
+    EXPECT_STREQ(text, "EMG");
+    nc.set_emergency_stop(false);
+
+    // A failed read is not examined: the zeroed buffer gives the code of 0.
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 4, static_cast<std::int32_t>(0x82020014u), 1});
+    EXPECT_EQ(condition(1, 0, &value), 0);
+    EXPECT_EQ(packed(value), std::string("RST\0", 4));
+}
+
+TEST_F(NcState, TablesHoldOneEntryPerPartSystem) {
+    auto entry = lib->fn<int (*)(int, CString*)>("GetNcOPMode");
+    auto condition_entry = lib->fn<int (*)(int, CString*)>("GetNcOPCondition");
+    nc.set_mode(1, sim::kModeJog);
+    ASSERT_EQ(lib->call("InitNcOperationMode"), 0);
+    ASSERT_EQ(lib->call("InitNcOperationCondition"), 0);
+    CString text("before");
+    EXPECT_EQ(entry(0, &text), 0);
+    EXPECT_EQ(text, CString("")) << "Init leaves empty entries";
+    ASSERT_EQ(lib->fn<int (*)(int)>("CreateNcOperationMode")(1), 0);
+    ASSERT_EQ(lib->fn<int (*)(int)>("CreateNcOperationCondition")(0), 0);
+    EXPECT_EQ(entry(0, &text), 0);
+    EXPECT_EQ(text, CString("JOG"));
+    EXPECT_EQ(condition_entry(0, &text), 0);
+    EXPECT_EQ(text, CString("RDY"));
+    text = "kept";
+    EXPECT_EQ(entry(1, &text), 0) << "one part system: index 1 is the table size";
+    EXPECT_EQ(text, CString("kept"));
+    EXPECT_EQ(entry(-1, &text), 0);
+    EXPECT_EQ(text, CString("kept"));
+}
+
+TEST_F(NcState, TuningReadinessFollowsTheOperationMode) {
+    auto ready = lib->fn<int (*)(int, int, int*)>("CheckTuningExecReady");
+    struct Case {
+        int mode, state;
+    };
+    for (const Case& c : {Case{0, 0}, Case{6, 0x106}, Case{14, 0x10E}, Case{15, 0x200}, Case{-1, 0x200}}) {
+        nc.set_mode(1, c.mode);
+        int state = -1;
+        EXPECT_EQ(ready(0, 0, &state), 0);
+        EXPECT_EQ(state, c.state) << c.mode;
+    }
+    EXPECT_EQ(ready(0, 0, nullptr), -1);
+}
+
+TEST_F(NcState, SupportFlagsAndTheTuningRequestWord) {
+    auto support = lib->fn<int (*)(int, int*)>("IsNCSupportKVTFunction");
+    int flag = -1;
+    EXPECT_EQ(support(0, &flag), 0);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(support(16, &flag), 0);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(lib->fn<int (*)(int, int*)>("CheckNcStatusForKVTFunction")(0, &flag), 0);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(lib->fn<int (*)(int*)>("IsNCSupportSP")(&flag), 0);
+    EXPECT_EQ(flag, 1);
+
+    const int request = 0;
+    set_nc_item(0, 74, 82, 5);
+    EXPECT_EQ(lib->fn<int (*)(const int*)>("SetKVTRequestToCNCFunction")(&request), 0);
+    EXPECT_EQ(nc_item(0, 74, 82), 0);
+}
+
+TEST_F(NcState, InputChecksWriteTheValueAndReportWhetherTheNcTookIt) {
+    auto common = lib->fn<int (*)(int, int*)>("CheckInputCommonNo");
+    auto device = lib->fn<int (*)(const char*, int*)>("CheckInputPlcDevice");
+    int ok = -1;
+    EXPECT_EQ(common(510, &ok), 0);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(nc_item(0, 74, 55), 510);
+    const auto refused = static_cast<std::int32_t>(0x80030104u);
+    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, 106, refused, 1});
+    EXPECT_EQ(common(99999, &ok), refused);
+    EXPECT_EQ(ok, 0);
+
+    EXPECT_EQ(device("M100", &ok), 0);
+    EXPECT_EQ(ok, 1);
+    sim::Datum d;
+    ASSERT_EQ(nc.get_data(0, 0, 74, 56, 16, d), 0);
+    EXPECT_EQ(d.text, "M100");
+    const std::string long_name(40, 'D');
+    EXPECT_EQ(device(long_name.c_str(), &ok), 0);
+    ASSERT_EQ(nc.get_data(0, 0, 74, 56, 16, d), 0);
+    EXPECT_EQ(d.text, std::string(31, 'D')) << "at most 31 characters";
+    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, 107, refused, 1});
+    EXPECT_EQ(device("X0", &ok), refused);
+    EXPECT_EQ(ok, 0);
+
+    const std::string log = trace();
+    EXPECT_NE(log.find("CheckInputCommonNo()\r\n"), std::string::npos);
+    EXPECT_NE(log.find("CheckInputPlcDevice()\r\n"), std::string::npos);
+}
+
+// --- machine compensation ------------------------------------------------------
+
+class Compensation : public InformationOnNc {
+protected:
+    // Every word the store covers on this NC (three servo axes; the spindle is
+    // not counted on controller type 0), by (system field, axis field, major, minor).
+    struct Word {
+        int axis, major, minor, type;
+    };
+    static std::vector<Word> words() {
+        std::vector<Word> w;
+        for (int i = 0; i < 28; ++i) w.push_back({0, 102, 142 + i, 2});
+        for (int serial = 1; serial <= 3; ++serial) {
+            w.push_back({serial, 127, 2011, 2});
+            w.push_back({serial, 127, 2012, 2});
+        }
+        for (int j = 0; j < 32; ++j) w.push_back({0, 56, 105700 + 2 * j, 3});
+        return w;
+    }
+    void fill(long long base) {
+        long long v = base;
+        for (const Word& w : words()) ASSERT_EQ(nc.set_data(0, w.axis, w.major, w.minor, w.type, sim::Datum::of(v++)), 0);
+    }
+    std::vector<long long> values() {
+        std::vector<long long> out;
+        for (const Word& w : words()) {
+            sim::Datum d;
+            EXPECT_EQ(nc.get_data(0, w.axis, w.major, w.minor, w.type, d), 0);
+            out.push_back(d.number);
+        }
+        return out;
+    }
+    static std::vector<long long> sequence(long long base) {
+        std::vector<long long> out;
+        for (std::size_t k = 0; k < words().size(); ++k) out.push_back(base + static_cast<long long>(k));
+        return out;
+    }
+    int status(int mode) { return lib->fn<int (*)(int)>("NcSetMachineCompensationStatus")(mode); }
+};
+
+TEST_F(Compensation, SaveClearsEveryWordAndRestoreBringsBackWhatWasRead) {
+    fill(100);
+    const auto before = trace().size();
+    EXPECT_EQ(status(1), 0) << "nothing saved yet";
+    EXPECT_EQ(trace().find("kezSetData", before), std::string::npos);
+    EXPECT_EQ(values(), sequence(100));
+
+    EXPECT_EQ(status(0), 0);
+    EXPECT_EQ(values(), std::vector<long long>(words().size(), 0));
+    EXPECT_EQ(status(7), 0);
+    EXPECT_EQ(values(), std::vector<long long>(words().size(), 0));
+    EXPECT_EQ(status(1), 0);
+    EXPECT_EQ(values(), sequence(100));
+    // The restore emptied the store.
+    fill(300);
+    EXPECT_EQ(status(1), 0);
+    EXPECT_EQ(values(), sequence(300));
+}
+
+TEST_F(Compensation, ASecondSaveKeepsTheMachinesValues) {
+    fill(100);
+    EXPECT_EQ(status(0), 0);
+    EXPECT_EQ(status(0), 0);
+    EXPECT_EQ(status(1), 0);
+    EXPECT_EQ(values(), sequence(100));
+}
+
+TEST_F(Compensation, AFailedClearPutsBackWhatItHadCleared) {
+    fill(100);
+    const auto refused = static_cast<std::int32_t>(0x80030104u);
+    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, 6, refused, 1});
+    EXPECT_EQ(status(0), refused);
+    EXPECT_EQ(values(), sequence(100)) << "no word stays cleared";
+    fill(200);
+    EXPECT_EQ(status(1), 0);
+    EXPECT_EQ(values(), sequence(200)) << "nothing was saved";
+
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 64, static_cast<std::int32_t>(0x82020014u), 1});
+    EXPECT_EQ(status(0), static_cast<int>(0x82020014u)) << "a failed read";
+    EXPECT_EQ(values(), sequence(200));
+}
+
+}  // namespace
