@@ -49,6 +49,7 @@ constexpr DWORD kToolDragBit = 4;
 // Search, multi-search and the two cursor modes.
 constexpr DWORD kLineTools = 2 | 16 | 128 | 256;
 constexpr DWORD kCursorTools = model::kToolCursorShown | model::kToolCursorLinked;
+constexpr DWORD kSearchTools = 2 | 16;
 constexpr int kCursorZoomIn = shell::cursors::kZoomIn;
 constexpr int kCursorZoomOut = shell::cursors::kZoomOut;
 constexpr int kCursorDraggable = shell::cursors::kDraggable;
@@ -63,6 +64,20 @@ CDrawGraph* plugin_graphs() {
 }
 
 bool zoom_on() { return (model::host_hooks().GetToolMode() & kToolZoomBit) != 0; }
+bool same_plots(const CGraphData& a, const CGraphData& b) {
+    if (a.GetPlotCount() != b.GetPlotCount()) return false;
+    for (int p = 0; p < a.GetPlotCount(); ++p) {
+        const LONG points = a.GetDPointArraySize(p);
+        if (points != b.GetDPointArraySize(p)) return false;
+        for (LONG i = 0; i < points; ++i) {
+            const tagDPOINT pa = a.GetDPointArray(p, static_cast<int>(i));
+            const tagDPOINT pb = b.GetDPointArray(p, static_cast<int>(i));
+            if (pa.x != pb.x || pa.y != pb.y) return false;
+        }
+    }
+    return true;
+}
+
 bool drag_on() { return (model::host_hooks().GetToolMode() & kToolDragBit) != 0; }
 
 CPoint point_of(const QMouseEvent* event) {
@@ -331,10 +346,21 @@ void CGraphView::leaveEvent(QEvent* event) {
     m_ptMouse = CPoint(-1, -1);
 }
 
-bool CGraphView::IsDraggable(int graph) const {
+namespace {
+const CGraphInfo* plugin_graph(int graph) {
     CDrawGraph* graphs = plugin_graphs();
-    const CGraphInfo* g = graph >= 0 && graphs != nullptr ? graphs->GetGraphInfoPtr(graph) : nullptr;
-    return g != nullptr && g->m_GraphData.IsPlot() != 0 && g->m_iGraphType != kGraphType3D;
+    return graph >= 0 && graphs != nullptr && graph < graphs->GetGraphInfoSize() ? graphs->GetGraphInfoPtr(graph)
+                                                                                 : nullptr;
+}
+}  // namespace
+
+bool CGraphView::HasPlot(int graph) const {
+    const CGraphInfo* g = plugin_graph(graph);
+    return g != nullptr && g->m_GraphData.IsPlot() != 0;
+}
+
+bool CGraphView::IsDraggable(int graph) const {
+    return HasPlot(graph) && plugin_graph(graph)->m_iGraphType != kGraphType3D;
 }
 
 void CGraphView::UpdateDragCursor(const CPoint& point) {
@@ -356,7 +382,6 @@ void CGraphView::ZoomGraph(int graph, const CPoint& press, const CPoint& end, bo
     const int w = plot.Width(), h = plot.Height();
     const bool rectangle = !out && (end.x != press.x || end.y != press.y) &&
                            std::max(std::abs(x2 - x1), std::abs(y2 - y1)) >= shell::zoom::kMinRectPixels;
-    if (!out) m_SavedGraph = g;
     // Hands the zoomed graph back; the overlay frame must keep a size.
     auto apply = [&](const CRect& overlay) {
         g.m_rcOverlay = overlay;
@@ -545,9 +570,9 @@ void CGraphView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() != Qt::LeftButton || !zoom_on()) return QWidget::mousePressEvent(event);
-    const CPoint at(event->position().toPoint().x(), event->position().toPoint().y());
+    const CPoint at = point_of(event);
     const int graph = HitTestRegion(at);
-    if (graph < 0) return;
+    if (!HasPlot(graph)) return;
     if (event->modifiers() & Qt::ShiftModifier) {
         SetToolCursor(kCursorZoomOut);
         ZoomGraph(graph, at, at, true);
@@ -606,8 +631,26 @@ void CGraphView::mouseReleaseEvent(QMouseEvent* event) {
     const int graph = HitTestRegion(m_ptPress);
     if (graph < 0) SetToolCursor(0);
     // An end outside every graph cancels the gesture.
-    if (graph >= 0 && HitTestRegion(m_ptEnd) == graph) ZoomGraph(graph, m_ptPress, m_ptEnd, false);
+    if (graph >= 0 && HitTestRegion(m_ptEnd) == graph) ZoomOnRelease(graph);
     m_ptPress = m_ptEnd = CPoint(-1, -1);
+}
+
+void CGraphView::ZoomOnRelease(int graph) {
+    CKVTApp* app = CKVTApp::Get();
+    if (app == nullptr) return;
+    // The document's graph as it was before this zoom is what a double click
+    // takes back; the document's copy then follows the plug-in's.
+    if (CGraphInfo* kept = model::host_hooks().GetDocGraph(graph)) {
+        m_SavedGraph = *kept;
+        m_iSavedGraph = graph;
+        app->GetPlugin().GetGraphInfo(kept, graph);
+    }
+    ZoomGraph(graph, m_ptPress, m_ptEnd, false);
+    // Zoomed or not, the graph no longer scales itself.
+    CGraphInfo zoomed;
+    app->GetPlugin().GetGraphInfo(&zoomed, graph);
+    zoomed.SetAutoScale(0);
+    app->GetPlugin().SetGraphInfo(&zoomed, graph);
 }
 
 void CGraphView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -618,9 +661,22 @@ void CGraphView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !zoom_on() || (event->modifiers() & Qt::ShiftModifier)) {
         return QWidget::mouseDoubleClickEvent(event);
     }
-    const CPoint at(event->position().toPoint().x(), event->position().toPoint().y());
-    const int graph = HitTestRegion(at);
-    if (graph >= 0) shell::document_link().RestoreInitialAxes(graph);
+    const int graph = HitTestRegion(point_of(event));
+    if (graph < 0) return;
+    // The saved graph stands in only for the graph it was taken from, and
+    // only while that still holds the same plots: a graph opened or started
+    // anew since is not to be replaced by an old one. Otherwise only the
+    // initial axes are restored.
+    CGraphInfo* kept = model::host_hooks().GetDocGraph(graph);
+    if (kept != nullptr && m_iSavedGraph == graph && same_plots(kept->m_GraphData, m_SavedGraph.m_GraphData)) {
+        CGraphInfo saved = m_SavedGraph;
+        // A search running on the graph keeps its position.
+        if ((model::host_hooks().GetToolMode() & kSearchTools) != 0) {
+            saved.m_stMag.m_iSearchPoint = kept->m_stMag.m_iSearchPoint;
+        }
+        *kept = saved;
+    }
+    shell::document_link().RestoreInitialAxes(graph);
 }
 
 void CGraphView::PrintPage(CDC* dc, int width, int height) {

@@ -109,6 +109,7 @@ private:
     CBitmap m_LineBmp;
     std::unique_ptr<CDC> m_WindowDC;
     CGraphInfo m_SavedGraph;
+    int m_iSavedGraph = -1;  // the graph the saved graph was taken from
     CPoint m_ptPress{-1, -1};
     CPoint m_ptEnd{-1, -1};
     int m_iCursorId = 0;
@@ -136,4 +137,7 @@ private:
     // can be dragged, else none.
     void UpdateDragCursor(const CPoint& point);
     bool IsDraggable(int graph) const;
+    bool HasPlot(int graph) const;
+    // The zoom of a released button: the press and end points on one graph.
+    void ZoomOnRelease(int graph);
 };

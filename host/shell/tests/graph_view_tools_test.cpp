@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 
 #include "graph/draw_graph.h"
+#include "graph/graph_data.h"
 #include "graph/graph_info.h"
 #include "host/model/document/kvt_doc.h"
 #include "host/shell/document_adapter.h"
@@ -109,6 +110,38 @@ TEST_F(GraphViewTools, TheRememberedCursorIsSetAgainWhenTheMouseComesBack) {
     EXPECT_EQ(view->cursor().shape(), Qt::OpenHandCursor);
     view->SetToolCursor(171);
     EXPECT_EQ(view->cursor().shape(), Qt::ClosedHandCursor);
+}
+
+TEST_F(GraphViewTools, ADoubleClickUndoesTheZoomsButKeepsPlotsOpenedSince) {
+    auto plugin_x_span = [&] {
+        const CGraphInfo& g = *app.GetPlugin().GetDrawGraphPtr()->GetGraphInfoPtr(0);
+        return g.m_AxisX.GetMaxValue() - g.m_AxisX.GetMinValue();
+    };
+    const double initial = plugin_x_span();
+    frame().OnCommand(kIdZoom);
+    mouse(view, QEvent::MouseButtonPress, overGraph, Qt::LeftButton);
+    mouse(view, QEvent::MouseButtonRelease, overGraph, Qt::NoButton);
+    mouse(view, QEvent::MouseButtonPress, overGraph, Qt::LeftButton);
+    mouse(view, QEvent::MouseButtonRelease, overGraph, Qt::NoButton);
+    ASSERT_NEAR(plugin_x_span(), initial / 4, 1e-9);
+    EXPECT_EQ(app.GetPlugin().GetDrawGraphPtr()->GetGraphInfoPtr(0)->m_bAutoScale, 0);
+    mouse(view, QEvent::MouseButtonDblClick, overGraph, Qt::LeftButton);
+    EXPECT_NEAR(plugin_x_span(), initial, 1e-9);
+
+    // A zoom, then other plots in the document's graph (as a file opened
+    // into it): the double click restores the axes, not the old plots.
+    mouse(view, QEvent::MouseButtonPress, overGraph, Qt::LeftButton);
+    mouse(view, QEvent::MouseButtonRelease, overGraph, Qt::NoButton);
+    CGraphInfo& kept = document->Doc().GetGraph(0);
+    CGraphData other;
+    other.MakePlotData(1);
+    double x[2] = {0.0, 50.0}, y[2] = {7.0, 7.0};
+    other.SetDPointArray(0, x, y, 2);
+    kept.SetGraphData(other);
+    mouse(view, QEvent::MouseButtonDblClick, overGraph, Qt::LeftButton);
+    EXPECT_NEAR(plugin_x_span(), initial, 1e-9);
+    ASSERT_EQ(document->Doc().GetGraph(0).m_GraphData.GetDPointArraySize(0), 2);
+    EXPECT_DOUBLE_EQ(document->Doc().GetGraph(0).m_GraphData.GetDPointArray(0, 1).y, 7.0);
 }
 
 TEST_F(GraphViewTools, ArrowKeysMoveThePromptsSelectionAndStopAtTheEnds) {
