@@ -14,6 +14,9 @@
 #include "sim/codes.h"
 #include "sim/gcode.h"
 #include "sim/motion.h"
+#include "sim/msequence.h"
+#include "sim/sampled_file.h"
+#include "sim/sampler.h"
 #include "sim/program_run.h"
 
 namespace sim {
@@ -134,6 +137,16 @@ struct Nc::Impl {
         std::map<int, long long> drive_registers;  // the drive's own registers, by number
         ServoAxis model;
         bool dirty = true;  // parameters changed: the amplifier takes them at the next period
+        int mode_word = 0;  // item 81 when it is not a register request
+        long long kind0_point = 2, kind0_gain = 1;  // item 68 of a kind-0 drive: point + 1, gain + 1
+        // The drive's M-sequence excitation while an M-sequence recording runs.
+        struct Excitation {
+            bool on = false;
+            MSequence generator;
+            long long bit_ticks = 1, ticks = 0;
+            Injection point = Injection::speed;
+            double amplitude = 0;
+        } excitation;
     };
     struct System {
         std::map<std::string, ParamSpec> params;
@@ -169,6 +182,8 @@ struct Nc::Impl {
     bool changed = false;
     SampleHook hook;
     std::vector<ServoSignals> hook_axes;
+    Sampler sampler;
+    std::map<int, sampled_file::Axis> views;  // the sampler's axes in this period
 
     explicit Impl(const MachineSpec& s);
     void init_drive(Axis& a);
@@ -194,10 +209,18 @@ struct Nc::Impl {
     void do_reset();
     void set_emergency(bool on);
     void step();
+    int factor(const Axis& a) const { return a.spec.drive_factor > 0 ? a.spec.drive_factor : kDefaultFactor; }
+    Axis* sampled_axis(int id);
+    sampled_file::Conversion conversion(const Axis& a) const;
+    Sampler::Source sampling_source();
+    void sampling_write(int major, int minor, int item, long long value);
+    void excite();
+    void store_sampled_file();
+    static constexpr int kDefaultFactor = 2048;
     int register_key(const ItemRef& ref, int minor) const { return ref.item >= 0 ? ref.item : kUnknownMinorKey + minor; }
 };
 
-Nc::Impl::Impl(const MachineSpec& s) : spec(s) {
+Nc::Impl::Impl(const MachineSpec& s) : spec(s), sampler(s.base_period_code) {
     for (std::size_t i = 0; i < spec.systems.size(); ++i) {
         System sys;
         sys.params = spec.systems[i].params;
@@ -265,7 +288,7 @@ void Nc::Impl::init_drive(Axis& a) {
         a.drive_registers[reg] = bits & 0xFFFF;
         a.drive_registers[reg + 1] = bits >> 16;
     };
-    const int factor = a.spec.drive_factor > 0 ? a.spec.drive_factor : 2048;
+    const int factor = this->factor(a);
     a.drive_registers[0x1000] = std::lround(256.0 / (kTickSeconds * 1000.0));  // BASE_T = 256 / r ms
     a.drive_registers[0x1001] = a.drive_registers[0x1002] = a.drive_registers[0x1003] = 0;
     a.drive_registers[0x1009] = 1;  // speed feedback gain
@@ -280,6 +303,167 @@ void Nc::Impl::init_drive(Axis& a) {
     const auto pulses = static_cast<std::uint32_t>(std::lround(a.model.speed_pulses()));
     a.drive_registers[0x1006] = pulses & 0xFFFF;  // V_D_M_RES
     a.drive_registers[0x1007] = pulses >> 16;
+    // Limits of the M-sequence settings: generation exponent, register stages.
+    a.drive_registers[0x100C] = 0;
+    a.drive_registers[0x100D] = 10;
+    a.drive_registers[0x100E] = 2;
+    a.drive_registers[0x100F] = 20;
+    a.drive_registers[0x1030] = 0x0100;  // the drive's tuning-interface version
+    for (int r = 0x1031; r <= 0x1035; ++r) a.drive_registers[r] = 0;
+    // The generator's settings until written: 11 stages from state 1, one
+    // bit per period, added to the speed command.
+    a.drive_registers[0x2000] = a.drive_registers[0x2001] = 0;
+    a.drive_registers[0x2002] = 11;
+    a.drive_registers[0x2003] = 1;
+    a.drive_registers[0x2004] = 0;
+    a.drive_registers[0x2005] = 2;
+}
+
+// ---------------------------------------------------------------------------
+// Sampling: the NC's sampling unit sees the axes through these.
+
+Nc::Impl::Axis* Nc::Impl::sampled_axis(int id) {
+    if (id >= 256) {
+        const auto k = static_cast<std::size_t>(id - 256);
+        return k < spindles.size() ? &axes[static_cast<std::size_t>(spindles[k])] : nullptr;
+    }
+    return id >= 0 && static_cast<std::size_t>(id) < axes.size() ? &axes[static_cast<std::size_t>(id)] : nullptr;
+}
+
+// The conversion data KVTIF reads for an axis, from the same parameters and
+// drive registers that answer its queries.
+sampled_file::Conversion Nc::Impl::conversion(const Axis& a) const {
+    auto servo = [&](int n, int def) -> double {
+        auto it = a.servo.find(n);
+        return it == a.servo.end() ? def : it->second;
+    };
+    auto reg = [&](int r) -> double {
+        auto it = a.drive_registers.find(r);
+        return it == a.drive_registers.end() ? 0.0 : static_cast<double>(it->second);
+    };
+    sampled_file::Conversion c;
+    c.factor = factor(a);
+    c.pit = std::max(1.0, servo(sv::PIT, 10000));
+    c.pc1 = std::max(1.0, servo(sv::PC1, 1));
+    c.pc2 = std::max(1.0, servo(sv::PC2, 1));
+    c.rng1 = servo(sv::RNG1, 100);
+    c.rng1ex = static_cast<std::int16_t>(static_cast<std::uint16_t>(servo(sv::RNG1ex, 0)));
+    c.vdm = reg(0x1006) + reg(0x1007) * 65536.0;
+    if (a.spec.drive_kind == 0) {
+        c.vfb = 1;
+        c.tv = 0.8888888888888888 / 1000.0;  // the base period a kind-0 drive reports
+    } else {
+        c.vfb = reg(0x1009);
+        const double base_ms = reg(0x1000) > 0 ? 256.0 / reg(0x1000) : 0.0;
+        c.tv = std::ldexp(1.0, static_cast<int>(reg(0x1002))) * base_ms / 1000.0;
+    }
+    std::string unit = a.group == 2 ? a.spec.sp_unit : "B";
+    if (a.group != 2) {
+        auto it = a.params.find("unit");
+        unit = it == a.params.end() ? default_param("unit").value : it->second.value;
+    }
+    c.scale = sampled_file::unit_scale(unit.empty() ? 'B' : unit[0]);
+    return c;
+}
+
+Sampler::Source Nc::Impl::sampling_source() {
+    views.clear();
+    Sampler::Source src;
+    src.axis = [this](int id) -> const sampled_file::Axis* {
+        auto it = views.find(id);
+        if (it != views.end()) return &it->second;
+        const Axis* a = sampled_axis(id);
+        if (!a) return nullptr;
+        sampled_file::Axis v;
+        v.signals = &a->model.signals();
+        v.conversion = conversion(*a);
+        v.drive_kind = a->group == 0 ? a->spec.drive_kind : 2;
+        v.mode = a->mode_word;
+        return &views.emplace(id, v).first->second;
+    };
+    src.system_of = [this](int id) {
+        const Axis* a = sampled_axis(id);
+        return a && a->group == 0 ? a->system : -1;
+    };
+    src.channel = [this](int id, int k) {
+        sampled_file::Channel ch;
+        const Axis* a = sampled_axis(id);
+        if (!a) return ch;
+        auto reg = [&](int r) {
+            auto it = a->drive_registers.find(r);
+            return it == a->drive_registers.end() ? 0LL : it->second;
+        };
+        const int at = 0x2010 + 8 * k;
+        ch.source = static_cast<int>(reg(at));
+        ch.shift = static_cast<int>(reg(at + 1));
+        ch.mask = static_cast<int>(reg(at + 2) & 0xFFFF);
+        ch.sign = static_cast<std::int16_t>(static_cast<std::uint16_t>(reg(at + 3))) < 0 ? -1 : 1;
+        return ch;
+    };
+    return src;
+}
+
+// Writes of major-class-74 registers the sampling unit follows.
+void Nc::Impl::sampling_write(int major, int minor, int item, long long value) {
+    const int ct = spec.controller_type;
+    for (int family : {17, 18}) {
+        const auto c = item_class(ct, Variant::system, family);
+        if (c && c->major == major && minor >= c->minor && minor < c->minor + Sampler::kPositions) {
+            sampler.select(family, minor - c->minor, static_cast<std::uint32_t>(value));
+            return;
+        }
+    }
+    sampler.write(item, value);
+    store_sampled_file();
+}
+
+void Nc::Impl::store_sampled_file() {
+    if (auto file = sampler.take_file()) fs.write(sampled_file::kPath, *file);
+}
+
+// The M-sequence excitation of every drive whose excitation flag is set,
+// while an M-sequence recording runs.
+void Nc::Impl::excite() {
+    const bool running = sampler.msequence_running();
+    for (Axis& a : axes) {
+        auto& e = a.excitation;
+        auto flag = [&](int item) { return a.drive.count(item) ? a.drive[item].number : 0; };
+        const bool wanted = running && flag(69) == 1 && (a.group != 0 || a.spec.drive_kind != 0 || flag(70) == 1);
+        if (!wanted) {
+            if (e.on) a.model.set_injection(e.point, 0);
+            e.on = false;
+            continue;
+        }
+        if (!e.on) {
+            auto reg = [&](int r) { return a.drive_registers.count(r) ? a.drive_registers[r] : 0LL; };
+            const sampled_file::Conversion c = conversion(a);
+            int stages = 11, point = 1, exponent = 0;
+            std::uint32_t start = 1;
+            long long gain = 0;
+            if (a.group == 0 && a.spec.drive_kind == 0) {
+                // Item 68 carries the kind-0 drive's injection point and gain.
+                point = static_cast<int>(a.kind0_point) - 1;
+                gain = a.kind0_gain - 1;
+            } else {
+                stages = static_cast<int>(reg(0x2002));
+                start = static_cast<std::uint32_t>(reg(0x2003));
+                exponent = static_cast<int>(reg(0x2004));
+                point = static_cast<int>(reg(0x2005)) - 1;
+                gain = static_cast<std::int32_t>(static_cast<std::uint32_t>((reg(0x2000) & 0xFFFF) | (reg(0x2001) << 16)));
+            }
+            e.on = true;
+            e.generator = MSequence(stages, start);
+            e.bit_ticks = 1LL << std::clamp(exponent, 0, 16);
+            e.ticks = 0;
+            e.point = point == 0 ? Injection::current : (point == 2 ? Injection::position : Injection::speed);
+            switch (e.point) {
+            case Injection::current: e.amplitude = static_cast<double>(gain) * c.factor / 65536.0; break;
+            case Injection::speed: e.amplitude = static_cast<double>(gain) * 60.0 / std::max(1e-12, c.vfb * c.tv * c.vdm); break;
+            case Injection::position: e.amplitude = static_cast<double>(gain) / c.scale; break;
+            }
+        }
+        if (e.ticks++ % e.bit_ticks == 0) a.model.set_injection(e.point, e.generator.next_bit() ? e.amplitude : -e.amplitude);
+    }
 }
 
 double Nc::Impl::sync_error() const {
@@ -354,6 +538,7 @@ std::int32_t Nc::Impl::read(const ItemRef& ref, int system, int axis, int major,
     }
     if (is_register_item(item)) {
         if (item == 113) return number(spec.function_support);
+        if (long long v = 0; sampler.read(item, v)) return number(v);
         if (item == 35 || item == 37 || item == 110) {
             const int s = resolve_system(system);
             if (s < 0) return kBadAddress;
@@ -366,6 +551,7 @@ std::int32_t Nc::Impl::read(const ItemRef& ref, int system, int axis, int major,
     if (is_drive_item(item)) {
         Axis* a = axis_at(ref.variant);
         if (!a) return kBadAddress;
+        if (item == 77) return number(factor(*a));  // a kind-0 drive's current factor, at any time
         auto it = a->drive.find(item);
         return answer(it == a->drive.end() ? Datum::of(0) : it->second, type, out);
     }
@@ -450,7 +636,7 @@ std::int32_t Nc::Impl::read(const ItemRef& ref, int system, int axis, int major,
         case 8: return text(a->spec.encoder);
         case 9: return text(a->spec.motor);
         case 94: return text(a->spec.sv_version);
-        case 10: return number(a->spec.drive_factor);
+        case 10: return number(factor(*a));
         case 86: return number(a->spec.drive_kind);
         default: return number(a->spec.aflt_freq > 0 ? a->spec.aflt_freq : a->model.adaptive_filter_frequency());
         }
@@ -549,6 +735,8 @@ std::int32_t Nc::Impl::write(const ItemRef& ref, int system, int axis, int major
         const bool drive = ct == 0 ? major == 200 : major != 1;
         if (!drive) {
             registers[kUnknownMinorKey + minor] = value;
+            long long n = 0;
+            if (as_number(value, n)) sampling_write(major, minor, -1, n);
             return kOk;
         }
         Axis* a = axis_at(ref.variant);
@@ -572,6 +760,7 @@ std::int32_t Nc::Impl::write(const ItemRef& ref, int system, int axis, int major
             return kOk;
         }
         registers[item] = v;
+        if (item != 107) sampling_write(major, minor, item, v.number);
         if (item == 34) {
             // Cycle start: every part system with something to run starts.
             for (int s = 0; s < n(); ++s) {
@@ -586,7 +775,17 @@ std::int32_t Nc::Impl::write(const ItemRef& ref, int system, int axis, int major
         long long n = 0;
         if (!as_number(value, n)) return kBadType;
         a->drive[item] = Datum::of(n);
-        if (item == 81) drive_request(*a);
+        if (item == 81) {
+            if (n == 0x201 || n == 0x281) {
+                drive_request(*a);
+            } else {
+                a->mode_word = static_cast<int>(n);
+            }
+        }
+        if (item == 68) {
+            if ((n >> 16) == 0x64) a->kind0_point = n & 0xFFFF;
+            if ((n >> 16) == 0x63) a->kind0_gain = n & 0xFFFF;
+        }
         return kOk;
     }
     if (auto it = system_param_items().find(item); it != system_param_items().end()) {
@@ -676,6 +875,7 @@ void Nc::Impl::start_run(int sys) {
     s.end_pending = false;
     s.runs++;
     system_registers[{sys, 37}] = Datum::of(1);
+    sampler.cycle_start(sys);
     if (emg_after_start >= 0) {
         emg_at = now + emg_after_start;
         emg_after_start = -1;
@@ -700,6 +900,7 @@ void Nc::Impl::arm_auto_operator(System& s) {
 }
 
 void Nc::Impl::do_reset() {
+    sampler.abort();
     for (System& s : systems) {
         abort_run(s);
         s.alarm.clear();
@@ -714,6 +915,7 @@ void Nc::Impl::set_emergency(bool on) {
     const bool was = emergency;
     emergency = on;
     if (on) {
+        sampler.abort();
         for (System& s : systems) {
             abort_run(s);
             s.interp.set_spindle_speed(0);
@@ -735,6 +937,7 @@ void Nc::Impl::set_emergency(bool on) {
 
 void Nc::Impl::step() {
     ++now;
+    if (sampler.active()) sampler.begin(sampling_source());
     if (emg_at >= 0 && now >= emg_at) {
         emg_at = -1;
         set_emergency(true);
@@ -772,6 +975,7 @@ void Nc::Impl::step() {
             raise_alarm(s, s.pending_alarm);
         }
         s.interp.tick();
+        if (i == 0) excite();
         const auto& command = s.interp.command();
         for (std::size_t j = 0; j < s.axes.size(); ++j) {
             Axis& a = axes[static_cast<std::size_t>(s.axes[j])];
@@ -785,6 +989,7 @@ void Nc::Impl::step() {
             s.running = false;
             s.end_pending = false;
             system_registers[{i, 37}] = Datum::of(2);
+            sampler.program_end(i);
         }
     }
     // The spindle follows the first part system's spindle command.
@@ -796,6 +1001,8 @@ void Nc::Impl::step() {
         }
         a.model.tick(k == 0 && !systems.empty() ? systems[0].interp.spindle_angle() : a.model.signals().position_command);
     }
+    if (sampler.active()) sampler.tick(sampling_source());
+    store_sampled_file();
     if (hook) {
         hook_axes.clear();
         for (const Axis& a : axes) {
