@@ -76,6 +76,11 @@ constexpr int kDriveSystems = 9;
 constexpr int kDriveAxes = 8;
 constexpr int kMeasurementUnitCount = 7;
 
+// The per-kind tables and the unit table; every table is constant.
+extern const DriveOperationTable kDriveKind0Table;
+extern const DriveOperationTable kDriveKind2Table;
+extern const UnitOperationTable kGenericUnitTable;
+
 // The entry of (system, axis); null outside 9 x 8.
 const DriveOperationsEntry* drive_operations(int system, int axis);
 
@@ -124,4 +129,29 @@ int UnitEndSampling(int unit);
 int UnitUnpackMeasurementLine(int unit, int count, const std::int64_t* values, unsigned char* out);
 int UnitSelectSignal(int unit, int signal);
 
+// What the per-kind operations share.
+namespace drive {
+
+// Makes a system's kind the current kind of the item lookup for the life of
+// the scope, and puts the kind before it back.
+class KindScope {
+public:
+    explicit KindScope(int system);
+    ~KindScope();
+    KindScope(const KindScope&) = delete;
+    KindScope& operator=(const KindScope&) = delete;
+
+private:
+    int m_nPrevious;
+};
+
+// The axis's plain serial number.
+int plain_serial(int system, int axis);
+// Item access with an error line on every failure; the code is returned.
+int write_word(int item, int system_word, int axis_word, int value);
+int read_word(int item, int system_word, int axis_word, int& value);
+// Writes an NC-wide item at its minor class plus `offset`.
+int write_word_at(int item, int offset, int value);
+
+}  // namespace drive
 }  // namespace kvtif
