@@ -131,3 +131,25 @@ std::vector<CRect> CFunctionBar::DockedLayout(int width) {
     rects.emplace_back(lastLeft, top, lastLeft + kEdgeWidth, bottom);
     return rects;
 }
+
+int CFunctionBar::FloatingWidth(int shownCount) {
+    return kFloatingItemWidth * shownCount + kBorderRight + 2 * kEdgeWidth + kBorderLeft;
+}
+
+std::vector<CRect> CFunctionBar::FloatingLayout(int shownCount) {
+    const int top = kBorderTop;
+    const int bottom = kBarHeight - kBorderBottom;
+    std::vector<CRect> rects;
+    rects.emplace_back(kBorderLeft, top, kBorderLeft + kEdgeWidth, bottom);
+    int x = kBorderLeft + kEdgeWidth;
+    for (int k = 0; k < kFunctionItemButtons; ++k) {
+        if (k < shownCount) {
+            rects.emplace_back(x, top, x + kFloatingItemWidth, bottom);
+            x += kFloatingItemWidth;
+        } else {
+            rects.emplace_back();
+        }
+    }
+    rects.emplace_back(x, top, x + kEdgeWidth, bottom);
+    return rects;
+}

@@ -70,6 +70,10 @@ public:
     static constexpr int kBorderLeft = 8, kBorderTop = 6, kBorderRight = 4, kBorderBottom = 6;
     // Rectangles of buttons 1000 .. 1011 for a docked bar of the width.
     static std::vector<CRect> DockedLayout(int width);
+    // A floating bar is as wide as its shown item buttons need; the item
+    // buttons past the shown count get empty rectangles.
+    static int FloatingWidth(int shownCount);
+    static std::vector<CRect> FloatingLayout(int shownCount);
 
 private:
     shell::Menu* CurrentLevel() const;

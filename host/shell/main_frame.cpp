@@ -324,6 +324,7 @@ void CMainFrame::CreateFunctionBar() {
     }
     m_pFunctionDock->setWidget(m_pFunctionWidget);
     addDockWidget(Qt::BottomDockWidgetArea, m_pFunctionDock);
+    connect(m_pFunctionDock, &QDockWidget::topLevelChanged, this, [this] { LayoutFunctionBar(); });
 
     m_FunctionBar.SetMenu(&m_Menu);
     m_FunctionBar.SetListener([this] { UpdateFunctionButtons(); });
@@ -369,7 +370,20 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
 
 void CMainFrame::LayoutFunctionBar() {
     if (m_pFunctionWidget == nullptr) return;
-    const auto rects = CFunctionBar::DockedLayout(m_pFunctionWidget->width());
+    const bool floating = m_pFunctionDock->isFloating();
+    if (floating) {
+        // The floating bar takes the width its shown buttons need.
+        const int width = CFunctionBar::FloatingWidth(m_FunctionBar.GetShownCount());
+        if (m_pFunctionWidget->width() != width) {
+            m_pFunctionWidget->setFixedWidth(width);
+            m_pFunctionDock->adjustSize();
+        }
+    } else if (m_pFunctionWidget->minimumWidth() == m_pFunctionWidget->maximumWidth()) {
+        m_pFunctionWidget->setMinimumWidth(0);
+        m_pFunctionWidget->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    const auto rects = floating ? CFunctionBar::FloatingLayout(m_FunctionBar.GetShownCount())
+                                : CFunctionBar::DockedLayout(m_pFunctionWidget->width());
     for (size_t i = 0; i < rects.size() && i < m_FunctionButtons.size(); ++i) {
         const CRect& r = rects[i];
         m_FunctionButtons[i]->setGeometry(r.left, r.top, r.Width(), r.Height());

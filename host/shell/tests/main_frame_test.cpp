@@ -4,6 +4,7 @@
 #include <QWheelEvent>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QLabel>
 #include <QStatusBar>
 #include <QPushButton>
@@ -161,6 +162,38 @@ TEST_F(Frame, TheStatusBarHasTheMessagePaneAndTheFourIndicators) {
     QStringList shown;
     for (QLabel* label : frame->statusBar()->findChildren<QLabel*>()) shown << label->text();
     EXPECT_TRUE(shown.contains(QString::fromUtf8("ｸﾞﾗﾌを選択してください"))) << shown.join(',').toStdString();
+}
+
+TEST_F(Frame, AFloatingFunctionBarIsAsWideAsItsShownButtons) {
+    auto* dock = frame->findChild<QDockWidget*>(QStringLiteral("functionbar"));
+    ASSERT_NE(dock, nullptr);
+    frame->resize(1200, 700);
+    frame->show();
+    QApplication::processEvents();
+    dock->setFloating(true);
+    QApplication::processEvents();
+    // Six top-level popups: 120 each between the two 20-pixel scroll buttons.
+    ASSERT_EQ(frame->GetFunctionBar().GetShownCount(), 6);
+    QWidget* bar = dock->widget();
+    EXPECT_EQ(bar->width(), 8 + 20 + 6 * 120 + 20 + 4);
+    std::vector<QRect> buttons;
+    for (QPushButton* button : bar->findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(bar)) buttons.push_back(button->geometry());
+    }
+    ASSERT_EQ(buttons.size(), 8u);
+    EXPECT_EQ(buttons.front(), QRect(8, 6, 20, 44));     // 1000
+    EXPECT_EQ(buttons[1], QRect(28, 6, 120, 44));        // the first item
+    EXPECT_EQ(buttons.back(), QRect(748, 6, 20, 44));    // 1011, right after the last item
+
+    // Two prompt items shrink it; docked again it takes the frame's width.
+    frame->GetFunctionBar().SetCustomItems({{"a", 1, 0, 0}, {"b", 2, 1, 0}});
+    QApplication::processEvents();
+    EXPECT_EQ(bar->width(), 8 + 20 + 2 * 120 + 20 + 4);
+    frame->GetFunctionBar().RestoreItems();
+    frame->GetFunctionBar().ClearCustomListFlag();
+    dock->setFloating(false);
+    QApplication::processEvents();
+    EXPECT_GT(bar->width(), 8 + 20 + 6 * 120 + 20 + 4);
 }
 
 TEST_F(Frame, FunctionKeysWithoutAnActionDoNothing) {
