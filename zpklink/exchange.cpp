@@ -100,11 +100,10 @@ std::size_t Link::ReplySize() const {
     return m_connection->m_transport.ReplySize();
 }
 
-int CallMachine(ZpkChannel* channel, unsigned address, const CallCodes& codes, std::size_t reply_size,
-                const FillRequest& fill, const ReadReply& read, int accept_status) {
-    const MachineLock lock(MachineOf(address));
-    if (lock.Result() != code::kOk) return lock.Result();
+namespace {
 
+int Call(ZpkChannel* channel, unsigned address, const CallCodes& codes, std::size_t reply_size,
+         const FillRequest& fill, const ReadReply& read, int accept_status) {
     Link link(channel);
     if (channel == nullptr) {
         const MachineInfo info = MachineTable::Instance().InfoByAddress(address);
@@ -116,6 +115,19 @@ int CallMachine(ZpkChannel* channel, unsigned address, const CallCodes& codes, s
     if (const int rc = fill(request); rc != code::kOk) return rc;
     if (const int rc = link.Exchange(reply_size); rc != code::kOk) return rc;
     return ReplyResult(link.Reply(), link.ReplySize(), read, accept_status);
+}
+
+}  // namespace
+
+int CallMachine(ZpkChannel* channel, unsigned address, const CallCodes& codes, std::size_t reply_size,
+                const FillRequest& fill, const ReadReply& read, int accept_status) {
+    const MachineLock lock(MachineOf(address));
+    if (lock.Result() != code::kOk) return lock.Result();
+    return Call(channel, address, codes, reply_size, fill, read, accept_status);
+}
+
+int CallMachineUnlocked(unsigned address, const CallCodes& codes, const FillRequest& fill, const ReadReply& read) {
+    return Call(nullptr, address, codes, frame::kReplyArea, fill, read, 0);
 }
 
 }  // namespace zpklink

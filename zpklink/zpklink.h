@@ -154,6 +154,45 @@ ZPKLINK_API int kezCopyFileEx(ZpkChannel* channel, const char* source, const cha
 ZPKLINK_API int zpkCopyFile(ZpkChannel* channel, const char* source, const char* destination);
 ZPKLINK_API int TcpCopyFile(ZpkConnection* connection, const char* source, const char* destination, int option);
 
+/* Tool-life groups and tools of the address word's part system. A value record
+ * is 256 bytes; the list calls store the count and that many numbers. */
+ZPKLINK_API int zpkGetTLFGroupNumList(ZpkChannel* channel, unsigned address, int a, int b, int* count, int* groups);
+ZPKLINK_API int kezCheckTLFGroup(int unused, unsigned address, int group);
+ZPKLINK_API int zpkChgTLFGroup(ZpkChannel* channel, unsigned address, int group, int newGroup);
+ZPKLINK_API int zpkDeleteTLFGroup(ZpkChannel* channel, unsigned address, int group);
+ZPKLINK_API int zpkGetTLFToolList(ZpkChannel* channel, unsigned address, int group, int b, int* count, int* tools);
+ZPKLINK_API int zpkCreateTLFTool(ZpkChannel* channel, unsigned address, int group, int tool);
+ZPKLINK_API int zpkChgTLFToolNo(ZpkChannel* channel, unsigned address, int group, int tool, int newTool);
+ZPKLINK_API int zpkDeleteTLFTool(ZpkChannel* channel, unsigned address, int group, int tool);
+ZPKLINK_API int zpkGetTLFValue(ZpkChannel* channel, unsigned address, int group, int tool, void* value);
+ZPKLINK_API int zpkSetTLFValue(ZpkChannel* channel, unsigned address, int group, int tool, int item, const char* text);
+ZPKLINK_API int zpkSetTLFValue2(ZpkChannel* channel, unsigned address, int group, int tool, const void* value);
+
+/* The alarm and diagnosis channel. Each call makes one step of its exchange:
+ * 1 while it is under way (call it again), 0 when done, or a failure. A
+ * channel is used by one thread at a time. R31AlmComOpenCfg gives no channel
+ * for a machine that is not a configured TCP machine. */
+ZPKLINK_API void* R31AlmComOpen(const char* address, int port);
+ZPKLINK_API void* R31AlmComOpenCfg(int machine);
+ZPKLINK_API int R31AlmComClose(void* channel);
+ZPKLINK_API int InqAlmDiagInf(void* channel, void* out);                /* 288 bytes */
+ZPKLINK_API int GetAlarmWave(void* channel, int index, void* out);      /* 25,216 bytes */
+ZPKLINK_API int DiscAlmDiagInf(void* channel, int value);
+ZPKLINK_API int GetRealtimeWave(void* channel, int a, int b, int c, int flags, void* out, short* count, char* e,
+                                short* f, short* g);
+ZPKLINK_API int GetNCDate(void* channel, void* out);                    /* 6 bytes */
+ZPKLINK_API int GetCurrentAlarmMsg(void* channel, int system, char* out); /* 7 x 128 characters */
+ZPKLINK_API int GetAlmDiagPrgInf(void* channel, int a, int b, int c, void* out); /* 784 bytes */
+ZPKLINK_API int GetAxisCfg(void* channel, void* out);                   /* 112 bytes */
+ZPKLINK_API int GetRtTrgCfg(void* channel, void* out);                  /* four int32 */
+ZPKLINK_API int SetRtTrgCfg(void* channel, const void* record);         /* four int32 */
+ZPKLINK_API int GetOptionFlag(void* channel, short* out);
+ZPKLINK_API int GetR136(void* channel, short* out);
+ZPKLINK_API int GetR137(void* channel, short* out);
+ZPKLINK_API int GetSystemNo(void* channel, short* out);
+ZPKLINK_API int GetAlmHistVacancy(void* channel, short* out);
+ZPKLINK_API int GetLang(void* channel);
+
 #ifdef __cplusplus
 }
 #endif
