@@ -168,6 +168,9 @@ const ReverseMap& reverse_map(int controller_type) {
 // Families whose minor class is computed by the caller (an index or a number
 // added to a base): they resolve by major class and minor range.
 std::optional<ItemRef> find_family(int controller_type, int major, int minor) {
+    const int soft_major = controller_type == 0 ? 127 : 2, soft_minor = controller_type == 0 ? 2013 : 42013;
+    if (major == soft_major && minor == soft_minor) return ItemRef{kItemSoftMinus, Variant::system};
+    if (major == soft_major && minor == soft_minor + 1) return ItemRef{kItemSoftPlus, Variant::system};
     if (controller_type == 0) {
         if (major == 56) return ItemRef{6, Variant::system};
         if (major == 55) return ItemRef{100, Variant::system};

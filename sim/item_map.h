@@ -24,6 +24,9 @@ struct ItemRef {
 };
 
 constexpr int kItemCount = 123;
+// Axis parameters outside KVTIF's item table that its information queries
+// read by their classes: the soft limits (mm, as text).
+constexpr int kItemSoftMinus = 123, kItemSoftPlus = 124;
 
 // The classes of an item on a controller type (0 or 1); none when the item
 // does not exist there.

@@ -506,6 +506,7 @@ int Nc::Impl::resolve_axis(Variant v, int system, int axis) const {
 
 std::int32_t Nc::Impl::fault_for(int item, bool write) {
     for (auto it = faults.begin(); it != faults.end(); ++it) {
+        if (it->kind == Fault::Kind::no_acknowledge) continue;
         if (it->kind == Fault::Kind::refuse_write && !write) continue;
         if (it->item >= 0 && it->item != item) continue;
         const std::int32_t code = it->code;
@@ -657,6 +658,13 @@ std::int32_t Nc::Impl::read(const ItemRef& ref, int system, int axis, int major,
         if (type == 2 || type == 1) return number(static_cast<std::int16_t>(raw));
         return number(raw);
     }
+    case kItemSoftMinus: case kItemSoftPlus: {
+        Axis* a = axis_at(ref.variant);
+        if (!a) return kBadAddress;
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.3f", item == kItemSoftMinus ? a->spec.soft_minus : a->spec.soft_plus);
+        return text(buffer);
+    }
     case 11: return text(spec.model);
     case 98: return text(spec.type_ex);
     case 115: return text(spec.serial_no);
@@ -707,7 +715,13 @@ std::int32_t Nc::Impl::write_param(std::map<std::string, ParamSpec>& params, con
 }
 
 void Nc::Impl::drive_request(Axis& a) {
-    // Requests to the drive travel over items 81 to 84; the drive answers at once.
+    // Requests to the drive travel over items 81 to 84; the drive answers at
+    // once, unless an injected fault keeps it silent.
+    for (auto it = faults.begin(); it != faults.end(); ++it) {
+        if (it->kind != Fault::Kind::no_acknowledge) continue;
+        if (it->count > 0 && --it->count == 0) faults.erase(it);
+        return;
+    }
     const long long request = a.drive.count(81) ? a.drive[81].number : 0;
     const long long word = a.drive.count(82) ? a.drive[82].number : 0;
     const int reg = static_cast<int>((static_cast<std::uint64_t>(word) >> 16) & 0xFFFF);

@@ -37,7 +37,8 @@ enum ModeCode { kModeMem = 0, kModeMdi = 3, kModeJog = 6 };
 
 // A fault the next matching calls meet.
 struct Fault {
-    enum class Kind { refuse_write, time_out };
+    // no_acknowledge: the drive leaves register requests (item 81) unanswered.
+    enum class Kind { refuse_write, time_out, no_acknowledge };
     Kind kind = Kind::time_out;
     int item = -1;               // item number; -1 matches every item and file call
     std::int32_t code = 0;       // the result the call gets

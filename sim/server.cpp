@@ -216,7 +216,8 @@ bool Server::handle(const std::string& request, std::string& reply) {
     case wire::kAutoOperator: m_nc.set_auto_operator(in.i32() != 0); break;
     case wire::kInjectFault: {
         Fault f;
-        f.kind = in.i32() == 0 ? Fault::Kind::refuse_write : Fault::Kind::time_out;
+        const std::int32_t kind = in.i32();
+        f.kind = kind == 0 ? Fault::Kind::refuse_write : (kind == 2 ? Fault::Kind::no_acknowledge : Fault::Kind::time_out);
         f.item = in.i32();
         f.code = in.i32();
         f.count = in.i32();

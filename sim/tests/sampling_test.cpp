@@ -333,6 +333,30 @@ TEST(DriveRegisters, AnswerTheHandshakeAndKeepWhatWasWritten) {
     t.write_register(0x2002, 7);
     EXPECT_EQ(t.read_register(0x2002), 7);
     EXPECT_EQ(t.get_axis(10, 1) & 0xFFFF, 2048) << "item 10's low half is the factor";
+
+    // A drive that does not answer leaves item 84 and its register as they were.
+    t.nc.inject({sim::Fault::Kind::no_acknowledge, 81, 0, 1});
+    t.put_axis(82, (0x2002 << 16) | 9, 1);
+    t.put_axis(83, 0, 1);
+    t.put_axis(81, 0x281, 1);
+    EXPECT_EQ(t.get_axis(84, 1), (0x2002 << 16) | 7);
+    EXPECT_EQ(t.read_register(0x2002), 7) << "the next request is answered";
+}
+
+TEST(Information, SoftLimitsOfAnAxisAnswerAsTextOnBothControllerTypes) {
+    for (int ct : {0, 1}) {
+        auto spec = simtest::machine(ct);
+        spec.systems[0].axes[2].soft_minus = -0.5;
+        spec.systems[0].axes[2].soft_plus = 12.25;
+        sim::Nc nc(spec);
+        const int major = ct == 0 ? 127 : 2, minor = ct == 0 ? 2013 : 42013;
+        Datum minus, plus;
+        ASSERT_EQ(nc.get_data(1, 3, major, minor, 16, minus), sim::kOk) << ct;
+        ASSERT_EQ(nc.get_data(1, 3, major, minor + 1, 16, plus), sim::kOk) << ct;
+        EXPECT_EQ(minus.text, "-0.500");
+        EXPECT_EQ(plus.text, "12.250");
+        EXPECT_EQ(nc.get_data(1, 9, major, minor, 16, minus), sim::kBadAddress);
+    }
 }
 
 TEST(DriveKind0, AnswersItsFactorAtOnceAndTakesInjectionSettingsFromItem68) {
