@@ -7,6 +7,7 @@
 
 #include "kvtif/drive_operations.h"
 #include "kvtif/nc_items.h"
+#include "kvtif/sampled_data.h"
 #include "kvtif/sampling_items.h"
 #include "kvtif/state.h"
 #include "kvtif/trace_log.h"
@@ -202,7 +203,7 @@ const DriveOperationTable kDriveKind0Table = {
     conversion_factor,   // 12
     excitation_gain,     // 13
     information,         // 14
-    nullptr,             // 15
+    unpack_sampled_line_kind0,  // 15
     nullptr,             // 16: a kind 0 drive has no measurement sampling
     nullptr,             // 17
 };

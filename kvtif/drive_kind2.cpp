@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kvtif/axis_numbering.h"
 #include "kvtif/drive_operations.h"
 #include "kvtif/msequence.h"
 #include "kvtif/nc_items.h"
 #include "kvtif/nc_layout.h"
+#include "kvtif/sampled_data.h"
 #include "kvtif/sampling_conversions.h"
 #include "kvtif/sampling_items.h"
 #include "kvtif/state.h"
@@ -118,6 +118,30 @@ int select_signal(int system, int axis, int signal) {
     }
     SamplingItemTable& items = sampling_items();
     const int index = items.select(drive::plain_serial(system, axis), codes->item, width, conversion);
+    if (index < 0 || !items.add_channel(kChannelSingle, index)) return fail(kFailed);
+    return kOk;
+}
+
+// A signal of a measurement configuration at position `position`: the
+// position remembers the drive kind that unpacks it.
+int select_measurement_signal(int system, int axis, int signal, int position) {
+    if (position < 0 || position >= kMeasurementPositions) return fail(kFailed);
+    const int c = spindle_system(system) ? 12 : 7;
+    int width = 0, conversion = 0;
+    switch (signal) {
+    case 1: case 2: width = kWidth2; break;
+    case 5: case 6: width = kWidth4; conversion = 8; break;
+    case 8: case 9: width = kWidth8; conversion = c; break;
+    case 10: width = kWidth4; conversion = c; break;
+    case 15: case 16: width = kWidth8; break;
+    default:
+        if (signal < 17 || signal > 28) return fail(kFailed);
+        width = kWidth2;
+        break;
+    }
+    measurement_positions().drive_kind[position] = drive_operations(system, axis)->kind;
+    SamplingItemTable& items = sampling_items();
+    const int index = items.select(drive::plain_serial(system, axis), signal, width, conversion);
     if (index < 0 || !items.add_channel(kChannelSingle, index)) return fail(kFailed);
     return kOk;
 }
@@ -369,9 +393,9 @@ const DriveOperationTable kDriveKind2Table = {
     conversion_factor,     // 12
     excitation_gain,       // 13
     information,           // 14
-    nullptr,               // 15
-    nullptr,               // 16
-    nullptr,               // 17
+    unpack_sampled_line_kind2,      // 15
+    unpack_measurement_line_kind2,  // 16
+    select_measurement_signal,  // 17
 };
 
 }  // namespace kvtif

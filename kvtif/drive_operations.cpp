@@ -8,6 +8,7 @@
 #include "kvtif/axis_numbering.h"
 #include "kvtif/nc_items.h"
 #include "kvtif/nc_layout.h"
+#include "kvtif/sampled_data.h"
 #include "kvtif/sampling_items.h"
 #include "kvtif/state.h"
 #include "kvtif/trace_log.h"
@@ -75,7 +76,7 @@ int unit_select_signal(int unit, int signal) {
 
 }  // namespace
 
-const UnitOperationTable kGenericUnitTable = {unit_none, nullptr, unit_select_signal};
+const UnitOperationTable kGenericUnitTable = {unit_none, unpack_unit_line, unit_select_signal};
 
 const DriveOperationsEntry* drive_operations(int system, int axis) {
     if (system < 0 || system >= kDriveSystems || axis < 0 || axis >= kDriveAxes) return nullptr;

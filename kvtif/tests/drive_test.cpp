@@ -866,6 +866,44 @@ TEST_F(Drives, Kind2InformationReadFailureIsReturned) {
     EXPECT_EQ(i, -5);
 }
 
+TEST_F(Drives, Kind2MeasurementSignalsSelectOneChannelEachAndMarkTheirPosition) {
+    struct Case {
+        int system, axis, signal, position, width, conversion;
+    };
+    auto& items = kvtif::sampling_items();
+    kvtif::reset_measurement_positions();
+    int selected = 0;
+    for (const Case c : {Case{0, kY, 1, 0, 4, 0}, Case{0, kY, 6, 1, 8, 8}, Case{0, kY, 9, 2, 16, 7},
+                         Case{kSpindleSystem, 0, 10, 3, 8, 12}, Case{0, kY, 28, 4, 4, 0},
+                         Case{kPlcSystem, 0, 16, 7, 16, 0}}) {
+        ASSERT_EQ(kvtif::DriveSelectMeasurementSignal(c.system, c.axis, c.signal, c.position), 0) << c.signal;
+        ASSERT_EQ(items.selected_count(), ++selected);
+        const kvtif::SamplingItem& item = items.selected(selected - 1);
+        EXPECT_EQ(item.signal, c.signal);
+        EXPECT_EQ(item.width, c.width) << c.signal;
+        EXPECT_EQ(item.conversion, c.conversion) << c.signal;
+        EXPECT_EQ(kvtif::measurement_positions().drive_kind[c.position], 2) << c.position;
+        EXPECT_EQ(items.channel(selected - 1).a, selected - 1);
+    }
+    EXPECT_EQ(items.channel_count(), selected);
+    EXPECT_EQ(kvtif::measurement_positions().drive_kind[5], 0) << "a position left alone";
+    for (int signal : {3, 4, 7, 11, 14, 29, 0})
+        EXPECT_EQ(kvtif::DriveSelectMeasurementSignal(0, kY, signal, 5), -1) << signal;
+    EXPECT_EQ(kvtif::DriveSelectMeasurementSignal(0, kY, 1, 8), -1) << "beyond the position table";
+    EXPECT_EQ(items.selected_count(), selected);
+}
+
+TEST_F(Drives, LinesAreUnpackedInTheFormOfTheAxissDrive) {
+    // A kind 0 drive delivers each value with its bytes turned.
+    const std::int64_t line[2] = {0x11223344, -1};
+    unsigned char out[64] = {};
+    ASSERT_EQ(kvtif::DriveUnpackSampledLine(0, kX, 2, line, out), 0);
+    const unsigned char first[8] = {0x11, 0x44, 0x33, 0x22, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(out, first, 8), 0);
+    EXPECT_EQ(out[8], 0xFF);
+    EXPECT_EQ(out[12], 0);
+}
+
 // --- measurement sampling units ------------------------------------------------
 
 TEST_F(Drives, MeasurementUnitsSelectTheirSpindleSignals) {
