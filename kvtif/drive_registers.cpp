@@ -55,8 +55,8 @@ int WriteDriveRegister(int system, int axis, int reg, int value) {
     WaitTimer timer;
     for (int reads = 0;; ++reads) {
         if (reads > 0) {
-            if (reads == 1) arm_one_shot(timer.id, kWriteTimeOutMs, &timer.fired);
             Sleep(kWritePollMs);
+            if (reads == 1) arm_one_shot(timer.id, kWriteTimeOutMs, &timer.fired);
             if (timer.fired) {
                 KVTIF_ERROR_CHECK(kTimedOut);
                 return kTimedOut;

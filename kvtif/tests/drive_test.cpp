@@ -328,12 +328,12 @@ TEST_F(Drives, RegisterWritePollsEveryTenMillisecondsAndGivesUpAfterTenSeconds) 
     mark();
     EXPECT_EQ(kvtif::WriteDriveRegister(0, kY, 0x2003, 0x42), kvtif::kTimedOut);
     const long long elapsed = now_ms() - start;
-    EXPECT_GE(elapsed, 10000);
-    EXPECT_LE(elapsed, 10030);
+    EXPECT_GE(elapsed, 10010);
+    EXPECT_LE(elapsed, 10020);
     const int polls = count(false, kDrive, kMinor84);
     EXPECT_GE(polls, 1000);
     EXPECT_LE(polls, 1003);
-    // The timer is gone: a following write that is acknowledged at once works.
+    // The next write is acknowledged as usual.
     recorder().answer = nullptr;
     EXPECT_EQ(kvtif::WriteDriveRegister(0, kY, 0x2003, 0x43), 0);
 
