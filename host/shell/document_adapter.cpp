@@ -328,6 +328,7 @@ KvtDocument::~KvtDocument() {
 
 bool KvtDocument::OnCommand(UINT id) { return m_Doc->OnCommand(id); }
 bool KvtDocument::IsCommandEnabled(UINT id) { return m_Doc->GetCommandState(id).enabled; }
+bool KvtDocument::IsCommandChecked(UINT id) { return m_Doc->GetCommandState(id).checked; }
 CGlobalInfo* KvtDocument::GetGlobalInfo() { return &m_Doc->GetGlobalInfo(); }
 CTextViewData* KvtDocument::GetTextViewData() { return &m_Doc->GetTextViewData(); }
 bool KvtDocument::HasAnyPlotData() { return m_Doc->HasAnyPlotData(); }

@@ -101,6 +101,7 @@ public:
     // DocumentLink
     bool OnCommand(UINT id) override;
     bool IsCommandEnabled(UINT id) override;
+    bool IsCommandChecked(UINT id) override;
     CGlobalInfo* GetGlobalInfo() override;
     CTextViewData* GetTextViewData() override;
     bool HasAnyPlotData() override;

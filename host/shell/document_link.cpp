@@ -8,6 +8,7 @@ namespace shell {
 DocumentLink::~DocumentLink() = default;
 bool DocumentLink::OnCommand(UINT) { return false; }
 bool DocumentLink::IsCommandEnabled(UINT) { return true; }
+bool DocumentLink::IsCommandChecked(UINT) { return false; }
 CGlobalInfo* DocumentLink::GetGlobalInfo() { return nullptr; }
 CTextViewData* DocumentLink::GetTextViewData() { return nullptr; }
 bool DocumentLink::HasAnyPlotData() { return false; }

@@ -25,6 +25,9 @@ public:
     virtual bool OnCommand(UINT id);
     // The document's own enabling of a command it handles.
     virtual bool IsCommandEnabled(UINT id);
+    // Whether the command's menu item and tool-bar button carry a check
+    // mark (the tool modes that are on).
+    virtual bool IsCommandChecked(UINT id);
     // The view state the document shares with the plug-ins; null without one.
     virtual CGlobalInfo* GetGlobalInfo();
     // The text of the text view in the time mode; null without document.

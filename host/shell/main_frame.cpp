@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -209,7 +210,10 @@ void CMainFrame::BuildToolsMenu(const CPlugin& plugin, int userLevel) {
 }
 
 void CMainFrame::RebuildMenuBar() {
+    // The popups of the previous build go with it (their own popups with them).
+    const QList<QMenu*> old = menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
     menuBar()->clear();
+    qDeleteAll(old);
     m_Actions.clear();
     std::function<void(QMenu*, const shell::Menu&)> fill = [&](QMenu* target, const shell::Menu& source) {
         for (const auto& item : source.items()) {
@@ -235,10 +239,7 @@ void CMainFrame::RebuildMenuBar() {
                 for (const auto& [id, known] : m_Actions) {
                     if (known != action) continue;
                     action->setEnabled(IsCommandEnabled(id));
-                    if (id == kIdFunctionBarToggle) {
-                        action->setCheckable(true);
-                        action->setChecked(IsFunctionBarVisible());
-                    }
+                    ShowCheckMark(action, IsCommandChecked(id));
                 }
             }
         });
@@ -403,7 +404,10 @@ void CMainFrame::UpdateFunctionButtons() {
     m_FunctionButtons[0]->setEnabled(m_FunctionBar.CanScrollBack());
     m_FunctionButtons[11]->setEnabled(m_FunctionBar.CanScrollForward());
     for (QAction* action : m_pToolBar->actions()) {
-        if (action->data().isValid()) action->setEnabled(IsCommandEnabled(action->data().toUInt()));
+        if (!action->data().isValid()) continue;
+        const UINT id = action->data().toUInt();
+        action->setEnabled(IsCommandEnabled(id));
+        ShowCheckMark(action, IsCommandChecked(id));
     }
 }
 
@@ -418,6 +422,18 @@ bool CMainFrame::IsCommandEnabled(UINT id) {
     default:
         return shell::document_link().IsCommandEnabled(id);
     }
+}
+
+bool CMainFrame::IsCommandChecked(UINT id) {
+    if (id == kIdFunctionBarToggle) return IsFunctionBarVisible();
+    return shell::document_link().IsCommandChecked(id);
+}
+
+void CMainFrame::ShowCheckMark(QAction* action, bool checked) {
+    // Only a checked item is checkable: a click on any item runs its command,
+    // and the command decides the next state.
+    action->setCheckable(checked);
+    action->setChecked(checked);
 }
 
 void CMainFrame::OnCommand(UINT id) {

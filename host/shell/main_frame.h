@@ -106,6 +106,8 @@ private:
     void UpdateFunctionButtons();
     void LayoutFunctionBar();
     bool IsCommandEnabled(UINT id);
+    bool IsCommandChecked(UINT id);
+    static void ShowCheckMark(QAction* action, bool checked);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
     CKVTApp& m_App;

@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QToolBar>
 
 #include "graph/draw_graph.h"
 #include "graph/graph_data.h"
@@ -63,6 +66,38 @@ protected:
     QPoint overGraph;
     const QPoint away{0, 0};
 };
+
+// The item of a command in the menu bar's popups and the tool bar's button.
+std::vector<QAction*> actions_of(CMainFrame& frame, UINT id) {
+    std::vector<QAction*> found;
+    for (QMenu* menu : frame.menuBar()->findChildren<QMenu*>()) {
+        emit menu->aboutToShow();
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(QString::fromUtf8("ｽﾞｰﾑ")) && id == kIdZoom) found.push_back(action);
+        }
+    }
+    for (QAction* action : frame.findChild<QToolBar*>(QStringLiteral("toolbar"))->actions()) {
+        if (action->data().isValid() && action->data().toUInt() == id) found.push_back(action);
+    }
+    return found;
+}
+
+TEST_F(GraphViewTools, TheToolModeOnIsCheckedInTheMenuAndOnTheToolBar) {
+    auto checked = [&] {
+        std::vector<bool> states;
+        for (QAction* action : actions_of(frame(), kIdZoom)) states.push_back(action->isChecked());
+        return states;
+    };
+    ASSERT_EQ(checked().size(), 2u);
+    EXPECT_EQ(checked(), (std::vector<bool>{false, false}));
+    frame().OnCommand(kIdZoom);
+    QApplication::processEvents();
+    shell_test::run_until([&] { return checked() == std::vector<bool>{true, true}; }, 1000);
+    EXPECT_EQ(checked(), (std::vector<bool>{true, true}));
+    frame().OnCommand(kIdZoom);
+    shell_test::run_until([&] { return checked() == std::vector<bool>{false, false}; }, 1000);
+    EXPECT_EQ(checked(), (std::vector<bool>{false, false}));
+}
 
 TEST_F(GraphViewTools, ShiftSwapsTheZoomCursorsOverAGraph) {
     frame().OnCommand(kIdZoom);
