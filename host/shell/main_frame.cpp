@@ -425,8 +425,12 @@ bool CMainFrame::IsCommandEnabled(UINT id) {
 }
 
 bool CMainFrame::IsCommandChecked(UINT id) {
-    if (id == kIdFunctionBarToggle) return IsFunctionBarVisible();
-    return shell::document_link().IsCommandChecked(id);
+    switch (id) {
+    case kIdFunctionBarToggle: return IsFunctionBarVisible();
+    case kIdToolBarToggle: return m_pToolBar != nullptr && !m_pToolBar->isHidden();
+    case kIdStatusBarToggle: return !statusBar()->isHidden();
+    default: return shell::document_link().IsCommandChecked(id);
+    }
 }
 
 void CMainFrame::ShowCheckMark(QAction* action, bool checked) {

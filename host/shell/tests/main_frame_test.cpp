@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QPushButton>
 #include <QToolBar>
@@ -224,13 +226,37 @@ TEST_F(Frame, TimerThreeSendsTheLastToolCommandOnce) {
     EXPECT_EQ(document.m_Commands, std::vector<UINT>{32790});
 }
 
-TEST_F(Frame, FunctionBarToggleShowsAndHidesTheBar) {
+// Whether the View menu's item of that text carries a check mark as the
+// menu opens.
+bool view_item_checked(CMainFrame& frame, const char* text) {
+    for (QMenu* menu : frame.menuBar()->findChildren<QMenu*>()) {
+        if (!menu->title().startsWith(QString::fromUtf8("表示"))) continue;
+        emit menu->aboutToShow();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QString::fromUtf8(text)) return action->isChecked();
+        }
+    }
+    ADD_FAILURE() << "no View item " << text;
+    return false;
+}
+
+TEST_F(Frame, TheBarTogglesShowAndHideTheirBarAndCarryACheckMarkWhileItShows) {
     frame->show();
     ASSERT_TRUE(frame->IsFunctionBarVisible());
+    EXPECT_TRUE(view_item_checked(*frame, "ﾌﾛｰﾃｨﾝｸﾞ ﾊﾞｰ(&F)"));
     frame->OnCommand(kIdFunctionBarToggle);
     EXPECT_FALSE(frame->IsFunctionBarVisible());
+    EXPECT_FALSE(view_item_checked(*frame, "ﾌﾛｰﾃｨﾝｸﾞ ﾊﾞｰ(&F)"));
     frame->OnCommand(kIdFunctionBarToggle);
     EXPECT_TRUE(frame->IsFunctionBarVisible());
+
+    for (const auto& [id, text] : {std::pair{kIdToolBarToggle, "ﾂｰﾙ ﾊﾞｰ(&T)"}, std::pair{kIdStatusBarToggle, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"}}) {
+        EXPECT_TRUE(view_item_checked(*frame, text)) << text;
+        frame->OnCommand(id);
+        EXPECT_FALSE(view_item_checked(*frame, text)) << text;
+        frame->OnCommand(id);
+        EXPECT_TRUE(view_item_checked(*frame, text)) << text;
+    }
 }
 
 TEST(Splitters, TheTextViewKeepsThreeQuartersOfTheRightColumn) {
