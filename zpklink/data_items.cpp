@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "zpklink/connection.h"
 #include "zpklink/exchange.h"
+#include "zpklink/machine_lock.h"
 #include "zpklink/machine_table.h"
 #include "zpklink/result_codes.h"
 #include "zpklink/typed_value.h"
@@ -51,21 +53,37 @@ bool ReplyText(const frame::Frame& reply, std::size_t size, std::size_t length_o
     return true;
 }
 
-int ReadDirect(ZpkChannel* channel, unsigned address, int major, int minor, void* value, int type) {
-    return CallMachine(
-        channel, address, {code::kReadNotFound, code::kReadNotFound}, frame::kReplyArea,
-        [&](frame::Frame& request) {
-            request.Begin(kCmdReadItem, 56);
-            PutItem(request, address, major, minor);
-            return code::kOk;
-        },
-        [&](const frame::Frame& reply, std::size_t size) {
-            const int nc_type = reply.I32(32);
-            const std::size_t end = std::min(size, kItemValueOffset + kItemValueMax);
-            const auto bytes = end > kItemValueOffset ? reply.Bytes(kItemValueOffset, end - kItemValueOffset)
-                                                      : std::span<const std::uint8_t>{};
-            return value::Store(nc_type, bytes, type, value);
-        });
+FillRequest ReadRequest(unsigned address, int major, int minor) {
+    return [=](frame::Frame& request) {
+        request.Begin(kCmdReadItem, 56);
+        PutItem(request, address, major, minor);
+        return code::kOk;
+    };
+}
+
+ReadReply ReadValue(void* value, int type) {
+    return [=](const frame::Frame& reply, std::size_t size) {
+        const int nc_type = reply.I32(32);
+        const std::size_t end = std::min(size, kItemValueOffset + kItemValueMax);
+        const auto bytes = end > kItemValueOffset ? reply.Bytes(kItemValueOffset, end - kItemValueOffset)
+                                                  : std::span<const std::uint8_t>{};
+        return value::Store(nc_type, bytes, type, value);
+    };
+}
+
+// Over the machine's own connection the read cache answers first; a miss
+// makes the direct read.
+int ReadOwn(unsigned address, int major, int minor, void* value, int type) {
+    const MachineLock lock(MachineOf(address));
+    if (lock.Result() != code::kOk) return lock.Result();
+    const MachineInfo info = MachineTable::Instance().InfoByAddress(address);
+    if (info.index < 0 || info.kind != ZPK_KIND_TCP) return code::kReadNotFound;
+    Link link;
+    if (!link.OpenEntry(info.index)) return code::kNoConnection;
+    ZpkConnection& connection = *link.Connection();
+    const int cached = connection.m_reader.CachedRead(connection, address, major, minor, value, type);
+    if (cached != kCacheMiss) return cached;
+    return CallOnLink(link, frame::kReplyArea, ReadRequest(address, major, minor), ReadValue(value, type));
 }
 
 }  // namespace
@@ -78,7 +96,9 @@ extern "C" {
 ZPKLINK_API int zpkReadData(ZpkChannel* channel, unsigned address, int major, int minor, void* value,
                             int type) {
     if (value == nullptr) return code::kReadNullValue;
-    return ReadDirect(channel, address, major, minor, value, type);
+    if (channel == nullptr) return ReadOwn(address, major, minor, value, type);
+    return CallMachine(channel, address, {code::kReadNotFound, code::kReadNotFound}, frame::kReplyArea,
+                       ReadRequest(address, major, minor), ReadValue(value, type));
 }
 
 ZPKLINK_API int zpkWriteData(ZpkChannel* channel, unsigned address, int major, int minor,

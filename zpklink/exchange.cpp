@@ -111,13 +111,17 @@ int Call(ZpkChannel* channel, unsigned address, const CallCodes& codes, std::siz
         if (info.kind != ZPK_KIND_TCP) return codes.not_tcp;
         if (!link.OpenEntry(info.index)) return code::kNoConnection;
     }
+    return CallOnLink(link, reply_size, fill, read, accept_status);
+}
+
+}  // namespace
+
+int CallOnLink(Link& link, std::size_t reply_size, const FillRequest& fill, const ReadReply& read, int accept_status) {
     frame::Frame request = link.Request();
     if (const int rc = fill(request); rc != code::kOk) return rc;
     if (const int rc = link.Exchange(reply_size); rc != code::kOk) return rc;
     return ReplyResult(link.Reply(), link.ReplySize(), read, accept_status);
 }
-
-}  // namespace
 
 int CallMachine(ZpkChannel* channel, unsigned address, const CallCodes& codes, std::size_t reply_size,
                 const FillRequest& fill, const ReadReply& read, int accept_status) {

@@ -71,6 +71,8 @@ private:
 // accept_status says it counts as success.
 int CallMachine(ZpkChannel* channel, unsigned address, const CallCodes& codes, std::size_t reply_size,
                 const FillRequest& fill, const ReadReply& read, int accept_status = 0);
+// One request and its reply over a link the caller has made (and locked for).
+int CallOnLink(Link& link, std::size_t reply_size, const FillRequest& fill, const ReadReply& read, int accept_status = 0);
 // The same over the machine's own connection, without taking the machine's lock.
 int CallMachineUnlocked(unsigned address, const CallCodes& codes, const FillRequest& fill, const ReadReply& read);
 

@@ -134,6 +134,11 @@ ZPKLINK_API int zpkGetCurrentPrgBlock(ZpkChannel* channel, unsigned address, int
                                       ZpkBlock* block, int type);
 ZPKLINK_API int kezDispNcConfirm(int unused1, int unused2, int* out);
 
+/* The background reader of a machine: modes 1 and 3 start it, 0, 2 and 4
+ * stop it. It also starts by itself when an item is read twice within the
+ * cache age; reads of registered items are then answered from memory. */
+ZPKLINK_API int kezCommActivate(int unused, unsigned address, int mode);
+
 /* Folder listings, files and free space. Paths name their machine: "Mxx:\"
  * (or "Mxx:/") for an NC, an absolute Linux path for the PC. A listing's
  * handle is its machine number (0 for the PC). Listing option bits: 0 size,

@@ -66,34 +66,128 @@ void Reset(int fd) {
 }  // namespace
 
 struct TestNc::Client {
-    explicit Client(int socket, int number)
-        : fd(socket), id(number), reader(area, frame::kRequestArea - 2, frame::kHeaderSize) {}
+    Client(int socket, int number, bool reader_port)
+        : fd(socket), id(number), on_reader_port(reader_port), reader(area, frame::kRequestArea - 2, frame::kHeaderSize) {}
     ~Client() {
         if (fd >= 0) ::close(fd);
     }
     int fd;
     int id;
+    bool on_reader_port;
     std::uint8_t area[frame::kRequestArea] = {};
     frame::Reader reader;
+    // Reader port: the registered items by NC index, and the value each last sent.
+    struct Mirror {
+        Key key;
+        std::vector<std::uint8_t> sent;
+        bool valid = false;
+    };
+    std::map<int, Mirror> mirror;
 };
 
-TestNc::TestNc() {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listen < 0) throw std::runtime_error("test NC: no socket");
+// The reader's records: 28 bytes per NC index from 16; values in fixed slots.
+constexpr std::size_t kRecordsAt = 16;
+constexpr std::size_t kRecordSize = 28;
+constexpr std::size_t kValuesAt = 2048;
+constexpr std::size_t kValueSlot = 260;
+constexpr int kMirrorItems = 40;
+
+std::vector<std::uint8_t> TestNc::AnswerReader(Client& client, const frame::Frame& request) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::uint8_t> reply;
+    if (request.Command() == 2) {
+        reply = MakeReply(2, 0, 36 + 4 * 64);
+        frame::Frame f(reply);
+        for (int r = 0; r < std::min<int>(request.U16(804), 64); ++r) client.mirror.erase(request.I32(808 + 4 * static_cast<std::size_t>(r)));
+        for (int r = 0; r < std::min<int>(request.U16(30), 64); ++r) {
+            const std::size_t at = 36 + 12 * static_cast<std::size_t>(r);
+            const Key key{request.I32(at), request.I32(at + 4), request.U8(at + 8), request.U8(at + 9), request.U8(at + 10)};
+            int index = -1;
+            if (m_items.count(key) != 0) {
+                for (int k = 0; k < kMirrorItems && index < 0; ++k) {
+                    if (client.mirror.count(k) == 0) index = k;
+                }
+            }
+            if (index >= 0) client.mirror[index] = Client::Mirror{key, {}, false};
+            f.PutI32(36 + 4 * static_cast<std::size_t>(r), index);
+        }
+    } else {
+        reply = MakeReply(1, 0, 34);
+        std::uint16_t blocks = 0;
+        const auto add = [&](std::size_t offset, const std::vector<std::uint8_t>& bytes) {
+            const std::size_t at = reply.size();
+            reply.resize(at + 4 + bytes.size());
+            frame::Frame f(reply);
+            f.PutU16(at, static_cast<std::uint16_t>(offset));
+            f.PutU16(at + 2, static_cast<std::uint16_t>(bytes.size()));
+            f.PutBytes(at + 4, bytes.data(), bytes.size());
+            ++blocks;
+        };
+        for (auto& [index, m] : client.mirror) {
+            const auto it = m_items.find(m.key);
+            if (it == m_items.end() || it->second.value == m.sent) continue;
+            const std::size_t slot = kValuesAt + kValueSlot * static_cast<std::size_t>(index);
+            add(slot, it->second.value);
+            std::vector<std::uint8_t> record(kRecordSize, 0);
+            frame::Frame r(record);
+            r.PutU16(8, 3);
+            r.PutI32(12, static_cast<std::int32_t>(slot));
+            r.PutI32(16, static_cast<std::int32_t>(it->second.value.size()));
+            r.PutI32(20, it->second.type);
+            add(kRecordsAt + kRecordSize * static_cast<std::size_t>(index), record);
+            m.sent = it->second.value;
+        }
+        frame::Frame f(reply);
+        f.PutU16(frame::kOffsetLength, static_cast<std::uint16_t>(reply.size() - 2));
+        f.PutU16(32, blocks);
+    }
+    m_registered = client.mirror.size();
+    frame::Frame f(reply);
+    f.PutI16(4, 7);   // the registration number
+    f.PutI32(8, m_readerResult);
+    return reply;
+}
+
+namespace {
+
+int ListenOnLoopback(std::uint16_t port, std::uint16_t* bound) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
     const int on = 1;
-    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;   // a free port
+    address.sin_port = htons(port);
     socklen_t length = sizeof address;
-    if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listen, 16) != 0 ||
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(m_listen);
-        throw std::runtime_error("test NC: cannot listen on loopback");
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return -1;
     }
-    m_port = ntohs(address.sin_port);
+    *bound = ntohs(address.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+TestNc::TestNc() {
+    // A free port whose neighbour is free as well, for the reader.
+    for (int attempt = 0; attempt < 100 && m_listenReader < 0; ++attempt) {
+        m_listen = ListenOnLoopback(0, &m_port);
+        if (m_listen < 0 || m_port == 65535) {
+            if (m_listen >= 0) ::close(m_listen);
+            m_listen = -1;
+            continue;
+        }
+        std::uint16_t reader_port = 0;
+        m_listenReader = ListenOnLoopback(static_cast<std::uint16_t>(m_port + 1), &reader_port);
+        if (m_listenReader < 0) {
+            ::close(m_listen);
+            m_listen = -1;
+        }
+    }
+    if (m_listenReader < 0) throw std::runtime_error("test NC: cannot listen on loopback");
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -101,6 +195,17 @@ TestNc::~TestNc() {
     m_stop = true;
     if (m_thread.joinable()) m_thread.join();
     ::close(m_listen);
+    ::close(m_listenReader);
+}
+
+void TestNc::SetReaderResult(std::int32_t result) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_readerResult = result;
+}
+
+std::size_t TestNc::Registered() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_registered;
 }
 
 void TestNc::SetItem(int major, int minor, int system, int axis, int type, std::vector<std::uint8_t> value,
@@ -371,13 +476,14 @@ bool TestNc::Serve(Client& client) {
     ScriptEntry fault{Fault::None, 0, 0};
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_requests.push_back(Request{request.Command(), Bytes(client.area, client.reader.Received()), client.id});
+        m_requests.push_back(
+            Request{request.Command(), Bytes(client.area, client.reader.Received()), client.id, client.on_reader_port});
         if (auto it = m_script.find(request.Command()); it != m_script.end() && it->second.count > 0) {
             fault = it->second;
             if (--it->second.count == 0) m_script.erase(it);
         }
     }
-    const std::vector<std::uint8_t> reply = Answer(request);
+    const std::vector<std::uint8_t> reply = client.on_reader_port ? AnswerReader(client, request) : Answer(request);
     client.reader.Reset();
     return Deliver(client, reply, fault);
 }
@@ -387,15 +493,19 @@ void TestNc::Run() {
     while (!m_stop) {
         std::vector<pollfd> fds;
         fds.push_back(pollfd{m_listen, POLLIN, 0});
+        fds.push_back(pollfd{m_listenReader, POLLIN, 0});
         for (const auto& c : clients) fds.push_back(pollfd{c->fd, POLLIN, 0});
         if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
-        if (fds[0].revents & POLLIN) {
-            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) clients.push_back(std::make_unique<Client>(fd, ++m_connections));
+        for (int k = 0; k < 2; ++k) {
+            if ((fds[static_cast<std::size_t>(k)].revents & POLLIN) == 0) continue;
+            const int fd = ::accept4(k == 0 ? m_listen : m_listenReader, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            if (k == 0) ++m_dataConnections;
+            clients.push_back(std::make_unique<Client>(fd, ++m_connections, k == 1));
         }
-        for (std::size_t i = 1; i < fds.size(); ++i) {
+        for (std::size_t i = 2; i < fds.size(); ++i) {
             if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-            Client& client = *clients[i - 1];
+            Client& client = *clients[i - 2];
             const auto want = client.reader.Want();
             const ssize_t n = want.empty() ? 0 : ::recv(client.fd, want.data(), want.size(), 0);
             bool keep = n > 0;

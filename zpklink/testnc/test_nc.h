@@ -36,6 +36,7 @@ struct Request {
     std::uint16_t command = 0;
     std::vector<std::uint8_t> bytes;   // the whole frame
     int connection = 0;                // which accepted connection carried it (1, 2, ...)
+    bool reader = false;               // it came to the reader port
 };
 
 class TestNc {
@@ -46,8 +47,13 @@ public:
     TestNc& operator=(const TestNc&) = delete;
 
     // The port clients connect to. A machine configured with DataPort() - 2
-    // reaches it.
+    // reaches it; its background reader reaches DataPort() + 1.
     std::uint16_t DataPort() const { return m_port; }
+
+    // Reader port: the result every reply carries (2 tells the reader to stop),
+    // and the items registered with the NC now.
+    void SetReaderResult(std::int32_t result);
+    std::size_t Registered() const;
 
     using Key = std::tuple<int, int, int, int, int>;   // major, minor, system, axis, selector
     void SetItem(int major, int minor, int system, int axis, int type, std::vector<std::uint8_t> value,
@@ -72,7 +78,8 @@ public:
 
     std::vector<Request> Requests() const;
     std::size_t RequestCount(std::uint16_t command) const;
-    int Connections() const { return m_connections.load(); }
+    // Connections accepted on the data port.
+    int Connections() const { return m_dataConnections.load(); }
     // Waits (real time, bounded) until count requests of the command arrived.
     bool WaitForRequests(std::uint16_t command, std::size_t count, int timeout_ms) const;
 
@@ -88,15 +95,20 @@ private:
     };
     void Run();
     bool Serve(Client& client);
+    std::vector<std::uint8_t> AnswerReader(Client& client, const frame::Frame& request);
     std::vector<std::uint8_t> Answer(const frame::Frame& request);
     std::vector<std::uint8_t> AnswerListing();
     std::vector<std::uint8_t> AnswerTransfer(const frame::Frame& request);
     bool Deliver(Client& client, const std::vector<std::uint8_t>& reply, const ScriptEntry& fault);
 
     int m_listen = -1;
+    int m_listenReader = -1;
+    std::int32_t m_readerResult = 0;
+    std::size_t m_registered = 0;
     std::uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
+    std::atomic<int> m_dataConnections{0};
     std::thread m_thread;
 
     mutable std::mutex m_mutex;

@@ -1,0 +1,268 @@
+// zpklink/reader.cpp
+#include "zpklink/reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <system_error>
+#include <vector>
+
+#include "platform/clock.h"
+#include "zpklink/connection.h"
+#include "zpklink/frame_transport.h"
+#include "zpklink/machine_lock.h"
+#include "zpklink/machine_table.h"
+#include "zpklink/result_codes.h"
+#include "zpklink/typed_value.h"
+#include "zpklink/zpklink.h"
+
+namespace zpklink {
+namespace {
+
+constexpr std::uint16_t kCmdPoll = 1;
+constexpr std::uint16_t kCmdRegister = 2;
+constexpr std::uint16_t kLengthPoll = 30;
+constexpr std::uint16_t kLengthRegister = 1064;
+constexpr std::size_t kRegistrationCount = 30;
+constexpr std::size_t kRegistrations = 36;
+constexpr std::size_t kRegistrationSize = 12;
+constexpr std::size_t kReleaseCount = 804;
+constexpr std::size_t kReleases = 808;
+constexpr int kPerRequest = 64;
+constexpr std::int32_t kResultStop = 2;
+constexpr DWORD kRegistrationEvery = 500;   // ms
+constexpr DWORD kStopPoll = 20;             // ms
+
+// The cache records: from offset 16, 28 bytes per NC index.
+constexpr std::size_t kRecordsAt = 16;
+constexpr std::size_t kRecordSize = 28;
+constexpr std::uint16_t kValidBits = 0x3;
+constexpr std::size_t kValueMax = 260;
+
+DWORD Since(DWORD start) { return GetTickCount() - start; }
+
+bool SameItem(const Reader::Slot& s, int major, int minor, int system, int axis, int selector) {
+    return s.used && s.major == major && s.minor == minor && s.system == system && s.axis == axis && s.selector == selector;
+}
+
+}  // namespace
+
+Reader::~Reader() {
+    m_nRun = 0;
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void Reader::Slots(Slot out[kSlots]) const {
+    const std::lock_guard<std::mutex> handshake(m_handshake);
+    std::copy(std::begin(m_slots), std::end(m_slots), out);
+}
+
+int Reader::CachedRead(ZpkConnection& connection, unsigned address, int major, int minor, void* value, int type) {
+    const int system = static_cast<int>((address >> 8) & 0xFF);
+    const int axis = static_cast<int>(address & 0xFF);
+    const int selector = static_cast<int>((address >> 16) & 0xFF);
+    const DWORD now = GetTickCount();
+    int result = kCacheMiss;
+    bool start = false;
+    {
+        const std::lock_guard<std::mutex> handshake(m_handshake);
+        Slot* slot = nullptr;
+        for (Slot& s : m_slots) {
+            if (SameItem(s, major, minor, system, axis, selector)) {
+                slot = &s;
+                break;
+            }
+        }
+        if (slot == nullptr) {
+            for (Slot& s : m_slots) {
+                if (s.used) continue;
+                s = Slot{1, major, minor, system, axis, selector, now, -1, SeenOnce};
+                break;
+            }
+            return kCacheMiss;
+        }
+        if (slot->state == Valid && slot->nc_index >= 0) {
+            const std::size_t record = kRecordsAt + kRecordSize * static_cast<std::size_t>(slot->nc_index);
+            const frame::Frame cache(std::span<std::uint8_t>(m_cache, kCacheArea));
+            if (record + kRecordSize <= kCacheArea && (cache.U16(record + 8) & kValidBits) == kValidBits) {
+                const std::int32_t offset = cache.I32(record + 12);
+                const std::int32_t size = cache.I32(record + 16);
+                // A value beyond the cache area or longer than a value can be is no cached value.
+                if (offset >= 0 && size >= 0 && static_cast<std::size_t>(size) <= kValueMax &&
+                    static_cast<std::size_t>(offset) + static_cast<std::size_t>(size) <= kCacheArea) {
+                    result = value::Store(cache.I32(record + 20),
+                                          std::span<const std::uint8_t>(m_cache + offset, static_cast<std::size_t>(size)),
+                                          type, value);
+                }
+            }
+        } else if (slot->state == SeenOnce && Since(slot->last_asked) < connection.m_dwCacheAge.load()) {
+            slot->state = ToRegister;
+            start = m_nRun.load() == 0;
+        }
+        slot->last_asked = now;
+    }
+    // Started outside the handshake: an old reader may still be leaving it.
+    if (start) Start(connection);
+    return result;
+}
+
+int Reader::Start(ZpkConnection& connection) {
+    if (m_nRun.load() == 1) return code::kReaderRunning;
+    // The old thread has ended or is about to; it is waited for, never left beside a new one.
+    if (m_thread.joinable()) m_thread.join();
+    m_nRun = 1;
+    try {
+        m_thread = std::thread([this, &connection] { Run(&connection); });
+    } catch (const std::system_error&) {
+        m_nRun = 0;
+        return code::kReaderNotRunning;
+    }
+    return code::kOk;
+}
+
+int Reader::Stop() {
+    if (m_nRun.load() != 1) return code::kReaderNotRunning;
+    m_nRun = 0;
+    while (m_nAlive.load() == 1) Sleep(kStopPoll);
+    if (m_thread.joinable()) m_thread.join();
+    return code::kOk;
+}
+
+void Reader::Run(ZpkConnection* connection) {
+    const int port = OffsetPort(connection->m_nPort, 1);
+    if (port < 0) {
+        m_nRun = 0;
+        return;
+    }
+    FrameTransport transport(connection->m_szAddress, static_cast<std::uint16_t>(port));
+    transport.SetTimeout(connection->m_dwRequestTimeout.load());
+    {
+        const std::lock_guard<std::mutex> handshake(m_handshake);
+        std::memset(m_cache, 0, sizeof m_cache);
+    }
+    m_nAlive = 1;
+    DWORD registered_at = GetTickCount();
+    std::vector<int> sent;   // slot numbers of the last registration request
+
+    while (m_nRun.load() == 1) {
+        const DWORD pass = GetTickCount();
+        transport.ClearAreas();
+        frame::Frame request = transport.Request();
+        bool registering = false;
+        {
+            const std::lock_guard<std::mutex> handshake(m_handshake);
+            if (Since(registered_at) > kRegistrationEvery) {
+                registering = true;
+                request.Begin(kCmdRegister, kLengthRegister);
+                request.PutI16(4, m_nRegistration);
+                sent.clear();
+                int releases = 0;
+                const DWORD timeout = connection->m_dwRequestTimeout.load();
+                for (int i = 0; i < kSlots; ++i) {
+                    Slot& s = m_slots[i];
+                    if (!s.used) continue;
+                    if (s.state == ToRegister && static_cast<int>(sent.size()) < kPerRequest) {
+                        const std::size_t at = kRegistrations + kRegistrationSize * sent.size();
+                        request.PutI32(at, s.major);
+                        request.PutI32(at + 4, s.minor);
+                        request.PutU8(at + 8, static_cast<std::uint8_t>(s.system));
+                        request.PutU8(at + 9, static_cast<std::uint8_t>(s.axis));
+                        request.PutU8(at + 10, static_cast<std::uint8_t>(s.selector));
+                        sent.push_back(i);
+                        s.state = RegistrationSent;
+                    } else if (s.state == Valid && Since(s.last_asked) > timeout && releases < kPerRequest) {
+                        request.PutI32(kReleases + 4 * static_cast<std::size_t>(releases++), s.nc_index);
+                        s = Slot{};
+                    }
+                }
+                request.PutU16(kRegistrationCount, static_cast<std::uint16_t>(sent.size()));
+                request.PutU16(kReleaseCount, static_cast<std::uint16_t>(releases));
+                registered_at = pass;
+            } else {
+                request.Begin(kCmdPoll, kLengthPoll);
+                request.PutI16(4, m_nRegistration);
+            }
+        }
+
+        int rc = kStepBusy;
+        while (rc == kStepBusy && m_nRun.load() == 1) {
+            rc = transport.TransactStep();
+            if (rc == kStepBusy) Sleep(1);
+        }
+        if (rc != kStepDone) {
+            if (rc < 0) m_nRun = 0;
+            break;
+        }
+        const frame::Frame reply = transport.Reply();
+        const std::size_t size = transport.ReplySize();
+        const std::uint16_t command = reply.U16(2);
+        const std::int32_t result = reply.I32(8);
+        if (result == kResultStop) m_nRun = 0;
+        {
+            const std::lock_guard<std::mutex> handshake(m_handshake);
+            if (command == kCmdPoll || command == kCmdRegister) m_nRegistration = reply.I16(4);
+            if (result == 0 && command == kCmdPoll && !registering) {
+                const std::size_t blocks = reply.U16(32);
+                std::size_t at = 34;
+                for (std::size_t b = 0; b < blocks && at + 4 <= size; ++b) {
+                    const std::size_t offset = reply.U16(at);
+                    const std::size_t length = reply.U16(at + 2);
+                    // A block beyond the cache area or the reply ends the blocks.
+                    if (offset + length > kCacheArea || at + 4 + length > size) break;
+                    std::memcpy(m_cache + offset, reply.Bytes(at + 4, length).data(), length);
+                    at += 4 + length;
+                }
+                for (Slot& s : m_slots) {
+                    if (s.used && s.state == Registered) s.state = Valid;
+                }
+            }
+            if (result == 0 && command == kCmdRegister && registering) {
+                for (std::size_t r = 0; r < sent.size(); ++r) {
+                    Slot& s = m_slots[sent[r]];
+                    const std::int32_t index = reply.I32(kRegistrations + 4 * r);
+                    if (index < 0 || kRecordsAt + kRecordSize * static_cast<std::size_t>(index) + kRecordSize > kCacheArea) {
+                        s.state = ToRegister;
+                    } else {
+                        s.nc_index = index;
+                        s.state = Registered;
+                    }
+                }
+                const bool any = std::any_of(std::begin(m_slots), std::end(m_slots), [](const Slot& s) { return s.used != 0; });
+                if (!any) m_nRun = 0;
+            }
+        }
+        const DWORD naps = connection->m_dwCycle.load() / 10;
+        for (DWORD i = 0; i < naps && m_nRun.load() == 1; ++i) Sleep(10);
+    }
+
+    {
+        const std::lock_guard<std::mutex> handshake(m_handshake);
+        for (Slot& s : m_slots) s = Slot{};
+        m_nRegistration = -1;
+    }
+    transport.Close();
+    m_nAlive = 0;
+}
+
+}  // namespace zpklink
+
+using namespace zpklink;
+
+extern "C" {
+
+ZPKLINK_API int kezCommActivate(int, unsigned address, int mode) {
+    const MachineInfo info = MachineTable::Instance().InfoByAddress(address);
+    if (info.index < 0) return code::kReaderNotConfigured;
+    const MachineLock lock(info.machine);
+    if (lock.Result() != code::kOk) return lock.Result();
+    // Machines of the other kinds have no reader.
+    if (info.kind != ZPK_KIND_TCP) return code::kOk;
+    const ConnectionLease lease = MachineTable::Instance().Lease(info.index);
+    if (!lease) return code::kNoConnection;
+    if (mode < 0 || mode > 4) return code::kReaderBadMode;
+    Reader& reader = lease.get()->m_reader;
+    if (mode == 1 || mode == 3) return reader.Start(*lease.get());
+    return reader.Stop();
+}
+
+}  // extern "C"
