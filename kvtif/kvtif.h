@@ -120,6 +120,26 @@ KVTIF_API int SamplingManualEnd(void);
 KVTIF_API int SetSmpManualStartFlg(const int* value);
 KVTIF_API int InitSamplingTrigger(void);
 
+/* Sampled data: the fetch and decoding of a sampling run's result. */
+KVTIF_API int SamplingGetSampledData(double** buffers, int* signal_count, int* sample_count, double* period,
+                                     int* slave_flag);
+KVTIF_API int SamplingGetSampledDataForMes(double** buffers, int* signal_count, int* sample_count, double* period,
+                                           int mode);
+
+/* M-sequence excitation: the generator settings of an axis's drive, the
+ * sampled signals, and the start of excitation and sampling. */
+KVTIF_API int MsigSetAddingPosition(int system, int axis, int position);
+KVTIF_API int MsigSetGain(int system, int axis, int gain);
+KVTIF_API int MsigSetRegNum(int system, int axis, int stages);
+KVTIF_API int MsigSetInitialRegState(int system, int axis, int state);
+KVTIF_API int MsigSetGenTimeExponent(int system, int axis, int exponent);
+KVTIF_API int MsigSetSamplingTimeExponent(int system, int axis, int exponent);
+KVTIF_API int MsigSetNumberOfData(int system, int axis, int points);
+KVTIF_API int MsigSetSamplingAddress(int system, int axis, const int* targets, int count, int keep);
+KVTIF_API int MsigGetParameterLimit(int system, int axis, const char* name, int* first, int* second);
+KVTIF_API int MsigAddStart(int system, int axis, int tandem);
+KVTIF_API int MsigAdd(int system, int axis, int measure, int points);
+
 #ifdef __cplusplus
 }
 

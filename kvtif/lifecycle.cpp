@@ -10,6 +10,7 @@
 #include "kvtif/nc_items.h"
 #include "kvtif/nc_layout.h"
 #include "kvtif/parameter_files.h"
+#include "kvtif/sampling_conversions.h"
 #include "kvtif/state.h"
 #include "kvtif/trace_log.h"
 #include "kvtif/zpk_link.h"
@@ -32,6 +33,7 @@ constexpr int kStepBaudrate = 0x100002;
 constexpr int kStepIoctl = 0x100003;
 constexpr int kStepLayout = 0x100004;
 constexpr int kStepMeasurementUnits = 0x100006;
+constexpr int kStepConversions = 0x100007;
 constexpr int kStepParameterFiles = 0x100008;
 constexpr int kStepController = 0x10001a;
 constexpr int kStepTcp = 0x10001b;
@@ -141,6 +143,11 @@ int set_up_link() {
     if (read_layout() != 0) return step_failed(kStepLayout);
     if (reset_measurement_units() != 0) return step_failed(kStepMeasurementUnits);
     probe_support(plc_support, spindle_support);
+    // The conversion constants are read under the working PLC-axis support,
+    // which a failed read on the PLC-axis group turns off.
+    state().plc_support = plc_support;
+    if (ReadSamplingConversions() != 0) return step_failed(kStepConversions);
+    plc_support = state().plc_support;
     state().plc_support = plc_support;
     state().spindle_support = spindle_support;
     state().setup_pending = 0;
