@@ -380,6 +380,9 @@ TEST_F(Parameters, ServoParameterReadIsSignedUnlessItsUpperLimitIsAbove32767) {
     EXPECT_EQ(value, 65535);
     EXPECT_EQ(servo_get(1, 0, "PGN1", &value), 0);
     EXPECT_EQ(value, -1);
+    set_servo_word(0, 4, 1, 0xFFFF);    // PC1 of U (upper limit 32767)
+    EXPECT_EQ(servo_get(1, 0, "PC1", &value), 0);
+    EXPECT_EQ(value, -1);
     EXPECT_EQ(servo_get(0, 1, "PGN1", &value), 0);
     EXPECT_EQ(value, 77);
     EXPECT_NE(trace().find("ServoGetParameter(系統:0, 軸:1, [PGN1], 0X"), std::string::npos);
@@ -412,10 +415,16 @@ TEST_F(Parameters, ServoParameterRoundTripsOnEveryAxisKind) {
 
 TEST_F(Parameters, ServoNumbersTheNcDoesNotServeReadAsZeroButAreWritten) {
     start();
-    ASSERT_EQ(reread_servo("4\nN66,66,66,66,66,0,9,0\nN70,70,70,70,70,0,9,0\nN80,80,80,80,80,0,9,0\n"
-                           "N81,81,81,81,81,0,9,0\n"),
-              0);
-    for (const int number : {66, 70, 80}) {
+    const std::vector<int> unserved = {66, 72, 77, 80};
+    const std::vector<int> served = {65, 73, 76, 81};
+    std::string file = "8\n";
+    for (const auto* list : {&unserved, &served})
+        for (const int n : *list) {
+            const std::string number = std::to_string(n);
+            file += "N" + number + "," + number + "," + number + "," + number + "," + number + ",0,9,0\n";
+        }
+    ASSERT_EQ(reread_servo(file), 0);
+    for (const int number : unserved) {
         SCOPED_TRACE(number);
         const std::string name = "N" + std::to_string(number);
         set_servo_word(0, 1, number, 5);
@@ -427,10 +436,13 @@ TEST_F(Parameters, ServoNumbersTheNcDoesNotServeReadAsZeroButAreWritten) {
         EXPECT_EQ(servo_set(0, 0, name.c_str(), 9), 0);
         EXPECT_EQ(servo_word(0, 1, number), 9);
     }
-    set_servo_word(0, 1, 81, 5);
-    int value = 0;
-    EXPECT_EQ(servo_get(0, 0, "N81", &value), 0);
-    EXPECT_EQ(value, 5);
+    for (const int number : served) {
+        SCOPED_TRACE(number);
+        set_servo_word(0, 1, number, 5);
+        int value = 0;
+        EXPECT_EQ(servo_get(0, 0, ("N" + std::to_string(number)).c_str(), &value), 0);
+        EXPECT_EQ(value, 5);
+    }
 }
 
 TEST_F(Parameters, ServoParameterFailures) {
