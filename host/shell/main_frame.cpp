@@ -184,6 +184,11 @@ CMainFrame::CMainFrame(CKVTApp& app) : m_App(app) {
 }
 
 CMainFrame::~CMainFrame() {
+    // The view states that handed the status bar on must not keep it.
+    m_StatusBar.SetListener(nullptr);
+    for (CGlobalInfo* info : {&graph::global_info(), shell::document_link().GetGlobalInfo()}) {
+        if (info != nullptr && info->m_pStatusBar == &m_StatusBar) info->m_pStatusBar = nullptr;
+    }
     DestroyWindow(m_hWnd);
     if (m_App.m_pMainFrame == this) m_App.m_pMainFrame = nullptr;
 }

@@ -400,7 +400,8 @@ TEST(RealDocument, HandsThePluginTheStatusBarItWritesFromAWorker) {
     shell_test::ProgramFolder program;
     program.add_plugin("Status.pin", "pin/Status.pin");
     program.add_file("KVT.ini", "[FileVersion]\r\nVersionNo=100\r\n");
-    CKVTApp app;
+    auto owned = std::make_unique<CKVTApp>();
+    CKVTApp& app = *owned;
     ASSERT_TRUE(app.InitInstance());
     CMainFrame& frame = *app.GetMainFrame();
     frame.OnCommand(32772);
@@ -416,6 +417,9 @@ TEST(RealDocument, HandsThePluginTheStatusBarItWritesFromAWorker) {
     EXPECT_TRUE(shell_test::run_until(shown));
     EXPECT_STREQ(frame.GetStatusText(), "written by the plug-in's worker");
     app.ExitInstance();
+    // With the main window gone the shared view state no longer names its bar.
+    owned.reset();
+    EXPECT_EQ(graph::global_info().m_pStatusBar, nullptr);
 }
 
 // Controls of the file dialogs, as a user meets them.
