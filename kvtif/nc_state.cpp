@@ -80,7 +80,9 @@ int read_mode_or_condition(int item, int system_field, int as_text, void* out, c
 // One entry per NC part system with servo axes, as many as the NC reports.
 void init_table(std::vector<CString>& table) {
     table.clear();
-    int count = layout().nc_system_count;
+    char answer[kInformationTextSize] = {};
+    int count = 0;
+    if (NcGetInformation("SYSNUM_SERVO", answer, 0) == 0) count = std::atoi(answer);
     table.assign(static_cast<std::size_t>(std::clamp(count, 0, kMaxNcSystems)), CString());
 }
 

@@ -2,59 +2,20 @@
 // the library, on the simulated NC.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include "outside/ctrllink32/ctrllink32.h"
 #include "platform/string.h"
+#include "sim/zpk_server.h"
 
 #include "kvtif/tests/kvtif_fixture.h"
-
-namespace {
-
-// The soft limits of the axes (NC axis parameters, type 0 classes 127/2013
-// and 127/2014) as the NC answers them, by (system field, axis field). The
-// simulated NC does not hold them; this program answers for it.
-std::mutex g_limits_mutex;
-std::map<std::pair<int, int>, std::pair<std::string, std::string>> g_soft_limits;
-std::atomic<bool> g_answer_soft_limits{false};
-
-bool soft_limit_classes(int major, int minor) { return major == 127 && (minor == 2013 || minor == 2014); }
-
-}  // namespace
-
-// CtrlLink32's item read as the library under test reaches it: the soft-limit
-// parameters from the table above, everything else from the real layer.
-extern "C" __attribute__((visibility("default"))) int kezGetData(int zero, uint32_t address, int major, int minor,
-                                                                 int axis_bit, void* value, int type) {
-    if (g_answer_soft_limits && soft_limit_classes(major, minor) && type == 16) {
-        const int system = static_cast<int>((address >> 8) & 0xFF);
-        const int axis = axis_bit == 0 ? 0 : __builtin_ctz(static_cast<unsigned>(axis_bit)) + 1;
-        std::lock_guard guard(g_limits_mutex);
-        auto it = g_soft_limits.find({system, axis});
-        if (it == g_soft_limits.end()) return static_cast<int>(0x80030101u);
-        const std::string& text = minor == 2013 ? it->second.first : it->second.second;
-        auto* record = static_cast<KezBuffer*>(value);
-        std::memset(record->data, 0, static_cast<std::size_t>(record->length));
-        std::memcpy(record->data, text.data(), std::min<std::size_t>(text.size(), record->length - 1));
-        return 0;
-    }
-    void* layer = ::dlopen(CTRLLINK32_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
-    if (!layer) return -1;
-    const int result = reinterpret_cast<decltype(&kezGetData)>(::dlsym(layer, "kezGetData"))(
-        zero, address, major, minor, axis_bit, value, type);
-    ::dlclose(layer);
-    return result;
-}
 
 namespace {
 
@@ -82,10 +43,6 @@ protected:
         KvtifOnSimulatedNc::SetUp();
         load();
         ASSERT_EQ(init_and_target(), 0) << trace();
-    }
-    void TearDown() override {
-        g_answer_soft_limits = false;
-        KvtifOnSimulatedNc::TearDown();
     }
 
     template <typename T> int info(int system, int axis, const char* name, T& out, int type = 0) {
@@ -369,24 +326,32 @@ INSTANTIATE_TEST_SUITE_P(Parameters, VelocityLoopGain,
                                            // RNG2 below 1000 with RNG2ex = -1 leaves no divisor.
                                            GainCase{100, 500, -1, 0.0}));
 
-TEST_F(InformationOnNc, SoftLimitsAreTheAxisParametersInMillimetres) {
-    {
-        std::lock_guard guard(g_limits_mutex);
-        g_soft_limits = {{{1, 1}, {"-500.000", "500.000"}}, {{1, 3}, {"-0.5", "12.25"}}, {{1, 2}, {"", "x"}}};
-    }
-    g_answer_soft_limits = true;
+sim::MachineSpec with_soft_limits() {
+    sim::MachineSpec spec = machine();
+    spec.systems.at(0).axes.at(2).soft_minus = -0.5;
+    spec.systems.at(0).axes.at(2).soft_plus = 12.25;
+    return spec;
+}
+
+class SoftLimits : public InformationOnNc {
+protected:
+    SoftLimits() : InformationOnNc(with_soft_limits()) {}
+};
+
+TEST_F(SoftLimits, AreTheAxisParametersInMillimetres) {
     double minus = 0, plus = 0;
-    EXPECT_EQ(info(0, 0, "OT_MINUS", minus, 3), 0);
+    EXPECT_EQ(info(0, 0, "OT_MINUS", minus, 3), 0) << trace();
     EXPECT_EQ(minus, -500.0);
+    EXPECT_EQ(info(0, 2, "OT_MINUS", minus, 3), 0);
+    EXPECT_EQ(minus, -0.5);
     EXPECT_EQ(info(0, 2, "OT_PLUS", plus, 3), 0);
     EXPECT_EQ(plus, 12.25);
-    double untouched = 7;
-    EXPECT_EQ(info(0, 1, "OT_MINUS", untouched), -1) << "not a number";
-    EXPECT_EQ(untouched, 7);
 
-    // An NC without the parameters: its code comes back.
-    g_answer_soft_limits = false;
-    EXPECT_NE(info(0, 0, "OT_PLUS", untouched), 0);
+    // A parameter the NC does not answer: its code comes back, nothing is stored.
+    const auto code = static_cast<std::int32_t>(0x82020014u);
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, sim::kItemSoftPlus, code, 1});
+    double untouched = 7;
+    EXPECT_EQ(info(0, 1, "OT_PLUS", untouched), code);
     EXPECT_EQ(untouched, 7);
 }
 
@@ -671,6 +636,97 @@ TEST_F(Compensation, AFailedClearPutsBackWhatItHadCleared) {
     nc.inject(sim::Fault{sim::Fault::Kind::time_out, 64, static_cast<std::int32_t>(0x82020014u), 1});
     EXPECT_EQ(status(0), static_cast<int>(0x82020014u)) << "a failed read";
     EXPECT_EQ(values(), sequence(200));
+}
+
+// --- controller type 1 ----------------------------------------------------------
+
+// The TCP controller: every item access goes through ZpkLink. Its fixed ports
+// may be held a moment by another test program; the server start waits for
+// them in real time.
+class TcpInformation : public InformationOnNc {
+protected:
+    static sim::MachineSpec tcp() {
+        sim::MachineSpec spec = described_machine();
+        spec.controller_type = 1;
+        return spec;
+    }
+    TcpInformation() : InformationOnNc(tcp()), zpk_server(nc) {}
+    void SetUp() override {
+        std::string error;
+        bool started = false;
+        for (int attempt = 0; attempt < 300 && !started; ++attempt) {
+            started = zpk_server.start(64758, error);
+            if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(started) << error;
+        InformationOnNc::SetUp();
+    }
+    void TearDown() override {
+        InformationOnNc::TearDown();
+        zpk_server.stop();
+    }
+    std::string settings() const override {
+        return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R31\r\nTCP1=127.0.0.1,64758\r\n"
+               "[LogSetting]\r\nOutputLog=1\r\nOutputline=15000\r\n";
+    }
+    sim::ZpkServer zpk_server;
+};
+
+TEST_F(TcpInformation, NumbersTheControllerGivesForTextsAreReadAsTheirDigits) {
+    int rotary = -1;
+    EXPECT_EQ(info(0, 0, "IS_ROT", rotary), 0) << trace();
+    EXPECT_EQ(rotary, 0);
+    EXPECT_EQ(info(0, 2, "IS_ROT", rotary), 0);
+    EXPECT_EQ(rotary, 1);
+    std::string text;
+    EXPECT_EQ(servo_info("AFLT_FREQ", 2, text), 0);
+    EXPECT_EQ(text, "620");
+    EXPECT_EQ(nc_info("AXISNUM", 0, text), 0);
+    EXPECT_EQ(text, "2");
+}
+
+TEST_F(TcpInformation, TheModeWordsLowestBitGivesTheReadiness) {
+    auto ready = lib->fn<int (*)(int, int, int*)>("CheckTuningExecReady");
+    struct Case {
+        int mode, state;  // the simulated NC sets bit 5 for mode 13, bit m for modes 0 to 4
+    };
+    for (const Case& c : {Case{0, 0}, Case{13, 0x10D}, Case{2, 0x102}, Case{15, 0x200}}) {
+        nc.set_mode(1, c.mode);
+        int state = -1;
+        EXPECT_EQ(ready(0, 0, &state), 0);
+        EXPECT_EQ(state, c.state) << c.mode;
+    }
+}
+
+TEST_F(TcpInformation, CompensationCoversTheWordsOfTheControllersClasses) {
+    // Every axis counts on this controller, the spindle too; item 6 has 16 words.
+    struct Word {
+        int axis, major, minor, type;
+    };
+    std::vector<Word> words;
+    for (int i = 0; i < 28; ++i) words.push_back({0, 3, 52 + 32 * i, 2});
+    for (int serial = 1; serial <= 4; ++serial) {
+        words.push_back({serial, 2, 42011, 2});
+        words.push_back({serial, 2, 42012, 2});
+    }
+    for (int j = 0; j < 16; ++j) words.push_back({0, 10318, 3100 + 10 * j, 3});
+    long long v = 500;
+    for (const Word& w : words) ASSERT_EQ(nc.set_data(0, w.axis, w.major, w.minor, w.type, sim::Datum::of(v++)), 0);
+    auto values = [&] {
+        std::vector<long long> out;
+        for (const Word& w : words) {
+            sim::Datum d;
+            EXPECT_EQ(nc.get_data(0, w.axis, w.major, w.minor, w.type, d), 0);
+            out.push_back(d.number);
+        }
+        return out;
+    };
+    const std::vector<long long> original = values();
+    auto status = lib->fn<int (*)(int)>("NcSetMachineCompensationStatus");
+    ASSERT_EQ(status(0), 0) << trace();
+    EXPECT_EQ(values(), std::vector<long long>(words.size(), 0));
+    ASSERT_EQ(status(1), 0);
+    EXPECT_EQ(values(), original);
 }
 
 }  // namespace
