@@ -235,7 +235,8 @@ bool add_channel(SetPlan& plan, int combination, int a, int b) {
 
 int sets_that_fit(const SetPlan& plan) {
     if (plan.item_count == 0 || plan.stride <= 0) return 0;
-    int end = 0;
+    // A set spans its stride at least, so no set starts past the line.
+    int end = plan.stride;
     for (int i = 0; i < plan.item_count; ++i) end = std::max(end, plan.items[i].offset + plan.items[i].bytes);
     if (end > kBytes) return 0;
     return (kBytes - end) / plan.stride + 1;
