@@ -720,8 +720,23 @@ void print_on(CGraphView& view, QPrinter& printer) {
 }
 }  // namespace
 
+QPrinter& CGraphView::GetPrinter() {
+    if (!m_pPrinter) m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_pPrinter;
+}
+
+void CGraphView::OnFilePrintSetup() {
+    QPrintDialog dialog(&GetPrinter(), this);
+    dialog.setWindowTitle(QString::fromUtf8("ﾌﾟﾘﾝﾀの設定"));
+    // Only the printer and its settings are chosen here; no pages.
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.exec();
+}
+
 void CGraphView::OnFilePrint() {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter& printer = GetPrinter();
     printer.setFromTo(1, 1);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
@@ -731,8 +746,7 @@ void CGraphView::OnFilePrint() {
 }
 
 void CGraphView::OnFilePrintPreview() {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
+    QPrintPreviewDialog preview(&GetPrinter(), this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { print_on(*this, *target); });
     preview.exec();
     ResetBitmaps();

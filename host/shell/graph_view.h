@@ -8,6 +8,7 @@
 #include "host/model/export.h"
 #include "host/shell/wnd.h"
 
+class QPrinter;
 class QRubberBand;
 class QScrollBar;
 
@@ -45,6 +46,11 @@ public:
     // Commands 57607 / 57608 (print) and 57609 (preview).
     void OnFilePrint();
     void OnFilePrintPreview();
+    // Command 57606: chooses the printer and its settings for the prints
+    // and previews that follow, without printing.
+    void OnFilePrintSetup();
+    // The printer the program prints on, as the last setup left it.
+    QPrinter& GetPrinter();
 
     // The view-pattern cell that holds the point; -1 none.
     int PickRegion(const CPoint& point) const;
@@ -116,6 +122,7 @@ private:
     int m_iShownCursor = 0;  // the tool cursor the widget carries, 0 none
     CPoint m_ptMouse{-1, -1};  // the mouse's last position over the view
     QRubberBand* m_pRubberBand = nullptr;
+    std::unique_ptr<QPrinter> m_pPrinter;
     QScrollBar* m_pScrollBar = nullptr;
     struct Frame {
         CRect rect;

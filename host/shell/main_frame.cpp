@@ -129,7 +129,7 @@ constexpr UINT kIdEditClear = 57632, kIdEditClearAll = 57633, kIdEditCopy = 5763
                kIdEditPaste = 57637, kIdEditSelectAll = 57642, kIdEditUndo = 57643;
 
 constexpr UINT kIdSaveImage = 35083, kIdCopyImage = 35158;
-constexpr UINT kIdPrint = 57607, kIdPrintDirect = 57608, kIdPrintPreview = 57609;
+constexpr UINT kIdPrint = 57607, kIdPrintDirect = 57608, kIdPrintPreview = 57609, kIdPrintSetup = 57606;
 
 bool memo_command(CMemoView& memo, UINT id) {
     switch (id) {
@@ -488,6 +488,10 @@ void CMainFrame::OnCommand(UINT id) {
     }
     if (id == kIdPrintPreview && m_pGraphView != nullptr) {
         m_pGraphView->OnFilePrintPreview();
+        return;
+    }
+    if (id == kIdPrintSetup && m_pGraphView != nullptr) {
+        m_pGraphView->OnFilePrintSetup();
         return;
     }
     if ((id == kIdCopyImage || id == kIdEditCopy) && m_pGraphView != nullptr) {

@@ -8,6 +8,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
 #include <QToolBar>
 
 #include "graph/draw_graph.h"
@@ -177,6 +180,19 @@ TEST_F(GraphViewTools, ADoubleClickUndoesTheZoomsButKeepsPlotsOpenedSince) {
     EXPECT_NEAR(plugin_x_span(), initial, 1e-9);
     ASSERT_EQ(document->Doc().GetGraph(0).m_GraphData.GetDPointArraySize(0), 2);
     EXPECT_DOUBLE_EQ(document->Doc().GetGraph(0).m_GraphData.GetDPointArray(0, 1).y, 7.0);
+}
+
+TEST_F(GraphViewTools, PrinterSetupWorksOnThePrinterThatLaterPrintsUse) {
+    QPrinter* asked = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        asked = dialog->printer();
+        dialog->reject();
+    });
+    frame().OnCommand(57606);
+    // The dialog set up the program's own printer, which print and preview use.
+    EXPECT_EQ(asked, &view->GetPrinter());
 }
 
 TEST_F(GraphViewTools, ArrowKeysMoveThePromptsSelectionAndStopAtTheEnds) {
