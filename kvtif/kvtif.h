@@ -113,12 +113,25 @@ KVTIF_API int IsLinearMotor(int system, int axis, int* linear);
 KVTIF_API int IsCounterClockwise(int* system, int* axis, int* ccw);
 KVTIF_API int IsEqualCCW(int* system, int* axis1, int* axis2, int* equal);
 
-/* Sampling commands. */
+/* Sampling: configuration, arming, status, commands and the sampling timer. */
+KVTIF_API int SamplingSetSamplingConfiguration(int* systems, int* axes, const int* targets, const int* flags,
+                                               int count, const double* seconds, int option);
+KVTIF_API int SamplingSetSamplingAddress(int* systems, int* axes, const int* old_codes, const int* flags, int count,
+                                         double seconds);
+KVTIF_API int SamplingSetSamplingConfigurationForMes(int* systems, int* axes, const int* targets, const int* flags,
+                                                     int count, int spare, const double* period_ms, int blocks,
+                                                     int counter_value, int serial_axis, int mode);
+KVTIF_API int SamplingReadyToStart(double seconds);
+KVTIF_API int SamplingGetStatus(int* state);
 KVTIF_API int SamplingStop(void);
 KVTIF_API int SamplingManualStart(void);
 KVTIF_API int SamplingManualEnd(void);
 KVTIF_API int SetSmpManualStartFlg(const int* value);
 KVTIF_API int InitSamplingTrigger(void);
+KVTIF_API int ResetSmpCounter(void);
+KVTIF_API int SamplingGetSmpTimer(int* elapsed, int* remaining, int store);
+KVTIF_API int GetSmplingTimer(int* elapsed, int* remaining);
+KVTIF_API int NonSamplingSetTarget(int* system, int* axis);
 
 /* Sampled data: the fetch and decoding of a sampling run's result. */
 KVTIF_API int SamplingGetSampledData(double** buffers, int* signal_count, int* sample_count, double* period,

@@ -11,6 +11,7 @@
 #include "kvtif/nc_layout.h"
 #include "kvtif/parameter_files.h"
 #include "kvtif/sampling_conversions.h"
+#include "kvtif/sampling_items.h"
 #include "kvtif/state.h"
 #include "kvtif/trace_log.h"
 #include "kvtif/zpk_link.h"
@@ -221,6 +222,7 @@ int KvtNcIfInit(void) {
     }
     if (RereadParameterFile() != 0) return step_failed(kStepParameterFiles);
     state().selection_clear_requested = 1;
+    sampling_items().clear();
     WriteTraceLine("<-- KvtNcInit - fin()\n");
     return kOk;
 }

@@ -7,6 +7,7 @@
 #include "kvtif/messages.h"
 #include "kvtif/nc_items.h"
 #include "kvtif/parameter_files.h"
+#include "kvtif/sampling_items.h"
 #include "kvtif/state.h"
 #include "kvtif/trace_log.h"
 
@@ -125,6 +126,7 @@ int read_layout() {
     state().selected_system = 0;
     state().selection_clear_requested = 1;
     state().sampling_kind = 0;
+    reset_sampling_configuration();
 
     if (register_messages() != 0) return kFailed;
     if (const int r = ReadNcParameterFile(); r != 0) return fail(r);

@@ -522,6 +522,7 @@ int NcLoadProgramForTimeSeries(const char* program_file, int option, int value10
         if (s.time_out) break;
         CreateNcOperationMode(bit0);
         CreateNcOperationCondition(bit0);
+        if (!s.time_out) SamplingGetSmpTimer(nullptr, nullptr, 1);
     }
     kill_timer(wait_timer);
     kill_timer(manual_timer);

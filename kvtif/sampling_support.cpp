@@ -33,6 +33,12 @@ void limit_sampling_count(int* count) {
     if (*count > limit) *count = limit;
 }
 
+int sampling_capacity(int count) {
+    if (count < 1) return 0;
+    const int model = state().model_code;
+    return ((model == 11 || model == 14) ? 0xA0000 : 0x140000) / count;
+}
+
 void transfer_retry_count(int* count) {
     const char* ini = paths().kvt_ini.c_str();
     char value[32] = {};
