@@ -64,6 +64,8 @@ CDrawGraph* plugin_graphs() {
 }
 
 bool zoom_on() { return (model::host_hooks().GetToolMode() & kToolZoomBit) != 0; }
+
+// Whether two graphs hold the same plots, point for point.
 bool same_plots(const CGraphData& a, const CGraphData& b) {
     if (a.GetPlotCount() != b.GetPlotCount()) return false;
     for (int p = 0; p < a.GetPlotCount(); ++p) {
