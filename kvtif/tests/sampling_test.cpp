@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kvtif/sampling_items.h"
 #include "kvtif/state.h"
 #include "kvtif/tests/kvtif_fixture.h"
+#include "sim/zpk_server.h"
 
 namespace {
 
@@ -212,13 +215,52 @@ INSTANTIATE_TEST_SUITE_P(
                     {{1, 0x1503}}, {1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Sampling, DurationDecidesTheMultiplierAndTheSampleCount) {
+// The NC's base period decides the multiplier of a duration (ordinary
+// configuration) or of a period (measurement configuration).
+struct PeriodCase {
+    int base_code;
+    int long_run_multiplier;     // 10,000 s, or the refusal of the base period
+    int measurement_multiplier;  // 5 ms
+    friend void PrintTo(const PeriodCase& c, std::ostream* os) { *os << "base code " << c.base_code; }
+};
+
+class SamplingPeriods : public Sampling, public ::testing::WithParamInterface<PeriodCase> {
+protected:
+    static sim::MachineSpec with_base(int code) {
+        sim::MachineSpec spec = machine();
+        spec.base_period_code = code;
+        return spec;
+    }
+    SamplingPeriods() : Sampling(with_base(GetParam().base_code)) {}
+};
+
+TEST_P(SamplingPeriods, SetTheMultiplierOfTheBasePeriod) {
+    const PeriodCase& c = GetParam();
     // 10,000 s over 0x140000 values is 4.3 ticks of 16/9 ms a value.
-    ASSERT_EQ(configure_axes({0}, {0}, 10000.0), 0);
-    EXPECT_EQ(smp(kMultiplier), 5);
-    ASSERT_EQ(configure_axes({0}, {0}, 1e7), 0);
-    EXPECT_EQ(smp(kMultiplier), 255);
+    const int r = configure_axes({0}, {0}, 10000.0);
+    if (c.long_run_multiplier < 0) {
+        EXPECT_EQ(r, -1);
+        EXPECT_EQ(smp(kMultiplier), kUntouched);
+    } else {
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(smp(kMultiplier), c.long_run_multiplier);
+        ASSERT_EQ(configure_axes({0}, {0}, 1e7), 0);
+        EXPECT_EQ(smp(kMultiplier), 255);
+    }
+    int systems[] = {0};
+    int axes[] = {0};
+    int targets[] = {32};
+    int flags[] = {1};
+    const double period_ms = 5.0;
+    ASSERT_EQ(lib->fn<MesFn>("SamplingSetSamplingConfigurationForMes")(systems, axes, targets, flags, 1, 0,
+                                                                        &period_ms, 0, 0, 0, 0),
+              0);
+    EXPECT_EQ(smp(kMultiplier), c.measurement_multiplier);
 }
+
+INSTANTIATE_TEST_SUITE_P(BaseCodes, SamplingPeriods,
+                         ::testing::Values(PeriodCase{6, 10, 6}, PeriodCase{7, 5, 3}, PeriodCase{8, -1, 2}),
+                         [](const auto& info) { return "Code" + std::to_string(info.param.base_code); });
 
 TEST_F(Sampling, RefusedConfigurationsStopAtTheirStep) {
     // Five or seven signals: refused once the set-up word is written.
@@ -586,6 +628,80 @@ TEST_F(MeasurementSampling, CallsThatDoNotFitThePositionTablesAreRefused) {
     EXPECT_EQ(configure_mes({0}, {0}, {255}, 1.0), -1);
     EXPECT_EQ(configure_mes({0}, {5}, {32}, 1.0), -1);
     EXPECT_EQ(smp(kSetUpWord), kUntouched);
+}
+
+}  // namespace
+
+namespace {
+
+// Controller type 1: the same configurations through ZpkLink, with the
+// per-signal words of the wide selection.
+class TcpSampling : public KvtifOnSimulatedNc {
+protected:
+    static sim::MachineSpec tcp() {
+        sim::MachineSpec spec = machine();
+        spec.controller_type = 1;
+        return spec;
+    }
+    TcpSampling() : KvtifOnSimulatedNc(tcp()), zpk_server(nc) {}
+    void SetUp() override {
+        KvtifOnSimulatedNc::SetUp();
+        // The controller's port is shared by the test programs: wait for it.
+        std::string error;
+        bool started = false;
+        for (int attempt = 0; attempt < 300 && !started; ++attempt) {
+            started = zpk_server.start(64758, error);
+            if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_TRUE(started) << error;
+        load();
+        ASSERT_EQ(init_and_target(), 0);
+    }
+    void TearDown() override {
+        KvtifOnSimulatedNc::TearDown();
+        zpk_server.stop();
+    }
+    std::string settings() const override {
+        return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R31\r\nTCP1=127.0.0.1,64758\r\n"
+               "[LogSetting]\r\nOutputLog=1\r\nOutputline=15000\r\n";
+    }
+    long long item(int system, int axis, int major, int minor) {
+        sim::Datum d;
+        EXPECT_EQ(nc.get_data(system, axis, major, minor, 3, d), 0);
+        return d.number;
+    }
+    void set_item(int system, int axis, int major, int minor, long long value) {
+        ASSERT_EQ(nc.set_data(system, axis, major, minor, 3, sim::Datum::of(value)), 0);
+    }
+    sim::ZpkServer zpk_server;
+};
+
+TEST_F(TcpSampling, ConfigurationsWriteTheControllersClasses) {
+    int systems[] = {0, 0};
+    int axes[] = {1, 1};
+    int flags[] = {1, 1};
+    int current_feedback[] = {0};
+    const double seconds = 1.0;
+    ASSERT_EQ(lib->fn<ConfigFn>("SamplingSetSamplingConfiguration")(systems, axes, current_feedback, flags, 1,
+                                                                     &seconds, 0),
+              0);
+    EXPECT_EQ(item(0, 0, 1, 31141), 0x4000002);
+    EXPECT_EQ(item(1, 2, 27, 22200), 0x1501);
+    EXPECT_EQ(item(1, 2, 27, 22199), 1);
+    EXPECT_EQ(item(0, 0, 1, 31103), 1);
+
+    // Measurement: the wide word of each value is cleared with its per-signal word.
+    set_item(0, 0, 1, 31221, kUntouched);
+    set_item(0, 0, 1, 31222, kUntouched);
+    int targets[] = {34, 65};
+    const double period_ms = 1.0;
+    ASSERT_EQ(lib->fn<MesFn>("SamplingSetSamplingConfigurationForMes")(systems, axes, targets, flags, 2, 0,
+                                                                        &period_ms, 0, 0, 0, 0),
+              0);
+    EXPECT_EQ(item(0, 0, 1, 31221), 0);
+    EXPECT_EQ(item(0, 0, 1, 31222), 0);
+    EXPECT_EQ(item(0, 0, 1, 31141), 0x1010002);
+    EXPECT_EQ(item(0, 0, 1, 31121), 2 * 256 + 65);
 }
 
 }  // namespace
