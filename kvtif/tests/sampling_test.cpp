@@ -543,6 +543,29 @@ TEST_F(Sampling, SamplingTimerCountsTheFullPassesOfARing) {
     EXPECT_EQ(lib->call("SamplingStop"), 0);
 }
 
+TEST_F(Sampling, TimeSeriesWaitKeepsTheSamplingTimerCurrent) {
+    // One block of 1024 values, one a line every 1.78 ms: 1.82 s in all.
+    int systems[] = {0};
+    int axes[] = {0};
+    int targets[] = {32};
+    int flags[] = {1};
+    const double period_ms = 1.0;
+    ASSERT_EQ(lib->fn<MesFn>("SamplingSetSamplingConfigurationForMes")(systems, axes, targets, flags, 1, 0,
+                                                                        &period_ms, 0, 0, 0, 1),
+              0);
+    int elapsed = -1, remaining = -1;
+    ASSERT_EQ(lib->fn<int (*)(int*, int*)>("GetSmplingTimer")(&elapsed, &remaining), 0);
+    EXPECT_EQ(remaining, 0);
+    // A manual start: the wait ends 3 s later.
+    const int manual = 1;
+    ASSERT_EQ(lib->fn<int (*)(const int*)>("SetSmpManualStartFlg")(&manual), 0);
+    lib->fn<int (*)(const char*, int, int, int, int, const char*)>("NcLoadProgramForTimeSeries")(
+        program_file().c_str(), 1, 0, 0, 0, "");
+    ASSERT_EQ(lib->fn<int (*)(int*, int*)>("GetSmplingTimer")(&elapsed, &remaining), 0);
+    EXPECT_EQ(elapsed, 0);
+    EXPECT_EQ(remaining, 2);
+}
+
 TEST_F(Sampling, NonSamplingTargetChoosesThePartSystemTheRunWatches) {
     auto target = lib->fn<int (*)(int*, int*)>("NonSamplingSetTarget");
     int system = 0, axis = 2, bad_axis = 3, bad_system = 9;
