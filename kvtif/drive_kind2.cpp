@@ -249,11 +249,14 @@ int injection_point(int system, int axis, int position) {
     return write_register(system, axis, kRegInjectionPoint, position + 1);
 }
 
+// The drive factor is an amplifier item: on controller type 0 a part
+// system's axis is addressed by its plain serial number, NC-wide, as the
+// amplifier's other items are.
 int conversion_factor(int system, int axis, int, double* factor) {
     drive::KindScope kind(system);
     int sw = system_word(system), aw = axis_word(axis);
     if (state().controller_type == kControllerR5qt && layout().system_kind[system] == kSystemKindNc) {
-        sw = 1;
+        sw = 0;
         aw = drive::plain_serial(system, axis) + 1;
     }
     int value = 0;

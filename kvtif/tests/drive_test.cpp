@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kvtif/drive_operations.h"
@@ -155,7 +156,7 @@ constexpr int kSpindleSystem = 2;
 
 class Drives : public KvtifOnSimulatedNc {
 protected:
-    Drives() : KvtifOnSimulatedNc(drive_machine()) {}
+    explicit Drives(sim::MachineSpec spec = drive_machine()) : KvtifOnSimulatedNc(std::move(spec)) {}
 
     void SetUp() override {
         KvtifOnSimulatedNc::SetUp();
@@ -731,11 +732,11 @@ TEST_F(Drives, Kind2FactorIsTheSignedLowHalfOfItem10) {
         int raw;
         double factor;
     };
-    // Part system axes are read at part-system word 1, axis word plain serial + 1.
+    // Part system axes are read NC-wide at their plain serial number + 1.
     for (const Case c : {Case{2048, 2048.0}, Case{0x1FFFE, -2.0}, Case{0x10000, 1.0}}) {
         recorder().answer = [&](const ItemCall& call, std::int32_t& value, int& result) {
             if (call.major != 59 || call.minor != 209) return false;
-            EXPECT_EQ(call.system, 1);
+            EXPECT_EQ(call.system, 0);
             EXPECT_EQ(call.axis, 2);
             value = c.raw;
             result = 0;
@@ -902,6 +903,32 @@ TEST_F(Drives, LinesAreUnpackedInTheFormOfTheAxissDrive) {
     EXPECT_EQ(std::memcmp(out, first, 8), 0);
     EXPECT_EQ(out[8], 0xFF);
     EXPECT_EQ(out[12], 0);
+}
+
+// A second part system: its axes' drive factors are those of their own amplifiers.
+class TwoSystemDrives : public Drives {
+protected:
+    TwoSystemDrives() : Drives(two_systems()) {}
+    static sim::MachineSpec two_systems() {
+        sim::MachineSpec spec = drive_machine();
+        sim::SystemSpec second = spec.systems.at(0);
+        second.axes.resize(2);
+        for (std::size_t j = 0; j < 2; ++j) {
+            second.axes[j].name = std::string(1, static_cast<char>('A' + j));
+            second.axes[j].drive_kind = 2;
+            second.axes[j].drive_factor = 3000 + static_cast<int>(j);
+        }
+        spec.systems.push_back(second);
+        return spec;
+    }
+};
+
+TEST_F(TwoSystemDrives, FactorOfASecondPartSystemsAxisIsItsOwn) {
+    for (int axis : {0, 1}) {
+        double factor = 0.0;
+        ASSERT_EQ(kvtif::DriveConversionFactor(1, axis, 0, &factor), 0);
+        EXPECT_EQ(factor, 3000.0 + axis);
+    }
 }
 
 // --- measurement sampling units ------------------------------------------------
