@@ -243,15 +243,22 @@ void CGraphView::CaptureWindowDib(std::vector<std::uint8_t>& block, bool bottomU
     }
     if (frame != nullptr && frame->GetMemoView() != nullptr) frame->GetMemoView()->PrintMemo();
     if (frame != nullptr && frame->GetTextView() != nullptr && graph::host_services().IsTimeMode()) {
-        // The text as the view shows it, copied into the text area.
-        CBitmap text;
-        text.CreateCompatibleBitmap(nullptr, textArea.Width() > 0 ? textArea.Width() : 1,
-                                    textArea.Height() > 0 ? textArea.Height() : 1);
+        // The whole text drawn as the view draws it, and the part scrolled
+        // into view copied into the text area.
+        CTextView& textView = *frame->GetTextView();
+        const CRect client = textView.GetClientRectangle();
+        const CRect content = textView.GetDrawArea();
+        const int wholeWidth = std::max(1, std::max(client.Width(), content.Width() + 2));
+        const int wholeHeight = std::max(1, std::max(client.Height(), content.Height()));
+        CBitmap whole;
+        whole.CreateCompatibleBitmap(nullptr, wholeWidth, wholeHeight);
         CDC textDC;
         textDC.CreateCompatibleDC(nullptr);
-        CBitmap* oldText = textDC.SelectObject(&text);
-        frame->GetTextView()->DrawTimeText(&textDC, CRect(0, 0, textArea.Width(), textArea.Height()), false);
-        dc.BitBlt(textArea.left, textArea.top, textArea.Width(), textArea.Height(), &textDC, 0, 0, SRCCOPY);
+        CBitmap* oldText = textDC.SelectObject(&whole);
+        textDC.FillSolidRect(0, 0, wholeWidth, wholeHeight, RGB(255, 255, 255));
+        textView.DrawTimeText(&textDC, content, false);
+        const CPoint offset = textView.GetScrollOffset();
+        dc.BitBlt(textArea.left, textArea.top, textArea.Width(), textArea.Height(), &textDC, offset.x, offset.y, SRCCOPY);
         textDC.SelectObject(oldText);
     }
     if (app != nullptr) app->GetPlugin().RedrawGraph();

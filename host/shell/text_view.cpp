@@ -62,7 +62,7 @@ void CTextView::OnDraw() {
     OnUpdate();
     const CRect client = GetClientRectangle();
     m_iScrollPos = m_pVBar->isHidden() ? 0 : m_pVBar->value();
-    const CRect area = m_rcExtent.IsRectEmpty() ? client : m_rcExtent;
+    const CRect area = GetDrawArea();
     FitBitmap(std::max(1, std::max(client.Width(), area.Width() + 2)), std::max(1, std::max(client.Height(), area.Height())));
     CDC* dc = GetDC();
     if (dc == nullptr) return;
@@ -79,6 +79,12 @@ CRect CTextView::GetClientRectangle() const {
 }
 
 CRect CTextView::GetTextExtent() const { return TextExtent(GetClientRectangle()); }
+
+CRect CTextView::GetDrawArea() const { return m_rcExtent.IsRectEmpty() ? GetClientRectangle() : m_rcExtent; }
+
+CPoint CTextView::GetScrollOffset() const {
+    return CPoint(m_pHBar->isHidden() ? 0 : m_pHBar->value(), m_pVBar->isHidden() ? 0 : m_pVBar->value());
+}
 
 CRect CTextView::TextExtent(const CRect& client) const {
     CTextViewData* data = shell::document_link().GetTextViewData();
@@ -269,7 +275,6 @@ void CTextView::paintEvent(QPaintEvent*) {
     const CRect client = GetClientRectangle();
     painter.setClipRect(0, 0, client.Width(), client.Height());
     painter.fillRect(0, 0, client.Width(), client.Height(), Qt::white);
-    const int x = m_pHBar->isHidden() ? 0 : m_pHBar->value();
-    const int y = m_pVBar->isHidden() ? 0 : m_pVBar->value();
-    painter.drawImage(-x, -y, platform::qt::bitmap_image(m_Bitmap));
+    const CPoint offset = GetScrollOffset();
+    painter.drawImage(-offset.x, -offset.y, platform::qt::bitmap_image(m_Bitmap));
 }

@@ -32,6 +32,12 @@ public:
     QScrollBar* GetVerticalScrollBar() const { return m_pVBar; }
     QScrollBar* GetHorizontalScrollBar() const { return m_pHBar; }
 
+    // The area the time mode's lines are drawn in: the text extent, or the
+    // client area while there is none.
+    CRect GetDrawArea() const;
+    // How far the text is scrolled: the shown bars' positions.
+    CPoint GetScrollOffset() const;
+
     // The client area leaves out the scroll bars that are shown.
     CRect GetClientRectangle() const override;
     void InvalidateWindow() override { update(); }

@@ -444,6 +444,57 @@ TEST(TextView, TimeModeListsTheWavesAndSelectsOneByItsLines) {
     shell::set_document_link(nullptr);
 }
 
+TEST(TextView, AnImageOfTheWindowShowsTheTextAsScrolledIntoView) {
+    shell_test::app();
+    TimeText text;
+    shell::set_document_link(&text);
+    ASSERT_TRUE(CKVTCommonData::m_lpcKvtCommData.ChangeGraphMode(1));
+    shell_test::ProgramFolder program;
+    // Graphs for the head lines' colours, no text of the plug-in's own.
+    program.add_plugin("GraphsOnly.pin", "pin/GraphsOnly.pin");
+    CKVTApp app;
+    auto frame = std::make_unique<CMainFrame>(app);
+    frame->resize(900, 500);
+    frame->show();
+    QApplication::processEvents();
+    app.GetPlugin().ScanPlugins();
+    app.GetPlugin().StartPlugin(32772, &graph::global_info());
+    // A short text pane, so that the text scrolls; scrolled to its end.
+    CQVRightSplitterWnd& right = *frame->GetRightSplitter();
+    right.setSizes({40, right.height() - 40 - right.handleWidth()});
+    QApplication::processEvents();
+    CTextView& view = *frame->GetTextView();
+    view.OnDraw();
+    QScrollBar& bar = *view.GetVerticalScrollBar();
+    ASSERT_FALSE(bar.isHidden());
+    ASSERT_GT(bar.maximum(), 0);
+    bar.setValue(bar.maximum());
+    const CRect client = view.GetClientRectangle();
+    const QImage shown = view.grab(QRect(0, 0, client.Width(), client.Height())).toImage();
+
+    std::vector<std::uint8_t> block;
+    frame->GetGraphView()->CaptureWindowDib(block, false);
+    const int width = static_cast<int>(block[18] | block[19] << 8 | block[20] << 16 | block[21] << 24);
+    const int stride = (width * 3 + 3) & ~3;
+    const CRect graphArea = frame->GetGraphView()->GetClientRectangle();
+    const int left = graphArea.right + 10, top = graphArea.top + 10;
+    int differing = 0;
+    for (int y = 0; y < client.Height(); ++y) {
+        for (int x = 0; x < client.Width(); ++x) {
+            const std::size_t at = 54 + static_cast<std::size_t>((top + y) * stride + (left + x) * 3);
+            const QRgb expected = shown.pixel(x, y);
+            if (block[at] != qBlue(expected) || block[at + 1] != qGreen(expected) || block[at + 2] != qRed(expected)) {
+                ++differing;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    frame.reset();
+    app.GetPlugin().FreePlugin();
+    ASSERT_TRUE(CKVTCommonData::m_lpcKvtCommData.ChangeGraphMode(0));
+    shell::set_document_link(nullptr);
+}
+
 TEST(TextView, ScrollBarsAppearOnlyForTheDirectionThatOverflows) {
     shell_test::app();
     TimeText text;

@@ -3,6 +3,7 @@
 //   PLUGIN_NAME         the display name
 //   PLUGIN_LEVEL        what GetUserLevelIF returns (absent: no such export)
 //   PLUGIN_FILLS        StartIF fills two graphs and a text
+//   PLUGIN_NO_TEXT      ... the graphs only
 //   PLUGIN_LAUNCHER     StartIF hands a measurement over (ProbeHub.ini, timer 2)
 //   PLUGIN_MEASUREMENT  StartIF counts its runs and may report a cancel
 //   PLUGIN_STATUS       StartIF writes the host's status bar from a worker
@@ -66,10 +67,12 @@ void fill() {
         graph.m_AxisY.SetMaxValue(3.0);
         container().AddGraphInfo(graph, region);
     }
+#ifndef PLUGIN_NO_TEXT
     CTextInfo text;
     text.AddSTR("test text line 1");
     text.AddSTR("test text line 2");
     container().SetTextInfo(text);
+#endif
 }
 #endif
 
