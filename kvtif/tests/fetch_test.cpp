@@ -3,7 +3,9 @@
 // drive kind, decoding sets), and the fetch exports on the simulated NC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -12,6 +14,7 @@
 
 #include "kvtif/sampled_lines.h"
 #include "kvtif/tests/sampled_fixture.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "sim/servo_axis.h"
 
@@ -415,6 +418,155 @@ TEST_F(Fetch, ReadsTheNcFileThroughAPrivateCopyItRemoves) {
     // Without the NC's file the fetch fails.
     ASSERT_EQ(nc.remove_file("M01:\\LOG\\NCSAMP.CSV"), 0);
     EXPECT_EQ(fetch(2, 10).code, -1);
+}
+
+// Round trips through the simulated NC's own sampling: the NC records the
+// plant's signals into its file, the library decodes them back. Every
+// decoded sample must equal the signal of one servo period, the periods a
+// sampling period apart, within the raw value's resolution.
+class RoundTrip : public Fetch {
+protected:
+    void SetUp() override {
+        Fetch::SetUp();
+        nc.set_sample_hook([this](long long, const std::vector<sim::ServoSignals>& axes, const sim::ServoSignals&) {
+            std::lock_guard lock(m_mutex);
+            m_ticks.push_back(axes);
+        });
+    }
+    void TearDown() override {
+        nc.set_sample_hook(nullptr);
+        Fetch::TearDown();
+    }
+    // One ordinary run of `seconds` with the test program; the fetch after it.
+    Result run(const std::vector<int>& targets, double seconds) {
+        EXPECT_EQ(configure(targets), 0);
+        EXPECT_EQ(lib->fn<int (*)(double)>("SamplingReadyToStart")(seconds), 0);
+        EXPECT_EQ(lib->fn<int (*)(const char*, int)>("NcLoadProgram")(program_file().c_str(), 1), 0);
+        int status = 7;
+        for (int i = 0; i < 40 && status != 0; ++i) {
+            EXPECT_EQ(lib->fn<int (*)(int*)>("SamplingGetStatus")(&status), 0);
+            if (status != 0) Sleep(100);
+        }
+        EXPECT_EQ(status, 0);
+        return fetch(static_cast<int>(targets.size()), 4096);
+    }
+    // An M-sequence run on a dwell program that the operator starts when
+    // asked to; `configure` makes the library's calls up to the start.
+    template <typename F> void start_msequence(F configure) {
+        nc.set_auto_operator(false);
+        ASSERT_EQ(nc.put_file("M01:\\PRG\\USER\\1", "(smptime=1)\r\nG04 X3.\r\nM30\r\n%"), 0);
+        ASSERT_EQ(nc.select_program(1, "M01:\\PRG\\USER\\1"), 0);
+        nc.set_mode(1, sim::kModeMem);
+        ASSERT_EQ(lib->call("KvtStartAdjustment"), 0);
+        ASSERT_EQ(lib->fn<int (*)(int, int, int)>("MsigSetGain")(0, 0, 300), 0);
+        configure();
+        pump();
+        ASSERT_EQ(posted.count("KVTIF_MSG_WAITCYCLE"), 1);
+        nc.press_cycle_start(1);
+        int status = 7;
+        for (int i = 0; i < 60 && status != 0; ++i) {
+            ASSERT_EQ(lib->fn<int (*)(int*)>("SamplingGetStatus")(&status), 0);
+            if (status != 0) Sleep(100);
+        }
+        ASSERT_EQ(status, 0);
+    }
+    using Axes = std::vector<sim::ServoSignals>;   // plain serial order
+    using Signal = double (*)(const Axes&, double scale);
+    // The servo period of the first sample, or -1 when no alignment of the
+    // recorded periods gives every sample of every channel.
+    long aligned(const Result& r, const std::vector<Signal>& signals, const std::vector<double>& scales,
+                 const std::vector<double>& resolutions) {
+        std::lock_guard lock(m_mutex);
+        const long stride = std::lround(r.period / (2.0 / 9000.0));
+        for (long o = 0; o + stride * (r.samples - 1) < static_cast<long>(m_ticks.size()); ++o) {
+            bool all = true;
+            for (int k = 0; all && k < r.samples; ++k) {
+                const Axes& at = m_ticks[static_cast<std::size_t>(o + stride * k)];
+                for (std::size_t c = 0; all && c < signals.size(); ++c)
+                    all = std::abs(r.data[c][static_cast<std::size_t>(k)] - signals[c](at, scales[c])) <= resolutions[c];
+            }
+            if (all) return o;
+        }
+        return -1;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Axes> m_ticks;
+};
+
+TEST_F(RoundTrip, PositionCommandAndDroopInMillimetres) {
+    const Result r = run({33, 34}, 0.2);
+    ASSERT_EQ(r.code, 0);
+    ASSERT_GT(r.samples, 50);
+    const double half = 0.5 / 2e7;
+    EXPECT_GE(aligned(r, {[](const Axes& a, double) { return a[0].position_command; },
+                          [](const Axes& a, double) { return a[0].droop; }},
+                      {1, 1}, {half, half}),
+              0);
+    // The program moves the axis by 1 mm within the recording.
+    const auto command = r.column(0);
+    EXPECT_NEAR(*std::max_element(command.begin(), command.end()) - command.front(), 1.0, 1e-6);
+}
+
+TEST_F(RoundTrip, CurrentAndSpeedFeedbackFromTheirSharedValue) {
+    const Result r = run({0, 16}, 0.2);
+    ASSERT_EQ(r.code, 0);
+    ASSERT_GT(r.samples, 50);
+    const double per_raw = feed_per_raw();
+    const double mm_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
+    EXPECT_GE(aligned(r, {[](const Axes& a, double) { return a[0].current_feedback; },
+                          [](const Axes& a, double turn) { return a[0].speed_feedback / 60.0 * turn; }},
+                      {1, mm_per_turn}, {0.5 * kFactor / 65536.0 + 1e-12, 0.5 * per_raw + 1e-12}),
+              0);
+    const auto speed = r.column(1);
+    EXPECT_GT(*std::max_element(speed.begin(), speed.end()), 1.0);   // the move is in the recording
+}
+
+TEST_F(RoundTrip, MsequenceSamplesOfSpeedAndCurrentFeedback) {
+    start_msequence([this] {
+        ASSERT_EQ(lib->fn<int (*)(int, int, int, int)>("MsigAdd")(0, 0, 0, 4096), 0);   // speed and current feedback
+    });
+    const Result r = fetch(2, 8192);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.samples, 2048);   // one block of 1024 values, four samples each, two channels
+    EXPECT_NEAR(r.period, 2 * 2.0 / 9000.0, 1e-15);
+    const double mm_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
+    EXPECT_GE(aligned(r, {[](const Axes& a, double turn) { return a[0].speed_feedback / 60.0 * turn; },
+                          [](const Axes& a, double) { return a[0].current_feedback; }},
+                      {mm_per_turn, 1}, {0.5 * feed_per_raw() + 1e-12, 0.5 * kFactor / 65536.0 + 1e-12}),
+              0);
+    const auto speed = r.column(0);
+    EXPECT_GT(*std::max_element(speed.begin(), speed.end()), 0.0);   // the excitation moves the axis
+    EXPECT_LT(*std::min_element(speed.begin(), speed.end()), 0.0);
+}
+
+TEST_F(RoundTrip, MsequenceOfATandemPairCarriesTheSlavesSamples) {
+    start_msequence([this] {
+        auto set = lib->fn<int (*)(int, int, int)>("MsigSetNumberOfData");
+        auto address = lib->fn<int (*)(int, int, const int*, int, int)>("MsigSetSamplingAddress");
+        const int targets[] = {16, 0};
+        ASSERT_EQ(set(0, 0, 4096), 0);
+        ASSERT_EQ(address(0, 0, targets, 2, 0), 0);
+        ASSERT_EQ(address(0, 1, targets, 2, 1), 0);
+        ASSERT_EQ(lib->fn<int (*)(int, int, int)>("MsigAddStart")(0, 0, 2), 0);   // slave: plain serial 1, + 1
+    });
+    const Result r = fetch(4, 8192);
+    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.channels, 4);
+    EXPECT_GT(r.samples, 1000);
+    const double mm_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
+    // The slave keeps the simulated NC's default current factor.
+    const double speed = 0.5 * feed_per_raw() + 1e-12, current = 0.5 * kFactor / 65536.0 + 1e-12,
+                 slave_current = 0.5 * 2048 / 65536.0 + 1e-12;
+    EXPECT_GE(aligned(r, {[](const Axes& a, double turn) { return a[0].speed_feedback / 60.0 * turn; },
+                          [](const Axes& a, double) { return a[0].current_feedback; },
+                          [](const Axes& a, double turn) { return a[1].speed_feedback / 60.0 * turn; },
+                          [](const Axes& a, double) { return a[1].current_feedback; }},
+                      {mm_per_turn, 1, mm_per_turn, 1}, {speed, current, speed, slave_current}),
+              0);
+    const auto slave = r.column(3);
+    EXPECT_GT(std::count_if(slave.begin(), slave.end(), [](double v) { return v != 0; }), 0);
 }
 
 // Set-up reads the conversion constants of every present axis.
