@@ -382,7 +382,6 @@ namespace directories {
 void CloseAll() {
     const std::lock_guard<std::mutex> guard(g_listings);
     for (Listing& listing : g_own) Discard(listing);
-    for (Listing& listing : g_channel) Discard(listing);
 }
 }  // namespace directories
 

@@ -6,7 +6,8 @@
 // and without a caller's channel.
 namespace zpklink::directories {
 
-// Closes and deletes every open listing (the last socket stop).
+// Closes and deletes every listing of the calls without a channel (the last
+// socket stop, which closes the machines' connections as well).
 void CloseAll();
 
 }  // namespace zpklink::directories

@@ -2,6 +2,7 @@
 // The NC's tool-life groups and tools: one command frame each.
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "zpklink/exchange.h"
 #include "zpklink/result_codes.h"
@@ -32,7 +33,9 @@ constexpr CallCodes kGroupCodes{code::kSelectNotFound, code::kToolGroupNotTcp};
 constexpr CallCodes kToolCodes{code::kSelectNotFound, code::kToolNotTcp};
 
 // Offset 32 carries the part system, then the command's i32 fields.
-FillRequest Fields(std::uint16_t command, std::uint16_t length, unsigned address, std::initializer_list<int> values) {
+FillRequest Fields(std::uint16_t command, std::uint16_t length, unsigned address, std::initializer_list<int> list) {
+    // The list's own array lives only as long as the call that made it.
+    const std::vector<int> values(list);
     return [=](frame::Frame& request) {
         request.Begin(command, length);
         request.PutI32(32, SystemOf(address));
