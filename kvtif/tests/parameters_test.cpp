@@ -56,7 +56,6 @@ sim::AxisSpec axis_like(const sim::AxisSpec& model, const char* name, bool exclu
     sim::AxisSpec axis = model;
     axis.name = name;
     axis.params["exclude"] = sim::ParamSpec{excluded ? "1" : "0"};
-    axis.drive_kind = 0;  // these tests need no drive registers
     return axis;
 }
 
