@@ -303,7 +303,7 @@ sim::MachineSpec fetch_machine() {
 
 class Fetch : public SampledFileOnSimulatedNc {
 protected:
-    Fetch() : SampledFileOnSimulatedNc(fetch_machine()) {}
+    explicit Fetch(sim::MachineSpec spec = fetch_machine()) : SampledFileOnSimulatedNc(std::move(spec)) {}
     int configure(std::vector<int> targets) {
         std::vector<int> systems(targets.size(), 0), axes(targets.size(), 0), flags(targets.size(), 1);
         const double seconds = 1.0;
@@ -426,6 +426,7 @@ TEST_F(Fetch, ReadsTheNcFileThroughAPrivateCopyItRemoves) {
 // sampling period apart, within the raw value's resolution.
 class RoundTrip : public Fetch {
 protected:
+    using Fetch::Fetch;
     void SetUp() override {
         Fetch::SetUp();
         nc.set_sample_hook([this](long long, const std::vector<sim::ServoSignals>& axes, const sim::ServoSignals&) {
@@ -567,6 +568,52 @@ TEST_F(RoundTrip, MsequenceOfATandemPairCarriesTheSlavesSamples) {
               0);
     const auto slave = r.column(3);
     EXPECT_GT(std::count_if(slave.begin(), slave.end(), [](double v) { return v != 0; }), 0);
+}
+
+// The same with an item-programmed (kind 0) drive on the first axis.
+sim::MachineSpec kind0_machine() {
+    sim::MachineSpec spec = fetch_machine();
+    spec.systems.at(0).axes.at(0).drive_kind = 0;
+    return spec;
+}
+
+class RoundTripKind0 : public RoundTrip {
+protected:
+    RoundTripKind0() : RoundTrip(kind0_machine()) {}
+};
+
+TEST_F(RoundTripKind0, CurrentAsRawValueAndSpeedFeedbackInItsOwnCode) {
+    const Result r = run({0, 16}, 0.2);
+    ASSERT_EQ(r.code, 0);
+    ASSERT_GT(r.samples, 50);
+    const double per_raw = servo("PIT") / 6e6;   // code 5
+    const double mm_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
+    EXPECT_GE(aligned(r, {[](const Axes& a, double) { return a[0].current_feedback * 65536.0 / kFactor; },
+                          [](const Axes& a, double turn) { return a[0].speed_feedback / 60.0 * turn; }},
+                      {1, mm_per_turn}, {0.5 + 1e-9, 0.5 * per_raw + 1e-12}),
+              0);
+    const auto speed = r.column(1);
+    EXPECT_GT(*std::max_element(speed.begin(), speed.end()), 1.0);
+}
+
+TEST_F(RoundTripKind0, MsequenceWithSpeedFeedbackDeliversOneSetALine) {
+    start_msequence([this] {
+        const int targets[] = {16, 0};
+        ASSERT_EQ(lib->fn<int (*)(int, int, int)>("MsigSetNumberOfData")(0, 0, 4096), 0);
+        ASSERT_EQ(lib->fn<int (*)(int, int, int)>("MsigSetSamplingTimeExponent")(0, 0, 0), 0);
+        ASSERT_EQ(lib->fn<int (*)(int, int, const int*, int, int)>("MsigSetSamplingAddress")(0, 0, targets, 2, 0), 0);
+        ASSERT_EQ(lib->fn<int (*)(int, int, int)>("MsigAddStart")(0, 0, 0), 0);
+    });
+    const Result r = fetch(2, 8192);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.samples, 2048 / 3);   // two blocks of 1024 values, three drive items a line
+    EXPECT_NEAR(r.period, 2.0 / 9000.0, 1e-15);
+    const double per_raw = servo("PIT") / 6e6;
+    const double mm_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
+    EXPECT_GE(aligned(r, {[](const Axes& a, double turn) { return a[0].speed_feedback / 60.0 * turn; },
+                          [](const Axes& a, double) { return a[0].current_feedback * 65536.0 / kFactor; }},
+                      {mm_per_turn, 1}, {0.5 * per_raw + 1e-12, 0.5 + 1e-9}),
+              0);
 }
 
 // Set-up reads the conversion constants of every present axis.
