@@ -289,6 +289,7 @@ bool MatchesFilter(std::string_view line, std::string_view filter) {
 int ReadDirectoryAll(int machine, char* out, int size, const char* filter) {
     if (!IsHandle(nullptr, machine)) return code::kDirBadPath;
     if (out == nullptr || filter == nullptr) return code::kDirBadLine;
+    if (size <= 0) return code::kDirTooSmall;
     const std::lock_guard<std::mutex> guard(g_listings);
     Listing& listing = g_own[machine];
     if (listing.file == nullptr) return code::kDirNotOpen;
@@ -301,7 +302,7 @@ int ReadDirectoryAll(int machine, char* out, int size, const char* filter) {
         if (n == 0 && std::feof(listing.file)) break;
         if (!MatchesFilter(line, filter)) continue;
         const std::size_t length = static_cast<std::size_t>(n) + 2;
-        if (size <= 0 || total + length >= static_cast<std::size_t>(size)) return code::kDirTooSmall;
+        if (total + length >= static_cast<std::size_t>(size)) return code::kDirTooSmall;
         std::memcpy(out + total, line, static_cast<std::size_t>(n));
         std::memcpy(out + total + n, "\r\n", 3);
         total += length;

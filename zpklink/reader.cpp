@@ -135,7 +135,6 @@ void Reader::Run(ZpkConnection* connection) {
         return;
     }
     FrameTransport transport(connection->m_szAddress, static_cast<std::uint16_t>(port));
-    transport.SetTimeout(connection->m_dwRequestTimeout.load());
     {
         const std::lock_guard<std::mutex> handshake(m_handshake);
         std::memset(m_cache, 0, sizeof m_cache);
