@@ -2,9 +2,7 @@
 // the library, on the simulated NC.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,8 +18,6 @@
 namespace {
 
 using namespace kvtif_testing;
-
-constexpr double kNcBasePeriod = 0.2222222222222222;
 
 // Drive registers of the simulated amplifiers (kind 2), as the drive reads them.
 constexpr int kRegBasePeriod = 0x1000;
