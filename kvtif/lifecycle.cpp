@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kvtif/drive_operations.h"
 #include "kvtif/kvtif.h"
 #include "kvtif/messages.h"
 #include "kvtif/nc_items.h"
@@ -33,6 +34,7 @@ constexpr int kStepDevice = 0x100001;
 constexpr int kStepBaudrate = 0x100002;
 constexpr int kStepIoctl = 0x100003;
 constexpr int kStepLayout = 0x100004;
+constexpr int kStepDriveOperations = 0x100005;
 constexpr int kStepMeasurementUnits = 0x100006;
 constexpr int kStepConversions = 0x100007;
 constexpr int kStepParameterFiles = 0x100008;
@@ -48,29 +50,11 @@ struct ConnectionRecord {
     std::int32_t port;
 };
 
-// Measurement sampling units: the first N (N = spindles) take the generic
-// unit operations.
-struct MeasurementUnit {
-    std::int16_t state = 0;
-    std::int32_t flag = 1;
-    bool generic_operations = false;
-};
-constexpr int kMeasurementUnits = 7;
-MeasurementUnit g_units[kMeasurementUnits];
-
 CZPKLINK* g_link = nullptr;
 
 int step_failed(int code) {
     KVTIF_ERROR_CHECK(code);
     return code;
-}
-
-int reset_measurement_units() {
-    const int n = layout().spindle_count;
-    if (n < 0 || n > kMeasurementUnits) return kFailed;
-    for (auto& unit : g_units) unit = MeasurementUnit{};
-    for (int i = 0; i < n; ++i) g_units[i].generic_operations = true;
-    return kOk;
 }
 
 int hand_baud_rate() {
@@ -142,7 +126,8 @@ int set_up_link() {
     state().plc_support = 1;
     state().spindle_support = 1;
     if (read_layout() != 0) return step_failed(kStepLayout);
-    if (reset_measurement_units() != 0) return step_failed(kStepMeasurementUnits);
+    if (BuildDriveOperations() != 0) return step_failed(kStepDriveOperations);
+    if (ResetMeasurementUnits(layout().spindle_count) != 0) return step_failed(kStepMeasurementUnits);
     probe_support(plc_support, spindle_support);
     // The conversion constants are read under the working PLC-axis support,
     // which a failed read on the PLC-axis group turns off.
@@ -165,6 +150,9 @@ int restore_writes() {
 
     if (!(ct == kControllerR5qt && bit0 == 0 && state().pin_type == kPinTypeMeasureB)) {
         for (int i = 0; i < l.system_count; ++i) {
+            for (int j = 0; j < l.axis_count[i]; ++j) {
+                if (const int r = DriveEndAtQuit(i, j); r != 0) return r;
+            }
             select_system_kind(i);
             const int r = write_int(35, system_field(i), 0, 0);
             set_current_system_kind(kSystemKindNc);
