@@ -393,3 +393,42 @@ TEST_F(Files, AChannelCarriesShortBlocksForBinaryFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Files, TheLastSocketStopClosesAndDeletesOpenListings) {
+    nc.PutFile("M01:\\D\\1.PRG", "x");
+    WriteLocal(local / "a.prg", "x");
+    ASSERT_EQ(OpenDir(nullptr, "M01:\\D\\", 0), 1);
+    ASSERT_EQ(OpenDir(nullptr, local.c_str(), 0), 0);
+    EXPECT_TRUE(TempFilesLeft());
+    int unused = 0;
+    ASSERT_EQ(Ioctl(nullptr, 0, ZPK_IOCTL_STOP_SOCKETS, &unused), 0);
+    EXPECT_FALSE(TempFilesLeft());
+    char line[64];
+    EXPECT_EQ(ReadDir(nullptr, 1, line, sizeof line), code::kDirNotOpen);
+    EXPECT_EQ(ReadDir(nullptr, 0, line, sizeof line), code::kDirNotOpen);
+    ASSERT_EQ(Ioctl(nullptr, 0, ZPK_IOCTL_START_SOCKETS, &unused), 0);
+    EXPECT_EQ(OpenDir(nullptr, "M01:\\D\\", 0), 1) << "a fresh connection lists again";
+    EXPECT_EQ(CloseDir(nullptr, 1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Files, ACopyOverAnOpenedConnectionNeedsNoConfiguredMachine) {
+    auto open = module->Get<decltype(TcpOpen)>("TcpOpen");
+    auto close = module->Get<decltype(TcpClose)>("TcpClose");
+    auto copy = module->Get<decltype(TcpCopyFile)>("TcpCopyFile");
+    ZpkConnection* connection = open("127.0.0.1", nc.DataPort());
+    ASSERT_NE(connection, nullptr);
+    WriteLocal(local / "t.prg", "G04\r\n");
+    EXPECT_EQ(copy(connection, Local("t.prg").c_str(), "M05:\\PRG\\", 0), 0);
+    EXPECT_EQ(nc.GetFile("M05:\\PRG\\t.prg"), std::optional<std::string>("G04\r\n"));
+    EXPECT_EQ(copy(connection, "M05:\\PRG\\t.prg", "M06:\\PRG\\t.prg", 0), code::kCopyAcrossChannel);
+    EXPECT_EQ(copy(nullptr, Local("t.prg").c_str(), "M05:\\PRG\\", 0), code::kNoConnection);
+    EXPECT_EQ(close(connection), 0);
+}
+
+}  // namespace
