@@ -420,6 +420,60 @@ TEST_F(Fetch, ReadsTheNcFileThroughAPrivateCopyItRemoves) {
     EXPECT_EQ(fetch(2, 10).code, -1);
 }
 
+// The measurement fetch: the measurement configuration's positions, and in
+// mode 0 the wait for the plug-in's drawing.
+class MeasurementFetch : public Fetch {
+protected:
+    using MesConfigureFn = int (*)(int*, int*, const int*, const int*, int, int, const double*, int, int, int, int);
+    using MesFetchFn = int (*)(double**, int*, int*, double*, int);
+    int configure_for_measurement(std::vector<int> targets) {
+        std::vector<int> systems(targets.size(), 0), axes(targets.size(), 0), flags(targets.size(), 1);
+        const double period_ms = 1.0;
+        return lib->fn<MesConfigureFn>("SamplingSetSamplingConfigurationForMes")(
+            systems.data(), axes.data(), targets.data(), flags.data(), static_cast<int>(targets.size()), 0,
+            &period_ms, 0, 0, 0, 0);
+    }
+    Result fetch_for_measurement(int channels, int capacity, int mode) {
+        Result r;
+        r.data.assign(static_cast<std::size_t>(channels), std::vector<double>(static_cast<std::size_t>(capacity), -1.0));
+        std::vector<double*> buffers;
+        for (auto& d : r.data) buffers.push_back(d.data());
+        r.channels = channels;
+        r.samples = capacity;
+        r.code = lib->fn<MesFetchFn>("SamplingGetSampledDataForMes")(buffers.data(), &r.channels, &r.samples,
+                                                                     &r.period, mode);
+        return r;
+    }
+};
+
+TEST_F(MeasurementFetch, PositionsOfTheConfigurationInTheAxisUnit) {
+    ASSERT_EQ(configure_for_measurement({32, 34}), 0);
+    nc_file("4000000,-200\n-6000000,20\n", 2, 2);
+    const Result r = fetch_for_measurement(2, 10, 1);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.samples, 2);
+    EXPECT_EQ(r.column(0), (std::vector<double>{0.2, -0.3}));
+    EXPECT_EQ(r.column(1), (std::vector<double>{-200 / 2e7, 20 / 2e7}));
+    EXPECT_NEAR(r.period, 16.0 / 9000.0, 1e-12);   // 1 ms rounds up to one base period
+    pump();
+    EXPECT_EQ(posted.count("KVTIF_MSG_ANALYSIS"), 1);
+}
+
+TEST_F(MeasurementFetch, ModeZeroWaitsForTheDrawingAndEndsOnCancel) {
+    ASSERT_EQ(configure_for_measurement({32, 34}), 0);
+    nc_file("4000000,-200\n", 2, 1);
+    ASSERT_EQ(lib->call("RepCanceled"), 0);
+    EXPECT_EQ(fetch_for_measurement(2, 10, 0).code, -1);
+    int canceled = 1;
+    ASSERT_EQ(lib->fn<int (*)(int*)>("GetMesCanceledFlg")(&canceled), 0);
+    EXPECT_EQ(canceled, 0);   // the wait took the cancel
+
+    ASSERT_EQ(lib->fn<int (*)(int)>("RepDrawSmpData")(1), 0);
+    const Result r = fetch_for_measurement(2, 10, 0);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.column(0), (std::vector<double>{0.2}));
+}
+
 // Round trips through the simulated NC's own sampling: the NC records the
 // plant's signals into its file, the library decodes them back. Every
 // decoded sample must equal the signal of one servo period, the periods a

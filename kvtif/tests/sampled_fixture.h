@@ -1,7 +1,7 @@
 // kvtif/tests/sampled_fixture.h
 // The library on the simulated NC with a sampled-result file the test
-// writes: the NC's file is put in place, and the two counters the fetch
-// reads (values per line, values held) are answered by the test. The test
+// writes: the NC's file is put in place, and the counters the fetch
+// reads (values per line, values held or recorded) are answered by the test. The test
 // program exports its CtrlLink32 item calls so that the library reaches
 // them; every other call goes on to the real layer. The item writes of 32-bit
 // values are recorded. Include it in one source file of a test program.
@@ -25,6 +25,7 @@ struct NcCounters {
     std::mutex mutex;
     long long values_per_line = -1;   // item 14; -1 leaves it to the NC
     long long values_held = -1;       // item 36
+    long long values_recorded = -1;   // item 109
     std::vector<std::tuple<int, int, std::int32_t>> writes;   // (major, minor, value)
 };
 
@@ -51,6 +52,7 @@ extern "C" __attribute__((visibility("default"))) int kezGetData(int zero, uint3
         const long long answer = major != 74      ? -1
                                  : minor == 3     ? nc_counters().values_per_line
                                  : minor == 74    ? nc_counters().values_held
+                                 : minor == 100   ? nc_counters().values_recorded
                                                   : -1;
         if (answer >= 0) {
             *static_cast<std::int32_t*>(value) = static_cast<std::int32_t>(answer);
@@ -91,7 +93,7 @@ protected:
     void TearDown() override {
         {
             std::lock_guard lock(nc_counters().mutex);
-            nc_counters().values_per_line = nc_counters().values_held = -1;
+            nc_counters().values_per_line = nc_counters().values_held = nc_counters().values_recorded = -1;
         }
         KvtifOnSimulatedNc::TearDown();
     }
@@ -100,7 +102,7 @@ protected:
         ASSERT_EQ(nc.put_file("M01:\\LOG\\NCSAMP.CSV", text), 0);
         std::lock_guard lock(nc_counters().mutex);
         nc_counters().values_per_line = per_line;
-        nc_counters().values_held = static_cast<long long>(per_line) * lines;
+        nc_counters().values_held = nc_counters().values_recorded = static_cast<long long>(per_line) * lines;
     }
     void clear_writes() {
         std::lock_guard lock(nc_counters().mutex);
