@@ -378,8 +378,10 @@ Case{"AXISNAME", 2, "Z"}, Case{"AXISNAME", 0, "X"},
 
 TEST_F(AxisInformation, NcQueriesCheckTheSerialAxisFirst) {
     std::string text;
+    const auto before = trace().size();
     EXPECT_EQ(nc_info("TYPE", 4, text), 1) << "four axes in all, the excluded one counted";
     EXPECT_EQ(text, "untouched");
+    EXPECT_NE(trace().find("KVTIF.cpp(", before), std::string::npos) << trace().substr(before);
     EXPECT_EQ(nc_info("TYPE", -1, text), 1);
     EXPECT_EQ(lib->fn<int (*)(const char*, char*, int)>("NcGetInformation")(nullptr, nullptr, 0), 1);
     EXPECT_EQ(nc_info("NOSUCH", 0, text), -1);
