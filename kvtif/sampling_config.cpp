@@ -150,7 +150,12 @@ int write_selection(int i, int pattern, int target, int serial, int system, int 
             if (write_int(81, system_field(system), axis + 1, rule.mode_word) != 0)
                 return step_failed(kModeWordFailed);
         }
-        if (rule.done) sampling_configuration().pair_done = 1;
+        if (rule.done) {
+            // Each pair of pattern 7 skips its own partner: with a second axis the
+            // signals after its pair still need their set-up.
+            sampling_configuration().pair_done = 1;
+            if (pattern == 7) sampling_configuration().skip_latch = 0;
+        }
         return kOk;
     }
     return step_failed(kTargetRefused);

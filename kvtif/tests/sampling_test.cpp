@@ -212,7 +212,15 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"ThreeSignals", {0, 1, 1}, {1, 80, 34}, 3, {0x4000001, 0x1040002, 0x1010002}, {{1, 0x1501}},
                     {1, 2}},
         PatternCase{"FourSignals", {0, 0, 0, 0}, {80, 81, 34, 17}, 4, {0x1040001, 0x1030001, 0x1010001, 0x4000001},
-                    {{1, 0x1503}}, {1}}),
+                    {{1, 0x1503}}, {1}},
+        // Two axes, each with a current and speed pair and its position feedback.
+        PatternCase{"SixSignals",
+                    {0, 0, 0, 1, 1, 1},
+                    {1, 16, 32, 1, 16, 32},
+                    6,
+                    {0x4000001, kUntouched, 0x1000001, 0x4000002, kUntouched, 0x1000002},
+                    {{1, 0x1501}, {2, 0x1501}},
+                    {1, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The NC's base period decides the multiplier of a duration (ordinary
