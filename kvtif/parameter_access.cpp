@@ -79,10 +79,16 @@ int read_nc_parameter(int field, int axis, const ParameterAddress& row, void* va
     case kTypeInt16: std::memcpy(value, raw, 2); break;
     case kTypeInt32: std::memcpy(value, raw, 4); break;
     default: {
-        // The NC link answers a double request with a 32-bit integer.
-        std::int32_t number = 0;
-        std::memcpy(&number, raw, 4);
-        const double as_double = number;
+        // CtrlLink32 answers a double request with a 32-bit integer in the
+        // first four bytes; ZpkLink converts the value to a double itself.
+        double as_double = 0;
+        if (state().controller_type == kControllerR31) {
+            std::memcpy(&as_double, raw, sizeof as_double);
+        } else {
+            std::int32_t number = 0;
+            std::memcpy(&number, raw, 4);
+            as_double = number;
+        }
         std::memcpy(value, &as_double, sizeof as_double);
         break;
     }

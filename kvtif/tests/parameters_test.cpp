@@ -705,6 +705,11 @@ TEST_F(TcpParameters, ParametersUseTheClassesOfControllerType1) {
     char fwd_g[32] = {};
     EXPECT_EQ(fn<int (*)(int, int, const char*, void*, int)>("NcGetParameter")(1, 1, "FWD_G_G1", fwd_g, 16), 0);
     EXPECT_STREQ(fwd_g, "1500");
+    // A double read comes from the link as a double.
+    ASSERT_EQ(nc.set_data(1, 1, 2, 42003, 3, sim::Datum::of(7)), 0);
+    double smgst = -1;
+    EXPECT_EQ(fn<int (*)(int, int, const char*, void*, int)>("NcGetParameter")(0, 0, "SMGST", &smgst, 5), 0);
+    EXPECT_EQ(smgst, 7.0);
     // G1bF: the minor class of type 1 is not 40000 above type 0's.
     auto set = fn<int (*)(int, int, int, int, const char*, int)>("NcSetAccelerationParameter");
     EXPECT_EQ(set(0, 0, 0, 1, "MAX_SPEED", 2222), 0);
