@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "platform/clock.h"
 #include "sim/machine.h"
 #include "sim/nc.h"
+#include "sim/zpk_server.h"
 
 #include "kvtif/tests/kvtif_fixture.h"
 
@@ -1002,6 +1004,66 @@ TEST_F(DrivesOnLibrary, UnreadableDriveKindFailsTheSetUpStep) {
     load();
     EXPECT_EQ(lib->call("KvtNcIfInit"), 0x100005);
     EXPECT_NE(trace().find("ERROR_CHECK( 0x00100005 )"), std::string::npos);
+}
+
+// Controller type 1: the register read asks the drive once and reads the
+// answer again at every attempt.
+class TcpDrives : public KvtifOnSimulatedNc {
+protected:
+    static sim::MachineSpec tcp() {
+        sim::MachineSpec spec = machine();
+        spec.controller_type = 1;
+        return spec;
+    }
+    TcpDrives() : KvtifOnSimulatedNc(tcp()), zpk_server(nc) {}
+    void SetUp() override {
+        KvtifOnSimulatedNc::SetUp();
+        // The TCP controller's fixed ports may be held a moment by another test program.
+        std::string error;
+        bool started = false;
+        for (int attempt = 0; attempt < 300 && !(started = zpk_server.start(64758, error)); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(started) << error;
+    }
+    void TearDown() override {
+        KvtifOnSimulatedNc::TearDown();
+        zpk_server.stop();
+    }
+    std::string settings() const override {
+        return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R31\r\nTCP1=127.0.0.1,64758\r\n"
+               "[LogSetting]\r\nOutputLog=1\r\nOutputline=15000\r\n";
+    }
+    sim::ZpkServer zpk_server;
+};
+
+TEST_F(TcpDrives, RegisterReadAsksOnceAndRetriesTheAnswer) {
+    // Type 1 classes of items 81 and 82 (part-system variant).
+    constexpr int kMajor = 27, kRequest = 22200, kWord = 22202;
+    auto put = [&](int reg, int value) {
+        ASSERT_EQ(nc.set_data(1, 1, kMajor, kWord, 3, sim::Datum::of((static_cast<long long>(reg) << 16) | value)), 0);
+        ASSERT_EQ(nc.set_data(1, 1, kMajor, kRequest, 3, sim::Datum::of(0x281)), 0);
+    };
+    put(0x100E, 3);
+    put(0x100F, 17);
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    const std::size_t start = trace().size();
+    // The first answer of the two register reads is lost.
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 84, kvtif::kNcTimeOut, 1});
+    int first = -1, second = -1;
+    ASSERT_EQ(lib->fn<int (*)(int, int, const char*, int*, int*)>("MsigGetParameterLimit")(0, 0, "REG_NUM", &first,
+                                                                                         &second),
+              0);
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(second, 17);
+    const std::string log = trace().substr(start);
+    int requests = 0;
+    for (auto at = log.find("小区分:22200, 値:513("); at != std::string::npos;
+         at = log.find("小区分:22200, 値:513(", at + 1)) {
+        ++requests;
+    }
+    EXPECT_EQ(requests, 2) << "one request per register, none again for the retry";
+    EXPECT_NE(log.find("DataCheck:GetData=0, ParamNam1=4110"), std::string::npos) << "the lost answer";
 }
 
 }  // namespace
