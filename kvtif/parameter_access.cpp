@@ -127,7 +127,9 @@ int write_nc_parameter(int field, int axis, const ParameterAddress& row, const v
 using namespace kvtif;
 
 int ReadServoParameter(int system, int axis, const char* name, int* value) {
+    if (!value) return fail(kFailed);
     *value = 0;
+    if (!system_axis_valid(system, axis)) return fail(kFailed);
     const ServoAddress address = servo_address(system, axis);
     select_system_kind(system);
     int major = 0, minor_base = 0, type = 0;
