@@ -184,6 +184,8 @@ struct Nc::Impl {
     std::vector<ServoSignals> hook_axes;
     Sampler sampler;
     std::map<int, sampled_file::Axis> views;  // the sampler's axes in this period
+    Sampler::Source source;
+    bool source_ready = false;
 
     explicit Impl(const MachineSpec& s);
     void init_drive(Axis& a);
@@ -212,7 +214,7 @@ struct Nc::Impl {
     int factor(const Axis& a) const { return a.spec.drive_factor > 0 ? a.spec.drive_factor : kDefaultFactor; }
     Axis* sampled_axis(int id);
     sampled_file::Conversion conversion(const Axis& a) const;
-    Sampler::Source sampling_source();
+    const Sampler::Source& sampling_source();
     void sampling_write(int major, int minor, int item, long long value);
     void excite();
     void store_sampled_file();
@@ -366,9 +368,11 @@ sampled_file::Conversion Nc::Impl::conversion(const Axis& a) const {
     return c;
 }
 
-Sampler::Source Nc::Impl::sampling_source() {
+const Sampler::Source& Nc::Impl::sampling_source() {
     views.clear();
-    Sampler::Source src;
+    if (source_ready) return source;
+    source_ready = true;
+    Sampler::Source& src = source;
     src.axis = [this](int id) -> const sampled_file::Axis* {
         auto it = views.find(id);
         if (it != views.end()) return &it->second;
@@ -771,6 +775,7 @@ std::int32_t Nc::Impl::write(const ItemRef& ref, int system, int axis, int major
             if (s < 0) return kBadAddress;
             system_registers[{s, item}] = v;
             if (item == 37) arm_auto_operator(systems[static_cast<std::size_t>(s)]);
+            if (item == 110) sampling_write(major, minor, item, v.number);
             return kOk;
         }
         registers[item] = v;

@@ -7,7 +7,10 @@ namespace sim {
 namespace {
 
 constexpr long kTicksPerUnit = 8;  // servo periods in one 16/9 ms unit of item 33
-constexpr int kManual = 0;         // time-series trigger kind: by the operator (items 105, 22)
+// Time-series trigger kinds (items 105, 22): by the operator, by a common
+// variable, by a device; the last two stand for the run's start and end.
+constexpr int kManual = 0, kVariable = 1, kDevice = 2;
+bool run_trigger(long long kind) { return kind == kVariable || kind == kDevice; }
 constexpr long long kRing = 2;     // item 21: record into a ring
 
 int axis_id(std::uint32_t word) { return static_cast<int>(word & 0xFFFF) - 1; }
@@ -33,7 +36,12 @@ void Sampler::write(int item, long long value) {
         } else if (value == 9) {
             if (m_nState == kStateArmed || m_nState == kStateSampling) finish();
         } else if (value == 0) {
-            if (m_nState != kStateSampling) m_nState = kStateIdle;
+            // The initial command clears an armed recording and a time series' triggers.
+            if (m_nState != kStateSampling) {
+                m_nState = kStateIdle;
+                m_bTimeSeries = false;
+                m_nSeriesState = 0;
+            }
         }
         break;
     case 13: m_nMultiplier = value; break;
@@ -41,7 +49,10 @@ void Sampler::write(int item, long long value) {
         m_nPositions = value;
         m_nReported.reset();
         break;
-    case 20: m_nBlocks = static_cast<long long>(static_cast<std::uint32_t>(value)); break;
+    case 20:
+        m_nBlocks = static_cast<long long>(static_cast<std::uint32_t>(value));
+        m_nCapacity = -1;
+        break;
     case 21:
         if (m_nState == kStateSampling && value != m_nCounter) {
             // A new counter word restarts the count of the recording.
@@ -55,10 +66,22 @@ void Sampler::write(int item, long long value) {
     case 39:
         m_nExponent = value;
         if (value == 0) {
-            // A new configuration starts from no selection.
+            // A new configuration starts from no selection, outside any time series.
             for (Slot& s : m_slots) s = Slot{};
+            if (m_nState != kStateSampling) {
+                m_bTimeSeries = false;
+                m_nSeriesState = 0;
+            }
         }
         break;
+    // What the NC reports takes a written value as it stands: tools and tests
+    // put the NC into a state this way.
+    case 32: m_nState = static_cast<int>(value); break;
+    case 36: m_nHeld = static_cast<std::size_t>(std::max(0LL, value)); break;
+    case 109: m_nRecorded = static_cast<std::size_t>(std::max(0LL, value)); break;
+    case 110: m_nSeriesState = static_cast<int>(value); break;
+    case 111: m_nCapacity = std::max(0LL, value); break;
+    case 112: m_nWraps = static_cast<std::size_t>(std::max(0LL, value)); break;
     case 105:
         m_nStartKind = value;
         m_bTimeSeries = true;
@@ -103,6 +126,7 @@ void Sampler::arm() {
     m_nState = kStateArmed;
     m_bMsequenceWords = false;
     m_bManualStart = false;
+    m_bTriggerDue = false;
     m_nPendingStart = -1;
     m_values.clear();
     m_nHeld = m_nRecorded = m_nWraps = m_nRingStart = 0;
@@ -115,7 +139,7 @@ void Sampler::cycle_start(int system) {
 }
 
 void Sampler::program_end(int system) {
-    if (m_bTimeSeries && m_nState == kStateSampling && m_nEndKind != kManual && (m_nSystem < 0 || m_nSystem == system)) {
+    if (m_bTimeSeries && m_nState == kStateSampling && run_trigger(m_nEndKind) && (m_nSystem < 0 || m_nSystem == system)) {
         finish();
     }
 }
@@ -144,26 +168,36 @@ long Sampler::period_ticks() const {
 }
 
 std::size_t Sampler::capacity() const {
+    if (m_nCapacity >= 0) return static_cast<std::size_t>(m_nCapacity);
     const auto blocks = static_cast<std::size_t>(m_nBlocks) + 1;
     return std::min(blocks * 1024, kMemoryValues);
 }
 
-void Sampler::begin(const Source& source) {
-    if (m_nState == kStateArmed && m_nPendingStart >= 0) {
-        const int system = m_nPendingStart;
-        m_nPendingStart = -1;
-        const int id = first_axis();
-        const int wanted = id >= 0 && source.system_of ? source.system_of(id) : -1;
-        if (wanted < 0 || wanted == system) {
-            m_nSystem = system;
-            if (m_bTimeSeries && m_nStartKind == kManual && !m_bManualStart) {
-                m_nSeriesState = 1;
-            } else {
-                start(source);
-            }
+void Sampler::begin(const Source& source) { take_start(source, true); }
+
+void Sampler::take_start(const Source& source, bool period_start) {
+    if (m_nState != kStateArmed) return;
+    if (m_bTimeSeries && period_start) {
+        // A run trigger seen in the last period fires now; the operator's start at once.
+        if (m_bManualStart || m_bTriggerDue) {
+            m_bTriggerDue = false;
+            start(source);
+            return;
         }
     }
-    if (m_bTimeSeries && m_bManualStart && m_nState == kStateArmed && m_nSeriesState == 1) start(source);
+    if (m_nPendingStart < 0) return;
+    const int system = m_nPendingStart;
+    m_nPendingStart = -1;
+    const int id = first_axis();
+    const int wanted = id >= 0 && source.system_of ? source.system_of(id) : -1;
+    if (wanted >= 0 && wanted != system) return;
+    m_nSystem = system;
+    if (!m_bTimeSeries) {
+        start(source);
+    } else if (run_trigger(m_nStartKind) && m_nSeriesState == 0) {
+        m_nSeriesState = 1;
+        m_bTriggerDue = true;
+    }
 }
 
 bool Sampler::tick(const Source& source) {
@@ -176,7 +210,7 @@ bool Sampler::tick(const Source& source) {
         }
     }
     // A start seen late in this period records from the next one.
-    begin(source);
+    take_start(source, false);
     return m_file.has_value();
 }
 
@@ -191,6 +225,9 @@ void Sampler::start(const Source& source) {
     m_bMsequence = m_bMsequenceWords;
     m_nState = kStateSampling;
     m_nTick = 0;
+    // The line's layout holds for the whole recording.
+    m_nActivePositions = static_cast<std::size_t>(std::clamp<long long>(m_nPositions, 0, kPositions));
+    m_lineSamples.assign(m_nActivePositions, {});
     m_nSample = 0;
     if (m_bTimeSeries) m_nSeriesState = 2;
     m_msequenceItems.clear();
@@ -221,7 +258,7 @@ void Sampler::record(const Source& source) {
 }
 
 void Sampler::record_ordinary(const Source& source) {
-    const auto count = static_cast<std::size_t>(std::clamp<long long>(m_nPositions, 0, kPositions));
+    const std::size_t count = m_nActivePositions;
     std::vector<sampled_file::Selection> positions(count);
     for (std::size_t q = 0; q < count; ++q) {
         const Slot& s = m_slots[q];
@@ -239,7 +276,7 @@ void Sampler::record_msequence(const Source& source) {
         return;
     }
     // A kind-2 drive packs eight samples of each channel into two values.
-    const auto count = static_cast<std::size_t>(std::clamp<long long>(m_nPositions, 0, kPositions));
+    const std::size_t count = m_nActivePositions;
     if (m_lineSamples.size() != count) m_lineSamples.assign(count, {});
     const int j = m_nSample % 8;
     for (std::size_t q = 0; q < count; ++q) {

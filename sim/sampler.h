@@ -21,12 +21,16 @@
 // the file is written, item 36 holds the values and item 32 returns to 0.
 // M-sequence sampling is chosen when M-sequence selection words were written
 // after the arming; it samples every 2^(item 39 - 1) servo periods and stops
-// when full. Time series: a write of item 105 arms it; item 110 goes 0
-// (waiting for the run), 1 (waiting for a manual start, 12 := 1), 2
-// (sampling), 3 (ended: at 12 := 9 with a manual end, at the program's end
-// otherwise, or when the memory is full). Start and end kinds 1 (common
-// variable) and 2 (device) stand for the run's start and end: this NC has no
-// common variables or devices of its own. Item 21 = 2 records into a ring
+// when full. Time series: a write of item 105 (the start kind) arms it, item
+// 22 is the end kind; item 110 goes 0 (waiting for sampling), 1 (waiting for
+// the trigger), 2 (sampling), 3 (ended). Kind 0 is the operator's: 12 := 1
+// starts, 12 := 9 ends. Kinds 1 (common variable) and 2 (device) stand for
+// the run's start and end, as this NC has no common variables or devices of
+// its own: the cycle start in the part system is the trigger (state 1 for
+// that period), the program's end ends. Other kinds never fire. A full memory
+// ends every time series that does not record into a ring; 12 := 0 and a new configuration
+// (39 := 0, which also clears the selection words) drop the time series'
+// triggers. Item 21 = 2 records into a ring
 // (item 112 counts its wraps) instead of stopping when full.
 // An emergency stop or reset while armed or sampling ends the recording
 // without a file and leaves item 32 at kStateError.
@@ -79,6 +83,8 @@ private:
         long long order18 = 0, order17 = 0;
     };
     void arm();
+    // Acts on a cycle start seen since; a time-series trigger fires only at a period's start.
+    void take_start(const Source& source, bool period_start);
     void start(const Source& source);
     void finish();
     void record(const Source& source);
@@ -104,11 +110,14 @@ private:
     int m_nSystem = -1;            // the part system whose start starts the recording
     long long m_nTick = 0;         // servo periods since the recording started
     std::size_t m_nLineValues = 0; // values per line
+    std::size_t m_nActivePositions = 0;  // positions of the recording's lines
     std::vector<std::int64_t> m_values;
     std::size_t m_nHeld = 0, m_nRecorded = 0, m_nWraps = 0, m_nRingStart = 0;
     std::vector<std::array<std::int16_t, 8>> m_lineSamples;  // M-sequence samples of the line being filled
     int m_nSample = 0;             // M-sequence samples taken
     bool m_bManualStart = false;   // time series: 12 := 1 asked for the start
+    bool m_bTriggerDue = false;    // time series: the run's start trigger fires next period
+    long long m_nCapacity = -1;    // item 111 as written; -1: from item 20
     int m_nPendingStart = -1;      // a part system whose cycle start the next tick sees
     std::vector<int> m_msequenceItems;                   // kind-0 M-sequence drive items
     int m_nMsequenceAxis = -1;

@@ -1,7 +1,8 @@
 // sim/bench/sim_bench.cpp
 // The default machine running a 10 s program: reciprocations on every axis,
 // a full circle and a dwell, with every axis and the spindle under servo
-// control. Reports simulated seconds per wall second.
+// control, with and without a sampling recording. Reports simulated seconds
+// per wall second.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,7 +20,22 @@ const char* const kProgram =
     "G01Z-20.F2000.\r\nG01Z20.F2000.\r\nG04X0.5\r\nG91G94G61.1\r\nG17\r\nG02I25.F5000.P1\r\n"
     "G04X1.5\r\nM30\r\n%";
 
-void TenSecondProgram(benchmark::State& state) {
+// Ordinary sampling of three signals of two axes over the whole program.
+void arm_sampling(sim::Nc& nc) {
+    using sim::Datum;
+    nc.set_data(0, 0, 74, 77, 3, Datum::of(0));
+    nc.set_data(0, 0, 74, 3, 3, Datum::of(6));
+    nc.set_data(0, 0, 74, 2, 3, Datum::of(1));
+    nc.set_data(0, 0, 74, 51, 3, Datum::of(1279));
+    const long long words[6] = {0x1000001, 0x4000001, 0, 0x1000002, 0x4000002, 0};
+    for (int q = 0; q < 6; ++q) nc.set_data(0, 0, 74, 41 + q, 3, Datum::of(words[q]));
+    nc.set_data(1, 1, 200, 200, 3, Datum::of(0x1501));
+    nc.set_data(1, 2, 200, 200, 3, Datum::of(0x1501));
+    nc.set_data(0, 0, 74, 71, 3, Datum::of(5625));
+    nc.set_data(0, 0, 74, 1, 3, Datum::of(1));
+}
+
+void run_ten_seconds(benchmark::State& state, bool sampling) {
     sim::MachineSpec spec = sim::default_machine();
     spec.auto_operator = false;
     double simulated = 0, wall = 0;
@@ -27,6 +43,7 @@ void TenSecondProgram(benchmark::State& state) {
         sim::Nc nc(spec);
         nc.put_file("M01:\\PRG\\USER\\1", kProgram);
         nc.select_program(1, "1");
+        if (sampling) arm_sampling(nc);
         const auto start = std::chrono::steady_clock::now();
         nc.press_cycle_start();
         const long long t0 = nc.now();
@@ -38,7 +55,10 @@ void TenSecondProgram(benchmark::State& state) {
     state.counters["simulated_s"] = simulated / static_cast<double>(state.iterations());
     state.counters["realtime_factor"] = wall > 0 ? simulated / wall : 0;
 }
+void TenSecondProgram(benchmark::State& state) { run_ten_seconds(state, false); }
+void TenSecondProgramSampled(benchmark::State& state) { run_ten_seconds(state, true); }
 BENCHMARK(TenSecondProgram)->Unit(benchmark::kMillisecond);
+BENCHMARK(TenSecondProgramSampled)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

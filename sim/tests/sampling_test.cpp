@@ -465,7 +465,7 @@ TEST(TimeSeries, ManualStartAndEndDriveItem110) {
     EXPECT_EQ(t.get(110, 1), 0);
     t.start();
     t.nc.advance(100);
-    EXPECT_EQ(t.get(110, 1), 1) << "waits for the trigger";
+    EXPECT_EQ(t.get(110, 1), 0) << "the run alone starts nothing";
     t.put(12, 1);
     t.nc.advance(800);
     EXPECT_EQ(t.get(110, 1), 2);
@@ -475,13 +475,16 @@ TEST(TimeSeries, ManualStartAndEndDriveItem110) {
     EXPECT_EQ(t.file().size(), 100u);
 }
 
-TEST(TimeSeries, RunTriggersSampleFromTheStartToTheEndOfTheProgram) {
+TEST(TimeSeries, DeviceTriggersSampleFromTheStartToTheEndOfTheProgram) {
     Sampling t(Sampling::machine());
     t.load(kMove);
     t.configure({0x1000001}, 1, 1279);
     t.put(105, 2);
     t.put(22, 2);
+    EXPECT_EQ(t.get(110, 1), 0);
     t.start();
+    t.nc.advance(1);
+    EXPECT_EQ(t.get(110, 1), 1) << "the trigger is seen";
     t.nc.advance(10);
     EXPECT_EQ(t.get(110, 1), 2);
     ASSERT_TRUE(t.nc.run_until_idle(ticks(5)));
