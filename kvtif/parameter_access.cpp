@@ -71,8 +71,10 @@ int read_nc_parameter(int field, int axis, const ParameterAddress& row, void* va
         std::memcpy(value, text, std::strlen(text) + 1);
         return kOk;
     }
-    // Read into a buffer of our own so that a failed read leaves the caller's value.
-    alignas(8) unsigned char raw[8] = {};
+    // Read into a buffer of our own so that a failed read leaves the caller's
+    // value. It holds a text record, which the item access of controller
+    // type 1 takes it for on a few items.
+    alignas(TextRecord) unsigned char raw[sizeof(TextRecord) > 8 ? sizeof(TextRecord) : 8] = {};
     if (const int r = NcReadItem(1, field, axis, major, minor, raw, type); r != 0) return fail(r);
     switch (type) {
     case kTypeInt8: std::memcpy(value, raw, 1); break;
