@@ -1037,33 +1037,29 @@ protected:
 };
 
 TEST_F(TcpDrives, RegisterReadAsksOnceAndRetriesTheAnswer) {
-    // Type 1 classes of items 81 and 82 (part-system variant).
-    constexpr int kMajor = 27, kRequest = 22200, kWord = 22202;
-    auto put = [&](int reg, int value) {
-        ASSERT_EQ(nc.set_data(1, 1, kMajor, kWord, 3, sim::Datum::of((static_cast<long long>(reg) << 16) | value)), 0);
-        ASSERT_EQ(nc.set_data(1, 1, kMajor, kRequest, 3, sim::Datum::of(0x281)), 0);
-    };
-    put(0x100E, 3);
-    put(0x100F, 17);
     load();
     ASSERT_EQ(init_and_target(), 0);
-    const std::size_t start = trace().size();
-    // The first answer of the two register reads is lost.
-    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 84, kvtif::kNcTimeOut, 1});
+    write_file(kvt_ini(), settings() + "[CommonSetting]\r\nTranRetryCnt=2\r\n");
     int first = -1, second = -1;
-    ASSERT_EQ(lib->fn<int (*)(int, int, const char*, int*, int*)>("MsigGetParameterLimit")(0, 0, "REG_NUM", &first,
-                                                                                         &second),
-              0);
-    EXPECT_EQ(first, 3);
-    EXPECT_EQ(second, 17);
+    auto limits = lib->fn<int (*)(int, int, const char*, int*, int*)>("MsigGetParameterLimit");
+    ASSERT_EQ(limits(0, 0, "REG_NUM", &first, &second), 0);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 20);
+
+    // The drive leaves the request unanswered: the answer is read again at
+    // each attempt, and the request is not repeated.
+    const std::size_t start = trace().size();
+    nc.inject(sim::Fault{sim::Fault::Kind::no_acknowledge, -1, 0, 1});
+    EXPECT_EQ(limits(0, 0, "REG_NUM", &first, &second), -1);
     const std::string log = trace().substr(start);
-    int requests = 0;
-    for (auto at = log.find("小区分:22200, 値:513("); at != std::string::npos;
-         at = log.find("小区分:22200, 値:513(", at + 1)) {
-        ++requests;
-    }
-    EXPECT_EQ(requests, 2) << "one request per register, none again for the retry";
-    EXPECT_NE(log.find("DataCheck:GetData=0, ParamNam1=4110"), std::string::npos) << "the lost answer";
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("小区分:22200, 値:513("), 1) << log;
+    EXPECT_EQ(count("小区分:22212,"), 3) << "the first attempt and two retries";
+    EXPECT_EQ(count("ParamNam1=4110"), 3);
 }
 
 }  // namespace
