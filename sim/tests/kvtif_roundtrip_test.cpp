@@ -1,0 +1,116 @@
+// The NC's sampled-result file read back by the NC interface library itself:
+// a configuration, a run and a fetch through its exports, and the channels it
+// delivers compared with the plant's own signals at the sampling instants.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "kvtif/tests/kvtif_fixture.h"
+
+namespace {
+
+using namespace kvtif_testing;
+
+using ConfigureFn = int (*)(int*, int*, const int*, const int*, int, const double*, int);
+using FetchFn = int (*)(double**, int*, int*, double*, int*);
+
+class SampledRoundTrip : public KvtifOnSimulatedNc {
+protected:
+    void SetUp() override {
+        KvtifOnSimulatedNc::SetUp();
+        nc.set_sample_hook([this](long long tick, const std::vector<sim::ServoSignals>& axes, const sim::ServoSignals&) {
+            std::lock_guard guard(m_mutex);
+            m_plant[tick] = axes;
+        });
+    }
+    sim::ServoSignals plant_at(long long tick, int axis) {
+        std::lock_guard guard(m_mutex);
+        return m_plant.at(tick).at(static_cast<std::size_t>(axis));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<long long, std::vector<sim::ServoSignals>> m_plant;
+};
+
+// One ordinary configuration: the axes and signal codes as a plug-in passes them.
+struct RoundTripCase {
+    const char* name;
+    std::vector<int> axes;     // of part system 1
+    std::vector<int> targets;
+};
+
+class SampledRoundTripCases : public SampledRoundTrip, public ::testing::WithParamInterface<RoundTripCase> {};
+
+// The plant's value of a signal code in the unit the library delivers it, with one raw unit's size.
+std::pair<double, double> expected(int target, const sim::ServoSignals& p) {
+    constexpr double kFactor = 2048, kCurrentUnit = kFactor / 65536.0;
+    constexpr double kPulsesPerPeriod = 100000.0 * 2.0 / 9000.0;  // speed pulses a turn x servo period
+    switch (target) {
+    case 80: return {p.speed_feedback, 0.006};                          // r/min
+    case 81: return {p.current_feedback / kCurrentUnit, 0.51};          // the drive's raw current
+    case 34: return {p.droop, 1e-6};                                    // mm
+    case 32: return {p.position_feedback, 1e-6};                        // mm
+    case 17: return {p.speed_command, 60.0 / kPulsesPerPeriod};         // r/min
+    case 16: return {p.speed_feedback / 60.0 * 10.0, 10.0 / kPulsesPerPeriod};  // mm/s of a 10 mm pitch
+    case 1: return {p.current_command, kCurrentUnit};                   // %
+    default: return {0, 0};
+    }
+}
+
+TEST_P(SampledRoundTripCases, ChannelsComeBackAsThePlantsSignalsInPhysicalUnits) {
+    const RoundTripCase& c = GetParam();
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    const int count = static_cast<int>(c.targets.size());
+    std::vector<int> systems(c.targets.size(), 0), axes = c.axes, flags(c.targets.size(), 1);
+    const double seconds = 0.5;
+    ASSERT_EQ(lib->fn<ConfigureFn>("SamplingSetSamplingConfiguration")(systems.data(), axes.data(), c.targets.data(),
+                                                                       flags.data(), count, &seconds, 0),
+              0);
+    ASSERT_EQ(lib->fn<int (*)(double)>("SamplingReadyToStart")(seconds), 0);
+
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\MDI\\MDI.PRG", "G91G01X20.Y-10.F3000.\r\nG04X0.2\r\nM30\r\n%"), 0);
+    nc.set_mode(1, sim::kModeMdi);
+    const long long first = nc.now() + 1;  // the recording's first sample
+    nc.press_cycle_start(1);
+    int status = 7;
+    for (int i = 0; i < 20 && status != 0; ++i) {
+        Sleep(500);
+        ASSERT_EQ(lib->fn<int (*)(int*)>("SamplingGetStatus")(&status), 0);
+    }
+    ASSERT_EQ(status, 0);
+
+    std::vector<std::vector<double>> data(c.targets.size(), std::vector<double>(2000));
+    std::vector<double*> buffers;
+    for (auto& d : data) buffers.push_back(d.data());
+    int channels = count, samples = 2000, slave = 0;
+    double period = 0;
+    ASSERT_EQ(lib->fn<FetchFn>("SamplingGetSampledData")(buffers.data(), &channels, &samples, &period, &slave), 0);
+    ASSERT_EQ(channels, count);
+    EXPECT_EQ(samples, 281) << "0.5 s in periods of 16/9 ms";
+    EXPECT_NEAR(period, 16.0 / 9000.0, 1e-12);
+
+    double moved = 0;
+    for (int j = 0; j < samples; ++j) {
+        for (std::size_t k = 0; k < c.targets.size(); ++k) {
+            const sim::ServoSignals p = plant_at(first + 8LL * j, c.axes[k]);
+            const auto [value, unit] = expected(c.targets[k], p);
+            ASSERT_NEAR(data[k][static_cast<std::size_t>(j)], value, unit) << "sample " << j << ", signal " << k;
+            moved = std::max(moved, std::fabs(p.droop));
+        }
+    }
+    EXPECT_GT(moved, 0.05) << "the samples cover the move";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, SampledRoundTripCases,
+    ::testing::Values(RoundTripCase{"speed_current_droop", {0, 0, 0}, {80, 1, 34}},
+                      RoundTripCase{"overshoot_set", {0, 0, 0, 0}, {80, 81, 34, 17}},
+                      RoundTripCase{"two_axes", {0, 0, 0, 1, 1, 1}, {32, 16, 1, 32, 16, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
