@@ -19,6 +19,7 @@ using FetchFn = int (*)(double**, int*, int*, double*, int*);
 
 class SampledRoundTrip : public KvtifOnSimulatedNc {
 protected:
+    explicit SampledRoundTrip(sim::MachineSpec spec = machine()) : KvtifOnSimulatedNc(std::move(spec)) {}
     void SetUp() override {
         KvtifOnSimulatedNc::SetUp();
         nc.set_sample_hook([this](long long tick, const std::vector<sim::ServoSignals>& axes, const sim::ServoSignals&) {
@@ -41,14 +42,31 @@ struct RoundTripCase {
     const char* name;
     std::vector<int> axes;     // of part system 1
     std::vector<int> targets;
+    int drive_kind = 2;        // of X and Y
 };
 
-class SampledRoundTripCases : public SampledRoundTrip, public ::testing::WithParamInterface<RoundTripCase> {};
+class SampledRoundTripCases : public SampledRoundTrip, public ::testing::WithParamInterface<RoundTripCase> {
+protected:
+    SampledRoundTripCases() : SampledRoundTrip(with_drives(GetParam().drive_kind)) {}
+    static sim::MachineSpec with_drives(int kind) {
+        sim::MachineSpec spec = machine();
+        spec.systems.at(0).axes.at(0).drive_kind = kind;
+        spec.systems.at(0).axes.at(1).drive_kind = kind;
+        return spec;
+    }
+};
 
 // The plant's value of a signal code in the unit the library delivers it, with one raw unit's size.
-std::pair<double, double> expected(int target, const sim::ServoSignals& p) {
+std::pair<double, double> expected(int target, int drive_kind, const sim::ServoSignals& p) {
     constexpr double kFactor = 2048, kCurrentUnit = kFactor / 65536.0;
     constexpr double kPulsesPerPeriod = 100000.0 * 2.0 / 9000.0;  // speed pulses a turn x servo period
+    if (drive_kind == 0) {
+        switch (target) {
+        case 16: return {p.speed_feedback / 60.0 * 10.0, 10000.0 / 6e6};  // mm/s in the drive's feed units
+        case 1: return {p.current_command / kCurrentUnit, 0.51};          // the drive's raw current
+        default: break;
+        }
+    }
     switch (target) {
     case 80: return {p.speed_feedback, 0.006};                          // r/min
     case 81: return {p.current_feedback / kCurrentUnit, 0.51};          // the drive's raw current
@@ -98,7 +116,7 @@ TEST_P(SampledRoundTripCases, ChannelsComeBackAsThePlantsSignalsInPhysicalUnits)
     for (int j = 0; j < samples; ++j) {
         for (std::size_t k = 0; k < c.targets.size(); ++k) {
             const sim::ServoSignals p = plant_at(first + 8LL * j, c.axes[k]);
-            const auto [value, unit] = expected(c.targets[k], p);
+            const auto [value, unit] = expected(c.targets[k], c.drive_kind, p);
             ASSERT_NEAR(data[k][static_cast<std::size_t>(j)], value, unit) << "sample " << j << ", signal " << k;
             moved = std::max(moved, std::fabs(p.droop));
         }
@@ -110,7 +128,57 @@ INSTANTIATE_TEST_SUITE_P(
     Configurations, SampledRoundTripCases,
     ::testing::Values(RoundTripCase{"speed_current_droop", {0, 0, 0}, {80, 1, 34}},
                       RoundTripCase{"overshoot_set", {0, 0, 0, 0}, {80, 81, 34, 17}},
-                      RoundTripCase{"two_axes", {0, 0, 0, 1, 1, 1}, {32, 16, 1, 32, 16, 1}}),
+                      RoundTripCase{"two_axes", {0, 0, 0, 1, 1, 1}, {32, 16, 1, 32, 16, 1}},
+                      RoundTripCase{"two_axes_kind0", {0, 0, 0, 1, 1, 1}, {32, 16, 1, 32, 16, 1}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An M-sequence measurement of X: excitation at the speed command, speed
+// command and feedback sampled every other servo period.
+TEST_F(SampledRoundTrip, MSequenceSamplesOfAKind2DriveComeBackAsThePlantsSpeeds) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    ASSERT_EQ(lib->call("KvtStartAdjustment"), 0);
+    using SetFn = int (*)(int, int, int);
+    for (const auto& [name, value] : std::vector<std::pair<const char*, int>>{
+             {"MsigSetAddingPosition", 1}, {"MsigSetGain", 50}, {"MsigSetRegNum", 7}, {"MsigSetInitialRegState", 1},
+             {"MsigSetGenTimeExponent", 0}, {"MsigSetSamplingTimeExponent", 1}, {"MsigSetNumberOfData", 4096}}) {
+        ASSERT_EQ(lib->fn<SetFn>(name)(0, 0, value), 0) << name;
+    }
+    const int targets[] = {17, 16};
+    ASSERT_EQ(lib->fn<int (*)(int, int, const int*, int, int)>("MsigSetSamplingAddress")(0, 0, targets, 2, 0), 0);
+    ASSERT_EQ(lib->fn<SetFn>("MsigAddStart")(0, 0, 0), 0);
+
+    // The operator starts the cycle the library asked for.
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\MDI\\MDI.PRG", "G04X2.\r\nM30\r\n%"), 0);
+    nc.set_mode(1, sim::kModeMdi);
+    const long long first = nc.now() + 1;
+    nc.press_cycle_start(1);
+    int status = 7;
+    for (int i = 0; i < 20 && status != 0; ++i) {
+        Sleep(500);
+        ASSERT_EQ(lib->fn<int (*)(int*)>("SamplingGetStatus")(&status), 0);
+    }
+    ASSERT_EQ(status, 0);
+
+    std::vector<double> command(5000), feedback(5000);
+    double* buffers[] = {command.data(), feedback.data()};
+    int channels = 2, samples = 5000, slave = 0;
+    double period = 0;
+    ASSERT_EQ(lib->fn<FetchFn>("SamplingGetSampledData")(buffers, &channels, &samples, &period, &slave), 0);
+    ASSERT_EQ(channels, 2);
+    EXPECT_EQ(samples, 2048) << "4096 points at every other period";
+    EXPECT_NEAR(period, 4.0 / 9000.0, 1e-12);
+
+    const double unit = 10.0 / (100000.0 * 2.0 / 9000.0);  // mm/s of one raw unit, 10 mm pitch
+    int positive = 0;
+    for (int j = 0; j < samples; ++j) {
+        const sim::ServoSignals p = plant_at(first + 2LL * j, 0);
+        ASSERT_NEAR(command[static_cast<std::size_t>(j)], p.speed_command / 60.0 * 10.0, unit) << j;
+        ASSERT_NEAR(feedback[static_cast<std::size_t>(j)], p.speed_feedback / 60.0 * 10.0, unit) << j;
+        positive += command[static_cast<std::size_t>(j)] > 0;
+    }
+    // The excitation dominates the command: as many positive as negative bits, within a period's worth.
+    EXPECT_NEAR(positive, samples / 2, 130);
+}
 
 }  // namespace
