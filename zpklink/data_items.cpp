@@ -105,7 +105,7 @@ ZPKLINK_API int zpkWriteData(ZpkChannel* channel, unsigned address, int major, i
                              const void* value, int type) {
     if (value == nullptr) return code::kWriteNullValue;
     return CallMachine(
-        channel, address, {code::kWriteNotFound, code::kWriteNotTcp}, frame::kHeaderSize,
+        channel, address, {code::kWriteNotFound, code::kWriteNotTcp, true}, frame::kHeaderSize,
         [&](frame::Frame& request) {
             request.Begin(kCmdWriteItem, 312);
             PutItem(request, address, major, minor);
@@ -127,7 +127,7 @@ ZPKLINK_API int zpkSelectExecPrg(ZpkChannel* channel, unsigned address, const Zp
     if (path::MachineOfPath(name.c_str()) == 0) return code::kSelectLocalPath;
     if (size != kProgramNameSize) return code::kSelectBadSize;
     return CallMachine(
-        channel, address, {code::kSelectNotFound, code::kSelectNotFound}, frame::kHeaderSize,
+        channel, address, {code::kSelectNotFound, code::kSelectNotFound, true}, frame::kHeaderSize,
         [&](frame::Frame& request) {
             request.Begin(kCmdSelectProgram, 832);
             request.PutI32(32, SystemOf(address));
@@ -147,7 +147,7 @@ ZPKLINK_API int zpkSelectExecPrg(ZpkChannel* channel, unsigned address, const Zp
 
 ZPKLINK_API int zpkActivatePLC(ZpkChannel* channel, unsigned address, int on) {
     return CallMachine(
-        channel, address, {code::kPlcNotFound, code::kPlcNotFound}, frame::kHeaderSize,
+        channel, address, {code::kPlcNotFound, code::kPlcNotFound, true}, frame::kHeaderSize,
         [&](frame::Frame& request) {
             request.Begin(kCmdPlc, 40);
             request.PutI32(36, on);

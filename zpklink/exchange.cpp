@@ -110,6 +110,7 @@ int Call(ZpkChannel* channel, unsigned address, const CallCodes& codes, std::siz
         if (info.index < 0) return codes.not_found;
         if (info.kind != ZPK_KIND_TCP) return codes.not_tcp;
         if (!link.OpenEntry(info.index)) return code::kNoConnection;
+        if (codes.changes) link.Connection()->m_reader.Invalidate();
     }
     return CallOnLink(link, reply_size, fill, read, accept_status);
 }

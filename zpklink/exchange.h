@@ -20,8 +20,9 @@ using FillRequest = std::function<int(frame::Frame& request)>;
 using ReadReply = std::function<int(const frame::Frame& reply, std::size_t size)>;
 
 struct CallCodes {
-    int not_found;   // the address word's machine is not configured
-    int not_tcp;     // it is configured, but not as a TCP machine
+    int not_found;         // the address word's machine is not configured
+    int not_tcp;           // it is configured, but not as a TCP machine
+    bool changes = false;  // the command changes NC data: cached values wait for the next poll
 };
 
 // One request of reply_size bytes at most over the caller's channel.

@@ -48,8 +48,21 @@ bool SameItem(const Reader::Slot& s, int major, int minor, int system, int axis,
 }  // namespace
 
 Reader::~Reader() {
-    m_nRun = 0;
+    {
+        const std::lock_guard<std::mutex> nap(m_napMutex);
+        m_nRun = 0;
+    }
+    m_napWake.notify_all();
     if (m_thread.joinable()) m_thread.join();
+}
+
+// A wait rather than a sleep: on a test's virtual clock the reader follows the
+// time that the callers' sleeps make pass and never moves it on by itself.
+void Reader::Nap(DWORD milliseconds) {
+    platform::clock::Clock& clock = platform::clock::current();
+    const platform::clock::TimePoint deadline = platform::clock::deadline_after(milliseconds, clock);
+    std::unique_lock<std::mutex> nap(m_napMutex);
+    while (m_nRun.load() == 1 && clock.now() < deadline) clock.wait_until(nap, m_napWake, deadline);
 }
 
 void Reader::Slots(Slot out[kSlots]) const {
@@ -106,6 +119,14 @@ int Reader::CachedRead(ZpkConnection& connection, unsigned address, int major, i
     return result;
 }
 
+void Reader::Invalidate() {
+    const std::lock_guard<std::mutex> handshake(m_handshake);
+    ++m_nChanges;
+    for (Slot& s : m_slots) {
+        if (s.used && s.state == Valid) s.state = Registered;
+    }
+}
+
 int Reader::Start(ZpkConnection& connection) {
     if (m_nRun.load() == 1) return code::kReaderRunning;
     // The old thread has ended or is about to; it is waited for, never left beside a new one.
@@ -122,7 +143,11 @@ int Reader::Start(ZpkConnection& connection) {
 
 int Reader::Stop() {
     if (m_nRun.load() != 1) return code::kReaderNotRunning;
-    m_nRun = 0;
+    {
+        const std::lock_guard<std::mutex> nap(m_napMutex);
+        m_nRun = 0;
+    }
+    m_napWake.notify_all();
     while (m_nAlive.load() == 1) Sleep(kStopPoll);
     if (m_thread.joinable()) m_thread.join();
     return code::kOk;
@@ -148,8 +173,10 @@ void Reader::Run(ZpkConnection* connection) {
         transport.ClearAreas();
         frame::Frame request = transport.Request();
         bool registering = false;
+        std::uint32_t changes = 0;
         {
             const std::lock_guard<std::mutex> handshake(m_handshake);
+            changes = m_nChanges;
             if (Since(registered_at) > kRegistrationEvery) {
                 registering = true;
                 request.Begin(kCmdRegister, kLengthRegister);
@@ -186,7 +213,7 @@ void Reader::Run(ZpkConnection* connection) {
         int rc = kStepBusy;
         while (rc == kStepBusy && m_nRun.load() == 1) {
             rc = transport.TransactStep();
-            if (rc == kStepBusy) Sleep(1);
+            if (rc == kStepBusy) Nap(1);
         }
         if (rc != kStepDone) {
             if (rc < 0) m_nRun = 0;
@@ -211,8 +238,9 @@ void Reader::Run(ZpkConnection* connection) {
                     std::memcpy(m_cache + offset, reply.Bytes(at + 4, length).data(), length);
                     at += 4 + length;
                 }
+                // A poll asked for before a caller's change may carry the old values.
                 for (Slot& s : m_slots) {
-                    if (s.used && s.state == Registered) s.state = Valid;
+                    if (s.used && s.state == Registered && changes == m_nChanges) s.state = Valid;
                 }
             }
             if (result == 0 && command == kCmdRegister && registering) {
@@ -231,7 +259,7 @@ void Reader::Run(ZpkConnection* connection) {
             }
         }
         const DWORD naps = connection->m_dwCycle.load() / 10;
-        for (DWORD i = 0; i < naps && m_nRun.load() == 1; ++i) Sleep(10);
+        for (DWORD i = 0; i < naps && m_nRun.load() == 1; ++i) Nap(10);
     }
 
     {

@@ -1,6 +1,7 @@
 // zpklink/reader.h
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -46,6 +47,10 @@ public:
     // cache age asks for its registration and starts the reader.
     int CachedRead(ZpkConnection& connection, unsigned address, int major, int minor, void* value, int type);
 
+    // A caller changed NC data: cached values count again only after a poll
+    // that was asked for after the change.
+    void Invalidate();
+
     // 0, kReaderRunning, or kReaderNotRunning when the thread cannot be made.
     int Start(ZpkConnection& connection);
     // 0, or kReaderNotRunning. Waits until the reader has cleaned up.
@@ -57,14 +62,19 @@ public:
 
 private:
     void Run(ZpkConnection* connection);
+    // Waits on the clock for the given time, or until the reader is told to stop.
+    void Nap(DWORD milliseconds);
 
     std::atomic<int> m_nRun{0};     // 1 while the reader shall run
     std::atomic<int> m_nAlive{0};   // 1 from its start until it has cleaned up
     std::thread m_thread;
+    std::mutex m_napMutex;
+    std::condition_variable m_napWake;
 
     // Shared between the callers and the reader; touched only under the handshake.
     mutable std::mutex m_handshake;
     std::int16_t m_nRegistration = -1;
+    std::uint32_t m_nChanges = 0;   // counts Invalidate calls
     Slot m_slots[kSlots];
     std::uint8_t m_cache[kCacheArea] = {};
 };

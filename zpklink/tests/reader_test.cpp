@@ -79,6 +79,16 @@ TEST_F(ReadCache, AnItemReadTwiceIsRegisteredAndThenAnsweredFromMemory) {
     EXPECT_EQ(nc.RequestCount(513), direct);
     std::vector<std::vector<std::uint8_t>> polls_keep;
     EXPECT_EQ(ReaderRequests(1, polls_keep).back().I16(4), 7) << "the registration number goes back to the NC";
+
+    // After a write the cache may be behind the NC: reads go to the NC until
+    // a poll asked for after the write has come back.
+    const std::int32_t v = 5;
+    ASSERT_EQ(WriteData(nullptr, ZPK_ADDRESS(1, 0, 1, 0), 10, 20, &v, ZPK_TYPE_I32), 0);
+    EXPECT_EQ(Read(), 5);
+    EXPECT_EQ(nc.RequestCount(513), direct + 1);
+    ASSERT_TRUE(WaitReader(1, ReaderCount(1) + 2));
+    EXPECT_EQ(Read(), 5);
+    EXPECT_EQ(nc.RequestCount(513), direct + 1) << "from the cache again";
 }
 
 TEST_F(ReadCache, ASecondReadAfterTheCacheAgeStartsNothing) {
