@@ -27,11 +27,6 @@ int g_system_kind = kSystemKindNc;
 
 bool is_text(int type) { return type == 16 || type == 17 || type == 18; }
 
-// Items a controller of type 1 answers as numbers although the table asks for text.
-bool number_as_text(int major, int minor) {
-    return (major == 1 && (minor == 41037 || minor == 41076 || minor == 41001)) ||
-           (major == 2 && (minor == 41017 || minor == 41020)) || (major == 27 && minor == 20207);
-}
 
 unsigned address_of(int machine, int system, int axis_field) {
     return (static_cast<unsigned>(machine) << 24) | ((static_cast<unsigned>(system) & 0xFFu) << 8) |
@@ -47,7 +42,7 @@ bool axis_bit_of(int axis, int& bit) {
 
 int read_r31(int machine, int system, int axis, int major, int minor, void* value, int type) {
     const unsigned address = address_of(machine, system, axis);
-    if (number_as_text(major, minor)) {
+    if (r31_reads_number_as_text(major, minor)) {
         std::int32_t number = 0;
         const int r = zpk().zpkReadData(0, address, major, minor, &number, 3);
         auto* record = static_cast<TextRecord*>(value);
@@ -103,6 +98,12 @@ int traced_value(const void* value, int type) {
 void note_time_out(int result) { state().time_out = is_time_out(result) ? 1 : 0; }
 
 }  // namespace
+
+// Items a controller of type 1 answers as numbers although the table asks for text.
+bool r31_reads_number_as_text(int major, int minor) {
+    return (major == 1 && (minor == 41037 || minor == 41076 || minor == 41001)) ||
+           (major == 2 && (minor == 41017 || minor == 41020)) || (major == 27 && minor == 20207);
+}
 
 int current_system_kind() { return g_system_kind; }
 void set_current_system_kind(int kind) { g_system_kind = kind; }

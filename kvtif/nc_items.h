@@ -23,6 +23,10 @@ struct TextRecord {
 int current_system_kind();
 void set_current_system_kind(int kind);
 
+// True for the classes a controller of type 1 answers as a number that the
+// item access hands back as decimal text in the caller's text record.
+bool r31_reads_number_as_text(int major, int minor);
+
 // Settings of [LinkConfig] NCConnectCheck in KVT.ini.
 int ReadNcConnectCheck();
 void WriteNcConnectCheck(int value);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "kvtif/axis_numbering.h"
@@ -72,10 +73,25 @@ int read_nc_parameter(int field, int axis, const ParameterAddress& row, void* va
         return kOk;
     }
     // Read into a buffer of our own so that a failed read leaves the caller's
-    // value. It holds a text record, which the item access of controller
-    // type 1 takes it for on a few items.
-    alignas(TextRecord) unsigned char raw[sizeof(TextRecord) > 8 ? sizeof(TextRecord) : 8] = {};
-    if (const int r = NcReadItem(1, field, axis, major, minor, raw, type); r != 0) return fail(r);
+    // value.
+    alignas(double) unsigned char raw[8] = {};
+    if (state().controller_type == kControllerR31 && r31_reads_number_as_text(major, minor)) {
+        // The item access gives these classes back as decimal text only; a
+        // numeric request takes the number from that text.
+        char text[kTextBuffer] = {};
+        TextRecord record{kTextBuffer, text};
+        if (const int r = NcReadItem(1, field, axis, major, minor, &record, type); r != 0) return fail(r);
+        text[kTextBuffer - 1] = '\0';
+        const std::int32_t number = static_cast<std::int32_t>(std::strtol(text, nullptr, 10));
+        if (type == kTypeDouble) {
+            const double as_double = number;
+            std::memcpy(raw, &as_double, sizeof as_double);
+        } else {
+            std::memcpy(raw, &number, sizeof number);
+        }
+    } else if (const int r = NcReadItem(1, field, axis, major, minor, raw, type); r != 0) {
+        return fail(r);
+    }
     switch (type) {
     case kTypeInt8: std::memcpy(value, raw, 1); break;
     case kTypeInt16: std::memcpy(value, raw, 2); break;

@@ -710,6 +710,18 @@ TEST_F(TcpParameters, ParametersUseTheClassesOfControllerType1) {
     double smgst = -1;
     EXPECT_EQ(fn<int (*)(int, int, const char*, void*, int)>("NcGetParameter")(0, 0, "SMGST", &smgst, 5), 0);
     EXPECT_EQ(smgst, 7.0);
+    // An item this controller hands over only as text gives a numeric request
+    // its number, and a text request the decimal text.
+    ASSERT_EQ(nc.set_data(1, 1, 1, 41001, 3, sim::Datum::of(99)), 0);
+    std::int32_t sys_on = -1;
+    EXPECT_EQ(fn<int (*)(int, int, const char*, void*, int)>("NcGetParameter")(0, 0, "SYS_ON", &sys_on, 3), 0);
+    EXPECT_EQ(sys_on, 99);
+    double sys_on_double = -1;
+    EXPECT_EQ(fn<int (*)(int, int, const char*, void*, int)>("NcGetParameter")(0, 0, "SYS_ON", &sys_on_double, 5), 0);
+    EXPECT_EQ(sys_on_double, 99.0);
+    char sys_on_text[32] = {};
+    EXPECT_EQ(fn<int (*)(int, int, const char*, void*, int)>("NcGetParameter")(0, 0, "SYS_ON", sys_on_text, 16), 0);
+    EXPECT_STREQ(sys_on_text, "99");
     // G1bF: the minor class of type 1 is not 40000 above type 0's.
     auto set = fn<int (*)(int, int, int, int, const char*, int)>("NcSetAccelerationParameter");
     EXPECT_EQ(set(0, 0, 0, 1, "MAX_SPEED", 2222), 0);
