@@ -27,7 +27,6 @@ int g_system_kind = kSystemKindNc;
 
 bool is_text(int type) { return type == 16 || type == 17 || type == 18; }
 
-
 unsigned address_of(int machine, int system, int axis_field) {
     return (static_cast<unsigned>(machine) << 24) | ((static_cast<unsigned>(system) & 0xFFu) << 8) |
            (static_cast<unsigned>(axis_field) & 0xFFu);
