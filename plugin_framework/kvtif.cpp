@@ -1,0 +1,453 @@
+// plugin_framework/kvtif.cpp
+#include "plugin_framework/kvtif.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "kvtif/kvtif.h"
+#include "platform/paths.h"
+#include "plugin_framework/log_viewer_link.h"
+
+namespace framework {
+
+const char* const kRequiredKvtifExports[89] = {
+    "KvtNcIfInit", "KvtIfFreeData", "KvtNcIfQuit", "ConvertSerialAxisToSystemAxis",
+    "ConvertSystemAxisToSerialAxis", "MsigSetAddingPosition", "MsigSetGain", "RepCanceled",
+    "SamplingGetSampledData", "SamplingReadyToStart", "SamplingGetStatus", "MsigSetRegNum",
+    "MsigSetInitialRegState", "MsigSetGenTimeExponent", "MsigSetSamplingTimeExponent", "MsigSetNumberOfData",
+    "MsigSetSamplingAddress", "MsigGetParameterLimit", "MsigAddStart", "GetInformation", "ServoGetParameter",
+    "ServoSetParameter", "KvtStartAdjustment", "WinHandleSet", "NcGetParameter", "NcSetParameter",
+    "NcGetInformation", "CommGetParameter", "CommSetParameter", "NcGetAccelerationParameter",
+    "NcSetAccelerationParameter", "NcGetAccelerationTargetName", "NcGetLimit", "CheckTuningExecReady",
+    "ServoGetNumber", "ParameterNumToName", "SamplingSetSamplingConfigurationForMes", "NonSamplingSetTarget",
+    "NcLoadProgram", "SamplingGetSampledDataForMes", "SamplingSetSamplingConfiguration", "ServoGetLimit",
+    "ParameterNameToNum", "ServoGetInformation", "NcSetMachineCompensationStatus", "ParameterReadList",
+    "IsNoServo", "IsNCSupportPLC", "IsNCSupportSP", "NcLoadProgramForTimeSeries", "SamplingManualStart",
+    "SamplingManualEnd", "SamplingGetSmpTimer", "GetSmplingTimer", "IsNCSupportKVTFunction",
+    "GetNcOperationMode", "GetNcOperatingCondition", "RepDrawSmpData", "CheckInputCommonNo",
+    "CheckInputPlcDevice", "CheckNcStatusForKVTFunction", "SetMesCanceledFlg", "GetMesCanceledFlg",
+    "SetTimeOutFlg", "GetTimeOutFlg", "SetRemeasurementFlg", "GetRemeasurementFlg", "SendMsgNCConnectError",
+    "KillTimerSmpDrawStatus", "SetSmpManualStartFlg", "SetKVTRequestToCNCFunction",
+    "DeleteProcessingProgramFile", "GetSystemAxisNumber", "ResetSmpCounter", "SetReleaseTranFlg",
+    "GetReleaseTranFlg", "ReleaseTran", "GetSupportFunctionFlg", "GetNcOPMode", "CreateNcOperationMode",
+    "InitNcOperationMode", "GetNcOPCondition", "CreateNcOperationCondition", "InitNcOperationCondition",
+    "PreparedDispData", "IsLinearMotor", "IsEqualCCW", "IsCounterClockwise", "InitSamplingTrigger",
+};
+
+namespace {
+
+constexpr char kLibraryFile[] = "libKVTIF.so";
+constexpr int kNotUsable = -1;
+constexpr bool kReady = true;
+constexpr bool kLoaded = false;
+constexpr int kItemRoom = 32;
+constexpr int kAxisNameType = 4;
+
+// Addresses are shown as the low 32 bits, as the log's lines always did.
+unsigned addr(const void* p) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p)); }
+
+const char* text_or_empty(const char* text) { return text != nullptr ? text : ""; }
+
+// One logged call: the call line when it starts, the result line and the
+// end-of-call marker when it finishes. The result line repeats the call line
+// and adds the outcome.
+class LoggedCall {
+public:
+    LoggedCall(const char* member, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+        m_text = "CKVTIF::";
+        m_text += member;
+        va_list args;
+        va_start(args, format);
+        CString arguments;
+        arguments.FormatV(format, args);
+        va_end(args);
+        m_text += arguments;
+        LogViewer().LogCall(0, "%s", m_text.GetString());
+    }
+
+    int Finish(int result) const {
+        if (result == 0) {
+            LogViewer().LogResult(0, kLogSuccess, "%s was succeeded.", m_text.GetString());
+        } else {
+            Failed(result);
+        }
+        LogViewer().SendCallEnd();
+        return result;
+    }
+
+    // Finish with the member's own success text.
+    int FinishWith(int result, const char* format, ...) const __attribute__((format(printf, 3, 4))) {
+        if (result == 0) {
+            va_list args;
+            va_start(args, format);
+            CString success;
+            success.FormatV(format, args);
+            va_end(args);
+            LogViewer().LogResult(0, kLogSuccess, "%s%s", m_text.GetString(), success.GetString());
+        } else {
+            Failed(result);
+        }
+        LogViewer().SendCallEnd();
+        return result;
+    }
+
+private:
+    void Failed(int result) const {
+        LogViewer().LogResult(0, kLogFailure, "%s was not succeeded(%d).", m_text.GetString(), result);
+    }
+
+    CString m_text;
+};
+
+CKVTIF g_Kvtif;
+
+}  // namespace
+
+CKVTIF& Kvtif() { return g_Kvtif; }
+
+CKVTIF::~CKVTIF() = default;
+
+template <typename Fn>
+Fn CKVTIF::Usable(bool needReady, const char* name) const {
+    if (needReady ? !IsReady() : !IsLoaded()) return nullptr;
+    Fn fn = Export<Fn>(name);
+    if (fn == nullptr) {
+        // Only an export outside the checked list can be missing here.
+        LogViewer().LogResult(0, kLogFailure, "\"%s\" not exist in KVTIF.dll. CKVTIF::%s() was not succeeded(%d).",
+                              name, name, kNotUsable);
+        LogViewer().SendCallEnd();
+    }
+    return fn;
+}
+
+void CKVTIF::Load() {
+    LogViewer().LogCall(0, "CKVTIF::Load()");
+    const auto path = platform::fs::program_dir() / kLibraryFile;
+    m_hKvtif = static_cast<HMODULE>(platform::dl::open(path));
+    if (m_hKvtif == nullptr) {
+        LogViewer().LogResult(0, kLogFailure, "KVTIF.dll not exist. CKVTIF::Open() was not succeeded(%d).",
+                              kNotUsable);
+        LogViewer().SendCallEnd();
+        return;
+    }
+    for (const char* name : kRequiredKvtifExports) {
+        if (GetProcAddress(m_hKvtif, name) != nullptr) continue;
+        LogViewer().LogResult(0, kLogFailure, "\"%s\" not exist in KVTIF.dll. CKVTIF::Load() was not succeeded(%d).",
+                              name, kNotUsable);
+        FreeLibrary(m_hKvtif);
+        m_hKvtif = nullptr;
+        break;
+    }
+    if (m_hKvtif != nullptr) LogViewer().LogResult(0, kLogSuccess, "CKVTIF::Load() was succeeded.");
+    LogViewer().SendCallEnd();
+}
+
+void CKVTIF::Unload(int pluginType) {
+    LogViewer().LogCall(0, "CKVTIF::Unload( %d )", pluginType);
+    if (m_hKvtif != nullptr) {
+        if (m_nNotInitialized == 0) {
+            KvtNcIfCallPinType(pluginType);
+            KvtNcIfQuit();
+            KvtIfFreeData();
+            m_nNotInitialized = 1;
+        }
+        FreeLibrary(m_hKvtif);
+        m_hKvtif = nullptr;
+        LogViewer().LogResult(0, kLogSuccess, "CKVTIF::Unload( %d ) was succeeded.", pluginType);
+    } else {
+        LogViewer().LogResult(0, kLogFailure,
+                              "CKVTIF::Unload( %d ) was not succeeded. Because KVTIF.dll wsa not loaded.", pluginType);
+    }
+    LogViewer().SendCallEnd();
+}
+
+int CKVTIF::KvtNcIfInit() {
+    auto fn = Usable<decltype(&::KvtNcIfInit)>(kLoaded, "KvtNcIfInit");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("KvtNcIfInit", "()");
+    return call.Finish(fn());
+}
+
+int CKVTIF::KvtIfFreeData() {
+    auto fn = Usable<decltype(&::KvtIfFreeData)>(kReady, "KvtIfFreeData");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("KvtIfFreeData", "()");
+    return call.Finish(fn());
+}
+
+int CKVTIF::KvtNcIfQuit() {
+    auto fn = Usable<decltype(&::KvtNcIfQuit)>(kReady, "KvtNcIfQuit");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("KvtNcIfQuit", "()");
+    return call.Finish(fn());
+}
+
+int CKVTIF::KvtNcIfCallPinType(int pluginType) {
+    auto fn = Usable<decltype(&::KvtNcIfCallPinType)>(kReady, "KvtNcIfCallPinType");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("KvtNcIfCallPinType", "( %d )", pluginType);
+    return call.Finish(fn(pluginType));
+}
+
+int CKVTIF::GetInformation(int system, int axis, const char* name, void* out, int type) {
+    auto fn = Usable<decltype(&::GetInformation)>(kReady, "GetInformation");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("GetInformation", "( %d, %d, \"%s\"... )", system, axis, text_or_empty(name));
+    return call.Finish(fn(system, axis, name, out, type));
+}
+
+int CKVTIF::NcGetInformation(const char* name, char* out, int serialAxis) {
+    auto fn = Usable<decltype(&::NcGetInformation)>(kReady, "NcGetInformation");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("NcGetInformation", "( %s, 0x%08X, %d )", text_or_empty(name), addr(out), serialAxis);
+    return call.Finish(fn(name, out, serialAxis));
+}
+
+int CKVTIF::CheckTuningExecReady(int system, int axis, int* state) {
+    auto fn = Usable<decltype(&::CheckTuningExecReady)>(kReady, "CheckTuningExecReady");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("CheckTuningExecReady", "( %d, %d, 0x%08X )", system, axis, addr(state));
+    return call.Finish(fn(system, axis, state));
+}
+
+int CKVTIF::NonSamplingSetTarget(int* system, int* axis) {
+    auto fn = Usable<decltype(&::NonSamplingSetTarget)>(kReady, "NonSamplingSetTarget");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("NonSamplingSetTarget", "( ... )");
+    return call.Finish(fn(system, axis));
+}
+
+int CKVTIF::NcLoadProgram(const char* programFile, int option) {
+    auto fn = Usable<decltype(&::NcLoadProgram)>(kReady, "NcLoadProgram");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("NcLoadProgram", "( \"%s\", %d )", text_or_empty(programFile), option);
+    return call.Finish(fn(programFile, option));
+}
+
+int CKVTIF::RepCanceled() {
+    auto fn = Usable<decltype(&::RepCanceled)>(kReady, "RepCanceled");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("RepCanceled", "()");
+    return call.Finish(fn());
+}
+
+int CKVTIF::KvtStartAdjustment() {
+    auto fn = Usable<decltype(&::KvtStartAdjustment)>(kReady, "KvtStartAdjustment");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("KvtStartAdjustment", "()");
+    return call.Finish(fn());
+}
+
+int CKVTIF::SamplingGetSampledData(double** buffers, int* signalCount, int* sampleCount, double* period,
+                                   int* slaveFlag) {
+    auto fn = Usable<decltype(&::SamplingGetSampledData)>(kReady, "SamplingGetSampledData");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("SamplingGetSampledData", "()");
+    const int result = fn(buffers, signalCount, sampleCount, period, slaveFlag);
+    if (result != 0) return call.Finish(result);
+    return call.FinishWith(result, " was succeeded. NumberOfData=%d, SamplingNo=%d, SamplingRate=%f, SlaveDataFlg=%d",
+                           signalCount != nullptr ? *signalCount : 0, sampleCount != nullptr ? *sampleCount : 0,
+                           period != nullptr ? *period : 0.0, slaveFlag != nullptr ? *slaveFlag : 0);
+}
+
+int CKVTIF::SamplingReadyToStart(const double& seconds) {
+    auto fn = Usable<decltype(&::SamplingReadyToStart)>(kReady, "SamplingReadyToStart");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("SamplingReadyToStart", "( %f )", seconds);
+    return call.Finish(fn(seconds));
+}
+
+int CKVTIF::SamplingGetStatus(int* state) {
+    auto fn = Usable<decltype(&::SamplingGetStatus)>(kReady, "SamplingGetStatus");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("SamplingGetStatus", "()");
+    const int result = fn(state);
+    if (result != 0) return call.Finish(result);
+    return call.FinishWith(result, " was succeeded. Status is %d", state != nullptr ? *state : 0);
+}
+
+int CKVTIF::ServoGetParameter(int system, int axis, const char* name, int* value) {
+    auto fn = Usable<decltype(&::ServoGetParameter)>(kReady, "ServoGetParameter");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("ServoGetParameter", "( %d, %d, \"%s\" )", system, axis, text_or_empty(name));
+    const int result = fn(system, axis, name, value);
+    if (result != 0) return call.Finish(result);
+    const int read = value != nullptr ? *value : 0;
+    LogViewer().SendParameterValue(name, read);
+    return call.FinishWith(result, " was succeeded. %s is %d", text_or_empty(name), read);
+}
+
+int CKVTIF::ServoSetParameter(int system, int axis, const char* name, int value) {
+    auto fn = Usable<decltype(&::ServoSetParameter)>(kReady, "ServoSetParameter");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("ServoSetParameter", "( %d, %d, \"%s\", %d )", system, axis, text_or_empty(name), value);
+    const int result = fn(system, axis, name, value);
+    if (result != 0) return call.Finish(result);
+    LogViewer().SendParameterValue(name, value);
+    return call.FinishWith(result, " was succeeded. %s was set to %d", text_or_empty(name), value);
+}
+
+int CKVTIF::NcGetParameter(int system, int axis, const char* name, void* value, int type) {
+    auto fn = Usable<decltype(&::NcGetParameter)>(kReady, "NcGetParameter");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("NcGetParameter", "( %d, %d, %s, 0x%08X, %d )", system, axis, text_or_empty(name),
+                          addr(value), type);
+    return call.Finish(fn(system, axis, name, value, type));
+}
+
+int CKVTIF::NcSetParameter(int system, int axis, const char* name, const void* value, int type) {
+    auto fn = Usable<decltype(&::NcSetParameter)>(kReady, "NcSetParameter");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("NcSetParameter", "( %d, %d, %s, 0x%08X, %d )", system, axis, text_or_empty(name),
+                          addr(value), type);
+    return call.Finish(fn(system, axis, name, value, type));
+}
+
+int CKVTIF::NcGetAccelerationParameter(int stage, int system, int axis, int feedKind, const char* name, int* value) {
+    auto fn = Usable<decltype(&::NcGetAccelerationParameter)>(kReady, "NcGetAccelerationParameter");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("NcGetAccelerationParameter", "( %d, %d, %d, %d, %s, 0x%08X )", stage, system, axis,
+                          feedKind, text_or_empty(name), addr(value));
+    return call.Finish(fn(stage, system, axis, feedKind, name, value));
+}
+
+int CKVTIF::NcSetAccelerationParameter(int stage, int system, int axis, int feedKind, const char* name, int value) {
+    auto fn = Usable<decltype(&::NcSetAccelerationParameter)>(kReady, "NcSetAccelerationParameter");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("NcSetAccelerationParameter", "( %d, %d, %d, %d, %s, %d )", stage, system, axis, feedKind,
+                          text_or_empty(name), value);
+    return call.Finish(fn(stage, system, axis, feedKind, name, value));
+}
+
+int CKVTIF::CommGetParameter(const char* key, char* value) {
+    auto fn = Usable<decltype(&::CommGetParameter)>(kLoaded, "CommGetParameter");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("CommGetParameter", "( %s, 0x%08X )", text_or_empty(key), addr(value));
+    return call.Finish(fn(key, value));
+}
+
+int CKVTIF::NcGetAccelerationTargetName(int stage, int feedKind, const char* name, char* ncName) {
+    auto fn = Usable<decltype(&::NcGetAccelerationTargetName)>(kReady, "NcGetAccelerationTargetName");
+    if (fn == nullptr) return kNotUsable;
+    // The fourth field has always shown the output's address as a number.
+    const LoggedCall call("NcGetAccelerationTargetName", "( %d, %d, %s, %d )", stage, feedKind, text_or_empty(name),
+                          static_cast<int>(addr(ncName)));
+    return call.Finish(fn(stage, feedKind, name, ncName));
+}
+
+int CKVTIF::NcGetLimit(const char* name, int* lower, int* upper, int* attribute) {
+    auto fn = Usable<decltype(&::NcGetLimit)>(kReady, "NcGetLimit");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("NcGetLimit", "( %s, 0x%08X, 0x%08X, 0x%08X )", text_or_empty(name), addr(lower),
+                          addr(upper), addr(attribute));
+    return call.Finish(fn(name, lower, upper, attribute));
+}
+
+int CKVTIF::ServoGetNumber(int system, int axis, int* count) {
+    auto fn = Usable<decltype(&::ServoGetNumber)>(kReady, "ServoGetNumber");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("ServoGetNumber", "( %d, %d, 0x%08X )", system, axis, addr(count));
+    return call.Finish(fn(system, axis, count));
+}
+
+int CKVTIF::ParameterNumToName(int system, int axis, int servoType, int number, char* name) {
+    auto fn = Usable<decltype(&::ParameterNumToName)>(kReady, "ParameterNumToName");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("ParameterNumToName", "( %d, %d, %d, %d, 0x%08X )", system, axis, servoType, number,
+                          addr(name));
+    return call.Finish(fn(system, axis, servoType, number, name));
+}
+
+int CKVTIF::ParameterNameToNum(int system, int axis, int servoType, const char* name, int* number) {
+    auto fn = Usable<decltype(&::ParameterNameToNum)>(kReady, "ParameterNameToNum");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("ParameterNameToNum", "( ... )");
+    return call.Finish(fn(system, axis, servoType, name, number));
+}
+
+int CKVTIF::ServoGetLimit(int system, int axis, const char* name, int* lower, int* upper, int* attribute) {
+    auto fn = Usable<decltype(&::ServoGetLimit)>(kReady, "ServoGetLimit");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("ServoGetLimit", "( ... )");
+    return call.Finish(fn(system, axis, name, lower, upper, attribute));
+}
+
+int CKVTIF::SamplingSetSamplingConfiguration(int* systems, int* axes, const int* targets, const int* flags,
+                                             int count, const double* seconds, int option) {
+    auto fn = Usable<decltype(&::SamplingSetSamplingConfiguration)>(kReady, "SamplingSetSamplingConfiguration");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("SamplingSetSamplingConfiguration", "( ... )");
+    return call.Finish(fn(systems, axes, targets, flags, count, seconds, option));
+}
+
+int CKVTIF::CheckNcStatusForKVTFunction(int bit, int* supported) {
+    auto fn = Usable<decltype(&::CheckNcStatusForKVTFunction)>(kReady, "CheckNcStatusForKVTFunction");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("CheckNcStatusForKVTFunction", "()");
+    return call.Finish(fn(bit, supported));
+}
+
+int CKVTIF::SetKVTRequestToCNCFunction(const int* value) {
+    auto fn = Usable<decltype(&::SetKVTRequestToCNCFunction)>(kReady, "SetKVTRequestToCNCFunction");
+    if (fn == nullptr) return kNotUsable;
+    const LoggedCall call("SetKVTRequestToCNCFunction", "( %d )", value != nullptr ? *value : 0);
+    return call.Finish(fn(value));
+}
+
+int CKVTIF::GetPlcAxisCount() {
+    char text[kItemRoom] = {};
+    if (NcGetInformation("PLCAXISNUM", text, 0) != 0) return 0;
+    return std::atoi(text);
+}
+
+int CKVTIF::GetSpindleCount() {
+    char text[kItemRoom] = {};
+    if (NcGetInformation("SPAXISNUM", text, 0) != 0) return 0;
+    return std::atoi(text);
+}
+
+int CKVTIF::GetAxisDisplayName(int serialAxis, CString& text) {
+    int system = 0;
+    int axis = 0;
+    ConvertSerialAxisToSystemAxis(serialAxis, &system, &axis);
+    char name[kItemRoom] = {};
+    const int result = GetInformation(system, axis, "AXISNAME", name, kAxisNameType);
+    text.Format("$%d-%c", system + 1, name[0]);
+    return result;
+}
+
+int CKVTIF::GetParamNames(CStringArray& names) {
+    LogViewer().LogCall(0, "CKVTIF::GetParamNames()");
+    int count = 0;
+    int result = ServoGetNumber(0, 0, &count);
+    if (result == 0) {
+        names.RemoveAll();
+        if (count > 0) names.SetSize(count);
+        for (int number = 1; number <= count; ++number) {
+            char name[kItemRoom] = {};
+            result = ParameterNumToName(0, 0, 0, number, name);
+            if (result == 0) names.SetAt(number - 1, CString(name));
+        }
+        for (INT_PTR i = names.GetSize(); i-- > 0;) {
+            if (names.GetAt(i).IsEmpty()) names.RemoveAt(i);
+        }
+    }
+    LogViewer().SendCallEnd();
+    return result;
+}
+
+int CKVTIF::ConvertSerialAxisToSystemAxis(int serialAxis, int* system, int* axis) const {
+    if (!IsReady()) return kNotUsable;
+    auto fn = Export<decltype(&::ConvertSerialAxisToSystemAxis)>("ConvertSerialAxisToSystemAxis");
+    return fn != nullptr ? fn(serialAxis, system, axis) : kNotUsable;
+}
+
+int CKVTIF::WinHandleSet(HWND window) const {
+    if (!IsLoaded()) return kNotUsable;
+    auto fn = Export<decltype(&::WinHandleSet)>("WinHandleSet");
+    return fn != nullptr ? fn(window) : kNotUsable;
+}
+
+}  // namespace framework

@@ -1,0 +1,70 @@
+// plugin_framework/wizard_base_sheet.cpp
+#include "plugin_framework/wizard_base_sheet.h"
+
+#include "platform/message_box.h"
+#include "platform/string.h"
+
+namespace framework {
+
+namespace {
+
+CString caption_text(UINT id) {
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+}  // namespace
+
+CWizardBaseSheet::CWizardBaseSheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT iSelectPage, CBitmap*,
+                                   void*, CBitmap* hbmHeader)
+    : CPropertySheetLogic(caption_text(nIDCaption), pParentWnd, iSelectPage), m_pHeader(hbmHeader) {}
+
+CWizardBaseSheet::~CWizardBaseSheet() = default;
+
+INT_PTR CWizardBaseSheet::DoModal() { return CPropertySheetLogic::DoModal(); }
+
+BOOL CWizardBaseSheet::OnInitDialog() {
+    const BOOL result = CPropertySheetLogic::OnInitDialog();
+    // The minimise box stands for the window menu's Minimise and Restore items.
+    if (m_nMinimize == 1) SetMinimizeBox(TRUE);
+    const struct {
+        UINT control;
+        UINT text;
+    } buttons[] = {{ID_WIZNEXT, IDS_WIZARD_NEXT},
+                   {ID_WIZFINISH, IDS_WIZARD_CLOSE},
+                   {ID_WIZBACK, IDS_WIZARD_BACK},
+                   {IDCANCEL, IDS_WIZARD_CANCEL}};
+    for (const auto& button : buttons) SetDlgItemText(button.control, caption_text(button.text));
+    return result;
+}
+
+void CWizardBaseSheet::SetNextEnabled(int enable) {
+    const int index = GetActiveIndex();
+    if (index == 0) {
+        SetWizardButtons(enable == 1 ? PSWIZB_NEXT : 0);
+    } else if (index >= GetPageCount() - 1) {
+        return;
+    } else {
+        SetWizardButtons(enable == 1 ? PSWIZB_BACK | PSWIZB_NEXT : PSWIZB_BACK);
+    }
+}
+
+int CWizardBaseSheet::OnBackPage() { return 0; }
+int CWizardBaseSheet::OnNextPage() { return 0; }
+int CWizardBaseSheet::OnFinishPage() { return 0; }
+
+void CWizardBaseSheet::UpdateWizardButtons() {
+    const int index = GetActiveIndex();
+    if (index > 0 && index >= GetPageCount() - 1) {
+        for (const UINT button : {ID_WIZNEXT, ID_WIZFINISH, ID_WIZBACK}) {
+            EnableControl(button, FALSE);
+            ShowControl(button, FALSE);
+        }
+        SetDlgItemText(IDCANCEL, caption_text(IDS_WIZARD_CLOSE));
+        return;
+    }
+    SetWizardButtons(index == 0 ? PSWIZB_NEXT : PSWIZB_BACK | PSWIZB_NEXT);
+}
+
+}  // namespace framework

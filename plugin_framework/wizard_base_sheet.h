@@ -1,0 +1,54 @@
+// plugin_framework/wizard_base_sheet.h
+#pragma once
+#include "platform/types.h"
+#include "platform/uikit/property_sheet.h"
+
+class CBitmap;
+
+namespace framework {
+
+// Ids of the framework's texts in every plug-in's string table.
+constexpr UINT IDS_WIZARD_BACK = 5014;
+constexpr UINT IDS_WIZARD_NEXT = 5015;
+constexpr UINT IDS_WIZARD_CLOSE = 5016;
+constexpr UINT IDS_WIZARD_MINIMIZE = 5017;
+constexpr UINT IDS_WIZARD_RESTORE = 5018;
+constexpr UINT IDS_WIZARD_CANCEL = 5019;
+
+// The wizard every plug-in shows: it owns the button texts and states, and
+// the page flow of Back, Next and Finish, which its pages forward to the hooks
+// below so that a plug-in writes its flow once, in its sheet class.
+class CWizardBaseSheet : public CPropertySheetLogic {
+public:
+    CWizardBaseSheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT iSelectPage, CBitmap* hbmWatermark,
+                     void* hpalWatermark, CBitmap* hbmHeader);
+    ~CWizardBaseSheet() override;
+
+    INT_PTR DoModal() override;
+    BOOL OnInitDialog() override;
+
+    // Next (and Back where there is one) enabled or not; nothing on the last page.
+    virtual void SetNextEnabled(int enable);
+    // Page-flow hooks: 0 moves to the neighbouring page, -1 stays, a page's
+    // template id jumps there; Finish closes when non-zero.
+    virtual int OnBackPage();
+    virtual int OnNextPage();
+    virtual int OnFinishPage();
+    // The last page shows only a close button; the others Back and Next
+    // (Next alone on the first page).
+    virtual void UpdateWizardButtons();
+
+    // The plug-in's start checks, then the sheet shown modally.
+    virtual INT_PTR RunModal() = 0;
+
+    CBitmap* GetHeaderBitmap() const { return m_pHeader; }
+    int GetMinimizeOption() const { return m_nMinimize; }
+
+protected:
+    int m_nMinimize = 1;
+
+private:
+    CBitmap* m_pHeader;
+};
+
+}  // namespace framework
