@@ -17,7 +17,6 @@ std::int64_t bits(std::int64_t v, int width, int at) {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(v) & mask) << at);
 }
 std::int64_t low32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
-std::int64_t low16(std::int64_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
 
 std::int64_t raw_of(int signal, int code, const Axis& a) {
     return raw(code, physical(signal, code, *a.signals, a.conversion), a.conversion);
@@ -37,7 +36,11 @@ std::int64_t kind2_value(std::uint32_t base, const Axis& a) {
         }
     case kPositionFeedback: return raw_of(8, 7, a);
     case kDroop: return low32(raw_of(10, 7, a));
-    case kCurrentFeedback: return low16(raw_of(1, 2, a));
+    case kCurrentFeedback: {
+        // The ordinary fetch reads the low half-word, the measurement fetch the top one.
+        const std::int64_t fb = raw_of(1, 2, a);
+        return bits(fb, 16, 48) | bits(fb, 16, 0);
+    }
     case kSpeedFeedback: return low32(raw_of(5, 8, a));
     default: return 0;
     }

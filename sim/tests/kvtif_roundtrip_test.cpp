@@ -132,6 +132,52 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"two_axes_kind0", {0, 0, 0, 1, 1, 1}, {32, 16, 1, 32, 16, 1}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A measurement of X's servo and control signals, a current command and a
+// speed command sharing one NC value.
+TEST_F(SampledRoundTrip, MeasurementSignalsComeBackAsThePlantsSignals) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    using MesConfigureFn = int (*)(int*, int*, const int*, const int*, int, int, const double*, int, int, int, int);
+    using MesFetchFn = int (*)(double**, int*, int*, double*, int);
+    const std::vector<int> targets = {0, 1, 17, 16, 32, 34, 64, 72};
+    std::vector<int> systems(targets.size(), 0), axes(targets.size(), 0), flags(targets.size(), 1);
+    const double period_ms = 1.0;
+    ASSERT_EQ(lib->fn<MesConfigureFn>("SamplingSetSamplingConfigurationForMes")(
+                  systems.data(), axes.data(), targets.data(), flags.data(), static_cast<int>(targets.size()), 0,
+                  &period_ms, 0, 0, 0, 0),
+              0);
+    ASSERT_EQ(lib->fn<int (*)(double)>("SamplingReadyToStart")(0.0), 0);
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\MDI\\MDI.PRG", "G91G01X20.F3000.\r\nM30\r\n%"), 0);
+    nc.set_mode(1, sim::kModeMdi);
+    const long long first = nc.now() + 1;
+    nc.press_cycle_start(1);
+    for (int i = 0; i < 20 && nc.running(1); ++i) Sleep(500);
+    ASSERT_FALSE(nc.running(1));
+    ASSERT_EQ(lib->call("SamplingStop"), 0);
+
+    std::vector<std::vector<double>> data(targets.size(), std::vector<double>(3000));
+    std::vector<double*> buffers;
+    for (auto& d : data) buffers.push_back(d.data());
+    int channels = static_cast<int>(targets.size()), samples = 3000;
+    double period = 0;
+    ASSERT_EQ(lib->fn<MesFetchFn>("SamplingGetSampledDataForMes")(buffers.data(), &channels, &samples, &period, 1), 0);
+    ASSERT_EQ(channels, static_cast<int>(targets.size()));
+    ASSERT_GT(samples, 100);
+    EXPECT_NEAR(period, 16.0 / 9000.0, 1e-12);
+
+    const double raw_current = 65536.0 / 2048.0;  // drive units per %
+    for (int j = 0; j < samples; ++j) {
+        const sim::ServoSignals p = plant_at(first + 8LL * j, 0);
+        const double want[] = {std::round(p.current_feedback * raw_current), std::round(p.current_command * raw_current),
+                               p.speed_command, p.speed_feedback, p.position_feedback, p.droop,
+                               static_cast<double>(p.control_in[0]), static_cast<double>(p.control_out[0])};
+        const double unit[] = {1, 1, 0.006, 0.006, 1e-6, 1e-6, 0, 0};
+        for (std::size_t k = 0; k < targets.size(); ++k) {
+            ASSERT_NEAR(data[k][static_cast<std::size_t>(j)], want[k], unit[k]) << "sample " << j << ", signal " << k;
+        }
+    }
+}
+
 // An M-sequence measurement of X: excitation at the speed command, speed
 // command and feedback sampled every other servo period.
 TEST_F(SampledRoundTrip, MSequenceSamplesOfAKind2DriveComeBackAsThePlantsSpeeds) {
