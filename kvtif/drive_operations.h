@@ -101,8 +101,9 @@ int ReadDriveRegister(int system, int axis, int reg, int* value);
 
 // The slot calls. Each returns the operation's result. An axis outside the
 // table, or an operation its drive does not have, is refused with an error
-// line and -1; the two ends (slots 1 and 5), which the library makes for
-// every axis, have nothing to end there and return 0.
+// line and -1; but the two ends (slots 1 and 5), which the library makes for
+// every axis, return 0 on an axis whose drive has no table: there is nothing
+// to end.
 int DriveEndAtQuit(int system, int axis);
 int DriveStartExcitation(int system, int axis, int tandem);
 int DriveSelectSignal(int system, int axis, int signal);
@@ -124,7 +125,8 @@ int DriveUnpackMeasurementLine(int system, int axis, int count, const std::int64
 int DriveSelectMeasurementSignal(int system, int axis, int signal, int position);
 
 // The unit operation calls; a unit outside 0 to 6 or without a table is
-// refused with an error line and -1, but operation 1 (end of sampling) gives 0 there.
+// refused with an error line and -1, but operation 1 (end of sampling) gives
+// 0 on a unit without a table.
 int UnitEndSampling(int unit);
 int UnitUnpackMeasurementLine(int unit, int count, const std::int64_t* values, unsigned char* out);
 int UnitSelectSignal(int unit, int signal);
