@@ -152,3 +152,22 @@ TEST_F(ReadCache, ActivationStartsAndStopsTheReader) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReadCache, ARegistrationTheNcRefusesIsAskedForAgain) {
+    std::int32_t value = 0;
+    const unsigned address = ZPK_ADDRESS(1, 0, 1, 0);
+    EXPECT_EQ(ReadData(nullptr, address, 77, 78, &value, ZPK_TYPE_I32), -2) << "the NC has no such item";
+    EXPECT_EQ(ReadData(nullptr, address, 77, 78, &value, ZPK_TYPE_I32), -2);
+    ASSERT_TRUE(WaitReader(2, 2));
+    std::vector<std::vector<std::uint8_t>> keep;
+    const auto registrations = ReaderRequests(2, keep);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(registrations[i].U16(30), 1) << "registration " << i;
+        EXPECT_EQ(registrations[i].I32(36), 77) << "registration " << i;
+    }
+    EXPECT_EQ(ReadData(nullptr, address, 77, 78, &value, ZPK_TYPE_I32), -2) << "still read from the NC";
+}
+
+}  // namespace
