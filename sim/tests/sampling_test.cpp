@@ -456,6 +456,45 @@ TEST(MSequenceSampling, Kind2DriveExcitesWithTheSequenceAndPacksEightSamplesOfTw
     EXPECT_EQ(t.nc.servo_axis(1, 1).signals().control_in[2] & 0x2, 0) << "the excitation ends with the recording";
 }
 
+TEST(MSequenceSampling, Kind0DriveRecordsTheItemsItsChannelWordsNamedBeforeTheStartReplacedThem) {
+    Sampling t(Sampling::machine(0, 2));
+    t.load(program({"(smptime=1)", "G04X2.", "M30"}));
+    const Scale c = scale_of(t, 1);
+    // Settings through item 68: injection at the speed command, a gain of 120 r/min in drive units.
+    const long long gain = std::llround(120.0 * c.vfb * c.tv * c.vdm / 60.0);
+    t.put_axis(68, 0x640000 | (1 + 1), 1);
+    t.put_axis(68, 0x630000 | (gain + 1), 1);
+    // Channel words of speed feedback and current (both current items).
+    const std::uint32_t channel_words[3] = {0x1040001, 0x1030001, 0x1030001};
+    for (int i = 0; i < 3; ++i) t.put(18, channel_words[i], i);
+    t.put(13, 1);
+    t.put(14, 4);
+    t.put(20, 0);
+    t.put(33, 0);
+    t.put(12, 1);
+    // The excitation start: mode word, then the words that replace the channel words.
+    t.put_axis(70, 1, 1);
+    t.put_axis(71, 0x110, 1);
+    for (int k = 0; k < 8; ++k) t.put(18, 1 + (static_cast<long long>(k) << 16), k);
+    t.put_axis(69, 1, 1);
+    const long long first = t.start();
+    t.nc.advance(1100);
+    ASSERT_EQ(t.get(32), 0) << "1024 values of three items: 341 periods";
+    const auto lines = t.file();
+    ASSERT_EQ(lines.size(), 341u);
+    EXPECT_EQ(t.get(14), 3);
+    sim::MSequence reference(11, 1);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        ASSERT_EQ(lines[n].size(), 3u);
+        const sim::ServoSignals& p = t.plant.at(first + static_cast<long long>(n))[0];
+        const double feed = c.pit * s32(unrotate(lines[n][0])) / 1000.0 / 60.0 / 100.0;
+        EXPECT_NEAR(feed, p.speed_feedback / 60.0 * c.pit / 1000.0 * c.pc1 / c.pc2, 2e-3) << n;
+        EXPECT_NEAR(s16(unrotate(lines[n][1])) * c.factor / 65536.0, p.current_feedback, c.factor / 65536.0) << n;
+        EXPECT_NEAR(s16(unrotate(lines[n][2])) * c.factor / 65536.0, p.current_command, c.factor / 65536.0) << n;
+        EXPECT_EQ(p.speed_command > 0, reference.next_bit() == 1) << n;
+    }
+}
+
 TEST(TimeSeries, ManualStartAndEndDriveItem110) {
     Sampling t(Sampling::machine());
     t.load(kMove);
