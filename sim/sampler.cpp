@@ -24,7 +24,6 @@ bool is_msequence_word(std::uint32_t word) {
 void Sampler::write(int item, long long value) {
     switch (item) {
     case 12:
-        m_nCommand = value;
         if (value == 1) {
             if (m_bTimeSeries && m_nSeriesState <= 2) {
                 // During a time series this is the operator's start.

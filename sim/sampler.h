@@ -72,8 +72,6 @@ public:
 
     bool active() const { return m_nState == kStateArmed || m_nState == kStateSampling; }
     bool msequence_running() const { return m_nState == kStateSampling && m_bMsequence; }
-    // The position words as the NC keeps them (tests and diagnostics).
-    std::uint32_t word(int q) const { return q >= 0 && q < kPositions ? m_slots[static_cast<std::size_t>(q)].word : 0; }
 
 private:
     struct Slot {
@@ -98,7 +96,7 @@ private:
     int m_nBaseCode;
     std::array<Slot, kPositions> m_slots{};
     long long m_nOrder = 0;
-    long long m_nCommand = 0, m_nMultiplier = 1, m_nPositions = 0, m_nBlocks = 0, m_nCounter = 0;
+    long long m_nMultiplier = 1, m_nPositions = 0, m_nBlocks = 0, m_nCounter = 0;
     long long m_nDuration = 0, m_nExponent = 0;
     long long m_nStartKind = 0, m_nEndKind = 0;
     std::optional<long long> m_nReported;  // item 14 after a file: values per line written
