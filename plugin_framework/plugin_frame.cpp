@@ -5,6 +5,7 @@
 #include "platform/window.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/log_viewer_link.h"
+#include "plugin_framework/messages.h"
 #include "plugin_framework/wizard_base_sheet.h"
 
 namespace framework {
@@ -14,30 +15,20 @@ namespace {
 // The wizard-97 header image's size.
 constexpr int kHeaderSide = 49;
 
-RegisteredMessages register_messages() {
-    RegisteredMessages ids;
-    ids.waitCycle = RegisterWindowMessage("KVTIF_MSG_WAITCYCLE");
-    ids.sampling = RegisterWindowMessage("KVTIF_MSG_SAMPLING");
-    ids.analysis = RegisterWindowMessage("KVTIF_MSG_ANALYSIS");
-    ids.wrongMode = RegisterWindowMessage("KVTIF_MSG_WRONGMODE");
-    ids.tuning = RegisterWindowMessage("WM_TUNING");
-    return ids;
-}
-
 // The module's objects, made while the module is loaded in the order the
 // plug-in relies on: the wrapper is static data, then the messages, the
 // viewer's window and the frame.
 struct ModuleObjects {
-    ModuleObjects() : messages(register_messages()) { LogViewer().Find(); }
-    RegisteredMessages messages;
+    ModuleObjects() {
+        Messages();
+        LogViewer().Find();
+    }
     CPluginFrame frame;
 };
 
 ModuleObjects g_Module;
 
 }  // namespace
-
-const RegisteredMessages& Messages() { return g_Module.messages; }
 
 CPluginFrame& PluginFrame() { return g_Module.frame; }
 

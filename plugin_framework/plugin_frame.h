@@ -65,14 +65,5 @@ private:
 // The module's frame, made when the module is loaded.
 CPluginFrame& PluginFrame();
 
-// The module's registered messages.
-struct RegisteredMessages {
-    UINT waitCycle = 0;   // "KVTIF_MSG_WAITCYCLE"
-    UINT sampling = 0;    // "KVTIF_MSG_SAMPLING"
-    UINT analysis = 0;    // "KVTIF_MSG_ANALYSIS"
-    UINT wrongMode = 0;   // "KVTIF_MSG_WRONGMODE"
-    UINT tuning = 0;      // "WM_TUNING": a run's result
-};
-const RegisteredMessages& Messages();
 
 }  // namespace framework

@@ -3,27 +3,18 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "plugin_framework/strings.h"
 #include "plugin_framework/user_folder.h"
 #include "plugin_framework/wizard_base_sheet.h"
 
 namespace framework {
 
-namespace {
-
-CString load(UINT id) {
-    CString text;
-    if (id != 0) text.LoadString(id);
-    return text;
-}
-
-}  // namespace
-
 CWizardBasePage::CWizardBasePage() = default;
 
 CWizardBasePage::CWizardBasePage(UINT nIDTemplate, UINT nIDCaption, UINT nIDHeaderTitle, UINT nIDHeaderSubTitle)
-    : CPropertyPageLogic(nIDTemplate), m_strCaption(load(nIDCaption)) {
-    m_strHeaderTitle = load(nIDHeaderTitle);
-    m_strHeaderSubTitle = load(nIDHeaderSubTitle);
+    : CPropertyPageLogic(nIDTemplate), m_strCaption(LoadText(nIDCaption)) {
+    m_strHeaderTitle = LoadText(nIDHeaderTitle);
+    m_strHeaderSubTitle = LoadText(nIDHeaderSubTitle);
 }
 
 CWizardBasePage::~CWizardBasePage() = default;

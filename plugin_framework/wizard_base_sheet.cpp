@@ -3,22 +3,13 @@
 
 #include "platform/message_box.h"
 #include "platform/string.h"
+#include "plugin_framework/strings.h"
 
 namespace framework {
 
-namespace {
-
-CString caption_text(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
-}  // namespace
-
 CWizardBaseSheet::CWizardBaseSheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT iSelectPage, CBitmap*,
                                    void*, CBitmap* hbmHeader)
-    : CPropertySheetLogic(caption_text(nIDCaption), pParentWnd, iSelectPage), m_pHeader(hbmHeader) {}
+    : CPropertySheetLogic(LoadText(nIDCaption), pParentWnd, iSelectPage), m_pHeader(hbmHeader) {}
 
 CWizardBaseSheet::~CWizardBaseSheet() = default;
 
@@ -35,7 +26,7 @@ BOOL CWizardBaseSheet::OnInitDialog() {
                    {ID_WIZFINISH, IDS_WIZARD_CLOSE},
                    {ID_WIZBACK, IDS_WIZARD_BACK},
                    {IDCANCEL, IDS_WIZARD_CANCEL}};
-    for (const auto& button : buttons) SetDlgItemText(button.control, caption_text(button.text));
+    for (const auto& button : buttons) SetDlgItemText(button.control, LoadText(button.text));
     return result;
 }
 
@@ -61,7 +52,7 @@ void CWizardBaseSheet::UpdateWizardButtons() {
             EnableControl(button, FALSE);
             ShowControl(button, FALSE);
         }
-        SetDlgItemText(IDCANCEL, caption_text(IDS_WIZARD_CLOSE));
+        SetDlgItemText(IDCANCEL, LoadText(IDS_WIZARD_CLOSE));
         return;
     }
     SetWizardButtons(index == 0 ? PSWIZB_NEXT : PSWIZB_BACK | PSWIZB_NEXT);

@@ -3,6 +3,7 @@
 // The calls the wrapper makes are recorded, in order, for the test to read
 // (FakeKvtifCalls); FakeKvtifSet sets what a few of them answer. Built a
 // second time without InitSamplingTrigger, the last name of the checked list.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -27,6 +28,22 @@ int setting(const char* name, int otherwise) {
     return it != settings().end() ? it->second : otherwise;
 }
 
+std::map<std::string, std::string>& texts() {
+    static std::map<std::string, std::string> values;
+    return values;
+}
+
+std::atomic<bool> g_canceled{false};
+
+// The text set for key, else otherwise; false for a key set to "!fail".
+bool text_of(const std::string& key, const char* otherwise, char* out) {
+    const auto it = texts().find(key);
+    const std::string value = it != texts().end() ? it->second : otherwise;
+    if (value == "!fail") return false;
+    std::snprintf(out, 32, "%s", value.c_str());
+    return true;
+}
+
 int record(const char* name) {
     calls() += name;
     calls() += ';';
@@ -39,7 +56,14 @@ FAKE const char* FakeKvtifCalls() { return calls().c_str(); }
 FAKE void FakeKvtifReset() {
     calls().clear();
     settings().clear();
+    texts().clear();
+    g_canceled = false;
 }
+// The text an information item ("AXISNUM", "TANDEM_AXISNUM:1"), a link
+// setting ("comm:TCP") or an NC parameter ("nc:CMDTYP") reads; "!fail" fails it.
+FAKE void FakeKvtifSetText(const char* key, const char* text) { texts()[key] = text; }
+// Set by RepCanceled; read by procedures on the worker thread.
+FAKE int FakeKvtifCanceled() { return g_canceled ? 1 : 0; }
 // The result of an export, or a value it gives out ("count", "state", "value").
 FAKE void FakeKvtifSet(const char* name, int value) { settings()[name] = value; }
 
@@ -56,21 +80,46 @@ FAKE int ConvertSerialAxisToSystemAxis(int serial, int* system, int* axis) {
     *axis = serial % 10;
     return 0;
 }
+// Axis names X, Y, Z, A, ... by axis number.
 FAKE int GetInformation(int, int axis, const char*, void* out, int) {
-    std::strcpy(static_cast<char*>(out), axis == 0 ? "X1" : "Z");
+    static const char letters[] = "XYZABCUVW";
+    static_cast<char*>(out)[0] = letters[axis % 9];
+    static_cast<char*>(out)[1] = '\0';
     return record("GetInformation");
 }
-FAKE int NcGetInformation(const char* name, char* out, int) {
-    std::snprintf(out, 32, "%d", std::strcmp(name, "PLCAXISNUM") == 0 ? 2 : 1);
-    return record("NcGetInformation");
+FAKE int NcGetInformation(const char* name, char* out, int axis) {
+    const int result = record("NcGetInformation");
+    const std::string key = std::string(name) + ":" + std::to_string(axis);
+    const char* otherwise = std::strcmp(name, "PLCAXISNUM") == 0 ? "2" : "1";
+    if (texts().count(key) != 0) return text_of(key, otherwise, out) ? result : -1;
+    return text_of(name, otherwise, out) ? result : -1;
 }
-FAKE int CommGetParameter(const char*, char* value) {
-    std::strcpy(value, "1");
-    return record("CommGetParameter");
+FAKE int CommGetParameter(const char* key, char* value) {
+    const int result = record("CommGetParameter");
+    return text_of(std::string("comm:") + key, "1", value) ? result : -1;
 }
-FAKE int ServoGetParameter(int, int, const char*, int* value) {
-    *value = setting("value", 0);
+FAKE int NcGetParameter(int, int, const char* name, void* value, int) {
+    const int result = record("NcGetParameter");
+    return text_of(std::string("nc:") + name, "0", static_cast<char*>(value)) ? result : -1;
+}
+// The value set as "value", else 100 x part system + axis.
+FAKE int ServoGetParameter(int system, int axis, const char*, int* value) {
+    *value = setting("value", 100 * system + axis);
     return record("ServoGetParameter");
+}
+FAKE int ServoGetLimit(int, int, const char*, int* lower, int* upper, int* attribute) {
+    *lower = 1;
+    *upper = 100;
+    *attribute = 2;
+    return record("ServoGetLimit");
+}
+FAKE int ParameterNameToNum(int, int, int, const char* name, int* number) {
+    *number = static_cast<int>(std::strlen(name));
+    return record("ParameterNameToNum");
+}
+FAKE int RepCanceled() {
+    g_canceled = true;
+    return record("RepCanceled");
 }
 FAKE int ServoSetParameter(int, int, const char*, int) { return record("ServoSetParameter"); }
 FAKE int ServoGetNumber(int, int, int* count) {
@@ -95,7 +144,6 @@ FAKE int SamplingGetStatus(int* state) {
 STUB(ConvertSystemAxisToSerialAxis)
 STUB(MsigSetAddingPosition)
 STUB(MsigSetGain)
-STUB(RepCanceled)
 STUB(SamplingGetSampledData)
 STUB(SamplingReadyToStart)
 STUB(MsigSetRegNum)
@@ -107,7 +155,6 @@ STUB(MsigSetSamplingAddress)
 STUB(MsigGetParameterLimit)
 STUB(MsigAddStart)
 STUB(KvtStartAdjustment)
-STUB(NcGetParameter)
 STUB(NcSetParameter)
 STUB(CommSetParameter)
 STUB(NcGetAccelerationParameter)
@@ -120,8 +167,6 @@ STUB(NonSamplingSetTarget)
 STUB(NcLoadProgram)
 STUB(SamplingGetSampledDataForMes)
 STUB(SamplingSetSamplingConfiguration)
-STUB(ServoGetLimit)
-STUB(ParameterNameToNum)
 STUB(ServoGetInformation)
 STUB(NcSetMachineCompensationStatus)
 STUB(ParameterReadList)

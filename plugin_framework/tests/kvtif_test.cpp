@@ -11,33 +11,13 @@
 #include "platform/paths.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/log_viewer_link.h"
+#include "fake_link.h"
 #include "viewer_capture.h"
 
 namespace {
 
 using framework::CKVTIF;
-
-// The stand-in's own controls, reached through the loaded library.
-class Fake {
-public:
-    explicit Fake(const char* folder) {
-        m_handle = ::dlopen((std::string(folder) + "/libKVTIF.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        reset();
-    }
-    ~Fake() { ::dlclose(m_handle); }
-    Fake(const Fake&) = delete;
-    Fake& operator=(const Fake&) = delete;
-    std::string calls() const {
-        return reinterpret_cast<const char* (*)()>(::dlsym(m_handle, "FakeKvtifCalls"))();
-    }
-    void reset() const { reinterpret_cast<void (*)()>(::dlsym(m_handle, "FakeKvtifReset"))(); }
-    void set(const char* name, int value) const {
-        reinterpret_cast<void (*)(const char*, int)>(::dlsym(m_handle, "FakeKvtifSet"))(name, value);
-    }
-
-private:
-    void* m_handle;
-};
+using pftest::Fake;
 
 class Wrapper : public ::testing::Test {
 protected:
@@ -184,7 +164,7 @@ TEST_F(Wrapper, ListsTheServoParameterNamesWithoutGaps) {
 TEST_F(Wrapper, NamesAnAxisByItsPartSystemAndFirstLetterAndCountsTheNcAxes) {
     Open();
     CString name;
-    EXPECT_EQ(m_kvtif.GetAxisDisplayName(13, name), 0);  // system 1, axis 3
+    EXPECT_EQ(m_kvtif.GetAxisDisplayName(12, name), 0);  // system 1, axis 2
     EXPECT_EQ(name, "$2-Z");
     EXPECT_EQ(m_kvtif.GetPlcAxisCount(), 2);
     EXPECT_EQ(m_kvtif.GetSpindleCount(), 1);

@@ -1,6 +1,7 @@
 // The string table of the test programs: the framework's texts are replaced
 // by plain ones the tests can compare.
 #include "platform/string_table.h"
+#include "plugin_framework/strings.h"
 
 namespace {
 constexpr platform::strings::Entry kStrings[] = {
@@ -8,4 +9,4 @@ constexpr platform::strings::Entry kStrings[] = {
 };
 }  // namespace
 
-AXIOTUNE_STRING_TABLE("PluginFrameworkTest", kStrings)
+AXIOTUNE_STRING_TABLE("PluginFrameworkTest", kStrings, framework::Strings())

@@ -1,0 +1,218 @@
+// The execution page through the headless driver: a procedure run on the
+// worker thread, the progress messages, an error and a cancel, with the
+// parameters restored through the sheet's hooks.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/uikit/driver.h"
+#include "plugin_framework/adjust_info.h"
+#include "plugin_framework/execute_status_page.h"
+#include "plugin_framework/messages.h"
+#include "plugin_framework/wizard_base_sheet.h"
+#include "fake_link.h"
+
+namespace {
+
+using framework::CExecuteStatusPage;
+using framework::CTuningJob;
+using framework::IDC_EXECUTE_AXIS;
+using framework::IDC_EXECUTE_STATUS;
+using platform::uikit::Driver;
+
+// What a procedure does: return its result at once, or wait until released
+// or until the library reports the cancel.
+struct Script {
+    std::atomic<bool> release{false};
+    std::atomic<int> result{0};
+    std::atomic<bool> ran{false};
+    std::atomic<bool> destroyed{false};
+    const pftest::Fake* fake = nullptr;
+};
+
+class Procedure : public framework::CTuning {
+public:
+    explicit Procedure(Script& script) : m_script(script) {}
+    ~Procedure() override { m_script.destroyed = true; }
+    int Run() override {
+        m_script.ran = true;
+        while (!m_script.release && !m_script.fake->canceled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_script.fake->canceled() ? -1 : m_script.result.load();
+    }
+
+private:
+    Script& m_script;
+};
+
+class PageBefore : public framework::CWizardBasePage {
+public:
+    PageBefore() : CWizardBasePage(501, 0, 0, 0) {}
+};
+
+class Sheet : public framework::CWizardBaseSheet, public framework::CTuningSheetHooks {
+public:
+    Sheet() : CWizardBaseSheet(1, nullptr, 0, nullptr, nullptr, nullptr) {
+        m_Targets.SetSize(2);
+        m_Targets[1].m_strName = "$1-Y";
+    }
+    INT_PTR RunModal() override { return DoModal(); }
+    framework::CAdjustInfoAry& GetTargetTable() override { return m_Targets; }
+    int WriteParameterSet(int refresh, int set) override {
+        restored += "params(" + std::to_string(refresh) + "," + std::to_string(set) + ");";
+        return 0;
+    }
+    int WriteTimeConstant2(int set) override {
+        restored += "tc(" + std::to_string(set) + ");";
+        return 0;
+    }
+    std::string restored;
+    framework::CAdjustInfoAry m_Targets;
+};
+
+class ExecutePage : public ::testing::Test {
+protected:
+    ExecutePage() {
+        script.fake = &link.fake;
+        m_sheet.AddPage(&m_before);
+        m_sheet.AddPage(&m_page);
+        m_sheet.AddPage(&m_after);
+        m_page.m_nTargetIndex = 1;
+    }
+    // Opens the sheet and moves to the execution page with a new job (a
+    // procedure released beforehand may have ended the sheet already).
+    void Start() {
+        ASSERT_TRUE(m_driver.open(m_sheet));
+        m_page.SetJob(new CTuningJob{new Procedure(script), nullptr});
+        ASSERT_TRUE(m_driver.next());
+    }
+    // Delivers messages until the worker's result has been handled.
+    void WaitForResult() {
+        for (int i = 0; i < 5000 && m_page.IsRunning() != 0; ++i) {
+            m_driver.pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(m_page.IsRunning(), 0);
+    }
+    void Post(UINT message, WPARAM wParam = 0) {
+        PostMessage(m_page.GetSafeHwnd(), message, wParam, 0);
+        m_driver.pump();
+    }
+
+    pftest::OpenLink link;
+    Script script;
+    PageBefore m_before, m_after;
+    CExecuteStatusPage m_page;
+    Sheet m_sheet;
+    Driver m_driver;
+};
+
+TEST_F(ExecutePage, ShowsTheProgressAndOffersNextAloneAfterASuccessfulRun) {
+    Start();
+    ASSERT_EQ(m_sheet.GetActivePage(), &m_page);
+    EXPECT_EQ(m_driver.utf8(IDC_EXECUTE_AXIS), "$1-Y軸");
+    EXPECT_EQ(m_driver.utf8(IDC_EXECUTE_STATUS), "調整の準備を行っています｡");
+    EXPECT_FALSE(m_driver.enabled(ID_WIZNEXT));
+    EXPECT_FALSE(m_driver.enabled(ID_WIZBACK));
+    EXPECT_TRUE(m_driver.enabled(IDCANCEL));
+    EXPECT_FALSE(m_sheet.IsCloseBoxEnabled());
+
+    Post(framework::Messages().sampling);
+    EXPECT_EQ(m_driver.utf8(IDC_EXECUTE_STATUS), "ﾃﾞｰﾀのｻﾝﾌﾟﾘﾝｸﾞ中です。");
+    EXPECT_FALSE(m_driver.enabled(IDCANCEL));
+    Post(framework::Messages().analysis);
+    EXPECT_EQ(m_driver.utf8(IDC_EXECUTE_STATUS).rfind("ﾃﾞｰﾀの解析中です。\n", 0), 0u);
+    Post(framework::Messages().wrongMode, 2);
+    EXPECT_EQ(m_driver.box_texts(), (std::vector<std::string>{"ﾒﾓﾘﾓｰﾄﾞに設定してください｡( 系統 2 )"}));
+    EXPECT_EQ(m_page.IsRunning(), 1);
+
+    script.release = true;
+    WaitForResult();
+    EXPECT_TRUE(script.destroyed);
+    EXPECT_EQ(m_driver.utf8(IDC_EXECUTE_STATUS).rfind("調整が完了しました。\n", 0), 0u);
+    EXPECT_TRUE(m_driver.enabled(ID_WIZNEXT));
+    EXPECT_FALSE(m_driver.enabled(ID_WIZBACK));
+    EXPECT_TRUE(m_driver.enabled(IDCANCEL));
+    EXPECT_EQ(m_sheet.restored, "");
+    EXPECT_NE(link.fake.calls().find("KvtStartAdjustment;"), std::string::npos);
+    EXPECT_NE(link.fake.calls().find("WinHandleSet;"), std::string::npos);
+}
+
+TEST_F(ExecutePage, AFailedRunShowsItsCodeRestoresTheParametersAndClosesTheSheet) {
+    script.result = 0x10002;
+    script.release = true;
+    Start();
+    WaitForResult();
+    ASSERT_EQ(m_driver.box_texts().size(), 1u);
+    EXPECT_EQ(m_driver.box_texts()[0],
+              "周波数特性測定時に得られた出力信号の振幅が小さすぎます｡\nﾊﾟﾗﾒｰﾀを調整前に戻して終了します｡\n(00010002)");
+    EXPECT_EQ(m_driver.boxes()[0].style & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(m_sheet.restored, "params(0,0);tc(0);");
+    EXPECT_TRUE(m_sheet.IsEnded());
+    EXPECT_EQ(m_sheet.GetResult(), IDCANCEL);
+}
+
+TEST_F(ExecutePage, OtherFailuresShowTheGeneralErrorWithTheirCode) {
+    script.result = -4;
+    script.release = true;
+    Start();
+    WaitForResult();
+    ASSERT_EQ(m_driver.box_texts().size(), 1u);
+    EXPECT_EQ(m_driver.box_texts()[0], "E011 調整中にｴﾗｰが発生しました｡ﾊﾟﾗﾒｰﾀを調整前に戻します｡\n(fffffffc)");
+}
+
+TEST_F(ExecutePage, CancelDuringTheRunTellsTheLibraryWaitsAndRestores) {
+    Start();
+    m_driver.answer(IDOK);
+    EXPECT_TRUE(m_driver.cancel());
+    EXPECT_TRUE(link.fake.canceled());
+    EXPECT_TRUE(script.destroyed);
+    EXPECT_EQ(m_sheet.restored, "params(0,0);tc(0);");
+    EXPECT_TRUE(m_driver.ended());
+    EXPECT_EQ(m_driver.result(), -1);
+    // The worker's own result of the cancelled run shows no error box.
+    EXPECT_EQ(m_driver.box_texts(), (std::vector<std::string>{"調整を終了しますか?"}));
+}
+
+TEST_F(ExecutePage, RefusingTheCancelQuestionKeepsTheRunGoing) {
+    Start();
+    m_driver.answer(IDCANCEL);
+    EXPECT_TRUE(m_driver.cancel());
+    EXPECT_FALSE(m_driver.ended());
+    EXPECT_EQ(m_page.IsRunning(), 1);
+    EXPECT_FALSE(link.fake.canceled());
+    script.release = true;
+    WaitForResult();
+    EXPECT_EQ(m_sheet.restored, "");
+}
+
+TEST_F(ExecutePage, ARunThatEndsWhileTheQuestionIsOpenRestoresAndKeepsTheSheet) {
+    Start();
+    m_driver.responder().answer_with([&](const platform::message_box::Box&) {
+        script.release = true;
+        WaitForResult();
+        return IDOK;
+    });
+    EXPECT_TRUE(m_driver.cancel());
+    EXPECT_FALSE(m_driver.ended());
+    EXPECT_EQ(m_sheet.restored, "params(0,0);tc(0);");
+    EXPECT_FALSE(link.fake.canceled());
+}
+
+TEST_F(ExecutePage, ASecondActivationRunsTheNewJob) {
+    script.release = true;
+    Start();
+    WaitForResult();
+    Script second;
+    second.fake = &link.fake;
+    second.release = true;
+    ASSERT_TRUE(m_sheet.SetActivePage(0));
+    m_page.SetJob(new CTuningJob{new Procedure(second), nullptr});
+    ASSERT_TRUE(m_sheet.SetActivePage(1));
+    WaitForResult();
+    EXPECT_TRUE(second.ran);
+    EXPECT_TRUE(second.destroyed);
+}
+
+}  // namespace
