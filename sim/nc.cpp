@@ -27,6 +27,7 @@ constexpr const char* kModeTexts[] = {"MEM", "232", "LNK", "MDI", "PC ", "MNL", 
                                       "J+H", "R+H", "HDL", "STP", "ZRN", "DRT", "INI"};
 constexpr const char* kMdiProgram = "M01:\\PRG\\MDI\\MDI.PRG";
 constexpr int kUnknownMinorKey = 1000000;  // registers without an item number are kept by minor class
+constexpr int kRecordedValuesMinor = 31161;  // with the sampling registers' major class
 
 bool parse_integer(const std::string& text, long long& value) {
     if (text.empty()) return false;
@@ -533,6 +534,8 @@ std::int32_t Nc::Impl::read(const ItemRef& ref, int system, int axis, int major,
     if (item == -1) {
         const bool drive = ct == 0 ? major == 200 : major != 1;
         if (!drive) {
+            // The older NC models report the values recorded at this minor class.
+            if (long long v = 0; minor == kRecordedValuesMinor && sampler.read(109, v)) return number(v);
             auto it = registers.find(kUnknownMinorKey + minor);
             return answer(it == registers.end() ? Datum::of(0) : it->second, type, out);
         }

@@ -22,18 +22,26 @@ protected:
     explicit SampledRoundTrip(sim::MachineSpec spec = machine()) : KvtifOnSimulatedNc(std::move(spec)) {}
     void SetUp() override {
         KvtifOnSimulatedNc::SetUp();
-        nc.set_sample_hook([this](long long tick, const std::vector<sim::ServoSignals>& axes, const sim::ServoSignals&) {
-            std::lock_guard guard(m_mutex);
-            m_plant[tick] = axes;
-        });
+        nc.set_sample_hook(
+            [this](long long tick, const std::vector<sim::ServoSignals>& axes, const sim::ServoSignals& spindle) {
+                std::lock_guard guard(m_mutex);
+                m_plant[tick] = axes;
+                m_spindle[tick] = spindle;
+            });
     }
     sim::ServoSignals plant_at(long long tick, int axis) {
         std::lock_guard guard(m_mutex);
         return m_plant.at(tick).at(static_cast<std::size_t>(axis));
     }
 
+    sim::ServoSignals spindle_at(long long tick) {
+        std::lock_guard guard(m_mutex);
+        return m_spindle.at(tick);
+    }
+
 private:
     std::mutex m_mutex;
+    std::map<long long, sim::ServoSignals> m_spindle;
     std::map<long long, std::vector<sim::ServoSignals>> m_plant;
 };
 
@@ -176,6 +184,47 @@ TEST_F(SampledRoundTrip, MeasurementSignalsComeBackAsThePlantsSignals) {
             ASSERT_NEAR(data[k][static_cast<std::size_t>(j)], want[k], unit[k]) << "sample " << j << ", signal " << k;
         }
     }
+}
+
+// The spindle's signals of a tapping measurement beside the hole axis's position.
+TEST_F(SampledRoundTrip, SpindleSignalsComeBackInDegrees) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    using MesConfigureFn = int (*)(int*, int*, const int*, const int*, int, int, const double*, int, int, int, int);
+    using MesFetchFn = int (*)(double**, int*, int*, double*, int);
+    // Z, then spindle unit 0's position feedback and command.
+    int systems[] = {0, 0, 0}, axes[] = {2, 0, 0};
+    const int targets[] = {32, 48, 49}, flags[] = {1, 1, 1};
+    const double period_ms = 1.0;
+    ASSERT_EQ(lib->fn<MesConfigureFn>("SamplingSetSamplingConfigurationForMes")(systems, axes, targets, flags, 3, 0,
+                                                                               &period_ms, 0, 0, 2, 0),
+              0);
+    ASSERT_EQ(lib->fn<int (*)(double)>("SamplingReadyToStart")(0.0), 0);
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\MDI\\MDI.PRG", "M03S600\r\nG04X0.5\r\nM30\r\n%"), 0);
+    nc.set_mode(1, sim::kModeMdi);
+    const long long first = nc.now() + 1;
+    nc.press_cycle_start(1);
+    for (int i = 0; i < 20 && nc.running(1); ++i) Sleep(500);
+    ASSERT_FALSE(nc.running(1));
+    ASSERT_EQ(lib->call("SamplingStop"), 0);
+
+    std::vector<double> z(3000), feedback(3000), command(3000);
+    double* buffers[] = {z.data(), feedback.data(), command.data()};
+    int channels = 3, samples = 3000;
+    double period = 0;
+    ASSERT_EQ(lib->fn<MesFetchFn>("SamplingGetSampledDataForMes")(buffers, &channels, &samples, &period, 1), 0);
+    ASSERT_EQ(channels, 3);
+    ASSERT_GT(samples, 100);
+    double turned = 0;
+    for (int j = 0; j < samples; ++j) {
+        const long long tick = first + 8LL * j;
+        ASSERT_NEAR(z[static_cast<std::size_t>(j)], plant_at(tick, 2).position_feedback, 1e-6) << j;
+        const sim::ServoSignals s = spindle_at(tick);
+        ASSERT_NEAR(feedback[static_cast<std::size_t>(j)], s.position_feedback, 1e-6) << j;
+        ASSERT_NEAR(command[static_cast<std::size_t>(j)], s.position_command, 1e-6) << j;
+        turned = std::max(turned, std::fabs(s.position_command));
+    }
+    EXPECT_GT(turned, 360.0) << "the spindle turned while sampled";
 }
 
 // An M-sequence measurement of X: excitation at the speed command, speed

@@ -301,6 +301,9 @@ TEST_P(RecordingEnd, LeavesTheStateTheCountsAndTheFile) {
     EXPECT_EQ(t.get(36), static_cast<long long>(e.lines * 2));
     EXPECT_EQ(t.get(109), static_cast<long long>(e.lines * 2));
     EXPECT_EQ(t.get(111), (e.blocks + 1) * 1024);
+    Datum older;
+    ASSERT_EQ(t.nc.get_data(0, 0, 74, 31161, 3, older), sim::kOk);
+    EXPECT_EQ(older.number, static_cast<long long>(e.lines * 2)) << "the older models' count";
     if (!text->empty()) {
         EXPECT_EQ(text->back(), '\n');
     }
