@@ -133,10 +133,44 @@ FAKE int ParameterNumToName(int, int, int, int number, char* name) {
     std::snprintf(name, 32, "P%d", number);
     return 0;
 }
+// Busy ("busy" polls), then the state set as "state".
 FAKE int SamplingGetStatus(int* state) {
-    *state = setting("state", 0);
+    const int busy = setting("busy", 0);
+    if (busy > 0) settings()["busy"] = busy - 1;
+    *state = busy > 0 ? 1 : setting("state", 0);
     return record("SamplingGetStatus");
 }
+FAKE int NcLoadProgram(const char* file, int option) {
+    calls() += std::string("NcLoadProgram(") + file + "," + std::to_string(option) + ");";
+    return setting("NcLoadProgram", 0);
+}
+FAKE int NonSamplingSetTarget(int* system, int* axis) {
+    calls() += "NonSamplingSetTarget(" + std::to_string(*system) + "," + std::to_string(*axis) + ");";
+    return setting("NonSamplingSetTarget", 0);
+}
+FAKE int SamplingSetSamplingConfiguration(int*, int*, const int* targets, const int*, int count,
+                                          const double* seconds, int) {
+    calls() += "SamplingSetSamplingConfiguration(" + std::to_string(count) + "," + std::to_string(targets[0]) +
+               "," + std::to_string(*seconds) + ");";
+    return setting("SamplingSetSamplingConfiguration", 0);
+}
+FAKE int SamplingReadyToStart(double seconds) {
+    calls() += "SamplingReadyToStart(" + std::to_string(seconds) + ");";
+    return setting("SamplingReadyToStart", 0);
+}
+// "samples" samples of value 1000 x signal + sample, every millisecond; the
+// room offered is kept as "offered".
+FAKE int SamplingGetSampledData(double** buffers, int* signal_count, int* sample_count, double* period, int*) {
+    settings()["offered"] = *sample_count;
+    const int samples = setting("samples", 4);
+    for (int j = 0; j < *signal_count; ++j) {
+        for (int i = 0; i < samples; ++i) buffers[j][i] = 1000.0 * j + i;
+    }
+    *sample_count = samples;
+    *period = 0.001;
+    return record("SamplingGetSampledData");
+}
+FAKE int FakeKvtifGet(const char* name) { return setting(name, 0); }
 
 // Present for the check only.
 #define STUB(name) \
@@ -144,8 +178,6 @@ FAKE int SamplingGetStatus(int* state) {
 STUB(ConvertSystemAxisToSerialAxis)
 STUB(MsigSetAddingPosition)
 STUB(MsigSetGain)
-STUB(SamplingGetSampledData)
-STUB(SamplingReadyToStart)
 STUB(MsigSetRegNum)
 STUB(MsigSetInitialRegState)
 STUB(MsigSetGenTimeExponent)
@@ -163,10 +195,7 @@ STUB(NcGetAccelerationTargetName)
 STUB(NcGetLimit)
 STUB(CheckTuningExecReady)
 STUB(SamplingSetSamplingConfigurationForMes)
-STUB(NonSamplingSetTarget)
-STUB(NcLoadProgram)
 STUB(SamplingGetSampledDataForMes)
-STUB(SamplingSetSamplingConfiguration)
 STUB(ServoGetInformation)
 STUB(NcSetMachineCompensationStatus)
 STUB(ParameterReadList)

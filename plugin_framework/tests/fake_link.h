@@ -29,6 +29,9 @@ public:
     void set_text(const char* key, const char* text) const {
         reinterpret_cast<void (*)(const char*, const char*)>(::dlsym(m_handle, "FakeKvtifSetText"))(key, text);
     }
+    int get(const char* name) const {
+        return reinterpret_cast<int (*)(const char*)>(::dlsym(m_handle, "FakeKvtifGet"))(name);
+    }
     bool canceled() const { return reinterpret_cast<int (*)()>(::dlsym(m_handle, "FakeKvtifCanceled"))() != 0; }
 
 private:
