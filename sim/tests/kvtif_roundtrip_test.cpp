@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,30 @@ protected:
         return m_plant.at(tick).at(static_cast<std::size_t>(axis));
     }
 
+    // The operator runs a manual-data-input program; the tick of the recording's first sample.
+    long long start_mdi(const std::string& body) {
+        EXPECT_EQ(nc.put_file("M01:\\PRG\\MDI\\MDI.PRG", body), 0);
+        nc.set_mode(1, sim::kModeMdi);
+        const long long first = nc.now() + 1;
+        nc.press_cycle_start(1);
+        return first;
+    }
+    // The status poll of a tuning run until the NC reports the end; its last state.
+    int poll_until_done() {
+        int status = 7;
+        for (int i = 0; i < 20 && status != 0; ++i) {
+            Sleep(500);
+            if (lib->fn<int (*)(int*)>("SamplingGetStatus")(&status) != 0) return -1;
+        }
+        return status;
+    }
+    // A measurement run: the program's end, then the stop that closes the recording.
+    int run_measurement(const std::string& body, long long& first) {
+        first = start_mdi(body);
+        for (int i = 0; i < 20 && nc.running(1); ++i) Sleep(500);
+        if (nc.running(1)) return -1;
+        return lib->call("SamplingStop");
+    }
     sim::ServoSignals spindle_at(long long tick) {
         std::lock_guard guard(m_mutex);
         return m_spindle.at(tick);
@@ -99,16 +124,8 @@ TEST_P(SampledRoundTripCases, ChannelsComeBackAsThePlantsSignalsInPhysicalUnits)
               0);
     ASSERT_EQ(lib->fn<int (*)(double)>("SamplingReadyToStart")(seconds), 0);
 
-    ASSERT_EQ(nc.put_file("M01:\\PRG\\MDI\\MDI.PRG", "G91G01X20.Y-10.F3000.\r\nG04X0.2\r\nM30\r\n%"), 0);
-    nc.set_mode(1, sim::kModeMdi);
-    const long long first = nc.now() + 1;  // the recording's first sample
-    nc.press_cycle_start(1);
-    int status = 7;
-    for (int i = 0; i < 20 && status != 0; ++i) {
-        Sleep(500);
-        ASSERT_EQ(lib->fn<int (*)(int*)>("SamplingGetStatus")(&status), 0);
-    }
-    ASSERT_EQ(status, 0);
+    const long long first = start_mdi("G91G01X20.Y-10.F3000.\r\nG04X0.2\r\nM30\r\n%");
+    ASSERT_EQ(poll_until_done(), 0);
 
     std::vector<std::vector<double>> data(c.targets.size(), std::vector<double>(2000));
     std::vector<double*> buffers;
@@ -155,13 +172,8 @@ TEST_F(SampledRoundTrip, MeasurementSignalsComeBackAsThePlantsSignals) {
                   &period_ms, 0, 0, 0, 0),
               0);
     ASSERT_EQ(lib->fn<int (*)(double)>("SamplingReadyToStart")(0.0), 0);
-    ASSERT_EQ(nc.put_file("M01:\\PRG\\MDI\\MDI.PRG", "G91G01X20.F3000.\r\nM30\r\n%"), 0);
-    nc.set_mode(1, sim::kModeMdi);
-    const long long first = nc.now() + 1;
-    nc.press_cycle_start(1);
-    for (int i = 0; i < 20 && nc.running(1); ++i) Sleep(500);
-    ASSERT_FALSE(nc.running(1));
-    ASSERT_EQ(lib->call("SamplingStop"), 0);
+    long long first = 0;
+    ASSERT_EQ(run_measurement("G91G01X20.F3000.\r\nM30\r\n%", first), 0);
 
     std::vector<std::vector<double>> data(targets.size(), std::vector<double>(3000));
     std::vector<double*> buffers;
@@ -200,13 +212,8 @@ TEST_F(SampledRoundTrip, SpindleSignalsComeBackInDegrees) {
                                                                                &period_ms, 0, 0, 2, 0),
               0);
     ASSERT_EQ(lib->fn<int (*)(double)>("SamplingReadyToStart")(0.0), 0);
-    ASSERT_EQ(nc.put_file("M01:\\PRG\\MDI\\MDI.PRG", "M03S600\r\nG04X0.5\r\nM30\r\n%"), 0);
-    nc.set_mode(1, sim::kModeMdi);
-    const long long first = nc.now() + 1;
-    nc.press_cycle_start(1);
-    for (int i = 0; i < 20 && nc.running(1); ++i) Sleep(500);
-    ASSERT_FALSE(nc.running(1));
-    ASSERT_EQ(lib->call("SamplingStop"), 0);
+    long long first = 0;
+    ASSERT_EQ(run_measurement("M03S600\r\nG04X0.5\r\nM30\r\n%", first), 0);
 
     std::vector<double> z(3000), feedback(3000), command(3000);
     double* buffers[] = {z.data(), feedback.data(), command.data()};
@@ -244,16 +251,8 @@ TEST_F(SampledRoundTrip, MSequenceSamplesOfAKind2DriveComeBackAsThePlantsSpeeds)
     ASSERT_EQ(lib->fn<SetFn>("MsigAddStart")(0, 0, 0), 0);
 
     // The operator starts the cycle the library asked for.
-    ASSERT_EQ(nc.put_file("M01:\\PRG\\MDI\\MDI.PRG", "G04X2.\r\nM30\r\n%"), 0);
-    nc.set_mode(1, sim::kModeMdi);
-    const long long first = nc.now() + 1;
-    nc.press_cycle_start(1);
-    int status = 7;
-    for (int i = 0; i < 20 && status != 0; ++i) {
-        Sleep(500);
-        ASSERT_EQ(lib->fn<int (*)(int*)>("SamplingGetStatus")(&status), 0);
-    }
-    ASSERT_EQ(status, 0);
+    const long long first = start_mdi("G04X2.\r\nM30\r\n%");
+    ASSERT_EQ(poll_until_done(), 0);
 
     std::vector<double> command(5000), feedback(5000);
     double* buffers[] = {command.data(), feedback.data()};
