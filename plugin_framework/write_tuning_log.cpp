@@ -1,16 +1,15 @@
 // plugin_framework/write_tuning_log.cpp
 #include "plugin_framework/write_tuning_log.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/string.h"
 #include "plugin_framework/kvt_ini_accessor.h"
@@ -89,8 +88,8 @@ void CWriteTuningLog::Write(const char* text) {
                      now.tm_hour, now.tm_min, now.tm_sec, ".txt");
         // Never over an older log: when the dated name is taken (the log
         // filled twice within one second) the entries go on in the full file.
-        const bool moved =
-            ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, (folder / dated.GetString()).c_str(), RENAME_NOREPLACE) == 0;
+        std::error_code error;
+        const bool moved = platform::fs::rename_no_replace(path, folder / dated.GetString(), error);
         file = open_keeping(path);
         if (file == nullptr) return;
         if (moved) count = 0;

@@ -170,6 +170,11 @@ FAKE int SamplingGetSampledData(double** buffers, int* signal_count, int* sample
     *period = 0.001;
     return record("SamplingGetSampledData");
 }
+FAKE int CheckTuningExecReady(int system, int axis, int* state) {
+    calls() += "CheckTuningExecReady(" + std::to_string(system) + "," + std::to_string(axis) + ");";
+    *state = setting("ready_state", 259);
+    return 0;
+}
 FAKE int FakeKvtifGet(const char* name) { return setting(name, 0); }
 
 // Present for the check only.
@@ -193,7 +198,6 @@ STUB(NcGetAccelerationParameter)
 STUB(NcSetAccelerationParameter)
 STUB(NcGetAccelerationTargetName)
 STUB(NcGetLimit)
-STUB(CheckTuningExecReady)
 STUB(SamplingSetSamplingConfigurationForMes)
 STUB(SamplingGetSampledDataForMes)
 STUB(ServoGetInformation)

@@ -1,0 +1,187 @@
+// plugin_framework/program_files.cpp
+#include "plugin_framework/program_files.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "platform/files.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/strings.h"
+#include "plugin_framework/user_folder.h"
+
+namespace framework {
+
+namespace {
+
+constexpr UINT IDS_SAVE_FAILED = 803;
+constexpr UINT IDS_NO_PROGRAM_AREA = 830;
+constexpr UINT IDS_SET_MDI_MODE = 837;
+constexpr UINT IDS_TEST_STOPPED = 838;
+constexpr int kMdiReady = 259;
+constexpr int kNoProgramArea = -6;
+constexpr std::size_t kPathRoom = 260;
+
+constexpr ProgramEntry kG0Lathe[] = {{"G0Pos.eia", 5000}, {"G0a.eia", 5001}};
+constexpr ProgramEntry kG0Centre[] = {{"G0Pos.eia", 5000}, {"G0b.eia", 5002}, {"G0a.eia", 5001}};
+constexpr ProgramEntry kG1Lathe[] = {{"G1Pos.eia", 5000}, {"G1aa.eia", 5003}, {"G1ab.eia", 5004}};
+constexpr ProgramEntry kG1Centre[] = {
+    {"G1Pos.eia", 5000}, {"G1b.eia", 5002}, {"G1aa.eia", 5003}, {"G1ab.eia", 5004}};
+constexpr ProgramEntry kLostMotion[] = {{"G1Pos.eia", 5000}, {"G1Pls.eia", 5005}, {"G1Min.eia", 5006}};
+constexpr ProgramEntry kDwell[] = {{"G1Pos.eia", 5000}, {"G1a.eia", 5007}, {"G1b.eia", 5008}};
+constexpr ProgramEntry kCircles[] = {
+    {"InitCircle1.eia", 5010}, {"Circle1.eia", 5011}, {"InitCircle2.eia", 5012}, {"Circle2.eia", 5013}};
+
+template <std::size_t N>
+const ProgramEntry* list(const ProgramEntry (&entries)[N], int& count) {
+    count = static_cast<int>(N);
+    return entries;
+}
+
+// The bytes of a program file: CR LF lines and a final "%".
+std::string program_bytes(std::string_view text) {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        lines += text[i];
+    }
+    if (lines.empty() || lines.back() != '\n') lines += '\n';
+    std::string bytes;
+    for (const char c : lines) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+    }
+    return bytes + "%";
+}
+
+bool write_program(const char* text, const char* path) {
+    if (path == nullptr || *path == '\0') return false;
+    const std::filesystem::path file = platform::fs::from_system_path(path);
+    const std::string folder = platform::fs::to_system_path(file.parent_path());
+    if (!folder.empty() && CreateDirectoryTree(folder.c_str()) == 0) return false;
+    std::error_code error;
+    return platform::fs::write_file_atomic(file, program_bytes(text != nullptr ? text : ""), error);
+}
+
+}  // namespace
+
+const ProgramEntry* GetProgramCatalogue(int kind, int machineType, int& count) {
+    count = 0;
+    const bool known = machineType == 0 || machineType == 1;
+    switch (kind) {
+    case 0:
+    case 2:
+        if (!known) return nullptr;
+        return machineType == 0 ? list(kG0Lathe, count) : list(kG0Centre, count);
+    case 1:
+    case 3:
+        if (!known) return nullptr;
+        return machineType == 0 ? list(kG1Lathe, count) : list(kG1Centre, count);
+    case 4:
+        return list(kLostMotion, count);
+    case 5:
+    case 6:
+        return list(kDwell, count);
+    case 8:
+        return list(kCircles, count);
+    default:
+        return nullptr;
+    }
+}
+
+const char* GetTuningKindName(int kind) {
+    static const char* const names[] = {"POSITION",     "POSITION",    "TimeConstant", "TimeConstant", "LostMotion",
+                                        "VKX-FF",       "InertiaRatio", "LostMotion2", "LostMotion3"};
+    if (kind < 0 || kind >= static_cast<int>(std::size(names))) return nullptr;
+    return names[kind];
+}
+
+std::filesystem::path ResolveProgramPath(const char* path) {
+    const std::filesystem::path given = platform::fs::from_system_path(path != nullptr ? path : "");
+    std::filesystem::path resolved = given.root_path();
+    for (const auto& part : given.relative_path()) {
+        const std::filesystem::path match = platform::fs::find_name_nocase(resolved, part.string());
+        if (match.empty()) return given;
+        resolved = match.is_absolute() ? match : resolved / match;
+    }
+    return resolved;
+}
+
+int ReadProgramText(const char* path, CString& text) {
+    std::string bytes;
+    std::error_code error;
+    if (!platform::fs::read_file(ResolveProgramPath(path), bytes, error)) return 0;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string_view line(bytes.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.front() != '%') {
+            text += CString(line);
+            text += "\r\n";
+        }
+        start = end + 1;
+    }
+    return 1;
+}
+
+int SaveProgramText(const char* text, const char* path) {
+    if (write_program(text, path)) return 1;
+    AfxMessageBox(LoadText(IDS_SAVE_FAILED), MB_ICONERROR);
+    return 0;
+}
+
+double ParseSmpTime(const char* text) {
+    if (text == nullptr) return -1;
+    constexpr std::size_t kPrefix = 9;  // "(smptime="
+    if (std::strncmp(text, "(smptime=", kPrefix) != 0 && std::strncmp(text, "(SMPTIME=", kPrefix) != 0) return -1;
+    std::string number;
+    for (const char* p = text + kPrefix;; ++p) {
+        if (*p == ')') return std::strtod(number.c_str(), nullptr);
+        if ((*p < '0' || *p > '9') && *p != '.') return -1;  // another character, or the end without ")"
+        number += *p;
+    }
+}
+
+int WriteTestProgramFile(const char* text, char* path) {
+    const CString folder = GetUserDataFolder() + "Program";
+    if (CreateDirectoryTree(folder) == 0) return 0;
+    const CString file = folder + "/test.eia";
+    if (!write_program(text, file)) return 0;
+    if (path != nullptr) {
+        std::strncpy(path, file, kPathRoom - 1);
+        path[kPathRoom - 1] = '\0';
+    }
+    return 1;
+}
+
+void TestRunProgramOnNc(const char* text, int serialAxis) {
+    char file[kPathRoom] = {};
+    if (WriteTestProgramFile(text, file) == 0) {
+        AfxMessageBox(LoadText(IDS_SAVE_FAILED), MB_ICONERROR);
+        return;
+    }
+    CKVTIF& kvtif = Kvtif();
+    int system = 0;
+    int axis = 0;
+    kvtif.ConvertSerialAxisToSystemAxis(serialAxis, &system, &axis);
+    int state = 0;
+    kvtif.CheckTuningExecReady(system, 0, &state);
+    if (state != kMdiReady) {
+        CString message;
+        message.Format(LoadText(IDS_SET_MDI_MODE).GetString(), system + 1);
+        AfxMessageBox(message, MB_ICONERROR);
+    } else if (kvtif.NonSamplingSetTarget(&system, &axis) == 0) {
+        const int result = kvtif.NcLoadProgram(file, 1);
+        if (result == kNoProgramArea) AfxMessageBox(LoadText(IDS_NO_PROGRAM_AREA), MB_ICONERROR);
+        if (result != 0) AfxMessageBox(LoadText(IDS_TEST_STOPPED), MB_ICONERROR);
+    }
+    std::error_code error;
+    std::filesystem::remove(platform::fs::from_system_path(file), error);
+}
+
+}  // namespace framework

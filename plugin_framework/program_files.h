@@ -1,0 +1,48 @@
+// plugin_framework/program_files.h
+#pragma once
+#include <filesystem>
+
+#include "platform/string.h"
+#include "platform/types.h"
+
+namespace framework {
+
+// One test program of a catalogue: its file and the caption string shown for it.
+struct ProgramEntry {
+    const char* file;
+    UINT caption;
+};
+
+// The test programs of a tuning kind (0 to 8) for a machine type (0 lathe,
+// 1 machining centre); null and count 0 when the pair has none.
+const ProgramEntry* GetProgramCatalogue(int kind, int machineType, int& count);
+// The program sub-folder of a tuning kind; null for an unknown kind.
+const char* GetTuningKindName(int kind);
+
+// A stored path with every folder and file name matched without regard to
+// letter case, as program folders are; the path as given where nothing matches.
+std::filesystem::path ResolveProgramPath(const char* path);
+
+// The program's lines without empty lines and "%" lines, each ended by CR LF;
+// 1 when the file could be read.
+int ReadProgramText(const char* path, CString& text);
+// Writes a program: its lines ended by CR LF, then "%" with no line end. The
+// folder is created when missing; a failure shows error 803. 1 when written.
+int SaveProgramText(const char* text, const char* path);
+// The sampling time of a program's first line "(smptime=<seconds>)" (or
+// "(SMPTIME=...)"); -1 for any other first line.
+double ParseSmpTime(const char* text);
+
+class CGetSmpTime {
+public:
+    double GetSmpTime(const char* text) const { return ParseSmpTime(text); }
+};
+
+// Writes <data folder>Program/test.eia and gives its path (room for 260
+// characters); 1 when written.
+int WriteTestProgramFile(const char* text, char* path);
+// Transfers a program to the NC for a test run in MDI mode on the part system
+// of a serial axis, telling the operator what went wrong.
+void TestRunProgramOnNc(const char* text, int serialAxis);
+
+}  // namespace framework

@@ -1,0 +1,112 @@
+// Test-program files: the catalogue, reading and saving programs, the
+// sampling time of the first line, and the test run on the NC.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/paths.h"
+#include "platform/uikit/driver.h"
+#include "plugin_framework/program_files.h"
+#include "fake_link.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string data_path(const char* rest) {
+    return (platform::fs::user_data_dir() / rest).string();
+}
+
+std::vector<std::string> files_of(int kind, int machine) {
+    int count = -1;
+    const framework::ProgramEntry* entries = framework::GetProgramCatalogue(kind, machine, count);
+    std::vector<std::string> files;
+    for (int i = 0; entries != nullptr && i < count; ++i) files.push_back(entries[i].file);
+    return files;
+}
+
+TEST(ProgramCatalogue, ListsTheProgramsOfEachKindAndMachine) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(files_of(0, 0), (V{"G0Pos.eia", "G0a.eia"}));
+    EXPECT_EQ(files_of(2, 1), (V{"G0Pos.eia", "G0b.eia", "G0a.eia"}));
+    EXPECT_EQ(files_of(3, 1), (V{"G1Pos.eia", "G1b.eia", "G1aa.eia", "G1ab.eia"}));
+    EXPECT_EQ(files_of(4, 1), (V{"G1Pos.eia", "G1Pls.eia", "G1Min.eia"}));
+    EXPECT_EQ(files_of(6, 0), (V{"G1Pos.eia", "G1a.eia", "G1b.eia"}));
+    EXPECT_EQ(files_of(8, 0).size(), 4u);
+    EXPECT_TRUE(files_of(7, 0).empty());
+    EXPECT_TRUE(files_of(1, 2).empty());
+    EXPECT_STREQ(framework::GetTuningKindName(1), "POSITION");
+    EXPECT_STREQ(framework::GetTuningKindName(5), "VKX-FF");
+    EXPECT_EQ(framework::GetTuningKindName(9), nullptr);
+}
+
+TEST(ProgramText, SavesCrLfLinesAndAFinalPercentAndReadsThemBack) {
+    const std::string path = data_path("Program/P1/$1-X/POSITION/G1Pos.eia");
+    EXPECT_EQ(framework::SaveProgramText("(smptime=0.5)\r\nG00 X0\r\nM30", path.c_str()), 1);
+    EXPECT_EQ(read_bytes(path), "(smptime=0.5)\r\nG00 X0\r\nM30\r\n%");
+
+    std::ofstream(data_path("Program/P1/$1-X/POSITION/G0Pos.eia"), std::ios::binary) << "%\nG00 X1\n\nM30\r\n%";
+    CString text;
+    // Folder and file names match without regard to letter case.
+    EXPECT_EQ(framework::ReadProgramText(data_path("Program/p1/$1-x/Position/g0pos.EIA").c_str(), text), 1);
+    EXPECT_EQ(text, "G00 X1\r\nM30\r\n");
+    EXPECT_EQ(framework::ReadProgramText(data_path("Program/none.eia").c_str(), text), 0);
+}
+
+TEST(ProgramText, ReportsAFailedSave) {
+    platform::uikit::Driver driver;
+    std::ofstream(data_path("blocker"), std::ios::binary) << "a file where a folder should be";
+    EXPECT_EQ(framework::SaveProgramText("M30", data_path("blocker/x/p.eia").c_str()), 0);
+    EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"E004 ﾌｧｲﾙの保存に失敗しました｡"}));
+}
+
+TEST(SmpTime, ReadsOnlyTheExactFirstLineForm) {
+    const struct {
+        const char* text;
+        double seconds;
+    } cases[] = {{"(smptime=0.5)\r\nG00", 0.5}, {"(SMPTIME=2)", 2},    {"(smptime=0)", 0},
+                 {"(Smptime=0.5)", -1},            {"(smptime=1e3)", -1}, {"(smptime=2.5", -1},
+                 {"(smptime= 2)", -1},             {"smptime=2)", -1}};
+    const framework::CGetSmpTime reader;
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(reader.GetSmpTime(c.text), c.seconds) << c.text;
+}
+
+class TestRun : public ::testing::Test {
+protected:
+    pftest::OpenLink link;
+    platform::uikit::Driver driver;
+};
+
+TEST_F(TestRun, TransfersTheProgramInMdiModeAndRemovesTheTestFile) {
+    framework::TestRunProgramOnNc("G00 X1\r\nM30\r\n", 12);
+    const std::string test = data_path("Program/test.eia");
+    EXPECT_EQ(link.fake.calls(),
+              "CheckTuningExecReady(1,0);NonSamplingSetTarget(1,2);NcLoadProgram(" + test + ",1);");
+    EXPECT_TRUE(driver.box_texts().empty());
+    EXPECT_FALSE(fs::exists(test));
+}
+
+TEST_F(TestRun, TellsTheOperatorWhyTheTestDidNotRun) {
+    link.fake.set("ready_state", 1);
+    framework::TestRunProgramOnNc("M30", 12);
+    link.fake.set("ready_state", 259);
+    link.fake.set("NcLoadProgram", -6);
+    framework::TestRunProgramOnNc("M30", 12);
+    link.fake.set("NcLoadProgram", -3);
+    framework::TestRunProgramOnNc("M30", 12);
+    EXPECT_EQ(driver.box_texts(),
+              (std::vector<std::string>{"MDIﾓｰﾄﾞに設定してください｡( 系統 2 )", "NCにﾌﾟﾛｸﾞﾗﾑ保持用の空き領域がありません｡",
+                                        "ﾃｽﾄが中断されました｡", "ﾃｽﾄが中断されました｡"}));
+    EXPECT_FALSE(fs::exists(data_path("Program/test.eia")));
+}
+
+}  // namespace
