@@ -275,4 +275,46 @@ TEST_F(SampledRoundTrip, MSequenceSamplesOfAKind2DriveComeBackAsThePlantsSpeeds)
     EXPECT_NEAR(positive, samples / 2, 130);
 }
 
+// A kind-0 drive answers through NC items; its M-sequence recording is a line
+// of drive items per servo period.
+class Kind0RoundTrip : public SampledRoundTrip {
+protected:
+    Kind0RoundTrip() : SampledRoundTrip([] {
+        sim::MachineSpec spec = machine();
+        spec.systems.at(0).axes.at(0).drive_kind = 0;
+        return spec;
+    }()) {}
+};
+
+TEST_F(Kind0RoundTrip, MSequenceCurrentFeedbackComesBackInTheDrivesUnits) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    ASSERT_EQ(lib->call("KvtStartAdjustment"), 0);
+    using SetFn = int (*)(int, int, int);
+    ASSERT_EQ(lib->fn<SetFn>("MsigSetAddingPosition")(0, 0, 0), 0);
+    ASSERT_EQ(lib->fn<SetFn>("MsigSetGain")(0, 0, 100), 0);
+    ASSERT_EQ(lib->fn<SetFn>("MsigSetNumberOfData")(0, 0, 4096), 0);
+    const int targets[] = {0};
+    ASSERT_EQ(lib->fn<int (*)(int, int, const int*, int, int)>("MsigSetSamplingAddress")(0, 0, targets, 1, 0), 0);
+    ASSERT_EQ(lib->fn<SetFn>("MsigAddStart")(0, 0, 0), 0);
+    const long long first = start_mdi("G04X2.\r\nM30\r\n%");
+    ASSERT_EQ(poll_until_done(), 0);
+
+    std::vector<double> current(9000);
+    double* buffers[] = {current.data()};
+    int channels = 1, samples = 9000, slave = 0;
+    double period = 0;
+    ASSERT_EQ(lib->fn<FetchFn>("SamplingGetSampledData")(buffers, &channels, &samples, &period, &slave), 0);
+    ASSERT_EQ(channels, 1);
+    EXPECT_EQ(samples, 1024) << "2048 values of the two current items";
+    EXPECT_NEAR(period, 2.0 / 9000.0, 1e-12);
+    double excited = 0;
+    for (int j = 0; j < samples; ++j) {
+        const double raw = plant_at(first + j, 0).current_feedback * 65536.0 / 2048.0;
+        ASSERT_NEAR(current[static_cast<std::size_t>(j)], raw, 0.51) << j;
+        excited = std::max(excited, std::fabs(raw));
+    }
+    EXPECT_GT(excited, 50) << "the excitation drove the current";
+}
+
 }  // namespace
