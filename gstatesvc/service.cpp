@@ -1,0 +1,114 @@
+// gstatesvc/service.cpp
+#include "gstatesvc/service.h"
+
+#include <memory>
+#include <new>
+
+#include "gstatesvc/client_watch.h"
+#include "gstatesvc/device_table.h"
+#include "gstatesvc/liveness.h"
+#include "gstatesvc/modal_area.h"
+#include "gstatesvc/nc_modal_servant.h"
+#include "gstatesvc/orb/pelaro_adapter.h"
+#include "gstatesvc/orb/pelaro_env.h"
+#include "gstatesvc/orb/pelaro_orb.h"
+#include "gstatesvc/orb/pelaro_server.h"
+#include "outside/kezcfg/kezcfg.h"
+
+namespace gstatesvc {
+
+std::vector<std::string> split_command_line(const std::string& text) {
+    const std::string line = text.substr(0, kCommandLineLimit - 1);
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t end = line.find(' ', start);
+        if (end == std::string::npos) end = line.size();
+        if (end > start) words.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
+namespace {
+
+constexpr const char* kSyncEventName = "NETMDL_PROCESS_SYNC_EVENT";
+
+// What lives for the whole process: the watch thread may still use it when
+// start-up fails, so it is never destroyed.
+struct ServiceState {
+    DeviceTable m_table;
+    ModalAreaManager m_areas;
+    LivenessTable m_liveness{m_areas};
+};
+
+}  // namespace
+
+}  // namespace gstatesvc
+
+int GStateSvcMain(const std::string& command_line) {
+    using namespace gstatesvc;
+    std::vector<std::string> words = split_command_line(command_line);
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    HANDLE ready = CreateEvent(nullptr, FALSE, FALSE, kReadyEventName);
+    auto* state = new (std::nothrow) ServiceState;
+    if (state == nullptr) {
+        if (ready != nullptr) CloseHandle(ready);
+        return kExitNoObject;
+    }
+    state->m_table.Open();
+    ServiceParts parts{state->m_table, state->m_areas, state->m_liveness};
+
+    std::unique_ptr<NcModalServant> servant;
+    std::unique_ptr<PelaroAdapter> adapter;
+    ClientWatchThread* watch = nullptr;
+    bool watch_running = false;
+    // Release at every exit. The state stays when the watch thread runs: the
+    // process is ending and the thread may still be in it.
+    auto finish = [&](int code) {
+        servant.reset();
+        adapter.reset();
+        if (!watch_running) {
+            delete watch;
+            state->m_table.Close();
+            delete state;
+        } else {
+            if (state->m_table.m_mutex != kKezNoMutex) KezWinCloseMutex(state->m_table.m_mutex);
+            state->m_table.m_mutex = kKezNoMutex;
+        }
+        return code;
+    };
+
+    watch = new (std::nothrow) ClientWatchThread(parts, ready);
+    if (watch == nullptr) return finish(kExitNoObject);
+    if (watch->OpenControlArea() != 0 || watch->Start() != 0) return finish(kExitWatchStart);
+    watch_running = true;
+    WaitForSingleObject(ready, INFINITE);
+
+    PelaroEnv env;
+    PelaroOrb* orb = PelaroOrb::Init(argc, argv.data(), "", env);
+    if (orb == nullptr || env.HasException()) return finish(kExitBrokerInit);
+    // NCs are accepted on the configured address only: loopback unless set.
+    PelaroServer::Defaults().m_sListenAddress = kezcfg::service_listen_address();
+    adapter.reset(orb->InitAdapter(argc, argv.data(), "", env));
+    if (adapter == nullptr || env.HasException()) return finish(kExitAdapterInit);
+    watch->SetServer(&adapter->Server());
+
+    servant.reset(new (std::nothrow) NcModalServant(adapter.get(), state->m_table, state->m_areas,
+                                                   state->m_liveness));
+    if (servant == nullptr) return finish(kExitNoObject);
+    std::string reference;
+    if (servant->m_ref.IsNil() || !orb->ObjectToString(servant->m_ref, reference, env))
+        return finish(kExitReference);
+
+    if (HANDLE sync = OpenEvent(EVENT_ALL_ACCESS, FALSE, kSyncEventName)) {
+        SetEvent(sync);
+        CloseHandle(sync);
+    }
+    adapter->Server().RunEventLoop(env);
+    return finish(env.HasException() ? kExitLoop : kExitNormal);
+}

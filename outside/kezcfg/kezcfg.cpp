@@ -1,0 +1,68 @@
+// outside/kezcfg/kezcfg.cpp
+#include "outside/kezcfg/kezcfg.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/profile.h"
+
+namespace {
+
+constexpr const char* kService = "ModalService";
+
+std::string machine_section(int machine) {
+    char section[32];
+    std::snprintf(section, sizeof section, "Machine%d", machine);
+    return section;
+}
+
+// True when the machine's section names a device (a missing key is no device).
+bool machine_device(int machine, int& device) {
+    const std::string section = machine_section(machine);
+    constexpr int kMissing = -1;
+    const int value = static_cast<int>(GetPrivateProfileInt(section.c_str(), "Device", kMissing, kezcfg::kFileName));
+    if (value < 0) return false;
+    device = value;
+    return true;
+}
+
+}  // namespace
+
+int KezCfgUseTableWanted() {
+    return GetPrivateProfileInt(kService, "UseDeviceTable", 1, kezcfg::kFileName) == 1 ? 1 : 0;
+}
+
+int KezCfgDeviceIndex(std::uint32_t address) {
+    const int machine = static_cast<int>(address >> 24);
+    if (machine < 1 || machine > kezcfg::kMaxMachine) return -1;
+    int device = -1;
+    return machine_device(machine, device) ? device : -1;
+}
+
+int KezCfgDeviceInfo(int device_index, KezCfgDeviceRecord* record, std::uint32_t* words) {
+    if (record == nullptr || words == nullptr || *words < 1 || device_index < 0) return -1;
+    for (int machine = 1; machine <= kezcfg::kMaxMachine; ++machine) {
+        int device = -1;
+        if (!machine_device(machine, device) || device != device_index) continue;
+        const std::string section = machine_section(machine);
+        *record = KezCfgDeviceRecord{};
+        record->kind = static_cast<std::int32_t>(GetPrivateProfileInt(section.c_str(), "Kind", 0, kezcfg::kFileName));
+        GetPrivateProfileString(section.c_str(), "Name", "", record->name, sizeof record->name, kezcfg::kFileName);
+        return 0;
+    }
+    return -1;
+}
+
+namespace kezcfg {
+
+std::string service_listen_address() {
+    char address[64] = {};
+    GetPrivateProfileString(kService, "ListenAddress", "127.0.0.1", address, sizeof address, kFileName);
+    return address[0] != '\0' ? address : "127.0.0.1";
+}
+
+bool shutdown_allowed() {
+    return GetPrivateProfileInt(kService, "AllowShutdown", 0, kFileName) == 1;
+}
+
+}  // namespace kezcfg
