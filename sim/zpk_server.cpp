@@ -170,7 +170,7 @@ bool send_all(int fd, const std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-int listen_loopback(int port, std::string& error) {
+int listen_loopback(in_addr host, int port, std::string& error) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = std::string("no socket: ") + std::strerror(errno);
@@ -180,10 +180,12 @@ int listen_loopback(int port, std::string& error) {
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never beyond this machine
+    address.sin_addr = host;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
-        error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
+        char shown[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &host, shown, sizeof shown);
+        error = std::string("cannot listen on ") + shown + ":" + std::to_string(port) + ": " + std::strerror(errno);
         ::close(fd);
         return -1;
     }
@@ -228,14 +230,20 @@ std::string path_at(const Frame& f, std::size_t offset) {
 
 ZpkServer::~ZpkServer() { stop(); }
 
-bool ZpkServer::start(int configured_port, std::string& error) {
+bool ZpkServer::start(int configured_port, std::string& error, const std::string& loopback_address) {
     if (configured_port < 1 || configured_port > 65532) {
         error = "port out of range";
         return false;
     }
-    m_listen[0] = listen_loopback(configured_port + 2, error);
+    // Never beyond this machine.
+    in_addr host{};
+    if (::inet_pton(AF_INET, loopback_address.c_str(), &host) != 1 || (ntohl(host.s_addr) >> 24) != 127) {
+        error = "not a loopback address: " + loopback_address;
+        return false;
+    }
+    m_listen[0] = listen_loopback(host, configured_port + 2, error);
     if (m_listen[0] < 0) return false;
-    m_listen[1] = listen_loopback(configured_port + 3, error);
+    m_listen[1] = listen_loopback(host, configured_port + 3, error);
     if (m_listen[1] < 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
         for (int& fd : m_listen) {
             if (fd >= 0) ::close(fd);

@@ -31,8 +31,9 @@ public:
     ZpkServer& operator=(const ZpkServer&) = delete;
 
     // Binds both ports for the configured port and starts serving; false with
-    // a reason when either cannot be bound.
-    bool start(int configured_port, std::string& error);
+    // a reason when either cannot be bound. The address is one of this
+    // machine's loopback addresses (127.0.0.0/8); any other is refused.
+    bool start(int configured_port, std::string& error, const std::string& loopback_address = "127.0.0.1");
     void stop();
 
     int data_port() const { return m_nDataPort; }

@@ -1017,22 +1017,14 @@ protected:
     }
     TcpDrives() : KvtifOnSimulatedNc(tcp()), zpk_server(nc) {}
     void SetUp() override {
+        ASSERT_TRUE(start_tcp_controller(zpk_server));
         KvtifOnSimulatedNc::SetUp();
-        // The TCP controller's fixed ports may be held a moment by another test program.
-        std::string error;
-        bool started = false;
-        for (int attempt = 0; attempt < 300 && !(started = zpk_server.start(64758, error)); ++attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(started) << error;
     }
     void TearDown() override {
         KvtifOnSimulatedNc::TearDown();
         zpk_server.stop();
     }
-    std::string settings() const override {
-        return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R31\r\nTCP1=127.0.0.1,64758\r\n"
-               "[LogSetting]\r\nOutputLog=1\r\nOutputline=15000\r\n";
-    }
+    std::string settings() const override { return tcp_settings(); }
     sim::ZpkServer zpk_server;
 };
 

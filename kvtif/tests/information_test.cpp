@@ -638,9 +638,7 @@ TEST_F(Compensation, AFailedClearPutsBackWhatItHadCleared) {
 
 // --- controller type 1 ----------------------------------------------------------
 
-// The TCP controller: every item access goes through ZpkLink. Its fixed ports
-// may be held a moment by another test program; the server start waits for
-// them in real time.
+// The TCP controller: every item access goes through ZpkLink.
 class TcpInformation : public InformationOnNc {
 protected:
     static sim::MachineSpec tcp() {
@@ -650,23 +648,14 @@ protected:
     }
     TcpInformation() : InformationOnNc(tcp()), zpk_server(nc) {}
     void SetUp() override {
-        std::string error;
-        bool started = false;
-        for (int attempt = 0; attempt < 300 && !started; ++attempt) {
-            started = zpk_server.start(64758, error);
-            if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ASSERT_TRUE(started) << error;
+        ASSERT_TRUE(start_tcp_controller(zpk_server));
         InformationOnNc::SetUp();
     }
     void TearDown() override {
         InformationOnNc::TearDown();
         zpk_server.stop();
     }
-    std::string settings() const override {
-        return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R31\r\nTCP1=127.0.0.1,64758\r\n"
-               "[LogSetting]\r\nOutputLog=1\r\nOutputline=15000\r\n";
-    }
+    std::string settings() const override { return tcp_settings(); }
     sim::ZpkServer zpk_server;
 };
 

@@ -28,6 +28,7 @@
 #include "sim/motion.h"
 #include "sim/nc.h"
 #include "sim/server.h"
+#include "sim/zpk_server.h"
 
 namespace kvtif_testing {
 
@@ -101,6 +102,31 @@ public:
 private:
     void* m_handle;
 };
+
+// The TCP controller's port is fixed (the library accepts no other), and test
+// programs run side by side: each test process gives its TCP controller a
+// loopback address of its own, so that none waits for another's port.
+inline std::string tcp_address() {
+    const unsigned pid = static_cast<unsigned>(::getpid());
+    return "127." + std::to_string(1 + pid / 65536 % 254) + "." + std::to_string(pid / 256 % 256) + "." +
+           std::to_string(1 + pid % 254);
+}
+
+// Starts the simulated NC's TCP front end for the configured port 64758 (it
+// listens on the port plus 2 and plus 3) at tcp_address(); false when it
+// cannot listen there.
+inline bool start_tcp_controller(sim::ZpkServer& server) {
+    std::string error;
+    if (server.start(64758, error, tcp_address())) return true;
+    ADD_FAILURE() << error;
+    return false;
+}
+
+// The settings that point the library at that TCP controller.
+inline std::string tcp_settings() {
+    return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R31\r\nTCP1=" + tcp_address() +
+           ",64758\r\n[LogSetting]\r\nOutputLog=1\r\nOutputline=15000\r\n";
+}
 
 inline sim::MachineSpec machine() {
     sim::MachineSpec spec = sim::default_machine();

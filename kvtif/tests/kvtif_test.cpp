@@ -540,17 +540,6 @@ TEST_F(KvtifOnSimulatedNc, ConnectErrorWithoutAWindowGoesNowhere) {
     EXPECT_EQ(posted.count("KVTIF_MSG_CNC_CONNECT_ERROR"), 0);
 }
 
-// The TCP controller's fixed port (configured port + 2 and + 3) may be held a
-// moment by another test program; wait for it in real time.
-void start_tcp_controller(sim::ZpkServer& server, int configured_port) {
-    std::string error;
-    for (int attempt = 0; attempt < 300; ++attempt) {
-        if (server.start(configured_port, error)) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    FAIL() << error;
-}
-
 std::string connect_check() {
     char value[8] = {};
     GetPrivateProfileString("LinkConfig", "NCConnectCheck", "", value, sizeof value, kvt_ini().c_str());
@@ -567,17 +556,14 @@ protected:
     }
     TcpController() : KvtifOnSimulatedNc(tcp()), zpk_server(nc) {}
     void SetUp() override {
+        ASSERT_TRUE(start_tcp_controller(zpk_server));
         KvtifOnSimulatedNc::SetUp();
-        start_tcp_controller(zpk_server, 64758);
     }
     void TearDown() override {
         KvtifOnSimulatedNc::TearDown();
         zpk_server.stop();
     }
-    std::string settings() const override {
-        return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R31\r\nTCP1=127.0.0.1,64758\r\n"
-               "[LogSetting]\r\nOutputLog=1\r\nOutputline=15000\r\n";
-    }
+    std::string settings() const override { return tcp_settings(); }
     long long tcp_item(int system, int major, int minor) {
         sim::Datum d;
         EXPECT_EQ(nc.get_data(system, 0, major, minor, 3, d), 0);
@@ -649,6 +635,11 @@ protected:
         return spec;
     }
     ConnectionProbe() : probe_nc(tcp()), zpk_server(probe_nc) {}
+    // The probe asks at the configured port plus 2, at this process's own loopback address.
+    std::string settings() const override {
+        return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R5QT\r\nTCP1=" + tcp_address() +
+               ",683\r\n[LogSetting]\r\nOutputLog=1\r\nOutputline=15000\r\n";
+    }
     void TearDown() override {
         KvtifOnSimulatedNc::TearDown();
         zpk_server.stop();
@@ -663,9 +654,10 @@ TEST_F(ConnectionProbe, SettingRecordsWhetherTheProbeReachedTheNc) {
     EXPECT_EQ(connect_check(), "1") << "nothing answers at port 683 + 2";
 
     WritePrivateProfileString("LinkConfig", "NCConnectCheck", "0", kvt_ini().c_str());
-    start_tcp_controller(zpk_server, 683);
+    std::string error;
+    ASSERT_TRUE(zpk_server.start(683, error, tcp_address())) << error;
     lib->call("KvtNcIfReset");
-    ASSERT_EQ(init_and_target(), 0);
+    ASSERT_EQ(init_and_target(), 0) << trace();
     EXPECT_EQ(connect_check(), "0");
     // The reads still give their own items, not the probe's part-system count.
     auto ready = lib->fn<int (*)(int, int, int*)>("CheckTuningExecReady");

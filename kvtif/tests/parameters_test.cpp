@@ -677,19 +677,14 @@ class TcpParameters : public Parameters {
 protected:
     TcpParameters() : Parameters(two_systems(1)), zpk_server(nc) {}
     void SetUp() override {
+        ASSERT_TRUE(kvtif_testing::start_tcp_controller(zpk_server));
         Parameters::SetUp();
-        std::string error;
-        for (int attempt = 0; attempt < 300 && !zpk_server.start(64758, error); ++attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     void TearDown() override {
         Parameters::TearDown();
         zpk_server.stop();
     }
-    std::string settings() const override {
-        return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R31\r\nTCP1=127.0.0.1,64758\r\n"
-               "[LogSetting]\r\nOutputLog=1\r\nOutputline=15000\r\n";
-    }
+    std::string settings() const override { return kvtif_testing::tcp_settings(); }
     sim::ZpkServer zpk_server;
 };
 

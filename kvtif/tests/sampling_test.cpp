@@ -676,15 +676,8 @@ protected:
     }
     TcpSampling() : KvtifOnSimulatedNc(tcp()), zpk_server(nc) {}
     void SetUp() override {
+        ASSERT_TRUE(start_tcp_controller(zpk_server));
         KvtifOnSimulatedNc::SetUp();
-        // The controller's port is shared by the test programs: wait for it.
-        std::string error;
-        bool started = false;
-        for (int attempt = 0; attempt < 300 && !started; ++attempt) {
-            started = zpk_server.start(64758, error);
-            if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ASSERT_TRUE(started) << error;
         load();
         ASSERT_EQ(init_and_target(), 0);
     }
@@ -692,10 +685,7 @@ protected:
         KvtifOnSimulatedNc::TearDown();
         zpk_server.stop();
     }
-    std::string settings() const override {
-        return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R31\r\nTCP1=127.0.0.1,64758\r\n"
-               "[LogSetting]\r\nOutputLog=1\r\nOutputline=15000\r\n";
-    }
+    std::string settings() const override { return tcp_settings(); }
     long long item(int system, int axis, int major, int minor) {
         sim::Datum d;
         EXPECT_EQ(nc.get_data(system, axis, major, minor, 3, d), 0);
