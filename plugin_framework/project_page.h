@@ -17,6 +17,10 @@ public:
     virtual void SetProgramExists(int axis, BYTE exists) = 0;
     virtual BYTE GetProgramExists(int axis) const = 0;
     virtual void SetMachineType(int machineType) = 0;
+    // The plug-in's target dialog on entry index (-1 adds one); 1 when the
+    // user confirmed. The value table is the plug-in's, handed through.
+    virtual int EditEntry(CAdjustInfoAry& targets, int machineType, const double* values, int count,
+                          int index) = 0;
 };
 
 constexpr UINT IDD_PROJECT = 501;

@@ -36,6 +36,7 @@ public:
     void SetProgramExists(int axis, BYTE exists) override { m_Exists[axis] = exists; }
     BYTE GetProgramExists(int axis) const override { return m_Exists[axis]; }
     void SetMachineType(int type) override { m_nMachineType = type; }
+    int EditEntry(framework::CAdjustInfoAry&, int, const double*, int, int) override { return 0; }
     framework::CAdjustInfoAry m_Targets;
     BYTE m_Exists[2] = {9, 9};
     int m_nMachineType = 9;
