@@ -2,12 +2,10 @@
 // ZpkLink to the simulated NC's TCP front end.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/model/common_data.h"
@@ -20,8 +18,6 @@ namespace {
 
 using namespace kvtif_testing;
 
-// The TCP controller's port; the front end listens on it plus 2 and 3.
-constexpr int kConfiguredPort = 64758;
 constexpr char kUserFolder[] = "M01:\\PRG\\USER\\";
 
 class TcpFiles : public KvtifOnSimulatedNc {
@@ -34,14 +30,7 @@ protected:
     TcpFiles() : KvtifOnSimulatedNc(tcp()), zpk_server(nc) {}
     void SetUp() override {
         KvtifOnSimulatedNc::SetUp();
-        // The port may be held a moment by another run of this program; wait in real time.
-        std::string error;
-        bool started = false;
-        for (int attempt = 0; attempt < 300 && !started; ++attempt) {
-            started = zpk_server.start(kConfiguredPort, error);
-            if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ASSERT_TRUE(started) << error;
+        ASSERT_TRUE(start_tcp_controller(zpk_server));
         load();
         ASSERT_EQ(init_and_target(), 0);
     }
@@ -49,10 +38,7 @@ protected:
         KvtifOnSimulatedNc::TearDown();
         zpk_server.stop();
     }
-    std::string settings() const override {
-        return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R31\r\nTCP1=127.0.0.1," + std::to_string(kConfiguredPort) +
-               "\r\n[LogSetting]\r\nOutputLog=1\r\nOutputline=15000\r\n";
-    }
+    std::string settings() const override { return tcp_settings(); }
     int load_program(const std::string& file, int option) {
         return lib->fn<int (*)(const char*, int)>("NcLoadProgram")(file.c_str(), option);
     }
