@@ -175,6 +175,9 @@ FAKE int CheckTuningExecReady(int system, int axis, int* state) {
     *state = setting("ready_state", 259);
     return 0;
 }
+FAKE int NcGetAccelerationParameter(int, int, int, int, const char*, int*) {
+    return record("NcGetAccelerationParameter");
+}
 FAKE int FakeKvtifGet(const char* name) { return setting(name, 0); }
 
 // Present for the check only.
@@ -194,7 +197,6 @@ STUB(MsigAddStart)
 STUB(KvtStartAdjustment)
 STUB(NcSetParameter)
 STUB(CommSetParameter)
-STUB(NcGetAccelerationParameter)
 STUB(NcSetAccelerationParameter)
 STUB(NcGetAccelerationTargetName)
 STUB(NcGetLimit)

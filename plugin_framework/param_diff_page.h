@@ -1,0 +1,67 @@
+// plugin_framework/param_diff_page.h
+#pragma once
+#include <vector>
+
+#include "platform/string.h"
+#include "platform/types.h"
+#include "plugin_framework/wizard_base_page.h"
+
+namespace framework {
+
+class CAdjustInfoAry;
+class CNCServoParamAry;
+class CServoParamAry;
+
+// The acceleration modes of the kept TIME_CONSTANT2 values, in the order
+// the page shows and writes them.
+constexpr int kAccelModes = 4;  // after G0, after G1, before G1, before G0
+
+// What the before/after page needs of the plug-in's sheet.
+class CParamDiffSheetHooks {
+public:
+    virtual ~CParamDiffSheetHooks();
+    virtual CAdjustInfoAry& GetTargetTable() = 0;
+    virtual CServoParamAry& GetServoParams(int after) = 0;
+    // TIME_CONSTANT2 of each axis (by serial axis) in one acceleration mode.
+    virtual CNCServoParamAry& GetTimeConstants(int after, int mode) = 0;
+    virtual int WriteParameterSet(int refresh, int set) = 0;
+};
+
+constexpr UINT IDD_PARAM_DIFF = 503;
+constexpr UINT IDC_DIFF_GRID = 1004;
+constexpr UINT IDC_DIFF_TEXT = 1018;
+constexpr UINT IDC_DIFF_RESTORE = 1009;
+constexpr UINT IDC_DIFF_APPLY = 1010;
+
+// The last page of a tuning: the servo and NC parameters of every tuned axis
+// before and after the tuning, after-values correctable within their limits,
+// and either applied to the NC or put back to their values from before.
+class CParamDiffPage : public CWizardBasePage {
+public:
+    CParamDiffPage();
+    ~CParamDiffPage() override;
+
+    // The servo parameters the grid shows.
+    virtual int IsPositionGainName(const char* name) const;
+
+    BOOL OnSetActive() override;
+    void OnClicked(UINT id) override;
+    BOOL OnGridEndEdit(UINT id, int row, int column) override;
+    void OnGridSelChanged(UINT id) override;
+    BOOL OnQueryCancel() override;
+
+    void FillGrid();
+    int IsChanged() const { return m_nChanged; }
+
+private:
+    CParamDiffSheetHooks* Hooks() const;
+    // Limits and number form of the parameter named in a row; false when unknown.
+    bool LimitsOf(const CString& name, int& lower, int& upper, bool& hex) const;
+    void Apply();
+    void Restore();
+
+    int m_nChanged = 0;
+    std::vector<int> m_RowModes;  // per grid row: its acceleration mode, -1 for a servo parameter
+};
+
+}  // namespace framework
