@@ -203,3 +203,21 @@ TEST(ScratchProgram, IsWrittenIntoTheProgramRootAndRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramSet, ProjectNamesEndingInA5CTrailByteKeepTheirSeparator) {
+    // "ソ" is 0x83 0x5C in CP932: its second byte is no folder separator.
+    const char* name = "\x83\x5c";
+    ASSERT_TRUE(pathwriter::IsValidProjectName(name));
+    CString project;
+    ASSERT_TRUE(pathwriter::GetProjectFolder(name, project));
+    pathwriter::CProgramInfo set;
+    set.m_nTuningKind = pathwriter::kKindLostMotion;
+    set.SetSize(3);
+    ASSERT_TRUE(set.Save(pathwriter::kMachineCentre, project, "$1-X"));
+    EXPECT_TRUE(std::filesystem::exists(platform::fs::user_data_dir() / "Program" / "ソ" / "$1-X" / "LostMotion" /
+                                        "G1Min.eia"));
+}
+
+}  // namespace
