@@ -233,12 +233,16 @@ BOOL CProgramInfo::BuildProgramText(int machineType, const CStringArray& axisWor
                                     int gcodeSystem) {
     if (programIndex < 0 || programIndex >= GetSize()) return FALSE;
     const bool centre = machineType == kMachineCentre;
-    const CString word = axisIndex >= 0 && axisIndex < axisWords.GetSize() ? axisWords[axisIndex] : CString();
+    const int kind = m_nTuningKind;
+    // A measuring motion of an axis needs that axis's word.
+    const bool axisMove = programIndex > 0 && kind >= 0 && kind < kTuningKindCount && !IsCircleKind(kind);
+    const bool hasWord = axisIndex >= 0 && axisIndex < axisWords.GetSize();
+    if (axisMove && !hasWord) return FALSE;
+    const CString word = hasWord ? axisWords[axisIndex] : CString();
     const CString* samplingTime = &m_strSamplingTime1;
     CString body;
     int result = kGenerateOk;
     bool known = true;
-    const int kind = m_nTuningKind;
     if (programIndex == 0) {
         samplingTime = nullptr;
         if (!MakeReferenceMoveProgram(machineType, body, gcodeSystem, referenceWords)) {

@@ -296,6 +296,14 @@ TEST(Dispatch, CombinationsWithoutAProgramGiveM30Alone) {
     EXPECT_FALSE(set.BuildProgramText(kMachineCentre, none, none, 0, 3, 3));
     EXPECT_FALSE(set.BuildProgramText(kMachineCentre, none, none, 0, -1, 3));
     EXPECT_EQ(set.GetSize(), 3);
+    // So does an axis that is not in the word list.
+    CProgramInfo oneWay = make_set(kKindLostMotion, kMachineCentre);
+    oneWay.m_strFeed = "100";
+    oneWay[1].SetText("kept\r\n");
+    EXPECT_FALSE(oneWay.BuildProgramText(kMachineCentre, strings({"X"}), strings({"X"}), 1, 1, 3));
+    EXPECT_EQ(oneWay[1].GetText(), "kept\r\n");
+    EXPECT_TRUE(oneWay.BuildProgramText(kMachineCentre, strings({"X"}), strings({"X"}), 1, 0, 3))
+        << "the reference move needs no axis of its own";
 }
 
 TEST(AxisWords, LastLetterOfTheLabelAndOnlyThePartSystemsOwnReferenceWords) {
