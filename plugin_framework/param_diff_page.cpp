@@ -54,6 +54,18 @@ CString name_of_row(const CGridModel& grid, int row) {
     return star >= 0 ? name.Left(star) : name;
 }
 
+// Runs write(serial axis, part system, axis) for every selected target.
+template <typename Write>
+void for_each_selected_axis(const CAdjustInfoAry& targets, Write write) {
+    for (INT_PTR i = 0; i < targets.GetSize(); ++i) {
+        if (targets[i].m_nSelected == 0) continue;
+        int system = 0;
+        int axis = 0;
+        Kvtif().ConvertSerialAxisToSystemAxis(static_cast<int>(i), &system, &axis);
+        write(i, system, axis);
+    }
+}
+
 int read_value(const CString& text, bool hex) {
     return static_cast<int>(std::strtol(text, nullptr, hex ? 16 : 10));
 }
@@ -256,11 +268,7 @@ void CParamDiffPage::Apply() {
         ++t;
     }
     hooks->WriteParameterSet(1, 1);
-    for (INT_PTR i = 0; i < targets.GetSize(); ++i) {
-        if (targets[i].m_nSelected == 0) continue;
-        int system = 0;
-        int axis = 0;
-        Kvtif().ConvertSerialAxisToSystemAxis(static_cast<int>(i), &system, &axis);
+    for_each_selected_axis(targets, [&](INT_PTR i, int system, int axis) {
         for (int mode = 0; mode < kAccelModes; ++mode) {
             CNCServoParamAry& records = hooks->GetTimeConstants(1, mode);
             if (i >= records.GetSize() || i >= previous[mode].GetSize()) continue;
@@ -268,24 +276,20 @@ void CParamDiffPage::Apply() {
             Kvtif().NcSetAccelerationParameter(kStage[mode], system, axis, kFeed[mode], kTimeConstant, records[i].m_nValue);
             Kvtif().NcGetAccelerationParameter(kStage[mode], system, axis, kFeed[mode], kTimeConstant, &records[i].m_nValue);
         }
-    }
+    });
 }
 
 void CParamDiffPage::Restore() {
     CParamDiffSheetHooks* hooks = Hooks();
     if (hooks == nullptr) return;
     const CAdjustInfoAry& targets = hooks->GetTargetTable();
-    for (INT_PTR i = 0; i < targets.GetSize(); ++i) {
-        if (targets[i].m_nSelected == 0) continue;
-        int system = 0;
-        int axis = 0;
-        Kvtif().ConvertSerialAxisToSystemAxis(static_cast<int>(i), &system, &axis);
+    for_each_selected_axis(targets, [&](INT_PTR i, int system, int axis) {
         for (int mode = 0; mode < kAccelModes; ++mode) {
             const CNCServoParamAry& kept = hooks->GetTimeConstants(0, mode);
             if (i >= kept.GetSize()) continue;
             Kvtif().NcSetAccelerationParameter(kStage[mode], system, axis, kFeed[mode], kTimeConstant, kept[i].m_nValue);
         }
-    }
+    });
     hooks->WriteParameterSet(1, 0);
 }
 

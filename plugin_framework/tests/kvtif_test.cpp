@@ -58,6 +58,14 @@ TEST_F(Wrapper, LoadsTheLibraryOfTheProgramFolderAndLogsTheLoad) {
     EXPECT_EQ(m_viewer->records[2].level(), 1);
 }
 
+TEST_F(Wrapper, TakesTheNcInterfaceLibraryOfTheBuild) {
+    platform::fs::set_program_dir_override(AXIOTUNE_DIST_DIR);
+    m_kvtif.Load();
+    EXPECT_TRUE(m_kvtif.IsLoaded()) << m_viewer->lines().back();
+    m_kvtif.Unload(0);
+    EXPECT_FALSE(m_kvtif.IsLoaded());
+}
+
 TEST_F(Wrapper, RefusesALibraryThatLacksTheLastRequiredExport) {
     platform::fs::set_program_dir_override(PARTIAL_KVTIF_DIR);
     m_kvtif.Load();
