@@ -49,10 +49,12 @@ struct ServiceState {
 int GStateSvcMain(const std::string& command_line) {
     using namespace gstatesvc;
     std::vector<std::string> words = split_command_line(command_line);
-    std::vector<char*> argv;
+    // The broker reads the words after a program name.
+    std::string program = "gstatesvc";
+    std::vector<char*> argv{program.data()};
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    const int argc = static_cast<int>(words.size());
+    const int argc = static_cast<int>(argv.size()) - 1;
 
     HANDLE ready = CreateEvent(nullptr, FALSE, FALSE, kReadyEventName);
     auto* state = new (std::nothrow) ServiceState;

@@ -13,6 +13,7 @@
 #include "gstatesvc/orb/pelaro_server.h"
 
 #include <cstdio>
+#include <sstream>
 #include <cstring>
 #include <fstream>
 #include <memory>

@@ -1,0 +1,190 @@
+// The program itself: start-up through the process manager, what it creates,
+// where it listens, and how it ends.
+#include "gstatesvc/tests/service_fixture.h"
+
+#include "gstatesvc/client_watch.h"
+#include "gstatesvc/service.h"
+#include "outside/procman/procman.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace gstatetest;
+using namespace std::chrono_literals;
+
+namespace {
+
+int free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// The exit status of the process, or -1000 when it has not ended in time.
+int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -2000;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return -1000;
+}
+
+// A client process that lives until it is told to end.
+class ClientProcess {
+public:
+    ClientProcess() {
+        char program[] = "sleep";
+        char seconds[] = "60";
+        char* argv[] = {program, seconds, nullptr};
+        EXPECT_EQ(::posix_spawnp(&m_pid, program, nullptr, nullptr, argv, environ), 0);
+    }
+    ~ClientProcess() { End(); }
+    void End() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+    pid_t Pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = 0;
+};
+
+// True when a socket listens on 127.0.0.1 at the port, and on no other address.
+bool listens_on_loopback_only(int port) {
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    bool loopback = false;
+    bool other = false;
+    char wanted[8];
+    std::snprintf(wanted, sizeof wanted, ":%04X", port);
+    while (std::getline(tcp, line)) {
+        std::istringstream in(line);
+        std::string slot, local, remote, state;
+        in >> slot >> local >> remote >> state;
+        if (state != "0A" || local.size() < 5 || local.substr(local.size() - 5) != wanted) continue;
+        (local.rfind("0100007F:", 0) == 0 ? loopback : other) = true;
+    }
+    return loopback && !other;
+}
+
+class Program : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (m_pid > 0 && wait_exit(m_pid, 0ms) == -1000) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    int Start(std::vector<std::string> args, std::uint32_t timeout_ms = 10000) {
+        return procman::start_service(GSTATESVC_PROGRAM, args, timeout_ms, m_pid);
+    }
+    pid_t m_pid = 0;
+};
+
+TEST_F(Program, ServesOnLoopbackAndEndsAfterItsLastClient) {
+    write_config("ModalService", "UseDeviceTable", "0");
+    const int port = free_port();
+    ASSERT_EQ(Start({"-P", std::to_string(port)}), 0);
+    EXPECT_TRUE(listens_on_loopback_only(port));
+
+    std::error_code error;
+    EXPECT_EQ(platform::named::SharedMemory::open(gstatesvc::kDeviceTableName, error), nullptr);
+    auto control = platform::named::SharedMemory::open(gstatesvc::kControlAreaName, error);
+    ASSERT_TRUE(control);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(control->data())[0], static_cast<std::uint32_t>(m_pid));
+
+    // An NC's registration lands in an area that this process can read.
+    NcModalStub stub(PelaroObjectRef(ncmodal::kInterfaceId, "127.0.0.1", static_cast<std::uint16_t>(port),
+                                     pelaro::slot_key(1)));
+    PelaroEnv env;
+    const ncmodal::ModalItemSeq items = {{2, 0, 16000, 3, 0, 0}};
+    ASSERT_EQ(stub.modalFirstRegist1(12, 1, 20000, 4, items, {7, 8, 9}, env), 0);
+    ASSERT_FALSE(env.HasException());
+    AreaReader area("127.0.0.1");
+    ASSERT_TRUE(area.Open());
+    EXPECT_EQ(area.Owner(), m_pid);
+    EXPECT_EQ(area.Tag(), 12);
+    EXPECT_EQ(area.Bytes(16000, 3), (std::vector<std::uint8_t>{7, 8, 9}));
+    EXPECT_TRUE(event_set(std::to_string(m_pid) + ".evt"));
+    PelaroClient::CloseAll();
+
+    ClientProcess first;
+    ClientProcess second;
+    ASSERT_GT(first.Pid(), 0);
+    ASSERT_GT(second.Pid(), 0);
+    ASSERT_EQ(procman::register_client(static_cast<std::uint32_t>(first.Pid())), 0);
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(procman::register_client(static_cast<std::uint32_t>(second.Pid())), 1);
+    std::this_thread::sleep_for(100ms);
+    first.End();
+    EXPECT_EQ(wait_exit(m_pid, 500ms), -1000);   // one client is left
+    second.End();
+    EXPECT_EQ(wait_exit(m_pid, 10s), 0);
+}
+
+TEST_F(Program, KeepsADeviceTableThatAClientMadeFirst) {
+    write_config("ModalService", "UseDeviceTable", "1");
+    ClientTable table(2);
+    table.Use(0, "10.9.9.9", 1);
+    ASSERT_EQ(Start({"-P", std::to_string(free_port()), "", "-t", "2"}), 0);
+    EXPECT_EQ(gstatesvc::load<std::int32_t>(table.View()), 2);
+    EXPECT_EQ(table.Record(0).Name(), "10.9.9.9");
+    EXPECT_TRUE(AreaReader("MapModalData00").Open());
+    EXPECT_TRUE(AreaReader("MapModalData01").Open());
+    EXPECT_FALSE(AreaReader("MapModalData02").Open());
+}
+
+TEST_F(Program, MakesAFreshDeviceTableOfSixtyDevices) {
+    write_config("ModalService", "UseDeviceTable", "1");
+    ASSERT_EQ(Start({"-P", std::to_string(free_port())}, 60000), 0);
+    std::error_code error;
+    auto table = platform::named::SharedMemory::open(gstatesvc::kDeviceTableName, error);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(gstatesvc::load<std::int32_t>(static_cast<const std::uint8_t*>(table->data())), 60);
+}
+
+TEST_F(Program, StartUpFailuresGiveTheirExitCodes) {
+    write_config("ModalService", "UseDeviceTable", "0");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    };
+    for (const Case& c : {Case{{"-P", "70000"}, -5}, Case{{"-P", "0"}, -5},
+                          Case{{"-P", std::to_string(free_port()), "-t", "x"}, -5}}) {
+        EXPECT_EQ(Start(c.args, 3000), -2) << c.args[1];
+        EXPECT_EQ(wait_exit(m_pid, 10s), c.code) << c.args[1];
+        m_pid = 0;
+    }
+}
+
+TEST(CommandLine, SplitsAtSingleBlanksAndDropsEmptyWords) {
+    using gstatesvc::split_command_line;
+    EXPECT_EQ(split_command_line(""), std::vector<std::string>{});
+    EXPECT_EQ(split_command_line("-P  684 -t"), (std::vector<std::string>{"-P", "684", "-t"}));
+    EXPECT_EQ(split_command_line(" \"a b\" "), (std::vector<std::string>{"\"a", "b\""}));
+    const std::string longer = std::string(258, 'a') + " bc";
+    EXPECT_EQ(split_command_line(longer), (std::vector<std::string>{std::string(258, 'a')}));
+}
+
+}  // namespace
