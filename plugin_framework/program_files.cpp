@@ -59,7 +59,7 @@ std::string program_bytes(std::string_view text) {
 
 bool write_program(const char* text, const char* path) {
     if (path == nullptr || *path == '\0') return false;
-    const std::filesystem::path file = platform::fs::from_system_path(path);
+    const std::filesystem::path file = ResolveProgramPath(path);
     const std::string folder = platform::fs::to_system_path(file.parent_path());
     if (!folder.empty() && CreateDirectoryTree(folder.c_str()) == 0) return false;
     std::error_code error;
@@ -102,9 +102,16 @@ const char* GetTuningKindName(int kind) {
 std::filesystem::path ResolveProgramPath(const char* path) {
     const std::filesystem::path given = platform::fs::from_system_path(path != nullptr ? path : "");
     std::filesystem::path resolved = given.root_path();
+    bool matching = true;
     for (const auto& part : given.relative_path()) {
-        const std::filesystem::path match = platform::fs::find_name_nocase(resolved, part.string());
-        if (match.empty()) return given;
+        // Past the first name that does not exist the rest is taken as given.
+        const std::filesystem::path match =
+            matching ? platform::fs::find_name_nocase(resolved, part.string()) : std::filesystem::path();
+        if (match.empty()) {
+            matching = false;
+            resolved /= part;
+            continue;
+        }
         resolved = match.is_absolute() ? match : resolved / match;
     }
     return resolved;

@@ -19,8 +19,9 @@ const ProgramEntry* GetProgramCatalogue(int kind, int machineType, int& count);
 // The program sub-folder of a tuning kind; null for an unknown kind.
 const char* GetTuningKindName(int kind);
 
-// A stored path with every folder and file name matched without regard to
-// letter case, as program folders are; the path as given where nothing matches.
+// A stored path with its folder and file names matched without regard to
+// letter case, as program folders are; from the first name that does not
+// exist on, the rest of the path as given.
 std::filesystem::path ResolveProgramPath(const char* path);
 
 // The program's lines without empty lines and "%" lines, each ended by CR LF;

@@ -1,0 +1,133 @@
+// The program page and the program editor through the headless driver.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/paths.h"
+#include "platform/uikit/driver.h"
+#include "plugin_framework/adjust_info.h"
+#include "plugin_framework/disp_program_page.h"
+#include "plugin_framework/wizard_base_sheet.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using framework::IDD_EDIT_PROGRAM;
+using platform::uikit::Driver;
+
+class FirstPage : public framework::CWizardBasePage {
+public:
+    FirstPage() : CWizardBasePage(501, 0, 0, 0) { m_strProjectName = "Line1"; }
+};
+
+class LastPage : public framework::CWizardBasePage {
+public:
+    LastPage() : CWizardBasePage(503, 0, 0, 0) {}
+};
+
+// A machining centre's target $1-X tuning after-interpolation G0 and G1 with dwell.
+class Sheet : public framework::CWizardBaseSheet, public framework::CProgramSheetHooks {
+public:
+    Sheet() : CWizardBaseSheet(1, nullptr, 0, nullptr, nullptr, nullptr) {
+        m_Targets.SetSize(1);
+        m_Targets[0].m_strName = "$1-X";
+        const int feeds[4] = {1, 1, 0, 0};
+        for (int i = 0; i < 4; ++i) m_Targets[0].m_anFeedMode[i] = feeds[i];
+    }
+    INT_PTR RunModal() override { return DoModal(); }
+    framework::CAdjustInfoAry& GetTargetTable() override { return m_Targets; }
+    int GetMachineType() const override { return 1; }
+    int IsDwellSelected(const framework::CAdjustInfo&) const override { return 1; }
+    void SetProgramSamplingTime(int program, double seconds) override { times[program] = seconds; }
+    framework::CAdjustInfoAry m_Targets;
+    std::map<int, double> times;
+};
+
+fs::path folder() { return platform::fs::user_data_dir() / "Program" / "Line1" / "$1-X" / "POSITION"; }
+
+void write(const char* file, const std::string& text) {
+    fs::create_directories(folder());
+    std::ofstream(folder() / file, std::ios::binary) << text;
+}
+
+class ProgramPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::remove_all(platform::fs::user_data_dir() / "Program");
+        write("G0Pos.eia", "(smptime=0)\r\nG28\r\nM30\r\n%");
+        write("G1Pos.eia", "(smptime=0)\r\nG28\r\nM30\r\n%");
+        write("G0a.eia", "(smptime=1.5)\r\nG00 X10\r\nM30\r\n%");
+        write("G1aa.eia", "(smptime=2.25)\r\nG01 X10\r\nG04\r\nM30\r\n%");
+        write("G1ab.eia", "(smptime=2)\r\nG01 X10\r\nM30\r\n%");
+        m_page.m_nTargetIndex = 0;
+        m_sheet.AddPage(&m_first);
+        m_sheet.AddPage(&m_page);
+        m_sheet.AddPage(&m_last);
+    }
+    bool Show() {
+        if (!m_driver.open(m_sheet)) return false;
+        return m_driver.next();
+    }
+    FirstPage m_first;
+    framework::CDispProgramPage m_page;
+    LastPage m_last;
+    Sheet m_sheet;
+    Driver m_driver;
+};
+
+TEST_F(ProgramPage, ShowsTheProgramsAndHandsTheirSamplingTimesToTheSheet) {
+    ASSERT_TRUE(Show());
+    ASSERT_EQ(m_sheet.GetActivePage(), &m_page);
+    EXPECT_EQ(m_driver.utf8(1031), "調整用ﾌﾟﾛｸﾞﾗﾑ($1-X軸)");
+    EXPECT_EQ(m_driver.text(1066), "(smptime=1.5)\r\nG00 X10\r\nM30\r\n");
+    EXPECT_EQ(m_driver.text(1069), "");  // G0b: a machining centre's, not written here
+    EXPECT_TRUE(m_driver.enabled(1077));   // G0a in use
+    EXPECT_FALSE(m_driver.enabled(1075));  // G1ab: the target dwells
+    EXPECT_EQ(m_page.Controls().GetTextColour(1068), 0xA5A5A5u);
+    EXPECT_EQ(m_page.Controls().GetTextColour(1067), 0u);
+    EXPECT_EQ(m_sheet.times, (std::map<int, double>{{0, 0}, {1, 0}, {2, 1.5}, {3, 2.25}, {4, 2}}));
+}
+
+TEST_F(ProgramPage, IsNotShownWhenAProgramOfEveryMachineIsMissing) {
+    fs::remove(folder() / "G1aa.eia");
+    ASSERT_TRUE(Show());
+    EXPECT_EQ(m_sheet.GetActivePage(), &m_last);
+}
+
+TEST_F(ProgramPage, TheEditorMarksChangedProgramsAndSavesThemOnRequest) {
+    ASSERT_TRUE(Show());
+    m_driver.on_modal(IDD_EDIT_PROGRAM, [](Driver& d) {
+        EXPECT_EQ(d.text(1041), "(smptime=1.5)\r\nG00 X10\r\nM30\r\n");
+        EXPECT_EQ(d.text(1043), "");  // G0b is not in use
+        ASSERT_TRUE(d.set_text(1041, "(smptime=1.5)\r\nG00 X20\r\nM30\r\n"));
+        EXPECT_EQ(d.controls(1041).GetBackColour(1041), 0x85EFFFu);
+        ASSERT_TRUE(d.set_text(1036, "changed"));
+        ASSERT_TRUE(d.set_text(1036, "(smptime=0)\r\nG28\r\nM30\r\n"));  // back as loaded
+        EXPECT_EQ(d.controls(1036).GetBackColour(1036), 0xFFFFFFu);
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(m_driver.click(framework::IDC_DISP_EDIT_BUTTON));
+    EXPECT_EQ(m_driver.box_texts(), (std::vector<std::string>{"ﾌﾟﾛｸﾞﾗﾑが変更されています。保存しますか?"}));
+    std::ifstream in(folder() / "G0a.eia", std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, "(smptime=1.5)\r\nG00 X20\r\nM30\r\n%");
+    // Read again after the save.
+    EXPECT_EQ(m_driver.text(1066), "(smptime=1.5)\r\nG00 X20\r\nM30\r\n");
+}
+
+TEST_F(ProgramPage, TheEditorRefusesToTestAnEmptyProgram) {
+    ASSERT_TRUE(Show());
+    m_driver.on_modal(IDD_EDIT_PROGRAM, [](Driver& d) {
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(1014));  // G0b: empty
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(m_driver.click(framework::IDC_DISP_EDIT_BUTTON));
+    ASSERT_EQ(m_driver.box_texts().size(), 2u);
+    EXPECT_EQ(m_driver.box_texts()[1], "E013 調整用ﾌﾟﾛｸﾞﾗﾑが作成されていません｡");
+}
+
+}  // namespace
