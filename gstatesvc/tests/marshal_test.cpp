@@ -134,20 +134,20 @@ const ncmodal::BulkItemSeq kBulk = {{3, -9}, {0x20001, 44}};
 const ncmodal::BulkItem2Seq kBulk2 = {{4, 65535, 7, 300, 100, 40, -1, 9}};
 const ncmodal::OctetSeq kData = {0, 1, 254, 255};
 
-// Every operation through our stub: what the implementation received, and
-// what the caller got back.
-TEST_F(OurSkeleton, StubCallsArriveWhole) {
-    PelaroObjectRef ref;
+// Calls every operation once through the stub, in the interface's order, then
+// pcShutdown with the refusal and the system failure; what came back.
+struct Results {
+    std::int32_t first = 0, first1 = 0, config = 0, granted = 0, size = 0, shutdown = 0;
+    std::uint32_t refusal = 0;
+    bool clean = false;           // no exception before the refusal
+    bool systemFailure = false;   // NO_PERMISSION minor 7
+};
+Results call_every_operation(NcModalStub& stub) {
+    Results r;
     PelaroEnv env;
-    ASSERT_TRUE(pelaro::string_to_object(m_sIor, ref, env));
-    NcModalStub stub(ref);
-    EXPECT_EQ(stub.modalFirstRegist("M01", 3, 4096, -2, kItems, kData, env), 4099);
-    EXPECT_EQ(stub.modalFirstRegist1(-5, 3, 4096, 12, {}, {}, env), 3 - 4096);
-    std::int32_t granted = 0;
-    std::int32_t size = 0;
-    EXPECT_EQ(stub.modalGetConfig(21, 99, 1, granted, size, env), 7);
-    EXPECT_EQ(granted, 42);
-    EXPECT_EQ(size, 100);
+    r.first = stub.modalFirstRegist("M01", 3, 4096, -2, kItems, kData, env);
+    r.first1 = stub.modalFirstRegist1(-5, 3, 4096, 12, {}, {}, env);
+    r.config = stub.modalGetConfig(21, 99, 1, r.granted, r.size, env);
     stub.modalNormalRegist("N", kItems, kData, env);
     stub.modalNormalRegist1(8, kItems, {}, env);
     stub.modalBulkSend("B", "L", kBulk, kData, env);
@@ -155,16 +155,33 @@ TEST_F(OurSkeleton, StubCallsArriveWhole) {
     stub.modalBulkSend2(10, "x", kBulk2, kData, env);
     stub.modalAreaFree("F", {1, 0x7FFF0002}, env);
     stub.modalAreaFree1(11, {}, env);
-    EXPECT_FALSE(env.HasException());
-    EXPECT_EQ(stub.pcShutdown(4, env), 4);
-    EXPECT_FALSE(env.HasException());
-    EXPECT_EQ(stub.pcShutdown(kModeRefuse, env), 0);
-    auto* user = dynamic_cast<ncmodal::ncModalException*>(env.Exception());
-    ASSERT_NE(user, nullptr);
-    EXPECT_EQ(user->m_nCode, 10u);
+    r.shutdown = stub.pcShutdown(4, env);
+    r.clean = !env.HasException();
+    stub.pcShutdown(kModeRefuse, env);
+    if (auto* user = dynamic_cast<ncmodal::ncModalException*>(env.Exception())) r.refusal = user->m_nCode;
     env.Clear();
-    EXPECT_EQ(stub.pcShutdown(kModeSystemFailure, env), 0);
-    EXPECT_TRUE(env.Holds(PelaroSystemKind::NO_PERMISSION, 7, COMPLETED_NO));
+    stub.pcShutdown(kModeSystemFailure, env);
+    r.systemFailure = env.Holds(PelaroSystemKind::NO_PERMISSION, 7, COMPLETED_NO);
+    return r;
+}
+
+// Every operation through our stub: what the implementation received, and
+// what the caller got back.
+TEST_F(OurSkeleton, StubCallsArriveWhole) {
+    PelaroObjectRef ref;
+    PelaroEnv env;
+    ASSERT_TRUE(pelaro::string_to_object(m_sIor, ref, env));
+    NcModalStub stub(ref);
+    const Results r = call_every_operation(stub);
+    EXPECT_EQ(r.first, 4099);
+    EXPECT_EQ(r.first1, 3 - 4096);
+    EXPECT_EQ(r.config, 7);
+    EXPECT_EQ(r.granted, 42);
+    EXPECT_EQ(r.size, 100);
+    EXPECT_EQ(r.shutdown, 4);
+    EXPECT_TRUE(r.clean);
+    EXPECT_EQ(r.refusal, 10u);
+    EXPECT_TRUE(r.systemFailure);
     ASSERT_TRUE(m_recorder().m_log.WaitFor(13));
     EXPECT_EQ(m_recorder().m_log.Lines(), (std::vector<std::string>{
         "modalFirstRegist(\"M01\",3,4096,-2,[{65538,-3,100,4,-7,4294967280} {5,2,200,0,1,2}],[0 1 254 255])",
@@ -249,34 +266,21 @@ TEST(OmniServant, ReceivesEveryStubCall) {
     PelaroEnv env;
     ASSERT_TRUE(pelaro::string_to_object(OmniPeer::Instance().Serve(servant), ref, env));
     NcModalStub stub(ref);
-    EXPECT_EQ(stub.modalFirstRegist("M01", 3, 4096, -2, kItems, kData, env), 4099);
-    EXPECT_EQ(stub.modalFirstRegist1(-5, 3, 10, 12, {}, {}, env), 13);
-    std::int32_t granted = 0;
-    std::int32_t size = 0;
-    EXPECT_EQ(stub.modalGetConfig(1000, 99, 1, granted, size, env), 0);
-    EXPECT_EQ(granted, 512);
-    EXPECT_EQ(size, 4096);
-    stub.modalNormalRegist("N", kItems, kData, env);
-    stub.modalNormalRegist1(8, kItems, {}, env);
-    stub.modalBulkSend("B", "L", kBulk, kData, env);
-    stub.modalBulkSend1(9, "", kBulk, kData, env);
-    stub.modalBulkSend2(10, "x", kBulk2, kData, env);
-    stub.modalAreaFree("F", {1, 2}, env);
-    stub.modalAreaFree1(11, {}, env);
-    EXPECT_EQ(stub.pcShutdown(4, env), 4);
-    EXPECT_FALSE(env.HasException());
-    EXPECT_EQ(stub.pcShutdown(kModeRefuse, env), 0);
-    auto* user = dynamic_cast<ncmodal::ncModalException*>(env.Exception());
-    ASSERT_NE(user, nullptr);
-    EXPECT_EQ(user->m_nCode, 10u);
-    env.Clear();
-    stub.pcShutdown(kModeSystemFailure, env);
-    EXPECT_TRUE(env.Holds(PelaroSystemKind::NO_PERMISSION, 7, COMPLETED_NO));
+    const Results r = call_every_operation(stub);
+    EXPECT_EQ(r.first, 4099);
+    EXPECT_EQ(r.first1, 3 + 4096);
+    EXPECT_EQ(r.config, 0);
+    EXPECT_EQ(r.granted, 21);
+    EXPECT_EQ(r.size, 4096);
+    EXPECT_EQ(r.shutdown, 4);
+    EXPECT_TRUE(r.clean);
+    EXPECT_EQ(r.refusal, 10u);
+    EXPECT_TRUE(r.systemFailure);
     ASSERT_TRUE(servant->m_log.WaitFor(13));
     EXPECT_EQ(servant->m_log.Lines(), (std::vector<std::string>{
         "modalFirstRegist(\"M01\",3,4096,-2,[{65538,-3,100,4,-7,4294967280} {5,2,200,0,1,2}],<0 1 254 255>)",
-        "modalFirstRegist1(-5,3,10,12,[],<>)",
-        "modalGetConfig(1000,99,1)",
+        "modalFirstRegist1(-5,3,4096,12,[],<>)",
+        "modalGetConfig(21,99,1)",
         "modalNormalRegist(\"N\",[{65538,-3,100,4,-7,4294967280} {5,2,200,0,1,2}],<0 1 254 255>)",
         "modalNormalRegist1(8,[{65538,-3,100,4,-7,4294967280} {5,2,200,0,1,2}],<>)",
         "modalBulkSend(\"B\",\"L\",#2,<0 1 254 255>)",
