@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/clock.h"
 #include "zpklink/testnc/test_nc.h"
 #include "zpklink/tests/zpklink_module.h"
 
@@ -39,6 +40,26 @@ protected:
         Ioctl(nullptr, 0, ZPK_IOCTL_STOP_SOCKETS, &unused);
         module.reset();
     }
+    // A virtual clock for a stretch of a test. The library's background reader
+    // may be waiting on it, so the library's sockets (and the reader with them)
+    // stop before the clock goes away, and start again for the rest of the test.
+    class VirtualTime {
+    public:
+        explicit VirtualTime(LinkTest& test) : m_test(test) {}
+        ~VirtualTime() {
+            int unused = 0;
+            m_test.Ioctl(nullptr, 0, ZPK_IOCTL_STOP_SOCKETS, &unused);
+            m_test.Ioctl(nullptr, 0, ZPK_IOCTL_START_SOCKETS, &unused);
+        }
+        VirtualTime(const VirtualTime&) = delete;
+        VirtualTime& operator=(const VirtualTime&) = delete;
+        platform::clock::VirtualClock clock;
+
+    private:
+        platform::clock::ScopedClock m_use{clock};
+        LinkTest& m_test;
+    };
+
     virtual std::string Settings() const { return ""; }
     virtual bool AddMachine1() const { return true; }
 

@@ -58,8 +58,8 @@ protected:
 };
 
 TEST_F(Transport, KeepsTheConnectionBetweenRequestsAndReconnectsAfterSilence) {
-    platform::clock::VirtualClock clock;
-    platform::clock::ScopedClock use(clock);
+    VirtualTime time(*this);
+    platform::clock::VirtualClock& clock = time.clock;
     // Real replies must not race the virtual time-out.
     ASSERT_EQ(SetIoctl(kMachine1, ZPK_IOCTL_SET_TIMEOUT, 3000), 0);
     ASSERT_EQ(Read(), 0);
@@ -75,8 +75,8 @@ TEST_F(Transport, KeepsTheConnectionBetweenRequestsAndReconnectsAfterSilence) {
 }
 
 TEST_F(Transport, AnUnansweredRequestTimesOutAfterTheTransportTimeout) {
-    platform::clock::VirtualClock clock;
-    platform::clock::ScopedClock use(clock);
+    VirtualTime time(*this);
+    platform::clock::VirtualClock& clock = time.clock;
     nc.Script(513, Fault::NoReply);
     const auto start = clock.now();
     EXPECT_EQ(Read(), code::kLockOrTransport);
@@ -155,8 +155,8 @@ TEST_F(Transport, AConnectThatNeverCompletesTimesOut) {
     const ZpkProtocol record = TcpRecord("127.0.0.1", ntohs(address.sin_port) - 2);
     ASSERT_EQ(SetProto(0x02000000u, &record), 0);
     {
-        platform::clock::VirtualClock clock;
-        platform::clock::ScopedClock use(clock);
+        VirtualTime time(*this);
+        platform::clock::VirtualClock& clock = time.clock;
         const auto start = clock.now();
         std::int32_t v = 0;
         EXPECT_EQ(ReadData(nullptr, 0x02000000u, 1, 2, &v, ZPK_TYPE_I32), code::kLockOrTransport);
