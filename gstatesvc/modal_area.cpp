@@ -10,11 +10,6 @@
 
 namespace gstatesvc {
 
-template <typename T> T AreaData::Get(std::size_t at) const { return load<T>(m_p + at); }
-template <typename T> void AreaData::Put(std::size_t at, T v) { store(m_p + at, v); }
-template std::uint16_t AreaData::Get<std::uint16_t>(std::size_t) const;
-template std::uint32_t AreaData::Get<std::uint32_t>(std::size_t) const;
-
 void AreaData::SetEntry(int i, std::uint16_t attribute, std::uint32_t offset, std::uint32_t size,
                         std::int32_t registration, std::uint32_t send) {
     const std::size_t e = Entry(i);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gstatesvc/device_table.h"
 #include "outside/kezwin/kezwin.h"
 #include "platform/named_objects.h"
 
@@ -57,8 +58,8 @@ public:
 
 private:
     static std::size_t Entry(int i) { return 16 + 28 * static_cast<std::size_t>(i); }
-    template <typename T> T Get(std::size_t at) const;
-    template <typename T> void Put(std::size_t at, T v);
+    template <typename T> T Get(std::size_t at) const { return load<T>(m_p + at); }
+    template <typename T> void Put(std::size_t at, T v) { store(m_p + at, v); }
     std::uint8_t* m_p;
     std::uint32_t m_nSize;
 };
