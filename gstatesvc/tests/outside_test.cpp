@@ -1,0 +1,91 @@
+// The configuration, mutex and process-manager layers the service stands on.
+#include "gstatesvc/tests/service_fixture.h"
+
+#include "outside/kezcfg/kezcfg.h"
+#include "outside/kezwin/kezwin.h"
+#include "outside/procman/procman.h"
+#include "platform/message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace gstatetest;
+
+namespace {
+
+TEST(KezCfg, MachinesDevicesAndServiceSettings) {
+    EXPECT_EQ(KezCfgUseTableWanted(), 1);   // the table is used unless switched off
+    EXPECT_EQ(kezcfg::service_listen_address(), "127.0.0.1");
+    EXPECT_FALSE(kezcfg::shutdown_allowed());
+    write_config("Machine3", "Device", "5");
+    write_config("Machine3", "Kind", "3");
+    write_config("Machine3", "Name", "192.168.0.3");
+    write_config("Machine255", "Device", "0");
+    write_config("Machine4", "Kind", "1");   // no device: not configured
+    write_config("ModalService", "UseDeviceTable", "2");
+    write_config("ModalService", "ListenAddress", "0.0.0.0");
+    struct Case {
+        std::uint32_t address;
+        int device;
+    };
+    for (const Case& c : {Case{0x03000000, 5}, Case{0x03000101, 5}, Case{0xFF000000, 0}, Case{0x04000000, -1},
+                          Case{0x01000000, -1}, Case{0x00000000, -1}}) {
+        EXPECT_EQ(KezCfgDeviceIndex(c.address), c.device) << std::hex << c.address;
+    }
+    KezCfgDeviceRecord record;
+    std::uint32_t words = 1;
+    ASSERT_EQ(KezCfgDeviceInfo(5, &record, &words), 0);
+    EXPECT_EQ(record.kind, 3);
+    EXPECT_STREQ(record.name, "192.168.0.3");
+    EXPECT_EQ(KezCfgDeviceInfo(6, &record, &words), -1);
+    EXPECT_EQ(KezCfgUseTableWanted(), 0);
+    EXPECT_EQ(kezcfg::service_listen_address(), "0.0.0.0");
+}
+
+TEST(KezWin, MutexesAreOwnedReleasedAndWaitedFor) {
+    const KezMutex mine = KezWinCreateMutex("kezwin.test", 1);
+    ASSERT_NE(mine, kKezNoMutex);
+    EXPECT_EQ(KezWinWaitMutex(mine, 0), 0);   // the owner may take it again
+    int other = -9;
+    std::thread([&] {
+        const KezMutex theirs = KezWinCreateMutex("kezwin.test", 0);
+        other = KezWinWaitMutex(theirs, 20);
+        KezWinCloseMutex(theirs);
+    }).join();
+    EXPECT_EQ(other, 1);
+    EXPECT_EQ(KezWinReleaseMutex(mine), 0);
+    EXPECT_EQ(KezWinReleaseMutex(mine), 0);
+    EXPECT_EQ(KezWinReleaseMutex(mine), -1);   // no longer owned
+    EXPECT_EQ(KezWinCloseMutex(mine), 0);
+    EXPECT_EQ(KezWinWaitMutex(kKezNoMutex, 0), -1);
+}
+
+TEST(KezWin, ShutdownIsRefusedUnlessConfiguredAndBoxesGoToTheService) {
+    EXPECT_EQ(KezWinShutdownPc(0), -1);
+    write_config("ModalService", "AllowShutdown", "1");
+    EXPECT_EQ(KezWinShutdownPc(7), -1);   // no such mode
+    platform::message_box::ScopedResponder boxes;
+    boxes.responder.answer(IDOK);
+    EXPECT_EQ(KezWinMessageBox(nullptr, "text", "GSTATESVC.EXE", 0x10030), IDOK);
+    ASSERT_EQ(boxes.responder.boxes().size(), 1u);
+    EXPECT_EQ(boxes.responder.boxes()[0].style, 0x10030u);
+}
+
+TEST(ProcMan, ClientsTakeFreeSlotsUntilNoneIsLeft) {
+    EXPECT_EQ(procman::register_client(100), -1);   // no service
+    bool created = false;
+    std::error_code error;
+    auto area = platform::named::SharedMemory::create(procman::kControlArea, procman::kControlAreaSize, created, error);
+    auto event = platform::named::Event::create(procman::kHandInEvent, false, false, created, error);
+    auto* words = static_cast<std::uint32_t*>(area->data());
+    words[1] = 55;   // slot 0 taken
+    EXPECT_EQ(procman::register_client(100), 1);
+    EXPECT_EQ(words[2], 100u);
+    EXPECT_EQ(words[65], 1u);
+    EXPECT_EQ(event->wait(0), platform::named::WaitResult::signalled);
+    for (int i = 0; i < procman::kClientSlots; ++i) words[i + 1] = 1;
+    EXPECT_EQ(procman::register_client(101), -1);
+}
+
+}  // namespace
