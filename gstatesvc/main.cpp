@@ -4,8 +4,16 @@
 #include "gstatesvc/service.h"
 
 #include <string>
+#include <sys/resource.h>
 
 int main(int argc, char** argv) {
+    // Every device area holds 512 named mutexes, each an open descriptor:
+    // take all the descriptors the system allows.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     std::string line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) line += ' ';
