@@ -1008,24 +1008,9 @@ TEST_F(DrivesOnLibrary, UnreadableDriveKindFailsTheSetUpStep) {
 
 // Controller type 1: the register read asks the drive once and reads the
 // answer again at every attempt.
-class TcpDrives : public KvtifOnSimulatedNc {
+class TcpDrives : public OnTcpController<> {
 protected:
-    static sim::MachineSpec tcp() {
-        sim::MachineSpec spec = machine();
-        spec.controller_type = 1;
-        return spec;
-    }
-    TcpDrives() : KvtifOnSimulatedNc(tcp()), zpk_server(nc) {}
-    void SetUp() override {
-        ASSERT_TRUE(start_tcp_controller(zpk_server));
-        KvtifOnSimulatedNc::SetUp();
-    }
-    void TearDown() override {
-        KvtifOnSimulatedNc::TearDown();
-        zpk_server.stop();
-    }
-    std::string settings() const override { return tcp_settings(); }
-    sim::ZpkServer zpk_server;
+    TcpDrives() : OnTcpController(as_tcp_controller(machine())) {}
 };
 
 TEST_F(TcpDrives, RegisterReadAsksOnceAndRetriesTheAnswer) {

@@ -639,24 +639,9 @@ TEST_F(Compensation, AFailedClearPutsBackWhatItHadCleared) {
 // --- controller type 1 ----------------------------------------------------------
 
 // The TCP controller: every item access goes through ZpkLink.
-class TcpInformation : public InformationOnNc {
+class TcpInformation : public OnTcpController<InformationOnNc> {
 protected:
-    static sim::MachineSpec tcp() {
-        sim::MachineSpec spec = described_machine();
-        spec.controller_type = 1;
-        return spec;
-    }
-    TcpInformation() : InformationOnNc(tcp()), zpk_server(nc) {}
-    void SetUp() override {
-        ASSERT_TRUE(start_tcp_controller(zpk_server));
-        InformationOnNc::SetUp();
-    }
-    void TearDown() override {
-        InformationOnNc::TearDown();
-        zpk_server.stop();
-    }
-    std::string settings() const override { return tcp_settings(); }
-    sim::ZpkServer zpk_server;
+    TcpInformation() : OnTcpController(as_tcp_controller(described_machine())) {}
 };
 
 TEST_F(TcpInformation, NumbersTheControllerGivesForTextsAreReadAsTheirDigits) {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -219,6 +220,31 @@ protected:
     Posted posted;
     std::function<void(UINT)> on_post;
     std::unique_ptr<Library> lib;
+};
+
+// The machine as a TCP controller (controller type 1).
+inline sim::MachineSpec as_tcp_controller(sim::MachineSpec spec) {
+    spec.controller_type = 1;
+    return spec;
+}
+
+// A test whose every item access goes through ZpkLink to the simulated NC's
+// TCP front end, on top of any of the fixtures above.
+template <class Base = KvtifOnSimulatedNc> class OnTcpController : public Base {
+protected:
+    template <class... Args>
+    explicit OnTcpController(Args&&... args) : Base(std::forward<Args>(args)...), zpk_server(this->nc) {}
+    void SetUp() override {
+        ASSERT_TRUE(start_tcp_controller(zpk_server));
+        Base::SetUp();
+    }
+    void TearDown() override {
+        Base::TearDown();
+        zpk_server.stop();
+    }
+    std::string settings() const override { return tcp_settings(); }
+
+    sim::ZpkServer zpk_server;
 };
 
 }  // namespace kvtif_testing

@@ -547,29 +547,14 @@ std::string connect_check() {
 }
 
 // Controller type 1: every item access goes through ZpkLink to the TCP controller.
-class TcpController : public KvtifOnSimulatedNc {
+class TcpController : public OnTcpController<> {
 protected:
-    static sim::MachineSpec tcp() {
-        auto spec = machine();
-        spec.controller_type = 1;
-        return spec;
-    }
-    TcpController() : KvtifOnSimulatedNc(tcp()), zpk_server(nc) {}
-    void SetUp() override {
-        ASSERT_TRUE(start_tcp_controller(zpk_server));
-        KvtifOnSimulatedNc::SetUp();
-    }
-    void TearDown() override {
-        KvtifOnSimulatedNc::TearDown();
-        zpk_server.stop();
-    }
-    std::string settings() const override { return tcp_settings(); }
+    TcpController() : OnTcpController(as_tcp_controller(machine())) {}
     long long tcp_item(int system, int major, int minor) {
         sim::Datum d;
         EXPECT_EQ(nc.get_data(system, 0, major, minor, 3, d), 0);
         return d.number;
     }
-    sim::ZpkServer zpk_server;
 };
 
 TEST_F(TcpController, SetUpStateAndRestoreWritesGoThroughZpkLink) {

@@ -673,19 +673,9 @@ TEST_F(Parameters, NameNumberAndLimitLookupsCheckTheirArguments) {
 
 // ---------------------------------------------------------------- controller type 1
 
-class TcpParameters : public Parameters {
+class TcpParameters : public kvtif_testing::OnTcpController<Parameters> {
 protected:
-    TcpParameters() : Parameters(two_systems(1)), zpk_server(nc) {}
-    void SetUp() override {
-        ASSERT_TRUE(kvtif_testing::start_tcp_controller(zpk_server));
-        Parameters::SetUp();
-    }
-    void TearDown() override {
-        Parameters::TearDown();
-        zpk_server.stop();
-    }
-    std::string settings() const override { return kvtif_testing::tcp_settings(); }
-    sim::ZpkServer zpk_server;
+    TcpParameters() : OnTcpController(two_systems(1)) {}
 };
 
 TEST_F(TcpParameters, ParametersUseTheClassesOfControllerType1) {

@@ -667,25 +667,15 @@ namespace {
 
 // Controller type 1: the same configurations through ZpkLink, with the
 // per-signal words of the wide selection.
-class TcpSampling : public KvtifOnSimulatedNc {
+class TcpSampling : public OnTcpController<> {
 protected:
-    static sim::MachineSpec tcp() {
-        sim::MachineSpec spec = machine();
-        spec.controller_type = 1;
-        return spec;
-    }
-    TcpSampling() : KvtifOnSimulatedNc(tcp()), zpk_server(nc) {}
+    TcpSampling() : OnTcpController(as_tcp_controller(machine())) {}
     void SetUp() override {
-        ASSERT_TRUE(start_tcp_controller(zpk_server));
-        KvtifOnSimulatedNc::SetUp();
+        OnTcpController::SetUp();
+        if (HasFatalFailure()) return;
         load();
         ASSERT_EQ(init_and_target(), 0);
     }
-    void TearDown() override {
-        KvtifOnSimulatedNc::TearDown();
-        zpk_server.stop();
-    }
-    std::string settings() const override { return tcp_settings(); }
     long long item(int system, int axis, int major, int minor) {
         sim::Datum d;
         EXPECT_EQ(nc.get_data(system, axis, major, minor, 3, d), 0);
@@ -694,7 +684,6 @@ protected:
     void set_item(int system, int axis, int major, int minor, long long value) {
         ASSERT_EQ(nc.set_data(system, axis, major, minor, 3, sim::Datum::of(value)), 0);
     }
-    sim::ZpkServer zpk_server;
 };
 
 TEST_F(TcpSampling, ConfigurationsWriteTheControllersClasses) {

@@ -20,32 +20,21 @@ using namespace kvtif_testing;
 
 constexpr char kUserFolder[] = "M01:\\PRG\\USER\\";
 
-class TcpFiles : public KvtifOnSimulatedNc {
+class TcpFiles : public OnTcpController<> {
 protected:
-    static sim::MachineSpec tcp() {
-        auto spec = machine();
-        spec.controller_type = 1;
-        return spec;
-    }
-    TcpFiles() : KvtifOnSimulatedNc(tcp()), zpk_server(nc) {}
+    TcpFiles() : OnTcpController(as_tcp_controller(machine())) {}
     void SetUp() override {
-        KvtifOnSimulatedNc::SetUp();
-        ASSERT_TRUE(start_tcp_controller(zpk_server));
+        OnTcpController::SetUp();
+        if (HasFatalFailure()) return;
         load();
         ASSERT_EQ(init_and_target(), 0);
     }
-    void TearDown() override {
-        KvtifOnSimulatedNc::TearDown();
-        zpk_server.stop();
-    }
-    std::string settings() const override { return tcp_settings(); }
     int load_program(const std::string& file, int option) {
         return lib->fn<int (*)(const char*, int)>("NcLoadProgram")(file.c_str(), option);
     }
     void put_user_program(const std::string& name, const std::string& bytes = "%") {
         ASSERT_EQ(nc.put_file(kUserFolder + name, bytes), 0);
     }
-    sim::ZpkServer zpk_server;
 };
 
 TEST_F(TcpFiles, AProgramRunsFromTheFreeSlotAndIsDeletedAfter) {
