@@ -195,6 +195,37 @@ TEST_F(SenderMode, BulkSendUsesRegisteredPlacesAndFreeEmptiesEntries) {
     EXPECT_EQ(area.Tag(), 9);
 }
 
+// An item whose mutex cannot be taken: a registration fails with code 1; a
+// send empties that entry and the next item still reads its own bytes.
+TEST_F(SenderMode, AnItemWhoseMutexCannotBeTaken) {
+    RegisterTwo();
+    gstatesvc::ModalArea* area = m_service.m_areas.FindArea(kSender);
+    ASSERT_NE(area, nullptr);
+    const KezMutex kept = area->m_mutexes[1];
+    area->m_mutexes[1] = kKezNoMutex;
+    PelaroEnv env;
+    m_service.Stub().modalBulkSend1(0, "", {{1, 5}, {0, 6}}, bytes({8, 8, 7, 7, 7, 7}), env);
+    settle(m_service.Stub());
+    AreaReader reader(kSender);
+    EXPECT_EQ(reader.State(1), 0);
+    EXPECT_EQ(reader.Bytes(20100, 2), bytes({5, 6}));
+    EXPECT_EQ(reader.SendWord(1), 22u);
+    EXPECT_EQ(reader.Bytes(20000, 4), bytes({7, 7, 7, 7}));
+    EXPECT_EQ(reader.SendWord(0), 6u);
+
+    const ncmodal::ModalItemSeq items = {{0, 1, 20000, 4, 0, 0}, {1, 1, 20100, 2, 0, 0}};
+    m_service.Stub().modalNormalRegist1(0, items, bytes({1, 1, 1, 1, 2, 2}), env);
+    settle(m_service.Stub());
+    EXPECT_EQ(reader.Bytes(20000, 4), bytes({1, 1, 1, 1}));
+    EXPECT_EQ(reader.State(1), 0);
+    EXPECT_EQ(reader.Bytes(20100, 2), bytes({5, 6}));
+
+    EXPECT_EQ(m_service.Stub().modalFirstRegist1(0, 2, 32768, 1, items, bytes({3, 3, 3, 3, 4, 4}), env), 0);
+    EXPECT_EQ(user_code(env), 1u);
+    EXPECT_EQ(reader.Bytes(20000, 4), bytes({3, 3, 3, 3}));   // written before the failure
+    area->m_mutexes[1] = kept;
+}
+
 TEST_F(SenderMode, ItemsOutsideTheAreaOrBlockAreNotWritten) {
     PelaroEnv env;
     // Entry 600 does not exist; an item past the area's end and one past the
