@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "plugin_framework/program_files.h"
 #include "plugins/pathwriter/program_files.h"
 
 namespace pathwriter {
@@ -36,23 +37,9 @@ BOOL CProgramData::Load(const char* path, const char* title) {
     m_strTitle = title;
     m_strText.Empty();
     m_nModified = 0;
-    std::string bytes;
-    std::error_code error;
-    if (!platform::fs::read_file(files::resolve(path), bytes, error)) return FALSE;
-    std::string text;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string_view line(bytes.data() + start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty() && line.front() != '%') {
-            text.append(line);
-            text += "\r\n";
-        }
-        start = end + 1;
-    }
-    m_strText = CString(std::move(text));
+    CString text;
+    if (!framework::ReadProgramText(path, text)) return FALSE;
+    m_strText = text;
     return TRUE;
 }
 
