@@ -100,6 +100,21 @@ int kezSetCommParam(int, uint32_t address, int, void* pointer) {
     return pointer ? sim::kOk : sim::kBadArgument;
 }
 
+int kezIoctl(int, uint32_t address, int code, void* pointer) {
+    if (!machine_ok(address)) return sim::kBadAddress;
+    if (!pointer) return sim::kBadArgument;
+    // The modal-data service hands back a device's link (its record, code
+    // 0xFFF) and closes it (code 5). The simulated NC keeps no link per device,
+    // so both are accepted with nothing further to do; other codes are unknown.
+    return code == 0xFFF || code == 5 ? sim::kOk : sim::kBadArgument;
+}
+
+int kezCancelModal(int, uint32_t address, int) {
+    if (!machine_ok(address)) return sim::kBadAddress;
+    // The simulated NC sends no modal data to the service: no registration to cancel.
+    return sim::kOk;
+}
+
 int kezGetData(int, uint32_t address, int major, int minor, int axis_bit, void* value, int type) {
     int axis = 0;
     if (!machine_ok(address) || !axis_of(axis_bit, axis)) return sim::kBadAddress;

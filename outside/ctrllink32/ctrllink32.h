@@ -31,6 +31,10 @@ typedef struct KezBuffer {
 // buffer answered with a 32-bit integer in its first 4 bytes; 16 (17, 18) text
 // passed as a KezBuffer.
 CTRLLINK32_API int kezSetCommParam(int zero, uint32_t address, int code, void* pointer);
+// The modal-data service's link release (code 0xFFF with a link record, code 5
+// to close) and the cancel of a machine's modal-data registrations.
+CTRLLINK32_API int kezIoctl(int zero, uint32_t address, int code, void* pointer);
+CTRLLINK32_API int kezCancelModal(int zero, uint32_t address, int which);
 CTRLLINK32_API int kezGetData(int zero, uint32_t address, int major, int minor, int axis_bit, void* value, int type);
 CTRLLINK32_API int kezSetData(int zero, uint32_t address, int major, int minor, int axis_bit, void* value, int type);
 CTRLLINK32_API int kezOpenDirectory(int zero, uint32_t address, const char* folder, int* handle);

@@ -118,6 +118,20 @@ TEST_F(Served, ItemsOfEveryKindCrossTheLink) {
     EXPECT_EQ(kezGetData(0, kMachine, 59, 38, 0b11, &count, 3), sim::kBadAddress) << "two axis bits";
 }
 
+// The modal-data service's link release and cancel: accepted for the NC's
+// machine, refused for another machine, a missing record or an unknown code.
+TEST(LinkControl, ReleaseCloseAndCancelForTheNcsMachineOnly) {
+    std::uint8_t record[24] = {};
+    std::uint32_t word = 0;
+    EXPECT_EQ(kezIoctl(0, kMachine, 0xFFF, record), sim::kOk);
+    EXPECT_EQ(kezIoctl(0, kMachine, 5, &word), sim::kOk);
+    EXPECT_EQ(kezIoctl(0, kMachine, 6, &word), sim::kBadArgument);
+    EXPECT_EQ(kezIoctl(0, kMachine, 5, nullptr), sim::kBadArgument);
+    EXPECT_EQ(kezIoctl(0, 0x02000000u, 5, &word), sim::kBadAddress);
+    EXPECT_EQ(kezCancelModal(0, kMachine, -1), sim::kOk);
+    EXPECT_EQ(kezCancelModal(0, 0x02000000u, -1), sim::kBadAddress);
+}
+
 TEST_F(Served, FilesAndListingsRoundTrip) {
     std::string text;
     for (int i = 0; i < 40; ++i) text += "G91G01X1.F1000.\r\n";
