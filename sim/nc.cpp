@@ -1089,6 +1089,18 @@ std::int32_t Nc::remove_file(const std::string& path) {
     return m->fs.remove(path);
 }
 
+std::int32_t Nc::free_space(const std::string& drive, std::int64_t& bytes) {
+    NC_LOCK;
+    if (m->link_down) return kTimeOutLink;
+    if (const auto f = m->fault_for(-1, false); f != kOk) return f;
+    // "M01:" with or without the rest of a path: the NC has one drive.
+    std::string name = drive.substr(0, 4);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name != "M01:") return kBadAddress;
+    bytes = static_cast<std::int64_t>(m->fs.program_area_free());
+    return kOk;
+}
+
 std::int32_t Nc::select_program(int system, const std::string& name) {
     NC_LOCK;
     if (m->link_down) return kTimeOutLink;

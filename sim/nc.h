@@ -69,6 +69,9 @@ public:
     std::int32_t write_file(int handle, const std::string& bytes, std::size_t& written);
     std::int32_t close_file(int handle);
     std::int32_t remove_file(const std::string& path);
+    // Free bytes of the drive a path names: the user program area for the
+    // NC's drive; kBadAddress for another drive.
+    std::int32_t free_space(const std::string& drive, std::int64_t& bytes);
     std::int32_t select_program(int system, const std::string& name);
     // Whole-file helpers for tests and tools.
     std::int32_t put_file(const std::string& path, const std::string& bytes);

@@ -72,6 +72,15 @@ bool NcFileSystem::in_program_area(const std::string& path) const {
                        [&](const char* f) { return path.starts_with(f); });
 }
 
+std::size_t NcFileSystem::program_area_free() const {
+    if (m_bAreaFull) return 0;
+    std::size_t total = 0;
+    for (const auto& [p, data] : m_files) {
+        if (in_program_area(p)) total += data.size();
+    }
+    return total < m_nMaxBytes ? m_nMaxBytes - total : 0;
+}
+
 std::int32_t NcFileSystem::check_room(const std::string& path, std::size_t bytes) const {
     if (!in_program_area(path)) return kOk;
     if (m_bAreaFull) return kNoProgramArea;

@@ -31,6 +31,8 @@ public:
     // Names in a folder ("M01:\PRG\USER\"), in listing order.
     std::int32_t list(const std::string& folder, std::vector<std::string>& names) const;
     std::map<std::string, std::string> files() const { return m_files; }
+    // Bytes the user program area can still take (0 while it is held full).
+    std::size_t program_area_free() const;
 
     // Handle-based access, as the communication library offers it.
     std::int32_t open_directory(const std::string& folder, int& handle);

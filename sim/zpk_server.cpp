@@ -30,6 +30,7 @@ namespace frame = zpklink::frame;
 constexpr std::uint16_t kReadItem = 513, kWriteItem = 514, kSelectProgram = 515, kPlc = 516,
                         kAlarmMessage = 517, kProgramBlock = 518;
 constexpr std::uint16_t kOpenFolder = 257, kDeleteFile = 260, kTransfer = 262, kReadListing = 263;
+constexpr std::uint16_t kFreeSpace = 264;
 constexpr int kToNc = 1, kFromNc = 2, kFolder = 4, kSram = 5;  // transfer modes
 constexpr std::size_t kTransferBlock = 750;  // bytes per transfer block
 constexpr std::size_t kListingArea = 30000;  // entry bytes per listing reply
@@ -574,6 +575,13 @@ bool ZpkServer::serve(Client& client) {
     case kDeleteFile:
         out = reply(command, m_nc.remove_file(path_at(in, 32)));
         break;
+    case kFreeSpace: {
+        std::int64_t bytes = 0;
+        const std::int32_t status = m_nc.free_space(path_at(in, 32), bytes);
+        out = reply(command, status, 36);
+        Frame(out).PutI32(32, static_cast<std::int32_t>(std::min<std::int64_t>(bytes, INT32_MAX)));
+        break;
+    }
     case kTransfer:
         out = transfer(client, in);
         break;

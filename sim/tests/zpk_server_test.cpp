@@ -430,6 +430,18 @@ TEST(DataPortFiles, AProgramGoesUpInBlocksIsListedComesBackAndIsDeleted) {
     while (program.size() < 1700) program += "G91G01X1.F1000.\r\nG91G01X-1.\r\n";
     program += "M30\r\n%";
     const std::string path = "M01:\\PRG\\USER\\4711";
+    // The free space of a drive, from the reply's word at 32.
+    auto free_space = [&](const std::string& drive, std::int32_t& status) {
+        auto ask = request(264, 288);
+        frame::Frame(ask).PutText(32, drive, 256);
+        auto reply = link.exchange(ask);
+        status = status_of(reply);
+        return frame::Frame(reply).I32(32);
+    };
+    std::int32_t asked = -1;
+    const std::int32_t free_before = free_space("M01:", asked);
+    ASSERT_EQ(asked, 0);
+    EXPECT_GT(free_before, 0);
 
     auto open = request(262, 296);
     frame::Frame(open).PutI16(32, 1);
@@ -449,6 +461,10 @@ TEST(DataPortFiles, AProgramGoesUpInBlocksIsListedComesBackAndIsDeleted) {
         ASSERT_EQ(status, n < 750 ? 1 : 0) << "block " << block;
     }
     EXPECT_EQ(nc.get_file(path), program);
+    EXPECT_EQ(free_space("m01:\\PRG\\", asked), free_before - static_cast<std::int32_t>(program.size()));
+    EXPECT_EQ(asked, 0);
+    free_space("M02:", asked);
+    EXPECT_EQ(asked, sim::kBadAddress) << "the NC has one drive";
 
     const Listing l = list(link, "M01:\\PRG\\USER\\");
     EXPECT_EQ(l.status, 1);
@@ -485,6 +501,7 @@ TEST(DataPortFiles, AProgramGoesUpInBlocksIsListedComesBackAndIsDeleted) {
     // A full program area refuses the upload when it opens.
     nc.set_program_area_full(true);
     EXPECT_EQ(status_of(link.exchange(open)), sim::kNoProgramArea);
+    EXPECT_EQ(free_space("M01:", asked), 0);
 }
 
 // --- ncsim as its own process --------------------------------------------
