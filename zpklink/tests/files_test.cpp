@@ -56,6 +56,10 @@ protected:
     void TearDown() override {
         LinkTest::TearDown();
         ::unsetenv("TMPDIR");
+        // The next test of this process starts on empty folders.
+        std::error_code ignored;
+        fs::remove_all(temp, ignored);
+        fs::remove_all(local, ignored);
     }
     std::string Local(const std::string& name) const { return (local / name).string(); }
     bool TempFilesLeft() const { return !fs::is_empty(temp); }
