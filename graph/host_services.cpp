@@ -11,7 +11,11 @@ HostServices* g_registered = nullptr;
 
 }  // namespace
 
-HostServices::~HostServices() = default;
+// Services that end (those of a host library being unloaded) are never left
+// registered for the drawing code to call.
+HostServices::~HostServices() {
+    if (g_registered == this) g_registered = nullptr;
+}
 
 bool HostServices::IsXYMode() { return true; }
 bool HostServices::IsTimeMode() { return false; }

@@ -59,6 +59,27 @@ public:
 
 }  // namespace
 
+// Services that end while registered (a host library unloaded) leave the
+// defaults in place, never a dangling registration.
+TEST(HostServicesRegistration, EndedServicesFallBackToTheDefaults) {
+    const graph::HostServices* ended = nullptr;
+    {
+        FixedWindowHost host;
+        host.client = CRect(0, 0, 123, 45);
+        graph::set_host_services(&host);
+        EXPECT_EQ(graph::host_services().GetClientRect(nullptr), CRect(0, 0, 123, 45));
+        ended = &host;
+    }
+    EXPECT_NE(&graph::host_services(), ended);
+    FixedWindowHost other;
+    graph::set_host_services(&other);
+    {
+        FixedWindowHost unregistered;  // ends without ever being registered
+    }
+    EXPECT_EQ(&graph::host_services(), static_cast<graph::HostServices*>(&other));
+    graph::set_host_services(nullptr);
+}
+
 TEST_F(RegionTest, FirstRegionDataPlacesThePlotAreaWithFixedMargins) {
     CGraphInfo g;
     g.SetFirstRgnData(3);  // row 1, column 1 of 400 x 300 regions
