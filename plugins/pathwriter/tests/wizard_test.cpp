@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,36 @@ TEST_F(ProgramWizard, AnExistingProjectFixesItsMachineAndGcodeSystem) {
     EXPECT_FALSE(driver.enabled(pathwriter::IDC_MACHINE_COMBO));
     EXPECT_FALSE(driver.enabled(pathwriter::kGcodeRadios[3]));
     EXPECT_EQ(driver.controls(pathwriter::kGcodeRadios[3]).GetCheck(pathwriter::kGcodeRadios[3]), BST_CHECKED);
+}
+
+TEST_F(ProgramWizard, FinishWritesTheSelectedSetsAndTheProjectFileOrReportsTheFailure) {
+    Driver driver;
+    sheet.Prepare();
+    ASSERT_TRUE(driver.open(sheet));
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PW_PROJECT_COMBO, "F"));
+    ASSERT_TRUE(driver.next());
+    driver.click(ID_WIZNEXT);
+    ASSERT_GT(sheet.m_ProgramInfo[4].GetSize(), 0);
+    sheet.m_ProgramInfo[4][0].m_nSelected = 1;
+    const auto folder = platform::fs::from_system_path(sheet.GetProjectFolder().view());
+    const std::size_t boxes = driver.boxes().size();
+
+    // A file where the axis folder must go: nothing can be saved.
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / sheet.m_MakeInfoPage.m_axisList[0].GetString()) << "x";
+    EXPECT_FALSE(sheet.OnFinishPage());
+    EXPECT_EQ(driver.boxes().size(), boxes + 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "Project.dat"));
+
+    std::filesystem::remove(folder / sheet.m_MakeInfoPage.m_axisList[0].GetString());
+    EXPECT_TRUE(sheet.OnFinishPage());
+    EXPECT_EQ(driver.boxes().size(), boxes + 1);
+    int machine = -1;
+    int gcode = -1;
+    pathwriter::ReadProjectFile(sheet.GetProjectFolder(), machine, gcode);
+    EXPECT_EQ(machine, 0);
+    EXPECT_EQ(gcode, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / sheet.m_MakeInfoPage.m_axisList[0].GetString()));
 }
 
 }  // namespace
