@@ -87,8 +87,10 @@ std::int32_t answer(const Datum& v, int type, Datum& out) {
     }
 }
 
+// Item 115 (the NC's serial number) lies among the sampling registers but is
+// the machine's own text.
 bool is_register_item(int item) {
-    return (item >= 12 && item <= 39) || item == 101 || (item >= 105 && item <= 118) || item == 120;
+    return (item >= 12 && item <= 39) || item == 101 || (item >= 105 && item <= 118 && item != 115) || item == 120;
 }
 bool is_drive_item(int item) { return item >= 68 && item <= 85; }
 

@@ -368,7 +368,7 @@ Case{"AXISNAME", 2, "Z"}, Case{"AXISNAME", 0, "X"},
                           Case{"SP_AXIS_STATE_INC_SERIALAXIS", 2, "0"},
                           Case{"SP_AXIS_STATE_INC_SERIALAXIS", 3, "1"}, Case{"AMP_CONNECTION", 0, "0"},
                           Case{"TANDEM_AXISNUM", 1, "0"}, Case{"KVT", 0, "\x01"}, Case{"AUX08", 0, "\x01"},
-                          Case{"DIA", 0, "\x01"}, Case{"I_G20", 0, ""}}) {
+                          Case{"DIA", 0, "\x01"}, Case{"I_G20", 0, ""}, Case{"NC_SERIAL_NO", 0, "SIM0000001"}}) {
         std::string text;
         EXPECT_EQ(nc_info(c.name, c.serial, text), 0) << c.name;
         EXPECT_EQ(text, c.text) << c.name << " of serial " << c.serial;

@@ -46,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Layout, ItemReads, ::testing::Values(
     Read{0, 90, S, 0, 1, 16, Datum::of("SPA-37")}, Read{1, 7, Sp, 0, 1, 16, Datum::of("SPA-37")},
     Read{0, 95, S, 0, 1, 16, Datum::of("SP-A1.00")},
     Read{0, 11, S, 0, 0, 16, Datum::of("KVNC1012M")}, Read{1, 11, S, 0, 0, 16, Datum::of("KVNC1012M")},
+    Read{0, 115, S, 0, 0, 16, Datum::of("SIM0000001")}, Read{1, 115, S, 0, 0, 16, Datum::of("SIM0000001")},
     Read{0, 97, S, 0, 0, 1, Datum::of(7)},         Read{1, 97, S, 0, 0, 3, Datum::of(7)},
     Read{0, 113, S, 0, 0, 3, Datum::of(1)},        Read{0, 10, S, 0, 1, 2, Datum::of(2048)},
     Read{0, 86, S, 0, 1, 2, Datum::of(2)},
