@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,8 @@ struct CircleCase {
     const char* feed;
     std::vector<const char*> lines;
 };
+// The case by its plane label in test names and failure messages.
+[[maybe_unused]] void PrintTo(const CircleCase& c, std::ostream* out) { *out << c.plane; }
 class Circles : public ::testing::TestWithParam<CircleCase> {};
 TEST_P(Circles, TurnTwiceInThePlaneOfTheLabel) {
     const CircleCase& c = GetParam();
