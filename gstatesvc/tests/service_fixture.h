@@ -12,6 +12,14 @@
 #include "gstatesvc/orb/pelaro_env.h"
 #include "gstatesvc/orb/pelaro_server.h"
 
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <cstring>
@@ -25,7 +33,35 @@
 #include "platform/named_objects.h"
 #include "platform/profile.h"
 
+extern char** environ;
+
 namespace gstatetest {
+
+// A client process that lives until it is told to end.
+class ClientProcess {
+public:
+    ClientProcess() {
+        char program[] = "sleep";
+        char seconds[] = "60";
+        char* argv[] = {program, seconds, nullptr};
+        EXPECT_EQ(::posix_spawnp(&m_pid, program, nullptr, nullptr, argv, environ), 0);
+    }
+    ~ClientProcess() { End(); }
+    ClientProcess(const ClientProcess&) = delete;
+    ClientProcess& operator=(const ClientProcess&) = delete;
+    void End() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+    // The process id as the service's tables keep it.
+    std::uint32_t Pid() const { return static_cast<std::uint32_t>(m_pid); }
+
+private:
+    pid_t m_pid = 0;
+};
+
 
 inline void write_config(const char* section, const char* key, const char* value) {
     WritePrivateProfileString(section, key, value, "kezcfg.ini");

@@ -48,28 +48,6 @@ int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
     return -1000;
 }
 
-// A client process that lives until it is told to end.
-class ClientProcess {
-public:
-    ClientProcess() {
-        char program[] = "sleep";
-        char seconds[] = "60";
-        char* argv[] = {program, seconds, nullptr};
-        EXPECT_EQ(::posix_spawnp(&m_pid, program, nullptr, nullptr, argv, environ), 0);
-    }
-    ~ClientProcess() { End(); }
-    void End() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = 0;
-    }
-    pid_t Pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = 0;
-};
-
 // True when a socket listens on 127.0.0.1 at the port, and on no other address.
 bool listens_on_loopback_only(int port) {
     std::ifstream tcp("/proc/net/tcp");
@@ -131,11 +109,11 @@ TEST_F(Program, ServesOnLoopbackAndEndsAfterItsLastClient) {
 
     ClientProcess first;
     ClientProcess second;
-    ASSERT_GT(first.Pid(), 0);
-    ASSERT_GT(second.Pid(), 0);
-    ASSERT_EQ(procman::register_client(static_cast<std::uint32_t>(first.Pid())), 0);
+    ASSERT_GT(first.Pid(), 0u);
+    ASSERT_GT(second.Pid(), 0u);
+    ASSERT_EQ(procman::register_client(first.Pid()), 0);
     std::this_thread::sleep_for(100ms);
-    ASSERT_EQ(procman::register_client(static_cast<std::uint32_t>(second.Pid())), 1);
+    ASSERT_EQ(procman::register_client(second.Pid()), 1);
     std::this_thread::sleep_for(100ms);
     first.End();
     EXPECT_EQ(wait_exit(m_pid, 500ms), -1000);   // one client is left

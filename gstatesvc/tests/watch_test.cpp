@@ -23,27 +23,6 @@ using gstatesvc::LivenessTable;
 
 namespace {
 
-class ClientProcess {
-public:
-    ClientProcess() {
-        char program[] = "sleep";
-        char seconds[] = "60";
-        char* argv[] = {program, seconds, nullptr};
-        EXPECT_EQ(::posix_spawnp(&m_pid, program, nullptr, nullptr, argv, environ), 0);
-    }
-    ~ClientProcess() { End(); }
-    void End() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = 0;
-    }
-    std::uint32_t Pid() const { return static_cast<std::uint32_t>(m_pid); }
-
-private:
-    pid_t m_pid = 0;
-};
-
 template <typename F> bool eventually(F condition, std::chrono::milliseconds limit = 5s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
