@@ -72,7 +72,7 @@ sampled_file::Conversion Nc::Impl::conversion(const Axis& a) const {
     };
     sampled_file::Conversion c;
     c.factor = factor(a);
-    c.pit = std::max(1.0, servo(sv::PIT, 10000));
+    c.pit = std::max(1.0, servo(sv::PIT, kDefaultPitch));
     c.pc1 = std::max(1.0, servo(sv::PC1, 1));
     c.pc2 = std::max(1.0, servo(sv::PC2, 1));
     c.rng1 = servo(sv::RNG1, 100);

@@ -13,6 +13,9 @@
 
 namespace {
 
+constexpr double kMmPerMetre = 1000;  // the plant works in mm, the library delivers metres
+constexpr double kPositionCount = 1 / 2e6;  // m, one count of position unit B
+
 using namespace kvtif_testing;
 
 using ConfigureFn = int (*)(int*, int*, const int*, const int*, int, const double*, int);
@@ -95,7 +98,7 @@ std::pair<double, double> expected(int target, int drive_kind, const sim::ServoS
     constexpr double kPulsesPerPeriod = 100000.0 * 2.0 / 9000.0;  // speed pulses a turn x servo period
     if (drive_kind == 0) {
         switch (target) {
-        case 16: return {p.speed_feedback / 60.0 * 10.0, 10000.0 / 6e6};  // mm/s in the drive's feed units
+        case 16: return {p.speed_feedback / 60.0 * 0.01, 10.0 / 6e6};  // m/s in the drive's feed units
         case 1: return {p.current_command / kCurrentUnit, 0.51};          // the drive's raw current
         default: break;
         }
@@ -103,10 +106,10 @@ std::pair<double, double> expected(int target, int drive_kind, const sim::ServoS
     switch (target) {
     case 80: return {p.speed_feedback, 0.006};                          // r/min
     case 81: return {p.current_feedback / kCurrentUnit, 0.51};          // the drive's raw current
-    case 34: return {p.droop, 1e-6};                                    // mm
-    case 32: return {p.position_feedback, 1e-6};                        // mm
+    case 34: return {p.droop / kMmPerMetre, kPositionCount};                      // m
+    case 32: return {p.position_feedback / kMmPerMetre, kPositionCount};          // m
     case 17: return {p.speed_command, 60.0 / kPulsesPerPeriod};         // r/min
-    case 16: return {p.speed_feedback / 60.0 * 10.0, 10.0 / kPulsesPerPeriod};  // mm/s of a 10 mm pitch
+    case 16: return {p.speed_feedback / 60.0 * 0.01, 0.01 / kPulsesPerPeriod};  // m/s of a 10 mm pitch
     case 1: return {p.current_command, kCurrentUnit};                   // %
     default: return {0, 0};
     }
@@ -189,9 +192,9 @@ TEST_F(SampledRoundTrip, MeasurementSignalsComeBackAsThePlantsSignals) {
     for (int j = 0; j < samples; ++j) {
         const sim::ServoSignals p = plant_at(first + 8LL * j, 0);
         const double want[] = {std::round(p.current_feedback * raw_current), std::round(p.current_command * raw_current),
-                               p.speed_command, p.speed_feedback, p.position_feedback, p.droop,
+                               p.speed_command, p.speed_feedback, p.position_feedback / kMmPerMetre, p.droop / kMmPerMetre,
                                static_cast<double>(p.control_in[0]), static_cast<double>(p.control_out[0])};
-        const double unit[] = {1, 1, 0.006, 0.006, 1e-6, 1e-6, 0, 0};
+        const double unit[] = {1, 1, 0.006, 0.006, kPositionCount, kPositionCount, 0, 0};
         for (std::size_t k = 0; k < targets.size(); ++k) {
             ASSERT_NEAR(data[k][static_cast<std::size_t>(j)], want[k], unit[k]) << "sample " << j << ", signal " << k;
         }
@@ -225,10 +228,11 @@ TEST_F(SampledRoundTrip, SpindleSignalsComeBackInDegrees) {
     double turned = 0;
     for (int j = 0; j < samples; ++j) {
         const long long tick = first + 8LL * j;
-        ASSERT_NEAR(z[static_cast<std::size_t>(j)], plant_at(tick, 2).position_feedback, 1e-6) << j;
+        // Metres, and spindle degrees / 1000, within one count.
+        ASSERT_NEAR(z[static_cast<std::size_t>(j)], plant_at(tick, 2).position_feedback / kMmPerMetre, kPositionCount) << j;
         const sim::ServoSignals s = spindle_at(tick);
-        ASSERT_NEAR(feedback[static_cast<std::size_t>(j)], s.position_feedback, 1e-6) << j;
-        ASSERT_NEAR(command[static_cast<std::size_t>(j)], s.position_command, 1e-6) << j;
+        ASSERT_NEAR(feedback[static_cast<std::size_t>(j)], s.position_feedback / 1000, 1e-6) << j;
+        ASSERT_NEAR(command[static_cast<std::size_t>(j)], s.position_command / 1000, 1e-6) << j;
         turned = std::max(turned, std::fabs(s.position_command));
     }
     EXPECT_GT(turned, 360.0) << "the spindle turned while sampled";
@@ -263,12 +267,13 @@ TEST_F(SampledRoundTrip, MSequenceSamplesOfAKind2DriveComeBackAsThePlantsSpeeds)
     EXPECT_EQ(samples, 2048) << "4096 points at every other period";
     EXPECT_NEAR(period, 4.0 / 9000.0, 1e-12);
 
-    const double unit = 10.0 / (100000.0 * 2.0 / 9000.0);  // mm/s of one raw unit, 10 mm pitch
+    const double pitch = 0.01;                                 // m per turn
+    const double unit = pitch / (100000.0 * 2.0 / 9000.0);     // m/s of one raw unit
     int positive = 0;
     for (int j = 0; j < samples; ++j) {
         const sim::ServoSignals p = plant_at(first + 2LL * j, 0);
-        ASSERT_NEAR(command[static_cast<std::size_t>(j)], p.speed_command / 60.0 * 10.0, unit) << j;
-        ASSERT_NEAR(feedback[static_cast<std::size_t>(j)], p.speed_feedback / 60.0 * 10.0, unit) << j;
+        ASSERT_NEAR(command[static_cast<std::size_t>(j)], p.speed_command / 60.0 * pitch, unit) << j;
+        ASSERT_NEAR(feedback[static_cast<std::size_t>(j)], p.speed_feedback / 60.0 * pitch, unit) << j;
         positive += command[static_cast<std::size_t>(j)] > 0;
     }
     // The excitation dominates the command: as many positive as negative bits, within a period's worth.
