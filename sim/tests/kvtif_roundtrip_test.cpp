@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kvtif/tests/kvtif_fixture.h"
+#include "sim/codes.h"
 
 namespace {
 
@@ -159,6 +160,42 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"two_axes", {0, 0, 0, 1, 1, 1}, {32, 16, 1, 32, 16, 1}},
                       RoundTripCase{"two_axes_kind0", {0, 0, 0, 1, 1, 1}, {32, 16, 1, 32, 16, 1}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// At a constant feed the position loop holds the droop at v / PGN1: the
+// library reads it in metres, from v in m/s and PGN1 in 1/s.
+TEST_F(SampledRoundTrip, DroopAtConstantSpeedIsTheSpeedOverThePositionGain) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    // Speed, current and droop of X, as the ordinary configurations take them.
+    int systems[] = {0, 0, 0}, axes[] = {0, 0, 0}, flags[] = {1, 1, 1};
+    const int targets[] = {80, 1, 34};
+    const double seconds = 1.5;
+    ASSERT_EQ(lib->fn<ConfigureFn>("SamplingSetSamplingConfiguration")(systems, axes, targets, flags, 3, &seconds, 0), 0);
+    ASSERT_EQ(lib->fn<int (*)(double)>("SamplingReadyToStart")(seconds), 0);
+    const long long first = start_mdi("G91G01X100.F3000.\r\nM30\r\n%");
+    ASSERT_EQ(poll_until_done(), 0);
+
+    std::vector<double> speed_rpm(2000), current(2000), droop(2000);
+    double* buffers[] = {speed_rpm.data(), current.data(), droop.data()};
+    int channels = 3, samples = 2000, slave = 0;
+    double period = 0;
+    ASSERT_EQ(lib->fn<FetchFn>("SamplingGetSampledData")(buffers, &channels, &samples, &period, &slave), 0);
+    ASSERT_GT(samples, 800);
+
+    const double v = 3000.0 / 60.0 / kMmPerMetre;  // m/s
+    const sim::Datum pgn1 = [&] {
+        sim::Datum d;
+        EXPECT_EQ(nc.get_data(0, 1, 96, sim::sv::PGN1, 2, d), sim::kOk);
+        return d;
+    }();
+    ASSERT_GT(pgn1.number, 0);
+    // 1.2 s after the start the feed has long been constant (100 mm take 2 s).
+    const int j = static_cast<int>(1.2 / period);
+    const double speed = (plant_at(first + 8LL * j, 0).position_command - plant_at(first + 8LL * j - 8, 0).position_command) /
+                         (8 * 2.0 / 9000.0) / kMmPerMetre;
+    ASSERT_NEAR(speed, v, v * 1e-6) << "the command moves at the programmed feed";
+    EXPECT_NEAR(droop[static_cast<std::size_t>(j)], v / static_cast<double>(pgn1.number), 0.01 * v / pgn1.number + kPositionCount);
+}
 
 // A measurement of X's servo and control signals, a current command and a
 // speed command sharing one NC value.
