@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 
 #include "sim/codes.h"
 #include "sim/nc_impl.h"
@@ -132,7 +133,16 @@ void Nc::Impl::excite() {
             e.point = point == 0 ? Injection::current : (point == 2 ? Injection::position : Injection::speed);
             switch (e.point) {
             case Injection::current: e.amplitude = static_cast<double>(gain) * c.factor / 65536.0; break;
-            case Injection::speed: e.amplitude = static_cast<double>(gain) * 60.0 / std::max(1e-12, c.vfb * c.tv * c.vdm); break;
+            case Injection::speed: {
+                // The library converts between gain and current with
+                // current % = gain x VLOOP_PROP_GAIN x F / 65536, where
+                // VLOOP_PROP_GAIN is the velocity loop's proportional gain
+                // [A per rad/s]: the speed step that gives that current
+                // through the loop's proportional part, in r/min.
+                const double rad_per_s = static_cast<double>(gain) * c.factor / 65536.0 * a.spec.plant.rated_current / 100.0;
+                e.amplitude = rad_per_s * 60.0 / (2.0 * std::numbers::pi);
+                break;
+            }
             case Injection::position: e.amplitude = static_cast<double>(gain) / c.scale; break;
             }
         }

@@ -382,14 +382,24 @@ std::int32_t Nc::Impl::write(const ItemRef& ref, int system, int axis, int major
             const int s = resolve_system(system);
             if (s < 0) return kBadAddress;
             system_registers[{s, item}] = v;
-            if (item == nc_item::kRunState) arm_auto_operator(systems[static_cast<std::size_t>(s)]);
+            // The library's last step before it waits for the cycle start:
+            // the automatic operator answers it.
+            if (item == nc_item::kRunState || (item == nc_item::kRunRequest && sampler.msequence_armed())) {
+                arm_auto_operator(systems[static_cast<std::size_t>(s)]);
+            }
             if (item == nc_item::kSeriesState) sampling_write(major, minor, item, v.number);
             return kOk;
+        }
+        if (item == nc_item::kCycleStart) {
+            // Cycle start: every part system with something to run starts;
+            // refused while a program runs.
+            for (const System& s : systems) {
+                if (s.running) return kNcRunning;
+            }
         }
         registers[item] = v;
         if (item != nc_item::kPlcDevice) sampling_write(major, minor, item, v.number);
         if (item == nc_item::kCycleStart) {
-            // Cycle start: every part system with something to run starts.
             for (int s = 0; s < n(); ++s) {
                 if (can_start(systems[static_cast<std::size_t>(s)])) start_run(s);
             }

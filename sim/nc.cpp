@@ -164,11 +164,43 @@ int Nc::Impl::condition(int sys) const {
     return kCondReady;
 }
 
-bool Nc::Impl::can_start(const System& s) const {
-    if (s.running || emergency || alarm_active(s) || reset_until > now) return false;
+bool Nc::Impl::has_program(const System& s) const {
     if (s.mode == kModeMdi) return fs.exists(kMdiProgram);
     if (s.mode == kModeMem) return !s.selected.empty() && fs.exists(s.selected);
     return false;
+}
+
+bool Nc::Impl::can_start(const System& s) const {
+    if (s.running || s.excitation_only || emergency || alarm_active(s) || reset_until > now) return false;
+    return has_program(s) || excitation_waits(s);
+}
+
+bool Nc::Impl::excitation_waits(const System& s) const {
+    if (!sampler.msequence_armed()) return false;
+    const Axis* a = sampled_axis(sampler.starting_axis());
+    return a && a->group == 0 && &systems[static_cast<std::size_t>(a->system)] == &s;
+}
+
+// A cycle start with nothing to run but an armed M-sequence recording: the
+// recording and its excitation start; the run ends when the recording does.
+void Nc::Impl::start_excitation(int sys) {
+    System& s = systems[static_cast<std::size_t>(sys)];
+    s.excitation_only = true;
+    s.runs++;
+    system_registers[{sys, nc_item::kRunState}] = Datum::of(1);
+    sampler.cycle_start(sys);
+    schedule_faults_after_start();
+}
+
+void Nc::Impl::schedule_faults_after_start() {
+    if (emg_after_start >= 0) {
+        emg_at = now + emg_after_start;
+        emg_after_start = -1;
+    }
+    if (reset_after_start >= 0) {
+        reset_at = now + reset_after_start;
+        reset_after_start = -1;
+    }
 }
 
 void Nc::Impl::raise_alarm(System& s, std::string text) {
@@ -178,9 +210,13 @@ void Nc::Impl::raise_alarm(System& s, std::string text) {
 
 void Nc::Impl::start_run(int sys) {
     System& s = systems[static_cast<std::size_t>(sys)];
+    s.auto_start_at = -1;
+    if (!has_program(s)) {
+        if (excitation_waits(s)) start_excitation(sys);
+        return;
+    }
     const std::string path = s.mode == kModeMdi ? std::string(kMdiProgram) : s.selected;
     const auto text = fs.read(path);
-    s.auto_start_at = -1;
     if (!text) return;
     ParseError error;
     auto program = parse_program(*text, error);
@@ -216,19 +252,13 @@ void Nc::Impl::start_run(int sys) {
     s.runs++;
     system_registers[{sys, nc_item::kRunState}] = Datum::of(1);
     sampler.cycle_start(sys);
-    if (emg_after_start >= 0) {
-        emg_at = now + emg_after_start;
-        emg_after_start = -1;
-    }
-    if (reset_after_start >= 0) {
-        reset_at = now + reset_after_start;
-        reset_after_start = -1;
-    }
+    schedule_faults_after_start();
 }
 
 void Nc::Impl::abort_run(System& s) {
     s.interp.abort();
     s.running = false;
+    s.excitation_only = false;
     s.end_pending = false;
     s.pending_alarm.clear();
     s.auto_start_at = -1;
@@ -331,6 +361,10 @@ void Nc::Impl::step() {
             system_registers[{i, nc_item::kRunState}] = Datum::of(2);
             sampler.program_end(i);
         }
+        if (s.excitation_only && !sampler.active()) {
+            s.excitation_only = false;
+            system_registers[{i, nc_item::kRunState}] = Datum::of(2);
+        }
     }
     // The spindle follows the first part system's spindle command.
     for (std::size_t k = 0; k < spindles.size(); ++k) {
@@ -426,7 +460,7 @@ std::int32_t Nc::select_program(int system, const std::string& name) {
     const int s = system == 0 ? 0 : (system <= m->n() ? system - 1 : (system <= m->n() + 2 ? 0 : -1));
     if (s < 0 || s >= m->n()) return kBadAddress;
     Impl::System& sys = m->systems[static_cast<std::size_t>(s)];
-    if (sys.running) return kFileBusy;
+    if (sys.running) return kNcRunning;
     const auto path = m->fs.find_program(name);
     if (!path) return kNoFile;
     sys.selected = *path;
@@ -521,7 +555,7 @@ bool Nc::run_until_idle(long max_ticks) {
     NC_LOCK;
     auto busy = [&] {
         for (const auto& s : m->systems) {
-            if (s.running || s.auto_start_at >= 0) return true;
+            if (s.running || s.excitation_only || s.auto_start_at >= 0) return true;
         }
         return m->emg_at >= 0 || m->reset_at >= 0;
     };

@@ -62,6 +62,9 @@ struct Nc::Impl {
         std::string pending_alarm;  // a block refused while the one before still moves
         long long auto_start_at = -1;
         long long runs = 0;
+        // Started with no program to run: an armed M-sequence recording runs
+        // its excitation until it is full.
+        bool excitation_only = false;
         ProgramExecutor exec;
         Interpolator interp;
     };
@@ -105,7 +108,11 @@ struct Nc::Impl {
     std::int32_t write(const ItemRef& ref, int system, int axis, int major, int minor, const Datum& value);
     std::int32_t write_param(std::map<std::string, ParamSpec>& params, const std::string& name, const Datum& v);
     void drive_request(Axis& a);
+    bool has_program(const System& s) const;
     bool can_start(const System& s) const;
+    bool excitation_waits(const System& s) const;  // an armed M-sequence recording of this system
+    void start_excitation(int sys);
+    void schedule_faults_after_start();
     void start_run(int sys);
     void abort_run(System& s);
     void arm_auto_operator(System& s);
@@ -115,6 +122,7 @@ struct Nc::Impl {
     void step();
     int factor(const Axis& a) const { return a.spec.drive_factor > 0 ? a.spec.drive_factor : kDefaultFactor; }
     Axis* sampled_axis(int id);
+    const Axis* sampled_axis(int id) const { return const_cast<Impl*>(this)->sampled_axis(id); }
     sampled_file::Conversion conversion(const Axis& a) const;
     const Sampler::Source& sampling_source();
     void sampling_write(int major, int minor, int item, long long value);

@@ -317,6 +317,54 @@ TEST_F(SampledRoundTrip, MSequenceSamplesOfAKind2DriveComeBackAsThePlantsSpeeds)
     EXPECT_NEAR(positive, samples / 2, 130);
 }
 
+// The automatic operator starts an M-sequence run that has no program: the
+// excitation alone runs until the recording is full. The current steps at
+// every bit of the sequence by twice the amplitude the library converts
+// with: gain x VLOOP_PROP_GAIN x CURRENT_CONVERSION_CONST percent.
+TEST_F(SampledRoundTrip, OperatorStartsAnMSequenceWithoutProgramAtTheLibrarysCurrentScale) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    ASSERT_EQ(lib->call("KvtStartAdjustment"), 0);
+    constexpr int kGain = 100;
+    using SetFn = int (*)(int, int, int);
+    for (const auto& [name, value] : std::vector<std::pair<const char*, int>>{
+             {"MsigSetAddingPosition", 1}, {"MsigSetGain", kGain}, {"MsigSetRegNum", 7}, {"MsigSetInitialRegState", 1},
+             {"MsigSetGenTimeExponent", 0}, {"MsigSetSamplingTimeExponent", 1}, {"MsigSetNumberOfData", 4096}}) {
+        ASSERT_EQ(lib->fn<SetFn>(name)(0, 0, value), 0) << name;
+    }
+    const int targets[] = {17, 16};
+    ASSERT_EQ(lib->fn<int (*)(int, int, const int*, int, int)>("MsigSetSamplingAddress")(0, 0, targets, 2, 0), 0);
+    const long long armed = nc.now();
+    ASSERT_EQ(lib->fn<SetFn>("MsigAddStart")(0, 0, 0), 0);
+    ASSERT_EQ(poll_until_done(), 0) << "the operator's start ran the recording to its end";
+    EXPECT_EQ(nc.runs_started(1), 1);
+    EXPECT_EQ(nc.run_item(1), 2) << "the run ended with the recording";
+
+    double vloop_gain = 0, conversion = 0;
+    using InfoFn = int (*)(int, int, const char*, void*, int);
+    ASSERT_EQ(lib->fn<InfoFn>("GetInformation")(0, 0, "VLOOP_PROP_GAIN", &vloop_gain, 3), 0);
+    ASSERT_EQ(lib->fn<InfoFn>("GetInformation")(0, 0, "CURRENT_CONVERSION_CONST", &conversion, 3), 0);
+    const double amplitude = kGain * vloop_gain * conversion;  // %
+    ASSERT_GT(amplitude, 0.5);
+
+    // The excitation's first bit meets the axis at rest: the current command
+    // steps by the amplitude in the bit's direction. Later bits meet a moving
+    // axis whose speed loop answers them too.
+    std::vector<std::pair<double, double>> steps;  // (speed command, current command)
+    for (long long t = armed + 1; t < nc.now(); ++t) {
+        const sim::ServoSignals now = plant_at(t, 0), before = plant_at(t - 1, 0);
+        steps.emplace_back(now.speed_command - before.speed_command, now.current_command - before.current_command);
+    }
+    double largest = 0;
+    for (const auto& [speed, current] : steps) largest = std::max(largest, std::fabs(speed));
+    ASSERT_GT(largest, 0) << "the excitation ran";
+    const auto first = std::find_if(steps.begin(), steps.end(),
+                                    [&](const auto& step) { return std::fabs(step.first) > largest / 4; });
+    ASSERT_NE(first, steps.end());
+    EXPECT_NEAR(std::fabs(first->first), largest / 2, largest * 0.01) << "from rest to the first bit: half a change";
+    EXPECT_NEAR(first->second * (first->first > 0 ? 1 : -1), amplitude, 0.1 * amplitude);
+}
+
 // A kind-0 drive answers through NC items; its M-sequence recording is a line
 // of drive items per servo period.
 class Kind0RoundTrip : public SampledRoundTrip {
