@@ -513,9 +513,15 @@ void Nc::inject(const Fault& fault) {
     m->faults.push_back(fault);
 }
 
+void Nc::inject(const ParameterFault& fault) {
+    NC_LOCK;
+    m->parameter_faults.push_back(fault);
+}
+
 void Nc::clear_faults() {
     NC_LOCK;
     m->faults.clear();
+    m->parameter_faults.clear();
     m->link_down = false;
     m->fs.set_program_area_full(false);
     m->emg_after_start = m->reset_after_start = -1;

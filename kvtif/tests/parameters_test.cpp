@@ -475,6 +475,29 @@ TEST_F(Parameters, ServoParameterFailures) {
     EXPECT_EQ(servo_word(0, 1, 3), 12);
 }
 
+// A refusal of one named parameter from its second write on: the first write
+// lands, the second comes back with the NC's code and leaves the value, and
+// other parameters stay writable.
+TEST_F(Parameters, NamedParameterIsRefusedFromItsSecondWrite) {
+    start();
+    constexpr std::int32_t kRefusedCode = static_cast<std::int32_t>(0x82010006u);
+    nc.inject(sim::ParameterFault{"PGN1", kRefusedCode, 2, -1, 0});
+    EXPECT_EQ(servo_set(0, 0, "PGN1", 40), 0);
+    EXPECT_EQ(servo_word(0, 1, sim::sv::PGN1), 40);
+    EXPECT_EQ(servo_set(0, 0, "PGN1", 50), kRefusedCode);
+    EXPECT_EQ(servo_word(0, 1, sim::sv::PGN1), 40) << "the refused write left the value";
+    EXPECT_EQ(servo_set(0, 1, "PGN1", 50), kRefusedCode) << "on every axis";
+    EXPECT_EQ(servo_set(0, 0, "VGN1", 200), 0);
+    EXPECT_EQ(servo_word(0, 1, sim::sv::VGN1), 200);
+
+    // An NC parameter by the machine's name for it (the library's FWD_G_G1).
+    nc.inject(sim::ParameterFault{"fwd_g", kRefusedCode, 1, 1, 0});
+    auto set = fn<int (*)(int, int, const char*, const void*, int)>("NcSetParameter");
+    const std::int32_t gain = 80;
+    EXPECT_EQ(set(1, 0, "FWD_G_G1", &gain, 3), kRefusedCode);
+    EXPECT_EQ(set(1, 0, "FWD_G_G1", &gain, 3), 0) << "refused once";
+}
+
 TEST_F(Parameters, FailedServoReadOnThePlcAxesTurnsTheirSupportOff) {
     start();
     int supported = -1;
