@@ -23,6 +23,9 @@
 
 namespace sim {
 
+// The command types (G-code systems) of a lathe; below them a machining centre.
+constexpr long long kFirstLatheCommandType = 3;
+
 Nc::Impl::Impl(const MachineSpec& s) : spec(s), sampler(s.base_period_code) {
     for (std::size_t i = 0; i < spec.systems.size(); ++i) {
         System sys;
@@ -245,6 +248,7 @@ void Nc::Impl::start_run(int sys) {
     const std::vector<double> position = s.interp.command();
     s.interp.configure(dyn, sd);
     s.interp.set_position(position);
+    s.exec.set_lathe(param_number(s.params, "cmdtyp") >= kFirstLatheCommandType);
     s.exec.start(std::move(*program), position);
     s.program_text = *text;
     s.running = true;
