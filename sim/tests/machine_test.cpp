@@ -2,9 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
+#include "kvtif/nc_item_table.h"
+#include "sim/codes.h"
 #include "sim/machine.h"
+#include "sim/nc.h"
 
 namespace {
 
@@ -33,6 +38,46 @@ TEST(DefaultMachine, IsAThreeAxisMachiningCentreWithOneSpindle) {
     EXPECT_TRUE(rapid.limited);
     EXPECT_EQ(rapid.upper, 999999);
 }
+
+// The machines shipped beside the default, as the NC reports them through
+// its items: a tandem pair, a second part system, the TCP controller.
+struct ShippedMachine {
+    const char* file;
+    int controller_type;
+    std::vector<int> axes_per_system;
+    std::vector<long long> tandem_partners;  // item 99 of each axis of part system 1
+};
+class ShippedMachines : public ::testing::TestWithParam<ShippedMachine> {};
+TEST_P(ShippedMachines, LoadAndAnswerWithTheirLayout) {
+    const ShippedMachine& c = GetParam();
+    sim::MachineSpec spec;
+    std::string error;
+    ASSERT_TRUE(sim::load_machine(std::filesystem::path(NCSIM_MACHINES_DIR) / c.file, spec, error)) << error;
+    sim::Nc nc(spec);
+    EXPECT_EQ(nc.controller_type(), c.controller_type);
+    auto number = [&](int system, int axis, int item) {
+        const auto classes = sim::item_class(c.controller_type, sim::Variant::system, item);
+        EXPECT_TRUE(classes.has_value());
+        sim::Datum d;
+        EXPECT_EQ(nc.get_data(system, axis, classes->major, classes->minor, 3, d), sim::kOk) << item;
+        return d.number;
+    };
+    EXPECT_EQ(number(0, 0, nc_item::kPartSystems), static_cast<long long>(c.axes_per_system.size()));
+    for (std::size_t i = 0; i < c.axes_per_system.size(); ++i) {
+        EXPECT_EQ(number(static_cast<int>(i) + 1, 0, nc_item::kAxesPerSystem), c.axes_per_system[i]);
+    }
+    for (std::size_t j = 0; j < c.tandem_partners.size(); ++j) {
+        EXPECT_EQ(number(1, static_cast<int>(j) + 1, nc_item::kTandemPartner), c.tandem_partners[j]) << j;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Files, ShippedMachines,
+                         ::testing::Values(ShippedMachine{"tandem.ini", 0, {4}, {0, 4, 0, 2}},
+                                           ShippedMachine{"two_systems.ini", 0, {3, 2}, {0, 0, 0}},
+                                           ShippedMachine{"tcp.ini", 1, {3}, {0, 0, 0}}),
+                         [](const auto& info) {
+                             const std::string file = info.param.file;
+                             return file.substr(0, file.find('.'));
+                         });
 
 TEST(MachineFile, ReadsLayoutParametersAndServoValues) {
     const auto file = scratch("two.ini");
