@@ -227,6 +227,26 @@ std::vector<Member> logged_members() {
         {"MsigGetParameterLimit", "CKVTIF::MsigGetParameterLimit()",
          [](CKVTIF& k) { return k.MsigGetParameterLimit(0, 1, "GAIN", &ints[0], &ints[1]); }},
         {"MsigAddStart", "CKVTIF::MsigAddStart( 0, 1, -1 )", [](CKVTIF& k) { return k.MsigAddStart(0, 1, -1); }},
+        {"NcLoadProgramForTimeSeries", "CKVTIF::NcLoadProgramForTimeSeries( a.eia, 1, 2, 0, 0, M100 )",
+         [](CKVTIF& k) { return k.NcLoadProgramForTimeSeries("a.eia", 1, 2, 0, 0, "M100"); }},
+        {"SamplingGetSampledDataForMes", "CKVTIF::SamplingGetSampledDataForMes( ..., 0 )",
+         [](CKVTIF& k) {
+             static double buffer[1];
+             static double* buffers[] = {buffer};
+             static double period = 0;
+             return k.SamplingGetSampledDataForMes(buffers, &ints[0], &ints[1], &period, 0);
+         }},
+        {"RepDrawSmpData", "CKVTIF::RepDrawSmpData( 1 )", [](CKVTIF& k) { return k.RepDrawSmpData(1); }},
+        {"CheckInputPlcDevice", "CKVTIF::CheckInputPlcDevice( M100, ... )",
+         [](CKVTIF& k) { return k.CheckInputPlcDevice("M100", &ints[0]); }},
+        {"GetMesCanceledFlg", "CKVTIF::GetMesCanceledFlg( ... )",
+         [](CKVTIF& k) { return k.GetMesCanceledFlg(&ints[0]); }},
+        {"IsLinearMotor", "CKVTIF::IsLinearMotor( 0, 2, ... )",
+         [](CKVTIF& k) { return k.IsLinearMotor(0, 2, &ints[0]); }},
+        {"GetSmplingTimer", "CKVTIF::GetSmplingTimer( ... )",
+         [](CKVTIF& k) { return k.GetSmplingTimer(&ints[0], &ints[1]); }},
+        {"SendMsgNCConnectError", "CKVTIF::SendMsgNCConnectError()",
+         [](CKVTIF& k) { return k.SendMsgNCConnectError(); }},
     };
 }
 
