@@ -45,6 +45,9 @@ constexpr KvtifNeed kReady = KvtifNeed::Ready;
 constexpr KvtifNeed kLoaded = KvtifNeed::Loaded;
 constexpr int kItemRoom = 32;
 constexpr int kAxisNameType = 4;
+// The value types of axis information items.
+constexpr int kIntegerItem = 2;
+constexpr int kDoubleItem = 5;
 
 // Addresses are shown as the low 32 bits, as the log's lines always did.
 unsigned addr(const void* p) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p)); }
@@ -413,6 +416,39 @@ int CKVTIF::GetAxisDisplayName(int serialAxis, CString& text) {
     const int result = GetInformation(system, axis, "AXISNAME", name, kAxisNameType);
     text.Format("$%d-%c", system + 1, name[0]);
     return result;
+}
+
+int CKVTIF::GetVelocityConversionConst(int system, int axis, double* k) {
+    constexpr int kFailed = 0;
+    constexpr int kDone = 1;
+    constexpr double kPerMille = 1000.0;
+    const CKvtifCall call("GetVelocityConversionConst", "( %d, %d )", system, axis);
+    int pc1 = 0;
+    int pc2 = 0;
+    int pitch = 0;
+    int feedbackGain = 0;
+    int resolution = 0;
+    int loopExponent = 0;
+    double basePeriod = 0.0;
+    int code = ServoGetParameter(system, axis, "PC1", &pc1);
+    if (code == 0) code = ServoGetParameter(system, axis, "PC2", &pc2);
+    if (code == 0) code = ServoGetParameter(system, axis, "PIT", &pitch);
+    if (code == 0) code = GetInformation(system, axis, "V_F_B_GAIN", &feedbackGain, kIntegerItem);
+    if (code == 0) code = GetInformation(system, axis, "V_D_M_RES", &resolution, kIntegerItem);
+    if (code == 0) code = GetInformation(system, axis, "DRV_TV", &loopExponent, kIntegerItem);
+    if (code == 0) code = GetInformation(system, axis, "BASE_T", &basePeriod, kDoubleItem);
+    if (code != 0) {
+        call.Finish(code);
+        return kFailed;
+    }
+    const double divisor = std::ldexp(1.0, loopExponent) * basePeriod / kPerMille * feedbackGain * resolution;
+    if (pc2 == 0 || divisor == 0.0 || k == nullptr) {
+        call.Finish(kNotUsable);
+        return kFailed;
+    }
+    *k = (static_cast<double>(pc1) / pc2) * (pitch / kPerMille) / divisor;
+    call.FinishWith(0, " was succeeded.(%5.2f)", *k);
+    return kDone;
 }
 
 int CKVTIF::GetParamNames(CStringArray& names) {

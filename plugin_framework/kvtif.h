@@ -154,6 +154,10 @@ public:
     // "$<system>-<first letter of the axis name>" of a serial axis; the text
     // is written whatever the read gives.
     int GetAxisDisplayName(int serialAxis, CString& text);
+    // The velocity conversion constant of an axis, from its servo parameters
+    // PC1, PC2, PIT and its drive's V_F_B_GAIN, V_D_M_RES, DRV_TV and BASE_T:
+    // 1 and the constant; 0 when a read fails or a divisor is 0 (k untouched).
+    int GetVelocityConversionConst(int system, int axis, double* k);
     // The servo parameter names of the first axis, without gaps.
     int GetParamNames(CStringArray& names);
 

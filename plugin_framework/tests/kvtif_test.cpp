@@ -298,6 +298,41 @@ TEST_F(Wrapper, ConvertsASystemAxisToItsSerialNumberOnlyWithTheLinkOpenAndWithou
     EXPECT_TRUE(m_viewer->records.empty());
 }
 
+TEST_F(Wrapper, ComputesTheVelocityConversionConstantAndFailsOnAFailedReadOrAZeroDivisor) {
+    Open();
+    // K = (PC1 / PC2) * (PIT / 1000) / (2^DRV_TV * BASE_T / 1000 * V_F_B_GAIN * V_D_M_RES)
+    //   = (2 / 1) * 10 / (8 * 0.0005 * 4 * 5) = 250
+    m_fake.set("servo:PC1", 2);
+    m_fake.set("servo:PC2", 1);
+    m_fake.set("servo:PIT", 10000);
+    m_fake.set_text("info:V_F_B_GAIN", "4");
+    m_fake.set_text("info:V_D_M_RES", "5");
+    m_fake.set_text("info:DRV_TV", "3");
+    m_fake.set_text("info:BASE_T", "0.5");
+    double k = 0.0;
+    EXPECT_EQ(m_kvtif.GetVelocityConversionConst(0, 1, &k), 1);
+    EXPECT_DOUBLE_EQ(k, 250.0);
+    const auto lines = m_viewer->lines();
+    EXPECT_EQ(lines.front(), "CKVTIF::GetVelocityConversionConst( 0, 1 )");
+    EXPECT_EQ(lines.back(), "CKVTIF::GetVelocityConversionConst( 0, 1 ) was succeeded.(250.00)");
+
+    // The reads stop at the first failure; the constant stays as it was.
+    m_fake.set_text("info:V_D_M_RES", "!fail");
+    k = -7.0;
+    m_fake.reset_calls();
+    EXPECT_EQ(m_kvtif.GetVelocityConversionConst(0, 1, &k), 0);
+    EXPECT_EQ(k, -7.0);
+    EXPECT_EQ(m_fake.calls(), "ServoGetParameter;ServoGetParameter;ServoGetParameter;GetInformation;GetInformation;");
+
+    m_fake.set_text("info:V_D_M_RES", "5");
+    m_fake.set("servo:PC2", 0);
+    EXPECT_EQ(m_kvtif.GetVelocityConversionConst(0, 1, &k), 0);
+    m_fake.set("servo:PC2", 1);
+    m_fake.set_text("info:V_F_B_GAIN", "0");
+    EXPECT_EQ(m_kvtif.GetVelocityConversionConst(0, 1, &k), 0);
+    EXPECT_EQ(k, -7.0);
+}
+
 TEST_F(Wrapper, UnloadAnswersZeroWhenItFreedTheLibraryAndMinusOneWhenThereWasNone) {
     EXPECT_EQ(m_kvtif.Unload(7), -1);
     Open();
