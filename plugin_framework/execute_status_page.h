@@ -1,11 +1,6 @@
 // plugin_framework/execute_status_page.h
 #pragma once
-#include <atomic>
-#include <memory>
-#include <thread>
-
-#include "plugin_framework/tuning.h"
-#include "plugin_framework/wizard_base_page.h"
+#include "plugin_framework/run_page.h"
 
 namespace framework {
 
@@ -26,36 +21,31 @@ constexpr UINT IDD_EXECUTE_STATUS = 504;
 constexpr UINT IDC_EXECUTE_AXIS = 1006;
 constexpr UINT IDC_EXECUTE_STATUS = 1014;
 
-// The tuning run's page: runs the sheet's procedure on a worker thread, shows
-// the progress the NC interface library reports, lets the user cancel, and
-// restores the parameters after an error or a cancel.
-class CExecuteStatusPage : public CWizardBasePage {
+// The tuning run's page: runs the procedure set with SetTuning on the run
+// core's worker, shows the progress the NC interface library reports, lets
+// the user cancel, and restores the parameters through the sheet's hooks,
+// handed over when the page is made, after an error or a cancel.
+class CExecuteStatusPage : public CRunPage {
 public:
-    CExecuteStatusPage();
+    explicit CExecuteStatusPage(CTuningSheetHooks& hooks);
     ~CExecuteStatusPage() override;
 
-    void SetJob(CTuningJob* job) { m_pJob = job; }
     void ShowStatus(UINT id);
     void EnableSheetControls(int enableNext, int enableCancel);
 
     BOOL OnSetActive() override;
     BOOL OnQueryCancel() override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     int m_nTargetIndex = -1;
-    int IsRunning() const { return m_nRunning; }
+
+protected:
+    void OnRunEnded(int result) override;
+    bool OnProgress(UINT message, WPARAM wParam) override;
 
 private:
-    void OnTuningDone(int result);
     void RestoreParameters();
-    CTuningSheetHooks* Hooks() const;
-    void JoinWorker();
 
-    CTuningJob* m_pJob = nullptr;
-    int m_nRunning = 0;
-    bool m_bCancelling = false;
-    std::unique_ptr<std::thread> m_pThread;
-    std::shared_ptr<std::atomic<bool>> m_pWorkerEnded;
+    CTuningSheetHooks& m_Hooks;
 };
 
 }  // namespace framework

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/uikit/driver.h"
@@ -17,7 +19,6 @@
 namespace {
 
 using framework::CExecuteStatusPage;
-using framework::CTuningJob;
 using framework::IDC_EXECUTE_AXIS;
 using framework::IDC_EXECUTE_STATUS;
 using platform::uikit::Driver;
@@ -29,6 +30,7 @@ struct Script {
     std::atomic<int> result{0};
     std::atomic<bool> ran{false};
     std::atomic<bool> destroyed{false};
+    bool throws = false;
     const pftest::Fake* fake = nullptr;
 };
 
@@ -38,6 +40,7 @@ public:
     ~Procedure() override { m_script.destroyed = true; }
     int Run() override {
         m_script.ran = true;
+        if (m_script.throws) throw std::runtime_error("procedure failed");
         while (!m_script.release && !m_script.fake->canceled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return m_script.fake->canceled() ? -1 : m_script.result.load();
     }
@@ -84,7 +87,7 @@ protected:
     // procedure released beforehand may have ended the sheet already).
     void Start() {
         ASSERT_TRUE(m_driver.open(m_sheet));
-        m_page.SetJob(new CTuningJob{new Procedure(script), nullptr});
+        m_page.SetTuning(std::make_unique<Procedure>(script));
         ASSERT_TRUE(m_driver.next());
     }
     // Delivers messages until the worker's result has been handled.
@@ -95,16 +98,16 @@ protected:
         }
         ASSERT_EQ(m_page.IsRunning(), 0);
     }
-    void Post(UINT message, WPARAM wParam = 0) {
-        PostMessage(m_page.GetSafeHwnd(), message, wParam, 0);
+    void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        PostMessage(m_page.GetSafeHwnd(), message, wParam, lParam);
         m_driver.pump();
     }
 
     pftest::OpenLink link;
     Script script;
     PageBefore m_before, m_after;
-    CExecuteStatusPage m_page;
     Sheet m_sheet;
+    CExecuteStatusPage m_page{m_sheet};
     Driver m_driver;
 };
 
@@ -162,6 +165,29 @@ TEST_F(ExecutePage, OtherFailuresShowTheGeneralErrorWithTheirCode) {
     EXPECT_EQ(m_driver.box_texts()[0], "E011 調整中にｴﾗｰが発生しました｡ﾊﾟﾗﾒｰﾀを調整前に戻します｡\n(fffffffc)");
 }
 
+TEST_F(ExecutePage, AProcedureThatThrowsFailsTheRunAndTheParametersAreRestored) {
+    script.throws = true;
+    Start();
+    WaitForResult();
+    EXPECT_TRUE(script.destroyed);
+    ASSERT_EQ(m_driver.box_texts().size(), 1u);
+    EXPECT_EQ(m_driver.box_texts()[0], "E011 調整中にｴﾗｰが発生しました｡ﾊﾟﾗﾒｰﾀを調整前に戻します｡\n(ffffffff)");
+    EXPECT_EQ(m_sheet.restored, "params(0,0);tc(0);");
+}
+
+TEST_F(ExecutePage, AResultThatBelongsToNoRunningRunIsDropped) {
+    Start();
+    // A result of an earlier or cancelled run arriving now.
+    Post(framework::Messages().tuning, static_cast<WPARAM>(-4), 0);
+    Post(framework::Messages().tuning, static_cast<WPARAM>(-4), 99);
+    EXPECT_EQ(m_page.IsRunning(), 1);
+    EXPECT_TRUE(m_driver.box_texts().empty());
+    EXPECT_FALSE(m_sheet.IsEnded());
+    script.release = true;
+    WaitForResult();
+    EXPECT_EQ(m_sheet.restored, "");
+}
+
 TEST_F(ExecutePage, CancelDuringTheRunTellsTheLibraryWaitsAndRestores) {
     Start();
     m_driver.answer(IDOK);
@@ -208,7 +234,7 @@ TEST_F(ExecutePage, ASecondActivationRunsTheNewJob) {
     second.fake = &link.fake;
     second.release = true;
     ASSERT_TRUE(m_sheet.SetActivePage(0));
-    m_page.SetJob(new CTuningJob{new Procedure(second), nullptr});
+    m_page.SetTuning(std::make_unique<Procedure>(second));
     ASSERT_TRUE(m_sheet.SetActivePage(1));
     WaitForResult();
     EXPECT_TRUE(second.ran);
