@@ -57,7 +57,7 @@ PositionPrograms programs_of(const CAdjustInfo& target, int dwell, const CString
 
 CProgramSheetHooks::~CProgramSheetHooks() = default;
 
-CDispProgramPage::CDispProgramPage() : CWizardBasePage(IDD_DISP_PROGRAM, 0, IDS_DISP_TITLE, 0) {
+CDispProgramPage::CDispProgramPage(CProgramSheetHooks& hooks) : CWizardBasePage(IDD_DISP_PROGRAM, 0, IDS_DISP_TITLE, 0), m_Hooks(hooks) {
     AddControls({{IDC_DISP_CAPTION, Kind::Label}, {IDC_BEFORE_GROUP, Kind::Group}, {IDC_DISP_EDIT_BUTTON, Kind::Button}});
     for (int i = 0; i < kPositionPrograms; ++i) {
         AddControls({{kPageLabels[i], Kind::Label},
@@ -66,8 +66,6 @@ CDispProgramPage::CDispProgramPage() : CWizardBasePage(IDD_DISP_PROGRAM, 0, IDS_
 }
 
 CDispProgramPage::~CDispProgramPage() = default;
-
-CProgramSheetHooks* CDispProgramPage::Hooks() const { return dynamic_cast<CProgramSheetHooks*>(GetParentSheet()); }
 
 BOOL CDispProgramPage::OnSetActive() {
     const BOOL result = CWizardBasePage::OnSetActive();

@@ -41,7 +41,8 @@ struct PositionPrograms {
 // their sampling times handed to the sheet.
 class CDispProgramPage : public CWizardBasePage {
 public:
-    CDispProgramPage();
+    // The sheet's hooks, handed over when the page is made; they outlive it.
+    explicit CDispProgramPage(CProgramSheetHooks& hooks);
     ~CDispProgramPage() override;
 
     BOOL OnSetActive() override;
@@ -52,12 +53,13 @@ public:
     const PositionPrograms& GetPrograms() const { return m_Programs; }
 
 private:
-    CProgramSheetHooks* Hooks() const;
+    CProgramSheetHooks* Hooks() const { return &m_Hooks; }
     // Reads the programs into the edits; false when a program every machine has is missing.
     bool ShowPrograms();
     int SerialAxis() const { return m_nTargetIndex; }
 
     PositionPrograms m_Programs;
+    CProgramSheetHooks& m_Hooks;
 };
 
 // Editing and trying the seven programs on the NC.

@@ -74,7 +74,7 @@ int read_value(const CString& text, bool hex) {
 
 CParamDiffSheetHooks::~CParamDiffSheetHooks() = default;
 
-CParamDiffPage::CParamDiffPage() : CWizardBasePage(IDD_PARAM_DIFF, 0, IDS_DIFF_TITLE, 0) {
+CParamDiffPage::CParamDiffPage(CParamDiffSheetHooks& hooks) : CWizardBasePage(IDD_PARAM_DIFF, 0, IDS_DIFF_TITLE, 0), m_Hooks(hooks) {
     AddControls({{IDC_DIFF_GRID, platform::uikit::Kind::Grid},
                  {IDC_DIFF_TEXT, platform::uikit::Kind::Label},
                  {IDC_DIFF_RESTORE, platform::uikit::Kind::Button},
@@ -82,8 +82,6 @@ CParamDiffPage::CParamDiffPage() : CWizardBasePage(IDD_PARAM_DIFF, 0, IDS_DIFF_T
 }
 
 CParamDiffPage::~CParamDiffPage() = default;
-
-CParamDiffSheetHooks* CParamDiffPage::Hooks() const { return dynamic_cast<CParamDiffSheetHooks*>(GetParentSheet()); }
 
 int CParamDiffPage::IsPositionGainName(const char* name) const {
     const CString text(name != nullptr ? name : "");

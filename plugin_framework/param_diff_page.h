@@ -38,7 +38,8 @@ constexpr UINT IDC_DIFF_APPLY = 1010;
 // and either applied to the NC or put back to their values from before.
 class CParamDiffPage : public CWizardBasePage {
 public:
-    CParamDiffPage();
+    // The sheet's hooks, handed over when the page is made; they outlive it.
+    explicit CParamDiffPage(CParamDiffSheetHooks& hooks);
     ~CParamDiffPage() override;
 
     // The servo parameters the grid shows.
@@ -54,7 +55,7 @@ public:
     int IsChanged() const { return m_nChanged; }
 
 private:
-    CParamDiffSheetHooks* Hooks() const;
+    CParamDiffSheetHooks* Hooks() const { return &m_Hooks; }
     // Limits and number form of the parameter named in a row; false when unknown.
     bool LimitsOf(const CString& name, int& lower, int& upper, bool& hex) const;
     void Apply();
@@ -62,6 +63,7 @@ private:
 
     int m_nChanged = 0;
     std::vector<int> m_RowModes;  // per grid row: its acceleration mode, -1 for a servo parameter
+    CParamDiffSheetHooks& m_Hooks;
 };
 
 }  // namespace framework

@@ -44,7 +44,7 @@ CString feed_modes(const CAdjustInfo& target, int machineType) {
 
 }  // namespace
 
-CSelectPage::CSelectPage() : CWizardBasePage(IDD_SELECT, 0, IDS_SELECT_TITLE, 0) {
+CSelectPage::CSelectPage(CProjectSheetHooks& hooks) : CWizardBasePage(IDD_SELECT, 0, IDS_SELECT_TITLE, 0), m_Hooks(hooks) {
     AddControls({{IDC_SELECT_GRID, platform::uikit::Kind::Grid},
                  {IDC_SELECT_ADD, platform::uikit::Kind::Button},
                  {IDC_SELECT_CHANGE, platform::uikit::Kind::Button},
@@ -52,8 +52,6 @@ CSelectPage::CSelectPage() : CWizardBasePage(IDD_SELECT, 0, IDS_SELECT_TITLE, 0)
 }
 
 CSelectPage::~CSelectPage() = default;
-
-CProjectSheetHooks* CSelectPage::Hooks() const { return dynamic_cast<CProjectSheetHooks*>(GetParentSheet()); }
 
 int CSelectPage::ProjectMachineType() const {
     CPropertySheetLogic* sheet = GetParentSheet();

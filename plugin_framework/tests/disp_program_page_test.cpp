@@ -71,9 +71,9 @@ protected:
         return m_driver.next();
     }
     FirstPage m_first;
-    framework::CDispProgramPage m_page;
-    LastPage m_last;
     Sheet m_sheet;
+    framework::CDispProgramPage m_page{m_sheet};
+    LastPage m_last;
     Driver m_driver;
 };
 

@@ -92,8 +92,8 @@ protected:
 
     pftest::OpenLink link;
     FirstPage m_first;
-    framework::CParamDiffPage m_page;
     Sheet m_sheet;
+    framework::CParamDiffPage m_page{m_sheet};
     Driver m_driver;
 };
 

@@ -76,9 +76,9 @@ protected:
     }
 
     pftest::OpenLink link;
-    framework::CProjectPage m_page;
-    NextPage m_next;
     Sheet m_sheet;
+    framework::CProjectPage m_page{m_sheet};
+    NextPage m_next;
     Driver m_driver;
 };
 

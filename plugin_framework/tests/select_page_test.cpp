@@ -91,10 +91,10 @@ protected:
 
     pftest::OpenLink link;
     double m_choices[2] = {1.0, 2.0};
-    framework::CProjectPage m_project;
-    framework::CSelectPage m_select;
-    LastPage m_last;
     Sheet m_sheet;
+    framework::CProjectPage m_project{m_sheet};
+    framework::CSelectPage m_select{m_sheet};
+    LastPage m_last;
     Driver m_driver;
 };
 
