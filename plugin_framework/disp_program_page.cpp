@@ -1,7 +1,9 @@
 // plugin_framework/disp_program_page.cpp
 #include "plugin_framework/disp_program_page.h"
 
+#include "platform/files.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/strings.h"
@@ -24,32 +26,23 @@ constexpr COLORREF kNotInUse = 0xA5A5A5;
 constexpr COLORREF kModified = 0x85EFFF;
 constexpr COLORREF kWhite = 0xFFFFFF;
 
-constexpr const char* kFiles[kPositionPrograms] = {"G0Pos.eia", "G1Pos.eia", "G0a.eia", "G1aa.eia",
-                                                   "G1ab.eia",  "G0b.eia",   "G1b.eia"};
-constexpr UINT kPageEdits[kPositionPrograms] = {1064, 1065, 1066, 1067, 1068, 1069, 1070};
-constexpr UINT kPageLabels[kPositionPrograms] = {1071, 1072, 1077, 1076, 1075, 1073, 1074};
-constexpr UINT kDialogEdits[kPositionPrograms] = {1038, 1036, 1041, 1034, 1039, 1043, 1044};
-constexpr UINT kTestButtons[kPositionPrograms] = {1009, 1010, 1011, 1012, 1013, 1014, 1015};
-// The order the page reads them in, and which of them every machine has.
-constexpr int kReadOrder[kPositionPrograms] = {1, 3, 4, 6, 0, 2, 5};
-constexpr bool kRequired[kPositionPrograms] = {true, true, true, true, true, false, false};
-
 CString project_of(const CPropertySheetLogic* sheet) {
     const auto* first = sheet != nullptr ? dynamic_cast<const CWizardBasePage*>(sheet->GetPage(0)) : nullptr;
     return first != nullptr ? first->m_strProjectName : CString();
 }
 
-PositionPrograms programs_of(const CAdjustInfo& target, int dwell, const CString& folder) {
-    PositionPrograms p;
+std::vector<bool> position_programs_in_use(const CAdjustInfo& target, int dwell) {
     const int* feed = target.m_anFeedMode;  // after G0, after G1, before G0, before G1
-    p.inUse[0] = feed[0] != 0 || feed[2] != 0;
-    p.inUse[1] = feed[3] != 0 || feed[1] != 0;
-    p.inUse[2] = feed[0] != 0;
-    p.inUse[3] = feed[1] != 0 && dwell != 0;
-    p.inUse[4] = feed[1] != 0 && dwell == 0;
-    p.inUse[5] = feed[2] != 0;
-    p.inUse[6] = feed[3] != 0;
-    for (int i = 0; i < kPositionPrograms; ++i) p.paths[i] = folder + kFiles[i];
+    return {feed[0] != 0 || feed[2] != 0, feed[3] != 0 || feed[1] != 0, feed[0] != 0,
+            feed[1] != 0 && dwell != 0,   feed[1] != 0 && dwell == 0,   feed[2] != 0,
+            feed[3] != 0};
+}
+
+PositionPrograms programs_of(const CProgramSet& set, const CAdjustInfo& target, int dwell, const CString& folder) {
+    PositionPrograms p;
+    p.inUse = set.inUse(target, dwell);
+    p.inUse.resize(set.slots.size(), false);
+    for (const ProgramSlot& slot : set.slots) p.paths.push_back(folder + slot.file);
     return p;
 }
 
@@ -57,11 +50,41 @@ PositionPrograms programs_of(const CAdjustInfo& target, int dwell, const CString
 
 CProgramSheetHooks::~CProgramSheetHooks() = default;
 
-CDispProgramPage::CDispProgramPage(CProgramSheetHooks& hooks) : CWizardBasePage(IDD_DISP_PROGRAM, 0, IDS_DISP_TITLE, 0), m_Hooks(hooks) {
+const CProgramSet& PositionProgramSet() {
+    // Every machine has the after-interpolation programs and the positioning
+    // ones; G0b and G1b only machines with before-interpolation acceleration.
+    static const CProgramSet set = [] {
+        CProgramSet made;
+        made.kindFolder = "Position";
+        made.slots = {{"G0Pos.eia", 1071, 1064, 1038, 1009, true}, {"G1Pos.eia", 1072, 1065, 1036, 1010, true},
+                      {"G0a.eia", 1077, 1066, 1041, 1011, true},   {"G1aa.eia", 1076, 1067, 1034, 1012, true},
+                      {"G1ab.eia", 1075, 1068, 1039, 1013, true},  {"G0b.eia", 1073, 1069, 1043, 1014, false},
+                      {"G1b.eia", 1074, 1070, 1044, 1015, false}};
+        made.readOrder = {1, 3, 4, 6, 0, 2, 5};
+        made.inUse = position_programs_in_use;
+        return made;
+    }();
+    return set;
+}
+
+CString FindKindFolder(const CString& targetFolder, const CString& kind) {
+    std::error_code error;
+    for (const auto& entry :
+         platform::fs::list_directory(platform::fs::from_system_path(targetFolder.view()), error)) {
+        if (entry.type != platform::fs::EntryType::directory) continue;
+        const CString name(platform::fs::to_system_path(entry.name).c_str());
+        if (name.CompareNoCase(kind) == 0) return targetFolder + name + "/";
+    }
+    return targetFolder + kind + "/";
+}
+
+CDispProgramPage::CDispProgramPage(CProgramSheetHooks& hooks, const CProgramSet& programs)
+    : CWizardBasePage(IDD_DISP_PROGRAM, 0, IDS_DISP_TITLE, 0), m_Hooks(hooks), m_Set(programs) {
     AddControls({{IDC_DISP_CAPTION, Kind::Label}, {IDC_BEFORE_GROUP, Kind::Group}, {IDC_DISP_EDIT_BUTTON, Kind::Button}});
-    for (int i = 0; i < kPositionPrograms; ++i) {
-        AddControls({{kPageLabels[i], Kind::Label},
-                     {kPageEdits[i], Kind::Edit, "", 0, 0, 1, platform::uikit::kStyleMultiLine | platform::uikit::kStyleReadOnly}});
+    for (const ProgramSlot& slot : m_Set.slots) {
+        AddControls({{slot.label, Kind::Label},
+                     {slot.pageEdit, Kind::Edit, "", 0, 0, 1,
+                      platform::uikit::kStyleMultiLine | platform::uikit::kStyleReadOnly}});
     }
 }
 
@@ -76,27 +99,31 @@ BOOL CDispProgramPage::OnSetActive() {
     caption.Format(LoadText(IDS_PROGRAM_CAPTION).GetString(), target.m_strName.GetString());
     SetDlgItemText(IDC_DISP_CAPTION, caption);
     EnableControl(IDC_BEFORE_GROUP, hooks->GetMachineType() != 0 ? TRUE : FALSE);
-    const CString folder =
-        GetUserDataFolder() + "Program/" + project_of(GetParentSheet()) + "/" + target.m_strName + "/Position/";
-    m_Programs = programs_of(target, hooks->IsDwellSelected(target), folder);
+    const CString folder = FindKindFolder(
+        GetUserDataFolder() + "Program/" + project_of(GetParentSheet()) + "/" + target.m_strName + "/", m_Set.kindFolder);
+    m_Programs = programs_of(m_Set, target, hooks->IsDwellSelected(target), folder);
+    if (m_Set.wizardButtons != 0) {
+        if (CPropertySheetLogic* sheet = GetParentSheet()) sheet->SetWizardButtons(m_Set.wizardButtons);
+    }
     if (!ShowPrograms()) return FALSE;
     return result;
 }
 
 bool CDispProgramPage::ShowPrograms() {
     CProgramSheetHooks* hooks = Hooks();
-    for (int i = 0; i < kPositionPrograms; ++i) {
-        SetDlgItemText(kPageEdits[i], "");
-        Controls().SetTextColour(kPageEdits[i], m_Programs.inUse[i] ? kInUse : kNotInUse);
+    for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
+        SetDlgItemText(m_Set.slots[i].pageEdit, "");
+        Controls().SetTextColour(m_Set.slots[i].pageEdit, m_Programs.inUse[i] ? kInUse : kNotInUse);
     }
-    for (const int i : kReadOrder) {
-        EnableControl(kPageLabels[i], m_Programs.inUse[i] ? TRUE : FALSE);
+    for (const int i : m_Set.readOrder) {
+        const ProgramSlot& slot = m_Set.slots[static_cast<std::size_t>(i)];
+        EnableControl(slot.label, m_Programs.inUse[static_cast<std::size_t>(i)] ? TRUE : FALSE);
         CString text;
-        if (ReadProgramText(m_Programs.paths[i], text) == 0) {
-            if (kRequired[i]) return false;
+        if (ReadProgramText(m_Programs.paths[static_cast<std::size_t>(i)], text) == 0) {
+            if (slot.required) return false;
             continue;
         }
-        SetDlgItemText(kPageEdits[i], text);
+        SetDlgItemText(slot.pageEdit, text);
         const double seconds = CGetSmpTime().GetSmpTime(text);
         if (seconds != -1 && hooks != nullptr) hooks->SetProgramSamplingTime(i, seconds);
     }
@@ -110,50 +137,55 @@ BOOL CDispProgramPage::OnQueryCancel() {
 void CDispProgramPage::OnClicked(UINT id) {
     if (id != IDC_DISP_EDIT_BUTTON) return CWizardBasePage::OnClicked(id);
     CProgramSheetHooks* hooks = Hooks();
-    CEditProgramDlg dialog(m_Programs, SerialAxis(), hooks != nullptr ? hooks->GetMachineType() : 0, this);
+    CEditProgramDlg dialog(m_Programs, SerialAxis(), hooks != nullptr ? hooks->GetMachineType() : 0, this, m_Set);
     if (dialog.DoModal() == 1) ShowPrograms();
 }
 
 CEditProgramDlg::CEditProgramDlg(const PositionPrograms& programs, int serialAxis, int machineType,
-                                 CDialogLogic* pParentWnd)
+                                 CDialogLogic* pParentWnd, const CProgramSet& set)
     : CDialogLogic(IDD_EDIT_PROGRAM, pParentWnd),
+      m_Set(set),
       m_Programs(programs),
       m_nSerialAxis(serialAxis),
-      m_nMachineType(machineType) {
+      m_nMachineType(machineType),
+      m_strLoaded(set.slots.size()),
+      m_anModified(set.slots.size(), 0) {
+    m_Programs.paths.resize(set.slots.size());
+    m_Programs.inUse.resize(set.slots.size(), false);
     AddControls({{IDC_BEFORE_GROUP, Kind::Group}, {IDOK, Kind::Button}});
-    for (int i = 0; i < kPositionPrograms; ++i) {
-        AddControls({{kDialogEdits[i], Kind::Edit, "", 0, 0, 1, platform::uikit::kStyleMultiLine},
-                     {kTestButtons[i], Kind::Button}});
+    for (const ProgramSlot& slot : m_Set.slots) {
+        AddControls({{slot.editorEdit, Kind::Edit, "", 0, 0, 1, platform::uikit::kStyleMultiLine},
+                     {slot.testButton, Kind::Button}});
     }
 }
 
 BOOL CEditProgramDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
-    for (int i = 0; i < kPositionPrograms; ++i) {
+    for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
         m_strLoaded[i].Empty();
         m_anModified[i] = 0;
         if (m_Programs.inUse[i]) ReadProgramText(m_Programs.paths[i], m_strLoaded[i]);
-        SetDlgItemText(kDialogEdits[i], m_strLoaded[i]);
-        Controls().SetBackColour(kDialogEdits[i], kWhite);
+        SetDlgItemText(m_Set.slots[i].editorEdit, m_strLoaded[i]);
+        Controls().SetBackColour(m_Set.slots[i].editorEdit, kWhite);
     }
     EnableControl(IDC_BEFORE_GROUP, m_nMachineType != 0 ? TRUE : FALSE);
     return TRUE;
 }
 
 void CEditProgramDlg::OnChange(UINT id) {
-    for (int i = 0; i < kPositionPrograms; ++i) {
-        if (kDialogEdits[i] != id) continue;
-        m_anModified[i] = GetProgramText(i) == m_strLoaded[i] ? 0 : 1;
+    for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
+        if (m_Set.slots[i].editorEdit != id) continue;
+        m_anModified[i] = GetProgramText(static_cast<int>(i)) == m_strLoaded[i] ? 0 : 1;
         Controls().SetBackColour(id, m_anModified[i] != 0 ? kModified : kWhite);
         return;
     }
 }
 
 void CEditProgramDlg::OnClicked(UINT id) {
-    for (int i = 0; i < kPositionPrograms; ++i) {
-        if (kTestButtons[i] != id) continue;
+    for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
+        if (m_Set.slots[i].testButton != id) continue;
         if (AfxMessageBox(LoadText(IDS_TRANSFER), MB_ICONQUESTION | MB_YESNO) != IDYES) return;
-        CString text = GetProgramText(i);
+        CString text = GetProgramText(static_cast<int>(i));
         text.TrimRight();
         if (text.IsEmpty()) {
             AfxMessageBox(LoadText(IDS_NO_PROGRAM), MB_ICONERROR);
@@ -176,20 +208,20 @@ void CEditProgramDlg::OnOK() {
         EndDialog(IDNO);
         return;
     }
-    for (int i = 0; i < kPositionPrograms; ++i) {
+    for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
         if (m_anModified[i] == 0) continue;
         if (m_Programs.paths[i].IsEmpty()) {
             AfxMessageBox(LoadText(IDS_NO_PROGRAM), MB_ICONERROR);
             continue;
         }
-        SaveProgramText(GetProgramText(i), m_Programs.paths[i]);
+        SaveProgramText(GetProgramText(static_cast<int>(i)), m_Programs.paths[i]);
     }
     EndDialog(1);
 }
 
 CString CEditProgramDlg::GetProgramText(int index) const {
-    if (index < 0 || index >= kPositionPrograms) return CString();
-    return Controls().GetText(kDialogEdits[index]);
+    if (index < 0 || index >= static_cast<int>(m_Set.slots.size())) return CString();
+    return Controls().GetText(m_Set.slots[static_cast<std::size_t>(index)].editorEdit);
 }
 
 int CEditProgramDlg::IsAnyProgramModified() const {
