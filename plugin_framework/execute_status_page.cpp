@@ -52,14 +52,33 @@ void CExecuteStatusPage::EnableSheetControls(int enableNext, int enableCancel) {
     sheet->EnableControl(IDCANCEL, enableCancel != 0 ? TRUE : FALSE);
 }
 
+void CExecuteStatusPage::SetJob(std::vector<Step> steps) {
+    m_Steps = std::move(steps);
+    m_nNextStep = 0;
+}
+
+bool CExecuteStatusPage::StartNextStep() {
+    if (m_nNextStep >= m_Steps.size()) return false;
+    Step& step = m_Steps[m_nNextStep++];
+    CString caption;
+    caption.Format(LoadText(step.stringId).GetString(), step.name.GetString());
+    SetDlgItemText(IDC_EXECUTE_AXIS, caption);
+    SetTuning(std::move(step.tuning));
+    return StartRun();
+}
+
 BOOL CExecuteStatusPage::OnSetActive() {
     const BOOL result = CWizardBasePage::OnSetActive();
+    ShowStatus(IDS_PREPARING);
+    EnableSheetControls(0, 1);
+    if (!m_Steps.empty()) {
+        StartNextStep();
+        return result;
+    }
     CString caption;
     caption.Format(LoadText(IDS_AXIS_CAPTION).GetString(),
                    m_Hooks.GetTargetTable().GetAt(m_nTargetIndex).m_strName.GetString());
     SetDlgItemText(IDC_EXECUTE_AXIS, caption);
-    ShowStatus(IDS_PREPARING);
-    EnableSheetControls(0, 1);
     StartRun();  // nothing prepared: nothing to run
     return result;
 }
@@ -84,6 +103,12 @@ bool CExecuteStatusPage::OnProgress(UINT message, WPARAM wParam) {
 }
 
 void CExecuteStatusPage::OnRunEnded(int result) {
+    if (result == 0 && StartNextStep()) {
+        ShowStatus(IDS_PREPARING);
+        return;
+    }
+    m_Steps.clear();
+    m_nNextStep = 0;
     if (result == 0) {
         ShowStatus(IDS_DONE);
         if (CPropertySheetLogic* sheet = GetParentSheet()) {
@@ -119,6 +144,8 @@ BOOL CExecuteStatusPage::OnQueryCancel() {
     }
     if (answer != IDOK) return FALSE;
     CancelRun();
+    m_Steps.clear();  // the steps not yet run are dropped with the job
+    m_nNextStep = 0;
     RestoreParameters();  // the worker has ended, whatever the procedure returned
     if (CPropertySheetLogic* sheet = GetParentSheet()) sheet->EndDialog(-1);
     return FALSE;

@@ -1,5 +1,8 @@
 // plugin_framework/execute_status_page.h
 #pragma once
+#include <memory>
+#include <vector>
+
 #include "plugin_framework/run_page.h"
 
 namespace framework {
@@ -27,8 +30,22 @@ constexpr UINT IDC_EXECUTE_STATUS = 1014;
 // handed over when the page is made, after an error or a cancel.
 class CExecuteStatusPage : public CRunPage {
 public:
+    // One procedure of a job: what it runs on, and the caption shown while
+    // it runs (the string stringId formatted with name).
+    struct Step {
+        std::unique_ptr<CTuning> tuning;
+        CString name;
+        UINT stringId;
+    };
+
     explicit CExecuteStatusPage(CTuningSheetHooks& hooks);
     ~CExecuteStatusPage() override;
+
+    // A job of several procedures, run one after the other on the next
+    // activation (over several targets, or several stages of one); the first
+    // failure ends the job. SetTuning alone runs one procedure on the target
+    // m_nTargetIndex.
+    void SetJob(std::vector<Step> steps);
 
     void ShowStatus(UINT id);
     void EnableSheetControls(int enableNext, int enableCancel);
@@ -44,8 +61,12 @@ protected:
 
 private:
     void RestoreParameters();
+    // Shows the caption of the next step and starts it; false when none is left.
+    bool StartNextStep();
 
     CTuningSheetHooks& m_Hooks;
+    std::vector<Step> m_Steps;
+    std::size_t m_nNextStep = 0;
 };
 
 }  // namespace framework

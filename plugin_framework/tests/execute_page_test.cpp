@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/uikit/driver.h"
 #include "plugin_framework/adjust_info.h"
@@ -239,6 +240,53 @@ TEST_F(ExecutePage, ASecondActivationRunsTheNewJob) {
     WaitForResult();
     EXPECT_TRUE(second.ran);
     EXPECT_TRUE(second.destroyed);
+}
+
+// A job of several procedures over several targets: each runs after the
+// one before it succeeded, under its own caption; a failure ends the job.
+std::vector<CExecuteStatusPage::Step> two_steps(Script& first, Script& second) {
+    std::vector<CExecuteStatusPage::Step> steps;
+    steps.push_back({std::make_unique<Procedure>(first), "$1-X", 25});
+    steps.push_back({std::make_unique<Procedure>(second), "$1-Y", 25});
+    return steps;
+}
+
+TEST_F(ExecutePage, AJobRunsItsProceduresOneAfterTheOtherUnderTheirOwnCaptions) {
+    Script second;
+    second.fake = &link.fake;
+    ASSERT_TRUE(m_driver.open(m_sheet));
+    m_page.SetJob(two_steps(script, second));
+    ASSERT_TRUE(m_driver.next());
+    EXPECT_EQ(m_driver.utf8(IDC_EXECUTE_AXIS), "$1-X軸");
+    script.release = true;
+    for (int i = 0; i < 5000 && !second.ran; ++i) {
+        m_driver.pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(second.ran);
+    EXPECT_TRUE(script.destroyed);
+    EXPECT_EQ(m_driver.utf8(IDC_EXECUTE_AXIS), "$1-Y軸");
+    EXPECT_FALSE(m_driver.enabled(ID_WIZNEXT));
+    second.release = true;
+    WaitForResult();
+    EXPECT_TRUE(second.destroyed);
+    EXPECT_TRUE(m_driver.enabled(ID_WIZNEXT));
+    EXPECT_EQ(m_sheet.restored, "");
+}
+
+TEST_F(ExecutePage, AFailingProcedureEndsTheJobBeforeTheNextRuns) {
+    Script second;
+    second.fake = &link.fake;
+    second.release = true;
+    script.result = -4;
+    script.release = true;
+    ASSERT_TRUE(m_driver.open(m_sheet));
+    m_page.SetJob(two_steps(script, second));
+    ASSERT_TRUE(m_driver.next());
+    WaitForResult();
+    EXPECT_FALSE(second.ran);
+    EXPECT_EQ(m_sheet.restored, "params(0,0);tc(0);");
+    EXPECT_TRUE(m_sheet.IsEnded());
 }
 
 }  // namespace
