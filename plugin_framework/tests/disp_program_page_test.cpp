@@ -8,7 +8,7 @@
 #include "platform/paths.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/adjust_info.h"
-#include "plugin_framework/disp_program_page.h"
+#include "plugin_framework/position_loop/disp_program_page.h"
 #include "plugin_framework/wizard_base_sheet.h"
 
 namespace {

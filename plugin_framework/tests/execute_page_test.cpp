@@ -12,7 +12,7 @@
 
 #include "platform/uikit/driver.h"
 #include "plugin_framework/adjust_info.h"
-#include "plugin_framework/execute_status_page.h"
+#include "plugin_framework/position_loop/execute_status_page.h"
 #include "plugin_framework/messages.h"
 #include "plugin_framework/wizard_base_sheet.h"
 #include "fake_link.h"

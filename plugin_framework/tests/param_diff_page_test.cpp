@@ -6,7 +6,7 @@
 #include "platform/uikit/driver.h"
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/adjust_info.h"
-#include "plugin_framework/param_diff_page.h"
+#include "plugin_framework/position_loop/param_diff_page.h"
 #include "plugin_framework/servo_param.h"
 #include "plugin_framework/servo_param_names.h"
 #include "plugin_framework/wizard_base_sheet.h"

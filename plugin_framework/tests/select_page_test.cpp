@@ -10,8 +10,8 @@
 #include "platform/uikit/driver.h"
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/adjust_info.h"
-#include "plugin_framework/project_page.h"
-#include "plugin_framework/select_page.h"
+#include "plugin_framework/position_loop/project_page.h"
+#include "plugin_framework/position_loop/select_page.h"
 #include "plugin_framework/wizard_base_sheet.h"
 #include "fake_link.h"
 

@@ -1,4 +1,4 @@
-// plugin_framework/param_diff_page.h
+// plugin_framework/position_loop/param_diff_page.h
 #pragma once
 #include <vector>
 

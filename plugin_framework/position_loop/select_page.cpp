@@ -1,12 +1,12 @@
-// plugin_framework/select_page.cpp
-#include "plugin_framework/select_page.h"
+// plugin_framework/position_loop/select_page.cpp
+#include "plugin_framework/position_loop/select_page.h"
 
 #include "platform/message_box.h"
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/nc_info.h"
-#include "plugin_framework/project_page.h"
+#include "plugin_framework/position_loop/project_page.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/wizard_base_sheet.h"
 

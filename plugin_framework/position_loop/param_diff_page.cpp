@@ -1,5 +1,5 @@
-// plugin_framework/param_diff_page.cpp
-#include "plugin_framework/param_diff_page.h"
+// plugin_framework/position_loop/param_diff_page.cpp
+#include "plugin_framework/position_loop/param_diff_page.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,4 +1,4 @@
-// plugin_framework/execute_status_page.h
+// plugin_framework/position_loop/execute_status_page.h
 #pragma once
 #include <memory>
 #include <vector>

@@ -1,5 +1,5 @@
-// plugin_framework/project_page.cpp
-#include "plugin_framework/project_page.h"
+// plugin_framework/position_loop/project_page.cpp
+#include "plugin_framework/position_loop/project_page.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,5 +1,5 @@
-// plugin_framework/execute_status_page.cpp
-#include "plugin_framework/execute_status_page.h"
+// plugin_framework/position_loop/execute_status_page.cpp
+#include "plugin_framework/position_loop/execute_status_page.h"
 
 #include "platform/message_box.h"
 #include "plugin_framework/adjust_info.h"

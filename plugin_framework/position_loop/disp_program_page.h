@@ -1,4 +1,4 @@
-// plugin_framework/disp_program_page.h
+// plugin_framework/position_loop/disp_program_page.h
 #pragma once
 #include <functional>
 #include <vector>

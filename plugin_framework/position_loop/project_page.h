@@ -1,4 +1,4 @@
-// plugin_framework/project_page.h
+// plugin_framework/position_loop/project_page.h
 #pragma once
 #include "platform/string.h"
 #include "platform/types.h"

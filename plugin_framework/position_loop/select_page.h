@@ -1,4 +1,4 @@
-// plugin_framework/select_page.h
+// plugin_framework/position_loop/select_page.h
 #pragma once
 #include "platform/types.h"
 #include "plugin_framework/wizard_base_page.h"

@@ -1,5 +1,5 @@
-// plugin_framework/disp_program_page.cpp
-#include "plugin_framework/disp_program_page.h"
+// plugin_framework/position_loop/disp_program_page.cpp
+#include "plugin_framework/position_loop/disp_program_page.h"
 
 #include "platform/files.h"
 #include "platform/message_box.h"
