@@ -18,6 +18,7 @@ const char* library_copy();
 }  // namespace parameters_testing
 
 #define KVTIF_LIBRARY parameters_testing::library_copy()
+#include "kvtif/nc_item_numbers.h"
 #include "kvtif/tests/kvtif_fixture.h"
 #include "sim/zpk_server.h"
 
@@ -466,7 +467,7 @@ TEST_F(Parameters, ServoParameterFailures) {
     EXPECT_EQ(servo_word(0, 1, 3), 12);
 
     // The NC's code comes back unchanged and the caller's value stays.
-    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 40, kTimeOut, 2});
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kServoParameter, kTimeOut, 2});
     int value = -7;
     EXPECT_EQ(servo_get(0, 0, "PGN1", &value), kTimeOut);
     EXPECT_EQ(value, -7);
@@ -504,7 +505,7 @@ TEST_F(Parameters, FailedServoReadOnThePlcAxesTurnsTheirSupportOff) {
     ASSERT_EQ(fn<int (*)(int*)>("IsNCSupportPLC")(&supported), 0);
     ASSERT_EQ(supported, 1);
     set_servo_word(0, 1, 5, 33, kPlcServoMajor);
-    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 40, kTimeOut, 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kServoParameter, kTimeOut, 1});
     int value = -7;
     EXPECT_EQ(servo_get(2, 0, "VGN1", &value), 0);
     EXPECT_EQ(value, 0);
@@ -820,7 +821,7 @@ TEST_F(AxisNumbering, LinearMotorFromTheMotorKindOfSpec1) {
     int linear = -7;
     EXPECT_EQ(linear_of(1, 2, &linear), -1);
     EXPECT_EQ(linear, -7);
-    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 40, kTimeOut, 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kServoParameter, kTimeOut, 1});
     EXPECT_EQ(linear_of(1, 0, &linear), kTimeOut);
     EXPECT_EQ(lib->fn<int (*)(int, int)>("IsNoServo")(0, 0), 0);
 }
@@ -856,7 +857,7 @@ TEST_F(AxisNumbering, RotationDirectionChecks) {
     EXPECT_EQ(equal_of(&system, &u, &bad, &equal), -1);
     EXPECT_EQ(equal, -7);
     EXPECT_EQ(ccw_of(&system, nullptr, &ccw), -1);
-    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 122, kTimeOut, 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kCounterClockwise, kTimeOut, 1});
     EXPECT_EQ(ccw_of(&system, &u, &ccw), kTimeOut);
     const std::string log = trace();
     EXPECT_NE(log.find("IsCounterClockwise()"), std::string::npos);
