@@ -111,7 +111,7 @@ TEST_F(Startup, PreparesTheUserFolderReadsTheSettingsAndBuildsTheToolsMenu) {
 TEST(ShippedSettings, GiveEveryFunctionKeyItsButtonAndTheDefaultShares) {
     shell_test::app();
     shell_test::ProgramFolder program;
-    const auto shipped = std::filesystem::path(__FILE__).parent_path() / "../../../kvtif/dist/KVT.ini";
+    const auto shipped = std::filesystem::path(AXIOTUNE_SOURCE_DIR) / "kvtif/dist/KVT.ini";
     program.add_file("KVT.ini", shell_test::read_file(shipped));
     CKVTApp app;
     ASSERT_TRUE(app.InitInstance());
