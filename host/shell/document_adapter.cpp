@@ -388,6 +388,9 @@ bool KvtDocument::PluginHasPlotData() {
 }
 
 void KvtDocument::PluginRedrawGraphs() { m_Host.RedrawGraph(); }
+void KvtDocument::PluginSetGraphInfo(CGraphInfo& graph, int n) { m_Host.SetGraphInfo(graph, n); }
+bool KvtDocument::IsPrinting() { return graph_view() != nullptr && graph_view()->IsPrinting(); }
+bool KvtDocument::GraphViewPrintFlag() { return graph_view() != nullptr && graph_view()->GetPrintFlag(); }
 void KvtDocument::PluginRedrawText() { m_Host.RedrawText(); }
 CBitmap* KvtDocument::GetGraphBitmap() { return graph_view() != nullptr ? &graph_view()->GetGraphBitmap() : nullptr; }
 CBitmap* KvtDocument::GetLineBitmap() { return graph_view() != nullptr ? &graph_view()->GetLineBitmap() : nullptr; }

@@ -143,6 +143,9 @@ public:
     void ClearMemoView() override;
     void ShowTimeGraphSettingDlg(int graph) override;
     bool RunXYGraphSettingDlg(CGraphInfo& graph) override;
+    void PluginSetGraphInfo(CGraphInfo& graph, int n) override;
+    bool IsPrinting() override;
+    bool GraphViewPrintFlag() override;
 
 private:
     ShellDocHost m_Host;
