@@ -8,6 +8,7 @@
 
 #include "host/model/common_data.h"
 #include "host/model/document/doc_strings.h"
+#include "host/model/draw_setting_mng.h"
 #include "host/model/document/kvt_doc.h"
 #include "host/model/document/kvt_file.h"
 #include "host/model/graph_mode_state.h"
@@ -25,6 +26,7 @@ constexpr UINT kIdsIoNotFound = 61470;
 constexpr UINT kIdsFileWrong = 61471;
 constexpr UINT kIdsTooManyPlots = 61472;
 constexpr UINT kIdsFileReadWrite = 61580;
+constexpr UINT kIdsNoWaves = 61600;
 constexpr int kMaxPlots = 20;
 constexpr int kBothFiles = 3;
 
@@ -287,6 +289,11 @@ void CKVTDoc::OpenGraphFile(int n) {
     }
     if (CKVTGraphModeState* state = common().GetCurrentGraphMode()) {
         state->ExecOpenFile(file_name_of(path));
+    }
+    // A time document shows the waves its settings name; one that names none
+    // would show an empty graph without a word.
+    if (common().IsTimeMode() && common().GetDrawSettingMng().GetCurrentData().GetOrgSamplDataList().GetSize() == 0) {
+        message(kIdsNoWaves, MB_ICONWARNING);
     }
     if (memo.GetSize() > 0) {
         CStringArray lines;

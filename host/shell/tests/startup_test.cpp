@@ -22,6 +22,7 @@
 #include "graph/global_info.h"
 #include "graph/view_pattern.h"
 #include "host/model/common_data.h"
+#include "host/model/draw_setting_mng.h"
 #include "host/model/host_hooks.h"
 #include "host/model/document/kvt_doc.h"
 #include "host/shell/document_adapter.h"
@@ -705,6 +706,25 @@ TEST_F(DocumentDialogs, AxisRangeApplyRedrawsTheGraphAtOnce) {
     EXPECT_EQ(driver.modal_log().back(), kAxisRangeTemplate);
     EXPECT_DOUBLE_EQ(pluginMax, 5000000.0);
     EXPECT_NE(applied, before) << "Apply left the graph as it was drawn";
+    app.ExitInstance();
+}
+
+TEST_F(DocumentDialogs, ATimeDocumentShowsItsWavesOrSaysWhyItCannot) {
+    add_io_module();
+    ASSERT_TRUE(app.InitInstance());
+    CGraphView& view = *app.GetMainFrame()->GetGraphView();
+    platform::uikit::Driver driver;
+    // Time-graph blocks that name no wave: the graph stays empty, and says so.
+    open_through_dialog(driver, fixture_document("time.kvt"));
+    EXPECT_TRUE(CKVTCommonData::GetInstatnce().IsTimeMode());
+    ASSERT_EQ(driver.boxes().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], "ﾌｧｲﾙに波形の情報がないため、波形を表示できません。");
+    const int empty = drawn_pixels(view);
+
+    open_through_dialog(driver, fixture_document("time_common.kvt"));
+    EXPECT_EQ(driver.boxes().size(), 1u) << "a document with waves said something";
+    EXPECT_TRUE(CKVTCommonData::GetInstatnce().IsTimeMode());
+    EXPECT_GT(drawn_pixels(view), empty + 100) << "the waves were not drawn";
     app.ExitInstance();
 }
 
