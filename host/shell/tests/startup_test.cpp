@@ -736,6 +736,10 @@ TEST_F(DocumentDialogs, TheFirstDocumentOpenedAfterStartUpIsDrawn) {
     ASSERT_TRUE(driver.boxes().empty());
     CGraphView& view = *app.GetMainFrame()->GetGraphView();
     EXPECT_GT(drawn_pixels(view), 100);
+    // Its picture goes to a file of a Japanese name as the name reads.
+    const std::filesystem::path image = shell_test::data_dir() / "速度グラフ.png";
+    EXPECT_EQ(view.SaveImage(CString(platform::codec::to_cp932(image.string()))), 1);
+    EXPECT_GT(std::filesystem::file_size(image), 0u);
     app.ExitInstance();
 }
 
