@@ -134,7 +134,7 @@ const Sampler::Source& Nc::Impl::sampling_source() {
 // Writes of major-class-74 registers the sampling unit follows.
 void Nc::Impl::sampling_write(int major, int minor, int item, long long value) {
     const int ct = spec.controller_type;
-    for (int family : {17, 18}) {
+    for (int family : {nc_item::kMeasurementSelection, nc_item::kSignalSelection}) {
         const auto c = item_class(ct, Variant::system, family);
         if (c && c->major == major && minor >= c->minor && minor < c->minor + Sampler::kPositions) {
             sampler.select(family, minor - c->minor, static_cast<std::uint32_t>(value));
