@@ -128,7 +128,9 @@ TEST(ShippedProgramFolder, AFreshStartFillsTheUserFolderWithTheProgramFolders) {
 TEST(ShippedSettings, GiveEveryFunctionKeyItsButtonAndTheDefaultShares) {
     shell_test::app();
     shell_test::ProgramFolder program;
-    const auto shipped = std::filesystem::path(__FILE__).parent_path() / "../../../kvtif/dist/KVT.ini";
+    // The copy the build ships beside the program (a path from __FILE__ would
+    // depend on the folder the test runs in).
+    const auto shipped = std::filesystem::path(AXIOTUNE_PROGRAM).parent_path() / "KVT.ini";
     program.add_file("KVT.ini", shell_test::read_file(shipped));
     CKVTApp app;
     ASSERT_TRUE(app.InitInstance());
