@@ -128,9 +128,9 @@ TEST(ShippedProgramFolder, AFreshStartFillsTheUserFolderWithTheProgramFolders) {
 TEST(ShippedSettings, GiveEveryFunctionKeyItsButtonAndTheDefaultShares) {
     shell_test::app();
     shell_test::ProgramFolder program;
-    // The copy the build ships beside the program (a path from __FILE__ would
-    // depend on the folder the test runs in).
-    const auto shipped = std::filesystem::path(AXIOTUNE_PROGRAM).parent_path() / "KVT.ini";
+    // Named by the build: a source path taken from __FILE__ may be relative
+    // (a compiler cache rewrites it) and would then depend on the test's cwd.
+    const std::filesystem::path shipped = SHELL_TEST_SHIPPED_KVT_INI;
     program.add_file("KVT.ini", shell_test::read_file(shipped));
     CKVTApp app;
     ASSERT_TRUE(app.InitInstance());
