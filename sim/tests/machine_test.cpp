@@ -2,9 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "sim/machine.h"
+#include "sim/wire.h"
 
 namespace {
 
@@ -88,5 +92,54 @@ INSTANTIATE_TEST_SUITE_P(Cases, MachineFileErrors, ::testing::Values(
     BadCase{"[System1]\nAxes=1\n[System1.Axis1]\nMotorInertia=0\n", "MotorInertia"},
     BadCase{"[System1]\nAxes=1\n[System1.Axis1]\nResonanceHz=2300\n", "ResonanceHz"},
     BadCase{"[Spindle1]\nCoulomb=-1\n", "Coulomb"}));
+
+}  // namespace
+
+namespace {
+
+// Sets an environment variable for one scope (unset when value is null).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+            m_had = true;
+        }
+        set(value);
+    }
+    ~ScopedEnv() { set(m_had ? m_old.c_str() : nullptr); }
+
+private:
+    void set(const char* value) {
+        if (value != nullptr) {
+            ::setenv(m_name, value, 1);
+        } else {
+            ::unsetenv(m_name);
+        }
+    }
+
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+TEST(NcsimSocket, EachProgramFolderHasItsOwnUnlessOneIsGiven) {
+    ScopedEnv noOverride("AXIOTUNE_NCSIM_SOCKET", nullptr);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000");
+    const std::string first = sim::wire::default_socket_path("/home/a/axiotune/build/dev/dist");
+    const std::string second = sim::wire::default_socket_path("/home/b/axiotune/build/dev/dist");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first, sim::wire::default_socket_path("/home/a/axiotune/build/dev/dist/"));
+    EXPECT_EQ(first.rfind("/run/user/1000/axiotune-ncsim-", 0), 0u) << first;
+    EXPECT_EQ(sim::wire::socket_path(""), sim::wire::default_socket_path(platform::fs::program_dir()));
+    EXPECT_EQ(sim::wire::socket_path("/tmp/configured.sock"), "/tmp/configured.sock");
+    {
+        ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+        EXPECT_EQ(sim::wire::default_socket_path("/x").rfind("/tmp/axiotune-ncsim-" + std::to_string(::getuid()) + "-", 0),
+                  0u);
+    }
+    ScopedEnv given("AXIOTUNE_NCSIM_SOCKET", "/tmp/given.sock");
+    EXPECT_EQ(sim::wire::socket_path("/tmp/configured.sock"), "/tmp/given.sock");
+}
 
 }  // namespace
