@@ -5,8 +5,8 @@
 #include <climits>
 #include <cstring>
 
-#include "host/commfunc/file_ctrl.h"
-#include "host/commfunc/string_conv.h"
+#include "commfunc/file_ctrl.h"
+#include "commfunc/string_conv.h"
 #include "host/model/document/doc_strings.h"
 #include "host/model/graph_setting_info.h"
 #include "platform/number_text.h"

@@ -111,6 +111,23 @@ TEST_F(Startup, PreparesTheUserFolderReadsTheSettingsAndBuildsTheToolsMenu) {
     EXPECT_EQ(profile_value("ShortCut", "b"), "launcher");
 }
 
+TEST(ShippedProgramFolder, AFreshStartFillsTheUserFolderWithTheProgramFolders) {
+    shell_test::app();
+    const std::filesystem::path built = std::filesystem::path(AXIOTUNE_PROGRAM).parent_path();
+    shell_test::ProgramFolder program;
+    for (const char* folder : {"Program", "Program_Measure"}) {
+        ASSERT_TRUE(std::filesystem::is_directory(built / folder)) << folder;
+        std::filesystem::create_directories(program.path() / folder);
+        std::filesystem::remove_all(shell_test::data_dir() / folder);
+    }
+    CKVTApp app;
+    ASSERT_TRUE(app.InitInstance());
+    for (const char* folder : {"Program", "Program_Measure"}) {
+        EXPECT_TRUE(std::filesystem::is_directory(shell_test::data_dir() / folder)) << folder;
+    }
+    app.ExitInstance();
+}
+
 TEST(ShippedSettings, GiveEveryFunctionKeyItsButtonAndTheDefaultShares) {
     shell_test::app();
     shell_test::ProgramFolder program;

@@ -11,7 +11,7 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "host/commfunc/file_ctrl.h"
+#include "commfunc/file_ctrl.h"
 #include "host/model/common_data.h"
 #include "host/model/document/document_hooks.h"
 #include "host/model/document/kvt_doc.h"
