@@ -96,6 +96,7 @@ int GStateSvcMain(const std::string& command_line) {
     if (orb == nullptr || env.HasException()) return finish(kExitBrokerInit);
     // NCs are accepted on the configured address only: loopback unless set.
     PelaroServer::Defaults().m_sListenAddress = kezcfg::service_listen_address();
+    PelaroServer::Defaults().m_nIdleTimeoutMs = kezcfg::service_idle_timeout_ms();
     adapter.reset(orb->InitAdapter(argc, argv.data(), "", env));
     if (adapter == nullptr || env.HasException()) return finish(kExitAdapterInit);
     watch->SetServer(&adapter->Server());

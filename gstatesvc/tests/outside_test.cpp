@@ -18,6 +18,7 @@ TEST(KezCfg, MachinesDevicesAndServiceSettings) {
     EXPECT_EQ(KezCfgUseTableWanted(), 1);   // the table is used unless switched off
     EXPECT_EQ(kezcfg::service_listen_address(), "127.0.0.1");
     EXPECT_FALSE(kezcfg::shutdown_allowed());
+    EXPECT_EQ(kezcfg::service_idle_timeout_ms(), 180000);
     write_config("Machine3", "Device", "5");
     write_config("Machine3", "Kind", "3");
     write_config("Machine3", "Name", "192.168.0.3");
@@ -41,6 +42,10 @@ TEST(KezCfg, MachinesDevicesAndServiceSettings) {
     EXPECT_EQ(KezCfgDeviceInfo(6, &record, &words), -1);
     EXPECT_EQ(KezCfgUseTableWanted(), 0);
     EXPECT_EQ(kezcfg::service_listen_address(), "0.0.0.0");
+    for (const auto& [text, ms] : {std::pair{"30", 30000}, std::pair{"0", 0}, std::pair{"-5", 0}}) {
+        write_config("ModalService", "IdleTimeout", text);
+        EXPECT_EQ(kezcfg::service_idle_timeout_ms(), ms) << text;
+    }
 }
 
 TEST(KezWin, MutexesAreOwnedReleasedAndWaitedFor) {
