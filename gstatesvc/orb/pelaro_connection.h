@@ -75,9 +75,13 @@ public:
     bool m_bPeerClosed = false;    // the peer is gone: close once the pending messages are answered
     bool m_bReadPaused = false;    // set by the loop while kMaxPending messages wait
     bool m_bRequeue = false;       // a worker yielded it with messages still pending
+    bool m_bSignalled = false;     // bytes came while a worker held it: that worker reads them
     std::deque<std::unique_ptr<PelaroBuffer>> m_pending;
     std::mutex m_lock;             // guards the fields above from m_nBusy on
-    Clock::time_point m_lastActivity = Clock::now();   // last byte in (loop only)
+    // Last byte in. The connection's bytes are read by the loop while no
+    // worker holds it and by its worker while one does (as are the assembly
+    // fields below); the hand-over is under m_lock.
+    Clock::time_point m_lastActivity = Clock::now();
     bool m_bRemoved = false;       // closed by the loop, freed at the end of its pass (loop only)
 
 private:

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -96,6 +97,11 @@ PelaroConnection* RequestQueue::Take() {
     return connection;
 }
 
+bool RequestQueue::Idle() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_nCount == 0;
+}
+
 void RequestQueue::Stop() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_bStopped = true;
@@ -107,7 +113,8 @@ void RequestQueue::Stop() {
 
 // ---- workers --------------------------------------------------------------
 
-PelaroWorker::PelaroWorker(PelaroServer& server) : PelaroThread("tORB"), m_server(server) {}
+PelaroWorker::PelaroWorker(PelaroServer& server)
+    : PelaroThread("tORB"), m_server(server), m_staging(kStagingSize) {}
 
 PelaroWorker::~PelaroWorker() { Join(); }
 
@@ -122,7 +129,7 @@ int PelaroWorker::Run() {
             PelaroEnv env;
             env.m_sPeerAddress = connection->m_sPeerAddress;
             m_server.HandleMessage(*connection, env);
-        } while (m_server.FinishMessage(connection, run));
+        } while (m_server.FinishMessage(connection, run, m_staging));
     }
 }
 
@@ -371,6 +378,14 @@ void PelaroServer::Accept(PelaroEnv& env, bool& failed) {
 }
 
 void PelaroServer::ReceiveFrom(PelaroConnection* connection, std::vector<PelaroConnection*>& ready) {
+    {
+        // A connection a worker holds is read by that worker.
+        std::lock_guard<std::mutex> lock(connection->m_lock);
+        if (connection->m_nBusy > 0) {
+            connection->m_bSignalled = true;
+            return;
+        }
+    }
     PelaroEnv env;
     const PelaroReceive result =
         connection->Receive(m_staging.data(), m_staging.size(), ReadLimits(), env);
@@ -378,18 +393,12 @@ void PelaroServer::ReceiveFrom(PelaroConnection* connection, std::vector<PelaroC
     {
         std::lock_guard<std::mutex> lock(connection->m_lock);
         if (result == PelaroReceive::kFailed) {
-            if (connection->m_nBusy > 0) {
-                connection->m_bCloseWanted = true;   // the worker hands it back
-            } else {
-                remove = true;
-            }
-        } else if (connection->m_nBusy == 0) {
-            if (!connection->m_pending.empty()) {
-                ++connection->m_nBusy;
-                ready.push_back(connection);
-            } else if (result == PelaroReceive::kClosed) {
-                remove = true;
-            }
+            remove = true;
+        } else if (!connection->m_pending.empty()) {
+            ++connection->m_nBusy;
+            ready.push_back(connection);
+        } else if (result == PelaroReceive::kClosed) {
+            remove = true;
         }
     }
     if (remove) {
@@ -531,8 +540,6 @@ void PelaroServer::HandBack(PelaroConnection* connection, std::vector<PelaroConn
     if (connection->m_bRemoved) {
         return;
     }
-    bool remove = false;
-    bool read_again = false;
     {
         std::lock_guard<std::mutex> lock(connection->m_lock);
         if (connection->m_bRequeue) {
@@ -544,42 +551,75 @@ void PelaroServer::HandBack(PelaroConnection* connection, std::vector<PelaroConn
         if (connection->m_nBusy > 0) {
             return;   // queued again meanwhile; its worker hands it back later
         }
-        remove = connection->m_bCloseWanted || (connection->m_bPeerClosed && connection->m_pending.empty());
-        read_again = !remove && connection->m_bReadPaused;
     }
-    if (remove) {
-        RemoveConnection(connection);
-    } else if (read_again) {
-        ReceiveFrom(connection, ready);
+    RemoveConnection(connection);   // its worker asked for it to be closed
+}
+
+bool PelaroServer::FinishMessage(PelaroConnection* connection, int& run, std::vector<std::uint8_t>& staging) {
+    bool watched = false;
+    for (;;) {
+        bool hand_back = false;
+        bool read = false;
+        {
+            std::lock_guard<std::mutex> lock(connection->m_lock);
+            const bool ending = connection->m_bCloseWanted || m_bStop;
+            if (!ending && !connection->m_pending.empty()) {
+                if (++run < static_cast<int>(PelaroConnection::kMaxPending)) {
+                    return true;   // the same worker goes on with the next message
+                }
+                connection->m_bRequeue = true;   // stays busy; others get a turn
+                hand_back = true;
+            } else if (ending || connection->m_bPeerClosed) {
+                --connection->m_nBusy;
+                hand_back = true;
+            } else if (connection->m_bSignalled || connection->m_bReadPaused) {
+                connection->m_bSignalled = false;
+                read = true;   // bytes came while this worker held it
+            } else if (watched || !m_queue.Idle()) {
+                --connection->m_nBusy;
+                return false;   // let go: the loop reads what comes next
+            }
+            if (hand_back) {
+                // Handed back under the connection's lock: the loop frees a
+                // connection only after seeing it idle under the same lock.
+                std::lock_guard<std::mutex> done(m_doneLock);
+                m_done.push_back(connection);
+            }
+        }
+        if (hand_back) {
+            Signal(m_nWake);
+            return false;
+        }
+        if (!read) {
+            // Nobody waits for a worker: watch this connection a moment, so a
+            // client's next call is answered without passing the loop.
+            watched = true;
+            if (!Watch(*connection)) {
+                continue;
+            }
+        }
+        PelaroEnv env;
+        if (connection->Receive(staging.data(), staging.size(), ReadLimits(), env) == PelaroReceive::kFailed) {
+            if (env.Holds(PelaroSystemKind::NO_MEMORY, pelaro::kMinorMessageTooLarge, COMPLETED_MAYBE)) {
+                SendMessageErrorAndClose(*connection);
+            }
+            RequestClose(*connection);
+        }
     }
 }
 
-bool PelaroServer::FinishMessage(PelaroConnection* connection, int& run) {
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> lock(connection->m_lock);
-        const bool more = !connection->m_pending.empty() && !connection->m_bCloseWanted && !m_bStop;
-        if (more && ++run < static_cast<int>(PelaroConnection::kMaxPending)) {
-            return true;   // the same worker goes on with the next message
+bool PelaroServer::Watch(PelaroConnection& connection) {
+    int watchers = m_nWatchers.load();
+    do {
+        if (watchers + 1 >= static_cast<int>(m_workers.size())) {
+            return false;   // one worker at least stays free for the queue
         }
-        if (more) {
-            connection->m_bRequeue = true;   // stays busy; others get a turn
-            wake = true;
-        } else {
-            --connection->m_nBusy;
-            wake = connection->m_bCloseWanted || connection->m_bPeerClosed || connection->m_bReadPaused;
-        }
-        if (wake) {
-            // Handed back under the connection's lock: the loop frees a
-            // connection only after seeing it idle under the same lock.
-            std::lock_guard<std::mutex> done(m_doneLock);
-            m_done.push_back(connection);
-        }
-    }
-    if (wake) {
-        Signal(m_nWake);
-    }
-    return false;
+    } while (!m_nWatchers.compare_exchange_weak(watchers, watchers + 1));
+    pollfd fds[2] = {{connection.m_nSocket, POLLIN, 0}, {m_nCancel, POLLIN, 0}};
+    const timespec wait{0, kWatchMicroseconds * 1000L};
+    const int n = ::ppoll(fds, 2, &wait, nullptr);
+    --m_nWatchers;
+    return n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 void PelaroServer::Shutdown(PelaroEnv& /*env*/) {

@@ -49,6 +49,8 @@ public:
     bool PutAll(const std::vector<PelaroConnection*>& connections);
     // Waits while it is empty; nullptr once the queue is stopped.
     PelaroConnection* Take();
+    // True when no entry waits for a worker.
+    bool Idle();
     void Stop();
 
 private:
@@ -73,8 +75,12 @@ public:
     ~PelaroWorker() override;
     int Run() override;
 
+    // The block a worker receives into.
+    static constexpr std::size_t kStagingSize = 64 * 1024;
+
 private:
     PelaroServer& m_server;
+    std::vector<std::uint8_t> m_staging;
 };
 
 // The server half: one listening port, an epoll network loop on the calling
@@ -84,6 +90,9 @@ class GSTATEORB_API PelaroServer {
 public:
     // How often the loop looks for connections past their deadline or idle.
     static constexpr int kSweepPeriodMs = 100;
+    // How long a worker that has nothing else to do watches the connection
+    // it has just answered.
+    static constexpr long kWatchMicroseconds = 250;
 
     explicit PelaroServer(PelaroAdapter& adapter);
     ~PelaroServer();
@@ -116,7 +125,12 @@ private:
     // After a worker's message: true when the connection has another whole
     // message for the same worker; otherwise it is handed back to the loop.
     // run counts the messages this worker answered in a row.
-    bool FinishMessage(PelaroConnection* connection, int& run);
+    // A worker reads the connection itself while it holds it (staging is
+    // its block), and may watch it briefly for the client's next call.
+    bool FinishMessage(PelaroConnection* connection, int& run, std::vector<std::uint8_t>& staging);
+    // Waits up to kWatchMicroseconds for the connection to become readable;
+    // false at once when every other worker is watching already.
+    bool Watch(PelaroConnection& connection);
     // A connection a worker handed back: queue it again, read on or close it.
     void HandBack(PelaroConnection* connection, std::vector<PelaroConnection*>& ready);
     void ReceiveFrom(PelaroConnection* connection, std::vector<PelaroConnection*>& ready);
@@ -160,4 +174,5 @@ private:
     bool m_bListenerPaused = false;           // out of descriptors: listen again at the next sweep
     std::vector<std::unique_ptr<PelaroConnection>> m_graveyard;   // closed in this pass, freed at its end
     std::vector<std::uint8_t> m_staging;      // the loop's receive block
+    std::atomic<int> m_nWatchers{0};          // workers watching a connection
 };

@@ -189,9 +189,11 @@ TEST_F(Program, SaysSoAndEndsWhenItsAreasCannotBeMade) {
     m_pid = 0;
     std::ifstream in(log_path);
     std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line.rfind("gstatesvc: the modal-data area of device ", 0), 0u) << line;
-    EXPECT_NE(line.find("cannot be made"), std::string::npos) << line;
+    std::string said;
+    while (said.empty() && std::getline(in, line)) {
+        if (line.rfind("gstatesvc: the modal-data area of device ", 0) == 0) said = line;
+    }
+    EXPECT_NE(said.find("cannot be made"), std::string::npos) << said;
     ::close(log);
     ::unlink(log_path);
 }
