@@ -32,7 +32,6 @@ constexpr std::uint8_t kCloseConnection[kGiopHeaderSize] = {'G', 'I', 'O', 'P', 
 // Room for a burst of connections while the loop is busy, so a flood does not
 // make new clients wait for their connect to be tried again.
 constexpr int kListenBacklog = SOMAXCONN;
-constexpr std::size_t kStagingSize = 64 * 1024;
 
 // The loop's own descriptors are told apart from connections by these tags.
 char g_wakeTag;
@@ -125,6 +124,7 @@ int PelaroWorker::Run() {
             return 0;
         }
         int run = 0;
+        m_server.ReadHeld(*connection, m_staging);
         do {
             PelaroEnv env;
             env.m_sPeerAddress = connection->m_sPeerAddress;
@@ -234,7 +234,6 @@ int PelaroServer::Open(int port, const char* host, unsigned worker_count, Pelaro
 
     const unsigned count = worker_count == 0 ? 3 : worker_count;
     try {
-        m_staging.resize(kStagingSize);
         m_workers.reserve(count);
         for (unsigned i = 0; i < count; ++i) {
             m_workers.push_back(std::make_unique<PelaroWorker>(*this));
@@ -257,9 +256,10 @@ int PelaroServer::Open(int port, const char* host, unsigned worker_count, Pelaro
 bool PelaroServer::Arm(PelaroConnection* connection, int op) {
     epoll_event ev{};
     ev.data.ptr = connection;
-    // Connections stay armed, edge-triggered: the loop takes their bytes as
-    // they come, also while a worker answers an earlier message.
-    ev.events = connection->m_bListening ? EPOLLIN : EPOLLIN | EPOLLRDHUP | EPOLLET;
+    // One-shot: a connection is disarmed the moment the loop hands it to a
+    // worker, so it wakes nobody while held; its worker arms it again just
+    // before letting it go.
+    ev.events = connection->m_bListening ? EPOLLIN : EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
     return ::epoll_ctl(m_nEpoll, op, connection->m_nSocket, &ev) == 0;
 }
 
@@ -378,41 +378,26 @@ void PelaroServer::Accept(PelaroEnv& env, bool& failed) {
 }
 
 void PelaroServer::ReceiveFrom(PelaroConnection* connection, std::vector<PelaroConnection*>& ready) {
-    {
-        // A connection a worker holds is read by that worker.
-        std::lock_guard<std::mutex> lock(connection->m_lock);
-        if (connection->m_nBusy > 0) {
-            connection->m_bSignalled = true;
-            return;
-        }
+    // The loop only hands a connection with bytes waiting to a worker, which
+    // reads them itself: receiving is spread over the workers.
+    std::lock_guard<std::mutex> lock(connection->m_lock);
+    if (connection->m_nBusy > 0) {
+        connection->m_bSignalled = true;   // its worker reads these too
+        return;
     }
-    PelaroEnv env;
-    const PelaroReceive result =
-        connection->Receive(m_staging.data(), m_staging.size(), ReadLimits(), env);
-    bool remove = false;
-    {
-        std::lock_guard<std::mutex> lock(connection->m_lock);
-        if (result == PelaroReceive::kFailed) {
-            remove = true;
-        } else if (!connection->m_pending.empty()) {
-            ++connection->m_nBusy;
-            ready.push_back(connection);
-        } else if (result == PelaroReceive::kClosed) {
-            remove = true;
-        }
-    }
-    if (remove) {
-        ReceiveFailed(connection, env);
-    }
+    ++connection->m_nBusy;
+    ready.push_back(connection);
 }
 
-void PelaroServer::ReceiveFailed(PelaroConnection* connection, PelaroEnv& env) {
-    // A message too big to take is refused; other failures just close.
-    if (env.Holds(PelaroSystemKind::NO_MEMORY, pelaro::kMinorMessageTooLarge, COMPLETED_MAYBE)) {
-        const PelaroBuffer& message = pelaro_message_error();
-        ::send(connection->m_nSocket, message.Data(), message.Length(), MSG_DONTWAIT | MSG_NOSIGNAL);
+void PelaroServer::ReadHeld(PelaroConnection& connection, std::vector<std::uint8_t>& staging) {
+    PelaroEnv env;
+    if (connection.Receive(staging.data(), staging.size(), ReadLimits(), env) == PelaroReceive::kFailed) {
+        // A message too big to take is refused; other failures just close.
+        if (env.Holds(PelaroSystemKind::NO_MEMORY, pelaro::kMinorMessageTooLarge, COMPLETED_MAYBE)) {
+            SendMessageErrorAndClose(connection);
+        }
+        RequestClose(connection);
     }
-    RemoveConnection(connection);
 }
 
 int PelaroServer::SweepWaitMs(PelaroConnection::Clock::time_point now) const {
@@ -557,9 +542,11 @@ void PelaroServer::HandBack(PelaroConnection* connection, std::vector<PelaroConn
 
 bool PelaroServer::FinishMessage(PelaroConnection* connection, int& run, std::vector<std::uint8_t>& staging) {
     bool watched = false;
+    bool armed = false;
     for (;;) {
         bool hand_back = false;
         bool read = false;
+        bool arm = false;
         {
             std::lock_guard<std::mutex> lock(connection->m_lock);
             const bool ending = connection->m_bCloseWanted || m_bStop;
@@ -573,11 +560,16 @@ bool PelaroServer::FinishMessage(PelaroConnection* connection, int& run, std::ve
                 --connection->m_nBusy;
                 hand_back = true;
             } else if (connection->m_bSignalled || connection->m_bReadPaused) {
+                // Bytes came while this worker held it (an event also
+                // disarms the connection again).
+                armed = armed && !connection->m_bSignalled;
                 connection->m_bSignalled = false;
-                read = true;   // bytes came while this worker held it
-            } else if (watched || !m_queue.Idle()) {
+                read = true;
+            } else if (armed) {
                 --connection->m_nBusy;
-                return false;   // let go: the loop reads what comes next
+                return false;   // let go: the loop hands on what comes next
+            } else if (watched || !m_queue.Idle()) {
+                arm = true;
             }
             if (hand_back) {
                 // Handed back under the connection's lock: the loop frees a
@@ -590,6 +582,15 @@ bool PelaroServer::FinishMessage(PelaroConnection* connection, int& run, std::ve
             Signal(m_nWake);
             return false;
         }
+        if (arm) {
+            // Armed before it is let go, so that nothing that comes between
+            // is missed; an event meanwhile sets m_bSignalled.
+            if (!Arm(connection, EPOLL_CTL_MOD)) {
+                RequestClose(*connection);
+            }
+            armed = true;
+            continue;
+        }
         if (!read) {
             // Nobody waits for a worker: watch this connection a moment, so a
             // client's next call is answered without passing the loop.
@@ -598,13 +599,7 @@ bool PelaroServer::FinishMessage(PelaroConnection* connection, int& run, std::ve
                 continue;
             }
         }
-        PelaroEnv env;
-        if (connection->Receive(staging.data(), staging.size(), ReadLimits(), env) == PelaroReceive::kFailed) {
-            if (env.Holds(PelaroSystemKind::NO_MEMORY, pelaro::kMinorMessageTooLarge, COMPLETED_MAYBE)) {
-                SendMessageErrorAndClose(*connection);
-            }
-            RequestClose(*connection);
-        }
+        ReadHeld(*connection, staging);
     }
 }
 

@@ -92,7 +92,7 @@ public:
     static constexpr int kSweepPeriodMs = 100;
     // How long a worker that has nothing else to do watches the connection
     // it has just answered.
-    static constexpr long kWatchMicroseconds = 250;
+    static constexpr long kWatchMicroseconds = 1000;
 
     explicit PelaroServer(PelaroAdapter& adapter);
     ~PelaroServer();
@@ -134,7 +134,8 @@ private:
     // A connection a worker handed back: queue it again, read on or close it.
     void HandBack(PelaroConnection* connection, std::vector<PelaroConnection*>& ready);
     void ReceiveFrom(PelaroConnection* connection, std::vector<PelaroConnection*>& ready);
-    void ReceiveFailed(PelaroConnection* connection, PelaroEnv& env);
+    // A worker's read of the connection it holds, without waiting.
+    void ReadHeld(PelaroConnection& connection, std::vector<std::uint8_t>& staging);
     // Closes connections past their message deadline or idle time-out.
     void Sweep(PelaroConnection::Clock::time_point now);
     // Makes room for one more connection from peer; false when none can go.
@@ -173,6 +174,5 @@ private:
     PelaroConnection::Clock::time_point m_nextSweep{};
     bool m_bListenerPaused = false;           // out of descriptors: listen again at the next sweep
     std::vector<std::unique_ptr<PelaroConnection>> m_graveyard;   // closed in this pass, freed at its end
-    std::vector<std::uint8_t> m_staging;      // the loop's receive block
     std::atomic<int> m_nWatchers{0};          // workers watching a connection
 };
