@@ -70,6 +70,13 @@ Bytes system_reply(std::uint32_t id, const char* name, std::uint32_t minor, std:
     });
 }
 
+// The request id of a little-endian reply (after the empty context list).
+std::uint32_t parse_reply_id(const Bytes& reply) {
+    if (reply.size() < 20) return 0;
+    return std::uint32_t{reply[16]} | std::uint32_t{reply[17]} << 8 | std::uint32_t{reply[18]} << 16 |
+           std::uint32_t{reply[19]} << 24;
+}
+
 struct Peer {
     explicit Peer(int port) : fd(connect_loopback(port)) {}
     ~Peer() { if (fd >= 0) ::close(fd); }
@@ -194,6 +201,41 @@ TEST(BrokerServer, BackToBackRequestsOnOneConnectionAreAnsweredInOrder) {
         EXPECT_EQ(*reply, reply_bytes(id, 0, [&](PelaroBuffer& b) {
             b.WriteLong(0); b.WriteLong(static_cast<std::int32_t>(id)); b.WriteLong(4096);
         }));
+    }
+}
+
+// Clients that send bursts longer than a connection may queue, many at once,
+// while the workers hand connections back and forth: every request is
+// answered, in order, on its own connection.
+TEST(BrokerServer, ConcurrentClientsSendingBurstsGetEveryAnswerInOrder) {
+    LiveServer server;
+    constexpr int kClients = 12;
+    constexpr int kBursts = 20;
+    constexpr std::uint32_t kBurst = 10;   // above the messages one connection may queue
+    std::vector<int> answered(kClients, 0);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            Peer peer(server.Port());
+            std::uint32_t id = 0;
+            for (int b = 0; b < kBursts; ++b) {
+                Bytes burst;
+                for (std::uint32_t i = 0; i < kBurst; ++i) {
+                    const Bytes one = get_config_request(++id, c);
+                    burst.insert(burst.end(), one.begin(), one.end());
+                }
+                if (!send_bytes(peer.fd, burst)) return;
+                for (std::uint32_t i = kBurst; i > 0; --i) {
+                    const auto reply = recv_message(peer.fd);
+                    if (!reply || parse_reply_id(*reply) != id - i + 1) return;
+                    ++answered[static_cast<std::size_t>(c)];
+                }
+            }
+        });
+    }
+    for (auto& t : clients) t.join();
+    for (int c = 0; c < kClients; ++c) {
+        EXPECT_EQ(answered[static_cast<std::size_t>(c)], kBursts * static_cast<int>(kBurst)) << c;
     }
 }
 
@@ -339,6 +381,11 @@ TEST(BrokerServer, ASlowSenderIsClosedAtItsMessageDeadline) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(peer_closed(stalled.fd));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    // The count drops just after the socket is closed.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (server.m_adapter.Server().ConnectionCount() != 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_EQ(server.m_adapter.Server().ConnectionCount(), 0);
 }
 
