@@ -8,6 +8,30 @@
 
 namespace framework {
 
+// What a wrapper member answers when it cannot call its export.
+constexpr int kKvtifNotUsable = -1;
+
+// What a member needs to call its export: the library loaded, or also the
+// link open.
+enum class KvtifNeed { Loaded, Ready };
+
+// One logged call: the call line ("CKVTIF::" + the member's name + its
+// arguments) when it starts; the result line (the call line with
+// " was succeeded." or " was not succeeded(%d).") and the end-of-call marker
+// when it finishes. Both go to the log viewer.
+class CKvtifCall {
+public:
+    CKvtifCall(const char* member, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    int Finish(int result) const;
+    // Finish with the member's own text after the call line on success.
+    int FinishWith(int result, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+
+private:
+    void Failed(int result) const;
+
+    CString m_text;
+};
+
 // The plug-in's road to the NC interface library. No plug-in links against
 // the library: the wrapper loads libKVTIF.so from the program folder while the
 // plug-in runs, refuses it unless it exports every function any plug-in may
@@ -22,8 +46,9 @@ public:
     // freed again.
     void Load();
     // Closes an open link (the library is told the plug-in's type code, quits
-    // and frees its data) and frees the library.
-    void Unload(int pluginType);
+    // and frees its data) and frees the library: 0, or -1 when no library
+    // was loaded.
+    int Unload(int pluginType);
 
     // "Loaded": the library is there. "Ready": loaded and the link is open.
     bool IsLoaded() const { return m_hKvtif != nullptr; }
@@ -64,6 +89,28 @@ public:
     int CheckNcStatusForKVTFunction(int bit, int* supported);
     int SetKVTRequestToCNCFunction(const int* value);
 
+    int ServoGetInformation(const char* name, char* out, int serialIndex);
+    int CommSetParameter(const char* key, const char* value);  // needs only a loaded library
+    int ParameterReadList();
+    int NcSetMachineCompensationStatus(int restore);
+    int SetReleaseTranFlg(int value);
+    int ReleaseTran();
+    int IsNoServo(int system, int axis);
+    int IsEqualCCW(int* system, int* axis1, int* axis2, int* equal);
+    int GetSystemAxisNumber(int system, int* count);
+    // The M-sequence excitation.
+    int MsigSetAddingPosition(int system, int axis, int position);
+    int MsigSetGain(int system, int axis, int gain);
+    int MsigSetRegNum(int system, int axis, int stages);
+    int MsigSetInitialRegState(int system, int axis, int state);
+    int MsigSetGenTimeExponent(int system, int axis, int exponent);
+    int MsigSetSamplingTimeExponent(int system, int axis, int exponent);
+    int MsigSetNumberOfData(int system, int axis, int points);
+    int MsigSetSamplingAddress(int system, int axis, const int* addresses, int count, int keep);
+    // The first output receives the lower limit, the second the upper one.
+    int MsigGetParameterLimit(int system, int axis, const char* name, int* lower, int* upper);
+    int MsigAddStart(int system, int axis, int tandemSerialAxis);
+
     // Built on the members above.
     int GetPlcAxisCount();
     int GetSpindleCount();
@@ -76,15 +123,44 @@ public:
     // Called by name without a log line: the axis conversion only when ready,
     // the window hand-over of the worker whenever the library is loaded.
     int ConvertSerialAxisToSystemAxis(int serialAxis, int* system, int* axis) const;
+    int ConvertSystemAxisToSerialAxis(int system, int axis, int* serialAxis) const;
     int WinHandleSet(HWND window) const;
+
+    // The call pattern of every logged member: looks the export up by name,
+    // logs the call line (the arguments shown by format, which takes them in
+    // the export's order), calls the export, logs the result and returns it;
+    // -1 when the library or the link is not there. A member, also one a
+    // plug-in adds, is then one line:
+    //   return Call<decltype(&::MsigSetGain)>(KvtifNeed::Ready, "MsigSetGain", "( %d, %d, %d )", s, a, g);
+    template <typename Fn, typename... Args>
+    int Call(KvtifNeed need, const char* name, const char* format, Args... args) const {
+        Fn fn = Usable<Fn>(need, name);
+        if (fn == nullptr) return kKvtifNotUsable;
+        if constexpr (sizeof...(Args) == 0) {
+            const CKvtifCall call(name, "%s", format);
+            return call.Finish(fn());
+        } else {
+            const CKvtifCall call(name, format, args...);
+            return call.Finish(fn(args...));
+        }
+    }
+
+    // The export, when the library (and the link, as asked) is there; a
+    // missing export is logged.
+    template <typename Fn>
+    Fn Usable(KvtifNeed need, const char* name) const {
+        if (need == KvtifNeed::Ready ? !IsReady() : !IsLoaded()) return nullptr;
+        Fn fn = Export<Fn>(name);
+        if (fn == nullptr) LogMissingExport(name);
+        return fn;
+    }
 
 private:
     template <typename Fn>
     Fn Export(const char* name) const {
         return reinterpret_cast<Fn>(GetProcAddress(m_hKvtif, name));
     }
-    template <typename Fn>
-    Fn Usable(bool needReady, const char* name) const;
+    static void LogMissingExport(const char* name);
 
     HMODULE m_hKvtif = nullptr;
     int m_nNotInitialized = 1;
