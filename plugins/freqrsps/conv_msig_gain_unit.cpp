@@ -107,30 +107,38 @@ int CConvMsigGainUnit::VelocityToMsigGain(int serialAxis, double velocity, int* 
     return 1;
 }
 
-int CConvMsigGainUnit::MsigAmplitudeToCurrentPercent(int serialAxis, int amplitude, int* percent) {
+namespace {
+
+// VGN1 of a serial axis with its loop constants: 1 when all were read and
+// usable, 0 when VGN1 is 0 or the constants fail, or the failing call's code.
+int amplitude_constants(int serialAxis, int* vgn1, double* loop, double* k) {
     int system = 0, axis = 0;
     int status = to_system_axis(serialAxis, &system, &axis);
     if (status != 0) return status;
+    status = Kvtif().ServoGetParameter(system, axis, "VGN1", vgn1);
+    if (status != 0) return status;
+    if (*vgn1 == 0 || CConvMsigGainUnit::GetLoopConstants(system, axis, loop, k) != 1 || *loop * *k == 0.0) return 0;
+    return 1;
+}
+
+}  // namespace
+
+int CConvMsigGainUnit::MsigAmplitudeToCurrentPercent(int serialAxis, int amplitude, int* percent) {
     if (percent == nullptr) return 0;
     int vgn1 = 0;
-    status = Kvtif().ServoGetParameter(system, axis, "VGN1", &vgn1);
-    if (status != 0) return status;
     double loop = 0.0, k = 0.0;
-    if (vgn1 == 0 || GetLoopConstants(system, axis, &loop, &k) != 1) return 0;
+    const int status = amplitude_constants(serialAxis, &vgn1, &loop, &k);
+    if (status != 1) return status;
     *percent = RoundHalfAway(static_cast<double>(amplitude) / vgn1 * loop * k);
     return 1;
 }
 
 int CConvMsigGainUnit::CurrentPercentToMsigAmplitude(int serialAxis, int percent, int* amplitude) {
-    int system = 0, axis = 0;
-    int status = to_system_axis(serialAxis, &system, &axis);
-    if (status != 0) return status;
     if (amplitude == nullptr) return 0;
     int vgn1 = 0;
-    status = Kvtif().ServoGetParameter(system, axis, "VGN1", &vgn1);
-    if (status != 0) return status;
     double loop = 0.0, k = 0.0;
-    if (vgn1 == 0 || GetLoopConstants(system, axis, &loop, &k) != 1 || loop * k == 0.0) return 0;
+    const int status = amplitude_constants(serialAxis, &vgn1, &loop, &k);
+    if (status != 1) return status;
     *amplitude = RoundHalfAway(percent / (loop * k) * vgn1);
     return 1;
 }

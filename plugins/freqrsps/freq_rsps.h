@@ -198,7 +198,6 @@ protected:
     CMatrix m_mOpen{0, 0};
 
 private:
-    int FindTandemPartner(int serialAxis, int* partnerAxis, int* partnerSerial) const;
     int ProgramGenerator(const BandSetting& band, int partnerAxis, int partnerSerial);
     int PollSampling();
     int SaveAndZero(int axis, const char* name, int* saved, int value);

@@ -12,6 +12,7 @@
 #include "plugin_framework/kvtif.h"
 #include "plugins/freqrsps/engine_log.h"
 #include "plugins/freqrsps/freq_rsps.h"
+#include "plugins/freqrsps/tandem.h"
 
 namespace freqrsps {
 namespace {
@@ -133,20 +134,6 @@ int CFreqRsps::IsValidSetting() {
     return 1;
 }
 
-int CFreqRsps::FindTandemPartner(int serialAxis, int* partnerAxis, int* partnerSerial) const {
-    *partnerAxis = -1;
-    *partnerSerial = 0;
-    char text[kItemRoom] = {};
-    if (Kvtif().NcGetInformation("TANDEM_AXISNUM", text, serialAxis) != 0) return 0;
-    const int partner = std::atoi(text);
-    if (partner <= 0) return 0;
-    int system = 0, axis = 0;
-    if (Kvtif().ConvertSerialAxisToSystemAxis(partner - 1, &system, &axis) != 0) return 0;
-    *partnerAxis = axis;
-    *partnerSerial = partner;
-    return 1;
-}
-
 int CFreqRsps::SaveAndZero(int axis, const char* name, int* saved, int value) {
     const int status = Kvtif().ServoGetParameter(m_nSystem, axis, name, saved);
     if (status != 0) return status;
@@ -158,9 +145,9 @@ int CFreqRsps::MeasureLoopResponse(CMatrix* open, CMatrix* closed) {
     int ffc = 0, partnerFfc = 0;
     int status = SaveAndZero(m_nAxis, "FFC", &ffc, 0);
     if (status != 0) return status;
-    int serial = 0, partnerAxis = -1, partnerSerial = 0;
+    int serial = 0, partnerSystem = 0, partnerAxis = -1, partnerSerial = 0;
     if (Kvtif().ConvertSystemAxisToSerialAxis(m_nSystem, m_nAxis, &serial) == 0) {
-        FindTandemPartner(serial, &partnerAxis, &partnerSerial);
+        partnerSerial = FindTandemPartner(serial, &partnerSystem, &partnerAxis);
     }
     if (partnerSerial != 0) {
         status = SaveAndZero(partnerAxis, "FFC", &partnerFfc, 0);
@@ -183,7 +170,7 @@ int CFreqRsps::MeasureMachineResponse(CMatrix* response) {
         int value;
         int saved[2];
     } held[] = {{"FFC", 0, {}}, {"PGN1", kMachinePgn1, {}}, {"PGN2", kMachinePgn2, {}}, {"VQJC", kMachineVqjc, {}}};
-    int serial = 0, partnerAxis = -1, partnerSerial = 0;
+    int serial = 0, partnerSystem = 0, partnerAxis = -1, partnerSerial = 0;
     const auto hold = [&](int axis, int slot) {
         int status = SaveAndZero(axis, held[0].name, &held[0].saved[slot], held[0].value);
         if (status != 0) return status;
@@ -200,7 +187,7 @@ int CFreqRsps::MeasureMachineResponse(CMatrix* response) {
     int status = hold(m_nAxis, 0);
     if (status != 0) return status;
     if (Kvtif().ConvertSystemAxisToSerialAxis(m_nSystem, m_nAxis, &serial) == 0) {
-        FindTandemPartner(serial, &partnerAxis, &partnerSerial);
+        partnerSerial = FindTandemPartner(serial, &partnerSystem, &partnerAxis);
     }
     if (partnerSerial != 0) {
         status = hold(partnerAxis, 1);
@@ -264,10 +251,10 @@ int CFreqRsps::ProgramGenerator(const BandSetting& band, int partnerAxis, int pa
 
 int CFreqRsps::ExciteAndSample(const BandSetting& band) {
     if (!Kvtif().IsLoaded()) return kNotLoaded;
-    int serial = 0, partnerAxis = -1, partnerSerial = 0;
+    int serial = 0, partnerSystem = 0, partnerAxis = -1, partnerSerial = 0;
     int status = Kvtif().ConvertSystemAxisToSerialAxis(m_nSystem, m_nAxis, &serial);
     if (status != 0) return status;
-    FindTandemPartner(serial, &partnerAxis, &partnerSerial);
+    partnerSerial = FindTandemPartner(serial, &partnerSystem, &partnerAxis);
     status = ProgramGenerator(band, partnerAxis, partnerSerial);
     if (status != 0) return status;
     DebugBox("Add random noise\nAmplitude %d", band.nMsigGain);

@@ -15,6 +15,7 @@
 #include "plugins/freqrsps/adjust_info_ary_freq.h"
 #include "plugins/freqrsps/conv_msig_gain_unit.h"
 #include "plugins/freqrsps/engine_log.h"
+#include "plugins/freqrsps/tandem.h"
 #include "plugins/speedgain/result_graphs.h"
 
 namespace speedgain {
@@ -36,7 +37,6 @@ constexpr int kSpeedInjection = 1;
 constexpr int kSampledAddresses[2] = {16, 0};  // speed feedback, current feedback
 constexpr int kIntType = 2;
 constexpr int kDoubleType = 5;
-constexpr int kItemRoom = 32;
 constexpr auto kPollInterval = std::chrono::milliseconds(500);
 constexpr int kStatusNcBusy = -4;
 constexpr int kStateBusy = 1, kStateDone = 0, kStateAbnormal = 5, kStateTransferError = -2;
@@ -52,15 +52,6 @@ void log_date_call(const char* format) {
     std::tm t{};
     localtime_r(&now, &t);
     LogCall(format, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-}
-
-// The tandem partner of a serial axis: its 1-based serial number, 0 for none.
-int tandem_partner(int serialAxis, int* system, int* axis) {
-    char text[kItemRoom] = {};
-    if (Kvtif().NcGetInformation("TANDEM_AXISNUM", text, serialAxis) != 0) return 0;
-    const int partner = std::atoi(text);
-    if (partner <= 0 || Kvtif().ConvertSerialAxisToSystemAxis(partner - 1, system, axis) != 0) return 0;
-    return partner;
 }
 
 // An integer answer read into a buffer with room for a double.
@@ -246,7 +237,7 @@ int CMSigGainTuning::ExciteAndAcquire(int exponent) {
     int serial = 0;
     Kvtif().ConvertSystemAxisToSerialAxis(m_nSystem, m_nAxis, &serial);
     int partnerSystem = 0, partnerAxis = 0;
-    const int partner = tandem_partner(serial, &partnerSystem, &partnerAxis);
+    const int partner = freqrsps::FindTandemPartner(serial, &partnerSystem, &partnerAxis);
     const auto both = [&](const char* step, auto&& set) {
         LogCall("%s", step);
         int status = set(m_nSystem, m_nAxis);
