@@ -6,6 +6,8 @@
 
 #include "matwrap/mat_wrap.h"
 #include "platform/paths.h"
+#include "platform/string_table.h"
+#include "plugin_framework/strings.h"
 #include "plugins/freqrsps/tests/engine_support.h"
 
 namespace {
@@ -34,5 +36,7 @@ void BM_WholeMeasurementComputation(benchmark::State& state) {
 BENCHMARK(BM_WholeMeasurementComputation)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+AXIOTUNE_STRING_TABLE("FreqRspsBench", framework::Strings())
 
 BENCHMARK_MAIN();
