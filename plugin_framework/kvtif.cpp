@@ -45,6 +45,9 @@ constexpr KvtifNeed kReady = KvtifNeed::Ready;
 constexpr KvtifNeed kLoaded = KvtifNeed::Loaded;
 constexpr int kItemRoom = 32;
 constexpr int kAxisNameType = 4;
+// The value types of axis information items.
+constexpr int kIntegerItem = 2;
+constexpr int kDoubleItem = 5;
 
 // Addresses are shown as the low 32 bits, as the log's lines always did.
 unsigned addr(const void* p) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p)); }
@@ -56,6 +59,15 @@ CKVTIF g_Kvtif;
 }  // namespace
 
 CKVTIF& Kvtif() { return g_Kvtif; }
+
+CString CKVTIF::Shown(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    CString text;
+    text.FormatV(format, args);
+    va_end(args);
+    return text;
+}
 
 CKvtifCall::CKvtifCall(const char* member, const char* format, ...) {
     m_text = "CKVTIF::";
@@ -406,6 +418,39 @@ int CKVTIF::GetAxisDisplayName(int serialAxis, CString& text) {
     return result;
 }
 
+int CKVTIF::GetVelocityConversionConst(int system, int axis, double* k) {
+    constexpr int kFailed = 0;
+    constexpr int kDone = 1;
+    constexpr double kPerMille = 1000.0;
+    const CKvtifCall call("GetVelocityConversionConst", "( %d, %d )", system, axis);
+    int pc1 = 0;
+    int pc2 = 0;
+    int pitch = 0;
+    int feedbackGain = 0;
+    int resolution = 0;
+    int loopExponent = 0;
+    double basePeriod = 0.0;
+    int code = ServoGetParameter(system, axis, "PC1", &pc1);
+    if (code == 0) code = ServoGetParameter(system, axis, "PC2", &pc2);
+    if (code == 0) code = ServoGetParameter(system, axis, "PIT", &pitch);
+    if (code == 0) code = GetInformation(system, axis, "V_F_B_GAIN", &feedbackGain, kIntegerItem);
+    if (code == 0) code = GetInformation(system, axis, "V_D_M_RES", &resolution, kIntegerItem);
+    if (code == 0) code = GetInformation(system, axis, "DRV_TV", &loopExponent, kIntegerItem);
+    if (code == 0) code = GetInformation(system, axis, "BASE_T", &basePeriod, kDoubleItem);
+    if (code != 0) {
+        call.Finish(code);
+        return kFailed;
+    }
+    const double divisor = std::ldexp(1.0, loopExponent) * basePeriod / kPerMille * feedbackGain * resolution;
+    if (pc2 == 0 || divisor == 0.0 || k == nullptr) {
+        call.Finish(kNotUsable);
+        return kFailed;
+    }
+    *k = (static_cast<double>(pc1) / pc2) * (pitch / kPerMille) / divisor;
+    call.FinishWith(0, " was succeeded.(%5.2f)", *k);
+    return kDone;
+}
+
 int CKVTIF::GetParamNames(CStringArray& names) {
     LogViewer().LogCall(0, "CKVTIF::GetParamNames()");
     int count = 0;
@@ -427,17 +472,14 @@ int CKVTIF::GetParamNames(CStringArray& names) {
 }
 
 int CKVTIF::ServoGetInformation(const char* name, char* out, int serialIndex) {
-    auto fn = Usable<decltype(&::ServoGetInformation)>(kReady, "ServoGetInformation");
-    if (fn == nullptr) return kNotUsable;
-    const CKvtifCall call("ServoGetInformation", "( %s, 0x%08X, %d )", text_or_empty(name), addr(out), serialIndex);
-    return call.Finish(fn(name, out, serialIndex));
+    return CallShowing<decltype(&::ServoGetInformation)>(
+        kReady, "ServoGetInformation", Shown("( %s, 0x%08X, %d )", text_or_empty(name), addr(out), serialIndex), name,
+        out, serialIndex);
 }
 
 int CKVTIF::CommSetParameter(const char* key, const char* value) {
-    auto fn = Usable<decltype(&::CommSetParameter)>(kLoaded, "CommSetParameter");
-    if (fn == nullptr) return kNotUsable;
-    const CKvtifCall call("CommSetParameter", "( %s, %s )", text_or_empty(key), text_or_empty(value));
-    return call.Finish(fn(key, value));
+    return CallShowing<decltype(&::CommSetParameter)>(
+        kLoaded, "CommSetParameter", Shown("( %s, %s )", text_or_empty(key), text_or_empty(value)), key, value);
 }
 
 int CKVTIF::ParameterReadList() { return Call<decltype(&::ParameterReadList)>(kReady, "ParameterReadList", "()"); }
@@ -462,10 +504,8 @@ int CKVTIF::IsEqualCCW(int* system, int* axis1, int* axis2, int* equal) {
 }
 
 int CKVTIF::GetSystemAxisNumber(int system, int* count) {
-    auto fn = Usable<decltype(&::GetSystemAxisNumber)>(kReady, "GetSystemAxisNumber");
-    if (fn == nullptr) return kNotUsable;
-    const CKvtifCall call("GetSystemAxisNumber", "( %d, %d )", system, static_cast<int>(addr(count)));
-    return call.Finish(fn(system, count));
+    return CallShowing<decltype(&::GetSystemAxisNumber)>(
+        kReady, "GetSystemAxisNumber", Shown("( %d, %d )", system, static_cast<int>(addr(count))), system, count);
 }
 
 int CKVTIF::MsigSetAddingPosition(int system, int axis, int position) {
@@ -507,14 +547,153 @@ int CKVTIF::MsigSetSamplingAddress(int system, int axis, const int* addresses, i
 }
 
 int CKVTIF::MsigGetParameterLimit(int system, int axis, const char* name, int* lower, int* upper) {
-    auto fn = Usable<decltype(&::MsigGetParameterLimit)>(kReady, "MsigGetParameterLimit");
-    if (fn == nullptr) return kNotUsable;
-    const CKvtifCall call("MsigGetParameterLimit", "()");
-    return call.Finish(fn(system, axis, name, lower, upper));
+    return CallShowing<decltype(&::MsigGetParameterLimit)>(kReady, "MsigGetParameterLimit", CString("()"), system,
+                                                           axis, name, lower, upper);
 }
 
 int CKVTIF::MsigAddStart(int system, int axis, int tandemSerialAxis) {
     return Call<decltype(&::MsigAddStart)>(kReady, "MsigAddStart", "( %d, %d, %d )", system, axis, tandemSerialAxis);
+}
+
+int CKVTIF::NcLoadProgramForTimeSeries(const char* programFile, int send, int startKind, int endKind,
+                                       int commonVariable, const char* plcDevice) {
+    return CallShowing<decltype(&::NcLoadProgramForTimeSeries)>(
+        kReady, "NcLoadProgramForTimeSeries",
+        Shown("( %s, %d, %d, %d, %d, %s )", text_or_empty(programFile), send, startKind, endKind, commonVariable,
+              text_or_empty(plcDevice)),
+        programFile, send, startKind, endKind, commonVariable, plcDevice);
+}
+
+int CKVTIF::DeleteProcessingProgramFile() {
+    return Call<decltype(&::DeleteProcessingProgramFile)>(kReady, "DeleteProcessingProgramFile", "()");
+}
+
+int CKVTIF::SamplingSetSamplingConfigurationForMes(int* systems, int* axes, const int* dataCodes, const int* flags,
+                                                   int count, int spare, const double* cycleMs, int samplingTimeIndex,
+                                                   int processing, int movedSerialAxis, int mode) {
+    return CallShowing<decltype(&::SamplingSetSamplingConfigurationForMes)>(
+        kReady, "SamplingSetSamplingConfigurationForMes", Shown("( ..., %d, ... )", count), systems, axes, dataCodes,
+        flags, count, spare, cycleMs, samplingTimeIndex, processing, movedSerialAxis, mode);
+}
+
+int CKVTIF::SamplingGetSampledDataForMes(double** buffers, int* channelCount, int* sampleCount, double* period,
+                                         int mode) {
+    return CallShowing<decltype(&::SamplingGetSampledDataForMes)>(kReady, "SamplingGetSampledDataForMes",
+                                                                  Shown("( ..., %d )", mode), buffers, channelCount,
+                                                                  sampleCount, period, mode);
+}
+
+int CKVTIF::InitSamplingTrigger() {
+    return Call<decltype(&::InitSamplingTrigger)>(kReady, "InitSamplingTrigger", "()");
+}
+
+int CKVTIF::CheckInputCommonNo(int number, int* ok) {
+    return CallShowing<decltype(&::CheckInputCommonNo)>(kReady, "CheckInputCommonNo", Shown("( %d, ... )", number),
+                                                        number, ok);
+}
+
+int CKVTIF::CheckInputPlcDevice(const char* device, int* ok) {
+    return CallShowing<decltype(&::CheckInputPlcDevice)>(kReady, "CheckInputPlcDevice",
+                                                         Shown("( %s, ... )", text_or_empty(device)), device, ok);
+}
+
+int CKVTIF::ResetSmpCounter() { return Call<decltype(&::ResetSmpCounter)>(kReady, "ResetSmpCounter", "()"); }
+
+int CKVTIF::SamplingManualStart() {
+    return Call<decltype(&::SamplingManualStart)>(kReady, "SamplingManualStart", "()");
+}
+
+int CKVTIF::SamplingManualEnd() { return Call<decltype(&::SamplingManualEnd)>(kReady, "SamplingManualEnd", "()"); }
+
+int CKVTIF::SetSmpManualStartFlg(const int* value) {
+    return CallShowing<decltype(&::SetSmpManualStartFlg)>(kReady, "SetSmpManualStartFlg",
+                                                          Shown("( %d )", value != nullptr ? *value : 0), value);
+}
+
+int CKVTIF::RepDrawSmpData(int value) {
+    return Call<decltype(&::RepDrawSmpData)>(kReady, "RepDrawSmpData", "( %d )", value);
+}
+
+int CKVTIF::GetSmplingTimer(int* elapsed, int* remaining) {
+    return CallShowing<decltype(&::GetSmplingTimer)>(kReady, "GetSmplingTimer", CString("( ... )"), elapsed, remaining);
+}
+
+int CKVTIF::KillTimerSmpDrawStatus() {
+    return Call<decltype(&::KillTimerSmpDrawStatus)>(kReady, "KillTimerSmpDrawStatus", "()");
+}
+
+int CKVTIF::SendMsgNCConnectError() {
+    return Call<decltype(&::SendMsgNCConnectError)>(kReady, "SendMsgNCConnectError", "()");
+}
+
+int CKVTIF::SetMesCanceledFlg(int* value) {
+    return CallShowing<decltype(&::SetMesCanceledFlg)>(kReady, "SetMesCanceledFlg",
+                                                       Shown("( %d )", value != nullptr ? *value : 0), value);
+}
+
+int CKVTIF::SetRemeasurementFlg(int* value) {
+    return CallShowing<decltype(&::SetRemeasurementFlg)>(kReady, "SetRemeasurementFlg",
+                                                         Shown("( %d )", value != nullptr ? *value : 0), value);
+}
+
+int CKVTIF::GetMesCanceledFlg(int* value) {
+    return CallShowing<decltype(&::GetMesCanceledFlg)>(kReady, "GetMesCanceledFlg", CString("( ... )"), value);
+}
+
+int CKVTIF::GetRemeasurementFlg(int* value) {
+    return CallShowing<decltype(&::GetRemeasurementFlg)>(kReady, "GetRemeasurementFlg", CString("( ... )"), value);
+}
+
+int CKVTIF::GetReleaseTranFlg(int* value) {
+    return CallShowing<decltype(&::GetReleaseTranFlg)>(kReady, "GetReleaseTranFlg", CString("( ... )"), value);
+}
+
+int CKVTIF::GetSupportFunctionFlg(int* value) {
+    return CallShowing<decltype(&::GetSupportFunctionFlg)>(kReady, "GetSupportFunctionFlg", CString("( ... )"), value);
+}
+
+int CKVTIF::IsNCSupportPLC(int* value) {
+    return CallShowing<decltype(&::IsNCSupportPLC)>(kReady, "IsNCSupportPLC", CString("( ... )"), value);
+}
+
+int CKVTIF::IsNCSupportSP(int* value) {
+    return CallShowing<decltype(&::IsNCSupportSP)>(kReady, "IsNCSupportSP", CString("( ... )"), value);
+}
+
+int CKVTIF::GetTimeOutFlg() { return Call<decltype(&::GetTimeOutFlg)>(kReady, "GetTimeOutFlg", "()"); }
+
+int CKVTIF::PreparedDispData() { return Call<decltype(&::PreparedDispData)>(kReady, "PreparedDispData", "()"); }
+
+int CKVTIF::IsNCSupportKVTFunction(int bit, int* supported) {
+    return CallShowing<decltype(&::IsNCSupportKVTFunction)>(kReady, "IsNCSupportKVTFunction", Shown("( %d, ... )", bit),
+                                                            bit, supported);
+}
+
+int CKVTIF::IsLinearMotor(int system, int axis, int* linear) {
+    return CallShowing<decltype(&::IsLinearMotor)>(kReady, "IsLinearMotor", Shown("( %d, %d, ... )", system, axis),
+                                                   system, axis, linear);
+}
+
+int CKVTIF::IsCounterClockwise(int* system, int* axis, int* ccw) {
+    return CallShowing<decltype(&::IsCounterClockwise)>(kReady, "IsCounterClockwise", CString("( ... )"), system, axis,
+                                                        ccw);
+}
+
+int CKVTIF::SetTimeOutFlg(const int* value) {
+    auto fn = Usable<decltype(&::SetTimeOutFlg)>(kReady, "SetTimeOutFlg");
+    if (fn == nullptr) return kNotUsable;
+    const CKvtifCall call("SetTimeOutFlg", "( %d )", value != nullptr ? *value : 0);
+    fn(value);  // the export gives no result
+    return call.Finish(0);
+}
+
+int CKVTIF::GetNcOPMode(int system, CString* text) {
+    return CallShowing<decltype(&::GetNcOPMode)>(kReady, "GetNcOPMode", Shown("( %d, ... )", system), system, text);
+}
+
+int CKVTIF::GetNcOPCondition(int system, CString* text) {
+    return CallShowing<decltype(&::GetNcOPCondition)>(kReady, "GetNcOPCondition", Shown("( %d, ... )", system), system,
+                                                      text);
 }
 
 int CKVTIF::ConvertSystemAxisToSerialAxis(int system, int axis, int* serialAxis) const {

@@ -111,12 +111,53 @@ public:
     int MsigGetParameterLimit(int system, int axis, const char* name, int* lower, int* upper);
     int MsigAddStart(int system, int axis, int tandemSerialAxis);
 
+    // The time-series and measurement exports: program, sampling set-up and
+    // data, triggers, timers and the run's flags.
+    int NcLoadProgramForTimeSeries(const char* programFile, int send, int startKind, int endKind, int commonVariable,
+                                   const char* plcDevice);
+    int DeleteProcessingProgramFile();
+    int SamplingSetSamplingConfigurationForMes(int* systems, int* axes, const int* dataCodes, const int* flags,
+                                               int count, int spare, const double* cycleMs, int samplingTimeIndex,
+                                               int processing, int movedSerialAxis, int mode);
+    int SamplingGetSampledDataForMes(double** buffers, int* channelCount, int* sampleCount, double* period, int mode);
+    int InitSamplingTrigger();
+    int CheckInputCommonNo(int number, int* ok);
+    int CheckInputPlcDevice(const char* device, int* ok);
+    int ResetSmpCounter();
+    int SamplingManualStart();
+    int SamplingManualEnd();
+    int SetSmpManualStartFlg(const int* value);
+    int RepDrawSmpData(int value);
+    int GetSmplingTimer(int* elapsed, int* remaining);
+    int KillTimerSmpDrawStatus();
+    int SendMsgNCConnectError();
+    int SetMesCanceledFlg(int* value);
+    int SetRemeasurementFlg(int* value);
+    int GetMesCanceledFlg(int* value);
+    int GetRemeasurementFlg(int* value);
+    int GetReleaseTranFlg(int* value);
+    int GetSupportFunctionFlg(int* value);
+    int IsNCSupportPLC(int* value);
+    int IsNCSupportSP(int* value);
+    int GetTimeOutFlg();
+    int PreparedDispData();
+    int IsNCSupportKVTFunction(int bit, int* supported);
+    int IsLinearMotor(int system, int axis, int* linear);
+    int IsCounterClockwise(int* system, int* axis, int* ccw);
+    int SetTimeOutFlg(const int* value);
+    int GetNcOPMode(int system, CString* text);
+    int GetNcOPCondition(int system, CString* text);
+
     // Built on the members above.
     int GetPlcAxisCount();
     int GetSpindleCount();
     // "$<system>-<first letter of the axis name>" of a serial axis; the text
     // is written whatever the read gives.
     int GetAxisDisplayName(int serialAxis, CString& text);
+    // The velocity conversion constant of an axis, from its servo parameters
+    // PC1, PC2, PIT and its drive's V_F_B_GAIN, V_D_M_RES, DRV_TV and BASE_T:
+    // 1 and the constant; 0 when a read fails or a divisor is 0 (k untouched).
+    int GetVelocityConversionConst(int system, int axis, double* k);
     // The servo parameter names of the first axis, without gaps.
     int GetParamNames(CStringArray& names);
 
@@ -144,6 +185,18 @@ public:
             return call.Finish(fn(args...));
         }
     }
+
+    // The same where the call line shows the arguments otherwise than they
+    // are passed (texts, addresses, values behind pointers):
+    //   return CallShowing<decltype(&::X)>(KvtifNeed::Ready, "X", Shown("( %s )", name), name, out);
+    template <typename Fn, typename... Args>
+    int CallShowing(KvtifNeed need, const char* name, const CString& shown, Args... args) const {
+        Fn fn = Usable<Fn>(need, name);
+        if (fn == nullptr) return kKvtifNotUsable;
+        const CKvtifCall call(name, "%s", shown.GetString());
+        return call.Finish(fn(args...));
+    }
+    static CString Shown(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // The export, when the library (and the link, as asked) is there; a
     // missing export is logged.

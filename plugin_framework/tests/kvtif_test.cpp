@@ -227,6 +227,26 @@ std::vector<Member> logged_members() {
         {"MsigGetParameterLimit", "CKVTIF::MsigGetParameterLimit()",
          [](CKVTIF& k) { return k.MsigGetParameterLimit(0, 1, "GAIN", &ints[0], &ints[1]); }},
         {"MsigAddStart", "CKVTIF::MsigAddStart( 0, 1, -1 )", [](CKVTIF& k) { return k.MsigAddStart(0, 1, -1); }},
+        {"NcLoadProgramForTimeSeries", "CKVTIF::NcLoadProgramForTimeSeries( a.eia, 1, 2, 0, 0, M100 )",
+         [](CKVTIF& k) { return k.NcLoadProgramForTimeSeries("a.eia", 1, 2, 0, 0, "M100"); }},
+        {"SamplingGetSampledDataForMes", "CKVTIF::SamplingGetSampledDataForMes( ..., 0 )",
+         [](CKVTIF& k) {
+             static double buffer[1];
+             static double* buffers[] = {buffer};
+             static double period = 0;
+             return k.SamplingGetSampledDataForMes(buffers, &ints[0], &ints[1], &period, 0);
+         }},
+        {"RepDrawSmpData", "CKVTIF::RepDrawSmpData( 1 )", [](CKVTIF& k) { return k.RepDrawSmpData(1); }},
+        {"CheckInputPlcDevice", "CKVTIF::CheckInputPlcDevice( M100, ... )",
+         [](CKVTIF& k) { return k.CheckInputPlcDevice("M100", &ints[0]); }},
+        {"GetMesCanceledFlg", "CKVTIF::GetMesCanceledFlg( ... )",
+         [](CKVTIF& k) { return k.GetMesCanceledFlg(&ints[0]); }},
+        {"IsLinearMotor", "CKVTIF::IsLinearMotor( 0, 2, ... )",
+         [](CKVTIF& k) { return k.IsLinearMotor(0, 2, &ints[0]); }},
+        {"GetSmplingTimer", "CKVTIF::GetSmplingTimer( ... )",
+         [](CKVTIF& k) { return k.GetSmplingTimer(&ints[0], &ints[1]); }},
+        {"SendMsgNCConnectError", "CKVTIF::SendMsgNCConnectError()",
+         [](CKVTIF& k) { return k.SendMsgNCConnectError(); }},
     };
 }
 
@@ -276,6 +296,41 @@ TEST_F(Wrapper, ConvertsASystemAxisToItsSerialNumberOnlyWithTheLinkOpenAndWithou
     EXPECT_EQ(m_kvtif.ConvertSystemAxisToSerialAxis(0, 1, &serial), 0);
     EXPECT_EQ(m_fake.calls(), "ConvertSystemAxisToSerialAxis;");
     EXPECT_TRUE(m_viewer->records.empty());
+}
+
+TEST_F(Wrapper, ComputesTheVelocityConversionConstantAndFailsOnAFailedReadOrAZeroDivisor) {
+    Open();
+    // K = (PC1 / PC2) * (PIT / 1000) / (2^DRV_TV * BASE_T / 1000 * V_F_B_GAIN * V_D_M_RES)
+    //   = (2 / 1) * 10 / (8 * 0.0005 * 4 * 5) = 250
+    m_fake.set("servo:PC1", 2);
+    m_fake.set("servo:PC2", 1);
+    m_fake.set("servo:PIT", 10000);
+    m_fake.set_text("info:V_F_B_GAIN", "4");
+    m_fake.set_text("info:V_D_M_RES", "5");
+    m_fake.set_text("info:DRV_TV", "3");
+    m_fake.set_text("info:BASE_T", "0.5");
+    double k = 0.0;
+    EXPECT_EQ(m_kvtif.GetVelocityConversionConst(0, 1, &k), 1);
+    EXPECT_DOUBLE_EQ(k, 250.0);
+    const auto lines = m_viewer->lines();
+    EXPECT_EQ(lines.front(), "CKVTIF::GetVelocityConversionConst( 0, 1 )");
+    EXPECT_EQ(lines.back(), "CKVTIF::GetVelocityConversionConst( 0, 1 ) was succeeded.(250.00)");
+
+    // The reads stop at the first failure; the constant stays as it was.
+    m_fake.set_text("info:V_D_M_RES", "!fail");
+    k = -7.0;
+    m_fake.reset_calls();
+    EXPECT_EQ(m_kvtif.GetVelocityConversionConst(0, 1, &k), 0);
+    EXPECT_EQ(k, -7.0);
+    EXPECT_EQ(m_fake.calls(), "ServoGetParameter;ServoGetParameter;ServoGetParameter;GetInformation;GetInformation;");
+
+    m_fake.set_text("info:V_D_M_RES", "5");
+    m_fake.set("servo:PC2", 0);
+    EXPECT_EQ(m_kvtif.GetVelocityConversionConst(0, 1, &k), 0);
+    m_fake.set("servo:PC2", 1);
+    m_fake.set_text("info:V_F_B_GAIN", "0");
+    EXPECT_EQ(m_kvtif.GetVelocityConversionConst(0, 1, &k), 0);
+    EXPECT_EQ(k, -7.0);
 }
 
 TEST_F(Wrapper, UnloadAnswersZeroWhenItFreedTheLibraryAndMinusOneWhenThereWasNone) {
