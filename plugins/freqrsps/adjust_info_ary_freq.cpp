@@ -36,10 +36,10 @@ int CFreqIniAccessor::GetString(const char* section, const char* key, CString& v
     GetPrivateProfileString(section, key, kNotFound, text, kValueRoom, m_strFile);
     value = text;
     if (std::strcmp(text, kNotFound) == 0) {
-        LogResult(kLogError, "%s [%s] %s=", m_strFile.GetString(), section, key);
+        LogResult(kLogError, "%s [%s] %s=", ToUtf8(m_strFile).c_str(), section, key);
         return 0;
     }
-    LogResult(kLogInfo, "%s [%s] %s=%s", m_strFile.GetString(), section, key, text);
+    LogResult(kLogInfo, "%s [%s] %s=%s", ToUtf8(m_strFile).c_str(), section, key, ToUtf8(text).c_str());
     return 1;
 }
 

@@ -11,10 +11,11 @@
 namespace freqrsps {
 namespace {
 
+// Formats and texts are UTF-8; the viewer gets the whole line in CP932.
 CString format_cp932(const char* format, va_list args) {
     CString text;
-    text.FormatV(platform::codec::to_cp932(format).c_str(), args);
-    return text;
+    text.FormatV(format, args);
+    return CString(platform::codec::to_cp932(text.GetString()).c_str());
 }
 
 }  // namespace
@@ -38,5 +39,7 @@ void LogResult(int level, const char* format, ...) {
 }
 
 void LogEnd() { framework::LogViewer().SendCallEnd(); }
+
+std::string ToUtf8(const char* cp932) { return platform::codec::to_utf8(cp932 != nullptr ? cp932 : ""); }
 
 }  // namespace freqrsps

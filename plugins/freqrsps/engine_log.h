@@ -1,9 +1,11 @@
 // plugins/freqrsps/engine_log.h
 #pragma once
+#include <string>
 
 // The call log of the frequency-response plug-ins' procedures: lines to the
-// log viewer whose formats are written in UTF-8 here and reach the viewer in
-// CP932, as every text of the system does.
+// log viewer whose formats and text arguments are UTF-8 and reach the viewer
+// in CP932, as every text of the system does. Texts held in CP932 (settings
+// values, paths) are passed through ToUtf8 first.
 namespace freqrsps {
 
 constexpr int kLogInfo = 1;
@@ -16,5 +18,7 @@ void LogCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogResult(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The call-end record that closes a step.
 void LogEnd();
+// A CP932 text as a UTF-8 argument of the lines above.
+std::string ToUtf8(const char* cp932);
 
 }  // namespace freqrsps

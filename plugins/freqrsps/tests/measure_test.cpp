@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "kvtif/tests/kvtif_fixture.h"
-#include "platform/paths.h"
-#include "plugin_framework/kvtif.h"
 #include "plugins/freqrsps/conv_msig_gain_unit.h"
 #include "plugins/freqrsps/freq_rsps.h"
+#include "plugins/freqrsps/tests/wrapper_fixture.h"
 
 namespace {
 
@@ -22,7 +20,6 @@ using namespace freqrsps;
 
 // A gain of 1500 excites some 34 % of the rated current.
 constexpr int kGain = 1500;
-constexpr int kPluginType = 10;
 
 // The default machine; the model has no Coulomb friction, a nonlinearity
 // that at this excitation moves the phase below 200 Hz by up to 27 degrees.
@@ -32,17 +29,11 @@ sim::MachineSpec linear_x_axis() {
     return s;
 }
 
-class EngineOnTheNc : public kvtif_testing::KvtifOnSimulatedNc {
+class EngineOnTheNc : public freqrsps_test::WrapperOnTheNc {
 protected:
-    EngineOnTheNc() : KvtifOnSimulatedNc(linear_x_axis()) {}
+    EngineOnTheNc() : WrapperOnTheNc(linear_x_axis()) {}
     void SetUp() override {
-        KvtifOnSimulatedNc::SetUp();
-        platform::fs::set_program_dir_override(AXIOTUNE_DIST_DIR);
-        framework::Kvtif().Load();
-        ASSERT_TRUE(framework::Kvtif().IsLoaded());
-        framework::Kvtif().SetNotInitialized(framework::Kvtif().KvtNcIfInit());
-        ASSERT_TRUE(framework::Kvtif().IsReady());
-        framework::Kvtif().WinHandleSet(window);
+        WrapperOnTheNc::SetUp();
         ASSERT_EQ(engine.SetFrequencyBand(10.0, 2250.0), 1);
         ASSERT_EQ(engine.SetTarget(0, 0, 0), 1);
         double k = 0.0;
@@ -50,16 +41,6 @@ protected:
         ASSERT_EQ(engine.SetVelocityConversionConst(k), 1);
         ASSERT_EQ(engine.SetSamplingNumber(2048), 1);
         ASSERT_EQ(engine.SetMsigGain(kGain), 1);
-    }
-    void TearDown() override {
-        framework::Kvtif().Unload(kPluginType);
-        platform::fs::set_program_dir_override({});
-        KvtifOnSimulatedNc::TearDown();
-    }
-    int servo(const char* name) {
-        int value = 0;
-        EXPECT_EQ(framework::Kvtif().ServoGetParameter(0, 0, name, &value), 0);
-        return value;
     }
     CFreqRsps engine;
 };

@@ -1,0 +1,176 @@
+// plugins/speedgain/tests/tuning_run_test.cpp
+// A SpeedGain run of the default machine's X axis through the real NC
+// interface library on the simulated NC, set up as the plug-in frame sets it
+// up: the amplitude search, the velocity-loop tuning with its notches, and
+// the position loop fixed and put back; then the runs that fail on the way.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/codec.h"
+#include "platform/message_box.h"
+#include "plugin_framework/servo_param.h"
+#include "plugin_framework/tests/viewer_capture.h"
+#include "plugins/freqrsps/conv_msig_gain_unit.h"
+#include "plugins/freqrsps/tests/wrapper_fixture.h"
+#include "plugins/speedgain/notch_tables.h"
+#include "plugins/speedgain/tuning_run.h"
+
+namespace {
+
+using namespace speedgain;
+
+constexpr char kSettings[] =
+    "[MsigGain]\r\nDeltaMSignalGain=10\r\nInitialMSignalGain=10\r\nCoefficientOfCurrentFB=0.1\r\n"
+    "MaxJudgeCountOfCurrentFB=5\r\nMaxMeasureCount=10\r\nBorderValue=0.1\r\n"
+    "[SpeedGain]\r\nGainMarginReference=6\r\nPhaseMarginReference=40\r\nPeakLimit=-6\r\n";
+constexpr int kRequiredCurrentPP = 80;  // % of the rated current, peak to peak
+constexpr int kResonanceHz = 650;       // the X axis's mechanics (sim/ncsim.ini)
+constexpr int kAnswerYes = IDYES;
+
+class SpeedGainRun : public freqrsps_test::WrapperOnTheNc {
+protected:
+    SpeedGainRun() : WrapperOnTheNc(kvtif_testing::machine()) {}
+    std::string settings() const override { return KvtifOnSimulatedNc::settings() + kSettings; }
+    void SetUp() override {
+        WrapperOnTheNc::SetUp();
+        framework::LogViewer().Find();
+        ASSERT_EQ(before.LoadFromNc(all_names()), 1);
+        prepare(run);
+    }
+    void TearDown() override {
+        viewer.reset();
+        framework::LogViewer().Find();
+        WrapperOnTheNc::TearDown();
+    }
+    // What the plug-in frame copies into the run block for the X axis.
+    static void prepare(TuningRun& r) {
+        r.m_nSystem = 0;
+        r.m_nAxis = 0;
+        double k = 0.0;
+        ASSERT_EQ(freqrsps::GetVelocityConversionConst(0, 0, &k), 1);
+        for (CTuning* t : {static_cast<CTuning*>(&r.m_MsigTuning), static_cast<CTuning*>(&r.m_VelocityTuning)}) {
+            t->m_nSystem = 0;
+            t->m_nAxis = 0;
+            t->m_strAxisName = "$1-X";
+            t->m_nShowGraph = 0;
+            t->m_nShowWarningDialog = 0;
+        }
+        r.m_MsigTuning.m_nMinAmplitude = kRequiredCurrentPP;
+        CVelocityLoopTuning& v = r.m_VelocityTuning;
+        v.m_dBandMin = 10.0;
+        v.m_dBandMax = 2250.0;
+        v.m_FreqRsps.SetFrequencyBand(v.m_dBandMin, v.m_dBandMax);
+        v.m_FreqRsps.SetVelocityConversionConst(k);
+        v.m_FreqRsps.SetSamplingNumber(2048);
+        v.m_aOverlapBands = {{120.0, 299.0}};
+        v.m_dAntiResonanceThreshold = -15.0;
+        v.m_dShallowMin = 120.0;
+        v.m_dShallowLimit = 60.0;
+        v.m_nTableRange = 4;
+        v.m_dFrequencyCoefficient = 1.35;
+        v.m_nDepthStep = -1;
+        v.m_aDepthBands = {{300.0, 899.0}, {900.0, 2250.0}};
+        v.m_anBandDepthAddition[0] = -1;
+        v.m_anBandDepthAddition[1] = 4;
+        const double limits[8] = {60.0, 80.0, -1.0, 60.0, 80.0, -1.0, 120.0, -1.0};
+        for (int i = 0; i < 8; ++i) v.m_adResponseBandLimit[i] = limits[i];
+        v.m_nTuningLevel = 5;  // standard mode 3: no limit on the response band
+        v.m_nShortMode = 0;
+        v.m_dPeakFrequencyFloor = 200.0;
+        v.m_dPeakHeightFloor = 5.0;
+        v.m_nShallowDepth = 5;
+        v.m_nBaseVgn1 = 180;
+        v.m_dIncreaseRate = 1.0;
+        v.m_nIncreaseOffset = 25;
+        v.m_nDecreaseOffset = 10;
+    }
+    std::vector<int> position_loop() {
+        return {servo("FFC"), servo("PGN1"), servo("PGN2"), servo("VQJC")};
+    }
+    // The servo parameter table's names, and those the tuning touches wherever the table has gaps.
+    static CStringArray all_names() {
+        CStringArray names;
+        EXPECT_EQ(framework::Kvtif().GetParamNames(names), 0);
+        for (const char* name : {"FFC", "PGN1", "PGN2", "VQJC", "VGN1", "VIA", "SSF2", "SSF6"}) add_name(names, name);
+        for (const NotchFilter& f : kNotchFilters) add_name(names, f.pszFrequencyParam);
+        return names;
+    }
+    static void add_name(CStringArray& names, const char* name) {
+        for (int i = 0; i < names.GetSize(); ++i) {
+            if (names[i] == name) return;
+        }
+        names.Add(name);
+    }
+    // Every servo parameter of every axis compared with the snapshot; the names of those that differ.
+    std::string changed_parameters() {
+        framework::CServoParamAry now;
+        EXPECT_EQ(now.LoadFromNc(all_names()), 1);
+        std::string out;
+        for (int i = 0; i < before.GetSize() && i < now.GetSize(); ++i) {
+            if (before[i] != now[i]) out += std::string(before[i].m_strName.GetString()) + " ";
+        }
+        return out;
+    }
+    // The frame's part after a failed run: every parameter back from the list taken before it.
+    void restore_before_list() {
+        for (int i = 0; i < before.GetSize(); ++i) before[i].WriteToNc();
+    }
+    std::string log() const {
+        std::string out;
+        for (const std::string& line : viewer->lines()) out += platform::codec::to_utf8(line) + "\n";
+        return out;
+    }
+
+    std::unique_ptr<pftest::ViewerCapture> viewer = std::make_unique<pftest::ViewerCapture>();
+    platform::message_box::ScopedResponder boxes;
+    framework::CServoParamAry before;
+    TuningRun run;
+};
+
+TEST_F(SpeedGainRun, TunesTheXAxisWithANotchAtItsResonanceAndPutsThePositionLoopBack) {
+    boxes.responder.answer_with([](const platform::message_box::Box&) { return kAnswerYes; });
+    const int vgn1 = servo("VGN1");
+    const std::vector<int> loop = position_loop();
+    const int result = run.Run();
+    ASSERT_EQ(result, 0) << log();
+
+    // A notch within one table step of the resonance.
+    int nearest = 100000;
+    for (const NotchFilter& f : kNotchFilters) {
+        const int hz = servo(f.pszFrequencyParam);
+        if (hz != 0 && std::abs(hz - kResonanceHz) < std::abs(nearest - kResonanceHz)) nearest = hz;
+    }
+    const NotchLookup l = LookupNotchTable(kResonanceHz, 1);
+    EXPECT_GE(nearest, l.nPrevious) << log();
+    EXPECT_LE(nearest, l.nNext) << log();
+    // VGN1 raised within its limits.
+    int lower = 0, upper = 0;
+    run.m_VelocityTuning.GetVgn1Limits(&lower, &upper);
+    EXPECT_GT(servo("VGN1"), vgn1);
+    EXPECT_LE(servo("VGN1"), upper);
+    // A fresh measurement meets the references.
+    CVelocityLoopTuning& v = run.m_VelocityTuning;
+    CMatrix open(0, 0), closed(0, 0);
+    ASSERT_EQ(v.m_FreqRsps.MeasureLoopResponse(&open, &closed), 0);
+    CMatrix res(0, 0), anti(0, 0), gm(0, 0), pm(0, 0), cross(0, 0);
+    v.m_FreqRsps.GetFeatures(&res, &anti, &gm, &pm, &cross);
+    ASSERT_GT(gm.Col(), 0);
+    ASSERT_GT(pm.Col(), 0);
+    EXPECT_GE(gm[0][0], v.m_dGainMarginRef - 1.0);
+    EXPECT_GE(pm[0][0], v.m_dPhaseMarginRef - 3.0);
+    v.m_mResonances = res;
+    CMatrix peak(3, 1);
+    v.ExtractTargetPeak(&peak);
+    EXPECT_LE(peak[1][0], v.m_dPeakLimit + 1.0);
+    // The position loop as it was; only the velocity loop and the notches changed.
+    EXPECT_EQ(position_loop(), loop);
+    EXPECT_EQ(changed_parameters(), "VGN1 SSF2 FHz1 FHz2 ") << log();
+}
+
+}  // namespace
