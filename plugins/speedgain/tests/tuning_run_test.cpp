@@ -14,6 +14,7 @@
 
 #include "platform/codec.h"
 #include "platform/message_box.h"
+#include "kvtif/nc_item_numbers.h"
 #include "plugin_framework/servo_param.h"
 #include "plugin_framework/tests/viewer_capture.h"
 #include "plugins/freqrsps/conv_msig_gain_unit.h"
@@ -171,6 +172,99 @@ TEST_F(SpeedGainRun, TunesTheXAxisWithANotchAtItsResonanceAndPutsThePositionLoop
     // The position loop as it was; only the velocity loop and the notches changed.
     EXPECT_EQ(position_loop(), loop);
     EXPECT_EQ(changed_parameters(), "VGN1 SSF2 FHz1 FHz2 ") << log();
+}
+
+// What a fault run does at a status poll of the velocity-loop tuning's first
+// measurement: the engine's callback is the hook. Band 0 samples for less
+// than a poll period, so the second poll falls into band 1's sampling.
+std::function<void()> g_atPoll;
+int g_pollsLeft = 0;
+int g_cancelAnswer = 0;
+int poll_hook() {
+    if (g_atPoll && --g_pollsLeft == 0) {
+        auto action = std::move(g_atPoll);
+        g_atPoll = nullptr;
+        action();
+    }
+    return g_cancelAnswer;
+}
+
+struct FaultCase {
+    const char* name;
+    int poll;                             // the poll it comes at
+    std::function<void(sim::Nc&)> fault;
+    int cancelAnswer;
+    const char* extraSettings;
+    int answer;   // to the VGN1 limit's question
+    int result;
+};
+
+class SpeedGainFaultRun : public SpeedGainRun, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    std::string settings() const override { return SpeedGainRun::settings() + GetParam().extraSettings; }
+};
+
+TEST_P(SpeedGainFaultRun, EndsWithItsCodeAndLeavesNoParameterChanged) {
+    const FaultCase& c = GetParam();
+    boxes.responder.answer_with([&c](const platform::message_box::Box&) { return c.answer; });
+    g_cancelAnswer = 0;
+    g_pollsLeft = c.poll;
+    g_atPoll = [this, &c] {
+        g_cancelAnswer = c.cancelAnswer;
+        if (c.fault) c.fault(nc);
+    };
+    run.m_VelocityTuning.m_FreqRsps.SetCancelCallback(&poll_hook);
+    const std::vector<int> loop = position_loop();
+    EXPECT_EQ(run.Run(), c.result) << log();
+    g_atPoll = nullptr;
+    nc.set_emergency_stop(false);
+    nc.clear_faults();
+    // The run block put the position loop back itself.
+    EXPECT_EQ(position_loop(), loop);
+    // The frame's part: everything else from the list taken before the run.
+    restore_before_list();
+    EXPECT_EQ(changed_parameters(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SpeedGainFaultRun,
+    ::testing::Values(
+        FaultCase{"EmergencyStopWhileSampling", 2, [](sim::Nc& nc) { nc.set_emergency_stop(true); }, 0, "",
+                  kAnswerYes, freqrsps::kNcBusy},
+        // Between the bands: the next excitation meets the emergency stop (the library's -2).
+        FaultCase{"EmergencyStopBetweenBands", 1, [](sim::Nc& nc) { nc.set_emergency_stop(true); }, 0, "",
+                  kAnswerYes, -2},
+        FaultCase{"ResetWhileSampling", 2, [](sim::Nc& nc) { nc.reset(); }, 0, "", kAnswerYes, freqrsps::kSamplingFailed},
+        FaultCase{"RefusedWrite", 1,
+                  [](sim::Nc& nc) {
+                      sim::Fault f;
+                      f.kind = sim::Fault::Kind::refuse_write;
+                      f.item = nc_item::kServoParameter;
+                      f.code = -1;
+                      nc.inject(f);
+                  },
+                  0, "", kAnswerYes, -1},
+        FaultCase{"Cancel", 1, nullptr, 1, "", kAnswerYes, freqrsps::kCancelled},
+        FaultCase{"NoAtTheUpperLimit", 1, nullptr, 0, "VELOCITYLOOPTUNING_VGN1_MAX=200\r\n", IDNO, kTooHigh}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SpeedGainRun, ARefusedRestoreKeepsItsValueForTheNextTryAndFailsTheRun) {
+    const std::vector<int> loop = position_loop();
+    ASSERT_EQ(run.SetFixedPositionLoop(), 1);
+    EXPECT_EQ(position_loop(), (std::vector<int>{0, 15, 40, 90}));
+    sim::Fault f;
+    f.kind = sim::Fault::Kind::refuse_write;
+    f.item = nc_item::kServoParameter;
+    f.code = -1;
+    nc.inject(f);
+    // The first write back (PGN1; FFC was 0 already) is refused; the others still go back.
+    EXPECT_EQ(run.RestorePositionLoop(), 0);
+    std::vector<int> now = position_loop();
+    EXPECT_NE(now, loop);
+    EXPECT_EQ(now[2], loop[2]);
+    EXPECT_EQ(now[3], loop[3]);
+    EXPECT_EQ(run.RestorePositionLoop(), 1);
+    EXPECT_EQ(position_loop(), loop);
 }
 
 }  // namespace
