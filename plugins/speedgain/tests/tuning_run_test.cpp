@@ -14,6 +14,7 @@
 
 #include "platform/codec.h"
 #include "platform/message_box.h"
+#include "graph/draw_graph.h"
 #include "kvtif/nc_item_numbers.h"
 #include "plugin_framework/servo_param.h"
 #include "plugin_framework/tests/viewer_capture.h"
@@ -136,6 +137,11 @@ protected:
 
 TEST_F(SpeedGainRun, TunesTheXAxisWithANotchAtItsResonanceAndPutsThePositionLoopBack) {
     boxes.responder.answer_with([](const platform::message_box::Box&) { return kAnswerYes; });
+    CDrawGraph graphs;
+    for (CTuning* t : {static_cast<CTuning*>(&run.m_MsigTuning), static_cast<CTuning*>(&run.m_VelocityTuning)}) {
+        t->m_nShowGraph = 1;
+        t->m_pDrawGraph = &graphs;
+    }
     const int vgn1 = servo("VGN1");
     const std::vector<int> loop = position_loop();
     const int result = run.Run();
@@ -169,6 +175,20 @@ TEST_F(SpeedGainRun, TunesTheXAxisWithANotchAtItsResonanceAndPutsThePositionLoop
     CMatrix peak(3, 1);
     v.ExtractTargetPeak(&peak);
     EXPECT_LE(peak[1][0], v.m_dPeakLimit + 1.0);
+    // The last response's Bode graphs and the text with the tuned parameters.
+    ASSERT_EQ(graphs.GetGraphInfoSize(), 2);
+    EXPECT_STREQ(graphs.GetGraphInfoPtr(0)->m_Title.GetText().GetString(), "Gain");
+    EXPECT_EQ(graphs.GetGraphInfoPtr(1)->m_iGraphKind, 2);
+    CTextInfo text;
+    graphs.GetTextInfo(&text);
+    CString all;
+    text.GetOutputTextAll(all);
+    std::string lines = all.GetString();
+    for (std::size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.replace(at, 2, "\n");
+    EXPECT_NE(lines.find("VGN1 : " + std::to_string(servo("VGN1")) + "\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("FHz1 : " + std::to_string(servo("FHz1")) + "\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Vib. Peak:\n"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("Target Peak:"), std::string::npos) << lines;
     // The position loop as it was; only the velocity loop and the notches changed.
     EXPECT_EQ(position_loop(), loop);
     EXPECT_EQ(changed_parameters(), "VGN1 SSF2 FHz1 FHz2 ") << log();
