@@ -14,6 +14,7 @@
 
 #include "platform/codec.h"
 #include "platform/message_box.h"
+#include "platform/profile.h"
 #include "graph/draw_graph.h"
 #include "kvtif/nc_item_numbers.h"
 #include "plugin_framework/servo_param.h"
@@ -264,6 +265,16 @@ INSTANTIATE_TEST_SUITE_P(
                       nc.inject(f);
                   },
                   0, "", kAnswerYes, -1},
+        // Band 0 has ended by the first poll: the fetch of its data is what fails. The
+        // notch step decides only on fresh responses, so the run ends there.
+        FaultCase{"FetchFails", 1,
+                  [](sim::Nc& nc) {
+                      sim::Fault f;
+                      f.kind = sim::Fault::Kind::time_out;
+                      f.code = static_cast<std::int32_t>(0x82020014);
+                      nc.inject(f);
+                  },
+                  0, "", kAnswerYes, freqrsps::kFetchFailed},
         FaultCase{"Cancel", 1, nullptr, 1, "", kAnswerYes, freqrsps::kCancelled},
         FaultCase{"NoAtTheUpperLimit", 1, nullptr, 0, "VELOCITYLOOPTUNING_VGN1_MAX=200\r\n", IDNO, kTooHigh}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
@@ -285,6 +296,18 @@ TEST_F(SpeedGainRun, ARefusedRestoreKeepsItsValueForTheNextTryAndFailsTheRun) {
     EXPECT_EQ(now[3], loop[3]);
     EXPECT_EQ(run.RestorePositionLoop(), 1);
     EXPECT_EQ(position_loop(), loop);
+}
+
+TEST_F(SpeedGainRun, ANotchAboveTheDrivesRangeStopsTheTuningBeforeItMeasures) {
+    for (const char* section : {"MSignalAmplitude", "VelocityFB_PP"}) {
+        WritePrivateProfileString(section, "Axis0", "200000", kvtif_testing::kvt_ini().c_str());
+    }
+    ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, 0, "FHz1", 2300), 0);
+    const int vgn1 = servo("VGN1");
+    EXPECT_EQ(run.m_VelocityTuning.Run(), kNcValueOutOfRange) << log();
+    EXPECT_EQ(servo("FHz1"), 2300);
+    EXPECT_EQ(servo("VGN1"), vgn1);
+    EXPECT_EQ(nc.runs_started(1), 0);
 }
 
 }  // namespace
