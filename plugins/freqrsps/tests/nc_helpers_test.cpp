@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+
+#include "platform/codec.h"
 
 #include "plugins/freqrsps/adjust_info_ary_freq.h"
 #include "plugins/freqrsps/conv_msig_gain_unit.h"
@@ -84,6 +87,46 @@ TEST_F(HelpersOnTheNc, TheMachineResponseHoldsThePositionLoopAndPutsItBack) {
     int i = 0;
     while (response[0][i] < 15.0) ++i;
     EXPECT_NEAR(response[1][i], 0.0, 3.0);
+}
+
+}  // namespace
+
+namespace {
+
+class TandemOnTheNc : public freqrsps_test::WrapperOnTheNc {
+protected:
+    TandemOnTheNc() : WrapperOnTheNc(freqrsps_test::tandem_machine()) {}
+    static constexpr int kY = 1, kV = 3;  // the pair: Y and its partner V
+};
+
+TEST_F(TandemOnTheNc, BothAxesOfAPairAreExcitedAndKeepTheirFeedForward) {
+    ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, kY, "FFC", 30), 0);
+    ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, kV, "FFC", 20), 0);
+    CFreqRsps engine;
+    ASSERT_EQ(engine.SetFrequencyBand(10.0, 2250.0), 1);
+    ASSERT_EQ(engine.SetTarget(0, kY, 0), 1);
+    double k = 0.0;
+    ASSERT_EQ(GetVelocityConversionConst(0, kY, &k), 1);
+    engine.SetVelocityConversionConst(k);
+    engine.SetSamplingNumber(2048);
+    engine.SetMsigGain(1500);
+    engine.SetSlaveMsigGain(1500);
+    CMatrix open(0, 0), closed(0, 0);
+    ASSERT_EQ(engine.MeasureLoopResponse(&open, &closed), 0);
+    EXPECT_EQ(servo("FFC", kY), 30);
+    EXPECT_EQ(servo("FFC", kV), 20);
+    ASSERT_EQ(open.Row(), 3);
+    int i = 0;
+    while (open[0][i] < 20.0) ++i;
+    EXPECT_GT(open[1][i], 0.0);  // well below the crossover
+    // Each band programmed the partner's generator too, with the partner's gain (both turn the same way).
+    const std::string trace = this->trace();
+    for (const char* line : {"MsigSetGain(系統:0, 軸:3, GAIN:1500)", "MsigSetRegNum(系統:0, 軸:3, シフトレジスタ数:11)"}) {
+        // The library's trace in either of the encodings its log may use.
+        const bool found = trace.find(line) != std::string::npos ||
+                           trace.find(platform::codec::to_cp932(line)) != std::string::npos;
+        EXPECT_TRUE(found) << line;
+    }
 }
 
 }  // namespace

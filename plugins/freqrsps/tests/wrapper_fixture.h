@@ -4,11 +4,24 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "kvtif/tests/kvtif_fixture.h"
 #include "platform/paths.h"
 #include "plugin_framework/kvtif.h"
+#include "sim/machine.h"
 
 namespace freqrsps_test {
+
+// The shipped machine whose Y axis (axis 1) drives in tandem with V (axis 3).
+inline sim::MachineSpec tandem_machine() {
+    sim::MachineSpec spec;
+    std::string error;
+    EXPECT_TRUE(sim::load_machine(std::string(AXIOTUNE_DIST_DIR) + "/machines/tandem.ini", spec, error)) << error;
+    spec.auto_start_delay_ms = kvtif_testing::machine().auto_start_delay_ms;
+    return spec;
+}
 
 class WrapperOnTheNc : public kvtif_testing::KvtifOnSimulatedNc {
 protected:

@@ -310,4 +310,27 @@ TEST_F(SpeedGainRun, ANotchAboveTheDrivesRangeStopsTheTuningBeforeItMeasures) {
     EXPECT_EQ(nc.runs_started(1), 0);
 }
 
+class TandemRun : public freqrsps_test::WrapperOnTheNc {
+protected:
+    TandemRun() : WrapperOnTheNc(freqrsps_test::tandem_machine()) {}
+    std::vector<int> position_loop(int axis) {
+        return {servo("FFC", axis), servo("PGN1", axis), servo("PGN2", axis), servo("VQJC", axis)};
+    }
+    static constexpr int kY = 1, kV = 3;
+};
+
+TEST_F(TandemRun, ThePositionLoopOfBothAxesOfAPairIsFixedAndPutBack) {
+    ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, kV, "PGN1", 30), 0);
+    const std::vector<int> y = position_loop(kY), v = position_loop(kV);
+    TuningRun run;
+    run.m_nSystem = 0;
+    run.m_nAxis = kY;
+    ASSERT_EQ(run.SetFixedPositionLoop(), 1);
+    EXPECT_EQ(position_loop(kY), (std::vector<int>{0, 15, 40, 90}));
+    EXPECT_EQ(position_loop(kV), (std::vector<int>{0, 15, 40, 90}));
+    ASSERT_EQ(run.RestorePositionLoop(), 1);
+    EXPECT_EQ(position_loop(kY), y);
+    EXPECT_EQ(position_loop(kV), v);
+}
+
 }  // namespace
