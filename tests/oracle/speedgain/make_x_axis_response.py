@@ -18,7 +18,7 @@ Band 0 holds the command one servo period (H = 2), band 1 eight (H = 16).
 Output: response.txt, one line per frequency: f [Hz], then gain [dB] and
 phase [deg] of L, of the band-0 view and of the band-1 view; and
 features.txt: the crossover of L, the resonance and the anti-resonance.
-Usage: /usr/bin/python3 make_x_axis_response.py [machine.ini] [VGN1 FHz1 SSF2]
+Usage: /usr/bin/python3 make_x_axis_response.py [machine.ini]  (default: sim/ncsim.ini)
 """
 import configparser
 import math
@@ -165,8 +165,7 @@ def unwrap_deg(values):
 
 def main():
     machine = sys.argv[1] if len(sys.argv) > 1 and sys.argv[1].endswith(".ini") else os.path.join(ROOT, "sim", "ncsim.ini")
-    overrides = {}
-    p = parameters(read_axis(machine), overrides)
+    p = parameters(read_axis(machine), {})
     h, closed, opened = substep_system(p)
     freqs = np.logspace(math.log10(10), math.log10(2250), 400)
     rows = []
