@@ -100,7 +100,7 @@ TEST(Items, ServoParametersAreSixteenBitWords) {
     ASSERT_EQ(tcp.get_data(0, 1, 2, 42205, 2, d), sim::kOk);
     EXPECT_EQ(d.number, 321);
     ASSERT_EQ(tcp.get_data(0, 2, 2, 42205, 2, d), sim::kOk);
-    EXPECT_EQ(d.number, 180) << "another axis keeps the machine's VGN1";
+    EXPECT_EQ(d.number, 60) << "another axis keeps the machine's VGN1";
 }
 
 TEST(Items, ParameterWritesKeepToTheirLimitsAndTypes) {

@@ -95,20 +95,9 @@ cd model_open_loop(const sim::ServoAxis& a, const sim::PlantSpec& p, double f, d
 
 // Speed feedback over speed command with a sine injected at the speed command.
 cd measure_closed_loop(sim::Nc& nc, double f, double amplitude_rpm = 100) {
-    const long settle = simtest::ticks(0.15), count = simtest::ticks(1.0);
-    cd ref = 0, fb = 0;
-    for (long i = 0; i < settle + count; ++i) {
-        const double t = static_cast<double>(i) * kTick;
-        nc.set_injection(1, 1, sim::Injection::speed, amplitude_rpm * std::sin(2 * kPi * f * t));
-        nc.advance(1);
-        if (i < settle) continue;
-        const auto sig = nc.servo_axis(1, 1).signals();
-        const cd e = std::exp(cd(0, -2 * kPi * f * t));
-        ref += sig.speed_command * e;
-        fb += sig.speed_feedback * e;
-    }
-    nc.set_injection(1, 1, sim::Injection::speed, 0);
-    return fb / ref;
+    const auto [command, feedback] =
+        simtest::speed_response(nc, f, amplitude_rpm, simtest::ticks(0.15), simtest::ticks(1.0));
+    return feedback / command;
 }
 
 sim::MachineSpec linear_machine() {
