@@ -319,6 +319,34 @@ TEST(Friction, TorqueOffsetAndLostMotionCompensationCancelTheReversalStep) {
     EXPECT_LT(after.glitch, 0.5 * before.glitch) << before.glitch << " -> " << after.glitch;
 }
 
+// Lost-motion compensation type 3 alone (no velocity or position loop to answer
+// it): after each reversal of the speed command, in the new direction,
+// min(10 LMCc |v| + 1e4 LMCk |dx| - LMC1/2, LMC1/2) %, v [m/s] the commanded
+// speed and dx [m] the distance commanded since the reversal.
+TEST(Friction, LostMotionType3FollowsTheFrictionModelAfterEachReversal) {
+    constexpr int kLmc1 = 20, kLmcK = 100, kLmcC = 50;
+    const double half = kLmc1 / 2.0;
+    for (double rpm : {6.0, 30.0}) {
+        SCOPED_TRACE(rpm);
+        sim::ServoAxis axis(sim::PlantSpec{}, kTick);
+        axis.set_parameters({{sim::sv::VGN1, 0}, {sim::sv::PGN1, 0}, {sim::sv::SSF5, 0x0002}, {sim::sv::LMC1, kLmc1},
+                             {sim::sv::LMCk, kLmcK}, {sim::sv::LMCc, kLmcC}},
+                            0);
+        axis.set_position(0);
+        const double v = rpm / 60 * sim::kDefaultPitch / 1000;  // m/s on the default screw
+        for (int direction : {1, -1, 1}) {
+            axis.set_injection(sim::Injection::speed, direction * rpm);
+            for (int n = 1; n <= simtest::ticks(0.2); ++n) {
+                axis.tick(0);
+                const double dx = v * kTick * n;
+                const double expected = direction * std::min(10.0 * kLmcC * v + 1e4 * kLmcK * dx - half, half);
+                ASSERT_NEAR(axis.signals().current_command, expected, 1e-9) << direction << " tick " << n;
+            }
+            EXPECT_NEAR(axis.signals().current_command, direction * half, 1e-9) << "no lasting speed term";
+        }
+    }
+}
+
 // --- circles ------------------------------------------------------------------
 
 // Feedback radius over the circle (centre X 0, Y 0), tick by tick; 0 off it.
