@@ -13,6 +13,7 @@
 
 #include "sim/codes.h"
 #include "sim/item_map.h"
+#include "sim/sampled_file.h"
 #include "sim_test_util.h"
 
 namespace {
@@ -487,7 +488,18 @@ TEST(ServoReports, RawSignalsDecodeWithTheDriveDataToThePhysicalValues) {
     const double tv = std::ldexp(1.0, static_cast<int>(drv_tv)) * base_t / 1000;
     const double vdm = reg(0x1006) + 65536 * reg(0x1007);
     const double pit = 10, pc1 = 1, pc2 = 1, rng1 = 100, factor = 2048;  // PIT in mm
-    const auto raw = [&](int code, double v) { return static_cast<double>(axis.raw_signal(code, v, 2048)); };
+    // The sampled file's encoding with the plant's own data: its servo period
+    // and speed detector, the machine's screw, gear and position detector.
+    sim::sampled_file::Conversion plant;
+    plant.factor = factor;
+    plant.vfb = 1;
+    plant.tv = kTick;
+    plant.vdm = axis.speed_pulses();
+    plant.pit = pit;
+    plant.pc1 = pc1;
+    plant.pc2 = pc2;
+    plant.rng1 = rng1;
+    const auto raw = [&](int code, double v) { return static_cast<double>(sim::sampled_file::raw(code, v, plant)); };
     // The decoding of each conversion code.
     EXPECT_NEAR(raw(1, sig.current_command) * factor / 65536, sig.current_command, factor / 65536);
     EXPECT_NEAR(raw(4, sig.speed_feedback) / vfb / tv / vdm * 60, sig.speed_feedback, 1e-6)
