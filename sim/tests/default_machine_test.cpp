@@ -35,7 +35,7 @@ double db(cd v) { return 20 * std::log10(std::abs(v)); }
 double degrees(cd v) { return std::arg(v) * 180 / kPi; }
 
 void set_servo(sim::Nc& nc, int axis, int number, int value) {
-    ASSERT_EQ(nc.set_data(0, axis, 96, number, 2, sim::Datum::of(value)), sim::kOk);
+    ASSERT_EQ(simtest::write_servo(nc, axis, number, value), sim::kOk);
 }
 
 // The default machine without what is not linear (friction, backlash, noise),
@@ -248,8 +248,7 @@ TEST(DefaultMachine, ShortTimeConstantsDriveXsPeakCurrentToTheAccelerationTuning
     constexpr double kTargetShare = 0.80;  // the tuning's default target, of the current limit
     auto peak_at = [](int time_constant_ms, double& limit) {
         sim::Nc nc(simtest::machine());
-        const auto c = sim::item_class(0, sim::Variant::system, 58);  // G0tL, the rapid's time constant
-        EXPECT_EQ(nc.set_data(1, 1, c->major, c->minor, 16, sim::Datum::of(std::to_string(time_constant_ms))),
+        EXPECT_EQ(simtest::write_item(nc, 1, 1, nc_item::kG0TimeLinear, sim::Datum::of(std::to_string(time_constant_ms))),
                   sim::kOk);
         double peak = 0;
         nc.set_sample_hook([&](long long, const std::vector<sim::ServoSignals>& axes, const sim::ServoSignals&) {

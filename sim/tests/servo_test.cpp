@@ -37,12 +37,11 @@ sim::MachineSpec quiet_machine() {
 }
 
 void set_servo(sim::Nc& nc, int axis, int number, int value) {
-    ASSERT_EQ(nc.set_data(0, axis, 96, number, 2, sim::Datum::of(value)), sim::kOk);
+    ASSERT_EQ(simtest::write_servo(nc, axis, number, value), sim::kOk);
 }
 
 void set_param(sim::Nc& nc, int axis, int item, const std::string& value) {
-    const auto c = sim::item_class(0, sim::Variant::system, item);
-    ASSERT_EQ(nc.set_data(1, axis, c->major, c->minor, 16, sim::Datum::of(value)), sim::kOk);
+    ASSERT_EQ(simtest::write_item(nc, 1, axis, item, sim::Datum::of(value)), sim::kOk);
 }
 
 // Runs a program from cycle start to its end and a short settling time after it.
@@ -223,8 +222,8 @@ TEST(Acceleration, ShorterTimeConstantsRaiseThePeakCurrentUntilItSaturates) {
     std::vector<double> peaks;
     for (const char* tl : {"200", "100", "50", "5", "2"}) {
         sim::Nc nc(quiet_machine());
-        set_param(nc, 1, 58, tl);  // G0tL
-        set_param(nc, 1, 59, "0");
+        set_param(nc, 1, nc_item::kG0TimeLinear, tl);
+        set_param(nc, 1, nc_item::kG0TimeFirst, "0");
         const Record r = run(nc, {"G91G00X200.", "M30"});
         double peak = 0;
         bool flagged = false;
@@ -252,7 +251,7 @@ TEST(Acceleration, ShorterTimeConstantsRaiseThePeakCurrentUntilItSaturates) {
     // ILMT lowers the limit below the amplifier's maximum.
     sim::Nc limited(quiet_machine());
     set_servo(limited, 1, sim::sv::ILMT, 120);
-    set_param(limited, 1, 58, "5");
+    set_param(limited, 1, nc_item::kG0TimeLinear, "5");
     const Record r = run(limited, {"G91G00X200.", "M30"});
     double peak = 0;
     for (const auto& t : r.axes) peak = std::max(peak, std::fabs(t[0].current_command));
@@ -438,13 +437,7 @@ TEST(Tapping, TheSpindleLagsTheHoleAxisWhileTheyAccelerate) {
 
 TEST(ServoReports, DriveRegistersAndAdaptiveFilterComeFromThePlant) {
     sim::Nc nc(quiet_machine());
-    auto reg = [&](int r) {
-        EXPECT_EQ(nc.set_data(0, 1, 200, 202, 3, sim::Datum::of(static_cast<long long>(r) << 16)), sim::kOk);
-        EXPECT_EQ(nc.set_data(0, 1, 200, 200, 3, sim::Datum::of(0x201)), sim::kOk);
-        sim::Datum d;
-        EXPECT_EQ(nc.get_data(0, 1, 200, 212, 3, d), sim::kOk);
-        return static_cast<std::uint32_t>(d.number) & 0xFFFF;
-    };
+    auto reg = [&](int r) { return simtest::drive_register(nc, r); };
     auto real = [&](int r) {
         const std::uint32_t bits = reg(r) | (reg(r + 1) << 16);
         float f;
@@ -461,7 +454,8 @@ TEST(ServoReports, DriveRegistersAndAdaptiveFilterComeFromThePlant) {
     std::vector<long long> seen;
     for (int i = 0; i < 20; ++i) {
         sim::Datum d;
-        ASSERT_EQ(nc.get_data(0, 1, 59, 205, 3, d), sim::kOk);
+        const sim::ItemClass filter = simtest::classes(nc_item::kFilterFrequency);
+        ASSERT_EQ(nc.get_data(0, 1, filter.major, filter.minor, 3, d), sim::kOk) << "as a number";
         seen.push_back(d.number);
         sum += static_cast<double>(d.number);
     }
@@ -477,13 +471,7 @@ TEST(ServoReports, RawSignalsDecodeWithTheDriveDataToThePhysicalValues) {
     const Record r = run(nc, {"G91G01X30.F3000.", "M30"}, 0.05);
     const auto& sig = r.axes[r.axes.size() / 2][0];
     const auto axis = nc.servo_axis(1, 1);
-    auto reg = [&](int number) {
-        EXPECT_EQ(nc.set_data(0, 1, 200, 202, 3, sim::Datum::of(static_cast<long long>(number) << 16)), sim::kOk);
-        EXPECT_EQ(nc.set_data(0, 1, 200, 200, 3, sim::Datum::of(0x201)), sim::kOk);
-        sim::Datum d;
-        EXPECT_EQ(nc.get_data(0, 1, 200, 212, 3, d), sim::kOk);
-        return static_cast<double>(static_cast<std::uint32_t>(d.number) & 0xFFFF);
-    };
+    auto reg = [&](int number) { return static_cast<double>(simtest::drive_register(nc, number)); };
     const double base_t = 256.0 / reg(0x1000), vfb = reg(0x1009), drv_tv = reg(0x1002);
     const double tv = std::ldexp(1.0, static_cast<int>(drv_tv)) * base_t / 1000;
     const double vdm = reg(0x1006) + 65536 * reg(0x1007);
