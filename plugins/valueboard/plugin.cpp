@@ -6,11 +6,12 @@
 #include "platform/string_table.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
+#include "plugins/servoinfo/strings.h"
 #include "plugins/valueboard/file_prompt.h"
 #include "plugins/valueboard/param_set_dlg.h"
 #include "plugins/valueboard/strings.h"
 
-AXIOTUNE_STRING_TABLE("ValueBoard", valueboard::ValueBoardStrings(), framework::Strings())
+AXIOTUNE_STRING_TABLE("ValueBoard", valueboard::ValueBoardStrings(), servoinfo::ServoDialogStrings(), framework::Strings())
 
 namespace valueboard {
 namespace {
