@@ -6,11 +6,11 @@ namespace servoinfo {
 namespace {
 
 constexpr platform::strings::Entry kStrings[] = {
-    {IDS_PARAM_NUMBER, "SV%03d"},
-    {IDS_ASK_DISCARD, "未保存のﾃﾞｰﾀが存在します｡\nこのまま終了するとﾃﾞｰﾀは破棄されます｡\nよろしいですか?"},
-    {IDS_COLUMN_NUMBER, "No."},
-    {IDS_COLUMN_ABBREVIATION, "略称"},
-    {IDS_NC_TYPE_NOT_FOUND, "NCType Not Found"},
+    {IDS_PARAM_NUMBER, u8"SV%03d"},
+    {IDS_ASK_DISCARD, u8"未保存のﾃﾞｰﾀが存在します｡\nこのまま終了するとﾃﾞｰﾀは破棄されます｡\nよろしいですか?"},
+    {IDS_COLUMN_NUMBER, u8"No."},
+    {IDS_COLUMN_ABBREVIATION, u8"略称"},
+    {IDS_NC_TYPE_NOT_FOUND, u8"NCType Not Found"},
 };
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "platform/codec.h"
 #include "platform/message_box.h"
 #include "platform/uikit/grid_model.h"
 #include "platform/uikit/wait_cursor.h"
@@ -46,7 +45,8 @@ bool Hidden(int number) { return (number >= 66 && number <= 72) || (number >= 77
 void ErrorBox(UINT id) { AfxMessageBox(LoadText(id), MB_ICONERROR); }
 bool Asked(UINT id) { return AfxMessageBox(LoadText(id), MB_YESNO | MB_ICONQUESTION) == IDYES; }
 
-std::string Cp932(const char* utf8) { return platform::codec::to_cp932(utf8); }
+// A menu text: the menu takes CP932.
+std::string Cp932(const char8_t* text) { return CString(text).str(); }
 
 int NcAxisCount() {
     char text[kTextRoom] = {};
@@ -62,20 +62,20 @@ CParamSetDlg::CParamSetDlg(CDialogLogic* pParentWnd) : CDialogLogic(IDD_PARAM_SE
                  {IDC_PARAM_GRID, Kind::Grid, "", 1, 0, 4},
                  {IDC_DESCRIPTION, Kind::Label, "", 2, 0, 4},
                  {IDC_NOTE, Kind::Label, LoadText(IDS_NOTE).GetString(), 3, 0, 4}});
-    Menu().AddPopup(MenuItem(Cp932("ﾌｧｲﾙ(&F)"), {MenuItem(ID_FILE_OPEN, Cp932("開く(&O)...")),
-                                                  MenuItem(ID_FILE_SAVE, Cp932("上書き保存(&S)")),
-                                                  MenuItem(ID_FILE_SAVE_AS, Cp932("名前を付けて保存(&A)...")),
+    Menu().AddPopup(MenuItem(Cp932(u8"ﾌｧｲﾙ(&F)"), {MenuItem(ID_FILE_OPEN, Cp932(u8"開く(&O)...")),
+                                                  MenuItem(ID_FILE_SAVE, Cp932(u8"上書き保存(&S)")),
+                                                  MenuItem(ID_FILE_SAVE_AS, Cp932(u8"名前を付けて保存(&A)...")),
                                                   MenuItem::separator(),
-                                                  MenuItem(ID_PRINT, Cp932("印刷(&P)...")),
-                                                  MenuItem(ID_PRINTER_SETUP, Cp932("ﾌﾟﾘﾝﾀの設定(&R)...")),
+                                                  MenuItem(ID_PRINT, Cp932(u8"印刷(&P)...")),
+                                                  MenuItem(ID_PRINTER_SETUP, Cp932(u8"ﾌﾟﾘﾝﾀの設定(&R)...")),
                                                   MenuItem::separator(),
-                                                  MenuItem(ID_RECENT_FILES, Cp932("最近使ったﾌｧｲﾙ")),
+                                                  MenuItem(ID_RECENT_FILES, Cp932(u8"最近使ったﾌｧｲﾙ")),
                                                   MenuItem::separator(),
-                                                  MenuItem(ID_CLOSE, Cp932("閉じる(&X)"))}));
-    Menu().AddPopup(MenuItem(Cp932("NC(&N)"), {MenuItem(ID_READ_FROM_NC, Cp932("NCから読込み(&R)")),
-                                                MenuItem(ID_WRITE_TO_NC, Cp932("NCへ書込み(&W)")),
+                                                  MenuItem(ID_CLOSE, Cp932(u8"閉じる(&X)"))}));
+    Menu().AddPopup(MenuItem(Cp932(u8"NC(&N)"), {MenuItem(ID_READ_FROM_NC, Cp932(u8"NCから読込み(&R)")),
+                                                MenuItem(ID_WRITE_TO_NC, Cp932(u8"NCへ書込み(&W)")),
                                                 MenuItem::separator(),
-                                                MenuItem(ID_STANDARD_PARAMS, Cp932("標準ﾊﾟﾗﾒｰﾀ(&D)"))}));
+                                                MenuItem(ID_STANDARD_PARAMS, Cp932(u8"標準ﾊﾟﾗﾒｰﾀ(&D)"))}));
     // Items without an action stay grey.
     for (UINT id : {ID_PRINT, ID_PRINTER_SETUP, ID_RECENT_FILES, ID_STANDARD_PARAMS}) Menu().EnableItem(id, false);
     Menu().SetAccelerators({{'O', platform::uikit::kModControl, ID_FILE_OPEN},

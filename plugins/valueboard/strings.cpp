@@ -6,18 +6,18 @@ namespace valueboard {
 namespace {
 
 constexpr platform::strings::Entry kStrings[] = {
-    {1, "ﾊﾟﾗﾒｰﾀ一覧"},
-    {IDS_AXIS_COLUMN, "%s軸"},
-    {IDS_CSV_PATTERN, "*.csv"},
-    {IDS_CSV_EXTENSION, "csv"},
-    {IDS_CSV_FILTER, "ParameterData(*.csv)|*.csv||"},
-    {IDS_ASK_READ, "NCから読込みを行います。\nよろしいですか？"},
-    {IDS_ASK_WRITE, "NCへ書込みを行います。\nよろしいですか？"},
-    {IDS_CSV_TITLE, "Servo Parameter"},
-    {IDS_CSV_ABBREVIATION, "Abbr."},
-    {IDS_ASK_TAKE_AXES, "No.・軸名・軸数をNCから取得しますか？"},
-    {IDS_NOTE, "*印のﾊﾟﾗﾒｰﾀは設定後、ｻｰﾎﾞｱﾝﾌﾟの電源をOFFしてください。"},
-    {IDS_FILE_LABEL, "ﾌｧｲﾙ名："},
+    {1, u8"ﾊﾟﾗﾒｰﾀ一覧"},
+    {IDS_AXIS_COLUMN, u8"%s軸"},
+    {IDS_CSV_PATTERN, u8"*.csv"},
+    {IDS_CSV_EXTENSION, u8"csv"},
+    {IDS_CSV_FILTER, u8"ParameterData(*.csv)|*.csv||"},
+    {IDS_ASK_READ, u8"NCから読込みを行います。\nよろしいですか？"},
+    {IDS_ASK_WRITE, u8"NCへ書込みを行います。\nよろしいですか？"},
+    {IDS_CSV_TITLE, u8"Servo Parameter"},
+    {IDS_CSV_ABBREVIATION, u8"Abbr."},
+    {IDS_ASK_TAKE_AXES, u8"No.・軸名・軸数をNCから取得しますか？"},
+    {IDS_NOTE, u8"*印のﾊﾟﾗﾒｰﾀは設定後、ｻｰﾎﾞｱﾝﾌﾟの電源をOFFしてください。"},
+    {IDS_FILE_LABEL, u8"ﾌｧｲﾙ名："},
 };
 
 }  // namespace

@@ -148,12 +148,14 @@ TEST_F(ValueBoardOnNc, CellChecksRefuseOutOfRangeAndMaskedValues) {
 
 TEST_F(ValueBoardOnNc, CsvOfTwoAxesWithYesShowsTheThirdAxisFromTheNcAndDoesNotWriteIt) {
     ASSERT_TRUE(driver.open(dialog));
-    answer = scratch_file("two.csv");
-    write_csv(answer,
-              "Servo Parameter\r\n\r\nNo.,Abbr.,$1-X,$1-Y\r\n,,A,A\r\n,,M,M\r\n,,S,S\r\n"
-              "SV003,PGN1,40,41\r\nSV005,VGN1,180,180\r\n");
-    const int start = writes();
     const Snapshot before = snapshot();
+    answer = scratch_file("two.csv");
+    // PGN1 changed on both axes, VGN1 as the NC holds it.
+    write_csv(answer, "Servo Parameter\r\n\r\nNo.,Abbr.,$1-X,$1-Y\r\n,,A,A\r\n,,M,M\r\n,,S,S\r\n"
+                      "SV003,PGN1,40,41\r\nSV005,VGN1," +
+                          std::to_string(before.at({0, "VGN1"})) + "," + std::to_string(before.at({1, "VGN1"})) +
+                          "\r\n");
+    const int start = writes();
     driver.answer(IDYES);
     ASSERT_TRUE(driver.command(ID_FILE_OPEN));
     ASSERT_EQ(grid().GetColumnCount(), 5);
