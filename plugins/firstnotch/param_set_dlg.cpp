@@ -70,7 +70,7 @@ INT_PTR CParamSetDlg::DoModalChecked() {
         return -1;
     }
     char kvt[kTextRoom] = {};
-    if ((type == 0 || type == 1) && framework::Kvtif().NcGetInformation("KVT", kvt, 0) == 0 && std::atoi(kvt) == 0) {
+    if ((type == 0 || type == 1) && framework::Kvtif().NcGetInformation("KVT", kvt, 0) == 0 && kvt[0] == 0) {
         ErrorBox(LoadText(IDS_ENABLE_TUNING));
         return -1;
     }

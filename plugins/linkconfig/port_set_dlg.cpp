@@ -91,7 +91,7 @@ bool CPortSetDlg::WriteSettings(const CRouteRecord& record) {
 int CPortSetDlg::GetKvtParameter() {
     char text[kValueRoom] = {};
     if (framework::Kvtif().NcGetInformation("KVT", text, 0) != 0) return -1;
-    const int value = std::atoi(text);
+    const int value = static_cast<unsigned char>(text[0]);  // the switch is one byte
     return value == 0 || value == 1 ? value : -1;
 }
 

@@ -319,7 +319,7 @@ bool CParamSetDlg::CheckNcTuningFunction() {
         ErrorBox(IDS_NC_READ_FAILED);
         return false;
     }
-    if (std::atoi(kvt) == 0) {
+    if (kvt[0] == 0) {  // the switch is one byte
         ErrorBox(IDS_ENABLE_TUNING);
         return false;
     }

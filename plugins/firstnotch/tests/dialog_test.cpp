@@ -161,6 +161,24 @@ TEST_F(FirstNotchOnNc, ApplyWritesTheEditedAfterValuesAndRestoreUndoesThem) {
     EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(FirstNotchOnNc, OpensOnAnNcWithTheTuningSwitchOnAndRefusesWithoutTheLink) {
+    bool shown = false;
+    driver.on_modal(firstnotch::IDD_FIRST_NOTCH, [&](Driver& d) {
+        shown = d.enabled(firstnotch::IDC_GET);
+        ASSERT_TRUE(d.click(firstnotch::IDC_CLOSE));
+    });
+    EXPECT_EQ(dialog.DoModalChecked(), IDCANCEL);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(driver.boxes().empty());
+
+    framework::Kvtif().SetNotInitialized(1);
+    CParamSetDlg unlinked;
+    EXPECT_EQ(unlinked.DoModalChecked(), -1);
+    ASSERT_EQ(driver.box_texts().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], "E001 NCとの接続ができませんでした｡");
+    framework::Kvtif().SetNotInitialized(0);
+}
+
 TEST(FirstNotchRule, FreeNotchAndDepthBits) {
     using namespace firstnotch;
     framework::CServoParamAry before;
