@@ -27,6 +27,11 @@ constexpr UINT IDS_INVALID_INPUT = 804;
 constexpr UINT IDS_NC_WRITE_FAILED = 806;
 constexpr UINT IDS_ENABLE_TUNING = 850;
 
+// The static texts: every control of a dialog has an id of its own.
+constexpr UINT kAxisGroup = 1013;
+constexpr UINT kParamGroup = 1007;
+constexpr UINT kNoteLabel = 1012;
+
 constexpr int kMeasureRounds = 100;
 constexpr DWORD kRoundPauseMs = 3;
 constexpr int kTextRoom = 32;
@@ -46,13 +51,13 @@ bool Confirmed(UINT id) { return AfxMessageBox(LoadText(id), MB_OKCANCEL | MB_IC
 }  // namespace
 
 CParamSetDlg::CParamSetDlg(CDialogLogic* pParentWnd) : CDialogLogic(IDD_FIRST_NOTCH, pParentWnd) {
-    AddControls({{0, Kind::Group, LoadText(IDS_AXIS_GROUP).GetString(), 0, 0, 5},
+    AddControls({{kAxisGroup, Kind::Group, LoadText(IDS_AXIS_GROUP).GetString(), 0, 0, 5},
                  {IDC_AXIS_GRID, Kind::Grid, "", 1, 0, 4},
                  {IDC_GET, Kind::Button, LoadText(IDS_GET).GetString(), 1, 4},
-                 {0, Kind::Group, LoadText(IDS_PARAM_GROUP).GetString(), 2, 0, 5},
+                 {kParamGroup, Kind::Group, LoadText(IDS_PARAM_GROUP).GetString(), 2, 0, 5},
                  {IDC_PARAM_GRID, Kind::Grid, "", 3, 0, 4},
                  {IDC_SET, Kind::Button, LoadText(IDS_SET).GetString(), 3, 4, 1, platform::uikit::kStyleDisabled},
-                 {0, Kind::Label, LoadText(IDS_NOTE).GetString(), 4, 0, 4},
+                 {kNoteLabel, Kind::Label, LoadText(IDS_NOTE).GetString(), 4, 0, 4},
                  {IDC_RESTORE, Kind::Button, LoadText(IDS_RESTORE).GetString(), 5, 1, 1,
                   platform::uikit::kStyleDisabled},
                  {IDC_APPLY, Kind::Button, LoadText(IDS_APPLY).GetString(), 5, 2, 1, platform::uikit::kStyleDisabled},

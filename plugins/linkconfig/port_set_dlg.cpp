@@ -25,6 +25,9 @@ constexpr UINT IDS_LINK_FAILED = 801;
 constexpr UINT IDS_NC_READ_FAILED = 805;
 constexpr UINT IDS_ENABLE_TUNING = 850;
 constexpr int kValueRoom = 32;
+// The static texts: every control of a dialog has an id of its own.
+constexpr UINT kPromptLabel = 1001;
+constexpr UINT kRouteGroup = 1002;
 constexpr const char* kDefaultEtherDevice = "TCP1";
 constexpr const char* kDefaultSerialDevice = "COM1";
 
@@ -43,8 +46,8 @@ void ReloadLibrary() {
 }  // namespace
 
 CPortSetDlg::CPortSetDlg(CDialogLogic* pParentWnd) : CDialogLogic(IDD_PORT_SET, pParentWnd) {
-    AddControls({{0, Kind::Label, LoadText(IDS_ROUTE_PROMPT).GetString(), 0, 0, 3},
-                 {0, Kind::Group, LoadText(IDS_ROUTE_GROUP).GetString(), 1, 0, 2},
+    AddControls({{kPromptLabel, Kind::Label, LoadText(IDS_ROUTE_PROMPT).GetString(), 0, 0, 3},
+                 {kRouteGroup, Kind::Group, LoadText(IDS_ROUTE_GROUP).GetString(), 1, 0, 2},
                  {IDC_ROUTE_ETHERNET, Kind::Radio, LoadText(IDS_ETHERNET).GetString(), 2, 0, 1,
                   platform::uikit::kStyleGroup},
                  {IDC_ROUTE_SERIAL, Kind::Radio, LoadText(IDS_SERIAL).GetString(), 2, 1, 1,

@@ -18,6 +18,14 @@ using platform::uikit::kStyleDefault;
 
 constexpr UINT IDS_INVALID_INPUT = 804;
 
+// The static texts: every control of a dialog has an id of its own.
+constexpr UINT kEtherPromptLabel = 1001;
+constexpr UINT kFamilyLabel = 1002;
+constexpr UINT kAddressLabel = 1003;
+constexpr UINT kSerialPromptLabel = 1001;
+constexpr UINT kPortLabel = 1002;
+constexpr UINT kBaudRateLabel = 1003;
+
 // The NC families of the Ethernet route: what the list shows, the
 // controller word and the port they are reached on.
 struct NcFamily {
@@ -44,10 +52,10 @@ INT_PTR CRouteDetailDlg::RunSettingsDialog(CString& first, CString& second) {
 }
 
 CEtherSetDlg::CEtherSetDlg(CDialogLogic* pParentWnd) : CRouteDetailDlg(IDD_ETHER_SET, pParentWnd) {
-    AddControls({{0, Kind::Label, LoadText(IDS_ETHER_PROMPT).GetString(), 0, 0, 2},
-                 {0, Kind::Label, "NC", 1, 0},
+    AddControls({{kEtherPromptLabel, Kind::Label, LoadText(IDS_ETHER_PROMPT).GetString(), 0, 0, 2},
+                 {kFamilyLabel, Kind::Label, "NC", 1, 0},
                  {IDC_NC_FAMILY, Kind::Combo, "", 1, 1},
-                 {0, Kind::Label, LoadText(IDS_IP_ADDRESS).GetString(), 2, 0},
+                 {kAddressLabel, Kind::Label, LoadText(IDS_IP_ADDRESS).GetString(), 2, 0},
                  {IDC_IP_ADDRESS, Kind::Edit, "", 2, 1},
                  {IDOK, Kind::Button, "OK", 3, 0, 1, kStyleDefault},
                  {IDCANCEL, Kind::Button, LoadText(IDS_CANCEL).GetString(), 3, 1}});
@@ -83,10 +91,10 @@ void CEtherSetDlg::OnOK() {
 
 CSerialSetDlg::CSerialSetDlg(CDialogLogic* pParentWnd, std::string ttyFolder)
     : CRouteDetailDlg(IDD_SERIAL_SET, pParentWnd), m_ttyFolder(ttyFolder.empty() ? kSystemTtyFolder : std::move(ttyFolder)) {
-    AddControls({{0, Kind::Label, LoadText(IDS_SERIAL_PROMPT).GetString(), 0, 0, 2},
-                 {0, Kind::Label, LoadText(IDS_PORT).GetString(), 1, 0},
+    AddControls({{kSerialPromptLabel, Kind::Label, LoadText(IDS_SERIAL_PROMPT).GetString(), 0, 0, 2},
+                 {kPortLabel, Kind::Label, LoadText(IDS_PORT).GetString(), 1, 0},
                  {IDC_PORT, Kind::Combo, "", 1, 1},
-                 {0, Kind::Label, LoadText(IDS_BAUD_RATE).GetString(), 2, 0},
+                 {kBaudRateLabel, Kind::Label, LoadText(IDS_BAUD_RATE).GetString(), 2, 0},
                  {IDC_BAUD_RATE, Kind::Combo, "", 2, 1},
                  {IDOK, Kind::Button, "OK", 3, 0, 1, kStyleDefault},
                  {IDCANCEL, Kind::Button, LoadText(IDS_CANCEL).GetString(), 3, 1}});

@@ -32,6 +32,7 @@ constexpr UINT IDS_NC_WRITE_FAILED = 806;
 constexpr UINT IDS_NOTHING_TO_SAVE = 820;
 constexpr UINT IDS_ENABLE_TUNING = 850;
 constexpr UINT ID_PRINT = 57607;
+constexpr UINT kFileLabel = 1000;
 
 constexpr int kValueColumn = 2;        // the first axis column
 constexpr int kNumberWidth = 50;
@@ -57,7 +58,7 @@ int NcAxisCount() {
 }  // namespace
 
 CParamSetDlg::CParamSetDlg(CDialogLogic* pParentWnd) : CDialogLogic(IDD_PARAM_SET, pParentWnd) {
-    AddControls({{0, Kind::Label, LoadText(IDS_FILE_LABEL).GetString(), 0, 0},
+    AddControls({{kFileLabel, Kind::Label, LoadText(IDS_FILE_LABEL).GetString(), 0, 0},
                  {IDC_FILE_NAME, Kind::Edit, "", 0, 1, 3, platform::uikit::kStyleReadOnly},
                  {IDC_PARAM_GRID, Kind::Grid, "", 1, 0, 4},
                  {IDC_DESCRIPTION, Kind::Label, "", 2, 0, 4},

@@ -77,6 +77,7 @@ protected:
 };
 
 TEST_F(FirstNotchOnNc, GetSetAndRestoreOnEveryAxis) {
+    EXPECT_TRUE(servoinfo_test::HasUniqueControlIds(dialog));
     open();
     // The depth code "B" is none: the low band's default is used and stored.
     CString low;

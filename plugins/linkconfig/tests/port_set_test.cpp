@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <initializer_list>
+#include <set>
 #include <string>
 
 #include "kvtif/tests/kvtif_fixture.h"
@@ -62,6 +64,13 @@ protected:
 class LinkConfigOnNc : public RouteDialogOn<kvtif_testing::KvtifOnSimulatedNc> {};
 
 TEST_F(LinkConfigOnNc, TestSucceedsAndCancelWritesBackTheKeysItRead) {
+    // Each control with an id of its own: the dialog's state is keyed by id.
+    CEtherSetDlg ether;
+    CSerialSetDlg serial;
+    for (const CDialogLogic* d : std::initializer_list<const CDialogLogic*>{&dialog, &version, &ether, &serial}) {
+        std::set<UINT> ids;
+        for (const auto& spec : d->GetControlSpecs()) EXPECT_TRUE(ids.insert(spec.id).second) << d->GetTemplateID();
+    }
     ASSERT_TRUE(driver.open(dialog));
     EXPECT_EQ(driver.controls(IDC_ROUTE_ETHERNET).GetCheck(IDC_ROUTE_ETHERNET), BST_CHECKED);
     EXPECT_FALSE(driver.enabled(IDC_ROUTE_SERIAL));

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "kvtif/tests/kvtif_fixture.h"
 #include "platform/paths.h"
+#include "platform/uikit/dialog_logic.h"
 #include "plugin_framework/kvtif.h"
 
 namespace servoinfo_test {
@@ -63,5 +65,19 @@ protected:
         return n;
     }
 };
+
+}  // namespace servoinfo_test
+
+namespace servoinfo_test {
+
+// Every control of a dialog declared with an id of its own (the dialog's
+// control state is keyed by id: a second control of an id is never shown).
+inline bool HasUniqueControlIds(const CDialogLogic& dialog) {
+    std::set<UINT> ids;
+    for (const auto& spec : dialog.GetControlSpecs()) {
+        if (!ids.insert(spec.id).second) return false;
+    }
+    return true;
+}
 
 }  // namespace servoinfo_test

@@ -69,6 +69,7 @@ protected:
 };
 
 TEST_F(ValueBoardOnNc, ReadShowsTheMachineValuesAndSaveAsWritesTheFile) {
+    EXPECT_TRUE(servoinfo_test::HasUniqueControlIds(dialog));
     read_from_nc();
     EXPECT_TRUE(driver.boxes().size() == 1u) << "only the question";
     EXPECT_EQ(std::string(dialog.GetFileName().GetString()), "NC");
