@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "kvtif/nc_item_numbers.h"
+#include "kvtif/state.h"
 #include "kvtif/tests/kvtif_fixture.h"
 #include "platform/paths.h"
 #include "platform/uikit/driver.h"
@@ -141,6 +143,22 @@ TEST_F(LinkConfigOnNc, VersionShowsTheMachinesTexts) {
     ASSERT_TRUE(driver.click(IDC_VERSION));
     EXPECT_EQ(driver.modal_log().size(), 1u);
     EXPECT_TRUE(driver.boxes().empty());
+}
+
+TEST_F(LinkConfigOnNc, VersionShowsUnreadableForEachFailedRead) {
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kSpindleVersion, kvtif::kNcTimeOut, -1});
+    ASSERT_TRUE(driver.open(dialog));
+    driver.on_modal(IDD_VERSION_DISP, [&](Driver& d) {
+        clock.advance(std::chrono::milliseconds(150));
+        d.pump();
+        EXPECT_EQ(d.utf8(IDC_SYSTEM_VERSION), nc.spec().type_ex);
+        EXPECT_EQ(d.utf8(IDC_SPINDLE_NAMES), "SP-1\r\n");
+        EXPECT_EQ(d.utf8(IDC_SPINDLE_VERSIONS), "???\r\n");
+        EXPECT_EQ(d.utf8(IDC_SERVO_VERSIONS).find("???"), std::string::npos);
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(driver.click(IDC_VERSION));
+    EXPECT_EQ(driver.modal_log().size(), 1u);
 }
 
 TEST_F(LinkConfigOnNc, VersionWithoutTheLinkShowsUnreadable) {
