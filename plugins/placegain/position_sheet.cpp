@@ -30,6 +30,7 @@ constexpr int kStateReady = 0;
 constexpr int kNcInt16 = 2;
 constexpr int kInfoDouble = 5;
 constexpr const char* kTimeConstant2 = "TIME_CONSTANT2";
+constexpr int kItemRoom = 260;
 
 // The acceleration modes in the order the kept time constants use:
 // {stage (1 after, 0 before interpolation), feed kind (0 G0, 1 G1)}.
@@ -112,14 +113,15 @@ INT_PTR CPositionSheet::RunModal() {
     }
     int supported = 0;
     const bool function = controller == 0 && Kvtif().CheckNcStatusForKVTFunction(0, &supported) == 0 && supported;
-    char value[260] = {};
-    if (Kvtif().NcGetInformation("KVT", value, 0) == 0 && std::atoi(value) == 0) {
+    // The items come as the NC's bytes: 0 in the first means off.
+    char value[kItemRoom] = {};
+    if (Kvtif().NcGetInformation("KVT", value, 0) == 0 && value[0] == 0) {
         Box(IDS_KVT_OFF);
         return IDCANCEL;
     }
     if (controller == 0 && !function) {
-        char aux[260] = {};
-        if (Kvtif().NcGetInformation("AUX08", aux, 0) == 0 && std::atoi(aux) == 0) {
+        char aux[kItemRoom] = {};
+        if (Kvtif().NcGetInformation("AUX08", aux, 0) == 0 && aux[0] == 0) {
             Box(IDS_SAMPLING_OFF);
             return IDCANCEL;
         }
@@ -217,6 +219,8 @@ void CPositionSheet::ReadAll(KeptParams& set) {
     for (INT_PTR n = 0; n < m_asParamName.GetSize(); ++n) {
         framework::CServoParam param;
         param.SetSize(AxisCount());
+        int number = 0;
+        if (Kvtif().ParameterNameToNum(0, 0, 0, m_asParamName[n], &number) == 0) param.m_nNumber = number;
         const bool read = param.ReadFromNc(m_asParamName[n]) == 0;
         set.params.Add(param);
         set.read.push_back(read);
