@@ -1,7 +1,6 @@
 // plugin_framework/position_loop/select_page.cpp
 #include "plugin_framework/position_loop/select_page.h"
 
-#include "platform/codec.h"
 #include "platform/message_box.h"
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/adjust_info.h"
@@ -48,9 +47,9 @@ CString feed_modes(const CAdjustInfo& target, int machineType) {
 CSelectPage::CSelectPage(CProjectSheetHooks& hooks) : CWizardBasePage(IDD_SELECT, 0, IDS_SELECT_TITLE, 0), m_Hooks(hooks) {
     // The grid over the row of its three buttons.
     AddControls({{IDC_SELECT_GRID, platform::uikit::Kind::Grid, "", 0, 0, 3},
-                 {IDC_SELECT_ADD, platform::uikit::Kind::Button, platform::codec::to_cp932("追加"), 1, 0},
-                 {IDC_SELECT_CHANGE, platform::uikit::Kind::Button, platform::codec::to_cp932("変更"), 1, 1},
-                 {IDC_SELECT_DELETE, platform::uikit::Kind::Button, platform::codec::to_cp932("削除"), 1, 2}});
+                 {IDC_SELECT_ADD, platform::uikit::Kind::Button, u8"追加", 1, 0},
+                 {IDC_SELECT_CHANGE, platform::uikit::Kind::Button, u8"変更", 1, 1},
+                 {IDC_SELECT_DELETE, platform::uikit::Kind::Button, u8"削除", 1, 2}});
 }
 
 CSelectPage::~CSelectPage() = default;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "platform/gdi.h"
-#include "platform/codec.h"
 #include "platform/message_box.h"
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/nc_info.h"
@@ -39,7 +38,7 @@ CString LimitText(double value) {
 CPositionSetPage::CPositionSetPage(CPositionSheet& sheet)
     : CWizardBasePage(IDD_POSITION_SET, IDS_CAPTION, IDS_SET_PAGE_TITLE, 0), m_Sheet(sheet) {
     AddControls({{IDC_LIMIT_GRID, platform::uikit::Kind::Grid, "", 0, 0, 2},
-                 {IDC_TOP_ONLY, platform::uikit::Kind::Check, platform::codec::to_cp932("全て一番上の軸と同じ値を使用する"), 1, 0, 2}});
+                 {IDC_TOP_ONLY, platform::uikit::Kind::Check, u8"全て一番上の軸と同じ値を使用する", 1, 0, 2}});
 }
 
 CPositionSetPage::~CPositionSetPage() = default;

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "platform/codec.h"
 #include "platform/message_box.h"
 #include "plugin_framework/nc_info.h"
 #include "plugins/placegain/range_message.h"
@@ -18,27 +17,27 @@ constexpr int kMinMs = 0;
 constexpr int kMaxMs = 200;
 constexpr int kSpinStep = 5;
 constexpr UINT kRangeIds[4] = {IDS_RANGE_AFTER_FAST, IDS_RANGE_AFTER_CUT, IDS_RANGE_BEFORE_FAST, IDS_RANGE_BEFORE_CUT};
-constexpr const char* kGroupNames[4] = {"補間後早送り", "補間後切削送り", "補間前早送り", "補間前切削送り"};
+constexpr const char8_t* kGroupNames[4] = {u8"補間後早送り", u8"補間後切削送り", u8"補間前早送り", u8"補間前切削送り"};
 
 }  // namespace
 
 CSelectDlgDetails::CSelectDlgDetails(CDialogLogic* pParentWnd) : CDialogLogic(IDD_SELECT_DETAILS, pParentWnd) {
-    AddControl({IDC_SCURVE_FRAME, Kind::Group, platform::codec::to_cp932("S字ﾌｨﾙﾀ（第2時定数）の設定"), 0, 0, 4});
-    AddControl({IDC_LABEL_FIXED, Kind::Label, platform::codec::to_cp932("位置ｹﾞｲﾝ固定"), 1, 0});
+    AddControl({IDC_SCURVE_FRAME, Kind::Group, u8"S字ﾌｨﾙﾀ（第2時定数）の設定", 0, 0, 4});
+    AddControl({IDC_LABEL_FIXED, Kind::Label, u8"位置ｹﾞｲﾝ固定", 1, 0});
     for (int g = 0; g < 4; ++g) {
-        AddControl({kSwitchIds[g], Kind::Check, platform::codec::to_cp932(kGroupNames[g]), 2 + g, 0});
+        AddControl({kSwitchIds[g], Kind::Check, kGroupNames[g], 2 + g, 0});
         AddControl({kValueIds[g], Kind::Edit, "", 2 + g, 1});
         AddControl({kSpinIds[g], Kind::Spin, "", 2 + g, 2});
         AddControl({kUnitIds[g], Kind::Label, "ms", 2 + g, 3});
     }
-    AddControls({{IDC_NOTE_FIXED1, Kind::Label, platform::codec::to_cp932("位置ｹﾞｲﾝを固定し、S字ﾌｨﾙﾀで調整します｡"), 6, 0, 4},
-                 {IDC_NOTE_FIXED2, Kind::Label, platform::codec::to_cp932("S字ﾌｨﾙﾀの値は0～200msです｡"), 7, 0, 4},
-                 {IDC_LABEL_LIMIT, Kind::Label, platform::codec::to_cp932("限界調整"), 8, 0},
-                 {IDC_LABEL_UPPER, Kind::Label, platform::codec::to_cp932("位置ｹﾞｲﾝの上限："), 9, 0},
+    AddControls({{IDC_NOTE_FIXED1, Kind::Label, u8"位置ｹﾞｲﾝを固定し、S字ﾌｨﾙﾀで調整します｡", 6, 0, 4},
+                 {IDC_NOTE_FIXED2, Kind::Label, u8"S字ﾌｨﾙﾀの値は0～200msです｡", 7, 0, 4},
+                 {IDC_LABEL_LIMIT, Kind::Label, u8"限界調整", 8, 0},
+                 {IDC_LABEL_UPPER, Kind::Label, u8"位置ｹﾞｲﾝの上限：", 9, 0},
                  {IDC_LIMIT_COMBO, Kind::Combo, "", 9, 1},
-                 {IDC_NOTE_LIMIT, Kind::Label, platform::codec::to_cp932("上限までの範囲で位置ｹﾞｲﾝを調整します｡"), 10, 0, 4},
+                 {IDC_NOTE_LIMIT, Kind::Label, u8"上限までの範囲で位置ｹﾞｲﾝを調整します｡", 10, 0, 4},
                  {IDOK, Kind::Button, "OK", 11, 2, 1, platform::uikit::kStyleDefault},
-                 {IDCANCEL, Kind::Button, platform::codec::to_cp932("ｷｬﾝｾﾙ"), 11, 3}});
+                 {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 11, 3}});
 }
 
 CString CSelectDlgDetails::FormatRangeMessage(UINT id, const char* low, const char* high) {
@@ -52,7 +51,7 @@ INT_PTR CSelectDlgDetails::RunDetails(DetailsRecord& record) {
 
 BOOL CSelectDlgDetails::OnInitDialog() {
     CDialogLogic::OnInitDialog();
-    SetWindowText(platform::codec::to_cp932("詳細設定").c_str());
+    SetWindowText(u8"詳細設定");
     DetailsRecord& r = *m_pRecord;
     for (int g = 0; g < 4; ++g) {
         CheckDlgButton(kSwitchIds[g], r.modes[g].sw != 0 ? 1 : 0);

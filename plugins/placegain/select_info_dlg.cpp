@@ -1,7 +1,6 @@
 // plugins/placegain/select_info_dlg.cpp
 #include "plugins/placegain/select_info_dlg.h"
 
-#include "platform/codec.h"
 #include "platform/message_box.h"
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/strings.h"
@@ -22,20 +21,20 @@ constexpr UINT kModeIds[4] = {IDC_AFTER_FAST, IDC_AFTER_CUT, IDC_BEFORE_FAST, ID
 }  // namespace
 
 CSelectInfoDlg::CSelectInfoDlg(CDialogLogic* pParentWnd) : CDialogLogic(IDD_SELECT_INFO, pParentWnd) {
-    AddControls({{0, Kind::Label, platform::codec::to_cp932("軸"), 0, 0},
+    AddControls({{0, Kind::Label, u8"軸", 0, 0},
                  {IDC_AXIS_COMBO, Kind::Combo, "", 0, 1},
-                 {IDC_INTERP, Kind::Check, platform::codec::to_cp932("軸補間処理実施"), 1, 0, 2},
-                 {IDC_AFTER_FAST, Kind::Check, platform::codec::to_cp932("補間後早送り"), 2, 0},
-                 {IDC_AFTER_CUT, Kind::Check, platform::codec::to_cp932("補間後切削送り"), 3, 0},
-                 {IDC_DWELL_ON, Kind::Radio, platform::codec::to_cp932("ﾄﾞｳｪﾙ有"), 3, 1, 1, platform::uikit::kStyleGroup},
-                 {IDC_DWELL_OFF, Kind::Radio, platform::codec::to_cp932("ﾄﾞｳｪﾙ無"), 3, 2},
-                 {IDC_BEFORE_FAST, Kind::Check, platform::codec::to_cp932("補間前早送り"), 4, 0},
-                 {IDC_BEFORE_CUT, Kind::Check, platform::codec::to_cp932("補間前切削送り"), 5, 0},
-                 {IDC_BASIS_FIXED, Kind::Radio, platform::codec::to_cp932("位置ｹﾞｲﾝ固定"), 6, 0, 1, platform::uikit::kStyleGroup},
-                 {IDC_BASIS_LIMIT, Kind::Radio, platform::codec::to_cp932("限界調整"), 6, 1},
-                 {IDC_DETAILS, Kind::Button, platform::codec::to_cp932("詳細"), 6, 2},
+                 {IDC_INTERP, Kind::Check, u8"軸補間処理実施", 1, 0, 2},
+                 {IDC_AFTER_FAST, Kind::Check, u8"補間後早送り", 2, 0},
+                 {IDC_AFTER_CUT, Kind::Check, u8"補間後切削送り", 3, 0},
+                 {IDC_DWELL_ON, Kind::Radio, u8"ﾄﾞｳｪﾙ有", 3, 1, 1, platform::uikit::kStyleGroup},
+                 {IDC_DWELL_OFF, Kind::Radio, u8"ﾄﾞｳｪﾙ無", 3, 2},
+                 {IDC_BEFORE_FAST, Kind::Check, u8"補間前早送り", 4, 0},
+                 {IDC_BEFORE_CUT, Kind::Check, u8"補間前切削送り", 5, 0},
+                 {IDC_BASIS_FIXED, Kind::Radio, u8"位置ｹﾞｲﾝ固定", 6, 0, 1, platform::uikit::kStyleGroup},
+                 {IDC_BASIS_LIMIT, Kind::Radio, u8"限界調整", 6, 1},
+                 {IDC_DETAILS, Kind::Button, u8"詳細", 6, 2},
                  {IDOK, Kind::Button, "OK", 7, 1, 1, platform::uikit::kStyleDefault},
-                 {IDCANCEL, Kind::Button, platform::codec::to_cp932("ｷｬﾝｾﾙ"), 7, 2}});
+                 {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 7, 2}});
 }
 
 CSelectInfoDlg::~CSelectInfoDlg() = default;
