@@ -10,10 +10,6 @@
 #include "plugins/placegain/position_sheet.h"
 #include "sim_fixture.h"
 
-std::unique_ptr<framework::CPluginFrame> framework::CreatePluginFrame() {
-    return std::make_unique<framework::CWizardPluginFrame<placegain::CPositionSheet>>(framework::kPinPlaceGain);
-}
-
 namespace {
 
 using placegain::CPositionSheet;
