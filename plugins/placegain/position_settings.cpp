@@ -19,11 +19,31 @@ constexpr int kDefaultLimit = 47;
 constexpr double kDefaultAccLimit[2] = {4.0, 3.0};
 constexpr const char* kDefaultTolerance = "0.5e-6";
 
+// The keys of a feed mode: "<name>%d" (tuned), "<name>Set%d" (S-curve first)
+// and "<name>Val%d" (its value).
 CString Key(const char* name, int n) {
     CString key;
     key.Format("%s%d", name, n);
     return key;
 }
+
+CString Key(const CString& name, int n) { return Key(name.GetString(), n); }
+
+struct FeedModeKeys {
+    const char* name;
+    int mode;  // index in the entry's feed modes
+    int tunedByDefault;
+    int framework::CAdjustInfo::*sw;
+    CString framework::CAdjustInfo::*value;
+};
+
+// In the order the keys are read.
+constexpr FeedModeKeys kFeedModeKeys[] = {
+    {"AfterFast", 0, 1, &framework::CAdjustInfo::m_nAfterFastSw, &framework::CAdjustInfo::m_strAfterFastVal},
+    {"AfterCut", 1, 0, &framework::CAdjustInfo::m_nAfterCutSw, &framework::CAdjustInfo::m_strAfterCutVal},
+    {"BeforeFast", 2, 0, &framework::CAdjustInfo::m_nBeforeFastSw, &framework::CAdjustInfo::m_strBeforeFastVal},
+    {"BeforeCut", 3, 0, &framework::CAdjustInfo::m_nBeforeCutSw, &framework::CAdjustInfo::m_strBeforeCutVal},
+};
 
 CString LimitKey(const char* name, int g, int n) {
     CString key;
@@ -86,18 +106,11 @@ void CPositionSheet::LoadSettings() {
         t.m_nSelected = state == 1 || state == 2 ? 1 : 0;
         const char* a = kAdjustSection;
         t.m_nInterpolation = s.Int(a, Key("AxisAdjust", n), 0);
-        t.m_anFeedMode[0] = s.Int(a, Key("AfterFast", n), 1);
-        t.m_nAfterFastSw = s.Int(a, Key("AfterFastSet", n), 0);
-        t.m_strAfterFastVal = s.IntText(a, Key("AfterFastVal", n), kDefaultTimeConstant2);
-        t.m_anFeedMode[1] = s.Int(a, Key("AfterCut", n), 0);
-        t.m_nAfterCutSw = s.Int(a, Key("AfterCutSet", n), 0);
-        t.m_strAfterCutVal = s.IntText(a, Key("AfterCutVal", n), kDefaultTimeConstant2);
-        t.m_anFeedMode[2] = s.Int(a, Key("BeforeFast", n), 0);
-        t.m_nBeforeFastSw = s.Int(a, Key("BeforeFastSet", n), 0);
-        t.m_strBeforeFastVal = s.IntText(a, Key("BeforeFastVal", n), kDefaultTimeConstant2);
-        t.m_anFeedMode[3] = s.Int(a, Key("BeforeCut", n), 0);
-        t.m_nBeforeCutSw = s.Int(a, Key("BeforeCutSet", n), 0);
-        t.m_strBeforeCutVal = s.IntText(a, Key("BeforeCutVal", n), kDefaultTimeConstant2);
+        for (const FeedModeKeys& m : kFeedModeKeys) {
+            t.m_anFeedMode[m.mode] = s.Int(a, Key(m.name, n), m.tunedByDefault);
+            t.*m.sw = s.Int(a, Key(CString(m.name) + "Set", n), 0);
+            t.*m.value = s.IntText(a, Key(CString(m.name) + "Val", n), kDefaultTimeConstant2);
+        }
         Dwell(t) = s.Int(a, Key("Dwell", n), 0);
         AdjustBasis(t) = s.Int(a, Key("AdjustBasis", n), 0);
         t.m_strLimitVal = s.IntText(a, Key("LimitVal", n), kDefaultLimit);
@@ -139,18 +152,11 @@ void CPositionSheet::SaveSettings() {
         const char* a = kAdjustSection;
         ini.WriteInt(kAxisSection, Key("AxisState", n), flag(t.m_nSelected));
         ini.WriteInt(a, Key("AxisAdjust", n), flag(t.m_nInterpolation));
-        ini.WriteInt(a, Key("AfterFast", n), flag(t.m_anFeedMode[0]));
-        ini.WriteInt(a, Key("AfterFastSet", n), flag(t.m_nAfterFastSw));
-        ini.WriteString(a, Key("AfterFastVal", n), t.m_strAfterFastVal);
-        ini.WriteInt(a, Key("AfterCut", n), flag(t.m_anFeedMode[1]));
-        ini.WriteInt(a, Key("AfterCutSet", n), flag(t.m_nAfterCutSw));
-        ini.WriteString(a, Key("AfterCutVal", n), t.m_strAfterCutVal);
-        ini.WriteInt(a, Key("BeforeFast", n), flag(t.m_anFeedMode[2]));
-        ini.WriteInt(a, Key("BeforeFastSet", n), flag(t.m_nBeforeFastSw));
-        ini.WriteString(a, Key("BeforeFastVal", n), t.m_strBeforeFastVal);
-        ini.WriteInt(a, Key("BeforeCut", n), flag(t.m_anFeedMode[3]));
-        ini.WriteInt(a, Key("BeforeCutSet", n), flag(t.m_nBeforeCutSw));
-        ini.WriteString(a, Key("BeforeCutVal", n), t.m_strBeforeCutVal);
+        for (const FeedModeKeys& m : kFeedModeKeys) {
+            ini.WriteInt(a, Key(m.name, n), flag(t.m_anFeedMode[m.mode]));
+            ini.WriteInt(a, Key(CString(m.name) + "Set", n), flag(t.*m.sw));
+            ini.WriteString(a, Key(CString(m.name) + "Val", n), t.*m.value);
+        }
         ini.WriteInt(a, Key("Dwell", n), flag(Dwell(t)));
         ini.WriteInt(a, Key("AdjustBasis", n), t.m_anSetting8[1]);
         ini.WriteString(a, Key("LimitVal", n), t.m_strLimitVal);
