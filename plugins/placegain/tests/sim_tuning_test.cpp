@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_box.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -49,11 +50,17 @@ class FixedGainOnTheNc : public pgtest::TuningOnSimulatedNc {};
 
 TEST_F(FixedGainOnTheNc, MeasuresOnceAndKeepsTheGainsWhenTheOvershootIsWithin) {
     const std::string before = Snapshot();
+    platform::message_box::ScopedResponder boxes;
     placegain::GainRecord result;
     COvershootTuning t;
     Configure(t, 0, 0, 4.0);
     t.SetResultRecord(&result);
     EXPECT_EQ(t.Run(), 0);
+    // The sampled current comes in drive units: in percent of the amplifier's
+    // maximum its peak stays below the question's 90 %.
+    EXPECT_GT(t.GetCurrentPeakPercent(), 1.0);
+    EXPECT_LT(t.GetCurrentPeakPercent(), 90.0);
+    EXPECT_TRUE(boxes.responder.boxes().empty());
     EXPECT_EQ(nc.runs_started(1), 2) << "one measurement: the positioning and the sampled program";
     EXPECT_TRUE(WrittenGains().empty());
     EXPECT_EQ(Snapshot(), before);
@@ -121,6 +128,22 @@ TEST_F(LimitTuningOnTheNc, ReachingTheLimitWritesItAndEndsUnmeasured) {
     EXPECT_EQ(WrittenGains(), std::vector<int>({38, 40}));
     EXPECT_EQ(nc.runs_started(1), 4);
     EXPECT_EQ(Servo(0, "PGN1"), 40);
+}
+
+TEST_F(LimitTuningOnTheNc, LoweringFromTheFirstEntryEndsAtTheLowerLimit) {
+    // A table that starts where this axis already overshoots: 47 lies below
+    // its first entry and steps up to it; from there no lower gain is left.
+    static const double kHighTable[] = {60, 70};
+    ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, 0, "PGN1", 47), 0);
+    platform::message_box::ScopedResponder boxes;
+    COvershootTuning t;
+    Configure(t, 0, 1, 1.0, 100);
+    t.SetGainTable(kHighTable);
+    t.SetGainTableCount(2);
+    EXPECT_EQ(t.Run(), placegain::kResultLowerLimit);
+    ASSERT_EQ(boxes.responder.boxes().size(), 1u) << "the lower-limit box";
+    EXPECT_EQ(WrittenGains(), std::vector<int>({60}));
+    EXPECT_EQ(Servo(0, "PGN1"), 60);
 }
 
 TEST_F(FixedGainOnTheNc, RaisingFromTheLastEntryEndsAsCapped) {
