@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "kvtif/nc_item_numbers.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugins/placegain/position_sheet.h"
 #include "sim_fixture.h"
@@ -69,6 +70,20 @@ TEST_F(FaultRun, ARefusedSecondGainWriteIsRestored) {
     nc.inject(sim::ParameterFault{"PGN1", kRefused, 2, 1, 0});
     EXPECT_EQ(RunTarget(kTargetX), kRefused);
     EXPECT_EQ(Servo(kTargetX, "PGN1"), 38) << "the first step stayed on the amplifier";
+    Restore();
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(FaultRun, AParameterWhoseReadFailedIsNeverWrittenBack) {
+    const std::string before = Snapshot();
+    ASSERT_EQ(sheet.Setup(), 1);
+    sheet.m_aTarget[kTargetX].m_nSelected = 1;
+    // The first servo-parameter read of the wizard's safe-keeping times out.
+    constexpr std::int32_t kTimeOut = static_cast<std::int32_t>(0x82020014u);
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kServoParameter, kTimeOut, 1});
+    sheet.KeepBeforeTuning();
+    ASSERT_FALSE(sheet.m_aParamBefore.read.empty());
+    EXPECT_FALSE(sheet.m_aParamBefore.read.front());
     Restore();
     EXPECT_EQ(Snapshot(), before);
 }
