@@ -16,6 +16,8 @@
 #include "plugins/pathwriter/axis_dlg.h"
 #include "plugins/pathwriter/program_files.h"
 #include "plugins/pathwriter/program_sheet.h"
+#include "plugins/pathwriter/tests/test_util.h"
+#include "sim/nc.h"
 
 namespace {
 
@@ -47,23 +49,27 @@ protected:
 };
 
 TEST_F(ProgramWizard, ReadsAxesIncrementalNamesAndPlanesFromTheNc) {
-    // The simulated NC counts part systems whose on/off parameter it does
-    // not answer: the planes read up to there stay, with the warning.
+    // Only the NC's own part systems are asked for their planes: the PLC and
+    // spindle groups have none, and the wizard opens without a warning.
     Driver driver;
-    EXPECT_FALSE(sheet.Prepare());
-    EXPECT_EQ(driver.boxes().size(), 1u);
+    EXPECT_TRUE(sheet.Prepare());
+    EXPECT_TRUE(driver.boxes().empty()) << driver.box_texts().front();
     const auto& page = sheet.m_MakeInfoPage;
     EXPECT_EQ(page.m_nAxisListRead, 1);
-    ASSERT_FALSE(page.m_axisList.IsEmpty());
-    EXPECT_EQ(std::string(page.m_axisList[0].GetString()), "$1-X");
+    EXPECT_EQ(Items(page.m_axisList), (std::vector<std::string>{"$1-X", "$1-Y", "$1-Z"}));
     EXPECT_EQ(page.m_incrementalNames.GetSize(), page.m_axisList.GetSize());
-    // Every plane names two axes of the list.
-    ASSERT_EQ(page.m_planeAxes.GetSize(), 2 * page.m_planeList.GetSize());
-    const auto axes = Items(page.m_axisList);
-    ASSERT_FALSE(page.m_planeList.IsEmpty());
-    EXPECT_EQ(std::string(page.m_planeList[0].GetString()), "$1-IJ");
-    for (const auto& axis : Items(page.m_planeAxes))
-        EXPECT_NE(std::find(axes.begin(), axes.end(), axis), axes.end()) << axis;
+    EXPECT_EQ(Items(page.m_planeList), (std::vector<std::string>{"$1-IJ", "$1-JK", "$1-KI"}));
+    EXPECT_EQ(Items(page.m_planeAxes),
+              (std::vector<std::string>{"$1-X", "$1-Y", "$1-Y", "$1-Z", "$1-Z", "$1-X"}));
+}
+
+TEST_F(ProgramWizard, AnNcThatDoesNotAnswerStillShowsE001) {
+    server.stop();
+    Driver driver;
+    EXPECT_FALSE(sheet.Prepare());
+    ASSERT_EQ(driver.boxes().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], "E001 NCとの接続ができませんでした｡");
+    EXPECT_EQ(sheet.m_MakeInfoPage.m_nAxisListRead, 0);
 }
 
 TEST_F(ProgramWizard, ProjectNameChecksAndMachinePageFlow) {
@@ -114,10 +120,10 @@ TEST_F(ProgramWizard, ProjectNameChecksAndMachinePageFlow) {
     driver.click(ID_WIZNEXT);
     EXPECT_EQ(sheet.m_MakeInfoPage.m_nStoredMachineType, 1);
     EXPECT_EQ(sheet.m_MakeInfoPage.m_nStoredGcodeIndex, 0);
-    ASSERT_EQ(sheet.m_ProgramInfo[0].GetSize(), before + 1);
-    EXPECT_NE(std::string(sheet.m_ProgramInfo[0][0].m_strFeed.GetString()), "0");
-    EXPECT_EQ(std::string(sheet.m_ProgramInfo[4][0].m_strFeed.GetString()), "1000");
-    EXPECT_FALSE(sheet.m_ProgramInfo[0][0].m_strSoftLimitMinus.IsEmpty());
+    ASSERT_EQ(sheet.ProgramInfo(0).GetSize(), before + 1);
+    EXPECT_NE(std::string(sheet.ProgramInfo(0)[0].m_strFeed.GetString()), "0");
+    EXPECT_EQ(std::string(sheet.ProgramInfo(4)[0].m_strFeed.GetString()), "1000");
+    EXPECT_FALSE(sheet.ProgramInfo(0)[0].m_strSoftLimitMinus.IsEmpty());
     EXPECT_EQ(sheet.m_Planes.GetSize(), sheet.m_MakeInfoPage.m_planeList.GetSize());
 }
 
@@ -172,8 +178,8 @@ TEST_F(ProgramWizard, FinishWritesTheSelectedSetsAndTheProjectFileOrReportsTheFa
     ASSERT_TRUE(driver.set_text(pathwriter::IDC_PW_PROJECT_COMBO, "F"));
     ASSERT_TRUE(driver.next());
     driver.click(ID_WIZNEXT);
-    ASSERT_GT(sheet.m_ProgramInfo[4].GetSize(), 0);
-    sheet.m_ProgramInfo[4][0].m_nSelected = 1;
+    ASSERT_GT(sheet.ProgramInfo(4).GetSize(), 0);
+    sheet.ProgramInfo(4)[0].m_nSelected = 1;
     const auto folder = platform::fs::from_system_path(sheet.GetProjectFolder().view());
     const std::size_t boxes = driver.boxes().size();
 
@@ -193,6 +199,186 @@ TEST_F(ProgramWizard, FinishWritesTheSelectedSetsAndTheProjectFileOrReportsTheFa
     EXPECT_EQ(machine, 0);
     EXPECT_EQ(gcode, 0);
     EXPECT_TRUE(std::filesystem::is_directory(folder / sheet.m_MakeInfoPage.m_axisList[0].GetString()));
+}
+
+}  // namespace
+
+namespace {
+
+using pathwriter::CProgramPage;
+using pathwriter::ProgramStep;
+
+std::string cp(const char* utf8) { return platform::codec::to_cp932(utf8); }
+std::string u8(const CString& text) { return platform::codec::to_utf8(text.view()); }
+
+constexpr const char* kPositionRoot = "位置ﾙｰﾌﾟｹﾞｲﾝ調整";
+constexpr const char* kLostMotionRoot = "ﾛｽﾄﾓｰｼｮﾝ調整";
+constexpr const char* kCircleRoot = "ﾛｽﾄﾓｰｼｮﾝﾀｲﾌﾟ3調整";
+
+// The wizard on a new machining-centre project, driven to the selection page.
+class ProgramPages : public ProgramWizard {
+protected:
+    void ToSelection(const char* project) {
+        ASSERT_TRUE(sheet.Prepare());
+        ASSERT_TRUE(driver.open(sheet));
+        ASSERT_TRUE(driver.set_text(pathwriter::IDC_PW_PROJECT_COMBO, project));
+        ASSERT_TRUE(driver.next());
+        ASSERT_TRUE(driver.select(pathwriter::IDC_MACHINE_COMBO, pathwriter::kMachineCentre));
+        ASSERT_TRUE(driver.next());
+        ASSERT_EQ(sheet.GetActivePage(), &sheet.m_SelProgPage);
+    }
+    HTREEITEM Item(const char* root, const char* child = nullptr) const {
+        if (child == nullptr) return driver.tree_item(pathwriter::IDC_SEL_TREE, {cp(root)});
+        return driver.tree_item(pathwriter::IDC_SEL_TREE, {cp(root), cp(child)});
+    }
+    // The program page shown and the set it shows.
+    ProgramStep Shown() const {
+        for (int kind = 0; kind < pathwriter::kTuningKindCount; ++kind) {
+            CProgramPage& page = const_cast<CProgramSheet&>(sheet).ProgramPage(kind);
+            if (sheet.GetActivePage() == &page) return {kind, page.m_nCurrentIndex};
+        }
+        return {-1, -1};
+    }
+    CProgramPage& Page() { return sheet.ProgramPage(Shown().nKind); }
+    std::filesystem::path ProjectPath() const {
+        return platform::fs::from_system_path(sheet.GetProjectFolder().view());
+    }
+
+    Driver driver;
+};
+
+TEST_F(ProgramPages, WalksTheTickedSetsAxisByAxisAndRetracesThemBack) {
+    ToSelection("Walk");
+    // Nothing ticked: back to the machine page only.
+    EXPECT_FALSE(driver.enabled(ID_WIZNEXT));
+    EXPECT_TRUE(driver.enabled(ID_WIZBACK));
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, "$1-X軸")));
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, "$1-Y軸")));
+    EXPECT_TRUE(driver.tree(pathwriter::IDC_SEL_TREE)->GetCheck(Item(kPositionRoot)));
+    EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+
+    const std::vector<ProgramStep> forward{{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (std::size_t i = 0; i < forward.size(); ++i) {
+        ASSERT_TRUE(driver.next()) << driver.failure();
+        ASSERT_EQ(Shown(), forward[i]) << i;
+        const bool rapid = forward[i].nKind == 0;
+        EXPECT_EQ(u8(Page().m_strHeaderSubTitle), rapid ? "早送り(G00)" : "切削送り(G01)");
+        EXPECT_EQ(driver.visible(pathwriter::IDC_PROGRAM_FEED), !rapid);
+        EXPECT_FALSE(driver.visible(pathwriter::IDC_PROGRAM_DWELL_BOX));
+        // Start positions typed on the first page travel with the walk.
+        const CGridModel& grid = *driver.controls(pathwriter::IDC_PROGRAM_GRID).Grid(pathwriter::IDC_PROGRAM_GRID);
+        ASSERT_EQ(grid.GetRowCount(), 4);
+        EXPECT_EQ(u8(grid.GetItemText(3, 0)), "$1-Z");
+        if (i == 0) {
+            ASSERT_TRUE(driver.edit_cell(pathwriter::IDC_PROGRAM_GRID, 3, 1, "25"));
+            ASSERT_TRUE(driver.edit_cell(pathwriter::IDC_PROGRAM_GRID, 1, 2, "2"));
+        }
+        EXPECT_EQ(u8(grid.GetItemText(3, 1)), "25") << i;
+        EXPECT_EQ(u8(grid.GetItemText(1, 2)), "2") << i;
+        // Next waits for the set's programs.
+        EXPECT_FALSE(driver.enabled(ID_WIZNEXT));
+        ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+        EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+    }
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.m_ProgramReqPage);
+    EXPECT_TRUE(driver.visible(ID_WIZFINISH) && driver.enabled(ID_WIZFINISH));
+    EXPECT_TRUE(driver.enabled(ID_WIZBACK));
+    EXPECT_FALSE(driver.visible(ID_WIZNEXT));
+
+    for (auto it = forward.rbegin(); it != forward.rend(); ++it) {
+        ASSERT_TRUE(driver.back()) << driver.failure();
+        EXPECT_EQ(Shown(), *it);
+    }
+    ASSERT_TRUE(driver.back());
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.m_SelProgPage);
+    EXPECT_FALSE(driver.tree(pathwriter::IDC_SEL_TREE)->GetCheck(Item(kPositionRoot, "$1-X軸")));
+    EXPECT_EQ(sheet.ProgramInfo(0)[0].m_nSelected, 0);
+    EXPECT_TRUE(driver.boxes().empty());
+}
+
+TEST_F(ProgramPages, ARootTickTicksItsChildrenAndASetOnDiskIsAnnouncedBeforeItIsWrittenOver) {
+    // The position-loop sets of $1-X exist from an earlier run.
+    CString folder;
+    ASSERT_TRUE(pathwriter::GetProjectFolder("Again", folder));
+    for (const int kind : {0, 1}) {
+        int count = 0;
+        const auto* rows = pathwriter::GetProgramCatalogue(kind, pathwriter::kMachineCentre, count);
+        for (int i = 0; i < count; ++i)
+            pwtest::write_bytes(platform::fs::from_system_path(folder.view()) / "$1-X" / "POSITION" / rows[i].pszFileName,
+                                "(smptime=0)\r\nM30\r\n%");
+    }
+    ToSelection("Again");
+    const CTreeModel& tree = *driver.tree(pathwriter::IDC_SEL_TREE);
+    int image = -1;
+    int selected = -1;
+    ASSERT_TRUE(tree.GetItemImage(Item(kPositionRoot, "$1-X軸"), image, selected));
+    EXPECT_EQ(image, pathwriter::kImageMade);
+    ASSERT_TRUE(tree.GetItemImage(Item(kPositionRoot), image, selected));
+    EXPECT_EQ(image, pathwriter::kImageMade);
+    ASSERT_TRUE(tree.GetItemImage(Item(kPositionRoot, "$1-Y軸"), image, selected));
+    EXPECT_EQ(image, pathwriter::kImageNew);
+    EXPECT_EQ(tree.Children(TVI_ROOT).size(), 4u);
+    EXPECT_EQ(tree.Children(Item(kCircleRoot)).size(), 3u);
+
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot)));
+    for (const HTREEITEM child : tree.Children(Item(kPositionRoot))) EXPECT_TRUE(tree.GetCheck(child));
+    EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_SEL_WARNING),
+              "作成済みの調整用加工ﾌﾟﾛｸﾞﾗﾑが存在します｡\n作成済みの調整用加工ﾌﾟﾛｸﾞﾗﾑは上書き作成されます｡");
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(sheet.ProgramInfo(0)[axis].m_nSelected, 1);
+        EXPECT_EQ(sheet.ProgramInfo(1)[axis].m_nSelected, 1);
+        EXPECT_EQ(sheet.ProgramInfo(2)[axis].m_nSelected, 0);
+    }
+    // Unticking the existing set takes the warning; the last child the root
+    // and Next.
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, "$1-X軸")));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_SEL_WARNING), "");
+    EXPECT_TRUE(tree.GetCheck(Item(kPositionRoot)));
+    for (const char* child : {"$1-Y軸", "$1-Z軸"})
+        ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, child)));
+    EXPECT_FALSE(tree.GetCheck(Item(kPositionRoot)));
+    EXPECT_FALSE(driver.enabled(ID_WIZNEXT));
+    // The space key ticks the selected item as a click on its box does.
+    ASSERT_TRUE(driver.tree_select(pathwriter::IDC_SEL_TREE, Item(kLostMotionRoot, "$1-Z軸")));
+    ASSERT_TRUE(driver.key(VK_SPACE));
+    EXPECT_EQ(sheet.ProgramInfo(4)[2].m_nSelected, 1);
+    EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+}
+
+TEST_F(ProgramPages, TestRunsTheShownProgramOnlyInMdiModeAndLeavesNoScratchFile) {
+    ToSelection("Try");
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kLostMotionRoot, "$1-Y軸")));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(Shown(), (ProgramStep{4, 1}));
+    EXPECT_FALSE(driver.enabled(pathwriter::IDC_PROGRAM_TEST));
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    ASSERT_TRUE(driver.select(pathwriter::IDC_PROGRAM_LIST, 1));
+    ASSERT_TRUE(driver.enabled(pathwriter::IDC_PROGRAM_TEST));
+    const std::filesystem::path scratch = platform::fs::user_data_dir() / "Program" / "test.eia";
+    const std::string program = driver.utf8(pathwriter::IDC_PROGRAM_TEXT);
+    EXPECT_NE(program.find("G01Y100.F1000."), std::string::npos) << program;
+
+    nc.set_mode(1, sim::kModeMem);
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_TEST));
+    ASSERT_EQ(driver.boxes().size(), 2u);
+    EXPECT_EQ(driver.box_texts()[1], "MDIﾓｰﾄﾞに設定してください｡( 系統 1 )");
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+
+    nc.set_mode(1, sim::kModeMdi);
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_TEST));
+    EXPECT_EQ(driver.boxes().size(), 3u) << driver.box_texts().back();
+    EXPECT_EQ(nc.get_file("M01:\\PRG\\MDI\\MDI.PRG").value_or(""), program + "%");
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+
+    // No answers Yes: nothing is sent.
+    nc.remove_file("M01:\\PRG\\MDI\\MDI.PRG");
+    driver.answer(IDNO);
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_TEST));
+    EXPECT_FALSE(nc.get_file("M01:\\PRG\\MDI\\MDI.PRG").has_value());
 }
 
 }  // namespace
