@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <tuple>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -379,6 +381,194 @@ TEST_F(ProgramPages, TestRunsTheShownProgramOnlyInMdiModeAndLeavesNoScratchFile)
     driver.answer(IDNO);
     ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_TEST));
     EXPECT_FALSE(nc.get_file("M01:\\PRG\\MDI\\MDI.PRG").has_value());
+}
+
+
+// Every file below a folder, by its path relative to the folder, with its bytes.
+std::map<std::string, std::string> FilesBelow(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] = pwtest::read_bytes(entry.path());
+    return files;
+}
+
+TEST_F(ProgramPages, FinishWritesTheChosenSetsAsTheGoldenFilesOrStaysOpenAfterOneE014) {
+    ToSelection("Golden");
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kLostMotionRoot, "$1-X軸")));
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kCircleRoot, "$1-IJ平面")));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(Shown(), (ProgramStep{4, 0}));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_TARGET), "$1-X軸");
+    EXPECT_FALSE(driver.enabled(pathwriter::IDC_PROGRAM_DWELL));
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_STROKE, "50"));
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_FEED, "2000"));
+    ASSERT_TRUE(driver.check(pathwriter::IDC_PROGRAM_DWELL_BOX, true));
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_DWELL, "1"));
+    // (50 / 2000 x 60 + 1) x 1.2
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_SAMPLING_TIME), "3.00");
+    for (const auto& [row, column, text] : {std::tuple{1, 1, "10"}, {1, 2, "1"}, {2, 1, "-20.5"}, {3, 2, "1"}})
+        ASSERT_TRUE(driver.edit_cell(pathwriter::IDC_PROGRAM_GRID, row, column, text));
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    ASSERT_TRUE(driver.next());
+
+    ASSERT_EQ(Shown(), (ProgramStep{9, 0}));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_TARGET), "$1-IJ平面");
+    EXPECT_FALSE(driver.enabled(pathwriter::IDC_PROGRAM_STROKE));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_RADIUS), "100");
+    // 2 turns of 2 pi x 100 mm at 3000 mm/min
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_SAMPLING_TIME), "25.13");
+    EXPECT_EQ(u8(Page().m_strPlaneAxis[0]), "$1-X");
+    EXPECT_EQ(u8(Page().m_strPlaneAxis[1]), "$1-Y");
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(Shown(), (ProgramStep{10, 0}));
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_COUNTER_CLOCKWISE));
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_SAMPLING_TIME), "15.08");
+    ASSERT_TRUE(driver.next());
+
+    ASSERT_EQ(sheet.GetActivePage(), &sheet.m_ProgramReqPage);
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_REQ_MACHINE), "ﾏｼﾆﾝｸﾞｾﾝﾀ系");
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_REQ_PROJECT), "Golden");
+    const HTREEITEM lostMotionX = driver.tree_item(pathwriter::IDC_REQ_TREE, {cp(kLostMotionRoot), cp("$1-X軸")});
+    ASSERT_TRUE(driver.tree_select(pathwriter::IDC_REQ_TREE, lostMotionX));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_REQ_TEXT).substr(0, 40), "<<  基準位置移動 >>\r\n(smptime=0)\r\n");
+    const HTREEITEM plane = driver.tree_item(pathwriter::IDC_REQ_TREE, {cp(kCircleRoot), cp("$1-IJ平面")});
+    ASSERT_TRUE(driver.tree_select(pathwriter::IDC_REQ_TREE, plane));
+    EXPECT_NE(driver.utf8(pathwriter::IDC_REQ_TEXT).find("<< 2回目 真円 >>\r\n(smptime=15.08)"), std::string::npos);
+    int image = -1;
+    int selected = -1;
+    ASSERT_TRUE(driver.tree(pathwriter::IDC_REQ_TREE)->GetItemImage(lostMotionX, image, selected));
+    EXPECT_EQ(image, pathwriter::kImageMade);
+    ASSERT_TRUE(driver.tree_select(pathwriter::IDC_REQ_TREE, driver.tree_item(pathwriter::IDC_REQ_TREE, {cp(kCircleRoot)})));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_REQ_TEXT), "");
+
+    // A program that cannot be written, then a set folder that cannot be
+    // made: one E014 each, the wizard stays, and no project file.
+    const std::filesystem::path project = ProjectPath();
+    const std::filesystem::path obstacles[] = {project / "$1-X" / "LostMotion" / "G1Pls.eia", project / "$1-IJ"};
+    std::filesystem::create_directories(obstacles[0]);
+    pwtest::write_bytes(obstacles[1], "a file where the plane's folder goes");
+    for (const auto& obstacle : obstacles) {
+        const std::size_t boxes = driver.boxes().size();
+        ASSERT_TRUE(driver.finish());
+        ASSERT_EQ(driver.boxes().size(), boxes + 1);
+        EXPECT_EQ(driver.box_texts().back(), "E014 ﾌｧｲﾙに書き込めませんでした｡");
+        EXPECT_FALSE(driver.ended());
+        EXPECT_EQ(sheet.GetActivePage(), &sheet.m_ProgramReqPage);
+        EXPECT_FALSE(std::filesystem::exists(project / "Project.dat"));
+        std::filesystem::remove_all(obstacle);
+    }
+    const std::size_t boxes = driver.boxes().size();
+    ASSERT_TRUE(driver.finish());
+    EXPECT_TRUE(driver.ended());
+    EXPECT_EQ(driver.boxes().size(), boxes);
+    EXPECT_EQ(FilesBelow(project), FilesBelow(pwtest::golden("finish_set")));
+}
+
+TEST_F(ProgramPages, LeavingTheMachinePageAgainAsksBeforeItDiscardsTheProgramPagesEdits) {
+    ToSelection("Redo");
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kLostMotionRoot, "$1-Z軸")));
+    ASSERT_TRUE(driver.next());
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_STROKE, "42"));
+    ASSERT_TRUE(driver.back());
+    ASSERT_EQ(sheet.GetActivePage(), &sheet.m_SelProgPage);
+    ASSERT_TRUE(driver.back());
+    ASSERT_EQ(sheet.GetActivePage(), &sheet.m_MakeInfoPage);
+    // Fixed now that the sets were built for it.
+    EXPECT_FALSE(driver.enabled(pathwriter::IDC_MACHINE_COMBO));
+
+    driver.answer(IDNO);
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(driver.boxes().size(), 1u);
+    EXPECT_EQ(driver.boxes()[0].style & MB_ICONMASK, MB_ICONQUESTION);
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.m_MakeInfoPage);
+    EXPECT_EQ(u8(sheet.ProgramInfo(4)[2].m_strStroke), "42");
+
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.m_SelProgPage);
+    EXPECT_EQ(u8(sheet.ProgramInfo(4)[2].m_strStroke), "100");
+    // Nothing edited since: no question.
+    ASSERT_TRUE(driver.back());
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(driver.boxes().size(), 2u);
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.m_SelProgPage);
+}
+
+TEST_F(ProgramPages, TheRapidEstimateTakesTheSpeedOfTheAxisNamedOnThePage) {
+    // X and Y traverse at different rapid rates; with $1-X deleted by hand
+    // the first set belongs to $1-Y.
+    int speed = 12000;
+    ASSERT_EQ(framework::Kvtif().NcSetParameter(0, 1, "AFTER_INTERP_G0_MAX_SPEED", &speed, 3), 0);
+    speed = 20000;
+    ASSERT_EQ(framework::Kvtif().NcSetParameter(0, 0, "AFTER_INTERP_G0_MAX_SPEED", &speed, 3), 0);
+    ASSERT_TRUE(sheet.Prepare());
+    ASSERT_TRUE(driver.open(sheet));
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PW_PROJECT_COMBO, "Rapid"));
+    ASSERT_TRUE(driver.next());
+    ASSERT_TRUE(driver.select(pathwriter::IDC_AXIS_LIST, 0));
+    ASSERT_TRUE(driver.click(pathwriter::IDC_AXIS_DELETE));
+    ASSERT_TRUE(driver.next());
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, "$1-Y軸")));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(Shown(), (ProgramStep{0, 0}));
+    // (300 / 12000 x 60 + 0.5) x 2 x 1.2
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_SAMPLING_TIME), "4.80");
+}
+
+TEST_F(ProgramPages, CreateAsksBeforeItReplacesProgramsAndFocusShowsTheHints) {
+    ToSelection("Hints");
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, "$1-X軸")));
+    ASSERT_TRUE(driver.next());
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    EXPECT_TRUE(driver.boxes().empty());
+    const CString first = sheet.ProgramInfo(0)[0][1].GetText();
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_STROKE, "200"));
+    driver.answer(IDNO);
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    ASSERT_EQ(driver.boxes().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], "ﾌﾟﾛｸﾞﾗﾑを変更してもよろしいですか？");
+    EXPECT_EQ(sheet.ProgramInfo(0)[0][1].GetText(), first);
+    // An invalid stroke: the message, and Next waits for a good Create.
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_STROKE, "12a"));
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    EXPECT_EQ(driver.box_texts().back(), "E019 ｽﾄﾛｰｸの値が不正です｡\nﾌﾟﾛｸﾞﾗﾑが作成できませんでした｡");
+    EXPECT_FALSE(driver.enabled(ID_WIZNEXT));
+    // Emptying a program's text by hand takes Next and Test away too.
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_STROKE, "200"));
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_TEXT, ""));
+    EXPECT_FALSE(driver.enabled(ID_WIZNEXT));
+    EXPECT_FALSE(driver.enabled(pathwriter::IDC_PROGRAM_TEST));
+
+    struct Hint {
+        UINT control;
+        int column;
+        const char* text;
+    };
+    for (const Hint& h : {Hint{pathwriter::IDC_PROGRAM_STROKE, -1, "開始位置から機械構成上設定可能なﾌﾙｽﾄﾛｰｸを設定してください｡"},
+                          Hint{pathwriter::IDC_PROGRAM_DWELL, -1, "ﾄﾞｳｪﾙ時間を設定してください｡"},
+                          Hint{pathwriter::IDC_PROGRAM_LIST, -1, "調整で使用する各加工ﾌﾟﾛｸﾞﾗﾑの内容を表示します｡"},
+                          Hint{pathwriter::IDC_PROGRAM_GRID, 1, "各軸の移動開始位置を設定してください｡"},
+                          Hint{pathwriter::IDC_PROGRAM_GRID, 2,
+                               "各軸の移動順番を設定してください｡\n全軸同時に移動する場合は､移動順序にすべて同じ値を設定してください｡"},
+                          Hint{pathwriter::IDC_PROGRAM_CREATE, -1, ""}}) {
+        if (h.column < 0) {
+            ASSERT_TRUE(driver.focus(h.control)) << driver.failure();
+        } else {
+            ASSERT_TRUE(driver.select_cell(h.control, 1, h.column));
+        }
+        EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_HINT), h.text) << h.control << " " << h.column;
+    }
+    // Cancel asks, No being the default.
+    ASSERT_TRUE(driver.cancel());
+    EXPECT_FALSE(driver.ended());
+    EXPECT_EQ(driver.boxes().back().style & MB_DEFMASK, MB_DEFBUTTON2);
 }
 
 }  // namespace
