@@ -13,7 +13,10 @@
 #include "platform/codec.h"
 #include "platform/paths.h"
 #include "platform/uikit/driver.h"
+#include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/program_files.h"
+#include "plugin_framework/user_folder.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugins/pathwriter/axis_dlg.h"
 #include "plugins/pathwriter/program_files.h"
@@ -569,6 +572,37 @@ TEST_F(ProgramPages, CreateAsksBeforeItReplacesProgramsAndFocusShowsTheHints) {
     ASSERT_TRUE(driver.cancel());
     EXPECT_FALSE(driver.ended());
     EXPECT_EQ(driver.boxes().back().style & MB_DEFMASK, MB_DEFBUTTON2);
+}
+
+
+TEST_F(ProgramPages, APositionLoopSetWrittenByTheWizardIsWhatTheTuningsRead) {
+    // The position-loop tunings find their programs through the framework's
+    // own catalogue and readers, under the target's name and "Position".
+    ToSelection("ForTuning");
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, "$1-X軸")));
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_TRUE(driver.next());
+        ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    }
+    ASSERT_TRUE(driver.next());
+    ASSERT_TRUE(driver.finish());
+    ASSERT_TRUE(driver.ended());
+    int machineType = -1;
+    ASSERT_EQ(framework::ReadProjectMachineType("ForTuning", machineType), 1);
+    EXPECT_EQ(machineType, pathwriter::kMachineCentre);
+    const CString folder = framework::GetUserDataFolder() + "Program/ForTuning/$1-X/Position/";
+    for (const int kind : {0, 1}) {
+        int count = 0;
+        const framework::ProgramEntry* entries = framework::GetProgramCatalogue(kind, machineType, count);
+        ASSERT_GT(count, 0);
+        for (int i = 0; i < count; ++i) {
+            CString text;
+            ASSERT_EQ(framework::ReadProgramText(folder + entries[i].file, text), 1) << entries[i].file;
+            const double seconds = framework::ParseSmpTime(text);
+            // The reference move is sampled for no time; the measuring motions are.
+            EXPECT_EQ(seconds > 0.0, i > 0) << entries[i].file << " " << seconds;
+        }
+    }
 }
 
 }  // namespace
