@@ -605,4 +605,19 @@ TEST_F(ProgramPages, APositionLoopSetWrittenByTheWizardIsWhatTheTuningsRead) {
     }
 }
 
+
+TEST(ProgramWalk, VisitsAxesPairByPairThenLostMotionThenThePlanesAndSkipsWhatIsNotTicked) {
+    const pathwriter::CProgramWalk walk(2, 1);
+    EXPECT_EQ(walk.Steps(), (std::vector<ProgramStep>{{0, 0}, {2, 0}, {1, 0}, {3, 0}, {0, 1}, {2, 1}, {1, 1}, {3, 1},
+                                                      {4, 0}, {4, 1}, {9, 0}, {10, 0}}));
+    const auto planesOnly = [](const ProgramStep& s) { return s.nKind >= 9; };
+    EXPECT_EQ(walk.Forward(-1, planesOnly), walk.Find({9, 0}));
+    EXPECT_EQ(walk.Forward(walk.Find({10, 0}), planesOnly), -1);  // on to the confirmation page
+    EXPECT_EQ(walk.Backward(walk.Find({9, 0}), planesOnly), -1);  // back to the selection page
+    EXPECT_EQ(walk.Backward(walk.GetCount(), planesOnly), walk.Find({10, 0}));
+    const auto nothing = [](const ProgramStep&) { return false; };
+    EXPECT_EQ(walk.Forward(-1, nothing), -1);
+    EXPECT_EQ(pathwriter::CProgramWalk(0, 0).Forward(-1, [](const ProgramStep&) { return true; }), -1);
+}
+
 }  // namespace
