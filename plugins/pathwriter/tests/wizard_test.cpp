@@ -620,4 +620,26 @@ TEST(ProgramWalk, VisitsAxesPairByPairThenLostMotionThenThePlanesAndSkipsWhatIsN
     EXPECT_EQ(pathwriter::CProgramWalk(0, 0).Forward(-1, [](const ProgramStep&) { return true; }), -1);
 }
 
+
+TEST_F(ProgramPages, OnePageShowsTheSetsOfTwoAxesInTurn) {
+    ToSelection("Turns");
+    for (const char* axis : {"$1-X軸", "$1-Y軸"})
+        ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kLostMotionRoot, axis)));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(Shown(), (ProgramStep{4, 0}));
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_STROKE, "30"));
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    ASSERT_TRUE(driver.next());
+    // The same page, now for $1-Y: its own set, still without programs.
+    ASSERT_EQ(Shown(), (ProgramStep{4, 1}));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_TARGET), "$1-Y軸");
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_STROKE), "100");
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_TEXT), "");
+    EXPECT_FALSE(driver.enabled(ID_WIZNEXT));
+    ASSERT_TRUE(driver.back());
+    ASSERT_EQ(Shown(), (ProgramStep{4, 0}));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_STROKE), "30");
+    EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+}
+
 }  // namespace
