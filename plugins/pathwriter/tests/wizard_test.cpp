@@ -15,6 +15,7 @@
 #include "platform/uikit/driver.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/nc_info.h"
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/user_folder.h"
 #include "plugin_framework/plugin_frame.h"
@@ -590,6 +591,13 @@ TEST_F(ProgramPages, APositionLoopSetWrittenByTheWizardIsWhatTheTuningsRead) {
     int machineType = -1;
     ASSERT_EQ(framework::ReadProjectMachineType("ForTuning", machineType), 1);
     EXPECT_EQ(machineType, pathwriter::kMachineCentre);
+    // The project file agrees with the NC's G-code type as the position-loop
+    // project page checks it.
+    int matches = 0;
+    EXPECT_EQ(framework::CheckProjectMatchesNc(framework::GetUserDataFolder() + "Program/ForTuning/Project.dat", 0, 0,
+                                               matches),
+              0);
+    EXPECT_EQ(matches, 1);
     const CString folder = framework::GetUserDataFolder() + "Program/ForTuning/$1-X/Position/";
     for (const int kind : {0, 1}) {
         int count = 0;
