@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "platform/codec.h"
 #include "platform/message_box.h"
 #include "platform/number_text.h"
 #include "platform/uikit/wait_cursor.h"
@@ -21,7 +20,6 @@ namespace pathwriter {
 
 namespace {
 
-using platform::codec::to_cp932;
 using platform::uikit::Kind;
 using platform::uikit::kStyleDisabled;
 using platform::uikit::kStyleGroup;
@@ -117,31 +115,31 @@ CProgramPage::CProgramPage(CProgramSheet& sheet, int tuningKind)
     m_strCaption = framework::LoadText(IDS_MACHINE_CAPTION);
     const UINT hiddenOff = kStyleHidden | kStyleDisabled;
     AddControls({{IDC_PROGRAM_TARGET, Kind::Label, "", 0, 0, 4},
-                 {IDC_STROKE_CAPTION, Kind::Label, to_cp932("ｽﾄﾛｰｸ"), 1, 0},
+                 {IDC_STROKE_CAPTION, Kind::Label, u8"ｽﾄﾛｰｸ", 1, 0},
                  {IDC_PROGRAM_STROKE, Kind::Edit, "", 1, 1},
-                 {IDC_PROGRAM_FEED_CAPTION, Kind::Label, to_cp932("速度"), 2, 0, 1, hiddenOff},
+                 {IDC_PROGRAM_FEED_CAPTION, Kind::Label, u8"速度", 2, 0, 1, hiddenOff},
                  {IDC_PROGRAM_FEED, Kind::Edit, "", 2, 1, 1, hiddenOff},
-                 {IDC_DWELL_CAPTION, Kind::Label, to_cp932("ﾄﾞｳｪﾙ"), 3, 0},
-                 {IDC_PROGRAM_DWELL_BOX, Kind::Check, to_cp932("有効"), 3, 1},
+                 {IDC_DWELL_CAPTION, Kind::Label, u8"ﾄﾞｳｪﾙ", 3, 0},
+                 {IDC_PROGRAM_DWELL_BOX, Kind::Check, u8"有効", 3, 1},
                  {IDC_PROGRAM_DWELL, Kind::Edit, "", 3, 2},
                  {IDC_DWELL_UNIT, Kind::Label, "sec", 3, 3},
-                 {IDC_SAMPLING_CAPTION, Kind::Label, to_cp932("ｻﾝﾌﾟﾘﾝｸﾞ時間\n(MAX10000)"), 4, 0},
+                 {IDC_SAMPLING_CAPTION, Kind::Label, u8"ｻﾝﾌﾟﾘﾝｸﾞ時間\n(MAX10000)", 4, 0},
                  {IDC_PROGRAM_SAMPLING_TIME, Kind::Edit, "", 4, 1, 1, kStyleDisabled},
-                 {IDC_PROGRAM_RADIUS_CAPTION, Kind::Label, to_cp932("半径"), 5, 0, 1, hiddenOff},
+                 {IDC_PROGRAM_RADIUS_CAPTION, Kind::Label, u8"半径", 5, 0, 1, hiddenOff},
                  {IDC_PROGRAM_RADIUS, Kind::Edit, "", 5, 1, 1, hiddenOff},
-                 {IDC_PROGRAM_CLOCKWISE, Kind::Radio, to_cp932("時計回り"), 6, 1, 1, kStyleGroup | hiddenOff},
-                 {IDC_PROGRAM_COUNTER_CLOCKWISE, Kind::Radio, to_cp932("半時計回り"), 6, 2, 1, hiddenOff},
-                 {IDC_GRID_CAPTION, Kind::Label, to_cp932("開始位置/順番"), 7, 0},
+                 {IDC_PROGRAM_CLOCKWISE, Kind::Radio, u8"時計回り", 6, 1, 1, kStyleGroup | hiddenOff},
+                 {IDC_PROGRAM_COUNTER_CLOCKWISE, Kind::Radio, u8"半時計回り", 6, 2, 1, hiddenOff},
+                 {IDC_GRID_CAPTION, Kind::Label, u8"開始位置/順番", 7, 0},
                  {IDC_PROGRAM_GRID, Kind::Grid, "", 7, 1, 3},
                  {IDC_PROGRAM_LIST, Kind::List, "", 8, 0},
                  {IDC_PROGRAM_TEXT, Kind::Edit, "", 8, 1, 3, kStyleMultiLine},
-                 {IDC_PROGRAM_CREATE, Kind::Button, to_cp932("作成"), 9, 0},
-                 {IDC_PROGRAM_TEST, Kind::Button, to_cp932("ﾃｽﾄ"), 9, 1},
+                 {IDC_PROGRAM_CREATE, Kind::Button, u8"作成", 9, 0},
+                 {IDC_PROGRAM_TEST, Kind::Button, u8"ﾃｽﾄ", 9, 1},
                  {IDC_PROGRAM_HINT, Kind::Label, "", 10, 0, 4},
                  // The soft-limit panel: filled on activation, never shown.
-                 {IDC_LIMIT_AXIS_CAPTION, Kind::Label, to_cp932("軸名"), 11, 0, 1, hiddenOff},
-                 {IDC_LIMIT_MINUS_CAPTION, Kind::Label, to_cp932("ｿﾌﾄﾘﾐｯﾄ1-(OT-)"), 11, 1, 2, hiddenOff},
-                 {IDC_LIMIT_PLUS_CAPTION, Kind::Label, to_cp932("ｿﾌﾄﾘﾐｯﾄ1+(OT+)"), 11, 3, 2, hiddenOff},
+                 {IDC_LIMIT_AXIS_CAPTION, Kind::Label, u8"軸名", 11, 0, 1, hiddenOff},
+                 {IDC_LIMIT_MINUS_CAPTION, Kind::Label, u8"ｿﾌﾄﾘﾐｯﾄ1-(OT-)", 11, 1, 2, hiddenOff},
+                 {IDC_LIMIT_PLUS_CAPTION, Kind::Label, u8"ｿﾌﾄﾘﾐｯﾄ1+(OT+)", 11, 3, 2, hiddenOff},
                  {IDC_LIMIT_AXIS1, Kind::Label, "", 12, 0, 1, hiddenOff},
                  {IDC_LIMIT_MINUS1, Kind::Label, "", 12, 1, 1, hiddenOff},
                  {IDC_LIMIT_UNIT_MINUS1, Kind::Label, "mm", 12, 2, 1, hiddenOff},

@@ -1,7 +1,6 @@
 // plugins/pathwriter/program_req_page.cpp
 #include "plugins/pathwriter/program_req_page.h"
 
-#include "platform/codec.h"
 #include "platform/message_box.h"
 #include "plugin_framework/strings.h"
 #include "plugins/pathwriter/program_catalogue.h"
@@ -21,14 +20,13 @@ constexpr const char* kLineEnd = "\r\n";
 
 CProgramReqPage::CProgramReqPage(CProgramSheet& sheet)
     : CWizardBasePage(IDD_PROGRAM_REQ, 0, IDS_CONFIRM_TITLE, IDS_CONFIRM_SUBTITLE), m_Sheet(sheet) {
-    using platform::codec::to_cp932;
-    using platform::uikit::Kind;
+        using platform::uikit::Kind;
     using platform::uikit::kStyleReadOnly;
-    AddControls({{IDC_MACHINE_CAPTION, Kind::Label, to_cp932("機種"), 0, 0},
+    AddControls({{IDC_MACHINE_CAPTION, Kind::Label, u8"機種", 0, 0},
                  {IDC_REQ_MACHINE, Kind::Edit, "", 0, 1, 1, kStyleReadOnly},
-                 {IDC_PROJECT_CAPTION, Kind::Label, to_cp932("ﾌﾟﾛｼﾞｪｸﾄ名"), 1, 0},
+                 {IDC_PROJECT_CAPTION, Kind::Label, u8"ﾌﾟﾛｼﾞｪｸﾄ名", 1, 0},
                  {IDC_REQ_PROJECT, Kind::Edit, "", 1, 1, 1, kStyleReadOnly},
-                 {IDC_TREE_CAPTION, Kind::Label, to_cp932("ﾌﾟﾛｸﾞﾗﾑ一覧"), 2, 0},
+                 {IDC_TREE_CAPTION, Kind::Label, u8"ﾌﾟﾛｸﾞﾗﾑ一覧", 2, 0},
                  {IDC_REQ_TREE, Kind::Tree, "", 2, 1},
                  {IDC_REQ_TEXT, Kind::Edit, "", 2, 2, 1, platform::uikit::kStyleMultiLine | kStyleReadOnly}});
 }

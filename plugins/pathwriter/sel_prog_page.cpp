@@ -1,7 +1,6 @@
 // plugins/pathwriter/sel_prog_page.cpp
 #include "plugins/pathwriter/sel_prog_page.h"
 
-#include "platform/codec.h"
 #include "plugin_framework/strings.h"
 #include "plugins/pathwriter/program_sheet.h"
 #include "plugins/pathwriter/strings.h"
@@ -17,7 +16,7 @@ constexpr UINT IDC_SEL_GROUP = 0xE001;
 CSelProgPage::CSelProgPage(CProgramSheet& sheet)
     : CWizardBasePage(IDD_SEL_PROG, 0, IDS_SELECT_TITLE, IDS_SELECT_SUBTITLE), m_Sheet(sheet) {
     using platform::uikit::Kind;
-    AddControls({{IDC_SEL_GROUP, Kind::Group, platform::codec::to_cp932("一覧"), 0, 0},
+    AddControls({{IDC_SEL_GROUP, Kind::Group, u8"一覧", 0, 0},
                  {IDC_SEL_TREE, Kind::Tree, "", 1, 0, 1, platform::uikit::kStyleCheckBoxes},
                  {IDC_SEL_WARNING, Kind::Label, "", 2, 0}});
 }
