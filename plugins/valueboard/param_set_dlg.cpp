@@ -2,8 +2,11 @@
 #include "plugins/valueboard/param_set_dlg.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/message_box.h"
+#include "platform/uikit/file_dialog.h"
 #include "platform/uikit/grid_model.h"
 #include "platform/uikit/wait_cursor.h"
 #include "plugin_framework/kvtif.h"
@@ -235,7 +238,7 @@ bool CParamSetDlg::PadWithNcValues(CServoParamAry& params, int axisCount) {
 
 void CParamSetDlg::OnFileOpen() {
     CString path = m_strFileName == kFromNc ? CString() : m_strFileName;
-    if (!m_prompt || !m_prompt(true, path)) return;
+    if (!AskFileName(true, path)) return;
     CWaitCursor wait;
     servoinfo::CServoInfoAry axes;
     CServoParamAry params;
@@ -270,6 +273,20 @@ void CParamSetDlg::OnFileOpen() {
     m_bChanged = false;
 }
 
+bool CParamSetDlg::AskFileName(bool open, CString& path) {
+    if (m_prompt) return m_prompt(open, path);
+    // The process's current folder is the same after the dialog as before.
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    CFileDialog dialog(open ? TRUE : FALSE, LoadText(IDS_CSV_EXTENSION), path,
+                       platform::uikit::kOfnHideReadOnly | platform::uikit::kOfnOverwritePrompt,
+                       LoadText(IDS_CSV_FILTER), this);
+    const bool chosen = dialog.DoModal() == IDOK;
+    if (!error) std::filesystem::current_path(folder, error);
+    if (chosen) path = dialog.GetPathName();
+    return chosen;
+}
+
 bool CParamSetDlg::SaveTo(const CString& path) {
     CWaitCursor wait;
     CServoParamAry params;
@@ -297,7 +314,7 @@ void CParamSetDlg::OnFileSaveAs() {
     }
     CString path =
         m_strFileName.IsEmpty() || m_strFileName == kFromNc ? LoadText(IDS_CSV_PATTERN) : m_strFileName;
-    if (!m_prompt || !m_prompt(false, path)) return;
+    if (!AskFileName(false, path)) return;
     if (SaveTo(path)) SetFileName(path);
 }
 

@@ -31,8 +31,8 @@ inline constexpr const char* kFromNc = "NC";
 // opened from and saved to CSV files.
 class CParamSetDlg : public CDialogLogic {
 public:
-    // Asks for a file name: open or save, the name proposed; false when the
-    // user cancels. The file dialog on screen, or a test's answer.
+    // Asks for a file name in place of the file dialog: open or save, the
+    // name proposed; false when the user cancels.
     using FilePrompt = std::function<bool(bool open, CString& path)>;
 
     explicit CParamSetDlg(CDialogLogic* pParentWnd = nullptr);
@@ -68,6 +68,8 @@ private:
     bool GridEmpty() const;
     void SetFileName(const CString& name);
     bool SaveTo(const CString& path);
+    // The file dialog (or the prompt set in its place); false when cancelled.
+    bool AskFileName(bool open, CString& path);
     // The NC's servo parameter names (without the gaps it never shows) and
     // their values on every axis; false when a read fails.
     static bool LoadNcParams(framework::CServoParamAry& params);

@@ -7,7 +7,6 @@
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
 #include "plugins/servoinfo/strings.h"
-#include "plugins/valueboard/file_prompt.h"
 #include "plugins/valueboard/param_set_dlg.h"
 #include "plugins/valueboard/strings.h"
 
@@ -23,7 +22,6 @@ public:
 protected:
     void RunDialog() override {
         CParamSetDlg dialog;
-        dialog.SetFilePrompt(AskCsvFileName);
         dialog.DoModal();
     }
 };

@@ -8,6 +8,7 @@
 #include "plugins/servoinfo/tests/framework_on_nc.h"
 #include "platform/paths.h"
 #include "platform/uikit/driver.h"
+#include "platform/uikit/file_dialog.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugins/valueboard/param_set_dlg.h"
@@ -109,6 +110,26 @@ TEST_F(ValueBoardOnNc, ReadShowsTheMachineValuesAndSaveAsWritesTheFile) {
     EXPECT_FALSE(dialog.IsChanged());
     EXPECT_NE(kvtif_testing::read_file(platform::fs::from_system_path(answer).string()).find("SV003,PGN1,34,"),
               std::string::npos);
+}
+
+TEST_F(ValueBoardOnNc, SaveAsAndOpenGoThroughTheFileDialog) {
+    dialog.SetFilePrompt({});  // the file dialog itself
+    read_from_nc();
+    const std::string path = scratch_file("dialog.csv");
+    driver.on_modal(CFileDialog::kTemplate, [&](Driver& d) {
+        EXPECT_EQ(d.utf8(CFileDialog::kFileName), "*.csv");
+        ASSERT_TRUE(d.set_text(CFileDialog::kFileName, path));
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(driver.command(valueboard::ID_FILE_SAVE_AS));
+    EXPECT_EQ(std::string(dialog.GetFileName().GetString()), path);
+    driver.on_modal(CFileDialog::kTemplate, [&](Driver& d) {
+        EXPECT_EQ(d.utf8(CFileDialog::kFileName), path);
+        ASSERT_TRUE(d.cancel());
+    });
+    ASSERT_TRUE(driver.key('O', platform::uikit::kModControl));
+    EXPECT_EQ(driver.modal_log().size(), 2u);
+    EXPECT_FALSE(kvtif_testing::read_file(platform::fs::from_system_path(path).string()).empty());
 }
 
 TEST_F(ValueBoardOnNc, WritesOnlyTheChangedCellAndNothingForAnUnchangedGrid) {
