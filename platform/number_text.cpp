@@ -3,11 +3,13 @@
 
 #include <locale.h>
 
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 
@@ -316,6 +318,119 @@ std::string vcrt_format(const char* fmt, va_list args) {
     return out;
 }
 
+namespace {
+
+// Room for a sign, the digits, the point and a three-digit exponent.
+constexpr int kLongestPrecision = 40;
+// Most digits of the shortest text of a double.
+constexpr int kShortestDigits = 17;
+// Most digits for which the shortest text, padded with zeros, is the
+// correctly rounded one: their half unit is more than the half unit of the
+// last place of any double.
+constexpr int kPaddedDigits = 15;
+
+void append_exact_exponent(std::string& out, double value, int precision) {
+    char text[kLongestPrecision + 16];
+    // to_chars rounds as printf does, in no locale at all.
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value,
+                                            std::chars_format::scientific, precision);
+    if (error != std::errc{}) {
+        out += crt_format("%.*e", precision, value);
+        return;
+    }
+    const std::size_t length = static_cast<std::size_t>(end - text);
+    if (!std::isfinite(value)) {
+        out.append(text, length);
+        return;
+    }
+    // A two-digit exponent ("e+05") is widened after its sign ("e+005").
+    const std::size_t sign = length - 3;
+    if (text[sign] == '+' || text[sign] == '-') {
+        out.append(text, sign + 1);
+        out += '0';
+        out.append(text + sign + 1, 2);
+    } else {
+        out.append(text, length);
+    }
+}
+
+}  // namespace
+
+void append_crt_exponent(std::string& out, double value, int precision) {
+    if (precision < 0 || precision > kLongestPrecision) {
+        out += crt_format("%.*e", precision, value);
+        return;
+    }
+    // Subnormals have fewer bits than the bound below counts on.
+    if ((!std::isnormal(value) && value != 0.0) || precision + 1 > kPaddedDigits) {
+        append_exact_exponent(out, value, precision);
+        return;
+    }
+    // The shortest text that reads back as the value is much cheaper to make
+    // than a correctly rounded one of a given length, and it is within 1.1
+    // units of its last digit of the value. Rounded to fewer digits it gives
+    // the correctly rounded digits unless the part cut off lies that close to
+    // half a unit of the kept digits; only then is the exact form needed.
+    char shortest[32];
+    const auto made = std::to_chars(shortest, shortest + sizeof shortest, value,
+                                    std::chars_format::scientific);
+    const char* c = shortest;
+    const bool negative = *c == '-';
+    if (negative) ++c;
+    char digits[kShortestDigits + 1];
+    int count = 0;
+    for (; *c != 'e'; ++c) {
+        if (*c != '.') digits[count++] = *c;
+    }
+    int exponent = 0;
+    std::from_chars(c + (c[1] == '+' ? 2 : 1), made.ptr, exponent);
+    const int wanted = precision + 1;
+    char kept[kLongestPrecision + 1];
+    if (count <= wanted) {
+        std::memcpy(kept, digits, static_cast<std::size_t>(count));
+        std::memset(kept + count, '0', static_cast<std::size_t>(wanted - count));
+    } else {
+        std::uint64_t tail = 0;
+        std::uint64_t half = 5;
+        for (int i = wanted; i < count; ++i) {
+            tail = tail * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+            if (i > wanted) half *= 10;
+        }
+        constexpr std::uint64_t kMargin = 3;  // units of the shortest text's last digit
+        if ((tail > half ? tail - half : half - tail) <= kMargin) {
+            append_exact_exponent(out, value, precision);
+            return;
+        }
+        std::memcpy(kept, digits, static_cast<std::size_t>(wanted));
+        if (tail > half) {
+            int i = wanted - 1;
+            while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+            if (i >= 0) {
+                ++kept[i];
+            } else {
+                kept[0] = '1';  // 9.99.. rounded up: 1.00.. of the next decade
+                ++exponent;
+            }
+        }
+    }
+    char text[kLongestPrecision + 16];
+    char* w = text;
+    if (negative) *w++ = '-';
+    *w++ = kept[0];
+    if (wanted > 1) {
+        *w++ = '.';
+        std::memcpy(w, kept + 1, static_cast<std::size_t>(wanted - 1));
+        w += wanted - 1;
+    }
+    *w++ = 'e';
+    *w++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    *w++ = static_cast<char>('0' + magnitude / 100);
+    *w++ = static_cast<char>('0' + magnitude / 10 % 10);
+    *w++ = static_cast<char>('0' + magnitude % 10);
+    out.append(text, static_cast<std::size_t>(w - text));
+}
+
 std::string crt_format(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
@@ -364,6 +479,19 @@ double strtod(std::string_view text, std::size_t* consumed, bool* out_of_range) 
     const std::size_t start = skip_space(text);
     const std::size_t length = decimal_length(text.substr(start));
     if (length == 0) return 0.0;
+    // The number's text is known to be decimal, which from_chars reads to
+    // the same correctly rounded value as strtod; it takes no '+' and leaves
+    // values out of range or below the normal ones to strtod, which reports
+    // them.
+    const char* first = text.data() + start;
+    const char* last = first + length;
+    if (*first == '+') ++first;
+    double quick = 0.0;
+    if (const auto [end, error] = std::from_chars(first, last, quick);
+        error == std::errc{} && end == last && (quick == 0.0 || std::isnormal(quick))) {
+        if (consumed != nullptr) *consumed = start + length;
+        return quick;
+    }
     const std::string number(text.substr(start, length));
     errno = 0;
     const double value = ::strtod_l(number.c_str(), nullptr, c_locale());

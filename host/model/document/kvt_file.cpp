@@ -2,8 +2,12 @@
 #include "host/model/document/kvt_file.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <sys/types.h>
 
 #include "host/commfunc/file_ctrl.h"
 #include "host/commfunc/string_conv.h"
@@ -15,35 +19,67 @@ namespace document {
 
 KvtFileHost::~KvtFileHost() = default;
 
+namespace {
+
+// getline's buffer, kept per thread between lines.
+struct LineBuffer {
+    char* data = nullptr;
+    std::size_t capacity = 0;
+    ~LineBuffer() { std::free(data); }
+};
+
+}  // namespace
+
 bool read_text_line(FILE* file, std::string& line) {
     line.clear();
     if (file == nullptr) {
         return false;
     }
-    int c = 0;
-    while ((c = std::fgetc(file)) != EOF) {
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            line += '\n';
-            return true;
-        }
-        line += static_cast<char>(c);
+    thread_local LineBuffer buffer;
+    const ssize_t read = ::getline(&buffer.data, &buffer.capacity, file);
+    if (read <= 0) {
+        return false;
     }
-    return !line.empty();
+    std::size_t length = static_cast<std::size_t>(read);
+    if (buffer.data[length - 1] == '\n') {
+        --length;
+        if (length > 0 && buffer.data[length - 1] == '\r') {
+            --length;
+        }
+        line.reserve(length + 1);
+        line.assign(buffer.data, length);
+        line += '\n';
+        return true;
+    }
+    line.assign(buffer.data, length);
+    return true;
 }
 
 std::vector<std::string_view> split_tokens(std::string_view line) {
     std::vector<std::string_view> tokens;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == ',' || line[i] == '\n') {
-            tokens.push_back(line.substr(start, i - start));
-            start = i + 1;
-        }
-    }
+    split_tokens(line, tokens);
     return tokens;
+}
+
+void split_tokens(std::string_view line, std::vector<std::string_view>& tokens) {
+    tokens.clear();
+    const char* start = line.data();
+    const char* const end = start + line.size();
+    // Line feeds are rare: the commas between two of them are found with memchr.
+    while (start < end) {
+        const void* feed = std::memchr(start, '\n', static_cast<std::size_t>(end - start));
+        const char* stop = feed != nullptr ? static_cast<const char*>(feed) : end;
+        while (const void* comma = std::memchr(start, ',', static_cast<std::size_t>(stop - start))) {
+            const char* at = static_cast<const char*>(comma);
+            tokens.emplace_back(start, static_cast<std::size_t>(at - start));
+            start = at + 1;
+        }
+        if (feed == nullptr) {
+            break;
+        }
+        tokens.emplace_back(start, static_cast<std::size_t>(stop - start));
+        start = stop + 1;
+    }
 }
 
 }  // namespace document
@@ -77,6 +113,39 @@ std::string_view first_token(std::string_view line) {
 
 int to_int(std::string_view text) { return platform::numtext::atoi(text); }
 double to_double(std::string_view text) { return platform::numtext::atof(text); }
+
+// A table value: a plain decimal number read whole by from_chars, anything
+// else (blanks, '+', trailing text, infinity or NaN words, values out of
+// range) as the lax reader takes it.
+double to_table_double(std::string_view text) {
+    if (!text.empty()) {
+        const char lead = text[0] == '-' && text.size() > 1 ? text[1] : text[0];
+        if ((lead >= '0' && lead <= '9') || lead == '.') {
+            double value = 0.0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error == std::errc{} && end == text.data() + text.size() &&
+                (value == 0.0 || std::isnormal(value))) {
+                return value;
+            }
+        }
+    }
+    return to_double(text);
+}
+
+// A table value as "%.12e" writes it, with its three-digit exponent.
+constexpr int kTableDigits = 12;
+void append_value(std::string& row, double value) {
+    platform::numtext::append_crt_exponent(row, value, kTableDigits);
+}
+
+// A column pair or triple ends with "," or, the last of a row, the line end.
+void end_column(std::string& row, bool more) {
+    if (more) {
+        row += ',';
+    } else {
+        row += "\r\n";
+    }
+}
 
 std::size_t count_separators(std::string_view line) {
     return static_cast<std::size_t>(std::count_if(
@@ -228,19 +297,24 @@ int CKVTFile::WritePlotTable(const CGraphInfo& graph, int betweenCursors) {
             }
         }
     }
+    // Each row is made in one buffer and written at once.
+    std::string row;
     for (long i = first; i <= last; ++i) {
+        row.clear();
         for (int p = 0; p < plots; ++p) {
-            CString piece;
-            if (i < data.GetDPointArraySize(p)) {
-                const tagDPOINT pt = data.GetDPointArray(p, static_cast<int>(i));
-                piece = fmt("%.12e,%.12e", relative ? pt.x - origin : pt.x, pt.y);
+            const CDPointArray& points = data.GetAt(p).m_DPointAry;
+            if (i < points.GetSize()) {
+                const tagDPOINT& pt = points.GetData()[i];
+                append_value(row, relative ? pt.x - origin : pt.x);
+                row += ',';
+                append_value(row, pt.y);
             } else {
-                piece = ",";
+                row += ',';
             }
-            piece += p + 1 < plots ? "," : "\n";
-            if (!Write(piece)) {
-                return 0;
-            }
+            end_column(row, p + 1 < plots);
+        }
+        if (!CommFunc::CFileCtrl::ExecWriteBytes(m_pFile, row)) {
+            return 0;
         }
     }
     return 1;
@@ -253,19 +327,25 @@ int CKVTFile::WritePlotTable3D(const CGraphInfo& graph) {
     for (int p = 0; p < plots; ++p) {
         rows = std::max(rows, data.GetD3PointArraySize(p));
     }
+    std::string row;
     for (long i = 0; i < rows; ++i) {
+        row.clear();
         for (int p = 0; p < plots; ++p) {
-            CString piece;
-            if (i < data.GetD3PointArraySize(p)) {
-                const tagDPOINT3 pt = data.GetD3PointArray(p, static_cast<int>(i));
-                piece = fmt("%.12e,%.12e,%.12e", pt.x, pt.y, pt.z);
+            const CD3PointArray& points = data.GetAt(p).m_D3PointAry;
+            if (i < points.GetSize()) {
+                const tagDPOINT3& pt = points.GetData()[i];
+                append_value(row, pt.x);
+                row += ',';
+                append_value(row, pt.y);
+                row += ',';
+                append_value(row, pt.z);
             } else {
-                piece = ",,";
+                row += ",,";
             }
-            piece += p + 1 < plots ? "," : "\n";
-            if (!Write(piece)) {
-                return 0;
-            }
+            end_column(row, p + 1 < plots);
+        }
+        if (!CommFunc::CFileCtrl::ExecWriteBytes(m_pFile, row)) {
+            return 0;
         }
     }
     return 1;
@@ -397,8 +477,9 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
         data.SetDPointArraySize(p, 0, kPointGrowth);
     }
     const int used = std::min(plots, made);
+    std::vector<std::string_view> tokens;
     do {
-        const auto tokens = split_tokens(row);
+        split_tokens(row, tokens);
         if (tokens.size() != separators) {
             break;
         }
@@ -408,12 +489,13 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
             const std::string_view y = tokens[at + 1];
             if (width == 2) {
                 if (!x.empty() && !y.empty()) {
-                    data.AddDPointArray(j, tagDPOINT{to_double(x), to_double(y)});
+                    data.AddDPointArray(j, tagDPOINT{to_table_double(x), to_table_double(y)});
                 }
             } else {
                 const std::string_view z = tokens[at + 2];
                 if (!x.empty() && !y.empty() && !z.empty()) {
-                    data.AddD3PointArray(j, tagDPOINT3{to_double(x), to_double(y), to_double(z)});
+                    data.AddD3PointArray(j, tagDPOINT3{to_table_double(x), to_table_double(y),
+                                                       to_table_double(z)});
                 }
             }
         }

@@ -43,6 +43,8 @@ AXIOTUNE_API bool read_text_line(FILE* file, std::string& line);
 // separator is dropped. Bytes of CP932 double-byte characters never equal
 // either separator, so a byte split is safe.
 AXIOTUNE_API std::vector<std::string_view> split_tokens(std::string_view line);
+// The same into a vector kept by the caller, for reading many lines.
+AXIOTUNE_API void split_tokens(std::string_view line, std::vector<std::string_view>& tokens);
 
 }  // namespace document
 
