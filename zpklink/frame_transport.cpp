@@ -32,12 +32,21 @@ constexpr std::chrono::microseconds kReceiveWait{1000};
 DWORD Since(DWORD start) { return GetTickCount() - start; }
 
 // Waits until the socket has something to read (data, its end or an error)
-// or the deadline passes; true when there is something.
-bool WaitReadable(int socket, std::chrono::steady_clock::time_point deadline) {
+// or the deadline on the process clock passes; true when there is something.
+bool WaitReadable(int socket, platform::clock::TimePoint deadline) {
+    platform::clock::Clock& clock = platform::clock::current();
     pollfd entry{socket, POLLIN, 0};
+    if (clock.is_virtual()) {
+        // Such time moves only through sleeps: look, let the wait pass on
+        // the clock, look again.
+        if (::poll(&entry, 1, 0) > 0) return true;
+        const auto left = deadline - clock.now();
+        if (left > platform::clock::Duration::zero()) clock.sleep_for(left);
+        return ::poll(&entry, 1, 0) > 0;
+    }
     for (;;) {
-        const auto left = deadline - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero()) return false;
+        const auto left = deadline - clock.now();
+        if (left <= platform::clock::Duration::zero()) return false;
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
         const timespec wait{static_cast<std::time_t>(ns / 1'000'000'000),
                             static_cast<long>(ns % 1'000'000'000)};
@@ -155,7 +164,7 @@ int FrameTransport::StepReceive() {
     // At most two receives: the rest of the length word, then the rest of the
     // frame. A receive that finds nothing waits for data, all waits of the
     // step together no longer than kReceiveWait.
-    const auto deadline = std::chrono::steady_clock::now() + kReceiveWait;
+    const auto deadline = platform::clock::current().now() + kReceiveWait;
     for (int pass = 0; pass < 2; ++pass) {
         const auto want = m_reader.Want();
         if (want.empty()) break;
