@@ -322,12 +322,59 @@ namespace {
 
 // Room for a sign, the digits, the point and a three-digit exponent.
 constexpr int kLongestPrecision = 40;
-// Most digits of the shortest text of a double.
-constexpr int kShortestDigits = 17;
-// Most digits for which the shortest text, padded with zeros, is the
-// correctly rounded one: their half unit is more than the half unit of the
-// last place of any double.
-constexpr int kPaddedDigits = 15;
+// Most digits that scaled_digits gives: below 10^13 the extended type's 64
+// bits leave 20 for the fraction that decides the rounding.
+constexpr int kScaledDigits = 13;
+// How near half a unit the scaled fraction may come before extended
+// precision can no longer tell which way it rounds: the scaling errs by a
+// few units of 2^-20, some 300 times less.
+constexpr long double kTieBand = 1e-3L;
+
+// 10^k in extended precision for k from -kPowerBias on.
+constexpr int kPowerBias = 340;
+const long double* powers_of_ten() {
+    static const auto* table = [] {
+        auto* t = new long double[2 * kPowerBias + 1];
+        for (int k = -kPowerBias; k <= kPowerBias; ++k) t[k + kPowerBias] = ::powl(10.0L, k);
+        return t;
+    }();
+    return table;
+}
+
+// The `count` leading decimal digits of a positive finite value, correctly
+// rounded, and its decimal exponent: the value scaled by a power of ten in
+// extended precision, whose error is far below what decides the rounding
+// except within kTieBand of half a unit, where it gives up (false).
+bool scaled_digits(double value, int count, char* kept, int& exponent) {
+    if constexpr (std::numeric_limits<long double>::digits < 64) {
+        return false;
+    }
+    const long double* power = powers_of_ten();
+    long double top = 1.0L;  // 10^count
+    for (int i = 0; i < count; ++i) top *= 10.0L;
+    int binary = 0;
+    std::frexp(value, &binary);
+    // log10 of the value lies in [(binary - 1) log10 2, binary log10 2).
+    exponent = static_cast<int>(std::floor((binary - 1) * 0.30102999566398119521));
+    long double scaled = value * power[count - 1 - exponent + kPowerBias];
+    if (scaled >= top) {
+        ++exponent;
+        scaled = value * power[count - 1 - exponent + kPowerBias];
+    }
+    auto whole = static_cast<std::uint64_t>(scaled);
+    const long double fraction = scaled - static_cast<long double>(whole);
+    if (std::fabs(fraction - 0.5L) < kTieBand) return false;
+    if (fraction > 0.5L) ++whole;
+    if (static_cast<long double>(whole) >= top) {
+        whole /= 10;  // 9.99.. rounded up: 1.00.. of the next decade
+        ++exponent;
+    }
+    for (int i = count - 1; i >= 0; --i) {
+        kept[i] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    }
+    return true;
+}
 
 void append_exact_exponent(std::string& out, double value, int precision) {
     char text[kLongestPrecision + 16];
@@ -361,57 +408,19 @@ void append_crt_exponent(std::string& out, double value, int precision) {
         out += crt_format("%.*e", precision, value);
         return;
     }
-    // Subnormals have fewer bits than the bound below counts on.
-    if ((!std::isnormal(value) && value != 0.0) || precision + 1 > kPaddedDigits) {
+    if (!std::isfinite(value) || precision + 1 > kScaledDigits) {
         append_exact_exponent(out, value, precision);
         return;
     }
-    // The shortest text that reads back as the value is much cheaper to make
-    // than a correctly rounded one of a given length, and it is within 1.1
-    // units of its last digit of the value. Rounded to fewer digits it gives
-    // the correctly rounded digits unless the part cut off lies that close to
-    // half a unit of the kept digits; only then is the exact form needed.
-    char shortest[32];
-    const auto made = std::to_chars(shortest, shortest + sizeof shortest, value,
-                                    std::chars_format::scientific);
-    const char* c = shortest;
-    const bool negative = *c == '-';
-    if (negative) ++c;
-    char digits[kShortestDigits + 1];
-    int count = 0;
-    for (; *c != 'e'; ++c) {
-        if (*c != '.') digits[count++] = *c;
-    }
-    int exponent = 0;
-    std::from_chars(c + (c[1] == '+' ? 2 : 1), made.ptr, exponent);
+    const bool negative = std::signbit(value);
     const int wanted = precision + 1;
     char kept[kLongestPrecision + 1];
-    if (count <= wanted) {
-        std::memcpy(kept, digits, static_cast<std::size_t>(count));
-        std::memset(kept + count, '0', static_cast<std::size_t>(wanted - count));
-    } else {
-        std::uint64_t tail = 0;
-        std::uint64_t half = 5;
-        for (int i = wanted; i < count; ++i) {
-            tail = tail * 10 + static_cast<std::uint64_t>(digits[i] - '0');
-            if (i > wanted) half *= 10;
-        }
-        constexpr std::uint64_t kMargin = 3;  // units of the shortest text's last digit
-        if ((tail > half ? tail - half : half - tail) <= kMargin) {
-            append_exact_exponent(out, value, precision);
-            return;
-        }
-        std::memcpy(kept, digits, static_cast<std::size_t>(wanted));
-        if (tail > half) {
-            int i = wanted - 1;
-            while (i >= 0 && kept[i] == '9') kept[i--] = '0';
-            if (i >= 0) {
-                ++kept[i];
-            } else {
-                kept[0] = '1';  // 9.99.. rounded up: 1.00.. of the next decade
-                ++exponent;
-            }
-        }
+    int exponent = 0;
+    if (value == 0.0) {
+        std::memset(kept, '0', static_cast<std::size_t>(wanted));
+    } else if (!scaled_digits(std::fabs(value), wanted, kept, exponent)) {
+        append_exact_exponent(out, value, precision);
+        return;
     }
     char text[kLongestPrecision + 16];
     char* w = text;
