@@ -53,7 +53,8 @@ public:
 
     // Writes of the sampling registers, by item number.
     void write(int item, long long value);
-    // A selection word: item 17+q or 18+q (family 17 or 18).
+    // A selection word of position q: a measurement selection or a signal
+    // selection (family nc_item::kMeasurementSelection or kSignalSelection).
     void select(int family, int q, std::uint32_t word);
     // The items the sampler answers (14, 32, 36, 109, 110, 111, 112).
     bool read(int item, long long& value) const;
@@ -72,6 +73,10 @@ public:
 
     bool active() const { return m_nState == kStateArmed || m_nState == kStateSampling; }
     bool msequence_running() const { return m_nState == kStateSampling && m_bMsequence; }
+    // An M-sequence recording armed and waiting for its cycle start.
+    bool msequence_armed() const { return m_nState == kStateArmed && m_bMsequenceWords && !m_bTimeSeries; }
+    // The axis whose part system's cycle start starts the recording; -1 none.
+    int starting_axis() const { return first_axis(); }
 
 private:
     struct Slot {

@@ -41,6 +41,12 @@ void CControlState::Reset(const std::vector<ControlSpec>& specs) {
             const UINT id = spec.id;
             control->grid->SetListener([this, id] { Changed(id); });
         }
+        if (spec.kind == Kind::Tree) {
+            control->tree = std::make_unique<CTreeModel>();
+            control->tree->SetCheckBoxes((spec.style & platform::uikit::kStyleCheckBoxes) != 0);
+            const UINT id = spec.id;
+            control->tree->SetListener([this, id] { Changed(id); });
+        }
         if (m_controls.count(spec.id) == 0) {
             m_order.push_back(spec.id);
         }
@@ -262,6 +268,21 @@ int CControlState::FindStringExact(UINT id, int start, const char* text) const {
     return CB_ERR;
 }
 
+int CControlState::FindString(UINT id, int start, const char* prefix) const {
+    const Control* c = Find(id);
+    if (c == nullptr || c->items.empty()) return CB_ERR;
+    const std::string_view wanted(prefix != nullptr ? prefix : "");
+    const int count = static_cast<int>(c->items.size());
+    for (int k = 1; k <= count; ++k) {
+        const int i = ((start < 0 ? -1 : start) + k) % count;
+        const std::string_view item = c->items[static_cast<std::size_t>(i)].view();
+        // Compared whole characters at a time: a prefix never ends inside one.
+        const std::string_view head = platform::mbcs::cut(item, wanted.size());
+        if (head.size() == wanted.size() && platform::mbcs::compare_no_case(head, wanted) == 0) return i;
+    }
+    return CB_ERR;
+}
+
 int CControlState::SetCurSel(UINT id, int index) {
     Control* c = Mutable(id);
     if (c == nullptr) return CB_ERR;
@@ -378,4 +399,14 @@ CGridModel* CControlState::Grid(UINT id) {
 const CGridModel* CControlState::Grid(UINT id) const {
     const Control* c = Mutable(id);
     return c != nullptr ? c->grid.get() : nullptr;
+}
+
+CTreeModel* CControlState::Tree(UINT id) {
+    Control* c = Mutable(id);
+    return c != nullptr ? c->tree.get() : nullptr;
+}
+
+const CTreeModel* CControlState::Tree(UINT id) const {
+    const Control* c = Mutable(id);
+    return c != nullptr ? c->tree.get() : nullptr;
 }

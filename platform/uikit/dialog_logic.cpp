@@ -221,6 +221,22 @@ BOOL CDialogLogic::OnDeltaPos(UINT, int, int) { return TRUE; }
 BOOL CDialogLogic::OnGridStartEdit(UINT, int, int) { return TRUE; }
 BOOL CDialogLogic::OnGridEndEdit(UINT, int, int) { return TRUE; }
 void CDialogLogic::OnGridSelChanged(UINT) {}
+void CDialogLogic::OnTreeCheckClick(UINT id, HTREEITEM item) {
+    if (CTreeModel* tree = m_controls.Tree(id)) tree->SetCheck(item, !tree->GetCheck(item));
+}
+void CDialogLogic::OnTreeSelChanged(UINT, HTREEITEM, HTREEITEM) {}
+void CDialogLogic::OnEditCommand(UINT id) {
+    const Control* focused = m_controls.Find(m_nFocus);
+    if (focused == nullptr || focused->spec.kind != Kind::Edit) return;
+    constexpr UINT kCtrlC = 0x03;
+    constexpr UINT kCtrlX = 0x18;
+    if (id == ID_EDIT_PASTE) {
+        SendPaste(m_nFocus);
+    } else {
+        SendChar(m_nFocus, id == ID_EDIT_CUT ? kCtrlX : kCtrlC);
+    }
+}
+
 BOOL CDialogLogic::PreTranslateMessage(MSG*) { return FALSE; }
 void CDialogLogic::OnDestroy() {}
 
@@ -242,6 +258,8 @@ void CDialogLogic::OnCommand(UINT id) {
         OnOK();
     } else if (id == IDCANCEL) {
         OnCancel();
+    } else if (id == ID_EDIT_CUT || id == ID_EDIT_COPY || id == ID_EDIT_PASTE) {
+        OnEditCommand(id);
     } else {
         OnClicked(id);
     }
@@ -362,6 +380,22 @@ void CDialogLogic::PressKey(UINT vk) {
     DefaultKey(vk);
 }
 
+void CDialogLogic::PressShortcut(UINT vk, UINT modifiers) {
+    if (!Live() || !m_bEnabled) return;
+    if (const UINT id = m_menu.Accelerate(vk, modifiers); id != 0) {
+        // An accelerator of a menu item follows the item's state.
+        if (m_menu.Find(id) == nullptr || m_menu.IsItemEnabled(id)) OnCommand(id);
+        return;
+    }
+    if (modifiers == 0) PressKey(vk);
+}
+
+bool CDialogLogic::MenuCommand(UINT id) {
+    if (!Live() || !m_bEnabled || !m_menu.IsItemEnabled(id)) return false;
+    OnCommand(id);
+    return true;
+}
+
 void CDialogLogic::DefaultKey(UINT vk) {
     const Control* focused = m_controls.Find(m_nFocus);
     switch (vk) {
@@ -388,6 +422,11 @@ void CDialogLogic::DefaultKey(UINT vk) {
     }
     case VK_ESCAPE:
         if (!m_controls.Has(IDCANCEL) || m_controls.IsEnabled(IDCANCEL)) OnCommand(IDCANCEL);
+        return;
+    case VK_SPACE:
+        if (focused != nullptr && focused->tree != nullptr && focused->tree->HasCheckBoxes()) {
+            if (HTREEITEM item = focused->tree->GetSelectedItem()) ClickTreeCheck(m_nFocus, item);
+        }
         return;
     case VK_TAB:
         if (const UINT next = NextFocus(m_nFocus, false); next != 0) GotoDlgCtrl(next);
@@ -424,6 +463,43 @@ void CDialogLogic::SelectCell(UINT id, int row, int column) {
     MoveFocus(id);
     grid->SetFocusCell(row, column);
     if (Live()) OnGridSelChanged(id);
+}
+
+CTreeModel* CDialogLogic::UsableTree(UINT id, HTREEITEM item) {
+    if (!Live() || !m_bEnabled) return nullptr;
+    const Control* control = m_controls.Find(id);
+    if (control == nullptr || !control->enabled || !control->visible || control->tree == nullptr) {
+        return nullptr;
+    }
+    return control->tree->IsItem(item) ? control->tree.get() : nullptr;
+}
+
+bool CDialogLogic::ClickTreeCheck(UINT id, HTREEITEM item) {
+    CTreeModel* tree = UsableTree(id, item);
+    if (tree == nullptr || !tree->HasCheckBoxes()) return false;
+    MoveFocus(id);
+    if (Live()) OnTreeCheckClick(id, item);
+    return true;
+}
+
+bool CDialogLogic::SelectTreeItem(UINT id, HTREEITEM item) {
+    CTreeModel* tree = UsableTree(id, item);
+    if (tree == nullptr) return false;
+    MoveFocus(id);
+    tree = UsableTree(id, item);  // a focus handler may have changed the tree
+    if (tree == nullptr) return false;
+    const HTREEITEM previous = tree->GetSelectedItem();
+    if (previous == item) return true;
+    tree->SelectItem(item);
+    OnTreeSelChanged(id, previous, item);
+    return true;
+}
+
+bool CDialogLogic::ExpandTreeItem(UINT id, HTREEITEM item, bool expand) {
+    CTreeModel* tree = UsableTree(id, item);
+    if (tree == nullptr || !tree->ItemHasChildren(item)) return false;
+    tree->Expand(item, expand ? TVE_EXPAND : TVE_COLLAPSE);
+    return true;
 }
 
 void CDialogLogic::Close() {

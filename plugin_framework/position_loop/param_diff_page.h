@@ -1,0 +1,78 @@
+// plugin_framework/position_loop/param_diff_page.h
+#pragma once
+#include <vector>
+
+#include "platform/string.h"
+#include "platform/types.h"
+#include "plugin_framework/wizard_base_page.h"
+
+namespace framework {
+
+class CAdjustInfoAry;
+class CNCServoParamAry;
+class CServoParam;
+class CServoParamAry;
+
+// The acceleration modes of the kept TIME_CONSTANT2 values, in the order
+// the page shows and writes them.
+constexpr int kAccelModes = 4;  // after G0, after G1, before G1, before G0
+
+// What the before/after page needs of the plug-in's sheet.
+class CParamDiffSheetHooks {
+public:
+    virtual ~CParamDiffSheetHooks();
+    virtual CAdjustInfoAry& GetTargetTable() = 0;
+    virtual CServoParamAry& GetServoParams(int after) = 0;
+    // TIME_CONSTANT2 of each axis (by serial axis) in one acceleration mode.
+    virtual CNCServoParamAry& GetTimeConstants(int after, int mode) = 0;
+    virtual int WriteParameterSet(int refresh, int set) = 0;
+};
+
+// Which servo parameters the page lists: the position-loop gains, those
+// whose value differs on a tuned axis, or every one.
+enum class DiffRowRule { PositionGains, Differing, Always };
+
+constexpr UINT IDD_PARAM_DIFF = 503;
+constexpr UINT IDC_DIFF_GRID = 1004;
+constexpr UINT IDC_DIFF_TEXT = 1018;
+constexpr UINT IDC_DIFF_RESTORE = 1009;
+constexpr UINT IDC_DIFF_APPLY = 1010;
+
+// The last page of a tuning: the servo and NC parameters of every tuned axis
+// before and after the tuning, after-values correctable within their limits,
+// and either applied to the NC or put back to their values from before.
+class CParamDiffPage : public CWizardBasePage {
+public:
+    // The sheet's hooks, handed over when the page is made; they outlive it.
+    explicit CParamDiffPage(CParamDiffSheetHooks& hooks, DiffRowRule rule = DiffRowRule::PositionGains);
+    ~CParamDiffPage() override;
+
+    // The servo parameters the position-gain rule shows.
+    virtual int IsPositionGainName(const char* name) const;
+
+    BOOL OnSetActive() override;
+    void OnClicked(UINT id) override;
+    BOOL OnGridEndEdit(UINT id, int row, int column) override;
+    void OnGridSelChanged(UINT id) override;
+    BOOL OnQueryCancel() override;
+
+    void FillGrid();
+    int IsChanged() const { return m_nChanged; }
+
+private:
+    CParamDiffSheetHooks* Hooks() const { return &m_Hooks; }
+    // Limits and number form of the parameter named in a row; false when unknown.
+    bool LimitsOf(const CString& name, int& lower, int& upper, bool& hex) const;
+    // Whether the row rule lists a servo parameter (after: its tuned record,
+    // null when there is none), over the tuned axes.
+    bool Lists(const CServoParam& before, const CServoParam* after, const std::vector<int>& axes) const;
+    void Apply();
+    void Restore();
+
+    int m_nChanged = 0;
+    std::vector<int> m_RowModes;  // per grid row: its acceleration mode, -1 for a servo parameter
+    CParamDiffSheetHooks& m_Hooks;
+    DiffRowRule m_RowRule;
+};
+
+}  // namespace framework

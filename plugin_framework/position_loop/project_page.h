@@ -1,0 +1,52 @@
+// plugin_framework/position_loop/project_page.h
+#pragma once
+#include "platform/string.h"
+#include "platform/types.h"
+#include "plugin_framework/wizard_base_page.h"
+
+namespace framework {
+
+class CAdjustInfoAry;
+
+// What the project and target pages need of the plug-in's sheet.
+class CProjectSheetHooks {
+public:
+    virtual ~CProjectSheetHooks();
+    virtual CAdjustInfoAry& GetTargetTable() = 0;
+    // 1 when every test program of the NC axis exists.
+    virtual void SetProgramExists(int axis, BYTE exists) = 0;
+    virtual BYTE GetProgramExists(int axis) const = 0;
+    virtual void SetMachineType(int machineType) = 0;
+    // The plug-in's target dialog on entry index (-1 adds one); 1 when the
+    // user confirmed. The value table is the plug-in's, handed through.
+    virtual int EditEntry(CAdjustInfoAry& targets, int machineType, const double* values, int count,
+                          int index) = 0;
+};
+
+constexpr UINT IDD_PROJECT = 501;
+constexpr UINT IDC_PROJECT_COMBO = 1030;
+
+// The first page of a tuning wizard: the project whose test programs the
+// tuning runs, checked against the programs on disk and the NC's settings.
+class CProjectPage : public CWizardBasePage {
+public:
+    // The sheet's hooks, handed over when the page is made; they outlive it.
+    explicit CProjectPage(CProjectSheetHooks& hooks);
+    ~CProjectPage() override;
+
+    BOOL OnSetActive() override;
+    void OnSelChange(UINT id) override;
+    LRESULT OnWizardNext() override;
+
+    // <data folder>Program/<project name>
+    CString GetProjectFolder() const;
+
+private:
+    CProjectSheetHooks* Hooks() const { return &m_Hooks; }
+    void SetNextEnabled(int enable);
+    // 1 when every program of the position-loop kinds lies in the axis's folder.
+    int AxisProgramsExist(const CString& axisFolder, int machineType) const;
+    CProjectSheetHooks& m_Hooks;
+};
+
+}  // namespace framework
