@@ -492,7 +492,26 @@ void forward(std::complex<double>* data, std::size_t n) {
     run(*plan, input.data(), data);
 }
 
-std::shared_ptr<const std::vector<std::complex<double>>> half_turn_roots(std::size_t n) {
+std::size_t block_length(std::size_t n) {
+    if (n <= 1) {
+        return 0;
+    }
+    const auto plan = plan_for(n);
+    if (plan->inner || plan->inner_level == 0) {
+        return 0;
+    }
+    const Stage& first = plan->stages[plan->inner_level];
+    return first.radix * first.m;
+}
+
+void forward_from_blocks(const std::complex<double>* blocks, std::complex<double>* out,
+                         std::size_t n) {
+    const auto plan = plan_for(n);
+    const std::size_t block = block_length(n);
+    outer(*plan, out, blocks, block, 0, plan->inner_level, 0, 1);
+}
+
+std::shared_ptr<const std::vector<std::complex<double>>> quarter_turn_roots(std::size_t n) {
     static std::mutex mutex;
     static std::size_t last_n = 0;
     static std::shared_ptr<const std::vector<cplx>> last;
@@ -502,8 +521,8 @@ std::shared_ptr<const std::vector<std::complex<double>>> half_turn_roots(std::si
             return last;
         }
     }
-    auto roots = std::make_shared<std::vector<cplx>>(n / 2 + 1);
-    for (std::size_t k = 0; k <= n / 2; ++k) {
+    auto roots = std::make_shared<std::vector<cplx>>(n / 4 + 1);
+    for (std::size_t k = 0; k <= n / 4; ++k) {
         (*roots)[k] = unit_root(k, n);
     }
     std::lock_guard lock(mutex);

@@ -101,28 +101,68 @@ double largest_safe_sample(std::size_t n) {
     return std::numeric_limits<double>::max() / (4.0 * double(n));
 }
 
-// Amplitudes h |X(k)| / n of the real sequence s(0..n-1), n even, from one
-// complex transform of half the length: z(i) = s(2i) + j s(2i+1) has the
-// transform Z, and X(k) = (Z(k) + conj Z(N-k)) / 2 - j w^k (Z(k) - conj Z(N-k)) / 2
-// with N = n/2 and w = exp(-2 pi j / n). packed holds z on entry and is
-// overwritten with the amplitudes of bins 0 .. N; work receives Z.
-void real_amplitudes(std::complex<double>* packed, std::complex<double>* work, std::size_t n,
-                     double h) {
+// Amplitudes h |X(k)| / n of the windowed real record s(i) = (x(i) - shift)
+// w(i), n even, from one complex transform of half the length: z(i) =
+// s(2i) + j s(2i+1) has the transform Z, and X(k) = (Z(k) + conj Z(N-k)) / 2
+// - j w^k (Z(k) - conj Z(N-k)) / 2 with N = n/2 and w = exp(-2 pi j / n).
+// z is made in row 0's place (in the transposed order of a long transform),
+// Z goes to row 1's, then the amplitudes of all n bins to row 0 (bin n - k
+// has the amplitude of bin k).
+void real_amplitudes(double* row0, double* row1, const double* x, const double* w, double shift,
+                     std::size_t n, double h) {
     const std::size_t half = n / 2;
-    fft::forward(packed, work, half);
-    const auto roots = fft::half_turn_roots(n);
-    double* amplitude = reinterpret_cast<double*>(packed);
+    auto* z = reinterpret_cast<std::complex<double>*>(row0);
+    auto* spectrum = reinterpret_cast<std::complex<double>*>(row1);
+    auto sample = [&](std::size_t i) {
+        return std::complex<double>((x[2 * i] - shift) * w[2 * i],
+                                    (x[2 * i + 1] - shift) * w[2 * i + 1]);
+    };
+    if (const std::size_t rows = fft::block_length(half); rows != 0) {
+        const std::size_t columns = half / rows;
+        constexpr std::size_t kTile = 16;
+        for (std::size_t r0 = 0; r0 < rows; r0 += kTile) {
+            const std::size_t r1 = std::min(rows, r0 + kTile);
+            for (std::size_t q = 0; q < columns; ++q) {
+                for (std::size_t r = r0; r < r1; ++r) {
+                    z[q * rows + r] = sample(r * columns + q);
+                }
+            }
+        }
+        fft::forward_from_blocks(z, spectrum, half);
+    } else {
+        for (std::size_t i = 0; i < half; ++i) {
+            z[i] = sample(i);
+        }
+        fft::forward(z, spectrum, half);
+    }
+    // Bins k and N - k come from the same two values Z(k) and Z(N - k), and
+    // w^(N-k) = -conj w^k: one pass over the first quarter of the roots.
+    const auto roots = fft::quarter_turn_roots(n);
     const double scale = 0.5 * h / double(n);
-    for (std::size_t k = 0; k <= half; ++k) {
-        const std::complex<double> a = work[k == half ? 0 : k];
-        const std::complex<double> b = std::conj(work[k == 0 ? 0 : half - k]);
+    auto amplitude = [scale](std::complex<double> a, std::complex<double> b,
+                             std::complex<double> r) {
         const std::complex<double> sum = a + b;
         const std::complex<double> diff = a - b;
-        const std::complex<double> w = (*roots)[k];
-        // -j w diff
-        const double re = sum.real() + (w.real() * diff.imag() + w.imag() * diff.real());
-        const double im = sum.imag() - (w.real() * diff.real() - w.imag() * diff.imag());
-        amplitude[k] = scale * std::sqrt(re * re + im * im);
+        // sum - j r diff
+        const double re = sum.real() + (r.real() * diff.imag() + r.imag() * diff.real());
+        const double im = sum.imag() - (r.real() * diff.real() - r.imag() * diff.imag());
+        return scale * std::sqrt(re * re + im * im);
+    };
+    auto put = [&](std::size_t k, double value) {
+        row0[k] = value;
+        if (k > 0 && k < n - k) {
+            row0[n - k] = value;
+        }
+    };
+    for (std::size_t k = 0; 2 * k <= half; ++k) {
+        const std::complex<double> low = spectrum[k];
+        const std::complex<double> high = spectrum[k == 0 ? 0 : half - k];
+        const std::complex<double> r = (*roots)[k];
+        put(k, amplitude(low, std::conj(high), r));
+        if (2 * k < half) {
+            // Bin N - k; for k = 0 that is bin N, from Z(0) alone.
+            put(half - k, amplitude(high, std::conj(low), -std::conj(r)));
+        }
     }
 }
 
@@ -171,28 +211,14 @@ int spectrum_with_offset(double* out, const double* x, double offset, int mode, 
     const double h = amplitude_factor(window);
 
     // The common case works in the caller's result, 2n doubles behind the
-    // header: the windowed samples, packed in pairs, in row 1's place, their
-    // half-length transform in row 0's. That needs an even length and
-    // bounded samples, since nothing may be written when there is no result.
+    // header. That needs an even length and bounded samples, since nothing
+    // may be written when there is no result.
     if (n % 2 == 0 && bounded) {
         double* row0 = out + 2;
         double* row1 = out + 2 + n;
-        for (std::size_t i = 0; i < n; ++i) {
-            row1[i] = (samples[i] - shift) * w[i];
-        }
-        auto* packed = reinterpret_cast<std::complex<double>*>(row1);
-        auto* work = reinterpret_cast<std::complex<double>*>(row0);
-        real_amplitudes(packed, work, n, h);
-        // Amplitudes 0 .. n/2 are in row 1; bin n - k has the amplitude of
-        // bin k. Each is read once, then its place takes its frequency.
-        for (std::size_t k = 0; k <= n / 2; ++k) {
-            const double amplitude = row1[k];
-            row0[k] = amplitude;
+        real_amplitudes(row0, row1, samples, w, shift, n, h);
+        for (std::size_t k = 0; k < n; ++k) {
             row1[k] = bin * double(k + 1);
-            if (k > 0 && k < n - k) {
-                row0[n - k] = amplitude;
-                row1[n - k] = bin * double(n - k + 1);
-            }
         }
         out[0] = 2.0;
         out[1] = double(n);
