@@ -199,6 +199,14 @@ std::shared_ptr<const Plan> plan_for(std::size_t n) {
     return plan;
 }
 
+// The butterflies, the transform's hot loops, are also compiled for AVX2
+// processors and chosen when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KERNEL_CLONES
+#endif
+
 // Complex products spelled out: no recovery of infinities is needed for
 // unit-root factors, and the compiler schedules the plain arithmetic best.
 inline cplx mul(cplx a, cplx b) {
@@ -277,7 +285,8 @@ void dft_any(cplx* a, std::size_t r, const cplx* roots) {
 
 // Sub-transforms of length 1: the values are gathered from the input at the
 // level's stride and transformed straight into place.
-void leaf(const Plan& p, const Stage& s, cplx* out, const cplx* in, std::size_t stride) {
+KERNEL_CLONES void leaf(const Plan& p, const Stage& s, cplx* out, const cplx* in,
+                        std::size_t stride) {
     switch (s.radix) {
     case 2: {
         cplx a0 = in[0], a1 = in[stride];
@@ -325,7 +334,7 @@ void leaf(const Plan& p, const Stage& s, cplx* out, const cplx* in, std::size_t 
 }
 
 // Combines the radix consecutive blocks of length m in out.
-void combine(const Plan& p, const Stage& s, cplx* out) {
+KERNEL_CLONES void combine(const Plan& p, const Stage& s, cplx* out) {
     const std::size_t m = s.m;
     const cplx* w = p.twiddles.data() + s.twiddle;
     switch (s.radix) {
