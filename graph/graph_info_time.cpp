@@ -78,9 +78,11 @@ public:
 
     void Columns(const tagDPOINT* points, long begin, long n) {
         long j = begin;
+        long length = 0;
         while (j < n) {
             const int column = m_map.X(points[j].x);
-            const long end = RunEnd(points, j, n, column);
+            const long end = RunEnd(points, j, n, column, length);
+            length = end - j;
             Extent e = Measure(points, j, end);
             // Unsorted x or a NaN: this stretch goes point by point.
             if (e.nan || m_map.X(e.xLow) != column || m_map.X(e.xHigh) != column) {
@@ -117,14 +119,27 @@ private:
         bool nan;
     };
 
-    // The first index from j on whose x pixel is not `column`, found by
-    // doubling steps and then halving them: a column of k points costs
-    // about 2 log2 k pixel computations.
-    long RunEnd(const tagDPOINT* points, long j, long n, int column) const {
+    // The first index from j on whose x pixel is not `column`. Columns of
+    // sampled data hold about as many points as the one before (`hint`), so
+    // that guess is tried first: two pixel computations next to each other.
+    // Otherwise the end is found by doubling steps and then halving them: a
+    // column of k points costs about 2 log2 k computations.
+    long RunEnd(const tagDPOINT* points, long j, long n, int column, long hint) const {
         long inside = j;
-        long step = 1;
         long outside = n;
-        while (inside + step < n) {
+        if (hint > 1 && j + hint - 1 < n) {
+            const long last = j + hint - 1;
+            if (m_map.X(points[last].x) == column) {
+                if (last + 1 == n || m_map.X(points[last + 1].x) != column) {
+                    return last + 1;
+                }
+                inside = last + 1;
+            } else {
+                outside = last;
+            }
+        }
+        long step = 1;
+        while (outside == n && inside + step < n) {
             if (m_map.X(points[inside + step].x) != column) {
                 outside = inside + step;
                 break;
@@ -144,39 +159,40 @@ private:
     }
 
     // Smallest and largest x and y of points[begin, end): each point is one
-    // two-lane vector (x, y), taken in two independent streams with
-    // branch-free minimum, maximum and NaN tests.
+    // two-lane vector (x, y), taken in four independent streams (so that the
+    // comparisons do not wait on each other) with branch-free minimum,
+    // maximum and NaN tests.
     static Extent Measure(const tagDPOINT* points, long begin, long end) {
         using Pair = double __attribute__((vector_size(16)));
         using Mask = long long __attribute__((vector_size(16)));
+        constexpr int kStreams = 4;
         auto load = [points](long j) {
             Pair p;
             std::memcpy(&p, &points[j], sizeof p);
             return p;
         };
-        Pair low0 = load(begin), high0 = low0, low1 = low0, high1 = low0;
-        Mask nan0 = low0 != low0, nan1 = nan0;
+        Pair low[kStreams], high[kStreams];
+        Mask nan[kStreams];
+        for (int k = 0; k < kStreams; ++k) {
+            low[k] = high[k] = load(begin);
+            nan[k] = low[k] != low[k];
+        }
+        auto take = [&](int k, Pair a) {
+            low[k] = a < low[k] ? a : low[k];
+            high[k] = a > high[k] ? a : high[k];
+            nan[k] |= a != a;
+        };
         long j = begin + 1;
-        for (; j + 2 <= end; j += 2) {
-            const Pair a = load(j);
-            const Pair b = load(j + 1);
-            low0 = a < low0 ? a : low0;
-            high0 = a > high0 ? a : high0;
-            nan0 |= a != a;
-            low1 = b < low1 ? b : low1;
-            high1 = b > high1 ? b : high1;
-            nan1 |= b != b;
+        for (; j + kStreams <= end; j += kStreams) {
+            for (int k = 0; k < kStreams; ++k) take(k, load(j + k));
         }
-        if (j < end) {
-            const Pair a = load(j);
-            low0 = a < low0 ? a : low0;
-            high0 = a > high0 ? a : high0;
-            nan0 |= a != a;
+        for (; j < end; ++j) take(0, load(j));
+        for (int k = 1; k < kStreams; ++k) {
+            low[0] = low[k] < low[0] ? low[k] : low[0];
+            high[0] = high[k] > high[0] ? high[k] : high[0];
+            nan[0] |= nan[k];
         }
-        const Pair low = low1 < low0 ? low1 : low0;
-        const Pair high = high1 > high0 ? high1 : high0;
-        const Mask nan = nan0 | nan1;
-        return Extent{low[0], high[0], low[1], high[1], (nan[0] | nan[1]) != 0};
+        return Extent{low[0][0], high[0][0], low[0][1], high[0][1], (nan[0][0] | nan[0][1]) != 0};
     }
 
     void Emit(const POINT& pixel) {
