@@ -31,8 +31,8 @@ struct LineBuffer {
 
 }  // namespace
 
-bool read_text_line(FILE* file, std::string& line) {
-    line.clear();
+bool read_text_line_view(FILE* file, std::string_view& line) {
+    line = {};
     if (file == nullptr) {
         return false;
     }
@@ -42,18 +42,20 @@ bool read_text_line(FILE* file, std::string& line) {
         return false;
     }
     std::size_t length = static_cast<std::size_t>(read);
-    if (buffer.data[length - 1] == '\n') {
+    // CR LF becomes a single line feed, in place.
+    if (length >= 2 && buffer.data[length - 1] == '\n' && buffer.data[length - 2] == '\r') {
+        buffer.data[length - 2] = '\n';
         --length;
-        if (length > 0 && buffer.data[length - 1] == '\r') {
-            --length;
-        }
-        line.reserve(length + 1);
-        line.assign(buffer.data, length);
-        line += '\n';
-        return true;
     }
-    line.assign(buffer.data, length);
+    line = std::string_view(buffer.data, length);
     return true;
+}
+
+bool read_text_line(FILE* file, std::string& line) {
+    std::string_view view;
+    const bool read = read_text_line_view(file, view);
+    line.assign(view);
+    return read;
 }
 
 std::vector<std::string_view> split_tokens(std::string_view line) {
@@ -146,6 +148,55 @@ void end_column(std::string& row, bool more) {
     } else {
         row += "\r\n";
     }
+}
+
+// A number of a table row: from_chars reads `text` from its start up to a
+// separator; false for anything the lax reading would take differently.
+bool read_plain_value(const char*& text, const char* end, double& value) {
+    if (text == end) {
+        return false;
+    }
+    const char lead = *text == '-' && text + 1 < end ? text[1] : *text;
+    if (!((lead >= '0' && lead <= '9') || lead == '.')) {
+        return false;
+    }
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc{} || stop == end || (*stop != ',' && *stop != '\n') ||
+        !(value == 0.0 || std::isnormal(value))) {
+        return false;
+    }
+    text = stop + 1;
+    return true;
+}
+
+// A row of as many plain numbers as `values` holds, each ended by its
+// separator, and no separator after them: the tokens split_tokens would
+// give, read in one pass. False sends the row the general way.
+bool read_plain_row(std::string_view row, std::vector<double>& values) {
+    const char* text = row.data();
+    const char* const end = text + row.size();
+    for (double& value : values) {
+        if (!read_plain_value(text, end, value)) {
+            return false;
+        }
+    }
+    const std::string_view rest(text, static_cast<std::size_t>(end - text));
+    return rest.find_first_of(",\n") == std::string_view::npos;
+}
+
+// Whole rows gathered up to this size go out in one write, which also
+// passes by the stream's small buffer.
+constexpr std::size_t kWriteBatch = std::size_t(64) << 10;
+
+// Writes the gathered rows when they fill a batch or the table ends; false
+// when the write failed (and was reported).
+bool flush_rows(FILE* file, std::string& rows, bool last) {
+    if (rows.size() < kWriteBatch && !last) {
+        return true;
+    }
+    const bool written = CommFunc::CFileCtrl::ExecWriteBytes(file, rows) != FALSE;
+    rows.clear();
+    return written;
 }
 
 std::size_t count_separators(std::string_view line) {
@@ -298,10 +349,10 @@ int CKVTFile::WritePlotTable(const CGraphInfo& graph, int betweenCursors) {
             }
         }
     }
-    // Each row is made in one buffer and written at once.
+    // Rows are made in one buffer and written a batch at a time.
     std::string row;
+    row.reserve(kWriteBatch + 4096);
     for (long i = first; i <= last; ++i) {
-        row.clear();
         for (int p = 0; p < plots; ++p) {
             const CDPointArray& points = data.GetAt(p).m_DPointAry;
             if (i < points.GetSize()) {
@@ -314,7 +365,7 @@ int CKVTFile::WritePlotTable(const CGraphInfo& graph, int betweenCursors) {
             }
             end_column(row, p + 1 < plots);
         }
-        if (!CommFunc::CFileCtrl::ExecWriteBytes(m_pFile, row)) {
+        if (!flush_rows(m_pFile, row, i == last)) {
             return 0;
         }
     }
@@ -329,8 +380,8 @@ int CKVTFile::WritePlotTable3D(const CGraphInfo& graph) {
         rows = std::max(rows, data.GetD3PointArraySize(p));
     }
     std::string row;
+    row.reserve(kWriteBatch + 4096);
     for (long i = 0; i < rows; ++i) {
-        row.clear();
         for (int p = 0; p < plots; ++p) {
             const CD3PointArray& points = data.GetAt(p).m_D3PointAry;
             if (i < points.GetSize()) {
@@ -345,7 +396,7 @@ int CKVTFile::WritePlotTable3D(const CGraphInfo& graph) {
             }
             end_column(row, p + 1 < plots);
         }
-        if (!CommFunc::CFileCtrl::ExecWriteBytes(m_pFile, row)) {
+        if (!flush_rows(m_pFile, row, i + 1 == rows)) {
             return 0;
         }
     }
@@ -454,8 +505,9 @@ int CKVTFile::IsTimeModeFile(const CString& path) {
 // ---- reading -------------------------------------------------------------
 
 int CKVTFile::ReadTable(CGraphData& data, int width) {
-    std::string row;
-    if (!ReadLine(row)) {
+    // Rows are read in place: each view lasts until the next line is read.
+    std::string_view row;
+    if (!document::read_text_line_view(m_pFile, row)) {
         return 0;
     }
     const std::size_t separators = count_separators(row);
@@ -479,7 +531,19 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
     }
     const int used = std::min(plots, made);
     std::vector<std::string_view> tokens;
+    std::vector<double> values(separators);
     do {
+        if (read_plain_row(row, values)) {
+            const double* v = values.data();
+            for (int j = 0; j < used; ++j, v += width) {
+                if (width == 2) {
+                    data.AddDPointArray(j, tagDPOINT{v[0], v[1]});
+                } else {
+                    data.AddD3PointArray(j, tagDPOINT3{v[0], v[1], v[2]});
+                }
+            }
+            continue;
+        }
         split_tokens(row, tokens);
         if (tokens.size() != separators) {
             break;
@@ -500,7 +564,7 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
                 }
             }
         }
-    } while (ReadLine(row));
+    } while (document::read_text_line_view(m_pFile, row));
     for (int p = 0; p < made; ++p) {
         data.FreeExtraDPointArray(p);
     }
