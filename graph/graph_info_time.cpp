@@ -36,6 +36,56 @@ struct PixelMap {
     POINT Of(const tagDPOINT& p) const { return POINT{X(p.x), Y(p.y)}; }
 };
 
+struct ColumnExtent {
+    double xLow, xHigh, yLow, yHigh;
+    bool nan;  // also for an infinity, or sums that overflow: those go point by point
+};
+
+// The hot loop of drawing also compiled for AVX2 processors, chosen when the
+// program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define COLUMN_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define COLUMN_CLONES
+#endif
+
+// Smallest and largest x and y of points[begin, end): each point is one
+// two-lane vector (x, y), taken in four independent streams (so that the
+// comparisons do not wait on each other) with branch-free minimum and
+// maximum. NaNs, which no comparison lets in, show in a running sum.
+COLUMN_CLONES ColumnExtent column_extent(const tagDPOINT* points, long begin, long end) {
+    using Pair = double __attribute__((vector_size(16)));
+    constexpr int kStreams = 4;
+    auto load = [points](long j) {
+        Pair p;
+        std::memcpy(&p, &points[j], sizeof p);
+        return p;
+    };
+    Pair low[kStreams], high[kStreams], sum[kStreams];
+    for (int k = 0; k < kStreams; ++k) {
+        low[k] = high[k] = load(begin);
+        sum[k] = Pair{0.0, 0.0};
+    }
+    sum[0] = low[0];
+    auto take = [&](int k, Pair a) {
+        low[k] = a < low[k] ? a : low[k];
+        high[k] = a > high[k] ? a : high[k];
+        sum[k] += a;
+    };
+    long j = begin + 1;
+    for (; j + kStreams <= end; j += kStreams) {
+        for (int k = 0; k < kStreams; ++k) take(k, load(j + k));
+    }
+    for (; j < end; ++j) take(0, load(j));
+    for (int k = 1; k < kStreams; ++k) {
+        low[0] = low[k] < low[0] ? low[k] : low[0];
+        high[0] = high[k] > high[0] ? high[k] : high[0];
+        sum[0] += sum[k];
+    }
+    return ColumnExtent{low[0][0], high[0][0], low[0][1], high[0][1],
+                        !std::isfinite(sum[0][0]) || !std::isfinite(sum[0][1])};
+}
+
 bool thin_solid(const LOGPEN& pen) { return pen.lopnStyle == PS_SOLID && pen.lopnWidth.x <= 1; }
 
 bool same_pixel(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
@@ -83,7 +133,7 @@ public:
             const int column = m_map.X(points[j].x);
             const long end = RunEnd(points, j, n, column, length);
             length = end - j;
-            Extent e = Measure(points, j, end);
+            const ColumnExtent e = column_extent(points, j, end);
             // Unsorted x or a NaN: this stretch goes point by point.
             if (e.nan || m_map.X(e.xLow) != column || m_map.X(e.xHigh) != column) {
                 Points(points, j, end);
@@ -114,10 +164,6 @@ public:
     }
 
 private:
-    struct Extent {
-        double xLow, xHigh, yLow, yHigh;
-        bool nan;
-    };
 
     // The first index from j on whose x pixel is not `column`. Columns of
     // sampled data hold about as many points as the one before (`hint`), so
@@ -156,43 +202,6 @@ private:
             }
         }
         return outside;
-    }
-
-    // Smallest and largest x and y of points[begin, end): each point is one
-    // two-lane vector (x, y), taken in four independent streams (so that the
-    // comparisons do not wait on each other) with branch-free minimum,
-    // maximum and NaN tests.
-    static Extent Measure(const tagDPOINT* points, long begin, long end) {
-        using Pair = double __attribute__((vector_size(16)));
-        using Mask = long long __attribute__((vector_size(16)));
-        constexpr int kStreams = 4;
-        auto load = [points](long j) {
-            Pair p;
-            std::memcpy(&p, &points[j], sizeof p);
-            return p;
-        };
-        Pair low[kStreams], high[kStreams];
-        Mask nan[kStreams];
-        for (int k = 0; k < kStreams; ++k) {
-            low[k] = high[k] = load(begin);
-            nan[k] = low[k] != low[k];
-        }
-        auto take = [&](int k, Pair a) {
-            low[k] = a < low[k] ? a : low[k];
-            high[k] = a > high[k] ? a : high[k];
-            nan[k] |= a != a;
-        };
-        long j = begin + 1;
-        for (; j + kStreams <= end; j += kStreams) {
-            for (int k = 0; k < kStreams; ++k) take(k, load(j + k));
-        }
-        for (; j < end; ++j) take(0, load(j));
-        for (int k = 1; k < kStreams; ++k) {
-            low[0] = low[k] < low[0] ? low[k] : low[0];
-            high[0] = high[k] > high[0] ? high[k] : high[0];
-            nan[0] |= nan[k];
-        }
-        return Extent{low[0][0], high[0][0], low[0][1], high[0][1], (nan[0][0] | nan[0][1]) != 0};
     }
 
     void Emit(const POINT& pixel) {
