@@ -15,6 +15,8 @@
 namespace speedgain {
 namespace {
 
+using freqrsps::Utf8;
+
 using framework::Kvtif;
 using framework::LoadText;
 using platform::uikit::Kind;
@@ -84,7 +86,7 @@ BOOL CPage01::OnSetActive() {
 }
 
 void CPage01::BuildTable() {
-    freqrsps::LogCall("調整軸選択ページの表作成");
+    freqrsps::LogCall(Utf8(u8"調整軸選択ページの表作成"));
     const freqrsps::CAdjustInfoAryFreq& targets = m_Sheet.Frame().m_Targets;
     m_Rows.clear();
     int addable = 0;
@@ -206,7 +208,7 @@ BOOL CSelectInfoDlg::OnInitDialog() {
 }
 
 void CSelectInfoDlg::FillLevels(int level) {
-    freqrsps::LogCall("加振信号レベル設定コンボボックスを初期化(レベルの初期値は%d)", level);
+    freqrsps::LogCall(Utf8(u8"加振信号レベル設定コンボボックスを初期化(レベルの初期値は%d)"), level);
     freqrsps::CFreqIniAccessor ini;
     int total = 0;
     m_Levels.clear();

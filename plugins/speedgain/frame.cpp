@@ -14,6 +14,8 @@
 namespace speedgain {
 namespace {
 
+using freqrsps::Utf8;
+
 using framework::Kvtif;
 using freqrsps::kLogError;
 using freqrsps::kLogInfo;
@@ -82,11 +84,11 @@ private:
 bool IsRegisteredLevel(const freqrsps::CFreqIniAccessor& ini, int level) {
     int total = 0;
     if (!ini.GetInt("MsigGain", "MinAmplitude.Total", total)) {
-        LogResult(kLogError, "目標値の登録数取得エラー");
+        LogResult(kLogError, Utf8(u8"目標値の登録数取得エラー"));
         return false;
     }
     if (level <= 0 || level > total) {
-        LogResult(kLogError, "レベル値エラー");
+        LogResult(kLogError, Utf8(u8"レベル値エラー"));
         return false;
     }
     return true;
@@ -106,7 +108,7 @@ void CPluginFrame::ReadBands(const char* countKey, const char* minKey, const cha
     SettingsReader ini;
     int count = ini.Int("SpeedGain", countKey, defaultCount);
     if (count > kMaxBandCount) {
-        LogResult(kLogError, "[SpeedGain] %s=%d は多すぎます. %d として読み込みます.", countKey, count, kMaxBandCount);
+        LogResult(kLogError, Utf8(u8"[SpeedGain] %s=%d は多すぎます. %d として読み込みます."), countKey, count, kMaxBandCount);
         count = kMaxBandCount;
     }
     bands.assign(static_cast<std::size_t>(count), FrequencyBand());
@@ -120,7 +122,7 @@ void CPluginFrame::ReadBands(const char* countKey, const char* minKey, const cha
 }
 
 int CPluginFrame::ReadIni() {
-    LogCall("INIファイルから初期値を読み込み");
+    LogCall(Utf8(u8"INIファイルから初期値を読み込み"));
     SettingsReader ini;
     Settings& s = m_Settings;
     int result = 1;
@@ -130,10 +132,10 @@ int CPluginFrame::ReadIni() {
     s.dFrequencyBandMin = ini.Double("GraphSetting", "FrequencyBandMin", 10.0);
     s.dFrequencyBandMax = ini.Double("GraphSetting", "FrequencyBandMax", 2250.0);
     if (0.0 < s.dFrequencyBandMin && s.dFrequencyBandMin < s.dFrequencyBandMax) {
-        LogResult(kLogInfo, "周波数応答を演算する周波数帯OK(下限周波数=%5.2f、上限周波数=%5.2f)", s.dFrequencyBandMin,
+        LogResult(kLogInfo, Utf8(u8"周波数応答を演算する周波数帯OK(下限周波数=%5.2f、上限周波数=%5.2f)"), s.dFrequencyBandMin,
                   s.dFrequencyBandMax);
     } else {
-        LogResult(kLogError, "周波数応答を演算する周波数帯が異常です(下限周波数=%5.2f、上限周波数=%5.2f)",
+        LogResult(kLogError, Utf8(u8"周波数応答を演算する周波数帯が異常です(下限周波数=%5.2f、上限周波数=%5.2f)"),
                   s.dFrequencyBandMin, s.dFrequencyBandMax);
         result = 0;
     }
@@ -177,14 +179,14 @@ int CPluginFrame::LoadTargets() {
         m_Targets[i].m_nSelected = (state == 1 || state == 2) ? 1 : 0;
     }
     if (kvtif.GetParamNames(m_ParamNames) != 0) return 0;
-    LogCall("調整前データを取得します");
+    LogCall(Utf8(u8"調整前データを取得します"));
     const int result = BeforeList().LoadFromNc(m_ParamNames) == 1 ? 1 : 0;
     LogEnd();
     return result;
 }
 
 int CPluginFrame::LoadAfterList() {
-    LogCall("調整後データを取得します");
+    LogCall(Utf8(u8"調整後データを取得します"));
     const int result = AfterList().LoadFromNc(m_ParamNames) == 1 ? 1 : 0;
     LogEnd();
     return result;
@@ -208,7 +210,7 @@ void CPluginFrame::SaveTargetSelection() const {
 }
 
 void CPluginFrame::SetTarget(CTuning& tuning, int system, int axis, const CString& label) const {
-    LogCall("調整対象を設定します. 系統=%d 軸=%d(CFreqRsps)", system, axis);
+    LogCall(Utf8(u8"調整対象を設定します. 系統=%d 軸=%d(CFreqRsps)"), system, axis);
     tuning.m_nSystem = system;
     tuning.m_nAxis = axis;
     tuning.m_strAxisName = label;
@@ -235,7 +237,7 @@ int CPluginFrame::PrepareNextTarget() {
     SetTarget(m_Run.m_MsigTuning, system, axis, label);
     SetTarget(m_Run.m_VelocityTuning, system, axis, label);
     if (SetupMsigTuning(index) != 1 || SetupVelocityLoopTuning(index) != 1) {
-        LogResult(kLogError, "%sの調整準備ができませんでした.", freqrsps::ToUtf8(m_Targets[index].m_strName).c_str());
+        LogResult(kLogError, Utf8(u8"%sの調整準備ができませんでした."), freqrsps::ToUtf8(m_Targets[index].m_strName).c_str());
         return 0;
     }
     ++m_nPreparedCount;
@@ -243,7 +245,7 @@ int CPluginFrame::PrepareNextTarget() {
 }
 
 int CPluginFrame::SetupMsigTuning(int index) {
-    LogCall("加振信号設定情報設定");
+    LogCall(Utf8(u8"加振信号設定情報設定"));
     double k = 0.0;
     CMSigGainTuning& msig = m_Run.m_MsigTuning;
     if (freqrsps::GetVelocityConversionConst(msig.m_nSystem, msig.m_nAxis, &k) != 1) {
@@ -272,7 +274,7 @@ int CPluginFrame::SetupVelocityLoopTuning(int index) {
     v.m_FreqRsps.SetFrequencyBand(s.dFrequencyBandMin, s.dFrequencyBandMax);
     v.m_dBandMin = s.dFrequencyBandMin;
     v.m_dBandMax = s.dFrequencyBandMax;
-    LogResult(kLogInfo, "速度[m/s]⇒速度[内部単位]への変換係数を%fに設定します.(CFreqRsps)", k);
+    LogResult(kLogInfo, Utf8(u8"速度[m/s]⇒速度[内部単位]への変換係数を%fに設定します.(CFreqRsps)"), k);
     v.m_FreqRsps.SetVelocityConversionConst(k);
     v.m_aOverlapBands = s.aOverlapBands;
     v.m_dAntiResonanceThreshold = s.dPeakThreshold;
@@ -302,13 +304,13 @@ int CPluginFrame::SetupVelocityLoopTuning(int index) {
     v.m_dIncreaseRate = steps.dIncreaseRate;
     v.m_nIncreaseOffset = steps.nIncreaseOffset;
     v.m_nDecreaseOffset = steps.nDecreaseOffset;
-    LogResult(kLogInfo, "加振時のサンプリング点数を%dに設定します.(CFreqRsps)", s.nSamplingNumber);
+    LogResult(kLogInfo, Utf8(u8"加振時のサンプリング点数を%dに設定します.(CFreqRsps)"), s.nSamplingNumber);
     v.m_FreqRsps.SetSamplingNumber(s.nSamplingNumber);
     return 1;
 }
 
 void CPluginFrame::ReadMsigLevelValue(int level, int& value) const {
-    LogCall("kvt.iniからM系列信号のレベル%dの名称と振幅係数を取得", level);
+    LogCall(Utf8(u8"kvt.iniからM系列信号のレベル%dの名称と振幅係数を取得"), level);
     value = kDefaultMinAmplitude;
     freqrsps::CFreqIniAccessor ini;
     if (IsRegisteredLevel(ini, level)) {
@@ -316,26 +318,26 @@ void CPluginFrame::ReadMsigLevelValue(int level, int& value) const {
         key.Format("MinAmplitude%d.Value", level);
         int amplitude = 0;
         if (ini.GetInt("MsigGain", key, amplitude)) {
-            LogResult(kLogInfo, "振動係数=%d", amplitude);
+            LogResult(kLogInfo, Utf8(u8"振動係数=%d"), amplitude);
             value = amplitude;
         } else {
-            LogResult(kLogError, "目標値の名称取得エラー");
+            LogResult(kLogError, Utf8(u8"目標値の名称取得エラー"));
         }
     }
     LogEnd();
 }
 
 CString CPluginFrame::ReadMsigLevelName(int level) const {
-    LogCall("kvt.iniからM系列信号のレベル%dの名称を取得", level);
+    LogCall(Utf8(u8"kvt.iniからM系列信号のレベル%dの名称を取得"), level);
     CString name = framework::LoadText(kStandardLevelName);
     freqrsps::CFreqIniAccessor ini;
     if (IsRegisteredLevel(ini, level)) {
         CString key, text;
         key.Format("MinAmplitude%d.Name", level);
         if (!ini.GetString("MsigGain", key, text) || text.IsEmpty()) {
-            LogResult(kLogError, "目標値の名称取得エラー");
+            LogResult(kLogError, Utf8(u8"目標値の名称取得エラー"));
         } else {
-            LogResult(kLogInfo, "名称=%s", freqrsps::ToUtf8(text).c_str());
+            LogResult(kLogInfo, Utf8(u8"名称=%s"), freqrsps::ToUtf8(text).c_str());
             name = text;
         }
     }

@@ -10,6 +10,8 @@
 namespace speedgain {
 namespace {
 
+using freqrsps::Utf8;
+
 using framework::LoadText;
 using freqrsps::LogCall;
 using freqrsps::LogEnd;
@@ -71,11 +73,11 @@ int CMainSheet::PrepareFirstTarget() {
 int CMainSheet::OnNextPage() {
     const CPropertyPageLogic* page = GetActivePage();
     if (page == &m_Page01) {
-        LogCall("調整軸選択ページ終了処理");
+        LogCall(Utf8(u8"調整軸選択ページ終了処理"));
         int next = IDD_PROGRESS;
         CServoR52Csv& table = m_Frame.m_StandardTable;
         if (m_Page01.IsDlgButtonChecked(IDC_STANDARD_CHECK) == BST_CHECKED) {
-            LogCall("KVT.iniの設定が「標準パラメータに戻してから調整」となっています.標準パラメータファイルからパラメータを作成します.");
+            LogCall(Utf8(u8"KVT.iniの設定が「標準パラメータに戻してから調整」となっています.標準パラメータファイルからパラメータを作成します."));
             if (table.BuildStandardTable(m_Frame.m_Targets, m_Frame.BeforeList()) == 0) {
                 table.BuildCurrentTable(m_Frame.m_Targets, m_Frame.BeforeList());
                 next = IDD_STANDARD;
@@ -84,13 +86,13 @@ int CMainSheet::OnNextPage() {
             }
             LogEnd();
         } else {
-            LogCall("KVT.iniの設定が「標準パラメータに戻さずら調整」となっています.NCからパラメータを作成します.");
+            LogCall(Utf8(u8"KVT.iniの設定が「標準パラメータに戻さずら調整」となっています.NCからパラメータを作成します."));
             table.BuildCurrentTable(m_Frame.m_Targets, m_Frame.BeforeList());
             if (AdjustSwitch("EditEvenUntouchedParameter") == 1) {
-                freqrsps::LogResult(freqrsps::kLogInfo, "KVT.iniの設定が「標準パラメータに戻さず調整する場合でもパラメータ編集する 」となっています.標準パラメータ編集ページへ移行します.");
+                freqrsps::LogResult(freqrsps::kLogInfo, Utf8(u8"KVT.iniの設定が「標準パラメータに戻さず調整する場合でもパラメータ編集する 」となっています.標準パラメータ編集ページへ移行します."));
                 next = IDD_STANDARD;
             } else {
-                freqrsps::LogResult(freqrsps::kLogInfo, "KVT.iniの設定が「標準パラメータに戻さず調整する場合でもパラメータ編集しない 」となっています.進行状況表示ページへ移行します.");
+                freqrsps::LogResult(freqrsps::kLogInfo, Utf8(u8"KVT.iniの設定が「標準パラメータに戻さず調整する場合でもパラメータ編集しない 」となっています.進行状況表示ページへ移行します."));
             }
             LogEnd();
         }
@@ -100,13 +102,13 @@ int CMainSheet::OnNextPage() {
         return static_cast<int>(next);
     }
     if (page == &m_Page02) {
-        LogCall("標準パラメータ入力ページ終了処理");
+        LogCall(Utf8(u8"標準パラメータ入力ページ終了処理"));
         PrepareFirstTarget();
         LogEnd();
         return 0;
     }
     if (page == &m_Page03) {
-        LogCall("進行状況表示ページ終了処理");
+        LogCall(Utf8(u8"進行状況表示ページ終了処理"));
         ++m_Frame.m_nCurrentTarget;
         if (PrepareNext() == 1) {
             m_Page03.OnSetActive();

@@ -17,6 +17,8 @@
 namespace speedgain {
 namespace {
 
+using freqrsps::Utf8;
+
 using framework::LoadText;
 using platform::uikit::Kind;
 
@@ -62,7 +64,7 @@ void CPage03::SetButtons(int closeEnabled, int cancelEnabled) {
 }
 
 BOOL CPage03::OnSetActive() {
-    freqrsps::LogCall("進行状況表示ページ開始処理");
+    freqrsps::LogCall(Utf8(u8"進行状況表示ページ開始処理"));
     const BOOL result = CRunPage::OnSetActive();
     CPluginFrame& frame = m_Sheet.Frame();
     const int index = frame.m_nCurrentTarget;

@@ -16,6 +16,8 @@
 namespace speedgain {
 namespace {
 
+using freqrsps::Utf8;
+
 using framework::Kvtif;
 using freqrsps::kLogError;
 using freqrsps::LogCall;
@@ -81,7 +83,7 @@ void WriteSaveFileMessage(const char* targetName, UINT stringId) {
 }
 
 int SetServoParameters(CPluginFrame& frame, int readCurrent, int toAfter) {
-    LogCall("サーボパラを%sの状態に設定します", toAfter == 1 ? "調整後" : "調整前");
+    LogCall(Utf8(u8"サーボパラを%sの状態に設定します"), toAfter == 1 ? u8"調整後" : u8"調整前");
     framework::CServoParamAry& before = frame.BeforeList();
     framework::CServoParamAry& after = frame.AfterList();
     int result = 1;
@@ -107,7 +109,7 @@ int SetServoParameters(CPluginFrame& frame, int readCurrent, int toAfter) {
     if (result == 1) {
         DeleteSaveFile();
     } else {
-        LogResult(kLogError, "サーボパラを%sの状態に設定できませんでした. %sを残します.", toAfter == 1 ? "調整後" : "調整前",
+        LogResult(kLogError, Utf8(u8"サーボパラを%sの状態に設定できませんでした. %sを残します."), toAfter == 1 ? u8"調整後" : u8"調整前",
                   kSaveFileName);
     }
     LogEnd();

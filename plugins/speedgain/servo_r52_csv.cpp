@@ -21,6 +21,8 @@ const SlotParameter kSlotParameters[kSlotCount] = {
 
 namespace {
 
+using freqrsps::Utf8;
+
 using framework::Kvtif;
 using freqrsps::LogCall;
 using freqrsps::LogEnd;
@@ -206,7 +208,7 @@ int CServoR52Csv::Build(const CArray<framework::CAdjustInfo>& targets, const fra
 }
 
 int CServoR52Csv::WriteStandardParameters() const {
-    LogCall("標準パラメータを設定します");
+    LogCall(Utf8(u8"標準パラメータを設定します"));
     static constexpr int kWrittenSlots[] = {kSlotVgn1, kSlotSsf2, kSlotFhz1, kSlotFhz2, kSlotSsf6, kSlotFhz4, kSlotFhz5};
     int result = 0;
     for (std::size_t i = 0; i < m_Elements.size(); ++i) {

@@ -16,6 +16,8 @@
 namespace speedgain {
 namespace {
 
+using freqrsps::Utf8;
+
 using framework::Kvtif;
 using framework::LoadText;
 using platform::uikit::Kind;
@@ -58,7 +60,7 @@ CPage02::CPage02(CMainSheet& sheet) : CWizardBasePage(IDD_STANDARD, 0, IDS_TITLE
 }
 
 BOOL CPage02::OnSetActive() {
-    freqrsps::LogCall("標準パラメータ入力ページ開始処理");
+    freqrsps::LogCall(Utf8(u8"標準パラメータ入力ページ開始処理"));
     const BOOL result = CWizardBasePage::OnSetActive();
     BuildTable();
     m_dwGuardUntil = GetTickCount() + kNextGuardMs;
@@ -67,7 +69,7 @@ BOOL CPage02::OnSetActive() {
 }
 
 void CPage02::BuildTable() {
-    freqrsps::LogCall("標準パラメータ設定ページの表作成");
+    freqrsps::LogCall(Utf8(u8"標準パラメータ設定ページの表作成"));
     const CServoR52Csv& table = m_Sheet.Frame().m_StandardTable;
     freqrsps::CFreqIniAccessor ini;
     CString editAll;

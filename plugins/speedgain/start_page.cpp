@@ -14,6 +14,8 @@
 namespace speedgain {
 namespace {
 
+using freqrsps::Utf8;
+
 using framework::Kvtif;
 using framework::LoadText;
 
@@ -33,7 +35,7 @@ bool FirstByteOf(const char* item, char& first) {
 
 // The first part system that is not in the mode a tuning needs, or -1.
 int FindSystemNotReady(const freqrsps::CAdjustInfoAryFreq& targets) {
-    freqrsps::LogCall("全系統に対して運転モードのチェックを行います");
+    freqrsps::LogCall(Utf8(u8"全系統に対して運転モードのチェックを行います"));
     int lastSystem = 0;
     for (int i = 0; i < targets.GetSize(); ++i) {
         int system = 0, axis = 0;
