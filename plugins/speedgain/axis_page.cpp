@@ -28,6 +28,10 @@ constexpr UINT kTimerNoAxis = 0;
 constexpr UINT kTimerNoLevels = 1;
 constexpr UINT kTimerDelayMs = 500;
 constexpr INT_PTR kStay = -1;
+// The add/change dialog's labels, each a control of its own.
+constexpr UINT IDC_AXIS_LABEL = 1030;
+constexpr UINT IDC_LEVEL_LABEL = 1031;
+constexpr UINT IDC_TUNING_LABEL = 1032;
 
 CString TuningLevelText(int level) {
     return level >= 0 && level < kTuningLevelCount ? LoadText(IDS_TUNING_LEVEL_FIRST + static_cast<UINT>(level))
@@ -164,11 +168,11 @@ LRESULT CPage01::OnWizardNext() {
 
 CSelectInfoDlg::CSelectInfoDlg(CMainSheet& sheet, int index, CDialogLogic* parent)
     : CDialogLogic(IDD_SELECT_INFO, parent), m_Sheet(sheet), m_nIndex(index) {
-    AddControls({{0, Kind::Label, u8"軸", 0, 0},
+    AddControls({{IDC_AXIS_LABEL, Kind::Label, u8"軸", 0, 0},
                  {IDC_AXIS_COMBO, Kind::Combo, "", 0, 1},
-                 {0, Kind::Label, u8"加振信号", 1, 0},
+                 {IDC_LEVEL_LABEL, Kind::Label, u8"加振信号", 1, 0},
                  {IDC_LEVEL_COMBO, Kind::Combo, "", 1, 1},
-                 {0, Kind::Label, u8"調整ﾚﾍﾞﾙ", 2, 0},
+                 {IDC_TUNING_LABEL, Kind::Label, u8"調整ﾚﾍﾞﾙ", 2, 0},
                  {IDC_TUNING_COMBO, Kind::Combo, "", 2, 1},
                  {IDOK, Kind::Button, "OK", 3, 0},
                  {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 3, 1}});
