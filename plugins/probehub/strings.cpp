@@ -1,0 +1,58 @@
+// plugins/probehub/strings.cpp
+#include "plugins/probehub/strings.h"
+
+namespace probehub {
+
+namespace {
+
+constexpr platform::strings::Entry kStrings[] = {
+    {IDS_PLUGIN_NAME, u8"測定機能"},
+    {IDS_ERR_WRITE_FILE, u8"E014 ﾌｧｲﾙに書き込めませんでした｡"},
+    {IDS_NO_PROGRAM, u8"加工プログラムがありません"},
+    {IDS_ASK_TRANSFER,
+     u8"加工ﾌﾟﾛｸﾞﾗﾑをNCに転送します｡\n転送された加工ﾌﾟﾛｸﾞﾗﾑは"
+     u8"MDIﾓｰﾄﾞにて運転(ﾃｽﾄ)可能です｡\n"
+     u8"注意：多系統システムの場合、NC側で選択中の系統と対象"
+     u8"軸の系統が同一であることを確認して下さい。"},
+    {IDS_RANGE_DWELL,
+     u8"ﾄﾞｳｪﾙの値に不正な値が設定されている､もしくは未設定です"
+     u8"｡\n適切な値(%s～%s)を設定してください｡"},
+    {IDS_RANGE_STROKE,
+     u8"移動距離に不正な値が設定されている､もしくは未設定です"
+     u8"｡\n適切な値(%s～%s)を設定してください｡"},
+    {IDS_RANGE_VELOCITY,
+     u8"速度に不正な値が設定されている､もしくは未設定です｡"
+     u8"\n適切な値(%s～%s)を設定してください｡"},
+    {IDS_RANGE_RADIUS,
+     u8"半径に不正な値が設定されている､もしくは未設定です｡\n"
+     u8"適切な値(%s～%s)を設定してください｡"},
+    {IDS_RANGE_REPEAT,
+     u8"繰返し回数に不正な値が設定されている､もしくは未設定で"
+     u8"す｡\n適切な値(%s～%s)を設定してください｡"},
+    {IDS_RANGE_SCREW,
+     u8"ねじﾋﾟｯﾁに不正な値が設定されている､もしくは未設定です｡"
+     u8"\n適切な値(%s～%s)を設定してください｡"},
+    {IDS_RANGE_SPIN,
+     u8"主軸回転数に不正な値が設定されている､もしくは未設定です"
+     u8"｡\n適切な値(%s～%s)を設定してください｡"},
+    {IDS_RANGE_RPOINT,
+     u8"R点に不正な値が設定されている､もしくは未設定です｡\n適"
+     u8"切な値(%s～%s)を設定してください｡"},
+    {IDS_RANGE_SQUARE,
+     u8"一辺距離に不正な値が設定されている､もしくは未設定です"
+     u8"｡\n適切な値(%s～%s)を設定してください｡"},
+    {IDS_RANGE_DEPTH,
+     u8"ねじ穴深さに不正な値が設定されている､もしくは未設定で"
+     u8"す｡\n適切な値(%s～%s)を設定してください｡"},
+    {IDS_RANGE_MCODE,
+     u8"ﾌﾟﾛｸﾞﾗﾑｴﾝﾄﾞ "
+     u8"Mに不正な値が設定されている､もしくは未設定です｡\n適切"
+     u8"な値(%s～%s)を設定してください｡"},
+    {IDS_SQUARE_CORNER_TOO_LARGE, u8"R付き半径が一辺距離をの半分を上回っています。"},
+};
+
+}  // namespace
+
+std::span<const platform::strings::Entry> ProbeHubStrings() { return kStrings; }
+
+}  // namespace probehub
