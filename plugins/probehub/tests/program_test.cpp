@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "platform/containers.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/message_box.h"
 #include "plugin_framework/strings.h"
 #include "plugins/probehub/program_info.h"
@@ -400,6 +402,41 @@ TEST(ProgramGeneratorTest, RefusesABadFieldWithItsRangeAndKeepsTheOldProgram) {
             EXPECT_NE(CString(box.text.c_str()).Find(CString(reinterpret_cast<const char8_t*>(c.range))), -1);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A program file that cannot be written is reported, and the file the NC
+// would otherwise run keeps its old program.
+TEST(ProgramFileTest, WritesCrLfLinesAndAClosingPercentAndReportsAFolderItCannotWrite) {
+    const std::filesystem::path folder = platform::fs::user_data_dir() / "Program_Measure";
+    std::filesystem::create_directories(folder);
+    const CString path(platform::fs::to_system_path(folder / "MesFunc.eia"));
+    probehub::CProgramData program;
+    program.SetText("(smptime=1.00)\r\nG04X1.\r\nM30\r\n");
+    ASSERT_EQ(program.Save(path), 1);
+    std::string bytes;
+    std::error_code error;
+    ASSERT_TRUE(platform::fs::read_file(folder / "MesFunc.eia", bytes, error));
+    EXPECT_EQ(bytes, "(smptime=1.00)\r\nG04X1.\r\nM30\r\n%");
+
+    program.SetText("(smptime=2.00)\r\nG04X2.\r\nM30");
+    // A folder that is a file cannot be made, whoever runs the test.
+    const CString blocked(platform::fs::to_system_path(folder / "MesFunc.eia" / "MesFunc.eia"));
+    EXPECT_EQ(program.Save(blocked), 0);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    if (::access(folder.c_str(), W_OK) != 0) {  // a read-only folder, where the rights are kept
+        EXPECT_EQ(program.Save(path), 0);
+        ASSERT_TRUE(platform::fs::read_file(folder / "MesFunc.eia", bytes, error));
+        EXPECT_EQ(bytes, "(smptime=1.00)\r\nG04X1.\r\nM30\r\n%");
+    }
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    // A text without a final line end gets one before the "%".
+    EXPECT_EQ(program.Save(path), 1);
+    ASSERT_TRUE(platform::fs::read_file(folder / "MesFunc.eia", bytes, error));
+    EXPECT_EQ(bytes, "(smptime=2.00)\r\nG04X2.\r\nM30\r\n%");
 }
 
 }  // namespace
