@@ -151,6 +151,10 @@ void WriteItemSection(const framework::CKvtIniAccessor& ini, int item, const CPr
     ini.WriteString(s, "Program", EscapeProgram(info.m_Program.GetText()));
 }
 
+CString ReadStoredProgram(const framework::CKvtIniAccessor& ini, int item) {
+    return read_program(ini, ItemSection(item));
+}
+
 int ReadMesItem(const framework::CKvtIniAccessor& ini) {
     int item = 0;
     int_or_default(ini, kLauncherSection, "MesItem", item, 0);

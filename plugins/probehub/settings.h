@@ -25,6 +25,9 @@ void ReadItemSection(const framework::CKvtIniAccessor& ini, int item, CProgramIn
 // Writes the record to its item section with the auto-scale box's state.
 void WriteItemSection(const framework::CKvtIniAccessor& ini, int item, const CProgramInfo& info, int autoScale);
 
+// The stored program of an item, whole; empty when missing or too long to read.
+CString ReadStoredProgram(const framework::CKvtIniAccessor& ini, int item);
+
 // [ProbeHub_Pre] MesItem (0 to 3; a value outside reads 0).
 int ReadMesItem(const framework::CKvtIniAccessor& ini);
 
