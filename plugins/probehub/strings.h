@@ -14,6 +14,12 @@ constexpr UINT IDS_ERR_WRITE_FILE = 817;
 constexpr UINT IDS_NO_PROGRAM = 859;
 constexpr UINT IDS_ASK_TRANSFER = 3000;
 
+// The checks on the chosen axes.
+constexpr UINT IDS_AXES_OTHER_SYSTEM = 61003;
+constexpr UINT IDS_TAP_AXIS_NOT_XZ = 61006;
+constexpr UINT IDS_AXES_SAME = 61009;
+constexpr UINT IDS_AXES_NOT_XYZ = 61013;
+
 // Field checks of the program generator: "%s" the lower, "%s" the upper bound.
 constexpr UINT IDS_RANGE_DWELL = 50002;
 constexpr UINT IDS_RANGE_STROKE = 50003;
