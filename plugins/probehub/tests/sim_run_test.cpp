@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,14 +75,30 @@ struct Case {
     bool lathe;
     void (*setup)(CProgramInfo&);
     int stops;  // the exact stops of the program (each stroke end or cycle step)
-    // The time by the formula of its kind, from the settings of base(), and
-    // the dwell the program holds beyond it (the square's dwell at the end of
-    // each turn, the second after a tapping cycle).
-    double formula;
-    double unannounced;
 };
 
-constexpr double kPi = 3.14159265358979323846;
+// The time of each case by the formula of its kind, and the dwell the program
+// holds beyond it, as tests/oracle/probehub/program_times.py computed them.
+struct OracleTime {
+    double formula = -1;
+    double dwell = 0;
+};
+
+std::map<std::string, OracleTime> oracle_times() {
+    std::map<std::string, OracleTime> times;
+    std::ifstream in(PROBEHUB_ORACLE_TIMES);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string name, formula, dwell;
+        std::getline(fields, name, '|');
+        std::getline(fields, formula, '|');
+        std::getline(fields, dwell, '|');
+        times[name] = {std::stod(formula), std::stod(dwell)};
+    }
+    return times;
+}
 
 CProgramInfo base(bool lathe) {
     CProgramInfo i;
@@ -106,62 +126,59 @@ CProgramInfo base(bool lathe) {
 
 TEST(ProgramsOnTheNc, EveryKindRunsToItsEndBackAtItsStartInTheAnnouncedTime) {
     const Case cases[] = {
-        {"centre reciprocation", false, [](CProgramInfo& i) { i.m_nProgType = kProgReciprocation; }, 4,
-         2 * (20 * 60 / 3000.0 + 0.2) * 2, 0},
+        {"centre reciprocation", false, [](CProgramInfo& i) { i.m_nProgType = kProgReciprocation; }, 4},
         {"centre reciprocation before interpolation", false,
          [](CProgramInfo& i) {
              i.m_nProgType = kProgReciprocation;
              i.m_nAdjust = 0;
              i.m_nDwell = 0;
          },
-         4, 2 * (20 * 60 / 3000.0) * 2, 0},
+         4},
         {"centre circle, three turns", false,
          [](CProgramInfo& i) {
              i.m_nProgType = kProgCircle;
              i.m_strRepeat = "3";
          },
-         1, 2 * kPi * 5 * 3 * 60 / 3000.0, 0},
+         1},
         {"centre circle, counter-clockwise in G19", false,
          [](CProgramInfo& i) {
              i.m_nProgType = kProgCircle;
              i.m_nClock = 1;
              i.m_strPlane = "JK";
          },
-         1, 2 * kPi * 5 * 2 * 60 / 3000.0, 0},
-        {"centre square, clockwise, two turns", false, [](CProgramInfo& i) { i.m_nProgType = kProgSquare; }, 2,
-         2 * (4 * 30 - 8 * 5 + 2 * kPi * 5) * 60 / 3000.0, 2 * 0.2},
+         1},
+        {"centre square, clockwise, two turns", false, [](CProgramInfo& i) { i.m_nProgType = kProgSquare; }, 2},
         {"centre square, counter-clockwise, non-integer corner", false,
          [](CProgramInfo& i) {
              i.m_nProgType = kProgSquare;
              i.m_nClock = 1;
              i.m_strRadius = "2.75";
          },
-         2, 2 * (4 * 30 - 8 * 2.75 + 2 * kPi * 2.75) * 60 / 3000.0, 2 * 0.2},
+         2},
         {"centre square without corners", false,
          [](CProgramInfo& i) {
              i.m_nProgType = kProgSquare;
              i.m_strRadius = "";
          },
-         8, 2 * (4 * 30) * 60 / 3000.0, 2 * 0.2},
+         8},
         {"centre tap", false,
          [](CProgramInfo& i) {
              i.m_nProgType = kProgSynchronousTap;
              i.m_nAxis1 = 2;
          },
-         8, (2 * 5 * 60 / (1.0 * 1200) + 0.2) * 2, 1.0},
-        {"lathe reciprocation", true, [](CProgramInfo& i) { i.m_nProgType = kProgReciprocation; }, 4,
-         2 * (20 * 60 / 3000.0 + 0.2) * 2, 0},
-        {"lathe circle", true, [](CProgramInfo& i) { i.m_nProgType = kProgCircle; }, 2, 2 * kPi * 5 * 2 * 60 / 3000.0,
-         0},
-        {"lathe square, clockwise", true, [](CProgramInfo& i) { i.m_nProgType = kProgSquare; }, 2,
-         2 * (4 * 30 - 8 * 5 + 2 * kPi * 5) * 60 / 3000.0, 2 * 0.2},
+         8},
+        {"lathe reciprocation", true, [](CProgramInfo& i) { i.m_nProgType = kProgReciprocation; }, 4},
+        {"lathe circle", true, [](CProgramInfo& i) { i.m_nProgType = kProgCircle; }, 2},
+        {"lathe square, clockwise", true, [](CProgramInfo& i) { i.m_nProgType = kProgSquare; }, 2},
         {"lathe tap on Z", true,
          [](CProgramInfo& i) {
              i.m_nProgType = kProgSynchronousTap;
              i.m_nAxis1 = 1;
          },
-         8, (2 * 5 * 60 / (1.0 * 1200) + 0.2) * 2, 1.0},
+         8},
     };
+    const std::map<std::string, OracleTime> times = oracle_times();
+    ASSERT_EQ(times.size(), std::size(cases));
     platform::message_box::ScopedResponder boxes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,7 +201,9 @@ TEST(ProgramsOnTheNc, EveryKindRunsToItsEndBackAtItsStartInTheAnnouncedTime) {
         ASSERT_EQ(info.BuildProgram(letters, letters), 1);
         const double announced = framework::ParseSmpTime(info.m_Program.GetText());
         // The first line by the formula of its kind (the launcher writes "%4.2f").
-        EXPECT_NEAR(announced, c.formula, 0.005);
+        ASSERT_TRUE(times.count(c.name));
+        const OracleTime& expected = times.at(c.name);
+        EXPECT_NEAR(announced, expected.formula, 0.005);
 
         sim::Nc nc(spec);
         const std::vector<double> before = nc.position(1);
@@ -193,9 +212,9 @@ TEST(ProgramsOnTheNc, EveryKindRunsToItsEndBackAtItsStartInTheAnnouncedTime) {
         ASSERT_EQ(r.alarm, "") << bytes;
         const std::vector<double> after = nc.position(1);
         for (std::size_t a = 0; a < after.size(); ++a) EXPECT_NEAR(after[a], before[a], kEndTolerance) << a;
-        const double moving = r.seconds - c.unannounced;
-        EXPECT_GE(moving, c.formula - 0.01) << bytes;
-        EXPECT_LE(moving, c.formula + c.stops * kSettlingPerStop) << bytes;
+        const double moving = r.seconds - expected.dwell;
+        EXPECT_GE(moving, expected.formula - 0.01) << bytes;
+        EXPECT_LE(moving, expected.formula + c.stops * kSettlingPerStop) << bytes;
     }
     EXPECT_TRUE(boxes.responder.boxes().empty());
 }
