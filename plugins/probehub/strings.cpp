@@ -14,6 +14,8 @@ constexpr platform::strings::Entry kStrings[] = {
      u8"MDIﾓｰﾄﾞにて運転(ﾃｽﾄ)可能です｡\n"
      u8"注意：多系統システムの場合、NC側で選択中の系統と対象"
      u8"軸の系統が同一であることを確認して下さい。"},
+    {IDS_PROGRAM_INCONSISTENT,
+     u8"測定ﾌﾟﾛｸﾞﾗﾑとNCﾊﾟﾗﾒｰﾀの整合性がありません｡NCﾊﾟﾗﾒｰﾀ(Gｺｰﾄﾞ系列､AbsIncの設定)を確認してください｡"},
     {IDS_AXES_OTHER_SYSTEM,
      u8"測定対象軸に､異なる系統の軸を選択することはできません｡\n同じ系統の軸を選択してください｡"},
     {IDS_TAP_AXIS_NOT_XZ, u8"X軸､Z軸以外は選択できません｡"},

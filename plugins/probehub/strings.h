@@ -14,6 +14,8 @@ constexpr UINT IDS_ERR_WRITE_FILE = 817;
 constexpr UINT IDS_NO_PROGRAM = 859;
 constexpr UINT IDS_ASK_TRANSFER = 3000;
 
+constexpr UINT IDS_PROGRAM_INCONSISTENT = 61004;
+
 // The checks on the chosen axes.
 constexpr UINT IDS_AXES_OTHER_SYSTEM = 61003;
 constexpr UINT IDS_TAP_AXIS_NOT_XZ = 61006;

@@ -276,6 +276,30 @@ TEST(ProgramGeneratorTest, BuildsTheGoldenProgramOfEveryKindMachineAndDirection)
     EXPECT_TRUE(boxes.responder.boxes().empty());
 }
 
+TEST(ProgramGeneratorTest, TheTimeEstimateIsClampedAndUnknownWithoutAFeedRate) {
+    struct Case {
+        int kind;
+        const char* velocity;
+        const char* spin;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {kProgReciprocation, "*****", "100", "*****"},  // rapid traverse without the NC
+        {kProgCircle, "0", "100", "0.01"},
+        {kProgSquare, "0.000001", "100", "9999.99"},
+        {kProgSynchronousTap, "1000", "0", "0.01"},
+        {kProgSynchronousTap, "*****", "100", "*****"},
+    };
+    for (const Case& c : cases) {
+        CProgramInfo info = defaults();
+        info.m_nProgType = c.kind;
+        info.m_strVelocity = c.velocity;
+        info.m_strSpin = c.spin;
+        info.UpdateSamplingTime(1);
+        EXPECT_EQ(info.m_strSmpTime, c.expected) << c.kind << " " << c.velocity;
+    }
+}
+
 TEST(ProgramGeneratorTest, DiameterCornersDoubleTheRealRadiusAndKeepIntegerRadiiAsBefore) {
     const CStringArray lathe = array_of({"X", "Z"});
     for (const auto& [radius, offset, side] : std::vector<std::tuple<const char*, const char*, const char*>>{
