@@ -24,7 +24,8 @@ bool reads_back(const framework::CKvtIniAccessor& ini, const LauncherSettings& s
         return false;
     if (ini.GetString(ItemSection(settings.item), "SendPrg", sendPrg) == 0 || std::atoi(sendPrg) != work.m_nSendPrg)
         return false;
-    return ReadStoredProgram(ini, settings.item) == work.m_Program.GetText();
+    // The stored form of the program: its line ends, whatever they were, as CR LF.
+    return ReadStoredProgram(ini, settings.item) == UnescapeProgram(EscapeProgram(work.m_Program.GetText()));
 }
 
 }  // namespace

@@ -68,6 +68,15 @@ TEST_F(HandOverTest, WritesTheShownProgramAndTheItemsPlugin) {
     EXPECT_TRUE(boxes.responder.boxes().empty());
 }
 
+TEST_F(HandOverTest, AnEditedProgramWithBareLineEndsIsHandedOver) {
+    platform::message_box::ScopedResponder boxes;
+    settings.items[1].m_Program.SetText("(smptime=7.54)\nG17\nG02I20.F1000.P1\nM30\n");
+    ASSERT_EQ(StoreMeasurementHandOver(ini, settings, programPath, roundness), 1);
+    EXPECT_EQ(file_text(folder / "MesFunc.eia"), "(smptime=7.54)\r\nG17\r\nG02I20.F1000.P1\r\nM30\r\n%");
+    EXPECT_EQ(stored(kLauncherSection, "PluginPath"), roundness.str());
+    EXPECT_TRUE(boxes.responder.boxes().empty());
+}
+
 TEST_F(HandOverTest, AProgramThatCannotBeWrittenHandsNothingOver) {
     platform::message_box::ScopedResponder boxes;
     const CString blocked(platform::fs::to_system_path(folder / "MesFunc.eia" / "MesFunc.eia"));
