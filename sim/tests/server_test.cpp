@@ -1,0 +1,198 @@
+// ncsim's local server under clients that misbehave: each is served without
+// waiting on the others, no request holds the NC for long, and what a client
+// holds is bounded and given back when it leaves.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "sim/codes.h"
+#include "sim/nc.h"
+#include "sim/server.h"
+#include "sim/tests/sim_test_util.h"
+#include "sim/wire.h"
+
+namespace {
+
+using sim::Server;
+namespace wire = sim::wire;
+
+// Longer than any answer takes here, far shorter than what one stalled client
+// used to hold every other client for.
+constexpr int kPromptMs = 3000;
+
+int connect_raw(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+class ServedNc : public ::testing::Test {
+protected:
+    ServedNc() : nc(spec()), server(nc) {}
+    static sim::MachineSpec spec() {
+        auto s = simtest::machine();
+        s.auto_operator = false;
+        return s;
+    }
+    void SetUp() override {
+        path = std::string(std::getenv("AXIOTUNE_SCRATCH_DIR")) + "/srv.sock";
+        std::string error;
+        ASSERT_TRUE(server.start(path, error)) << error;
+    }
+    void TearDown() override {
+        server.stop();
+        for (int fd : raw) ::close(fd);
+    }
+    // One exchange on a connection of its own; the reply's status, or nothing.
+    std::optional<std::int32_t> ask(wire::Client& client, const wire::Writer& request, wire::Reader* out = nullptr) {
+        std::string reply;
+        if (!client.transact(request.frame(), reply, kPromptMs)) return std::nullopt;
+        wire::Reader r(reply);
+        if (out) *out = r;
+        return r.status();
+    }
+    std::optional<std::int32_t> ask(const wire::Writer& request) {
+        wire::Client client(path);
+        return ask(client, request);
+    }
+    bool status_answered() { return ask(wire::Writer(wire::kStatus).i32(1)) == sim::kOk; }
+    int open_raw() {
+        const int fd = connect_raw(path);
+        if (fd >= 0) raw.push_back(fd);
+        return fd;
+    }
+
+    sim::Nc nc;
+    Server server;
+    std::string path;
+    std::vector<int> raw;
+};
+
+TEST_F(ServedNc, AClientDrippingAFrameDoesNotHoldTheOthers) {
+    const int dripper = open_raw();
+    ASSERT_GE(dripper, 0);
+    const std::string frame = wire::Writer(wire::kStatus).i32(1).frame();
+    std::atomic<bool> done{false};
+    std::thread drip([&] {
+        // One byte at a time, each just inside what a blocking read would wait for.
+        for (std::size_t i = 0; i + 1 < frame.size() && !done; ++i) {
+            ::send(dripper, frame.data() + i, 1, MSG_NOSIGNAL);
+            for (int k = 0; k < 15 && !done; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(status_answered()) << "request " << i;
+    done = true;
+    drip.join();
+}
+
+TEST_F(ServedNc, ClientsThatNeverReadTheirRepliesDoNotHoldTheOthers) {
+    // Replies large enough to fill each never-reading client's socket.
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\USER\\1", std::string(30000, 'G')), sim::kOk);
+    const std::string request = wire::Writer(wire::kGetFile).bytes("M01:\\PRG\\USER\\1").frame();
+    for (int c = 0; c < 20; ++c) {
+        const int fd = open_raw();
+        ASSERT_GE(fd, 0);
+        for (int i = 0; i < 40; ++i) {
+            if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) break;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(status_answered()) << "request " << i;
+}
+
+TEST_F(ServedNc, AFullServerClosesTheLongestIdleClientForANewOne) {
+    wire::Client first(path);
+    ASSERT_EQ(ask(first, wire::Writer(wire::kStatus).i32(1)), sim::kOk);
+    for (std::size_t i = 0; i < Server::kMaxClients + 8; ++i) ASSERT_GE(open_raw(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(status_answered()) << "a new client is served while the table is full";
+    // The first client was idle longest: its connection was closed, and it connects anew.
+    EXPECT_EQ(ask(first, wire::Writer(wire::kStatus).i32(1)), std::nullopt);
+    EXPECT_EQ(ask(first, wire::Writer(wire::kStatus).i32(1)), sim::kOk);
+}
+
+// Each row: a request whose work is bounded, and what it answers.
+struct BoundCase {
+    const char* name;
+    wire::Command command;
+    std::int64_t ticks;
+    std::int32_t status;
+    long long advanced;  // simulated ticks the request moved the clock by
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
+class RequestWork : public ServedNc, public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(RequestWork, IsBoundedAndAnsweredPromptly) {
+    const auto& c = GetParam();
+    const long long before = nc.now();
+    EXPECT_EQ(ask(wire::Writer(c.command).i64(c.ticks)), c.status);
+    EXPECT_EQ(nc.now() - before, c.advanced);
+    EXPECT_TRUE(status_answered());
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, RequestWork, ::testing::Values(
+    BoundCase{"AdvanceAtTheBound", wire::kAdvance, Server::kMaxTicksPerRequest, sim::kOk, Server::kMaxTicksPerRequest},
+    BoundCase{"AdvanceOfABillionTicks", wire::kAdvance, 1000000000, sim::kBadArgument, 0},
+    BoundCase{"AdvanceBackwards", wire::kAdvance, -5, sim::kBadArgument, 0},
+    BoundCase{"RunUntilIdleWhenIdle", wire::kRunUntilIdle, Server::kMaxTicksPerRequest, sim::kOk, 0},
+    BoundCase{"RunUntilIdleOfABillionTicks", wire::kRunUntilIdle, 1000000000, sim::kBadArgument, 0},
+    BoundCase{"EmergencyAfterStartAtTheBound", wire::kEmergencyAfterStart, Server::kMaxFaultDelayTicks, sim::kOk, 0},
+    BoundCase{"EmergencyAfterStartPastTheBound", wire::kEmergencyAfterStart, Server::kMaxFaultDelayTicks + 1,
+              sim::kBadArgument, 0},
+    BoundCase{"ResetAfterStartOfTheLargestCount", wire::kResetAfterStart, INT64_MAX, sim::kBadArgument, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ServedNc, AClientHoldsABoundedNumberOfHandlesAndGivesThemBackWhenItLeaves) {
+    const std::string file = "M01:\\PRG\\USER\\7";
+    ASSERT_EQ(nc.put_file(file, std::string(1000, 'X')), sim::kOk);
+    {
+        wire::Client holder(path);
+        for (std::size_t i = 0; i < Server::kMaxHandlesPerClient; ++i) {
+            ASSERT_EQ(ask(holder, wire::Writer(wire::kOpenFile).bytes(file)), sim::kOk) << "handle " << i;
+        }
+        EXPECT_EQ(ask(holder, wire::Writer(wire::kOpenFile).bytes(file)), sim::kNoHandle);
+        EXPECT_EQ(ask(holder, wire::Writer(wire::kOpenDirectory).bytes("M01:\\PRG\\USER\\")), sim::kNoHandle);
+        // A file being written when its client leaves.
+        wire::Client writer(path);
+        wire::Reader created{std::string()};
+        ASSERT_EQ(ask(writer, wire::Writer(wire::kCreateFile).bytes("M01:\\PRG\\USER\\8"), &created), sim::kOk);
+        const std::int32_t handle = created.i32();
+        ASSERT_EQ(ask(writer, wire::Writer(wire::kWriteFile).i32(handle).bytes("G04 X1")), sim::kOk);
+        EXPECT_EQ(nc.remove_file(file), sim::kFileBusy) << "held open";
+    }
+    // The server notices both have gone at its next look at their sockets.
+    for (int i = 0; i < 50 && nc.remove_file(file) == sim::kFileBusy; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(nc.get_file(file)) << "every handle of the gone client was closed, so the file could go";
+    EXPECT_FALSE(nc.get_file("M01:\\PRG\\USER\\8")) << "a half-written file is not committed";
+}
+
+TEST_F(ServedNc, AClosedHandleIsFreeForTheNextOpen) {
+    const std::string file = "M01:\\PRG\\USER\\7";
+    ASSERT_EQ(nc.put_file(file, "%"), sim::kOk);
+    wire::Client client(path);
+    for (std::size_t i = 0; i < Server::kMaxHandlesPerClient + 4; ++i) {
+        wire::Reader opened{std::string()};
+        ASSERT_EQ(ask(client, wire::Writer(wire::kOpenFile).bytes(file), &opened), sim::kOk) << "open " << i;
+        ASSERT_EQ(ask(client, wire::Writer(wire::kCloseFile).i32(opened.i32())), sim::kOk);
+    }
+}
+
+}  // namespace
