@@ -4,6 +4,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include "platform/paths.h"
 
 namespace {
@@ -31,6 +35,24 @@ TEST(DynamicLibrary, RefusesRelativeNamesAndReportsLoaderErrors) {
     EXPECT_NE(platform::dl::last_error().find("missing.pin"), std::string::npos);
     EXPECT_FALSE(platform::dl::close(nullptr));
 }
+
+// A module cut short (a copy that broke off) is refused with a reason instead
+// of the loader faulting on a page past the end of the file.
+class TruncatedModule : public ::testing::TestWithParam<double> {};
+
+TEST_P(TruncatedModule, IsRefusedWithAReason) {
+    std::ifstream in(probe(), std::ios::binary);
+    const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(whole.size(), 4096u);
+    const auto keep = static_cast<std::size_t>(static_cast<double>(whole.size()) * GetParam());
+    const std::filesystem::path cut = std::filesystem::path(std::getenv("AXIOTUNE_SCRATCH_DIR")) / "cut.pin";
+    std::ofstream(cut, std::ios::binary).write(whole.data(), static_cast<std::streamsize>(std::max<std::size_t>(keep, 1)));
+    EXPECT_EQ(platform::dl::open(cut), nullptr);
+    EXPECT_NE(platform::dl::last_error().find("cut.pin"), std::string::npos) << platform::dl::last_error();
+}
+
+// Inside the ELF header, inside the program headers, before a loaded segment, inside the last one.
+INSTANTIATE_TEST_SUITE_P(CutPoints, TruncatedModule, ::testing::Values(0.001, 0.02, 0.2, 0.5, 0.75));
 
 TEST(DynamicLibrary, WindowsStyleCallsTakeSystemPathTexts) {
     EXPECT_EQ(LoadLibrary("dl_probe.so"), nullptr);
