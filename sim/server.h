@@ -32,7 +32,7 @@ public:
     // for (well under a second to compute), and the latest an after-start
     // fault may be armed for: longer runs take several requests, so no
     // request holds the NC, the other clients or a stop for long.
-    static constexpr std::int64_t kMaxTicksPerRequest = 60LL * kTicksPerSecond;
+    static constexpr std::int64_t kMaxTicksPerRequest = 10LL * kTicksPerSecond;
     static constexpr std::int64_t kMaxFaultDelayTicks = 3600LL * kTicksPerSecond;
 
     explicit Server(Nc& nc) : m_nc(nc) {}
