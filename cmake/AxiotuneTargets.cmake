@@ -75,9 +75,33 @@ function(axiotune_program name)
     _axiotune_common(${name})
 endfunction()
 
-# axiotune_plugin(<name> SOURCES ... [LIBS ...] [FOLDER pin|pin_Measure]) -> dist/<FOLDER>/<name>.pin
+# axiotune_link_framework(<target> [WITHOUT_GRAPH_ENTRY_POINTS])
+# Builds a plug-in module on the plug-in framework: the framework's archive
+# goes in whole, as nothing in a plug-in refers to the entry points the host
+# looks up. The whole archive is given ahead of every library, so that where
+# the plug-in's own libraries name the archive plainly the linker finds
+# everything defined already and takes nothing from it twice. The graph entry
+# points come with it unless the plug-in has no graphs.
+function(axiotune_link_framework target)
+    cmake_parse_arguments(F "WITHOUT_GRAPH_ENTRY_POINTS" "" "" ${ARGN})
+    set(archives PluginFrameworkCode)
+    if(NOT F_WITHOUT_GRAPH_ENTRY_POINTS)
+        list(APPEND archives PluginFrameworkGraphEntries)
+    endif()
+    set(files "")
+    foreach(archive IN LISTS archives)
+        list(APPEND files "$<TARGET_FILE:${archive}>")
+    endforeach()
+    target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
+    # The plain link brings the framework's own libraries and the build order.
+    target_link_libraries(${target} PRIVATE ${archives})
+endfunction()
+
+# axiotune_plugin(<name> SOURCES ... [LIBS ...] [FOLDER pin|pin_Measure]
+#                 [FRAMEWORK [WITHOUT_GRAPH_ENTRY_POINTS]]) -> dist/<FOLDER>/<name>.pin
+# FRAMEWORK builds the plug-in on the plug-in framework (axiotune_link_framework).
 function(axiotune_plugin name)
-    cmake_parse_arguments(A "" "FOLDER" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(A "FRAMEWORK;WITHOUT_GRAPH_ENTRY_POINTS" "FOLDER" "SOURCES;LIBS" ${ARGN})
     if(NOT A_FOLDER)
         set(A_FOLDER pin)
     endif()
@@ -88,6 +112,15 @@ function(axiotune_plugin name)
         BUILD_RPATH "${AXIOTUNE_DIST_DIR}"
         INSTALL_RPATH "$ORIGIN/..")
     target_link_libraries(${name} PRIVATE ${A_LIBS})
+    if(A_FRAMEWORK)
+        if(A_WITHOUT_GRAPH_ENTRY_POINTS)
+            axiotune_link_framework(${name} WITHOUT_GRAPH_ENTRY_POINTS)
+        else()
+            axiotune_link_framework(${name})
+        endif()
+    elseif(A_WITHOUT_GRAPH_ENTRY_POINTS)
+        message(FATAL_ERROR "axiotune_plugin(${name}): WITHOUT_GRAPH_ENTRY_POINTS needs FRAMEWORK")
+    endif()
     _axiotune_common(${name})
 endfunction()
 

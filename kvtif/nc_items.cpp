@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kvtif/nc_item_table.h"
 #include "kvtif/state.h"
 #include "kvtif/trace_log.h"
 #include "kvtif/zpk_link.h"
@@ -14,14 +15,6 @@
 namespace kvtif {
 namespace {
 
-struct Triple {
-    int major, minor, type;
-};
-struct ItemRow {
-    Triple r5qt, r31;
-};
-
-#include "kvtif/item_table.inc"
 
 int g_system_kind = kSystemKindNc;
 
@@ -126,10 +119,10 @@ using namespace kvtif;
 int LookupNcDataAddress(int item, int* major, int* minor, int* type) {
     const int ct = state().controller_type;
     if (item < 0 || item >= kItemCount || (ct != kControllerR5qt && ct != kControllerR31)) return kFailed;
-    const ItemRow* table = kNcItems;
-    if (g_system_kind == kSystemKindPlc) table = kPlcItems;
-    if (g_system_kind == kSystemKindSpindle) table = kSpindleItems;
-    const Triple& t = ct == kControllerR5qt ? table[item].r5qt : table[item].r31;
+    const nc_item::Row* table = nc_item::kSystemRows;
+    if (g_system_kind == kSystemKindPlc) table = nc_item::kPlcRows;
+    if (g_system_kind == kSystemKindSpindle) table = nc_item::kSpindleRows;
+    const nc_item::Classes& t = ct == kControllerR5qt ? table[item].r5qt : table[item].r31;
     *major = t.major;
     *minor = t.minor;
     *type = t.type;

@@ -2,12 +2,14 @@
 #pragma once
 #include <cstdint>
 
+#include "kvtif/nc_item_numbers.h"
+
 // NC data items: the item table that turns an item number into the NC's
 // address classes for the controller type and system kind in use, and the
 // read and write of one item through CtrlLink32 (type 0) or ZpkLink (type 1).
 namespace kvtif {
 
-constexpr int kItemCount = 123;
+constexpr int kItemCount = nc_item::kItemCount;
 constexpr int kSystemKindNc = 0;
 constexpr int kSystemKindPlc = 1;
 constexpr int kSystemKindSpindle = 2;

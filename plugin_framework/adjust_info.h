@@ -16,6 +16,14 @@ public:
     CAdjustInfo& operator=(const CAdjustInfo&) = default;
     virtual ~CAdjustInfo();
 
+    // The position tuning's S-curve filter values (TIME_CONST2 per feed
+    // mode) and gain limit, each a copy of its text.
+    CString GetAfterFastVal() const { return m_strAfterFastVal; }
+    CString GetAfterCutVal() const { return m_strAfterCutVal; }
+    CString GetBeforeFastVal() const { return m_strBeforeFastVal; }
+    CString GetBeforeCutVal() const { return m_strBeforeCutVal; }
+    CString GetLimitVal() const { return m_strLimitVal; }
+
     CString m_strName;  // "$1-X", "PLC1", "SP-1"
     int m_nSetting1 = 0;
     int m_nInterpolation = 1;

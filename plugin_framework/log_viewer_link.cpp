@@ -69,6 +69,11 @@ void CLogViewerLink::LogResultV(int tag, int level, const char* format, va_list 
     SendRecord(tag, level, text);
 }
 
+void CLogViewerLink::SendStart() const {
+    const char marker = 0;
+    Send(kRecordCallStart, &marker, 1);
+}
+
 void CLogViewerLink::SendCallEnd() const {
     const char marker = 0;
     Send(kRecordCallEnd, &marker, 1);

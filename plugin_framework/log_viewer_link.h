@@ -11,6 +11,7 @@ namespace framework {
 // Levels of the call log's lines.
 constexpr int kLogCall = 0;
 constexpr int kLogSuccess = 1;
+constexpr int kLogWarning = 2;  // a procedure's warning
 constexpr int kLogFailure = 3;
 
 // Kinds of record (the copy-data structure's dwData).
@@ -40,6 +41,8 @@ public:
     void LogCall(int tag, const char* format, ...) const __attribute__((format(printf, 3, 4)));
     void LogResult(int tag, int level, const char* format, ...) const __attribute__((format(printf, 4, 5)));
     void LogResultV(int tag, int level, const char* format, va_list args) const;
+    // The one-byte start record a procedure opens its channel with.
+    void SendStart() const;
     // The end-of-call marker each wrapper member sends last.
     void SendCallEnd() const;
     // A servo parameter's name (at most 7 bytes, longer names are cut) and value.

@@ -13,6 +13,16 @@ const RegisteredMessages& Messages() {
         made.analysis = RegisterWindowMessage("KVTIF_MSG_ANALYSIS");
         made.wrongMode = RegisterWindowMessage("KVTIF_MSG_WRONGMODE");
         made.tuning = RegisterWindowMessage("WM_TUNING");
+        made.endThread = RegisterWindowMessage("WM_END_THREAD");
+        made.freqRespCancel = RegisterWindowMessage("FREQRSPS_CANCEL");
+        made.waitSampling = RegisterWindowMessage("KVTIF_MSG_WAITSMP");
+        made.waitTrigger = RegisterWindowMessage("KVTIF_MSG_WAITTRG");
+        made.updateStatus = RegisterWindowMessage("KVTIF_MSG_UPDATE_STATUS");
+        made.samplingEnd = RegisterWindowMessage("KVTIF_MSG_SAMPEND");
+        made.drawStatus = RegisterWindowMessage("KVTIF_MSG_SAMPDRAW_STATUS");
+        made.connectError = RegisterWindowMessage("KVTIF_MSG_CNC_CONNECT_ERROR");
+        made.measureProgramEnd = RegisterWindowMessage("KVTIF_MSG_MESPRGIN_END");
+        made.measureCanceled = RegisterWindowMessage("WM_MESCANCELED_REP");
         return made;
     }();
     return ids;

@@ -25,6 +25,13 @@ int CheckAmpConnection(int serialAxis, const char* axisName);
 // Project.dat) fit the NC's command type and absolute/incremental setting.
 int CheckProjectMatchesNc(const char* projectFile, int system, int axis, int& matches);
 
+// True while the plug-in's wrapper has the library loaded and the link open.
+bool IsNcIfReady();
+// After a stop of the sampling could not release the axes' transfer state:
+// asks the user to stop the operation (box 858) and releases again, until
+// the release succeeds or the user cancels; then sets the release flag.
+void ConfirmReleaseTransfer();
+
 // Numeric texts and ascending value tables of the plug-ins' dialogs.
 void TrimTrailingZeros(CString& text);
 int SnapSpinDelta(int direction, int value, int step, int minimum, int maximum);

@@ -22,33 +22,51 @@ struct ModuleObjects {
     ModuleObjects() {
         Messages();
         LogViewer().Find();
+        frame = CreatePluginFrame();
     }
-    CPluginFrame frame;
+    std::unique_ptr<CPluginFrame> frame;
 };
 
 ModuleObjects g_Module;
 
 }  // namespace
 
-CPluginFrame& PluginFrame() { return g_Module.frame; }
+CPluginFrame& PluginFrame() { return *g_Module.frame; }
+
+CPluginFrame::CPluginFrame(int pluginTypeCode, PluginBody body, NcLinkAtStart link)
+    : m_nPluginTypeCode(pluginTypeCode), m_Body(body), m_LinkAtStart(link) {}
 
 CPluginFrame::~CPluginFrame() = default;
+
+std::unique_ptr<CWizardBaseSheet> CPluginFrame::CreateSheet(UINT, CDialogLogic*, UINT, CBitmap*, void*, CBitmap*) {
+    return nullptr;
+}
+
+void CPluginFrame::RunDialog() {}
+
+bool CPluginFrame::MakeHeaderBitmap(CBitmap&) { return true; }
 
 void CPluginFrame::RunWizard() {
     CBitmap header;
     header.CreateCompatibleBitmap(nullptr, kHeaderSide, kHeaderSide);
-    std::unique_ptr<CWizardBaseSheet> sheet =
-        CreatePluginSheet(IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, &header);
+    CBitmap* headerImage = MakeHeaderBitmap(header) ? &header : nullptr;
+    std::unique_ptr<CWizardBaseSheet> sheet = CreateSheet(IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, headerImage);
     if (sheet != nullptr) sheet->RunModal();
     sheet.reset();  // the sheet goes before its header image
 }
 
-void CPluginFrame::Start() {
+int CPluginFrame::Start() {
     CKVTIF& kvtif = Kvtif();
     kvtif.Load();
-    if (kvtif.IsLoaded() && kvtif.GetNotInitialized() != 0) kvtif.SetNotInitialized(kvtif.KvtNcIfInit());
-    RunWizard();
-    kvtif.Unload(GetPluginTypeCode());
+    if (m_LinkAtStart == NcLinkAtStart::Open && kvtif.IsLoaded() && kvtif.GetNotInitialized() != 0) {
+        kvtif.SetNotInitialized(kvtif.KvtNcIfInit());
+    }
+    if (m_Body == PluginBody::Dialog) {
+        RunDialog();
+    } else {
+        RunWizard();
+    }
+    return kvtif.Unload(m_nPluginTypeCode);
 }
 
 }  // namespace framework

@@ -9,8 +9,8 @@ class CDrawGraph;
 
 namespace framework {
 
-// A tuning or measurement procedure, run on the worker thread of the
-// execution page. Its log lines go to the tuning log.
+// A tuning or measurement procedure, run on the worker thread of a run
+// page (CRunPage), which owns it and deletes it when it has run. Its log lines go to the tuning log.
 class CTuning : public CWriteTuningLog {
 public:
     CTuning() = default;
@@ -42,14 +42,6 @@ protected:
     CDrawGraph* m_pDrawGraph = nullptr;
     CStringArray m_Messages;
     int m_nFontHeight = 0;
-};
-
-// What the worker thread is handed: the procedure (owned, deleted by the
-// thread) and the window the result is posted to. Made by the plug-in's sheet,
-// freed by the thread.
-struct CTuningJob {
-    CTuning* pTuning = nullptr;
-    HWND hWnd = nullptr;
 };
 
 }  // namespace framework

@@ -46,4 +46,35 @@ int CreateDirectoryTree(const char* path) {
     return create_tree(text);
 }
 
+CString ResolveRelativePath(const char* path, PathBase base) {
+    const std::string_view text = path != nullptr ? path : "";
+    if (text.find(":\\") != std::string_view::npos || text.find(":/") != std::string_view::npos) {
+        return CString(std::string(text).c_str());
+    }
+    std::string folder;
+    if (base == PathBase::UserDataFolder) {
+        folder = GetUserDataFolder().GetString();
+    } else {
+        folder = platform::fs::to_system_path(platform::fs::program_dir()) + "/";
+    }
+    std::string_view rest = text;
+    const auto starts_with_step = [&rest](std::string_view step) {
+        return rest.size() > step.size() && rest.substr(0, step.size()) == step &&
+               (rest[step.size()] == '\\' || rest[step.size()] == '/');
+    };
+    while (starts_with_step("..")) {
+        rest.remove_prefix(3);
+        // One folder up: drop the base's last folder and keep its separator.
+        const std::size_t end = folder.find_last_not_of("\\/");
+        const std::size_t cut = end == std::string::npos ? std::string::npos : folder.find_last_of("\\/", end);
+        if (cut != std::string::npos) folder.erase(cut + 1);
+    }
+    if (starts_with_step(".")) {
+        rest.remove_prefix(2);
+    } else if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
+        rest.remove_prefix(1);
+    }
+    return CString((folder + std::string(rest)).c_str());
+}
+
 }  // namespace framework

@@ -2,6 +2,7 @@
 #pragma once
 #include <optional>
 
+#include "kvtif/nc_item_table.h"
 #include "sim/export.h"
 
 // The NC's data-item address map: which major/minor class pair of each
@@ -23,7 +24,7 @@ struct ItemRef {
     Variant variant = Variant::system;
 };
 
-constexpr int kItemCount = 123;
+constexpr int kItemCount = nc_item::kItemCount;
 // Axis parameters outside KVTIF's item table that its information queries
 // read by their classes: the soft limits (mm, as text).
 constexpr int kItemSoftMinus = 123, kItemSoftPlus = 124;

@@ -48,14 +48,6 @@ private:
     std::string m_file;
 };
 
-bool to_long(const std::string& text, long long& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoll(text.c_str(), &end, 10);
-    return errno == 0 && end && *end == '\0';
-}
-
 bool to_double(const std::string& text, double& value) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -74,7 +66,7 @@ struct Context {
         const std::string t = reader.text(section, key);
         if (t.empty()) return true;  // keeps the default
         long long v = 0;
-        if (!to_long(t, v)) return fail(section, key, "not a number");
+        if (!parse_integer(t, v)) return fail(section, key, "not a number");
         if (v < lo || v > hi) return fail(section, key, "out of range");
         value = v;
         return true;
@@ -150,7 +142,7 @@ bool read_axis(Context& c, const std::string& section, AxisSpec& axis) {
     for (const std::string& key : c.reader.keys(section)) {
         if (key.size() < 3 || (key[0] != 'S' && key[0] != 's') || (key[1] != 'V' && key[1] != 'v')) continue;
         long long number = 0, value = 0;
-        if (!to_long(key.substr(2), number) || number < 1 || number > 4096) continue;
+        if (!parse_integer(key.substr(2), number) || number < 1 || number > 4096) continue;
         if (!c.integer(section, key, value, -32768, 65535)) return false;
         axis.servo[static_cast<int>(number)] = static_cast<int>(value);
     }
@@ -158,6 +150,14 @@ bool read_axis(Context& c, const std::string& section, AxisSpec& axis) {
 }
 
 }  // namespace
+
+bool parse_integer(const std::string& text, long long& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && end && *end == '\0';
+}
 
 const std::vector<std::string>& system_parameter_names() {
     static const std::vector<std::string> names{"SYS_ON", "base_I", "base_J", "base_K", "I_inch",
@@ -181,8 +181,8 @@ bool parse_param(const std::string& text, ParamSpec& param) {
     if (comma == std::string::npos) return true;
     const auto second = text.find(',', comma + 1);
     if (second == std::string::npos) return false;
-    if (!to_long(text.substr(comma + 1, second - comma - 1), param.lower)) return false;
-    if (!to_long(text.substr(second + 1), param.upper)) return false;
+    if (!parse_integer(text.substr(comma + 1, second - comma - 1), param.lower)) return false;
+    if (!parse_integer(text.substr(second + 1), param.upper)) return false;
     param.limited = true;
     return param.lower <= param.upper;
 }

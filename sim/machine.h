@@ -81,6 +81,8 @@ NCSIM_API MachineSpec default_machine();
 // The text of the default machine file, as shipped.
 NCSIM_API const std::string& default_machine_text();
 
+// A whole decimal integer; false for anything else.
+bool parse_integer(const std::string& text, long long& value);
 NCSIM_API bool parse_param(const std::string& text, ParamSpec& param);
 
 }  // namespace sim

@@ -12,6 +12,8 @@
 namespace sim::sampled_file {
 namespace {
 
+constexpr double kMillimetresPerMetre = 1000.0;
+
 std::int64_t bits(std::int64_t v, int width, int at) {
     const std::uint64_t mask = width >= 64 ? ~0ull : ((1ull << width) - 1);
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(v) & mask) << at);
@@ -123,10 +125,12 @@ std::int64_t raw(int code, double value, const Conversion& c) {
 }
 
 double physical(int signal, int code, const ServoSignals& s, const Conversion& c) {
-    // Feed codes give the table's speed, the others the motor's.
+    // Feed codes give the table's speed, the others the motor's. The library
+    // reads lengths in metres (spindle angles in degrees / 1000) where the
+    // plant works in millimetres (degrees).
     const bool feed = code == 3 || code == 5;
-    const double mm_per_turn = c.pit / 1000.0 * c.pc1 / (c.pc2 != 0 ? c.pc2 : 1);
-    auto speed = [&](double rpm) { return feed ? rpm / 60.0 * mm_per_turn : rpm; };
+    const double metres_per_turn = c.pit / kMillimetresPerMetre * c.pc1 / (c.pc2 != 0 ? c.pc2 : 1);
+    auto speed = [&](double rpm) { return feed ? rpm / 60.0 * metres_per_turn : rpm; };
     switch (signal) {
     case 1: return s.current_feedback;
     case 2: return s.current_command;
@@ -134,9 +138,9 @@ double physical(int signal, int code, const ServoSignals& s, const Conversion& c
     case 5: return speed(s.speed_feedback);
     case 6: return speed(s.speed_command);
     case 7: return speed(s.speed_command - s.speed_feedback);
-    case 8: return s.position_feedback;
-    case 9: return s.position_command;
-    case 10: return s.droop;
+    case 8: return s.position_feedback / kMillimetresPerMetre;
+    case 9: return s.position_command / kMillimetresPerMetre;
+    case 10: return s.droop / kMillimetresPerMetre;
     default: return 0;
     }
 }

@@ -75,7 +75,7 @@ struct Conversion {
     double vfb = 1;           // V_F_B_GAIN
     double tv = 2.0 / 9000;   // 2^DRV_TV x BASE_T / 1000 [s]
     double vdm = 100000;      // V_D_M_RES, speed pulses per motor turn
-    double pit = 10000;       // PIT
+    double pit = kDefaultPitch;  // PIT, mm per screw turn
     double pc1 = 1, pc2 = 1;  // PC1, PC2
     double rng1 = 100;        // RNG1
     int rng1ex = 0;           // RNG1ex

@@ -1,6 +1,8 @@
 // sim/sampler.cpp
 #include "sim/sampler.h"
 
+#include "kvtif/nc_item_numbers.h"
+
 #include <algorithm>
 
 namespace sim {
@@ -23,7 +25,7 @@ bool is_msequence_word(std::uint32_t word) {
 
 void Sampler::write(int item, long long value) {
     switch (item) {
-    case 12:
+    case nc_item::kSamplingCommand:
         if (value == 1) {
             if (m_bTimeSeries && m_nSeriesState <= 2) {
                 // During a time series this is the operator's start.
@@ -43,16 +45,16 @@ void Sampler::write(int item, long long value) {
             }
         }
         break;
-    case 13: m_nMultiplier = value; break;
-    case 14:
+    case nc_item::kSamplingMultiplier: m_nMultiplier = value; break;
+    case nc_item::kValuesPerLine:
         m_nPositions = value;
         m_nReported.reset();
         break;
-    case 20:
+    case nc_item::kSamplingBlocks:
         m_nBlocks = static_cast<long long>(static_cast<std::uint32_t>(value));
         m_nCapacity = -1;
         break;
-    case 21:
+    case nc_item::kSamplingCounter:
         if (m_nState == kStateSampling && value != m_nCounter) {
             // A new counter word restarts the count of the recording.
             m_values.clear();
@@ -60,9 +62,9 @@ void Sampler::write(int item, long long value) {
         }
         m_nCounter = value;
         break;
-    case 22: m_nEndKind = value; break;
-    case 33: m_nDuration = value; break;
-    case 39:
+    case nc_item::kSeriesEndKind: m_nEndKind = value; break;
+    case nc_item::kSamplingDuration: m_nDuration = value; break;
+    case nc_item::kSamplingSetUp:
         m_nExponent = value;
         if (value == 0) {
             // A new configuration starts from no selection, outside any time series.
@@ -75,13 +77,13 @@ void Sampler::write(int item, long long value) {
         break;
     // What the NC reports takes a written value as it stands: tools and tests
     // put the NC into a state this way.
-    case 32: m_nState = static_cast<int>(value); break;
-    case 36: m_nHeld = static_cast<std::size_t>(std::max(0LL, value)); break;
-    case 109: m_nRecorded = static_cast<std::size_t>(std::max(0LL, value)); break;
-    case 110: m_nSeriesState = static_cast<int>(value); break;
-    case 111: m_nCapacity = std::max(0LL, value); break;
-    case 112: m_nWraps = static_cast<std::size_t>(std::max(0LL, value)); break;
-    case 105:
+    case nc_item::kSamplingState: m_nState = static_cast<int>(value); break;
+    case nc_item::kValuesHeld: m_nHeld = static_cast<std::size_t>(std::max(0LL, value)); break;
+    case nc_item::kElapsedValues: m_nRecorded = static_cast<std::size_t>(std::max(0LL, value)); break;
+    case nc_item::kSeriesState: m_nSeriesState = static_cast<int>(value); break;
+    case nc_item::kCapacityValues: m_nCapacity = std::max(0LL, value); break;
+    case nc_item::kWraps: m_nWraps = static_cast<std::size_t>(std::max(0LL, value)); break;
+    case nc_item::kSeriesStartKind:
         m_nStartKind = value;
         m_bTimeSeries = true;
         m_nSeriesState = 0;
@@ -110,13 +112,13 @@ void Sampler::select(int family, int q, std::uint32_t word) {
 
 bool Sampler::read(int item, long long& value) const {
     switch (item) {
-    case 14: value = m_nReported ? *m_nReported : m_nPositions; return true;
-    case 32: value = m_nState; return true;
-    case 36: value = static_cast<long long>(m_nHeld); return true;
-    case 109: value = static_cast<long long>(m_nRecorded); return true;
-    case 110: value = m_nSeriesState; return true;
-    case 111: value = static_cast<long long>(capacity()); return true;
-    case 112: value = static_cast<long long>(m_nWraps); return true;
+    case nc_item::kValuesPerLine: value = m_nReported ? *m_nReported : m_nPositions; return true;
+    case nc_item::kSamplingState: value = m_nState; return true;
+    case nc_item::kValuesHeld: value = static_cast<long long>(m_nHeld); return true;
+    case nc_item::kElapsedValues: value = static_cast<long long>(m_nRecorded); return true;
+    case nc_item::kSeriesState: value = m_nSeriesState; return true;
+    case nc_item::kCapacityValues: value = static_cast<long long>(capacity()); return true;
+    case nc_item::kWraps: value = static_cast<long long>(m_nWraps); return true;
     default: return false;
     }
 }

@@ -72,6 +72,10 @@ public:
 
     bool active() const { return m_nState == kStateArmed || m_nState == kStateSampling; }
     bool msequence_running() const { return m_nState == kStateSampling && m_bMsequence; }
+    // An M-sequence recording armed and waiting for its cycle start.
+    bool msequence_armed() const { return m_nState == kStateArmed && m_bMsequenceWords && !m_bTimeSeries; }
+    // The axis whose part system's cycle start starts the recording; -1 none.
+    int starting_axis() const { return first_axis(); }
 
 private:
     struct Slot {

@@ -116,8 +116,8 @@ void ServoAxis::set_parameters(const std::map<int, std::uint16_t>& servo, double
     auto s = [&](int n, int def) -> int { return static_cast<std::int16_t>(u(n, def)); };
 
     const int pc1 = std::max(1, u(sv::PC1, 1)), pc2 = std::max(1, u(sv::PC2, 1));
-    const int pit = std::max(1, u(sv::PIT, 10000));  // um per screw turn
-    m_dMmPerRad = pit / 1000.0 * pc1 / pc2 / kTwoPi;
+    const int pit = std::max(1, u(sv::PIT, kDefaultPitch));  // mm per screw turn
+    m_dMmPerRad = static_cast<double>(pit) * pc1 / pc2 / kTwoPi;
     m_nPit = pit;
     m_nPc1 = pc1;
     m_nPc2 = pc2;

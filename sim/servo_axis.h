@@ -51,6 +51,8 @@ constexpr int PC1 = 1, PC2 = 2, PGN1 = 3, PGN2 = 4, VGN1 = 5, VIA = 8, ILMT = 13
               VQJC = 57, TLMT = 60, SSF5 = 82, SSF6 = 83, LMCk = 85, LMCc = 86, FHz4 = 87, FHz5 = 88,
               RNG1ex = 117, RNG2ex = 118;
 }
+// PIT when the machine gives none: a 10 mm screw.
+constexpr int kDefaultPitch = 10;
 
 struct PlantSpec {
     double motor_inertia = 0.0006;   // kg m^2
@@ -137,7 +139,7 @@ public:
     double proportional_gain() const { return m_dKp; }  // A per rad/s
     double current_limit() const { return m_dLimit; }   // %
     // A sampled value in the raw units the NC writes, for a conversion code
-    // (1, 2 current %; 3 feed mm/s; 4 motor r/min; 5 droop mm; 6 position mm;
+    // (1, 2 current %; 3 feed m/s; 4 motor r/min; 5 droop m; 6 position m;
     // 8 hundredths; others as they are): the inverse of the decoding with this
     // drive's data and the current factor F.
     std::int64_t raw_signal(int code, double value, int current_factor) const;
@@ -169,7 +171,7 @@ private:
     // Parameters in working units.
     double m_dMmPerRad = 10.0 / (2 * 3.141592653589793);
     double m_dPosPulses = 1e5, m_dSpeedPulses = 1e5;  // per motor turn
-    int m_nPit = 10000, m_nPc1 = 1, m_nPc2 = 1, m_nRng1 = 100, m_nRng1ex = 0;
+    int m_nPit = kDefaultPitch, m_nPc1 = 1, m_nPc2 = 1, m_nRng1 = 100, m_nRng1ex = 0;
     double m_dPgn1 = 33, m_dLeadZero = 0, m_dLeadPole = 0;
     double m_dKp = 0.5, m_dIntegral = 100;  // A/(rad/s), rad/s
     double m_dFfc = 0, m_dFwd = 0, m_dTof = 0, m_dLimit = 300;

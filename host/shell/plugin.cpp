@@ -16,22 +16,13 @@
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/paths.h"
+#include "plugin_framework/entry_points.h"
 
 namespace {
 
-using GetPluginNameFn = int (*)(char*, int);
-using GetUserLevelFn = int (*)();
-using StartFn = int (*)();
-using GlobalInfoFn = void (*)(CGlobalInfo*);
-using GraphInfoFn = void (*)(CGraphInfo*, int);
-using TextInfoFn = void (*)(CTextInfo*);
-using VoidFn = void (*)();
-using ClearTextFn = int (*)();
-using SwapFn = void (*)(int, int);
-using SizeFn = int (*)();
-using DrawGraphPtrFn = CDrawGraph* (*)();
+namespace pin = plugin_entry;
 
-constexpr int kNameBuffer = 260;
+constexpr int kNameBuffer = pin::kNameBufferSize;
 constexpr int kCommandRangeEnd = 33771;
 
 // A '/' between folder and name unless the folder already ends in one.
@@ -115,10 +106,10 @@ void CPlugin::AddPluginName(int n, const CString& fileName) {
 }
 
 CString CPlugin::GetPluginName(HMODULE module) {
-    auto entry = reinterpret_cast<GetPluginNameFn>(GetProcAddress(module, "GetPluginNameIF"));
-    if (entry == nullptr) return CString();
+    auto fn = reinterpret_cast<pin::GetPluginNameFn>(GetProcAddress(module, pin::kGetPluginName));
+    if (fn == nullptr) return CString();
     char buffer[kNameBuffer] = {};
-    const int length = entry(buffer, kNameBuffer);
+    const int length = fn(buffer, kNameBuffer);
     if (length <= 0) return CString();
     // A plug-in that fills the whole buffer leaves no terminator; cut there.
     buffer[kNameBuffer - 1] = '\0';
@@ -129,7 +120,7 @@ int CPlugin::GetPluginUserLevel(int n) const {
     HMODULE module = shell::load_module(GetPluginPath(n));
     if (module == nullptr) return 0;
     int level = 0;
-    if (auto entry = reinterpret_cast<GetUserLevelFn>(GetProcAddress(module, "GetUserLevelIF"))) level = entry();
+    if (auto fn = reinterpret_cast<pin::GetUserLevelFn>(GetProcAddress(module, pin::kGetUserLevel))) level = fn();
     FreeLibrary(module);
     return level;
 }
@@ -242,7 +233,7 @@ void CPlugin::RunPluginOnce(UINT commandId) {
         HMODULE module = shell::load_module(m_Paths[n]);
         if (module == nullptr) continue;
         const CString old = SwapMainWindowTitle(GetPluginName(module));
-        if (auto entry = reinterpret_cast<StartFn>(GetProcAddress(module, "StartIF"))) entry();
+        if (auto fn = reinterpret_cast<pin::StartFn>(GetProcAddress(module, pin::kStart))) fn();
         SwapMainWindowTitle(old);
         FreeLibrary(module);
     }
@@ -265,36 +256,36 @@ FARPROC CPlugin::Entry(const char* name) const {
 }
 
 void CPlugin::CallStartIF() {
-    if (auto entry = reinterpret_cast<StartFn>(Entry("StartIF"))) entry();
+    if (auto fn = reinterpret_cast<pin::StartFn>(Entry(pin::kStart))) fn();
 }
 
 void CPlugin::GetGlobalInfo(CGlobalInfo* info) {
-    if (auto entry = reinterpret_cast<GlobalInfoFn>(Entry("GetGlobalInfoIF"))) entry(info);
+    if (auto fn = reinterpret_cast<pin::GetGlobalInfoFn>(Entry(pin::kGetGlobalInfo))) fn(info);
 }
 
 void CPlugin::SetGlobalInfo(CGlobalInfo* info) {
-    if (auto entry = reinterpret_cast<GlobalInfoFn>(Entry("SetGlobalInfoIF"))) entry(info);
+    if (auto fn = reinterpret_cast<pin::SetGlobalInfoFn>(Entry(pin::kSetGlobalInfo))) fn(info);
 }
 
 void CPlugin::GetGraphInfo(CGraphInfo* graph, int index) {
-    if (auto entry = reinterpret_cast<GraphInfoFn>(Entry("GetGraphInfoIF"))) entry(graph, index);
+    if (auto fn = reinterpret_cast<pin::GetGraphInfoFn>(Entry(pin::kGetGraphInfo))) fn(graph, index);
 }
 
 void CPlugin::SetGraphInfo(CGraphInfo* graph, int index) {
-    if (auto entry = reinterpret_cast<GraphInfoFn>(Entry("SetGraphInfoIF"))) entry(graph, index);
+    if (auto fn = reinterpret_cast<pin::SetGraphInfoFn>(Entry(pin::kSetGraphInfo))) fn(graph, index);
 }
 
 void CPlugin::GetTextInfo(CTextInfo* text) {
-    if (auto entry = reinterpret_cast<TextInfoFn>(Entry("GetTextInfoIF"))) entry(text);
+    if (auto fn = reinterpret_cast<pin::GetTextInfoFn>(Entry(pin::kGetTextInfo))) fn(text);
 }
 
 void CPlugin::SetTextInfo(CTextInfo* text) {
-    if (auto entry = reinterpret_cast<TextInfoFn>(Entry("SetTextInfoIF"))) entry(text);
+    if (auto fn = reinterpret_cast<pin::SetTextInfoFn>(Entry(pin::kSetTextInfo))) fn(text);
 }
 
 int CPlugin::RedrawGraph() {
-    auto entry = reinterpret_cast<VoidFn>(Entry("RedrawGraphIF"));
-    if (entry == nullptr) return 0;
+    auto fn = reinterpret_cast<pin::RedrawGraphFn>(Entry(pin::kRedrawGraph));
+    if (fn == nullptr) return 0;
     if (CBitmap* bitmap = model::host_hooks().GetGraphBitmap(); bitmap != nullptr && bitmap->pixels()) {
         CDC dc;
         dc.CreateCompatibleDC(nullptr);
@@ -303,7 +294,7 @@ int CPlugin::RedrawGraph() {
         dc.FillSolidRect(0, 0, size.cx, size.cy, RGB(255, 255, 255));
         dc.SelectObject(old);
     }
-    entry();
+    fn();
     shell::document_link().RedrawSearchLines();
     if (graph::host_services().IsTimeMode()) {
         model::host_hooks().ShowTimeScrollBarIfNeeded();
@@ -314,23 +305,23 @@ int CPlugin::RedrawGraph() {
 }
 
 void CPlugin::RedrawText() {
-    if (auto entry = reinterpret_cast<VoidFn>(Entry("RedrawTextIF"))) entry();
+    if (auto fn = reinterpret_cast<pin::RedrawTextFn>(Entry(pin::kRedrawText))) fn();
 }
 
 void CPlugin::ClearTextData() {
-    if (auto entry = reinterpret_cast<ClearTextFn>(Entry("ClearTextDataIF"))) entry();
+    if (auto fn = reinterpret_cast<pin::ClearTextDataFn>(Entry(pin::kClearTextData))) fn();
 }
 
 void CPlugin::SwapGraphData(int a, int b) {
-    if (auto entry = reinterpret_cast<SwapFn>(Entry("SwapGraphDataIF"))) entry(a, b);
+    if (auto fn = reinterpret_cast<pin::SwapGraphDataFn>(Entry(pin::kSwapGraphData))) fn(a, b);
 }
 
 int CPlugin::GetGraphInfoSize() {
-    if (auto entry = reinterpret_cast<SizeFn>(Entry("GetGraphInfoSizeIF"))) return entry();
+    if (auto fn = reinterpret_cast<pin::GetGraphInfoSizeFn>(Entry(pin::kGetGraphInfoSize))) return fn();
     return 0;
 }
 
 CDrawGraph* CPlugin::GetDrawGraphPtr() {
-    if (auto entry = reinterpret_cast<DrawGraphPtrFn>(Entry("GetDrawGraphPtrIF"))) return entry();
+    if (auto fn = reinterpret_cast<pin::GetDrawGraphPtrFn>(Entry(pin::kGetDrawGraphPtr))) return fn();
     return nullptr;
 }

@@ -550,18 +550,19 @@ private:
     std::vector<Axes> m_ticks;
 };
 
-TEST_F(RoundTrip, PositionCommandAndDroopInMillimetres) {
+TEST_F(RoundTrip, PositionCommandAndDroopInMetres) {
     const Result r = run({33, 34}, 0.2);
     ASSERT_EQ(r.code, 0);
     ASSERT_GT(r.samples, 50);
-    const double half = 0.5 / 2e7;
-    EXPECT_GE(aligned(r, {[](const Axes& a, double) { return a[0].position_command; },
-                          [](const Axes& a, double) { return a[0].droop; }},
-                      {1, 1}, {half, half}),
+    const double half = 0.5 / 2e7;          // half a count of the position scale, in metres
+    const double metres_per_mm = 1e-3;      // the plant works in millimetres
+    EXPECT_GE(aligned(r, {[](const Axes& a, double scale) { return a[0].position_command * scale; },
+                          [](const Axes& a, double scale) { return a[0].droop * scale; }},
+                      {metres_per_mm, metres_per_mm}, {half, half}),
               0);
     // The program moves the axis by 1 mm within the recording.
     const auto command = r.column(0);
-    EXPECT_NEAR(*std::max_element(command.begin(), command.end()) - command.front(), 1.0, 1e-6);
+    EXPECT_NEAR(*std::max_element(command.begin(), command.end()) - command.front(), 1e-3, 1e-9);
 }
 
 TEST_F(RoundTrip, CurrentAndSpeedFeedbackFromTheirSharedValue) {
@@ -569,13 +570,13 @@ TEST_F(RoundTrip, CurrentAndSpeedFeedbackFromTheirSharedValue) {
     ASSERT_EQ(r.code, 0);
     ASSERT_GT(r.samples, 50);
     const double per_raw = feed_per_raw();
-    const double mm_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
+    const double metres_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
     EXPECT_GE(aligned(r, {[](const Axes& a, double) { return a[0].current_feedback; },
                           [](const Axes& a, double turn) { return a[0].speed_feedback / 60.0 * turn; }},
-                      {1, mm_per_turn}, {0.5 * kFactor / 65536.0 + 1e-12, 0.5 * per_raw + 1e-12}),
+                      {1, metres_per_turn}, {0.5 * kFactor / 65536.0 + 1e-12, 0.5 * per_raw + 1e-12}),
               0);
     const auto speed = r.column(1);
-    EXPECT_GT(*std::max_element(speed.begin(), speed.end()), 1.0);   // the move is in the recording
+    EXPECT_GT(*std::max_element(speed.begin(), speed.end()), 1e-3);   // the move (m/s) is in the recording
 }
 
 TEST_F(RoundTrip, MsequenceSamplesOfSpeedAndCurrentFeedback) {
@@ -586,10 +587,10 @@ TEST_F(RoundTrip, MsequenceSamplesOfSpeedAndCurrentFeedback) {
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.samples, 2048);   // one block of 1024 values, four samples each, two channels
     EXPECT_NEAR(r.period, 2 * 2.0 / 9000.0, 1e-15);
-    const double mm_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
+    const double metres_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
     EXPECT_GE(aligned(r, {[](const Axes& a, double turn) { return a[0].speed_feedback / 60.0 * turn; },
                           [](const Axes& a, double) { return a[0].current_feedback; }},
-                      {mm_per_turn, 1}, {0.5 * feed_per_raw() + 1e-12, 0.5 * kFactor / 65536.0 + 1e-12}),
+                      {metres_per_turn, 1}, {0.5 * feed_per_raw() + 1e-12, 0.5 * kFactor / 65536.0 + 1e-12}),
               0);
     const auto speed = r.column(0);
     EXPECT_GT(*std::max_element(speed.begin(), speed.end()), 0.0);   // the excitation moves the axis
@@ -610,7 +611,7 @@ TEST_F(RoundTrip, MsequenceOfATandemPairCarriesTheSlavesSamples) {
     ASSERT_EQ(r.code, 0);
     ASSERT_EQ(r.channels, 4);
     EXPECT_GT(r.samples, 1000);
-    const double mm_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
+    const double metres_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
     // The slave keeps the simulated NC's default current factor.
     const double speed = 0.5 * feed_per_raw() + 1e-12, current = 0.5 * kFactor / 65536.0 + 1e-12,
                  slave_current = 0.5 * 2048 / 65536.0 + 1e-12;
@@ -618,7 +619,7 @@ TEST_F(RoundTrip, MsequenceOfATandemPairCarriesTheSlavesSamples) {
                           [](const Axes& a, double) { return a[0].current_feedback; },
                           [](const Axes& a, double turn) { return a[1].speed_feedback / 60.0 * turn; },
                           [](const Axes& a, double) { return a[1].current_feedback; }},
-                      {mm_per_turn, 1, mm_per_turn, 1}, {speed, current, speed, slave_current}),
+                      {metres_per_turn, 1, metres_per_turn, 1}, {speed, current, speed, slave_current}),
               0);
     const auto slave = r.column(3);
     EXPECT_GT(std::count_if(slave.begin(), slave.end(), [](double v) { return v != 0; }), 0);
@@ -641,13 +642,13 @@ TEST_F(RoundTripKind0, CurrentAsRawValueAndSpeedFeedbackInItsOwnCode) {
     ASSERT_EQ(r.code, 0);
     ASSERT_GT(r.samples, 50);
     const double per_raw = servo("PIT") / 6e6;   // code 5
-    const double mm_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
+    const double metres_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
     EXPECT_GE(aligned(r, {[](const Axes& a, double) { return a[0].current_feedback * 65536.0 / kFactor; },
                           [](const Axes& a, double turn) { return a[0].speed_feedback / 60.0 * turn; }},
-                      {1, mm_per_turn}, {0.5 + 1e-9, 0.5 * per_raw + 1e-12}),
+                      {1, metres_per_turn}, {0.5 + 1e-9, 0.5 * per_raw + 1e-12}),
               0);
     const auto speed = r.column(1);
-    EXPECT_GT(*std::max_element(speed.begin(), speed.end()), 1.0);
+    EXPECT_GT(*std::max_element(speed.begin(), speed.end()), 1e-3);   // the move (m/s) is in the recording
 }
 
 TEST_F(RoundTripKind0, MsequenceWithSpeedFeedbackDeliversOneSetALine) {
@@ -663,10 +664,10 @@ TEST_F(RoundTripKind0, MsequenceWithSpeedFeedbackDeliversOneSetALine) {
     EXPECT_EQ(r.samples, 2048 / 3);   // two blocks of 1024 values, three drive items a line
     EXPECT_NEAR(r.period, 2.0 / 9000.0, 1e-15);
     const double per_raw = servo("PIT") / 6e6;
-    const double mm_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
+    const double metres_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
     EXPECT_GE(aligned(r, {[](const Axes& a, double turn) { return a[0].speed_feedback / 60.0 * turn; },
                           [](const Axes& a, double) { return a[0].current_feedback * 65536.0 / kFactor; }},
-                      {mm_per_turn, 1}, {0.5 * per_raw + 1e-12, 0.5 + 1e-9}),
+                      {metres_per_turn, 1}, {0.5 * per_raw + 1e-12, 0.5 + 1e-9}),
               0);
 }
 

@@ -41,6 +41,12 @@ void CControlState::Reset(const std::vector<ControlSpec>& specs) {
             const UINT id = spec.id;
             control->grid->SetListener([this, id] { Changed(id); });
         }
+        if (spec.kind == Kind::Tree) {
+            control->tree = std::make_unique<CTreeModel>();
+            control->tree->SetCheckBoxes((spec.style & platform::uikit::kStyleCheckBoxes) != 0);
+            const UINT id = spec.id;
+            control->tree->SetListener([this, id] { Changed(id); });
+        }
         if (m_controls.count(spec.id) == 0) {
             m_order.push_back(spec.id);
         }
@@ -378,4 +384,14 @@ CGridModel* CControlState::Grid(UINT id) {
 const CGridModel* CControlState::Grid(UINT id) const {
     const Control* c = Mutable(id);
     return c != nullptr ? c->grid.get() : nullptr;
+}
+
+CTreeModel* CControlState::Tree(UINT id) {
+    Control* c = Mutable(id);
+    return c != nullptr ? c->tree.get() : nullptr;
+}
+
+const CTreeModel* CControlState::Tree(UINT id) const {
+    const Control* c = Mutable(id);
+    return c != nullptr ? c->tree.get() : nullptr;
 }

@@ -11,6 +11,7 @@
 #include "platform/types.h"
 #include "platform/uikit/export.h"
 #include "platform/uikit/grid_model.h"
+#include "platform/uikit/tree_model.h"
 
 class CDialogLogic;
 class CEditEx;
@@ -32,6 +33,7 @@ enum class Kind {
     Tab,       // tab strip
     Grid,      // editable grid
     Pane,      // the place of a child dialog (SetChildDialog)
+    Tree,      // tree of items; with check boxes by kStyleCheckBoxes
 };
 
 // Style flags of a control's declaration.
@@ -43,6 +45,7 @@ constexpr UINT kStyleDisabled = 0x0010;
 constexpr UINT kStyleEditable = 0x0020;    // combo box with an edit field
 constexpr UINT kStyleDefault = 0x0040;     // the default push button
 constexpr UINT kStyleNoTabStop = 0x0080;   // never takes the focus from Tab
+constexpr UINT kStyleCheckBoxes = 0x0100;  // tree items with a check box
 
 // One control of a dialog's declaration: what it is, its initial text and
 // where the view places it (a grid of rows and columns; span columns wide).
@@ -81,6 +84,7 @@ struct Control {
     COLORREF textColour = 0xFF000000;  // CLR_DEFAULT: the view's own colour
     COLORREF backColour = 0xFF000000;
     std::unique_ptr<CGridModel> grid;
+    std::unique_ptr<CTreeModel> tree;
     CEditEx* editor = nullptr;  // the filtering edit attached to this control
     CDialogLogic* child = nullptr;  // the child dialog shown in a pane
     int pendingLead = -1;       // lead byte typed, waiting for its trail byte
@@ -172,6 +176,9 @@ public:
     // The grid model of a grid control (nullptr for another kind).
     CGridModel* Grid(UINT id);
     const CGridModel* Grid(UINT id) const;
+    // The tree model of a tree control (nullptr for another kind).
+    CTreeModel* Tree(UINT id);
+    const CTreeModel* Tree(UINT id) const;
 
 private:
     Control* Mutable(UINT id) const;

@@ -221,6 +221,10 @@ BOOL CDialogLogic::OnDeltaPos(UINT, int, int) { return TRUE; }
 BOOL CDialogLogic::OnGridStartEdit(UINT, int, int) { return TRUE; }
 BOOL CDialogLogic::OnGridEndEdit(UINT, int, int) { return TRUE; }
 void CDialogLogic::OnGridSelChanged(UINT) {}
+void CDialogLogic::OnTreeCheckClick(UINT id, HTREEITEM item) {
+    if (CTreeModel* tree = m_controls.Tree(id)) tree->SetCheck(item, !tree->GetCheck(item));
+}
+void CDialogLogic::OnTreeSelChanged(UINT, HTREEITEM, HTREEITEM) {}
 BOOL CDialogLogic::PreTranslateMessage(MSG*) { return FALSE; }
 void CDialogLogic::OnDestroy() {}
 
@@ -389,6 +393,11 @@ void CDialogLogic::DefaultKey(UINT vk) {
     case VK_ESCAPE:
         if (!m_controls.Has(IDCANCEL) || m_controls.IsEnabled(IDCANCEL)) OnCommand(IDCANCEL);
         return;
+    case VK_SPACE:
+        if (focused != nullptr && focused->tree != nullptr && focused->tree->HasCheckBoxes()) {
+            if (HTREEITEM item = focused->tree->GetSelectedItem()) ClickTreeCheck(m_nFocus, item);
+        }
+        return;
     case VK_TAB:
         if (const UINT next = NextFocus(m_nFocus, false); next != 0) GotoDlgCtrl(next);
         return;
@@ -424,6 +433,43 @@ void CDialogLogic::SelectCell(UINT id, int row, int column) {
     MoveFocus(id);
     grid->SetFocusCell(row, column);
     if (Live()) OnGridSelChanged(id);
+}
+
+CTreeModel* CDialogLogic::UsableTree(UINT id, HTREEITEM item) {
+    if (!Live() || !m_bEnabled) return nullptr;
+    const Control* control = m_controls.Find(id);
+    if (control == nullptr || !control->enabled || !control->visible || control->tree == nullptr) {
+        return nullptr;
+    }
+    return control->tree->IsItem(item) ? control->tree.get() : nullptr;
+}
+
+bool CDialogLogic::ClickTreeCheck(UINT id, HTREEITEM item) {
+    CTreeModel* tree = UsableTree(id, item);
+    if (tree == nullptr || !tree->HasCheckBoxes()) return false;
+    MoveFocus(id);
+    if (Live()) OnTreeCheckClick(id, item);
+    return true;
+}
+
+bool CDialogLogic::SelectTreeItem(UINT id, HTREEITEM item) {
+    CTreeModel* tree = UsableTree(id, item);
+    if (tree == nullptr) return false;
+    MoveFocus(id);
+    tree = UsableTree(id, item);  // a focus handler may have changed the tree
+    if (tree == nullptr) return false;
+    const HTREEITEM previous = tree->GetSelectedItem();
+    if (previous == item) return true;
+    tree->SelectItem(item);
+    OnTreeSelChanged(id, previous, item);
+    return true;
+}
+
+bool CDialogLogic::ExpandTreeItem(UINT id, HTREEITEM item, bool expand) {
+    CTreeModel* tree = UsableTree(id, item);
+    if (tree == nullptr || !tree->ItemHasChildren(item)) return false;
+    tree->Expand(item, expand ? TVE_EXPAND : TVE_COLLAPSE);
+    return true;
 }
 
 void CDialogLogic::Close() {

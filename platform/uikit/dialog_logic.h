@@ -141,6 +141,12 @@ public:
     // rewrite; FALSE refuses the edit and the cell gets its old text back.
     virtual BOOL OnGridEndEdit(UINT id, int row, int column);
     virtual void OnGridSelChanged(UINT id);
+    // The user clicked the check box of a tree item, or pressed Space on the
+    // selected item of a tree with check boxes. Nothing has changed yet: the
+    // default ticks or unticks the item.
+    virtual void OnTreeCheckClick(UINT id, HTREEITEM item);
+    // The user selected another tree item (the model already holds it).
+    virtual void OnTreeSelChanged(UINT id, HTREEITEM previous, HTREEITEM now);
     virtual BOOL PreTranslateMessage(MSG* pMsg);  // TRUE: the key is used up
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual void OnDestroy();
@@ -168,6 +174,12 @@ public:
     bool StartCellEdit(UINT id, int row, int column);
     bool EndCellEdit(UINT id, int row, int column, const char* text);
     void SelectCell(UINT id, int row, int column);
+    // Tree input: a click on an item's check box, a click that selects an
+    // item, and the expand button of an item. Each refuses (false) an item
+    // that is not in the tree or a tree the user cannot reach.
+    bool ClickTreeCheck(UINT id, HTREEITEM item);
+    bool SelectTreeItem(UINT id, HTREEITEM item);
+    bool ExpandTreeItem(UINT id, HTREEITEM item, bool expand);
     // The window's close box.
     void Close();
 
@@ -182,6 +194,8 @@ private:
     void TakeFocusFromFamily();
     void KillFocusExcept(const CDialogLogic* keep);
     void EditInput(UINT id, const std::function<void(platform::uikit::Control&)>& input);
+    // The tree control id when the user can reach it and item is one of its items.
+    CTreeModel* UsableTree(UINT id, HTREEITEM item);
 
     UINT m_nIDTemplate;
     CDialogLogic* m_pParentWnd;

@@ -297,6 +297,38 @@ bool Driver::select_cell(UINT id, int row, int column) {
     return finish_action();
 }
 
+HTREEITEM Driver::tree_item(UINT id, std::initializer_list<std::string_view> path) const {
+    const CTreeModel* model = tree(id);
+    if (model == nullptr) return nullptr;
+    HTREEITEM item = TVI_ROOT;
+    for (std::string_view text : path) {
+        item = model->FindChild(item, std::string(text).c_str());
+        if (item == nullptr) return nullptr;
+    }
+    return item == TVI_ROOT ? nullptr : item;
+}
+
+bool Driver::tree_check(UINT id, HTREEITEM item) {
+    CDialogLogic* owner = usable(id);
+    if (owner == nullptr) return false;
+    if (!owner->ClickTreeCheck(id, item)) return refuse("no check box of a tree item to click");
+    return finish_action();
+}
+
+bool Driver::tree_select(UINT id, HTREEITEM item) {
+    CDialogLogic* owner = usable(id);
+    if (owner == nullptr) return false;
+    if (!owner->SelectTreeItem(id, item)) return refuse("not an item of the tree");
+    return finish_action();
+}
+
+bool Driver::tree_expand(UINT id, HTREEITEM item, bool expand) {
+    CDialogLogic* owner = usable(id);
+    if (owner == nullptr) return false;
+    if (!owner->ExpandTreeItem(id, item, expand)) return refuse("not a tree item with children");
+    return finish_action();
+}
+
 bool Driver::close() {
     CDialogLogic* dialog = top();
     if (dialog == nullptr || dialog->IsEnded()) return refuse("no dialog is open");

@@ -1,6 +1,7 @@
 // platform/uikit/driver.h
 #pragma once
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,13 @@ public:
     // A grid cell edited by the user: false when the edit could not start or was refused.
     bool edit_cell(UINT id, int row, int column, std::string_view cp932);
     bool select_cell(UINT id, int row, int column);
+    // Tree items, found by their texts from a root down (CP932).
+    HTREEITEM tree_item(UINT id, std::initializer_list<std::string_view> path) const;
+    bool tree_check(UINT id, HTREEITEM item);   // a click on the item's check box
+    bool tree_select(UINT id, HTREEITEM item);  // a click on the item
+    bool tree_expand(UINT id, HTREEITEM item, bool expand);
+    // The tree model of a tree control of the target (nullptr for none).
+    const CTreeModel* tree(UINT id) const { return controls(id).Tree(id); }
     bool next() { return click(ID_WIZNEXT); }
     bool back() { return click(ID_WIZBACK); }
     bool finish() { return click(ID_WIZFINISH); }

@@ -8,7 +8,7 @@
 #include "platform/paths.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/adjust_info.h"
-#include "plugin_framework/disp_program_page.h"
+#include "plugin_framework/position_loop/disp_program_page.h"
 #include "plugin_framework/wizard_base_sheet.h"
 
 namespace {
@@ -71,9 +71,9 @@ protected:
         return m_driver.next();
     }
     FirstPage m_first;
-    framework::CDispProgramPage m_page;
-    LastPage m_last;
     Sheet m_sheet;
+    framework::CDispProgramPage m_page{m_sheet};
+    LastPage m_last;
     Driver m_driver;
 };
 
@@ -128,6 +128,61 @@ TEST_F(ProgramPage, TheEditorRefusesToTestAnEmptyProgram) {
     ASSERT_TRUE(m_driver.click(framework::IDC_DISP_EDIT_BUTTON));
     ASSERT_EQ(m_driver.box_texts().size(), 2u);
     EXPECT_EQ(m_driver.box_texts()[1], "E013 調整用ﾌﾟﾛｸﾞﾗﾑが作成されていません｡");
+}
+
+}  // namespace
+
+namespace {
+
+// A plug-in's own program list: two programs in its kind folder (on disk in
+// another case), the second one used only with dwell, and Next alone on
+// activation.
+const framework::CProgramSet& two_programs() {
+    static const framework::CProgramSet set = [] {
+        framework::CProgramSet made;
+        made.kindFolder = "TimeConstant";
+        made.slots = {{"G1Pos.eia", 1071, 1064, 1038, 1009, true}, {"G1aa.eia", 1072, 1065, 1036, 1010, false}};
+        made.readOrder = {1, 0};
+        made.inUse = [](const framework::CAdjustInfo&, int dwell) { return std::vector<bool>{true, dwell != 0}; };
+        made.wizardButtons = PSWIZB_NEXT;
+        return made;
+    }();
+    return set;
+}
+
+TEST(ProgramPageSets, ShowsThePluginsProgramsFromItsKindFolderWithItsButtons) {
+    const fs::path kind = platform::fs::user_data_dir() / "Program" / "Line1" / "$1-X" / "timeconstant";
+    fs::remove_all(platform::fs::user_data_dir() / "Program");
+    fs::create_directories(kind);
+    std::ofstream(kind / "G1Pos.eia", std::ios::binary) << "(smptime=0.5)\r\nG28\r\nM30\r\n%";
+    EXPECT_EQ(framework::FindKindFolder(CString((kind.parent_path().string() + "/").c_str()), "TIMECONSTANT"),
+              CString((kind.string() + "/").c_str()));
+
+    FirstPage first;
+    Sheet sheet;
+    framework::CDispProgramPage page(sheet, two_programs());
+    LastPage last;
+    page.m_nTargetIndex = 0;
+    sheet.AddPage(&first);
+    sheet.AddPage(&page);
+    sheet.AddPage(&last);
+    Driver driver;
+    ASSERT_TRUE(driver.open(sheet));
+    ASSERT_TRUE(driver.next());
+    // G1aa is missing but not required: the page shows.
+    ASSERT_EQ(sheet.GetActivePage(), &page);
+    EXPECT_EQ(driver.text(1064), "(smptime=0.5)\r\nG28\r\nM30\r\n");
+    EXPECT_EQ(driver.text(1065), "");
+    EXPECT_TRUE(driver.enabled(1072));  // the target dwells
+    EXPECT_EQ(sheet.times, (std::map<int, double>{{0, 0.5}}));
+    EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+    EXPECT_FALSE(driver.enabled(ID_WIZBACK));
+    EXPECT_EQ(page.GetPrograms().paths.size(), 2u);
+
+    fs::remove(kind / "G1Pos.eia");  // a required program missing: the page is passed over
+    ASSERT_TRUE(sheet.SetActivePage(0));
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(sheet.GetActivePage(), &last);
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/uikit/driver.h"
 #include "plugin_framework/adjust_info.h"
-#include "plugin_framework/execute_status_page.h"
+#include "plugin_framework/position_loop/execute_status_page.h"
 #include "plugin_framework/messages.h"
 #include "plugin_framework/wizard_base_sheet.h"
 #include "fake_link.h"
@@ -17,7 +20,6 @@
 namespace {
 
 using framework::CExecuteStatusPage;
-using framework::CTuningJob;
 using framework::IDC_EXECUTE_AXIS;
 using framework::IDC_EXECUTE_STATUS;
 using platform::uikit::Driver;
@@ -29,6 +31,7 @@ struct Script {
     std::atomic<int> result{0};
     std::atomic<bool> ran{false};
     std::atomic<bool> destroyed{false};
+    bool throws = false;
     const pftest::Fake* fake = nullptr;
 };
 
@@ -38,6 +41,7 @@ public:
     ~Procedure() override { m_script.destroyed = true; }
     int Run() override {
         m_script.ran = true;
+        if (m_script.throws) throw std::runtime_error("procedure failed");
         while (!m_script.release && !m_script.fake->canceled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return m_script.fake->canceled() ? -1 : m_script.result.load();
     }
@@ -84,7 +88,7 @@ protected:
     // procedure released beforehand may have ended the sheet already).
     void Start() {
         ASSERT_TRUE(m_driver.open(m_sheet));
-        m_page.SetJob(new CTuningJob{new Procedure(script), nullptr});
+        m_page.SetTuning(std::make_unique<Procedure>(script));
         ASSERT_TRUE(m_driver.next());
     }
     // Delivers messages until the worker's result has been handled.
@@ -95,16 +99,16 @@ protected:
         }
         ASSERT_EQ(m_page.IsRunning(), 0);
     }
-    void Post(UINT message, WPARAM wParam = 0) {
-        PostMessage(m_page.GetSafeHwnd(), message, wParam, 0);
+    void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        PostMessage(m_page.GetSafeHwnd(), message, wParam, lParam);
         m_driver.pump();
     }
 
     pftest::OpenLink link;
     Script script;
     PageBefore m_before, m_after;
-    CExecuteStatusPage m_page;
     Sheet m_sheet;
+    CExecuteStatusPage m_page{m_sheet};
     Driver m_driver;
 };
 
@@ -162,6 +166,29 @@ TEST_F(ExecutePage, OtherFailuresShowTheGeneralErrorWithTheirCode) {
     EXPECT_EQ(m_driver.box_texts()[0], "E011 調整中にｴﾗｰが発生しました｡ﾊﾟﾗﾒｰﾀを調整前に戻します｡\n(fffffffc)");
 }
 
+TEST_F(ExecutePage, AProcedureThatThrowsFailsTheRunAndTheParametersAreRestored) {
+    script.throws = true;
+    Start();
+    WaitForResult();
+    EXPECT_TRUE(script.destroyed);
+    ASSERT_EQ(m_driver.box_texts().size(), 1u);
+    EXPECT_EQ(m_driver.box_texts()[0], "E011 調整中にｴﾗｰが発生しました｡ﾊﾟﾗﾒｰﾀを調整前に戻します｡\n(ffffffff)");
+    EXPECT_EQ(m_sheet.restored, "params(0,0);tc(0);");
+}
+
+TEST_F(ExecutePage, AResultThatBelongsToNoRunningRunIsDropped) {
+    Start();
+    // A result of an earlier or cancelled run arriving now.
+    Post(framework::Messages().tuning, static_cast<WPARAM>(-4), 0);
+    Post(framework::Messages().tuning, static_cast<WPARAM>(-4), 99);
+    EXPECT_EQ(m_page.IsRunning(), 1);
+    EXPECT_TRUE(m_driver.box_texts().empty());
+    EXPECT_FALSE(m_sheet.IsEnded());
+    script.release = true;
+    WaitForResult();
+    EXPECT_EQ(m_sheet.restored, "");
+}
+
 TEST_F(ExecutePage, CancelDuringTheRunTellsTheLibraryWaitsAndRestores) {
     Start();
     m_driver.answer(IDOK);
@@ -208,11 +235,58 @@ TEST_F(ExecutePage, ASecondActivationRunsTheNewJob) {
     second.fake = &link.fake;
     second.release = true;
     ASSERT_TRUE(m_sheet.SetActivePage(0));
-    m_page.SetJob(new CTuningJob{new Procedure(second), nullptr});
+    m_page.SetTuning(std::make_unique<Procedure>(second));
     ASSERT_TRUE(m_sheet.SetActivePage(1));
     WaitForResult();
     EXPECT_TRUE(second.ran);
     EXPECT_TRUE(second.destroyed);
+}
+
+// A job of several procedures over several targets: each runs after the
+// one before it succeeded, under its own caption; a failure ends the job.
+std::vector<CExecuteStatusPage::Step> two_steps(Script& first, Script& second) {
+    std::vector<CExecuteStatusPage::Step> steps;
+    steps.push_back({std::make_unique<Procedure>(first), "$1-X", 25});
+    steps.push_back({std::make_unique<Procedure>(second), "$1-Y", 25});
+    return steps;
+}
+
+TEST_F(ExecutePage, AJobRunsItsProceduresOneAfterTheOtherUnderTheirOwnCaptions) {
+    Script second;
+    second.fake = &link.fake;
+    ASSERT_TRUE(m_driver.open(m_sheet));
+    m_page.SetJob(two_steps(script, second));
+    ASSERT_TRUE(m_driver.next());
+    EXPECT_EQ(m_driver.utf8(IDC_EXECUTE_AXIS), "$1-X軸");
+    script.release = true;
+    for (int i = 0; i < 5000 && !second.ran; ++i) {
+        m_driver.pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(second.ran);
+    EXPECT_TRUE(script.destroyed);
+    EXPECT_EQ(m_driver.utf8(IDC_EXECUTE_AXIS), "$1-Y軸");
+    EXPECT_FALSE(m_driver.enabled(ID_WIZNEXT));
+    second.release = true;
+    WaitForResult();
+    EXPECT_TRUE(second.destroyed);
+    EXPECT_TRUE(m_driver.enabled(ID_WIZNEXT));
+    EXPECT_EQ(m_sheet.restored, "");
+}
+
+TEST_F(ExecutePage, AFailingProcedureEndsTheJobBeforeTheNextRuns) {
+    Script second;
+    second.fake = &link.fake;
+    second.release = true;
+    script.result = -4;
+    script.release = true;
+    ASSERT_TRUE(m_driver.open(m_sheet));
+    m_page.SetJob(two_steps(script, second));
+    ASSERT_TRUE(m_driver.next());
+    WaitForResult();
+    EXPECT_FALSE(second.ran);
+    EXPECT_EQ(m_sheet.restored, "params(0,0);tc(0);");
+    EXPECT_TRUE(m_sheet.IsEnded());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // second time without InitSamplingTrigger, the last name of the checked list.
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -53,6 +54,7 @@ int record(const char* name) {
 }  // namespace
 
 FAKE const char* FakeKvtifCalls() { return calls().c_str(); }
+FAKE void FakeKvtifClearCalls() { calls().clear(); }
 FAKE void FakeKvtifReset() {
     calls().clear();
     settings().clear();
@@ -81,7 +83,26 @@ FAKE int ConvertSerialAxisToSystemAxis(int serial, int* system, int* axis) {
     return 0;
 }
 // Axis names X, Y, Z, A, ... by axis number.
-FAKE int GetInformation(int, int axis, const char*, void* out, int) {
+// An item set as text "info:<name>" answers its number: a double for the
+// real-valued items, else an int; "!fail" fails the read. Other items answer
+// the axis letter.
+FAKE int GetInformation(int, int axis, const char* name, void* out, int) {
+    const auto it = texts().find(std::string("info:") + name);
+    if (it != texts().end()) {
+        if (it->second == "!fail") {
+            record("GetInformation");
+            return -1;
+        }
+        const std::string item = name;
+        if (item == "BASE_T" || item == "CURRENT_CONVERSION_CONST" || item == "VLOOP_PROP_GAIN") {
+            const double value = std::strtod(it->second.c_str(), nullptr);
+            std::memcpy(out, &value, sizeof value);
+        } else {
+            const int value = std::atoi(it->second.c_str());
+            std::memcpy(out, &value, sizeof value);
+        }
+        return record("GetInformation");
+    }
     static const char letters[] = "XYZABCUVW";
     static_cast<char*>(out)[0] = letters[axis % 9];
     static_cast<char*>(out)[1] = '\0';
@@ -103,8 +124,9 @@ FAKE int NcGetParameter(int, int, const char* name, void* value, int) {
     return text_of(std::string("nc:") + name, "0", static_cast<char*>(value)) ? result : -1;
 }
 // The value set as "value", else 100 x part system + axis.
-FAKE int ServoGetParameter(int system, int axis, const char*, int* value) {
-    *value = setting("value", 100 * system + axis);
+// A parameter set as "servo:<name>" answers that value, else "value".
+FAKE int ServoGetParameter(int system, int axis, const char* name, int* value) {
+    *value = setting((std::string("servo:") + name).c_str(), setting("value", 100 * system + axis));
     return record("ServoGetParameter");
 }
 FAKE int ServoGetLimit(int, int, const char*, int* lower, int* upper, int* attribute) {

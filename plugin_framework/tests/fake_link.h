@@ -23,6 +23,8 @@ public:
         return reinterpret_cast<const char* (*)()>(::dlsym(m_handle, "FakeKvtifCalls"))();
     }
     void reset() const { reinterpret_cast<void (*)()>(::dlsym(m_handle, "FakeKvtifReset"))(); }
+    // Forgets the calls made so far, keeping what was set.
+    void reset_calls() const { reinterpret_cast<void (*)()>(::dlsym(m_handle, "FakeKvtifClearCalls"))(); }
     void set(const char* name, int value) const {
         reinterpret_cast<void (*)(const char*, int)>(::dlsym(m_handle, "FakeKvtifSet"))(name, value);
     }

@@ -5,12 +5,16 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <utility>
 #include <sstream>
 
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/log_viewer_link.h"
+#include "plugin_framework/main_window.h"
+#include "plugin_framework/messages.h"
 #include "plugin_framework/write_tuning_log.h"
 #include "viewer_capture.h"
 
@@ -33,6 +37,46 @@ TEST(LogViewerLink, SendsLineRecordsWithTagLevelAndTextWithoutTrailingBlanks) {
     EXPECT_EQ(call.bytes.size(), std::string("CKVTIF::Open( 3 )").size() + 3);
     EXPECT_EQ(viewer.records[2].level(), 3);
     EXPECT_EQ(viewer.records[2].text(), "line \x82\xa0");
+}
+
+TEST(LogViewerLink, SendsAProceduresWarningAtLevelTwoAndItsOneByteStartRecord) {
+    pftest::ViewerCapture viewer;
+    CLogViewerLink link;
+    link.Find();
+    link.SendStart();
+    link.LogResult(0, framework::kLogWarning, "gain limited");
+    ASSERT_EQ(viewer.kinds(), "3 5");
+    EXPECT_EQ(viewer.records[0].bytes.size(), 1u);
+    EXPECT_EQ(viewer.records[1].level(), 2);
+    EXPECT_EQ(viewer.records[1].text(), "gain limited");
+}
+
+TEST(MainWindow, IsTheHostWindowByItsTitleAndNullWithoutOne) {
+    EXPECT_EQ(framework::GetMainWindow(), nullptr);
+    HWND host = platform::window::create_window([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; },
+                                                framework::kMainWindowTitle);
+    EXPECT_EQ(framework::GetMainWindow(), host);
+    DestroyWindow(host);
+    EXPECT_EQ(framework::GetMainWindow(), nullptr);
+}
+
+// A message the plug-in posts reaches a window only under the id its
+// receiver registered for the same name.
+TEST(RegisteredMessages, AreTheIdsEveryModuleRegistersForTheirNames) {
+    const framework::RegisteredMessages& ids = framework::Messages();
+    const std::pair<UINT, const char*> table[] = {
+        {ids.endThread, "WM_END_THREAD"},         {ids.freqRespCancel, "FREQRSPS_CANCEL"},
+        {ids.waitSampling, "KVTIF_MSG_WAITSMP"},   {ids.waitTrigger, "KVTIF_MSG_WAITTRG"},
+        {ids.updateStatus, "KVTIF_MSG_UPDATE_STATUS"}, {ids.samplingEnd, "KVTIF_MSG_SAMPEND"},
+        {ids.drawStatus, "KVTIF_MSG_SAMPDRAW_STATUS"}, {ids.connectError, "KVTIF_MSG_CNC_CONNECT_ERROR"},
+        {ids.measureProgramEnd, "KVTIF_MSG_MESPRGIN_END"}, {ids.measureCanceled, "WM_MESCANCELED_REP"},
+        {ids.tuning, "WM_TUNING"},
+    };
+    std::set<UINT> seen;
+    for (const auto& [id, name] : table) {
+        EXPECT_EQ(id, RegisterWindowMessage(name)) << name;
+        EXPECT_TRUE(seen.insert(id).second) << name;
+    }
 }
 
 TEST(LogViewerLink, CutsLongLinesAndNamesAndSendsTheValueLittleEndian) {

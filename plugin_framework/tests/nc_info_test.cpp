@@ -96,6 +96,28 @@ TEST(AmpConnection, RefusesAnAxisWithoutAmplifierAndALostLink) {
     EXPECT_EQ(driver.boxes()[0].style & MB_ICONMASK, MB_ICONERROR);
 }
 
+TEST(ReleaseTransfer, AsksAndReleasesUntilItSucceedsOrTheUserCancelsThenSetsTheFlag) {
+    pftest::OpenLink link;
+    EXPECT_TRUE(framework::IsNcIfReady());
+    platform::uikit::Driver driver;
+    link.fake.set("ReleaseTran", 5);
+    int asked = 0;
+    driver.responder().answer_with([&](const platform::message_box::Box& box) {
+        EXPECT_EQ(box.style & MB_ICONMASK, MB_ICONWARNING);
+        if (++asked == 2) link.fake.set("ReleaseTran", 0);  // the operator stopped the NC
+        return IDOK;
+    });
+    framework::ConfirmReleaseTransfer();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(link.fake.calls(), "ReleaseTran;ReleaseTran;SetReleaseTranFlg;");
+    EXPECT_EQ(driver.box_texts()[0], "ｻﾝﾌﾟﾘﾝｸﾞ終了処理に失敗しました。\n運転を停止し、OKﾎﾞﾀﾝを押してください。");
+
+    link.fake.reset();
+    driver.responder().answer_with([](const platform::message_box::Box&) { return IDCANCEL; });
+    framework::ConfirmReleaseTransfer();
+    EXPECT_EQ(link.fake.calls(), "SetReleaseTranFlg;");
+}
+
 struct ProjectCase {
     const char* project;  // Project.dat
     const char* cmdtyp;

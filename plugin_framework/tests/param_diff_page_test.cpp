@@ -6,7 +6,7 @@
 #include "platform/uikit/driver.h"
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/adjust_info.h"
-#include "plugin_framework/param_diff_page.h"
+#include "plugin_framework/position_loop/param_diff_page.h"
 #include "plugin_framework/servo_param.h"
 #include "plugin_framework/servo_param_names.h"
 #include "plugin_framework/wizard_base_sheet.h"
@@ -92,8 +92,8 @@ protected:
 
     pftest::OpenLink link;
     FirstPage m_first;
-    framework::CParamDiffPage m_page;
     Sheet m_sheet;
+    framework::CParamDiffPage m_page{m_sheet};
     Driver m_driver;
 };
 
@@ -118,6 +118,39 @@ TEST_F(ParamDiff, ShowsThePositionGainsAndTimeConstantsOfTheTunedAxes) {
     EXPECT_EQ(framework::GetServoParamStringId("VQJC"), 6057u);
     EXPECT_EQ(framework::GetServoParamStringId("SV130"), 6130u);
     EXPECT_EQ(framework::GetServoParamStringId("vqjc"), 0u);
+}
+
+// The plug-in's row rule: PGN1 differs on the tuned axis, VGN1 and VQJC
+// do not; the time constants are listed under every rule.
+TEST(ParamDiffRows, ListTheServoParametersByThePluginsRule) {
+    const struct {
+        framework::DiffRowRule rule;
+        std::vector<std::string> names;
+    } cases[] = {
+        {framework::DiffRowRule::PositionGains, {"PGN1", "VQJC*"}},
+        {framework::DiffRowRule::Differing, {"PGN1"}},
+        {framework::DiffRowRule::Always, {"PGN1", "VGN1", "VQJC*"}},
+    };
+    for (const auto& c : cases) {
+        pftest::OpenLink link;
+        FirstPage first;
+        Sheet sheet;
+        framework::CParamDiffPage page(sheet, c.rule);
+        sheet.AddPage(&first);
+        sheet.AddPage(&page);
+        Driver driver;
+        ASSERT_TRUE(driver.open(sheet));
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        driver.pump();
+        CGridModel& grid = *page.Controls().Grid(IDC_DIFF_GRID);
+        std::vector<std::string> names;
+        for (int row = 1; row < grid.GetRowCount(); ++row) {
+            const std::string name = platform::codec::to_utf8(grid.GetItemText(row, 1).view());
+            if (name != "TIME_CONSTANT2") names.push_back(name);
+        }
+        EXPECT_EQ(names, c.names) << static_cast<int>(c.rule);
+        EXPECT_EQ(grid.GetRowCount(), 1 + static_cast<int>(c.names.size()) + framework::kAccelModes);
+    }
 }
 
 TEST_F(ParamDiff, ChecksEditedValuesAgainstTheLimitsOrBitMasks) {

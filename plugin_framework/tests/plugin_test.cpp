@@ -20,7 +20,7 @@ namespace {
 
 class LoadedPlugin {
 public:
-    LoadedPlugin() : m_handle(platform::dl::open(TEST_PLUGIN)) {}
+    explicit LoadedPlugin(const char* path = TEST_PLUGIN) : m_handle(platform::dl::open(path)) {}
     ~LoadedPlugin() {
         if (m_handle != nullptr) platform::dl::close(m_handle);
     }
@@ -100,7 +100,7 @@ TEST_F(Plugin, StartRunsTheWizardWithoutTheLibraryAndLogsTheFailedLoadAndUnload)
     platform::fs::set_program_dir_override(platform::fs::user_data_dir());
     pftest::ViewerCapture viewer;
     LoadedPlugin plugin;
-    plugin.entry<int (*)()>("StartIF")();
+    EXPECT_EQ(plugin.entry<int (*)()>("StartIF")(), -1);  // what the unload of no library gives
     EXPECT_EQ(run_notes(), "loaded=0 ready=0 header=1\n");
     EXPECT_EQ(viewer.lines(),
               (std::vector<std::string>{
@@ -112,13 +112,25 @@ TEST_F(Plugin, StartOpensTheLinkForTheWizardAndClosesItAfterwards) {
     platform::fs::set_program_dir_override(FULL_KVTIF_DIR);
     pftest::ViewerCapture viewer;
     LoadedPlugin plugin;
-    plugin.entry<int (*)()>("StartIF")();
+    EXPECT_EQ(plugin.entry<int (*)()>("StartIF")(), 0);
     plugin.entry<int (*)()>("StartIF")();  // the host may start it again
     EXPECT_EQ(run_notes(), "loaded=1 ready=1 header=1\nloaded=1 ready=1 header=1\n");
     const auto lines = viewer.lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "CKVTIF::KvtNcIfQuit() was succeeded."), 2);
     EXPECT_EQ(lines.back(), "CKVTIF::Unload( 7 ) was succeeded.");
     EXPECT_EQ(::dlopen(FULL_KVTIF_DIR "/libKVTIF.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+TEST_F(Plugin, ADialogPluginStartsWithoutOpeningTheLinkAndShowsItsDialog) {
+    platform::fs::set_program_dir_override(FULL_KVTIF_DIR);
+    pftest::ViewerCapture viewer;
+    LoadedPlugin plugin(DIALOG_PLUGIN);
+    ASSERT_TRUE(plugin.loaded()) << platform::dl::last_error();
+    EXPECT_EQ(plugin.entry<int (*)()>("StartIF")(), 0);
+    EXPECT_EQ(run_notes(), "loaded=1 ready=0 header=0\n");
+    // The library was loaded and freed, never asked to open or close a link.
+    EXPECT_EQ(viewer.lines(), (std::vector<std::string>{"CKVTIF::Load()", "CKVTIF::Load() was succeeded.",
+                                                         "CKVTIF::Unload( 1 )", "CKVTIF::Unload( 1 ) was succeeded."}));
 }
 
 TEST_F(Plugin, AViewerStartedAfterTheLoadIsNeverSent) {

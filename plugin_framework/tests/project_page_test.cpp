@@ -8,7 +8,7 @@
 #include "platform/paths.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/adjust_info.h"
-#include "plugin_framework/project_page.h"
+#include "plugin_framework/position_loop/project_page.h"
 #include "plugin_framework/wizard_base_sheet.h"
 #include "fake_link.h"
 
@@ -76,9 +76,9 @@ protected:
     }
 
     pftest::OpenLink link;
-    framework::CProjectPage m_page;
-    NextPage m_next;
     Sheet m_sheet;
+    framework::CProjectPage m_page{m_sheet};
+    NextPage m_next;
     Driver m_driver;
 };
 

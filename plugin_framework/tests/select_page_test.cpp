@@ -10,8 +10,8 @@
 #include "platform/uikit/driver.h"
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/adjust_info.h"
-#include "plugin_framework/project_page.h"
-#include "plugin_framework/select_page.h"
+#include "plugin_framework/position_loop/project_page.h"
+#include "plugin_framework/position_loop/select_page.h"
 #include "plugin_framework/wizard_base_sheet.h"
 #include "fake_link.h"
 
@@ -91,10 +91,10 @@ protected:
 
     pftest::OpenLink link;
     double m_choices[2] = {1.0, 2.0};
-    framework::CProjectPage m_project;
-    framework::CSelectPage m_select;
-    LastPage m_last;
     Sheet m_sheet;
+    framework::CProjectPage m_project{m_sheet};
+    framework::CSelectPage m_select{m_sheet};
+    LastPage m_last;
     Driver m_driver;
 };
 

@@ -92,6 +92,27 @@ TEST(KvtIniFile, TakesDriveAndAbsolutePathsAsTheyAreAndPutsOtherNamesInTheDataFo
     EXPECT_EQ(CKvtIniAccessor("\\\\server\\x.ini").GetFileName(), data + "\\\\server\\x.ini");
 }
 
+TEST(ResolveRelativePath, KeepsDrivePathsClimbsForEachParentStepAndJoinsTheRestToTheBase) {
+    const std::string data = framework::GetUserDataFolder().GetString();  // ends with '/'
+    const std::string parent = data.substr(0, data.find_last_of('/', data.size() - 2) + 1);
+    const std::string program = platform::fs::to_system_path(platform::fs::program_dir()) + "/";
+    const struct {
+        const char* path;
+        framework::PathBase base;
+        std::string resolved;
+    } cases[] = {
+        {"C:\\Tools\\a.ini", framework::PathBase::UserDataFolder, "C:\\Tools\\a.ini"},
+        {"Program\\p.eia", framework::PathBase::UserDataFolder, data + "Program\\p.eia"},
+        {".\\Program/p.eia", framework::PathBase::UserDataFolder, data + "Program/p.eia"},
+        {"\\KVT.ini", framework::PathBase::UserDataFolder, data + "KVT.ini"},
+        {"..\\shared\\x.csv", framework::PathBase::UserDataFolder, parent + "shared\\x.csv"},
+        {"pin/ProbeHub.pin", framework::PathBase::ProgramFolder, program + "pin/ProbeHub.pin"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(std::string(framework::ResolveRelativePath(c.path, c.base).GetString()), c.resolved) << c.path;
+    }
+}
+
 TEST(CreateDirectoryTree, CreatesEveryMissingLevelAndAcceptsAnExistingFolderWithOrWithoutSeparator) {
     const CString root = framework::GetUserDataFolder();
     const CString deep = root + "a\\b/c";

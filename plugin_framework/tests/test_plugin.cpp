@@ -1,8 +1,13 @@
-// A plug-in built on the framework for the tests: its sheet's RunModal only
-// notes what it found (library loaded, link open) in <data folder>/runmodal.txt.
+// Plug-ins built on the framework for the tests. Their body only notes what
+// it found (library loaded, link open, header image) in
+// <data folder>/runmodal.txt. Built three ways: a wizard plug-in with every
+// entry point; with DIALOG_PLUGIN a dialog plug-in that starts without the NC
+// link; with FOUR_ENTRY_POINTS a dialog plug-in without the graph entry
+// points that adds one export of its own.
 #include <cstdio>
 #include <memory>
 
+#include "platform/export.h"
 #include "platform/paths.h"
 #include "platform/string_table.h"
 #include "plugin_framework/kvtif.h"
@@ -14,29 +19,50 @@ namespace pftest_plugin {
 
 constexpr platform::strings::Entry kStrings[] = {{1, "位置ﾙｰﾌﾟｹﾞｲﾝ調整"}};
 
+void note_run(bool header) {
+    const auto path = platform::fs::user_data_dir() / "runmodal.txt";
+    if (FILE* file = std::fopen(path.c_str(), "ab")) {
+        std::fprintf(file, "loaded=%d ready=%d header=%d\n", framework::Kvtif().IsLoaded() ? 1 : 0,
+                     framework::Kvtif().IsReady() ? 1 : 0, header ? 1 : 0);
+        std::fclose(file);
+    }
+}
+
 class Sheet : public framework::CWizardBaseSheet {
 public:
     using CWizardBaseSheet::CWizardBaseSheet;
     INT_PTR RunModal() override {
-        const auto path = platform::fs::user_data_dir() / "runmodal.txt";
-        if (FILE* file = std::fopen(path.c_str(), "ab")) {
-            std::fprintf(file, "loaded=%d ready=%d header=%d\n", framework::Kvtif().IsLoaded() ? 1 : 0,
-                         framework::Kvtif().IsReady() ? 1 : 0, GetHeaderBitmap() != nullptr ? 1 : 0);
-            std::fclose(file);
-        }
+        note_run(GetHeaderBitmap() != nullptr);
         return IDCANCEL;
     }
 };
+
+#if defined(DIALOG_PLUGIN) || defined(FOUR_ENTRY_POINTS)
+class Frame : public framework::CPluginFrame {
+public:
+    Frame()
+        : CPluginFrame(framework::kPinLinkConfig, framework::PluginBody::Dialog,
+                       framework::NcLinkAtStart::LoadOnly) {}
+
+protected:
+    void RunDialog() override { note_run(false); }
+};
+#else
+class Frame : public framework::CWizardPluginFrame<Sheet> {
+public:
+    Frame() : CWizardPluginFrame(framework::kPinPlaceGain) {}
+};
+#endif
 
 }  // namespace pftest_plugin
 
 AXIOTUNE_STRING_TABLE("FrameworkTestPlugin", pftest_plugin::kStrings, framework::Strings())
 
-std::unique_ptr<framework::CWizardBaseSheet> framework::CreatePluginSheet(UINT nIDCaption, CDialogLogic* pParentWnd,
-                                                                          UINT iSelectPage, CBitmap* hbmWatermark,
-                                                                          void* hpalWatermark, CBitmap* hbmHeader) {
-    return std::make_unique<pftest_plugin::Sheet>(nIDCaption, pParentWnd, iSelectPage, hbmWatermark, hpalWatermark,
-                                                  hbmHeader);
+std::unique_ptr<framework::CPluginFrame> framework::CreatePluginFrame() {
+    return std::make_unique<pftest_plugin::Frame>();
 }
 
-int framework::GetPluginTypeCode() { return framework::kPinPlaceGain; }
+#ifdef FOUR_ENTRY_POINTS
+// The plug-in's own export beside the framework's three: the host never calls it.
+extern "C" AXIOTUNE_EXPORT void SetLastShowIF(int) {}
+#endif

@@ -1,5 +1,5 @@
 // plugins/pathwriter/plugin.cpp
-// The plug-in's module: its texts, its sheet and its type code.
+// The plug-in's module: its texts and its frame (its sheet and type code).
 #include <memory>
 
 #include "platform/string_table.h"
@@ -26,11 +26,6 @@ constexpr platform::strings::Entry kSheetStrings[] = {
 
 AXIOTUNE_STRING_TABLE("PathWriter", pathwriter::kSheetStrings, pathwriter::PathWriterStrings(), framework::Strings())
 
-std::unique_ptr<framework::CWizardBaseSheet> framework::CreatePluginSheet(UINT nIDCaption, CDialogLogic* pParentWnd,
-                                                                          UINT iSelectPage, CBitmap* hbmWatermark,
-                                                                          void* hpalWatermark, CBitmap* hbmHeader) {
-    return std::make_unique<pathwriter::CProgramSheet>(nIDCaption, pParentWnd, iSelectPage, hbmWatermark,
-                                                       hpalWatermark, hbmHeader);
+std::unique_ptr<framework::CPluginFrame> framework::CreatePluginFrame() {
+    return std::make_unique<framework::CWizardPluginFrame<pathwriter::CProgramSheet>>(framework::kPinPathWriter);
 }
-
-int framework::GetPluginTypeCode() { return framework::kPinPathWriter; }

@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "kvtif/tests/kvtif_fixture.h"
+#include "sim/codes.h"
 
 namespace {
+
+constexpr double kMmPerMetre = 1000;  // the plant works in mm, the library delivers metres
+constexpr double kPositionCount = 1 / 2e6;  // m, one count of position unit B
 
 using namespace kvtif_testing;
 
@@ -95,7 +99,7 @@ std::pair<double, double> expected(int target, int drive_kind, const sim::ServoS
     constexpr double kPulsesPerPeriod = 100000.0 * 2.0 / 9000.0;  // speed pulses a turn x servo period
     if (drive_kind == 0) {
         switch (target) {
-        case 16: return {p.speed_feedback / 60.0 * 10.0, 10000.0 / 6e6};  // mm/s in the drive's feed units
+        case 16: return {p.speed_feedback / 60.0 * 0.01, 10.0 / 6e6};  // m/s in the drive's feed units
         case 1: return {p.current_command / kCurrentUnit, 0.51};          // the drive's raw current
         default: break;
         }
@@ -103,10 +107,10 @@ std::pair<double, double> expected(int target, int drive_kind, const sim::ServoS
     switch (target) {
     case 80: return {p.speed_feedback, 0.006};                          // r/min
     case 81: return {p.current_feedback / kCurrentUnit, 0.51};          // the drive's raw current
-    case 34: return {p.droop, 1e-6};                                    // mm
-    case 32: return {p.position_feedback, 1e-6};                        // mm
+    case 34: return {p.droop / kMmPerMetre, kPositionCount};                      // m
+    case 32: return {p.position_feedback / kMmPerMetre, kPositionCount};          // m
     case 17: return {p.speed_command, 60.0 / kPulsesPerPeriod};         // r/min
-    case 16: return {p.speed_feedback / 60.0 * 10.0, 10.0 / kPulsesPerPeriod};  // mm/s of a 10 mm pitch
+    case 16: return {p.speed_feedback / 60.0 * 0.01, 0.01 / kPulsesPerPeriod};  // m/s of a 10 mm pitch
     case 1: return {p.current_command, kCurrentUnit};                   // %
     default: return {0, 0};
     }
@@ -157,6 +161,42 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"two_axes_kind0", {0, 0, 0, 1, 1, 1}, {32, 16, 1, 32, 16, 1}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// At a constant feed the position loop holds the droop at v / PGN1: the
+// library reads it in metres, from v in m/s and PGN1 in 1/s.
+TEST_F(SampledRoundTrip, DroopAtConstantSpeedIsTheSpeedOverThePositionGain) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    // Speed, current and droop of X, as the ordinary configurations take them.
+    int systems[] = {0, 0, 0}, axes[] = {0, 0, 0}, flags[] = {1, 1, 1};
+    const int targets[] = {80, 1, 34};
+    const double seconds = 1.5;
+    ASSERT_EQ(lib->fn<ConfigureFn>("SamplingSetSamplingConfiguration")(systems, axes, targets, flags, 3, &seconds, 0), 0);
+    ASSERT_EQ(lib->fn<int (*)(double)>("SamplingReadyToStart")(seconds), 0);
+    const long long first = start_mdi("G91G01X100.F3000.\r\nM30\r\n%");
+    ASSERT_EQ(poll_until_done(), 0);
+
+    std::vector<double> speed_rpm(2000), current(2000), droop(2000);
+    double* buffers[] = {speed_rpm.data(), current.data(), droop.data()};
+    int channels = 3, samples = 2000, slave = 0;
+    double period = 0;
+    ASSERT_EQ(lib->fn<FetchFn>("SamplingGetSampledData")(buffers, &channels, &samples, &period, &slave), 0);
+    ASSERT_GT(samples, 800);
+
+    const double v = 3000.0 / 60.0 / kMmPerMetre;  // m/s
+    const sim::Datum pgn1 = [&] {
+        sim::Datum d;
+        EXPECT_EQ(nc.get_data(0, 1, 96, sim::sv::PGN1, 2, d), sim::kOk);
+        return d;
+    }();
+    ASSERT_GT(pgn1.number, 0);
+    // 1.2 s after the start the feed has long been constant (100 mm take 2 s).
+    const int j = static_cast<int>(1.2 / period);
+    const double speed = (plant_at(first + 8LL * j, 0).position_command - plant_at(first + 8LL * j - 8, 0).position_command) /
+                         (8 * 2.0 / 9000.0) / kMmPerMetre;
+    ASSERT_NEAR(speed, v, v * 1e-6) << "the command moves at the programmed feed";
+    EXPECT_NEAR(droop[static_cast<std::size_t>(j)], v / static_cast<double>(pgn1.number), 0.01 * v / pgn1.number + kPositionCount);
+}
+
 // A measurement of X's servo and control signals, a current command and a
 // speed command sharing one NC value.
 TEST_F(SampledRoundTrip, MeasurementSignalsComeBackAsThePlantsSignals) {
@@ -189,9 +229,9 @@ TEST_F(SampledRoundTrip, MeasurementSignalsComeBackAsThePlantsSignals) {
     for (int j = 0; j < samples; ++j) {
         const sim::ServoSignals p = plant_at(first + 8LL * j, 0);
         const double want[] = {std::round(p.current_feedback * raw_current), std::round(p.current_command * raw_current),
-                               p.speed_command, p.speed_feedback, p.position_feedback, p.droop,
+                               p.speed_command, p.speed_feedback, p.position_feedback / kMmPerMetre, p.droop / kMmPerMetre,
                                static_cast<double>(p.control_in[0]), static_cast<double>(p.control_out[0])};
-        const double unit[] = {1, 1, 0.006, 0.006, 1e-6, 1e-6, 0, 0};
+        const double unit[] = {1, 1, 0.006, 0.006, kPositionCount, kPositionCount, 0, 0};
         for (std::size_t k = 0; k < targets.size(); ++k) {
             ASSERT_NEAR(data[k][static_cast<std::size_t>(j)], want[k], unit[k]) << "sample " << j << ", signal " << k;
         }
@@ -225,10 +265,11 @@ TEST_F(SampledRoundTrip, SpindleSignalsComeBackInDegrees) {
     double turned = 0;
     for (int j = 0; j < samples; ++j) {
         const long long tick = first + 8LL * j;
-        ASSERT_NEAR(z[static_cast<std::size_t>(j)], plant_at(tick, 2).position_feedback, 1e-6) << j;
+        // Metres, and spindle degrees / 1000, within one count.
+        ASSERT_NEAR(z[static_cast<std::size_t>(j)], plant_at(tick, 2).position_feedback / kMmPerMetre, kPositionCount) << j;
         const sim::ServoSignals s = spindle_at(tick);
-        ASSERT_NEAR(feedback[static_cast<std::size_t>(j)], s.position_feedback, 1e-6) << j;
-        ASSERT_NEAR(command[static_cast<std::size_t>(j)], s.position_command, 1e-6) << j;
+        ASSERT_NEAR(feedback[static_cast<std::size_t>(j)], s.position_feedback / 1000, 1e-6) << j;
+        ASSERT_NEAR(command[static_cast<std::size_t>(j)], s.position_command / 1000, 1e-6) << j;
         turned = std::max(turned, std::fabs(s.position_command));
     }
     EXPECT_GT(turned, 360.0) << "the spindle turned while sampled";
@@ -263,16 +304,65 @@ TEST_F(SampledRoundTrip, MSequenceSamplesOfAKind2DriveComeBackAsThePlantsSpeeds)
     EXPECT_EQ(samples, 2048) << "4096 points at every other period";
     EXPECT_NEAR(period, 4.0 / 9000.0, 1e-12);
 
-    const double unit = 10.0 / (100000.0 * 2.0 / 9000.0);  // mm/s of one raw unit, 10 mm pitch
+    const double pitch = 0.01;                                 // m per turn
+    const double unit = pitch / (100000.0 * 2.0 / 9000.0);     // m/s of one raw unit
     int positive = 0;
     for (int j = 0; j < samples; ++j) {
         const sim::ServoSignals p = plant_at(first + 2LL * j, 0);
-        ASSERT_NEAR(command[static_cast<std::size_t>(j)], p.speed_command / 60.0 * 10.0, unit) << j;
-        ASSERT_NEAR(feedback[static_cast<std::size_t>(j)], p.speed_feedback / 60.0 * 10.0, unit) << j;
+        ASSERT_NEAR(command[static_cast<std::size_t>(j)], p.speed_command / 60.0 * pitch, unit) << j;
+        ASSERT_NEAR(feedback[static_cast<std::size_t>(j)], p.speed_feedback / 60.0 * pitch, unit) << j;
         positive += command[static_cast<std::size_t>(j)] > 0;
     }
     // The excitation dominates the command: as many positive as negative bits, within a period's worth.
     EXPECT_NEAR(positive, samples / 2, 130);
+}
+
+// The automatic operator starts an M-sequence run that has no program: the
+// excitation alone runs until the recording is full. The current steps at
+// every bit of the sequence by twice the amplitude the library converts
+// with: gain x VLOOP_PROP_GAIN x CURRENT_CONVERSION_CONST percent.
+TEST_F(SampledRoundTrip, OperatorStartsAnMSequenceWithoutProgramAtTheLibrarysCurrentScale) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    ASSERT_EQ(lib->call("KvtStartAdjustment"), 0);
+    constexpr int kGain = 100;
+    using SetFn = int (*)(int, int, int);
+    for (const auto& [name, value] : std::vector<std::pair<const char*, int>>{
+             {"MsigSetAddingPosition", 1}, {"MsigSetGain", kGain}, {"MsigSetRegNum", 7}, {"MsigSetInitialRegState", 1},
+             {"MsigSetGenTimeExponent", 0}, {"MsigSetSamplingTimeExponent", 1}, {"MsigSetNumberOfData", 4096}}) {
+        ASSERT_EQ(lib->fn<SetFn>(name)(0, 0, value), 0) << name;
+    }
+    const int targets[] = {17, 16};
+    ASSERT_EQ(lib->fn<int (*)(int, int, const int*, int, int)>("MsigSetSamplingAddress")(0, 0, targets, 2, 0), 0);
+    const long long armed = nc.now();
+    ASSERT_EQ(lib->fn<SetFn>("MsigAddStart")(0, 0, 0), 0);
+    ASSERT_EQ(poll_until_done(), 0) << "the operator's start ran the recording to its end";
+    EXPECT_EQ(nc.runs_started(1), 1);
+    EXPECT_EQ(nc.run_item(1), 2) << "the run ended with the recording";
+
+    double vloop_gain = 0, conversion = 0;
+    using InfoFn = int (*)(int, int, const char*, void*, int);
+    ASSERT_EQ(lib->fn<InfoFn>("GetInformation")(0, 0, "VLOOP_PROP_GAIN", &vloop_gain, 3), 0);
+    ASSERT_EQ(lib->fn<InfoFn>("GetInformation")(0, 0, "CURRENT_CONVERSION_CONST", &conversion, 3), 0);
+    const double amplitude = kGain * vloop_gain * conversion;  // %
+    ASSERT_GT(amplitude, 0.5);
+
+    // The excitation's first bit meets the axis at rest: the current command
+    // steps by the amplitude in the bit's direction. Later bits meet a moving
+    // axis whose speed loop answers them too.
+    std::vector<std::pair<double, double>> steps;  // (speed command, current command)
+    for (long long t = armed + 1; t < nc.now(); ++t) {
+        const sim::ServoSignals now = plant_at(t, 0), before = plant_at(t - 1, 0);
+        steps.emplace_back(now.speed_command - before.speed_command, now.current_command - before.current_command);
+    }
+    double largest = 0;
+    for (const auto& [speed, current] : steps) largest = std::max(largest, std::fabs(speed));
+    ASSERT_GT(largest, 0) << "the excitation ran";
+    const auto first = std::find_if(steps.begin(), steps.end(),
+                                    [&](const auto& step) { return std::fabs(step.first) > largest / 4; });
+    ASSERT_NE(first, steps.end());
+    EXPECT_NEAR(std::fabs(first->first), largest / 2, largest * 0.01) << "from rest to the first bit: half a change";
+    EXPECT_NEAR(first->second * (first->first > 0 ? 1 : -1), amplitude, 0.1 * amplitude);
 }
 
 // A kind-0 drive answers through NC items; its M-sequence recording is a line

@@ -60,8 +60,8 @@ TEST(Operation, WithoutTheOperatorOnlyCycleStartRunsTheProgram) {
     EXPECT_EQ(l.item37(), 0);
     ASSERT_EQ(l.nc.set_data(0, 0, kMajor, kMinor34, 3, Datum::of(0)), sim::kOk);
     EXPECT_EQ(l.item37(), 1);
-    // a second start while it runs changes nothing
-    ASSERT_EQ(l.nc.set_data(0, 0, kMajor, kMinor34, 3, Datum::of(0)), sim::kOk);
+    // a second start while it runs is refused and changes nothing
+    ASSERT_EQ(l.nc.set_data(0, 0, kMajor, kMinor34, 3, Datum::of(0)), sim::kNcRunning);
     ASSERT_TRUE(l.nc.run_until_idle(ticks(10)));
     EXPECT_EQ(l.item37(), 2);
     EXPECT_EQ(l.nc.runs_started(1), 1);
@@ -140,7 +140,7 @@ TEST(Operation, RunningProgramCannotBeRemovedOrReselected) {
     Loaded l(false);
     l.nc.press_cycle_start();
     EXPECT_EQ(l.nc.remove_file(simtest::kSlot), sim::kFileBusy);
-    EXPECT_EQ(l.nc.select_program(1, "99999999"), sim::kFileBusy);
+    EXPECT_EQ(l.nc.select_program(1, "99999999"), sim::kNcRunning) << "the code the library names for a running NC";
     ASSERT_TRUE(l.nc.run_until_idle(ticks(10)));
     EXPECT_EQ(l.nc.remove_file(simtest::kSlot), sim::kOk);
     EXPECT_EQ(l.nc.select_program(1, "99999999"), sim::kNoFile);

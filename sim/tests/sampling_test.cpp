@@ -17,6 +17,8 @@
 // the conversions KVTIF applies, written out independently of the NC's encoder.
 namespace {
 
+constexpr double kMmPerMetre = 1000;  // the plant works in mm, the sampled file holds metres
+
 using sim::Datum;
 using simtest::program;
 using simtest::ticks;
@@ -65,7 +67,7 @@ struct Sampling {
         // A gear ratio and pitch that the conversions must carry.
         spec.systems[0].axes[0].servo[sim::sv::PC1] = 2;
         spec.systems[0].axes[0].servo[sim::sv::PC2] = 3;
-        spec.systems[0].axes[0].servo[sim::sv::PIT] = 8000;
+        spec.systems[0].axes[0].servo[sim::sv::PIT] = 8;
         return spec;
     }
     // NC-wide sampling register at its minor class + offset.
@@ -183,7 +185,7 @@ TEST(Sampling, RecordsTheSelectedSignalsOfAKind2DriveAtTheConfiguredPeriodIntoTh
     ASSERT_EQ(lines.size(), 2400u / 16u) << "one line per 2 x 16/9 ms";
     EXPECT_EQ(t.get(14), 3);
     EXPECT_EQ(t.get(36), static_cast<long long>(lines.size() * 3));
-    const double mm_per_turn = c.pit / 1000.0 * c.pc1 / c.pc2;
+    const double metres_per_turn = c.pit / 1000.0 * c.pc1 / c.pc2;
     double peak_speed = 0;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         ASSERT_EQ(lines[k].size(), 3u);
@@ -193,8 +195,8 @@ TEST(Sampling, RecordsTheSelectedSignalsOfAKind2DriveAtTheConfiguredPeriodIntoTh
         EXPECT_NEAR(s16(word) * c.factor / 65536.0, p.current_command, c.factor / 65536.0) << k;
         EXPECT_NEAR(s16(word >> 16) * c.factor / 65536.0, p.current_feedback, c.factor / 65536.0) << k;
         const double feed = static_cast<double>(word >> 32) / c.vfb / c.tv / c.vdm * (c.pit / 1000.0) * (c.pc1 / c.pc2);
-        EXPECT_NEAR(feed, p.speed_feedback / 60.0 * mm_per_turn, 1.0 / c.tv / c.vdm * mm_per_turn) << k;
-        EXPECT_NEAR(s32(lines[k][2]) / c.s, p.droop, 1.0 / c.s) << k;
+        EXPECT_NEAR(feed, p.speed_feedback / 60.0 * metres_per_turn, 1.0 / c.tv / c.vdm * metres_per_turn) << k;
+        EXPECT_NEAR(s32(lines[k][2]) / c.s, p.droop / kMmPerMetre, 1.0 / c.s) << k;
         peak_speed = std::max(peak_speed, std::fabs(p.speed_feedback));
     }
     EXPECT_GT(peak_speed, 300) << "the recording saw the move";
@@ -233,15 +235,15 @@ TEST_P(Kind0Layout, WritesTheDriveItemsOfEachPositionInOrder) {
             const sim::ServoSignals& p = axes[static_cast<std::size_t>(axis)];
             const Scale& c = axis == 0 ? cx : cy;
             const std::uint32_t raw = unrotate(lines[n][i]);
-            const double mm_per_turn = c.pit / 1000.0 * c.pc1 / c.pc2;
+            const double metres_per_turn = c.pit / 1000.0 * c.pc1 / c.pc2;
             switch (item) {
             case 1: EXPECT_NEAR(s16(raw) * c.factor / 65536.0, p.current_feedback, c.factor / 65536.0); break;
             case 2: EXPECT_NEAR(s16(raw) * c.factor / 65536.0, p.current_command, c.factor / 65536.0); break;
             case 5:  // the feed in the drive's hundredths of a turn per minute
-                EXPECT_NEAR(c.pit * s32(raw) / 1000.0 / 60.0 / 100.0, p.speed_feedback / 60.0 * mm_per_turn, 2e-3);
+                EXPECT_NEAR(c.pit * s32(raw) / 1000.0 / 60.0 / 100.0, p.speed_feedback / 60.0 * metres_per_turn, 2e-6);
                 break;
-            case 8: EXPECT_NEAR(s32(raw) / c.s, p.position_feedback, 1.0 / c.s); break;
-            case 10: EXPECT_NEAR(s32(raw) / c.s, p.droop, 1.0 / c.s); break;
+            case 8: EXPECT_NEAR(s32(raw) / c.s, p.position_feedback / kMmPerMetre, 1.0 / c.s); break;
+            case 10: EXPECT_NEAR(s32(raw) / c.s, p.droop / kMmPerMetre, 1.0 / c.s); break;
             default: FAIL() << item;
             }
         }
@@ -441,7 +443,7 @@ TEST(MSequenceSampling, Kind2DriveExcitesWithTheSequenceAndPacksEightSamplesOfTw
     sim::MSequence reference(6, 0x15);
     std::vector<int> bits;
     for (int i = 0; i < 256 * 8; ++i) bits.push_back(reference.next_bit());
-    const double per_sample = 1.0 / c.tv / c.vdm * (c.pit / 1000.0) * (c.pc1 / c.pc2);  // mm/s per raw unit
+    const double per_sample = 1.0 / c.tv / c.vdm * (c.pit / 1000.0) * (c.pc1 / c.pc2);  // m/s per raw unit
     for (std::size_t n = 0; n < lines.size(); ++n) {
         ASSERT_EQ(lines[n].size(), 4u);
         for (int j = 0; j < 8; ++j) {
@@ -491,7 +493,7 @@ TEST(MSequenceSampling, Kind0DriveRecordsTheItemsItsChannelWordsNamedBeforeTheSt
         ASSERT_EQ(lines[n].size(), 3u);
         const sim::ServoSignals& p = t.plant.at(first + static_cast<long long>(n))[0];
         const double feed = c.pit * s32(unrotate(lines[n][0])) / 1000.0 / 60.0 / 100.0;
-        EXPECT_NEAR(feed, p.speed_feedback / 60.0 * c.pit / 1000.0 * c.pc1 / c.pc2, 2e-3) << n;
+        EXPECT_NEAR(feed, p.speed_feedback / 60.0 * c.pit / 1000.0 * c.pc1 / c.pc2, 2e-6) << n;  // m/s
         EXPECT_NEAR(s16(unrotate(lines[n][1])) * c.factor / 65536.0, p.current_feedback, c.factor / 65536.0) << n;
         EXPECT_NEAR(s16(unrotate(lines[n][2])) * c.factor / 65536.0, p.current_command, c.factor / 65536.0) << n;
         EXPECT_EQ(p.speed_command > 0, reference.next_bit() == 1) << n;
@@ -534,7 +536,7 @@ TEST(TimeSeries, DeviceTriggersSampleFromTheStartToTheEndOfTheProgram) {
     EXPECT_EQ(t.get(110, 1), 3);
     const auto lines = t.file();
     ASSERT_FALSE(lines.empty());
-    EXPECT_NEAR(lines.back()[0] / 2e6, 20.0, 1e-3) << "the last sample at the end point";
+    EXPECT_NEAR(lines.back()[0] / 2e6, 20.0 / kMmPerMetre, 1e-6) << "the last sample (m) at the end point";
 }
 
 TEST(TimeSeries, RingRecordingKeepsTheLatestSamplesAndCountsItsWraps) {

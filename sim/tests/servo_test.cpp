@@ -469,18 +469,19 @@ TEST(ServoReports, RawSignalsDecodeWithTheDriveDataToThePhysicalValues) {
     const double base_t = 256.0 / reg(0x1000), vfb = reg(0x1009), drv_tv = reg(0x1002);
     const double tv = std::ldexp(1.0, static_cast<int>(drv_tv)) * base_t / 1000;
     const double vdm = reg(0x1006) + 65536 * reg(0x1007);
-    const double pit = 10000, pc1 = 1, pc2 = 1, rng1 = 100, factor = 2048;
+    const double pit = 10, pc1 = 1, pc2 = 1, rng1 = 100, factor = 2048;  // PIT in mm
     const auto raw = [&](int code, double v) { return static_cast<double>(axis.raw_signal(code, v, 2048)); };
     // The decoding of each conversion code.
     EXPECT_NEAR(raw(1, sig.current_command) * factor / 65536, sig.current_command, factor / 65536);
     EXPECT_NEAR(raw(4, sig.speed_feedback) / vfb / tv / vdm * 60, sig.speed_feedback, 1e-6)
         << "the speed feedback is whole detector pulses per period";
-    const double feed = 3000.0 / 60;
-    const double count = 1 / vfb / tv / vdm * (pit / 1000) * (pc1 / pc2);  // mm/s of one raw unit
+    const double feed = 3.0 / 60;  // m/s
+    const double count = 1 / vfb / tv / vdm * (pit / 1000) * (pc1 / pc2);  // m/s of one raw unit
     EXPECT_NEAR(raw(3, feed) * count, feed, count / 2);
-    EXPECT_NEAR(pit / rng1 / 1e6 * raw(6, sig.position_feedback), sig.position_feedback, 1e-9)
+    const double position = sig.position_feedback / 1000, droop = sig.droop / 1000;  // m
+    EXPECT_NEAR(pit / rng1 / 1e6 * raw(6, position), position, 1e-12)
         << "a position is a whole number of detector pulses";
-    EXPECT_NEAR(pit * raw(5, sig.droop) / 1000 / 60 / 100, sig.droop, 1e-3);
+    EXPECT_NEAR(pit * raw(5, droop) / 1000 / 60 / 100, droop, 1e-6);
 }
 
 }  // namespace

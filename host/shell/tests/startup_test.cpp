@@ -111,7 +111,9 @@ TEST_F(Startup, PreparesTheUserFolderReadsTheSettingsAndBuildsTheToolsMenu) {
 TEST(ShippedSettings, GiveEveryFunctionKeyItsButtonAndTheDefaultShares) {
     shell_test::app();
     shell_test::ProgramFolder program;
-    const auto shipped = std::filesystem::path(__FILE__).parent_path() / "../../../kvtif/dist/KVT.ini";
+    // Named by the build: a source path taken from __FILE__ may be relative
+    // (a compiler cache rewrites it) and would then depend on the test's cwd.
+    const std::filesystem::path shipped = SHELL_TEST_SHIPPED_KVT_INI;
     program.add_file("KVT.ini", shell_test::read_file(shipped));
     CKVTApp app;
     ASSERT_TRUE(app.InitInstance());

@@ -25,6 +25,7 @@
 
 #include "platform/qt/uikit/grid_view.h"
 #include "platform/qt/uikit/text.h"
+#include "platform/qt/uikit/tree_view.h"
 #include "platform/uikit/edit_ex.h"
 
 namespace platform::qt::uikit {
@@ -174,7 +175,7 @@ ControlPanel::ControlPanel(CDialogLogic& dialog, QWidget* parent) : QWidget(pare
         m_widgets[id] = w;
         layout->addWidget(w, control.spec.row, control.spec.column, 1, std::max(control.spec.span, 1));
     }
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (m_nApplying > 0) return;
         const UINT id = id_of(now);
         if (id != 0) m_dialog.MoveFocus(id);
@@ -184,6 +185,9 @@ ControlPanel::ControlPanel(CDialogLogic& dialog, QWidget* parent) : QWidget(pare
 }
 
 ControlPanel::~ControlPanel() {
+    // The widgets are destroyed after this body, by QWidget, and moving the
+    // focus off them must not reach a panel that is no longer there.
+    disconnect(m_focusWatch);
     if (m_dialog.GetObserver() == this) m_dialog.SetObserver(nullptr);
 }
 
@@ -303,6 +307,8 @@ QWidget* ControlPanel::make_widget(const CControlState::Control& control) {
     }
     case Kind::Grid:
         return new GridView(dialog, id, this);
+    case Kind::Tree:
+        return new TreeView(dialog, id, this);
     case Kind::Pane: {
         auto* pane = new QWidget(this);
         auto* layout = new QVBoxLayout(pane);
@@ -400,6 +406,9 @@ void ControlPanel::refresh(UINT id) {
     }
     case Kind::Grid:
         static_cast<GridView*>(w)->refresh();
+        break;
+    case Kind::Tree:
+        static_cast<TreeView*>(w)->refresh();
         break;
     case Kind::Pane:
         show_child(id, *control, w);

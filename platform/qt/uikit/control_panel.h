@@ -46,6 +46,7 @@ private:
     CDialogLogic& m_dialog;
     std::map<UINT, QWidget*> m_widgets;
     std::map<UINT, ControlPanel*> m_children;  // panels of the child dialogs in panes
+    QMetaObject::Connection m_focusWatch;
     int m_nApplying = 0;  // > 0 while the panel itself writes into widgets
 };
 

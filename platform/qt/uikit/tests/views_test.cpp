@@ -15,12 +15,15 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "platform/codec.h"
 #include "platform/qt/uikit/dialog_view.h"
 #include "platform/qt/uikit/grid_view.h"
 #include "platform/qt/uikit/modal_runner.h"
 #include "platform/qt/uikit/sheet_view.h"
+#include "platform/qt/uikit/tree_view.h"
+#include "platform/uikit/image_list.h"
 #include "platform/uikit/edit_ex.h"
 #include "platform/uikit/property_sheet.h"
 
@@ -319,6 +322,108 @@ TEST(DialogViewSmoke, AChildDialogShowsInItsPane) {
     EXPECT_EQ(dialog.m_page.m_nChecks, checks + 1);
     EXPECT_EQ(dialog.GetFocus(), kNote);
     dialog.m_page.Destroy();
+    dialog.Destroy();
+}
+
+constexpr UINT kTree = 20;
+
+// A tree with check boxes and two images, whose roots tick their children.
+class TreeDialog : public CDialogLogic {
+public:
+    TreeDialog() : CDialogLogic(178) {
+        AddControls({{kTree, Kind::Tree, "", 0, 0, 1, platform::uikit::kStyleCheckBoxes}, {kNote, Kind::Label}});
+    }
+    BOOL OnInitDialog() override {
+        CDialogLogic::OnInitDialog();
+        m_images.Create(15, 15, RGB(255, 255, 255));
+        for (COLORREF colour : {RGB(0, 0, 255), RGB(255, 0, 0)}) {
+            CBitmap bitmap;
+            bitmap.CreateCompatibleBitmap(nullptr, 15, 15);
+            for (auto& pixel : bitmap.pixels()->data) pixel = platform::gdi::to_pixel(colour);
+            bitmap.pixels()->row(0)[0] = platform::gdi::to_pixel(RGB(255, 255, 255));
+            m_images.Add(&bitmap);
+        }
+        CTreeModel& tree = *Controls().Tree(kTree);
+        tree.SetImageList(&m_images);
+        const HTREEITEM root = tree.InsertItem(platform::codec::to_cp932("時定数調整").c_str(), 1, 1);
+        tree.InsertItem(platform::codec::to_cp932("X軸").c_str(), 1, 1, root);
+        tree.InsertItem(platform::codec::to_cp932("Y軸").c_str(), 0, 0, root);
+        return TRUE;
+    }
+    void OnTreeCheckClick(UINT id, HTREEITEM item) override {
+        CTreeModel& tree = *Controls().Tree(id);
+        const BOOL tick = !tree.GetCheck(item);
+        tree.SetCheck(item, tick);
+        for (HTREEITEM child : tree.Children(item)) tree.SetCheck(child, tick);
+    }
+    void OnTreeSelChanged(UINT id, HTREEITEM, HTREEITEM now) override {
+        SetDlgItemText(kNote, Controls().Tree(id)->GetItemText(now));
+    }
+    CImageList m_images;
+};
+
+TEST(TreeViewSmoke, ItemsFollowTheModelAndClicksGoToTheDialog) {
+    app();
+    TreeDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    view::DialogView window(dialog);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto* tree = bound<view::TreeView>(window.panel(), kTree);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->text(0), QString::fromUtf8("時定数調整"));
+    EXPECT_EQ(root->child(1)->text(0), QString::fromUtf8("Y軸"));
+    EXPECT_EQ(root->checkState(0), Qt::Unchecked);
+    // Image 1 is red with a transparent corner.
+    const QImage icon = root->icon(0).pixmap(15, 15).toImage();
+    EXPECT_EQ(icon.pixelColor(7, 7), QColor(255, 0, 0));
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0);
+
+    root->setCheckState(0, Qt::Checked);  // what a click on the box does
+    const CTreeModel& model = *dialog.Controls().Tree(kTree);
+    const HTREEITEM x = model.GetChildItem(model.GetRootItem());
+    EXPECT_TRUE(model.GetCheck(x));
+    EXPECT_EQ(root->child(0)->checkState(0), Qt::Checked);
+
+    tree->setFocus();
+    tree->setCurrentItem(root->child(1));
+    EXPECT_EQ(dialog.Controls().GetText(kNote), platform::codec::to_cp932("Y軸").c_str());
+    EXPECT_EQ(model.GetSelectedItem(), model.GetNextSiblingItem(x));
+    QTest::keyClick(tree, Qt::Key_Space);  // unticks Y
+    EXPECT_FALSE(model.GetCheck(model.GetNextSiblingItem(x)));
+    EXPECT_EQ(root->child(1)->checkState(0), Qt::Unchecked);
+
+    dialog.Controls().Tree(kTree)->InsertItem("Z", 0, 0, model.GetRootItem());
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 3);
+    EXPECT_FALSE(window.grab().isNull());
+    dialog.Destroy();
+}
+
+// Destroying a panel while one of its widgets has the focus moves the focus
+// off widgets that are being destroyed; the panel must hear nothing of it by
+// then (the sanitizer presets see a handler run on a destroyed panel).
+TEST(DialogViewSmoke, APanelDestroyedWithTheFocusIsQuiet) {
+    app();
+    KindsDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* panel = new view::ControlPanel(dialog, &window);
+    auto* other = new QLineEdit(&window);
+    layout->addWidget(panel);
+    layout->addWidget(other);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    bound<QLineEdit>(*panel, kValue)->setFocus();
+    ASSERT_EQ(dialog.GetFocus(), kValue);
+    const int checks = dialog.m_nChecks;
+    delete panel;
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.m_nChecks, checks);
+    EXPECT_EQ(dialog.GetObserver(), nullptr);
     dialog.Destroy();
 }
 

@@ -1,4 +1,4 @@
-// plugin_framework/param_diff_page.h
+// plugin_framework/position_loop/param_diff_page.h
 #pragma once
 #include <vector>
 
@@ -10,6 +10,7 @@ namespace framework {
 
 class CAdjustInfoAry;
 class CNCServoParamAry;
+class CServoParam;
 class CServoParamAry;
 
 // The acceleration modes of the kept TIME_CONSTANT2 values, in the order
@@ -27,6 +28,10 @@ public:
     virtual int WriteParameterSet(int refresh, int set) = 0;
 };
 
+// Which servo parameters the page lists: the position-loop gains, those
+// whose value differs on a tuned axis, or every one.
+enum class DiffRowRule { PositionGains, Differing, Always };
+
 constexpr UINT IDD_PARAM_DIFF = 503;
 constexpr UINT IDC_DIFF_GRID = 1004;
 constexpr UINT IDC_DIFF_TEXT = 1018;
@@ -38,10 +43,11 @@ constexpr UINT IDC_DIFF_APPLY = 1010;
 // and either applied to the NC or put back to their values from before.
 class CParamDiffPage : public CWizardBasePage {
 public:
-    CParamDiffPage();
+    // The sheet's hooks, handed over when the page is made; they outlive it.
+    explicit CParamDiffPage(CParamDiffSheetHooks& hooks, DiffRowRule rule = DiffRowRule::PositionGains);
     ~CParamDiffPage() override;
 
-    // The servo parameters the grid shows.
+    // The servo parameters the position-gain rule shows.
     virtual int IsPositionGainName(const char* name) const;
 
     BOOL OnSetActive() override;
@@ -54,14 +60,19 @@ public:
     int IsChanged() const { return m_nChanged; }
 
 private:
-    CParamDiffSheetHooks* Hooks() const;
+    CParamDiffSheetHooks* Hooks() const { return &m_Hooks; }
     // Limits and number form of the parameter named in a row; false when unknown.
     bool LimitsOf(const CString& name, int& lower, int& upper, bool& hex) const;
+    // Whether the row rule lists a servo parameter (after: its tuned record,
+    // null when there is none), over the tuned axes.
+    bool Lists(const CServoParam& before, const CServoParam* after, const std::vector<int>& axes) const;
     void Apply();
     void Restore();
 
     int m_nChanged = 0;
     std::vector<int> m_RowModes;  // per grid row: its acceleration mode, -1 for a servo parameter
+    CParamDiffSheetHooks& m_Hooks;
+    DiffRowRule m_RowRule;
 };
 
 }  // namespace framework

@@ -1,12 +1,12 @@
-// plugin_framework/select_page.cpp
-#include "plugin_framework/select_page.h"
+// plugin_framework/position_loop/select_page.cpp
+#include "plugin_framework/position_loop/select_page.h"
 
 #include "platform/message_box.h"
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/nc_info.h"
-#include "plugin_framework/project_page.h"
+#include "plugin_framework/position_loop/project_page.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/wizard_base_sheet.h"
 
@@ -44,7 +44,7 @@ CString feed_modes(const CAdjustInfo& target, int machineType) {
 
 }  // namespace
 
-CSelectPage::CSelectPage() : CWizardBasePage(IDD_SELECT, 0, IDS_SELECT_TITLE, 0) {
+CSelectPage::CSelectPage(CProjectSheetHooks& hooks) : CWizardBasePage(IDD_SELECT, 0, IDS_SELECT_TITLE, 0), m_Hooks(hooks) {
     AddControls({{IDC_SELECT_GRID, platform::uikit::Kind::Grid},
                  {IDC_SELECT_ADD, platform::uikit::Kind::Button},
                  {IDC_SELECT_CHANGE, platform::uikit::Kind::Button},
@@ -52,8 +52,6 @@ CSelectPage::CSelectPage() : CWizardBasePage(IDD_SELECT, 0, IDS_SELECT_TITLE, 0)
 }
 
 CSelectPage::~CSelectPage() = default;
-
-CProjectSheetHooks* CSelectPage::Hooks() const { return dynamic_cast<CProjectSheetHooks*>(GetParentSheet()); }
 
 int CSelectPage::ProjectMachineType() const {
     CPropertySheetLogic* sheet = GetParentSheet();

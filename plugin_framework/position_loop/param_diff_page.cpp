@@ -1,5 +1,5 @@
-// plugin_framework/param_diff_page.cpp
-#include "plugin_framework/param_diff_page.h"
+// plugin_framework/position_loop/param_diff_page.cpp
+#include "plugin_framework/position_loop/param_diff_page.h"
 
 #include <cstdlib>
 #include <vector>
@@ -74,7 +74,8 @@ int read_value(const CString& text, bool hex) {
 
 CParamDiffSheetHooks::~CParamDiffSheetHooks() = default;
 
-CParamDiffPage::CParamDiffPage() : CWizardBasePage(IDD_PARAM_DIFF, 0, IDS_DIFF_TITLE, 0) {
+CParamDiffPage::CParamDiffPage(CParamDiffSheetHooks& hooks, DiffRowRule rule)
+    : CWizardBasePage(IDD_PARAM_DIFF, 0, IDS_DIFF_TITLE, 0), m_Hooks(hooks), m_RowRule(rule) {
     AddControls({{IDC_DIFF_GRID, platform::uikit::Kind::Grid},
                  {IDC_DIFF_TEXT, platform::uikit::Kind::Label},
                  {IDC_DIFF_RESTORE, platform::uikit::Kind::Button},
@@ -82,8 +83,6 @@ CParamDiffPage::CParamDiffPage() : CWizardBasePage(IDD_PARAM_DIFF, 0, IDS_DIFF_T
 }
 
 CParamDiffPage::~CParamDiffPage() = default;
-
-CParamDiffSheetHooks* CParamDiffPage::Hooks() const { return dynamic_cast<CParamDiffSheetHooks*>(GetParentSheet()); }
 
 int CParamDiffPage::IsPositionGainName(const char* name) const {
     const CString text(name != nullptr ? name : "");
@@ -94,6 +93,24 @@ BOOL CParamDiffPage::OnSetActive() {
     const BOOL result = CWizardBasePage::OnSetActive();
     FillGrid();
     return result;
+}
+
+bool CParamDiffPage::Lists(const CServoParam& before, const CServoParam* after, const std::vector<int>& axes) const {
+    switch (m_RowRule) {
+        case DiffRowRule::PositionGains:
+            return IsPositionGainName(before.m_strName) != 0;
+        case DiffRowRule::Always:
+            return true;
+        case DiffRowRule::Differing:
+            if (after == nullptr) return false;
+            for (const int axis : axes) {
+                const int was = axis < before.GetSize() ? before.GetAt(axis) : 0;
+                const int now = axis < after->GetSize() ? after->GetAt(axis) : 0;
+                if (was != now) return true;
+            }
+            return false;
+    }
+    return false;
 }
 
 void CParamDiffPage::FillGrid() {
@@ -139,8 +156,8 @@ void CParamDiffPage::FillGrid() {
     CServoParamAry& after = hooks->GetServoParams(1);
     for (INT_PTR p = 0; p < before.GetSize(); ++p) {
         const CServoParam& param = before[p];
-        if (IsPositionGainName(param.m_strName) == 0) continue;
         const int inAfter = after.FindByName(param.m_strName);
+        if (!Lists(param, inAfter >= 0 ? &after[inAfter] : nullptr, axes)) continue;
         CString number;
         number.Format(LoadText(IDS_SV_NUMBER).GetString(), param.m_nNumber);
         m_RowModes.push_back(-1);

@@ -1,5 +1,5 @@
-// plugin_framework/project_page.cpp
-#include "plugin_framework/project_page.h"
+// plugin_framework/position_loop/project_page.cpp
+#include "plugin_framework/position_loop/project_page.h"
 
 #include <filesystem>
 #include <system_error>
@@ -29,14 +29,12 @@ constexpr int kPositionKinds[] = {0, 1};
 
 CProjectSheetHooks::~CProjectSheetHooks() = default;
 
-CProjectPage::CProjectPage() : CWizardBasePage(IDD_PROJECT, 0, IDS_PROJECT_TITLE, 0) {
+CProjectPage::CProjectPage(CProjectSheetHooks& hooks) : CWizardBasePage(IDD_PROJECT, 0, IDS_PROJECT_TITLE, 0), m_Hooks(hooks) {
     AddControls({{IDC_PROJECT_COMBO, platform::uikit::Kind::Combo}});
     m_nProjectCombo = IDC_PROJECT_COMBO;
 }
 
 CProjectPage::~CProjectPage() = default;
-
-CProjectSheetHooks* CProjectPage::Hooks() const { return dynamic_cast<CProjectSheetHooks*>(GetParentSheet()); }
 
 void CProjectPage::SetNextEnabled(int enable) {
     if (auto* sheet = dynamic_cast<CWizardBaseSheet*>(GetParentSheet())) sheet->SetNextEnabled(enable);

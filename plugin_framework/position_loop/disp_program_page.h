@@ -1,5 +1,8 @@
-// plugin_framework/disp_program_page.h
+// plugin_framework/position_loop/disp_program_page.h
 #pragma once
+#include <functional>
+#include <vector>
+
 #include "platform/string.h"
 #include "platform/types.h"
 #include "platform/uikit/dialog_logic.h"
@@ -12,6 +15,41 @@ class CAdjustInfoAry;
 
 // The seven position-loop test programs of a target, in this order.
 constexpr int kPositionPrograms = 7;  // G0Pos, G1Pos, G0a, G1aa, G1ab, G0b, G1b
+
+// One test program of a plug-in's list: its file, its caption and edit on
+// the page, its edit and test button in the editor, and whether the page
+// cannot show the target without it.
+struct ProgramSlot {
+    const char* file;
+    UINT label;
+    UINT pageEdit;
+    UINT editorEdit;
+    UINT testButton;
+    bool required;
+};
+
+// A plug-in's test programs as the program page and its editor show them.
+struct CProgramSet {
+    // The kind folder below the target's folder ("Position", "TimeConstant",
+    // "LostMotion", ...), found on disk without regard to case.
+    CString kindFolder;
+    std::vector<ProgramSlot> slots;
+    // The order the page reads the programs in (indexes into slots).
+    std::vector<int> readOrder;
+    // Which programs the target's choices use (dwell: the sheet's choice of
+    // cutting feed with dwell), one flag per slot.
+    std::function<std::vector<bool>(const CAdjustInfo& target, int dwell)> inUse;
+    // The wizard buttons set on activation (the Back/Next rule); 0 leaves
+    // the framework's.
+    DWORD wizardButtons = 0;
+};
+
+// The position-loop programs, the set the pages show by default.
+const CProgramSet& PositionProgramSet();
+
+// The kind folder below a target's folder: an existing sub-folder whose name
+// equals kind without regard to case, else kind as given; ends in '/'.
+CString FindKindFolder(const CString& targetFolder, const CString& kind);
 
 // What the program pages need of the plug-in's sheet.
 class CProgramSheetHooks {
@@ -31,17 +69,20 @@ constexpr UINT IDC_DISP_EDIT_BUTTON = 1010;
 constexpr UINT IDC_BEFORE_GROUP = 1027;
 constexpr UINT IDD_EDIT_PROGRAM = 1009;
 
-// Paths and in-use flags of a target's seven programs.
+// Paths and in-use flags of a target's programs, one per slot of its set.
 struct PositionPrograms {
-    CString paths[kPositionPrograms];
-    bool inUse[kPositionPrograms] = {};
+    std::vector<CString> paths;
+    std::vector<bool> inUse;
 };
 
 // The test programs of the target about to be tuned, shown read-only, with
 // their sampling times handed to the sheet.
 class CDispProgramPage : public CWizardBasePage {
 public:
-    CDispProgramPage();
+    // The sheet's hooks, handed over when the page is made; they outlive it.
+    // The programs shown are those of the set (the position-loop ones by
+    // default); the set outlives the page.
+    explicit CDispProgramPage(CProgramSheetHooks& hooks, const CProgramSet& programs = PositionProgramSet());
     ~CDispProgramPage() override;
 
     BOOL OnSetActive() override;
@@ -52,19 +93,21 @@ public:
     const PositionPrograms& GetPrograms() const { return m_Programs; }
 
 private:
-    CProgramSheetHooks* Hooks() const;
+    CProgramSheetHooks* Hooks() const { return &m_Hooks; }
     // Reads the programs into the edits; false when a program every machine has is missing.
     bool ShowPrograms();
     int SerialAxis() const { return m_nTargetIndex; }
 
     PositionPrograms m_Programs;
+    CProgramSheetHooks& m_Hooks;
+    const CProgramSet& m_Set;
 };
 
 // Editing and trying the seven programs on the NC.
 class CEditProgramDlg : public CDialogLogic {
 public:
     CEditProgramDlg(const PositionPrograms& programs, int serialAxis, int machineType,
-                    CDialogLogic* pParentWnd = nullptr);
+                    CDialogLogic* pParentWnd = nullptr, const CProgramSet& set = PositionProgramSet());
 
     BOOL OnInitDialog() override;
     void OnChange(UINT id) override;
@@ -75,11 +118,12 @@ public:
     int IsAnyProgramModified() const;
 
 private:
+    const CProgramSet& m_Set;
     PositionPrograms m_Programs;
     int m_nSerialAxis;
     int m_nMachineType;
-    CString m_strLoaded[kPositionPrograms];
-    int m_anModified[kPositionPrograms] = {};
+    std::vector<CString> m_strLoaded;
+    std::vector<int> m_anModified;
 };
 
 }  // namespace framework

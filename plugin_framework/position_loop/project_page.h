@@ -1,4 +1,4 @@
-// plugin_framework/project_page.h
+// plugin_framework/position_loop/project_page.h
 #pragma once
 #include "platform/string.h"
 #include "platform/types.h"
@@ -30,7 +30,8 @@ constexpr UINT IDC_PROJECT_COMBO = 1030;
 // tuning runs, checked against the programs on disk and the NC's settings.
 class CProjectPage : public CWizardBasePage {
 public:
-    CProjectPage();
+    // The sheet's hooks, handed over when the page is made; they outlive it.
+    explicit CProjectPage(CProjectSheetHooks& hooks);
     ~CProjectPage() override;
 
     BOOL OnSetActive() override;
@@ -41,10 +42,11 @@ public:
     CString GetProjectFolder() const;
 
 private:
-    CProjectSheetHooks* Hooks() const;
+    CProjectSheetHooks* Hooks() const { return &m_Hooks; }
     void SetNextEnabled(int enable);
     // 1 when every program of the position-loop kinds lies in the axis's folder.
     int AxisProgramsExist(const CString& axisFolder, int machineType) const;
+    CProjectSheetHooks& m_Hooks;
 };
 
 }  // namespace framework

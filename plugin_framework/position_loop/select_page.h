@@ -1,4 +1,4 @@
-// plugin_framework/select_page.h
+// plugin_framework/position_loop/select_page.h
 #pragma once
 #include "platform/types.h"
 #include "plugin_framework/wizard_base_page.h"
@@ -17,7 +17,8 @@ constexpr UINT IDC_SELECT_DELETE = 1012;
 // changed and removed through the plug-in's target dialog.
 class CSelectPage : public CWizardBasePage {
 public:
-    CSelectPage();
+    // The sheet's hooks, handed over when the page is made; they outlive it.
+    explicit CSelectPage(CProjectSheetHooks& hooks);
     ~CSelectPage() override;
 
     void SetChoiceTable(const double* values) { m_pdChoices = values; }
@@ -31,13 +32,14 @@ public:
     void FillGrid();
 
 private:
-    CProjectSheetHooks* Hooks() const;
+    CProjectSheetHooks* Hooks() const { return &m_Hooks; }
     int ProjectMachineType() const;
     // The table index of the focused row's target; -1 on the header or none.
     int FocusedEntry() const;
 
     const double* m_pdChoices = nullptr;
     int m_nChoices = 0;
+    CProjectSheetHooks& m_Hooks;
 };
 
 }  // namespace framework

@@ -1,0 +1,234 @@
+// plugin_framework/position_loop/disp_program_page.cpp
+#include "plugin_framework/position_loop/disp_program_page.h"
+
+#include "platform/files.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "plugin_framework/adjust_info.h"
+#include "plugin_framework/program_files.h"
+#include "plugin_framework/strings.h"
+#include "plugin_framework/user_folder.h"
+
+namespace framework {
+
+namespace {
+
+using platform::uikit::Kind;
+
+constexpr UINT IDS_DISP_TITLE = 5504;
+constexpr UINT IDS_PROGRAM_CAPTION = 109;
+constexpr UINT IDS_NO_PROGRAM = 816;
+constexpr UINT IDS_TRANSFER = 3000;
+constexpr UINT IDS_END_TUNING = 3002;
+constexpr UINT IDS_SAVE_CHANGES = 3007;
+constexpr COLORREF kInUse = 0x000000;
+constexpr COLORREF kNotInUse = 0xA5A5A5;
+constexpr COLORREF kModified = 0x85EFFF;
+constexpr COLORREF kWhite = 0xFFFFFF;
+
+CString project_of(const CPropertySheetLogic* sheet) {
+    const auto* first = sheet != nullptr ? dynamic_cast<const CWizardBasePage*>(sheet->GetPage(0)) : nullptr;
+    return first != nullptr ? first->m_strProjectName : CString();
+}
+
+std::vector<bool> position_programs_in_use(const CAdjustInfo& target, int dwell) {
+    const int* feed = target.m_anFeedMode;  // after G0, after G1, before G0, before G1
+    return {feed[0] != 0 || feed[2] != 0, feed[3] != 0 || feed[1] != 0, feed[0] != 0,
+            feed[1] != 0 && dwell != 0,   feed[1] != 0 && dwell == 0,   feed[2] != 0,
+            feed[3] != 0};
+}
+
+PositionPrograms programs_of(const CProgramSet& set, const CAdjustInfo& target, int dwell, const CString& folder) {
+    PositionPrograms p;
+    p.inUse = set.inUse(target, dwell);
+    p.inUse.resize(set.slots.size(), false);
+    for (const ProgramSlot& slot : set.slots) p.paths.push_back(folder + slot.file);
+    return p;
+}
+
+}  // namespace
+
+CProgramSheetHooks::~CProgramSheetHooks() = default;
+
+const CProgramSet& PositionProgramSet() {
+    // Every machine has the after-interpolation programs and the positioning
+    // ones; G0b and G1b only machines with before-interpolation acceleration.
+    static const CProgramSet set = [] {
+        CProgramSet made;
+        made.kindFolder = "Position";
+        made.slots = {{"G0Pos.eia", 1071, 1064, 1038, 1009, true}, {"G1Pos.eia", 1072, 1065, 1036, 1010, true},
+                      {"G0a.eia", 1077, 1066, 1041, 1011, true},   {"G1aa.eia", 1076, 1067, 1034, 1012, true},
+                      {"G1ab.eia", 1075, 1068, 1039, 1013, true},  {"G0b.eia", 1073, 1069, 1043, 1014, false},
+                      {"G1b.eia", 1074, 1070, 1044, 1015, false}};
+        made.readOrder = {1, 3, 4, 6, 0, 2, 5};
+        made.inUse = position_programs_in_use;
+        return made;
+    }();
+    return set;
+}
+
+CString FindKindFolder(const CString& targetFolder, const CString& kind) {
+    std::error_code error;
+    for (const auto& entry :
+         platform::fs::list_directory(platform::fs::from_system_path(targetFolder.view()), error)) {
+        if (entry.type != platform::fs::EntryType::directory) continue;
+        const CString name(platform::fs::to_system_path(entry.name).c_str());
+        if (name.CompareNoCase(kind) == 0) return targetFolder + name + "/";
+    }
+    return targetFolder + kind + "/";
+}
+
+CDispProgramPage::CDispProgramPage(CProgramSheetHooks& hooks, const CProgramSet& programs)
+    : CWizardBasePage(IDD_DISP_PROGRAM, 0, IDS_DISP_TITLE, 0), m_Hooks(hooks), m_Set(programs) {
+    AddControls({{IDC_DISP_CAPTION, Kind::Label}, {IDC_BEFORE_GROUP, Kind::Group}, {IDC_DISP_EDIT_BUTTON, Kind::Button}});
+    for (const ProgramSlot& slot : m_Set.slots) {
+        AddControls({{slot.label, Kind::Label},
+                     {slot.pageEdit, Kind::Edit, "", 0, 0, 1,
+                      platform::uikit::kStyleMultiLine | platform::uikit::kStyleReadOnly}});
+    }
+}
+
+CDispProgramPage::~CDispProgramPage() = default;
+
+BOOL CDispProgramPage::OnSetActive() {
+    const BOOL result = CWizardBasePage::OnSetActive();
+    CProgramSheetHooks* hooks = Hooks();
+    if (hooks == nullptr) return result;
+    const CAdjustInfo& target = hooks->GetTargetTable().GetAt(m_nTargetIndex);
+    CString caption;
+    caption.Format(LoadText(IDS_PROGRAM_CAPTION).GetString(), target.m_strName.GetString());
+    SetDlgItemText(IDC_DISP_CAPTION, caption);
+    EnableControl(IDC_BEFORE_GROUP, hooks->GetMachineType() != 0 ? TRUE : FALSE);
+    const CString folder = FindKindFolder(
+        GetUserDataFolder() + "Program/" + project_of(GetParentSheet()) + "/" + target.m_strName + "/", m_Set.kindFolder);
+    m_Programs = programs_of(m_Set, target, hooks->IsDwellSelected(target), folder);
+    if (m_Set.wizardButtons != 0) {
+        if (CPropertySheetLogic* sheet = GetParentSheet()) sheet->SetWizardButtons(m_Set.wizardButtons);
+    }
+    if (!ShowPrograms()) return FALSE;
+    return result;
+}
+
+bool CDispProgramPage::ShowPrograms() {
+    CProgramSheetHooks* hooks = Hooks();
+    for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
+        SetDlgItemText(m_Set.slots[i].pageEdit, "");
+        Controls().SetTextColour(m_Set.slots[i].pageEdit, m_Programs.inUse[i] ? kInUse : kNotInUse);
+    }
+    for (const int i : m_Set.readOrder) {
+        const ProgramSlot& slot = m_Set.slots[static_cast<std::size_t>(i)];
+        EnableControl(slot.label, m_Programs.inUse[static_cast<std::size_t>(i)] ? TRUE : FALSE);
+        CString text;
+        if (ReadProgramText(m_Programs.paths[static_cast<std::size_t>(i)], text) == 0) {
+            if (slot.required) return false;
+            continue;
+        }
+        SetDlgItemText(slot.pageEdit, text);
+        const double seconds = CGetSmpTime().GetSmpTime(text);
+        if (seconds != -1 && hooks != nullptr) hooks->SetProgramSamplingTime(i, seconds);
+    }
+    return true;
+}
+
+BOOL CDispProgramPage::OnQueryCancel() {
+    return AfxMessageBox(LoadText(IDS_END_TUNING), MB_ICONQUESTION | MB_OKCANCEL) != IDCANCEL ? TRUE : FALSE;
+}
+
+void CDispProgramPage::OnClicked(UINT id) {
+    if (id != IDC_DISP_EDIT_BUTTON) return CWizardBasePage::OnClicked(id);
+    CProgramSheetHooks* hooks = Hooks();
+    CEditProgramDlg dialog(m_Programs, SerialAxis(), hooks != nullptr ? hooks->GetMachineType() : 0, this, m_Set);
+    if (dialog.DoModal() == 1) ShowPrograms();
+}
+
+CEditProgramDlg::CEditProgramDlg(const PositionPrograms& programs, int serialAxis, int machineType,
+                                 CDialogLogic* pParentWnd, const CProgramSet& set)
+    : CDialogLogic(IDD_EDIT_PROGRAM, pParentWnd),
+      m_Set(set),
+      m_Programs(programs),
+      m_nSerialAxis(serialAxis),
+      m_nMachineType(machineType),
+      m_strLoaded(set.slots.size()),
+      m_anModified(set.slots.size(), 0) {
+    m_Programs.paths.resize(set.slots.size());
+    m_Programs.inUse.resize(set.slots.size(), false);
+    AddControls({{IDC_BEFORE_GROUP, Kind::Group}, {IDOK, Kind::Button}});
+    for (const ProgramSlot& slot : m_Set.slots) {
+        AddControls({{slot.editorEdit, Kind::Edit, "", 0, 0, 1, platform::uikit::kStyleMultiLine},
+                     {slot.testButton, Kind::Button}});
+    }
+}
+
+BOOL CEditProgramDlg::OnInitDialog() {
+    CDialogLogic::OnInitDialog();
+    for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
+        m_strLoaded[i].Empty();
+        m_anModified[i] = 0;
+        if (m_Programs.inUse[i]) ReadProgramText(m_Programs.paths[i], m_strLoaded[i]);
+        SetDlgItemText(m_Set.slots[i].editorEdit, m_strLoaded[i]);
+        Controls().SetBackColour(m_Set.slots[i].editorEdit, kWhite);
+    }
+    EnableControl(IDC_BEFORE_GROUP, m_nMachineType != 0 ? TRUE : FALSE);
+    return TRUE;
+}
+
+void CEditProgramDlg::OnChange(UINT id) {
+    for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
+        if (m_Set.slots[i].editorEdit != id) continue;
+        m_anModified[i] = GetProgramText(static_cast<int>(i)) == m_strLoaded[i] ? 0 : 1;
+        Controls().SetBackColour(id, m_anModified[i] != 0 ? kModified : kWhite);
+        return;
+    }
+}
+
+void CEditProgramDlg::OnClicked(UINT id) {
+    for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
+        if (m_Set.slots[i].testButton != id) continue;
+        if (AfxMessageBox(LoadText(IDS_TRANSFER), MB_ICONQUESTION | MB_YESNO) != IDYES) return;
+        CString text = GetProgramText(static_cast<int>(i));
+        text.TrimRight();
+        if (text.IsEmpty()) {
+            AfxMessageBox(LoadText(IDS_NO_PROGRAM), MB_ICONERROR);
+            return;
+        }
+        TestRunProgramOnNc(text, m_nSerialAxis);
+        return;
+    }
+    CDialogLogic::OnClicked(id);
+}
+
+void CEditProgramDlg::OnOK() {
+    if (IsAnyProgramModified() == 0) {
+        EndDialog(IDOK);
+        return;
+    }
+    const int answer = AfxMessageBox(LoadText(IDS_SAVE_CHANGES), MB_ICONQUESTION | MB_YESNOCANCEL);
+    if (answer == IDCANCEL) return;
+    if (answer == IDNO) {
+        EndDialog(IDNO);
+        return;
+    }
+    for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
+        if (m_anModified[i] == 0) continue;
+        if (m_Programs.paths[i].IsEmpty()) {
+            AfxMessageBox(LoadText(IDS_NO_PROGRAM), MB_ICONERROR);
+            continue;
+        }
+        SaveProgramText(GetProgramText(static_cast<int>(i)), m_Programs.paths[i]);
+    }
+    EndDialog(1);
+}
+
+CString CEditProgramDlg::GetProgramText(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_Set.slots.size())) return CString();
+    return Controls().GetText(m_Set.slots[static_cast<std::size_t>(index)].editorEdit);
+}
+
+int CEditProgramDlg::IsAnyProgramModified() const {
+    for (const int modified : m_anModified) {
+        if (modified != 0) return 1;
+    }
+    return 0;
+}
+
+}  // namespace framework

@@ -1,0 +1,154 @@
+// plugin_framework/position_loop/execute_status_page.cpp
+#include "plugin_framework/position_loop/execute_status_page.h"
+
+#include "platform/message_box.h"
+#include "plugin_framework/adjust_info.h"
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/messages.h"
+#include "plugin_framework/strings.h"
+#include "plugin_framework/wizard_base_sheet.h"
+
+namespace framework {
+
+namespace {
+
+constexpr UINT IDS_AXIS_CAPTION = 25;
+constexpr UINT IDS_EXECUTE_TITLE = 5505;
+constexpr UINT IDS_AMPLITUDE_TOO_SMALL = 137;
+constexpr UINT IDS_TUNING_ERROR = 812;
+constexpr UINT IDS_WRONG_MODE = 833;
+constexpr UINT IDS_END_TUNING = 3002;
+constexpr UINT IDS_PREPARING = 3100;
+constexpr UINT IDS_WAIT_CYCLE = 3102;
+constexpr UINT IDS_SAMPLING = 3104;
+constexpr UINT IDS_ANALYSIS = 3106;
+constexpr UINT IDS_DONE = 3108;
+constexpr UINT IDS_FAILED = 3111;
+constexpr int kAmplitudeTooSmall = 0x10002;
+
+}  // namespace
+
+CTuningSheetHooks::~CTuningSheetHooks() = default;
+
+CExecuteStatusPage::CExecuteStatusPage(CTuningSheetHooks& hooks)
+    : CRunPage(IDD_EXECUTE_STATUS, 0, IDS_EXECUTE_TITLE, 0), m_Hooks(hooks) {
+    AddControls({{IDC_EXECUTE_AXIS, platform::uikit::Kind::Label}, {IDC_EXECUTE_STATUS, platform::uikit::Kind::Label}});
+}
+
+CExecuteStatusPage::~CExecuteStatusPage() = default;
+
+void CExecuteStatusPage::ShowStatus(UINT id) { SetDlgItemText(IDC_EXECUTE_STATUS, LoadText(id)); }
+
+void CExecuteStatusPage::EnableSheetControls(int enableNext, int enableCancel) {
+    CPropertySheetLogic* sheet = GetParentSheet();
+    if (sheet == nullptr) return;
+    sheet->EnableCloseBox(enableNext != 0 ? TRUE : FALSE);
+    auto* wizard = dynamic_cast<CWizardBaseSheet*>(sheet);
+    if (enableNext == 1 && wizard != nullptr) {
+        wizard->SetNextEnabled(1);
+    } else {
+        sheet->SetWizardButtons(0);
+    }
+    sheet->EnableControl(IDCANCEL, enableCancel != 0 ? TRUE : FALSE);
+}
+
+void CExecuteStatusPage::SetJob(std::vector<Step> steps) {
+    m_Steps = std::move(steps);
+    m_nNextStep = 0;
+}
+
+bool CExecuteStatusPage::StartNextStep() {
+    if (m_nNextStep >= m_Steps.size()) return false;
+    Step& step = m_Steps[m_nNextStep++];
+    CString caption;
+    caption.Format(LoadText(step.stringId).GetString(), step.name.GetString());
+    SetDlgItemText(IDC_EXECUTE_AXIS, caption);
+    SetTuning(std::move(step.tuning));
+    return StartRun();
+}
+
+BOOL CExecuteStatusPage::OnSetActive() {
+    const BOOL result = CWizardBasePage::OnSetActive();
+    ShowStatus(IDS_PREPARING);
+    EnableSheetControls(0, 1);
+    if (!m_Steps.empty()) {
+        StartNextStep();
+        return result;
+    }
+    CString caption;
+    caption.Format(LoadText(IDS_AXIS_CAPTION).GetString(),
+                   m_Hooks.GetTargetTable().GetAt(m_nTargetIndex).m_strName.GetString());
+    SetDlgItemText(IDC_EXECUTE_AXIS, caption);
+    StartRun();  // nothing prepared: nothing to run
+    return result;
+}
+
+bool CExecuteStatusPage::OnProgress(UINT message, WPARAM wParam) {
+    const RegisteredMessages& ids = Messages();
+    if (message == ids.waitCycle) {
+        ShowStatus(IDS_WAIT_CYCLE);
+    } else if (message == ids.sampling) {
+        ShowStatus(IDS_SAMPLING);
+        EnableSheetControls(0, 0);
+    } else if (message == ids.analysis) {
+        ShowStatus(IDS_ANALYSIS);
+    } else if (message == ids.wrongMode) {
+        CString text;
+        text.Format(LoadText(IDS_WRONG_MODE).GetString(), static_cast<int>(wParam));
+        AfxMessageBox(text, MB_ICONWARNING);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CExecuteStatusPage::OnRunEnded(int result) {
+    if (result == 0 && StartNextStep()) {
+        ShowStatus(IDS_PREPARING);
+        return;
+    }
+    m_Steps.clear();
+    m_nNextStep = 0;
+    if (result == 0) {
+        ShowStatus(IDS_DONE);
+        if (CPropertySheetLogic* sheet = GetParentSheet()) {
+            sheet->EnableControl(IDCANCEL, TRUE);
+            sheet->EnableCloseBox(TRUE);
+            sheet->SetWizardButtons(PSWIZB_NEXT);
+        }
+        return;
+    }
+    ShowStatus(IDS_FAILED);
+    CString text;
+    text.Format("%s\n(%08x)",
+                LoadText(result == kAmplitudeTooSmall ? IDS_AMPLITUDE_TOO_SMALL : IDS_TUNING_ERROR).GetString(),
+                static_cast<unsigned>(result));
+    AfxMessageBox(text, MB_ICONERROR);
+    RestoreParameters();
+    if (CPropertySheetLogic* sheet = GetParentSheet()) sheet->EndDialog(IDCANCEL);
+}
+
+void CExecuteStatusPage::RestoreParameters() {
+    m_Hooks.WriteParameterSet(0, 0);
+    m_Hooks.WriteTimeConstant2(0);
+}
+
+BOOL CExecuteStatusPage::OnQueryCancel() {
+    const int wasRunning = IsRunning();
+    const int answer = AfxMessageBox(LoadText(IDS_END_TUNING), MB_ICONQUESTION | MB_OKCANCEL);
+    // The run may have ended while the question was open.
+    if (IsRunning() == 0) {
+        if (answer != IDOK) return FALSE;
+        RestoreParameters();
+        return wasRunning == 0 ? TRUE : FALSE;
+    }
+    if (answer != IDOK) return FALSE;
+    CancelRun();
+    m_Steps.clear();  // the steps not yet run are dropped with the job
+    m_nNextStep = 0;
+    RestoreParameters();  // the worker has ended, whatever the procedure returned
+    if (CPropertySheetLogic* sheet = GetParentSheet()) sheet->EndDialog(-1);
+    return FALSE;
+}
+
+}  // namespace framework

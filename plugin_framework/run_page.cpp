@@ -1,0 +1,110 @@
+// plugin_framework/run_page.cpp
+#include "plugin_framework/run_page.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include "platform/uikit/modal.h"
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/messages.h"
+
+namespace framework {
+
+namespace {
+
+// What a procedure that throws reports.
+constexpr int kProcedureFailed = -1;
+
+}  // namespace
+
+// What the page and its worker share for one run.
+struct CRunPage::Run {
+    std::unique_ptr<CTuning> tuning;
+    HWND window = nullptr;
+    LPARAM number = 0;
+    std::atomic<bool> ended{false};
+};
+
+namespace {
+
+// The worker: hands the page's window to the library for its progress
+// messages, runs the procedure, deletes it, and posts the result.
+template <typename RunState>
+void run_worker(std::shared_ptr<RunState> run) {
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+    CKVTIF& kvtif = Kvtif();
+    if (kvtif.IsLoaded()) kvtif.WinHandleSet(run->window);
+    kvtif.KvtStartAdjustment();
+    int result = kProcedureFailed;
+    try {
+        result = run->tuning->Run();
+    } catch (...) {
+        // A procedure that throws has failed.
+    }
+    run->tuning.reset();
+    if (kvtif.IsLoaded()) kvtif.WinHandleSet(nullptr);
+    PostMessage(run->window, Messages().tuning, static_cast<WPARAM>(result), run->number);
+    run->ended.store(true);
+}
+
+}  // namespace
+
+CRunPage::CRunPage(UINT nIDTemplate, UINT nIDCaption, UINT nIDHeaderTitle, UINT nIDHeaderSubTitle)
+    : CWizardBasePage(nIDTemplate, nIDCaption, nIDHeaderTitle, nIDHeaderSubTitle) {}
+
+CRunPage::~CRunPage() {
+    // A page closed with its run going cancels it: the worker never outlives
+    // the page whose window it posts to.
+    if (m_pRun != nullptr && !m_pRun->ended.load()) Kvtif().RepCanceled();
+    JoinWorker();
+}
+
+void CRunPage::JoinWorker() {
+    if (m_Worker.joinable()) m_Worker.join();
+}
+
+bool CRunPage::StartRun() {
+    if (m_pTuning == nullptr) return false;
+    JoinWorker();  // the previous run's worker has posted its result and ended
+    m_pRun = std::make_shared<Run>();
+    m_pRun->tuning = std::move(m_pTuning);
+    m_pRun->window = GetSafeHwnd();
+    m_pRun->number = ++m_nRunNumber;
+    m_nRunning = 1;
+    m_Worker = std::thread(run_worker<Run>, m_pRun);
+    return true;
+}
+
+bool CRunPage::CancelRun() {
+    if (m_nRunning == 0 || m_pRun == nullptr) return false;
+    if (!m_pRun->ended.load()) {
+        Kvtif().RepCanceled();
+        CPropertySheetLogic* sheet = GetParentSheet();
+        if (sheet != nullptr) sheet->EnableWindow(FALSE);
+        const std::shared_ptr<Run> run = m_pRun;
+        platform::uikit::wait_until([run] { return run->ended.load(); });
+        if (sheet != nullptr) sheet->EnableWindow(TRUE);
+    }
+    JoinWorker();
+    m_nRunning = 0;
+    m_pRun.reset();  // its result, when it arrives, belongs to no run
+    return true;
+}
+
+bool CRunPage::OnProgress(UINT, WPARAM) { return false; }
+
+LRESULT CRunPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == Messages().tuning) {
+        if (m_pRun == nullptr || lParam != m_pRun->number) return 0;  // a cancelled or earlier run
+        JoinWorker();
+        m_nRunning = 0;
+        m_pRun.reset();
+        OnRunEnded(static_cast<int>(wParam));
+        return 0;
+    }
+    if (OnProgress(message, wParam)) return 0;
+    return CWizardBasePage::WindowProc(message, wParam, lParam);
+}
+
+}  // namespace framework

@@ -1,0 +1,61 @@
+// plugin_framework/run_page.h
+#pragma once
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "plugin_framework/tuning.h"
+#include "plugin_framework/wizard_base_page.h"
+
+namespace framework {
+
+// The core of every execution and progress page: runs the page's procedure
+// on a worker thread at idle priority, hands the library the page's window
+// for its progress messages, and reports the end on the page's own thread.
+//
+// The page owns the procedure until the worker takes it; the worker deletes
+// it when it has run, and the state both share lives as long as either needs
+// it, so no copy outlives what it points to. Each run has its own number,
+// posted with "WM_TUNING": the result of a run that was cancelled, or of an
+// earlier run, arriving late, is dropped. OnRunEnded is called once per run
+// that was not cancelled, after the worker has ended, whatever the procedure
+// returned (a procedure that throws counts as failed).
+class CRunPage : public CWizardBasePage {
+public:
+    CRunPage(UINT nIDTemplate, UINT nIDCaption, UINT nIDHeaderTitle, UINT nIDHeaderSubTitle);
+    ~CRunPage() override;
+
+    // The procedure the next start runs.
+    void SetTuning(std::unique_ptr<CTuning> tuning) { m_pTuning = std::move(tuning); }
+    bool HasTuning() const { return m_pTuning != nullptr; }
+    int IsRunning() const { return m_nRunning; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    // Starts the worker on the procedure set; false when none was set.
+    bool StartRun();
+    // Tells the library to cancel the running procedure, waits (the user
+    // interface kept alive, the sheet disabled) until the worker has ended,
+    // and joins it; the run's late result is dropped. False when no run was
+    // going.
+    bool CancelRun();
+
+    // A run's result, on the page's thread, after the worker has ended.
+    virtual void OnRunEnded(int result) = 0;
+    // A progress message of the library ("KVTIF_MSG_WAITCYCLE", ...);
+    // false passes it on.
+    virtual bool OnProgress(UINT message, WPARAM wParam);
+
+private:
+    struct Run;
+    void JoinWorker();
+
+    std::unique_ptr<CTuning> m_pTuning;
+    std::shared_ptr<Run> m_pRun;
+    std::thread m_Worker;
+    int m_nRunning = 0;
+    LPARAM m_nRunNumber = 0;
+};
+
+}  // namespace framework

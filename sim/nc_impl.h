@@ -1,0 +1,135 @@
+// sim/nc_impl.h
+#pragma once
+// The simulated NC's state as its parts share it: the axes with their drives,
+// the part systems, the sampling unit and the file system. The item space
+// (item_space.cpp), the drives (drive.cpp), the persistent state
+// (nc_state.cpp) and the clock with its run control (nc.cpp) each work on it;
+// Nc holds it behind its lock.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kvtif/nc_item_numbers.h"
+#include "sim/msequence.h"
+#include "sim/nc.h"
+#include "sim/program_run.h"
+#include "sim/motion.h"
+#include "sim/sampled_file.h"
+#include "sim/sampler.h"
+
+namespace sim {
+
+constexpr const char* kMdiProgram = "M01:\\PRG\\MDI\\MDI.PRG";
+constexpr int kUnknownMinorKey = 1000000;  // registers without an item number are kept by minor class
+
+// Values of parameters the machine file leaves out.
+ParamSpec default_param(const std::string& name);
+long long param_number(const std::map<std::string, ParamSpec>& params, const std::string& name);
+
+struct Nc::Impl {
+    struct Axis {
+        int group = 0;   // 0 NC axis, 1 PLC axis, 2 spindle
+        int system = 0;  // part system of an NC axis
+        int index = 0;   // within its system or group
+        AxisSpec spec;
+        std::map<std::string, ParamSpec> params;
+        std::map<int, std::uint16_t> servo;
+        std::map<int, Datum> drive;
+        std::map<int, long long> drive_registers;  // the drive's own registers, by number
+        ServoAxis model;
+        bool dirty = true;  // parameters changed: the amplifier takes them at the next period
+        int mode_word = 0;  // item 81 when it is not a register request
+        long long kind0_point = 2, kind0_gain = 1;  // item 68 of a kind-0 drive: point + 1, gain + 1
+        // The drive's M-sequence excitation while an M-sequence recording runs.
+        struct Excitation {
+            bool on = false;
+            MSequence generator;
+            long long bit_ticks = 1, ticks = 0;
+            Injection point = Injection::speed;
+            double amplitude = 0;
+        } excitation;
+    };
+    struct System {
+        std::map<std::string, ParamSpec> params;
+        std::vector<int> axes;  // indices into Impl::axes
+        int mode = kModeMem;
+        bool running = false;
+        bool end_pending = false;
+        std::string selected;
+        std::string program_text;  // of the running program
+        std::string alarm;
+        std::string pending_alarm;  // a block refused while the one before still moves
+        long long auto_start_at = -1;
+        long long runs = 0;
+        // Started with no program to run: an armed M-sequence recording runs
+        // its excitation until it is full.
+        bool excitation_only = false;
+        ProgramExecutor exec;
+        Interpolator interp;
+    };
+
+    MachineSpec spec;
+    std::vector<Axis> axes;
+    std::vector<int> plc, spindles;  // indices into axes
+    std::vector<System> systems;
+    std::map<int, Datum> registers;
+    std::map<std::pair<int, int>, Datum> system_registers;
+    std::map<int, long long> comp6, comp41;
+    NcFileSystem fs;
+    std::vector<Fault> faults;
+    bool link_down = false;
+    bool emergency = false;
+    long long reset_until = -1;
+    long long now = 0;
+    long emg_after_start = -1, reset_after_start = -1;
+    long long emg_at = -1, reset_at = -1;
+    bool changed = false;
+    SampleHook hook;
+    std::vector<ServoSignals> hook_axes;
+    Sampler sampler;
+    std::map<int, sampled_file::Axis> views;  // the sampler's axes in this period
+    Sampler::Source source;
+    bool source_ready = false;
+
+    explicit Impl(const MachineSpec& s);
+    void init_drive(Axis& a);
+    void mark_dirty() {
+        for (Axis& a : axes) a.dirty = true;
+    }
+    double sync_error() const;
+    int n() const { return static_cast<int>(systems.size()); }
+    bool alarm_active(const System& s) const { return !s.alarm.empty(); }
+    int condition(int sys) const;
+    int resolve_axis(Variant v, int system, int axis) const;
+    int resolve_system(int system) const;  // 0-based, -1 when none
+    std::int32_t fault_for(int item, bool write) ;
+    std::int32_t read(const ItemRef& ref, int system, int axis, int major, int minor, int type, Datum& out);
+    std::int32_t write(const ItemRef& ref, int system, int axis, int major, int minor, const Datum& value);
+    std::int32_t write_param(std::map<std::string, ParamSpec>& params, const std::string& name, const Datum& v);
+    void drive_request(Axis& a);
+    bool has_program(const System& s) const;
+    bool can_start(const System& s) const;
+    bool excitation_waits(const System& s) const;  // an armed M-sequence recording of this system
+    void start_excitation(int sys);
+    void schedule_faults_after_start();
+    void start_run(int sys);
+    void abort_run(System& s);
+    void arm_auto_operator(System& s);
+    void raise_alarm(System& s, std::string text);
+    void do_reset();
+    void set_emergency(bool on);
+    void step();
+    int factor(const Axis& a) const { return a.spec.drive_factor > 0 ? a.spec.drive_factor : kDefaultFactor; }
+    Axis* sampled_axis(int id);
+    const Axis* sampled_axis(int id) const { return const_cast<Impl*>(this)->sampled_axis(id); }
+    sampled_file::Conversion conversion(const Axis& a) const;
+    const Sampler::Source& sampling_source();
+    void sampling_write(int major, int minor, int item, long long value);
+    void excite();
+    void store_sampled_file();
+    static constexpr int kDefaultFactor = 2048;
+    int register_key(const ItemRef& ref, int minor) const { return ref.item >= 0 ? ref.item : kUnknownMinorKey + minor; }
+};
+
+}  // namespace sim

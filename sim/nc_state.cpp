@@ -1,0 +1,78 @@
+// sim/nc_state.cpp
+// The parameters the simulated NC keeps between runs, in a settings file.
+#include <sstream>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "sim/nc_impl.h"
+
+namespace sim {
+
+bool Nc::save_state(const std::filesystem::path& file) const {
+    std::lock_guard lock(m_mutex);
+    std::ostringstream out;
+    out << "; Parameters of the simulated NC, as it keeps them between runs.\r\n";
+    for (std::size_t i = 0; i < m->systems.size(); ++i) {
+        out << "[System" << i + 1 << "]\r\n";
+        for (const auto& [name, p] : m->systems[i].params) out << name << "=" << p.value << "\r\n";
+    }
+    for (std::size_t g = 0; g < m->axes.size(); ++g) {
+        out << "[Axis" << g + 1 << "]\r\n";
+        for (const auto& [name, p] : m->axes[g].params) out << name << "=" << p.value << "\r\n";
+        for (const auto& [number, v] : m->axes[g].servo) out << "SV" << number << "=" << v << "\r\n";
+    }
+    std::error_code ec;
+    return platform::fs::write_file_atomic(file, out.str(), ec);
+}
+
+bool Nc::load_state(const std::filesystem::path& file) {
+    std::lock_guard lock(m_mutex);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return false;
+    const std::string path = platform::fs::to_system_path(file);
+    auto value = [&](const std::string& section, const std::string& key, std::string& out) {
+        char buffer[256] = {};
+        GetPrivateProfileString(section.c_str(), key.c_str(), "\x01", buffer, sizeof buffer, path.c_str());
+        out = buffer;
+        return out != "\x01";
+    };
+    auto apply = [&](const std::string& section, std::map<std::string, ParamSpec>& params,
+                     const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            std::string v;
+            if (!value(section, name, v)) continue;
+            ParamSpec p = params.count(name) ? params[name] : default_param(name);
+            long long n = 0;
+            if (p.limited && parse_integer(v, n) && (n < p.lower || n > p.upper)) continue;
+            p.value = v;
+            params[name] = p;
+        }
+    };
+    for (std::size_t i = 0; i < m->systems.size(); ++i) {
+        apply("System" + std::to_string(i + 1), m->systems[i].params, system_parameter_names());
+    }
+    for (std::size_t g = 0; g < m->axes.size(); ++g) {
+        const std::string section = "Axis" + std::to_string(g + 1);
+        apply(section, m->axes[g].params, axis_parameter_names());
+        std::vector<char> keys(65536);
+        const DWORD len = GetPrivateProfileString(section.c_str(), nullptr, "", keys.data(),
+                                                  static_cast<DWORD>(keys.size()), path.c_str());
+        for (DWORD i = 0; i < len;) {
+            std::string key(keys.data() + i);
+            if (key.empty()) break;
+            i += static_cast<DWORD>(key.size()) + 1;
+            long long number = 0, v = 0;
+            std::string text;
+            if (key.size() > 2 && (key[0] == 'S' || key[0] == 's') && (key[1] == 'V' || key[1] == 'v') &&
+                parse_integer(key.substr(2), number) && number >= 1 && value(section, key, text) &&
+                parse_integer(text, v) && v >= 0 && v <= 65535) {
+                m->axes[g].servo[static_cast<int>(number)] = static_cast<std::uint16_t>(v);
+            }
+        }
+    }
+    m->mark_dirty();
+    return true;
+}
+
+}  // namespace sim
