@@ -135,21 +135,18 @@ void Server::accept_clients(Clock::time_point now) {
     for (;;) {
         const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
-            if (out_of_descriptors(errno)) m_accept_resume = now + kAcceptPause;
+            if (!out_of_descriptors(errno)) return;
+            // No descriptor for the caller waiting: the longest idle client makes
+            // room; with none to close, accepting waits a moment instead of spinning.
+            if (drop_longest_idle()) continue;
+            m_accept_resume = now + kAcceptPause;
             return;
         }
         if (!same_user(fd)) {
             ::close(fd);
             continue;
         }
-        if (m_clients.size() >= kMaxClients) {
-            // Full: the client that has asked nothing for longest makes room.
-            auto idle = std::min_element(m_clients.begin(), m_clients.end(), [](const Client& a, const Client& b) {
-                return a.last_request < b.last_request;
-            });
-            drop(*idle);
-            m_clients.erase(idle);
-        }
+        if (m_clients.size() >= kMaxClients) drop_longest_idle();  // full: room for the new one
         Client c;
         c.fd = fd;
         c.last_request = now;
@@ -191,6 +188,16 @@ bool Server::send_pending(Client& c, Clock::time_point now) {
     }
     c.out.clear();
     c.sent = 0;
+    return true;
+}
+
+bool Server::drop_longest_idle() {
+    const auto idle = std::min_element(m_clients.begin(), m_clients.end(), [](const Client& a, const Client& b) {
+        return a.last_request < b.last_request;
+    });
+    if (idle == m_clients.end()) return false;
+    drop(*idle);
+    m_clients.erase(idle);
     return true;
 }
 

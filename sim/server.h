@@ -63,6 +63,8 @@ private:
     bool receive(Client& client, Clock::time_point now);
     bool send_pending(Client& client, Clock::time_point now);
     void drop(Client& client);
+    // The client that has asked nothing for longest goes; false when there is none.
+    bool drop_longest_idle();
     // Answers one request; false drops the connection without an answer.
     bool handle(Client& client, const std::string& request, std::string& reply);
 

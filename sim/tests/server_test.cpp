@@ -6,8 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -123,6 +126,41 @@ TEST_F(ServedNc, AFullServerClosesTheLongestIdleClientForANewOne) {
     // The first client was idle longest: its connection was closed, and it connects anew.
     EXPECT_EQ(ask(first, wire::Writer(wire::kStatus).i32(1)), std::nullopt);
     EXPECT_EQ(ask(first, wire::Writer(wire::kStatus).i32(1)), sim::kOk);
+}
+
+TEST(ServerAtTheDescriptorLimit, ClosesTheLongestIdleClientSoThatANewOneIsServed) {
+    const std::string path = std::string(std::getenv("AXIOTUNE_SCRATCH_DIR")) + "/limit.sock";
+    ::unlink(path.c_str());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A server with a few descriptors to spare once it listens.
+        sim::Nc nc(simtest::machine());
+        Server server(nc);
+        std::string error;
+        if (!server.start(path, error)) ::_exit(1);
+        const rlimit few{32, 32};
+        ::setrlimit(RLIMIT_NOFILE, &few);
+        [[maybe_unused]] const auto n = ::write(ready[1], "x", 1);
+        for (;;) ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    std::vector<int> idle;
+    for (int i = 0; i < 40; ++i) idle.push_back(connect_raw(path));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string reply;
+    {
+        wire::Client client(path);
+        EXPECT_TRUE(client.transact(wire::Writer(wire::kStatus).i32(1).frame(), reply, kPromptMs));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    for (int fd : idle) ::close(fd);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 // Each row: a request whose work is bounded, and what it answers.
