@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/commfunc/file_ctrl.h"
+#include "commfunc/file_ctrl.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/profile.h"

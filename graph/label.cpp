@@ -9,7 +9,7 @@
 
 #include "graph/host_services.h"
 #include "graph/int_cast.h"
-#include "host/commfunc/file_ctrl.h"
+#include "commfunc/file_ctrl.h"
 #include "platform/mbcs.h"
 #include "platform/number_text.h"
 

@@ -69,7 +69,11 @@ std::int32_t two_way(PelaroObjectRef& target, const char* operation, const Write
         for (int i = 0; i < more_count; ++i) reply.ReadLong(values[i]);
     }, env);
     if (env.HasException()) return 0;
-    for (int i = 0; i < more_count; ++i) more[i] = values[i];
+    // Without a place for more values there is nothing to copy (and the
+    // optimiser then sees no write through a null pointer).
+    if (more != nullptr) {
+        for (int i = 0; i < more_count; ++i) more[i] = values[i];
+    }
     return result;
 }
 

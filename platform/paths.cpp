@@ -96,4 +96,8 @@ std::string to_system_path(const std::filesystem::path& path, bool as_folder) {
     return text;
 }
 
+std::FILE* open_system_file(std::string_view cp932, const char* mode) {
+    return std::fopen(from_system_path(cp932).c_str(), mode);
+}
+
 }  // namespace platform::fs

@@ -1,5 +1,6 @@
 // platform/paths.h
 #pragma once
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -36,5 +37,9 @@ PLATFORM_API std::filesystem::path from_system_path(std::string_view cp932);
 // folder gets a trailing '/' when as_folder is set, as the system's folder
 // texts always end with a separator (an empty path stays empty).
 PLATFORM_API std::string to_system_path(const std::filesystem::path& path, bool as_folder = false);
+
+// std::fopen of a file named by a stored path text: the name is converted to
+// its Linux form first, as every name the system keeps is CP932.
+PLATFORM_API std::FILE* open_system_file(std::string_view cp932, const char* mode);
 
 }  // namespace platform::fs

@@ -323,7 +323,19 @@ std::int32_t Nc::Impl::read(const ItemRef& ref, int system, int axis, int major,
     }
 }
 
+std::int32_t Nc::Impl::parameter_fault(const std::string& name, int servo_number) {
+    for (auto it = parameter_faults.begin(); it != parameter_faults.end(); ++it) {
+        const bool match = servo_number > 0 ? sv::number_of(it->parameter) == servo_number : it->parameter == name;
+        if (!match || ++it->writes_seen < it->from_write) continue;
+        const std::int32_t code = it->code;
+        if (it->count > 0 && --it->count == 0) parameter_faults.erase(it);
+        return code;
+    }
+    return kOk;
+}
+
 std::int32_t Nc::Impl::write_param(std::map<std::string, ParamSpec>& params, const std::string& name, const Datum& v) {
+    if (const auto f = parameter_fault(name, 0); f != kOk) return f;
     auto it = params.find(name);
     ParamSpec p = it == params.end() ? default_param(name) : it->second;
     long long current = 0;
@@ -443,6 +455,7 @@ std::int32_t Nc::Impl::write(const ItemRef& ref, int system, int axis, int major
         long long v = 0;
         if (number < 1 || !as_number(value, v)) return number < 1 ? kNoSuchItem : kBadType;
         if (v < -32768 || v > 65535) return kOutOfRange;
+        if (const auto f = parameter_fault({}, number); f != kOk) return f;
         a->servo[number] = static_cast<std::uint16_t>(v & 0xFFFF);
         a->dirty = true;
         changed = true;

@@ -23,6 +23,9 @@
 
 namespace sim {
 
+// The command types (G-code systems) of a lathe; below them a machining centre.
+constexpr long long kFirstLatheCommandType = 3;
+
 Nc::Impl::Impl(const MachineSpec& s) : spec(s), sampler(s.base_period_code) {
     for (std::size_t i = 0; i < spec.systems.size(); ++i) {
         System sys;
@@ -131,7 +134,7 @@ const Sampler::Source& Nc::Impl::sampling_source() {
 // Writes of major-class-74 registers the sampling unit follows.
 void Nc::Impl::sampling_write(int major, int minor, int item, long long value) {
     const int ct = spec.controller_type;
-    for (int family : {17, 18}) {
+    for (int family : {nc_item::kMeasurementSelection, nc_item::kSignalSelection}) {
         const auto c = item_class(ct, Variant::system, family);
         if (c && c->major == major && minor >= c->minor && minor < c->minor + Sampler::kPositions) {
             sampler.select(family, minor - c->minor, static_cast<std::uint32_t>(value));
@@ -245,6 +248,7 @@ void Nc::Impl::start_run(int sys) {
     const std::vector<double> position = s.interp.command();
     s.interp.configure(dyn, sd);
     s.interp.set_position(position);
+    s.exec.set_lathe(param_number(s.params, "cmdtyp") >= kFirstLatheCommandType);
     s.exec.start(std::move(*program), position);
     s.program_text = *text;
     s.running = true;
@@ -518,9 +522,15 @@ void Nc::inject(const Fault& fault) {
     m->faults.push_back(fault);
 }
 
+void Nc::inject(const ParameterFault& fault) {
+    NC_LOCK;
+    m->parameter_faults.push_back(fault);
+}
+
 void Nc::clear_faults() {
     NC_LOCK;
     m->faults.clear();
+    m->parameter_faults.clear();
     m->link_down = false;
     m->fs.set_program_area_full(false);
     m->emg_after_start = m->reset_after_start = -1;

@@ -45,6 +45,18 @@ struct Fault {
     int count = 1;               // calls it applies to; -1 for every call
 };
 
+// The writes of one named parameter refused: a servo parameter by its name
+// or as "SV<number>" ("PGN1", "SV3"), or an NC parameter by its name
+// ("rapid"), on any axis or part system. The first write refused is the
+// from_write-th; count writes are refused from there, -1 every one.
+struct ParameterFault {
+    std::string parameter;
+    std::int32_t code = 0;
+    int from_write = 1;
+    int count = -1;
+    int writes_seen = 0;
+};
+
 class NCSIM_API Nc {
 public:
     explicit Nc(MachineSpec spec);
@@ -89,6 +101,7 @@ public:
 
     // --- faults
     void inject(const Fault& fault);
+    void inject(const ParameterFault& fault);
     void clear_faults();
     void set_link_down(bool down);
     bool link_down() const;

@@ -78,6 +78,7 @@ struct Nc::Impl {
     std::map<int, long long> comp6, comp41;
     NcFileSystem fs;
     std::vector<Fault> faults;
+    std::vector<ParameterFault> parameter_faults;
     bool link_down = false;
     bool emergency = false;
     long long reset_until = -1;
@@ -103,7 +104,10 @@ struct Nc::Impl {
     int condition(int sys) const;
     int resolve_axis(Variant v, int system, int axis) const;
     int resolve_system(int system) const;  // 0-based, -1 when none
-    std::int32_t fault_for(int item, bool write) ;
+    std::int32_t fault_for(int item, bool write);
+    // The refusal a write of a named parameter meets: an NC parameter by its
+    // name, a servo parameter by its number (name empty).
+    std::int32_t parameter_fault(const std::string& name, int servo_number);
     std::int32_t read(const ItemRef& ref, int system, int axis, int major, int minor, int type, Datum& out);
     std::int32_t write(const ItemRef& ref, int system, int axis, int major, int minor, const Datum& value);
     std::int32_t write_param(std::map<std::string, ParamSpec>& params, const std::string& name, const Datum& v);

@@ -201,13 +201,15 @@ bool ProgramExecutor::add_arc(Step& step, const Block& block, const std::vector<
 bool ProgramExecutor::add_tapping(Step& step, const Block& block, int cycle_dir) {
     int axis = -1;
     double depth = 0;
+    bool depth_incremental = false;  // U, V, W: from the R point
     for (const Word& w : block.words) {
         if (w.letter == 'R' || w.letter == 'P' || w.letter == 'F' || w.letter == 'L' || w.letter == 'K') continue;
-        bool inc;
+        bool inc = false;
         const int a = axis_of(w.letter, inc);
         if (a >= 0) {
             axis = a;
             depth = length(w);
+            depth_incremental = inc;
             break;
         }
     }
@@ -233,13 +235,8 @@ bool ProgramExecutor::add_tapping(Step& step, const Block& block, int cycle_dir)
     }
     const std::vector<double> initial = m_pos;
     std::vector<double> r_point = initial, bottom = initial;
-    if (m_modal.absolute) {
-        r_point[axis] = rvalue;
-        bottom[axis] = depth;
-    } else {
-        r_point[axis] = initial[axis] + rvalue;
-        bottom[axis] = r_point[axis] + depth;
-    }
+    r_point[axis] = m_modal.absolute && !m_bLathe ? rvalue : initial[axis] + rvalue;
+    bottom[axis] = m_modal.absolute && !depth_incremental ? depth : r_point[axis] + depth;
     if (!check_limits(r_point, step.alarm) || !check_limits(bottom, step.alarm)) return false;
     const double into = bottom[axis] >= r_point[axis] ? 1.0 : -1.0;
     const double sync = into * cycle_dir * 360.0 / pitch;

@@ -29,6 +29,9 @@ public:
     void configure(std::vector<std::string> axis_names, std::vector<AxisLimits> limits,
                    double input_unit);
     void start(Program program, const std::vector<double>& position);
+    // A lathe's canned cycles take R as the distance from the initial point,
+    // whatever G90/G91 say; a machining centre's take it as G90/G91 say.
+    void set_lathe(bool lathe) { m_bLathe = lathe; }
     // Interprets the next block.
     Status next(Step& step);
     int line() const { return m_nLine; }
@@ -63,6 +66,7 @@ private:
     Modal m_modal;
     std::vector<double> m_pos;  // programmed position at the end of the queued segments
     double m_dSpindle = 0;
+    bool m_bLathe = false;
 };
 
 }  // namespace sim

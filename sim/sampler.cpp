@@ -96,7 +96,7 @@ void Sampler::write(int item, long long value) {
 void Sampler::select(int family, int q, std::uint32_t word) {
     if (q < 0 || q >= kPositions) return;
     Slot& s = m_slots[static_cast<std::size_t>(q)];
-    if (family == 17) {
+    if (family == nc_item::kMeasurementSelection) {
         s.measurement = word;
         s.order17 = ++m_nOrder;
         return;

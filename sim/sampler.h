@@ -53,7 +53,8 @@ public:
 
     // Writes of the sampling registers, by item number.
     void write(int item, long long value);
-    // A selection word: item 17+q or 18+q (family 17 or 18).
+    // A selection word of position q: a measurement selection or a signal
+    // selection (family nc_item::kMeasurementSelection or kSignalSelection).
     void select(int family, int q, std::uint32_t word);
     // The items the sampler answers (14, 32, 36, 109, 110, 111, 112).
     bool read(int item, long long& value) const;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "sim/machine.h"
+
 namespace sim {
 namespace {
 
@@ -204,7 +206,7 @@ void ServoAxis::settle_loops(double command_mm) {
     m_dCmdPrev = command_mm;
     m_dVelPrev = 0;
     m_dLead = 0;
-    m_dLmcState = 0;
+    m_dLmcDistance = 0;
     m_nCmdDirection = 0;
     m_dSpeedAnglePrev = std::floor(m_x[0] * m_dSpeedPulses / kTwoPi) * kTwoPi / m_dSpeedPulses;
     m_dNotchInput = m_dIntegrator * 100.0 / m_plant.rated_current;
@@ -342,15 +344,16 @@ void ServoAxis::tick(double command_mm) {
     if (dir != 0 && m_nCmdDirection != 0 && dir != m_nCmdDirection && m_nLmcType == 2) {
         m_dIntegrator += dir * m_dLmc1 / to_pct;
     }
+    if (dir != 0 && dir != m_nCmdDirection) m_dLmcDistance = 0;
     if (dir != 0) m_nCmdDirection = dir;
     double lmc = 0;
-    if (m_nLmcType == 3 && m_dLmc1 > 0) {
-        const double fc = m_dLmc1 / 2.0, dx = speed * m_dPeriod / 1000.0;  // m
-        if (dx != 0 && m_dLmcStiff > 0) {
-            const double target = dx > 0 ? fc : -fc;
-            m_dLmcState = target + (m_dLmcState - target) * std::exp(-m_dLmcStiff * std::fabs(dx) / fc);
-        }
-        lmc = m_dLmcState + m_dLmcVisc * speed / 1000.0;
+    if (m_nLmcType == 3 && m_dLmc1 > 0 && m_nCmdDirection != 0) {
+        // The friction model of the lost-motion fit: from -LMC1/2 at the
+        // reversal it rises with the distance and the speed since, to LMC1/2.
+        const double v = std::fabs(speed) / 1000.0;  // m/s
+        m_dLmcDistance += v * m_dPeriod;             // m
+        const double fc = m_dLmc1 / 2.0;
+        lmc = m_nCmdDirection * std::min(m_dLmcVisc * v + m_dLmcStiff * m_dLmcDistance - fc, fc);
     }
     const double i_ff = m_dFfc * total_inertia() * acc / m_dMmPerRad / cur2nm;
     const double alpha = m_dCurrentAlpha;
@@ -423,4 +426,22 @@ int ServoAxis::adaptive_filter_frequency() {
     return static_cast<int>(std::lround(m_dResonance * (1 + 0.01 * m_normal(m_rng))));
 }
 
+namespace sv {
+
+int number_of(const std::string& name) {
+    static const std::map<std::string, int> numbers{
+        {"PC1", PC1},   {"PC2", PC2},       {"PGN1", PGN1},     {"PGN2", PGN2}, {"VGN1", VGN1}, {"VIA", VIA},
+        {"ILMT", ILMT}, {"FFC", FFC},       {"LMC1", LMC1},     {"INP", INP},   {"PIT", PIT},   {"RNG1", RNG1},
+        {"RNG2", RNG2}, {"SSF1", SSF1},     {"TOF", TOF},       {"SSF2", SSF2}, {"SSF4", SSF4}, {"FHz1", FHz1},
+        {"FHz2", FHz2}, {"VQJC", VQJC},     {"TLMT", TLMT},     {"SSF5", SSF5}, {"SSF6", SSF6}, {"LMCk", LMCk},
+        {"LMCc", LMCc}, {"FHz4", FHz4},     {"FHz5", FHz5},     {"RNG1ex", RNG1ex}, {"RNG2ex", RNG2ex}};
+    if (auto it = numbers.find(name); it != numbers.end()) return it->second;
+    long long n = 0;
+    if (name.size() > 2 && name.compare(0, 2, "SV") == 0 && parse_integer(name.substr(2), n) && n >= 1 && n <= 0xFFFF) {
+        return static_cast<int>(n);
+    }
+    return 0;
+}
+
+}  // namespace sv
 }  // namespace sim

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "sim/export.h"
@@ -25,9 +26,10 @@
 // set; one sample of delay, then a first-order current loop.
 // Lost motion: SSF1 bits 8-9 non-zero (type 2) steps the velocity integrator
 // by LMC1 [%] in the new direction at every reversal of the speed command;
-// SSF5 bit 1 (type 3) adds a friction model driven by the speed command
-// instead: a friction of LMC1/2 [%] reached over a distance set by LMCk
-// (stiffness 1e4 x LMCk [% per m]) and a viscous part of 10 x LMCc [% per m/s].
+// SSF5 bit 1 (type 3) adds the friction model the lost-motion fit identifies
+// instead: after each reversal of the speed command, in the new direction,
+// min(10 LMCc |v| + 1e4 LMCk |dx| - LMC1/2, LMC1/2) [%], v [m/s] the commanded
+// speed and dx [m] the distance since the reversal; no lasting viscous part.
 // Plant: motor inertia and a load on a spring-damper (resonance and anti-
 // resonance), viscous friction, Coulomb friction that reverses over a distance
 // (a Dahl model), an optional constant gravity torque, backlash between the
@@ -50,7 +52,10 @@ constexpr int PC1 = 1, PC2 = 2, PGN1 = 3, PGN2 = 4, VGN1 = 5, VIA = 8, ILMT = 13
               PIT = 18, RNG1 = 19, RNG2 = 20, SSF1 = 27, TOF = 32, SSF2 = 33, SSF4 = 35, FHz1 = 38, FHz2 = 46,
               VQJC = 57, TLMT = 60, SSF5 = 82, SSF6 = 83, LMCk = 85, LMCc = 86, FHz4 = 87, FHz5 = 88,
               RNG1ex = 117, RNG2ex = 118;
-}
+// A servo parameter's number from its name above or its "SV<number>" form; 0
+// for any other text.
+NCSIM_API int number_of(const std::string& name);
+}  // namespace sv
 // PIT when the machine gives none: a 10 mm screw.
 constexpr int kDefaultPitch = 10;
 
@@ -192,7 +197,7 @@ private:
     double m_dCurrent = 0;           // %
     double m_dSpeedAnglePrev = 0;    // quantised motor angle
     int m_nCmdDirection = 0;
-    double m_dLmcState = 0;          // %
+    double m_dLmcDistance = 0;       // m moved since the last reversal of the speed command
     double m_dFriction = 0;          // %
     double m_dTable = 0;             // mm, table behind the backlash
     std::array<double, 3> m_injection{};

@@ -2,12 +2,15 @@
 #include "sim/wire.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "platform/paths.h"
 
 namespace sim::wire {
 namespace {
@@ -138,11 +141,29 @@ bool receive_frame(int fd, std::string& frame, int timeout_ms) {
     return true;
 }
 
+std::string default_socket_path(const std::filesystem::path& program_folder) {
+    // FNV-1a of the folder: short enough for a socket address, and the same
+    // in every program of the installation.
+    constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
+    constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+    std::filesystem::path folder_path = program_folder.lexically_normal();
+    if (!folder_path.has_filename() && folder_path.has_parent_path()) folder_path = folder_path.parent_path();
+    std::uint64_t hash = kFnvOffset;
+    for (const char c : folder_path.string()) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
+    }
+    char folder[17];
+    std::snprintf(folder, sizeof folder, "%016llx", static_cast<unsigned long long>(hash));
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
+        return std::string(run) + "/axiotune-ncsim-" + folder + ".sock";
+    }
+    return "/tmp/axiotune-ncsim-" + std::to_string(::getuid()) + "-" + folder + ".sock";
+}
+
 std::string socket_path(const std::string& configured) {
     if (const char* env = std::getenv("AXIOTUNE_NCSIM_SOCKET"); env && *env) return env;
     if (!configured.empty()) return configured;
-    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) return std::string(run) + "/axiotune-ncsim.sock";
-    return "/tmp/axiotune-ncsim-" + std::to_string(::getuid()) + ".sock";
+    return default_socket_path(platform::fs::program_dir());
 }
 
 Client::~Client() { close(); }

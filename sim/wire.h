@@ -1,6 +1,7 @@
 // sim/wire.h
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,12 @@ bool send_frame(int fd, const std::string& frame, int timeout_ms);
 bool receive_frame(int fd, std::string& frame, int timeout_ms);
 
 // Where ncsim listens: $AXIOTUNE_NCSIM_SOCKET, else the configured path, else
-// $XDG_RUNTIME_DIR/axiotune-ncsim.sock, else /tmp/axiotune-ncsim-<uid>.sock.
+// $XDG_RUNTIME_DIR/axiotune-ncsim-<folder>.sock, else
+// /tmp/axiotune-ncsim-<uid>-<folder>.sock, <folder> naming the program folder:
+// the programs of one installation meet their own ncsim, never another's.
 std::string socket_path(const std::string& configured);
+// The default of socket_path for programs in `program_folder`.
+std::string default_socket_path(const std::filesystem::path& program_folder);
 
 // A client connection to ncsim.
 class Client {

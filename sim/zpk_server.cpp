@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "sim/item_map.h"
 #include "sim/nc.h"
 #include "zpklink/frame.h"
+#include "zpklink/frame_layout.h"
 
 namespace sim {
 namespace {
@@ -26,17 +28,15 @@ namespace {
 using zpklink::frame::Frame;
 namespace frame = zpklink::frame;
 
-// Data-port commands.
-constexpr std::uint16_t kReadItem = 513, kWriteItem = 514, kSelectProgram = 515, kPlc = 516,
-                        kAlarmMessage = 517, kProgramBlock = 518;
-constexpr std::uint16_t kOpenFolder = 257, kDeleteFile = 260, kTransfer = 262, kReadListing = 263;
-constexpr std::uint16_t kFreeSpace = 264;
+namespace layout = zpklink::layout;
+
 constexpr int kToNc = 1, kFromNc = 2, kFolder = 4, kSram = 5;  // transfer modes
-constexpr std::size_t kTransferBlock = 750;  // bytes per transfer block
-constexpr std::size_t kListingArea = 30000;  // entry bytes per listing reply
+constexpr std::size_t kTransferBytes = 750;  // bytes per transfer block
+constexpr std::size_t kListingBytes = 30000;  // entry bytes per listing reply
 constexpr std::size_t kPathField = 256;
-// Reader-port commands.
-constexpr std::uint16_t kPoll = 1, kRegister = 2;
+constexpr std::size_t kAlarmChars = 255, kBlockChars = 1024;  // of the texts the NC reports
+constexpr std::int32_t kNoBlock = 1;                         // no program runs there
+constexpr std::uint16_t kRecordValid = 3;                    // a mirror record's state with a value
 
 constexpr std::int32_t kUnknownCommand = kBadArgument;
 constexpr std::size_t kTextMax = 254;          // characters of a text value in a frame
@@ -97,10 +97,10 @@ bool parse_base(const std::string& text, int base, long long& value) {
     return errno == 0 && end && *end == '\0';
 }
 
-// The value of a write request (type at 52, frame form at 56) as the NC takes
+// The value of a write request (its frame form and bytes) as the NC takes
 // it; false when the type carries nothing the NC can hold.
 bool written_value(const Frame& f, int type, Datum& d, int& nc_type) {
-    constexpr std::size_t at = 56;
+    constexpr std::size_t at = layout::kWriteValue;
     auto text_at = [&](std::size_t length_at, std::size_t chars_at) {
         const auto n = static_cast<std::size_t>(std::clamp(f.I32(length_at), 0, static_cast<int>(kTextMax)));
         const auto bytes = f.Bytes(chars_at, n);
@@ -312,7 +312,8 @@ void ZpkServer::run() {
 // 1, 2, ... carry the bytes, the last one negated) or from it (mode 2: block 0
 // opens, each further request gets the next bytes; -1 at offset 38 cancels).
 std::vector<std::uint8_t> ZpkServer::transfer(Client& client, const zpklink::frame::Frame& in) {
-    const int mode = in.I16(32) == kSram ? kFromNc : in.I16(32), block = in.I16(34);
+    const int mode = in.I16(layout::kTransferMode) == kSram ? kFromNc : in.I16(layout::kTransferMode),
+              block = in.I16(layout::kTransferBlock);
     if (mode == kFolder) return folder_transfer(client, in);
     auto finish = [&] {
         if (client.file >= 0) m_nc.close_file(client.file);
@@ -323,44 +324,44 @@ std::vector<std::uint8_t> ZpkServer::transfer(Client& client, const zpklink::fra
         finish();
         int handle = -1;
         std::int32_t rc = kBadArgument;
-        if (mode == kToNc) rc = m_nc.create_file(path_at(in, 40), handle);
-        if (mode == kFromNc) rc = m_nc.open_file(path_at(in, 44), handle);
+        if (mode == kToNc) rc = m_nc.create_file(path_at(in, layout::kTransferToPath), handle);
+        if (mode == kFromNc) rc = m_nc.open_file(path_at(in, layout::kTransferFromPath), handle);
         if (rc == kOk) {
             client.file = handle;
             client.file_mode = mode;
         }
-        return reply(kTransfer, rc);
+        return reply(layout::kTransfer, rc);
     }
-    if (client.file < 0 || mode != client.file_mode) return reply(kTransfer, kBadHandle);
+    if (client.file < 0 || mode != client.file_mode) return reply(layout::kTransfer, kBadHandle);
     if (mode == kToNc) {
-        const auto count = static_cast<std::size_t>(std::clamp<int>(in.I16(36), 0, static_cast<int>(kTransferBlock)));
-        const auto bytes = in.Bytes(40, count);
+        const auto count = static_cast<std::size_t>(std::clamp<int>(in.I16(layout::kTransferCount), 0, static_cast<int>(kTransferBytes)));
+        const auto bytes = in.Bytes(layout::kTransferData, count);
         std::size_t written = 0;
         const std::int32_t rc = m_nc.write_file(client.file, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), written);
         if (rc != kOk || written != bytes.size()) {
             finish();
-            return reply(kTransfer, rc != kOk ? rc : kNoProgramArea);
+            return reply(layout::kTransfer, rc != kOk ? rc : kNoProgramArea);
         }
-        if (block > 0) return reply(kTransfer, 0);
+        if (block > 0) return reply(layout::kTransfer, 0);
         finish();
-        return reply(kTransfer, 1);
+        return reply(layout::kTransfer, 1);
     }
-    if (in.I16(38) == -1) {
+    if (in.I16(layout::kTransferCancel) == -1) {
         finish();
-        return reply(kTransfer, 0);
+        return reply(layout::kTransfer, 0);
     }
     std::string bytes;
-    const std::int32_t rc = m_nc.read_file(client.file, kTransferBlock, bytes);
+    const std::int32_t rc = m_nc.read_file(client.file, kTransferBytes, bytes);
     if (rc != kOk) {
         finish();
-        return reply(kTransfer, rc);
+        return reply(layout::kTransfer, rc);
     }
-    const bool last = bytes.size() < kTransferBlock;
+    const bool last = bytes.size() < kTransferBytes;
     if (last) finish();
-    auto out = reply(kTransfer, last ? 1 : 0, 40 + bytes.size());
+    auto out = reply(layout::kTransfer, last ? 1 : 0, layout::kTransferData + bytes.size());
     Frame f(out);
-    f.PutI16(38, static_cast<std::int16_t>(bytes.size()));
-    f.PutBytes(40, bytes.data(), bytes.size());
+    f.PutI16(layout::kTransferCancel, static_cast<std::int16_t>(bytes.size()));
+    f.PutBytes(layout::kTransferData, bytes.data(), bytes.size());
     return out;
 }
 
@@ -368,14 +369,14 @@ std::vector<std::uint8_t> ZpkServer::transfer(Client& client, const zpklink::fra
 // bytes a reply, the last with status 1; -1 at offset 38 cancels. Offsets 34
 // and 36 of a reply come back in the next request: here the bytes sent so far.
 std::vector<std::uint8_t> ZpkServer::folder_transfer(Client& client, const zpklink::frame::Frame& in) {
-    if (in.I16(38) == -1) {
+    if (in.I16(layout::kTransferCancel) == -1) {
         client.file_mode = 0;
-        return reply(kTransfer, 0);
+        return reply(layout::kTransfer, 0);
     }
     if (client.file_mode != kFolder) {
-        std::string folder = path_at(in, 44);
+        std::string folder = path_at(in, layout::kTransferFromPath);
         int handle = -1;
-        if (const std::int32_t rc = m_nc.open_directory(folder, handle); rc != kOk) return reply(kTransfer, rc);
+        if (const std::int32_t rc = m_nc.open_directory(folder, handle); rc != kOk) return reply(layout::kTransfer, rc);
         if (!folder.empty() && folder.back() != '\\') folder += '\\';
         client.folder_data.clear();
         client.folder_sent = 0;
@@ -385,13 +386,13 @@ std::vector<std::uint8_t> ZpkServer::folder_transfer(Client& client, const zpkli
         m_nc.close_directory(handle);
         client.file_mode = kFolder;
     }
-    const std::size_t n = std::min(kTransferBlock, client.folder_data.size() - client.folder_sent);
+    const std::size_t n = std::min(kTransferBytes, client.folder_data.size() - client.folder_sent);
     const bool last = client.folder_sent + n >= client.folder_data.size();
-    auto out = reply(kTransfer, last ? 1 : 0, 40 + n);
+    auto out = reply(layout::kTransfer, last ? 1 : 0, layout::kTransferData + n);
     Frame f(out);
-    f.PutI16(34, static_cast<std::int16_t>(client.folder_sent / kTransferBlock + 1));
-    f.PutI16(38, static_cast<std::int16_t>(n));
-    f.PutBytes(40, client.folder_data.data() + client.folder_sent, n);
+    f.PutI16(layout::kTransferBlock, static_cast<std::int16_t>(client.folder_sent / kTransferBytes + 1));
+    f.PutI16(layout::kTransferCancel, static_cast<std::int16_t>(n));
+    f.PutBytes(layout::kTransferData, client.folder_data.data() + client.folder_sent, n);
     client.folder_sent += n;
     if (last) {
         client.file_mode = 0;
@@ -405,218 +406,224 @@ bool ZpkServer::serve(Client& client) {
     client.reader.Reset();
     // A cut line answers nothing; the client's time-out runs out.
     if (m_nc.link_down()) return true;
+    if (client.reader_port) return serve_reader(client, in);
+    using Handler = std::vector<std::uint8_t> (ZpkServer::*)(Client&, const Frame&);
+    static const std::map<std::uint16_t, Handler> kCommands{
+        {layout::kReadItem, &ZpkServer::read_item},         {layout::kWriteItem, &ZpkServer::write_item},
+        {layout::kSelectProgram, &ZpkServer::select},       {layout::kOpenFolder, &ZpkServer::open_folder},
+        {layout::kReadListing, &ZpkServer::read_listing},   {layout::kDeleteFile, &ZpkServer::delete_file},
+        {layout::kFreeSpace, &ZpkServer::free_space},       {layout::kTransfer, &ZpkServer::transfer},
+        {layout::kPlc, &ZpkServer::plc},                    {layout::kAlarmMessage, &ZpkServer::alarm_message},
+        {layout::kProgramBlock, &ZpkServer::program_block},
+    };
+    const auto it = kCommands.find(in.Command());
+    return send_all(client.fd, it == kCommands.end() ? reply(in.Command(), kUnknownCommand) : (this->*it->second)(client, in));
+}
+
+// The reader port: a client's registration number at its first request,
+// then its registrations or the changes of what it registered.
+bool ZpkServer::serve_reader(Client& client, const Frame& in) {
     const std::uint16_t command = in.Command();
-    std::vector<std::uint8_t> out;
-
-    if (client.reader_port) {
-        if (command != kPoll && command != kRegister) return false;
-        if (client.registration < 0) {
-            client.registration = m_nNextRegistration;
-            m_nNextRegistration = static_cast<std::int16_t>(m_nNextRegistration == 32767 ? 1 : m_nNextRegistration + 1);
-        }
-        if (command == kRegister) {
-            out = reply(kRegister, 0, 36 + 4 * kMaxRegistrations);
-            Frame f(out);
-            // Releases first, so that their indexes can be given again at once.
-            const int releases = std::min<int>(in.U16(804), kMaxRegistrations);
-            for (int r = 0; r < releases; ++r) {
-                const std::int32_t index = in.I32(808 + 4 * static_cast<std::size_t>(r));
-                if (index >= 0 && index < kMirrorItems) client.mirror[index] = Client::Mirror{};
-            }
-            const int count = std::min<int>(in.U16(30), kMaxRegistrations);
-            for (int r = 0; r < count; ++r) {
-                const std::size_t at = 36 + 12 * static_cast<std::size_t>(r);
-                Client::Mirror m;
-                m.used = true;
-                m.major = in.I32(at);
-                m.minor = in.I32(at + 4);
-                m.system = in.U8(at + 8);
-                m.axis = in.U8(at + 9);
-                std::int32_t index = kRefusedIndex;
-                Datum d;
-                const int type = native_type(m.major, m.minor);
-                if (m_nc.get_data(m.system, m.axis, m.major, m.minor, type, d) == kOk &&
-                    frame_value(d, type).size() <= kValueSlot) {
-                    for (int k = 0; k < kMirrorItems; ++k) {
-                        if (!client.mirror[k].used) {
-                            client.mirror[k] = m;
-                            index = k;
-                            break;
-                        }
-                    }
-                }
-                f.PutI32(36 + 4 * static_cast<std::size_t>(r), index);
-            }
-        } else {
-            // Every record whose value changed since the last poll, with its value.
-            out = reply(kPoll, 0, 34);
-            std::uint16_t blocks = 0;
-            auto add_block = [&](std::size_t offset, const std::vector<std::uint8_t>& bytes) {
-                const std::uint16_t o = static_cast<std::uint16_t>(offset), n = static_cast<std::uint16_t>(bytes.size());
-                out.insert(out.end(), {static_cast<std::uint8_t>(o), static_cast<std::uint8_t>(o >> 8),
-                                       static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)});
-                out.insert(out.end(), bytes.begin(), bytes.end());
-                ++blocks;
-            };
-            for (int k = 0; k < kMirrorItems; ++k) {
-                Client::Mirror& m = client.mirror[k];
-                if (!m.used) continue;
-                Datum d;
-                const int type = native_type(m.major, m.minor);
-                const bool ok = m_nc.get_data(m.system, m.axis, m.major, m.minor, type, d) == kOk;
-                std::vector<std::uint8_t> value = ok ? frame_value(d, type) : std::vector<std::uint8_t>{};
-                if (value.size() > kValueSlot) value.clear();
-                const bool valid = !value.empty();
-                if (valid == m.valid && value == m.sent) continue;
-                const std::size_t slot = kValuesAt + kValueSlot * static_cast<std::size_t>(k);
-                if (valid) add_block(slot, value);
-                std::vector<std::uint8_t> record(kRecordSize, 0);
-                Frame r(record);
-                r.PutU16(8, valid ? 3 : 0);
-                r.PutI32(12, static_cast<std::int32_t>(slot));
-                r.PutI32(16, static_cast<std::int32_t>(value.size()));
-                r.PutI32(20, type);
-                add_block(kRecordsAt + kRecordSize * static_cast<std::size_t>(k), record);
-                m.sent = std::move(value);
-                m.valid = valid;
-            }
-            if (out.size() > frame::kMaxLength + 2u) return false;
-            Frame f(out);
-            f.PutU16(frame::kOffsetLength, static_cast<std::uint16_t>(out.size() - 2));
-            f.PutU16(32, blocks);
-        }
-        Frame f(out);
-        f.PutI16(4, client.registration);
-        f.PutI32(8, 0);
-        return send_all(client.fd, out);
+    if (command != layout::kPoll && command != layout::kRegister) return false;
+    if (client.registration < 0) {
+        client.registration = m_nNextRegistration;
+        m_nNextRegistration = static_cast<std::int16_t>(m_nNextRegistration == 32767 ? 1 : m_nNextRegistration + 1);
     }
-
-    const int major = in.I32(32), minor = in.I32(36), system = in.I32(40), axis = in.I32(44);
-    switch (command) {
-    case kReadItem: {
-        const int type = native_type(major, minor);
-        Datum d;
-        const std::int32_t rc = m_nc.get_data(system, axis, major, minor, type, d);
-        if (rc != kOk) {
-            out = reply(command, rc);
-            break;
-        }
-        const auto value = frame_value(d, type);
-        out = reply(command, kOk, 40 + value.size());
-        Frame f(out);
-        f.PutI32(32, type);
-        f.PutBytes(40, value.data(), value.size());
-        break;
-    }
-    case kWriteItem: {
-        Datum d;
-        int nc_type = 3;
-        if (!written_value(in, in.I32(52), d, nc_type)) {
-            out = reply(command, kBadType);
-            break;
-        }
-        out = reply(command, m_nc.set_data(system, axis, major, minor, nc_type, d));
-        break;
-    }
-    case kSelectProgram: {
-        const auto n = static_cast<std::size_t>(std::clamp(in.I32(48), 0, static_cast<int>(kProgramNameField)));
-        const auto bytes = in.Bytes(52, n);
-        std::string name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        name.resize(strnlen(name.c_str(), name.size()));
-        out = reply(command, m_nc.select_program(in.I32(32), name));
-        break;
-    }
-    case kOpenFolder: {
-        if (client.listing >= 0) m_nc.close_directory(client.listing);
-        client.listing = -1;
-        client.listing_folder = path_at(in, 32);
-        int handle = -1;
-        const std::int32_t rc = m_nc.open_directory(client.listing_folder, handle);
-        if (rc == kOk) client.listing = handle;
-        out = reply(command, rc);
-        break;
-    }
-    case kReadListing: {
-        if (client.listing < 0) {
-            out = reply(command, kBadHandle);
-            break;
-        }
-        // Entries of four texts each: name, size, date, a field this NC leaves empty.
-        std::string area;
-        std::int32_t status = 0;
-        for (;;) {
-            std::string name;
-            const std::int32_t rc = m_nc.read_directory(client.listing, name);
-            if (rc != kOk) {
-                status = rc;
-                break;
-            }
-            if (name.empty()) {
-                status = 1;
-                break;
-            }
-            std::string folder = client.listing_folder;
-            if (!folder.empty() && folder.back() != '\\') folder += '\\';
-            const auto bytes = m_nc.get_file(folder + name);
-            const std::string entry = name + '\0' + std::to_string(bytes ? bytes->size() : 0) + '\0' + '\0' + '\0';
-            area += entry;
-            if (area.size() + 4 * kPathField > kListingArea) break;  // the rest in the next reply
-        }
-        if (status == 1 || status < 0) {
-            m_nc.close_directory(client.listing);
-            client.listing = -1;
-        }
-        out = reply(command, status, 40 + area.size());
-        Frame f(out);
-        f.PutI16(34, static_cast<std::int16_t>(area.size()));
-        f.PutBytes(40, area.data(), area.size());
-        break;
-    }
-    case kDeleteFile:
-        out = reply(command, m_nc.remove_file(path_at(in, 32)));
-        break;
-    case kFreeSpace: {
-        std::int64_t bytes = 0;
-        const std::int32_t status = m_nc.free_space(path_at(in, 32), bytes);
-        out = reply(command, status, 36);
-        Frame(out).PutI32(32, static_cast<std::int32_t>(std::min<std::int64_t>(bytes, INT32_MAX)));
-        break;
-    }
-    case kTransfer:
-        out = transfer(client, in);
-        break;
-    case kPlc:
-        // The simulated PLC always runs; starting or stopping it changes nothing.
-        out = reply(command, kOk);
-        break;
-    case kAlarmMessage: {
-        const std::string text = m_nc.alarm(in.I32(32)).substr(0, 255);
-        out = reply(command, kOk, 36 + text.size());
-        Frame f(out);
-        f.PutI16(32, static_cast<std::int16_t>(text.size()));
-        f.PutBytes(36, text.data(), text.size());
-        break;
-    }
-    case kProgramBlock: {
-        int number = 0;
-        std::string text;
-        if (!m_nc.current_block(in.I32(32), number, text)) {
-            out = reply(command, 1);  // no block
-            break;
-        }
-        text = text.substr(0, 1024) + "\r\n";
-        out = reply(command, kOk, 40 + text.size());
-        Frame f(out);
-        f.PutI16(32, static_cast<std::int16_t>(text.size()));
-        f.PutI32(36, number);
-        f.PutBytes(40, text.data(), text.size());
-        break;
-    }
-    default:
-        out = reply(command, kUnknownCommand);
-        break;
-    }
+    std::vector<std::uint8_t> out = command == layout::kRegister ? register_items(client, in) : poll_changes(client);
+    if (out.empty()) return false;
+    Frame f(out);
+    f.PutI16(layout::kRegistration, client.registration);
+    f.PutI32(layout::kReaderWord, 0);
     return send_all(client.fd, out);
+}
+
+std::vector<std::uint8_t> ZpkServer::register_items(Client& client, const Frame& in) {
+    auto out = reply(layout::kRegister, 0, layout::kRegisteredIndexes + 4 * kMaxRegistrations);
+    Frame f(out);
+    // Releases first, so that their indexes can be given again at once.
+    const int releases = std::min<int>(in.U16(layout::kReleaseCount), kMaxRegistrations);
+    for (int r = 0; r < releases; ++r) {
+        const std::int32_t index = in.I32(layout::kReleaseIndexes + 4 * static_cast<std::size_t>(r));
+        if (index >= 0 && index < kMirrorItems) client.mirror[index] = Client::Mirror{};
+    }
+    const int count = std::min<int>(in.U16(layout::kRegisterCount), kMaxRegistrations);
+    for (int r = 0; r < count; ++r) {
+        const std::size_t at = layout::kRegisterEntries + layout::kRegisterEntrySize * static_cast<std::size_t>(r);
+        Client::Mirror m;
+        m.used = true;
+        m.major = in.I32(at + layout::kEntryMajor);
+        m.minor = in.I32(at + layout::kEntryMinor);
+        m.system = in.U8(at + layout::kEntrySystem);
+        m.axis = in.U8(at + layout::kEntryAxis);
+        std::int32_t index = kRefusedIndex;
+        Datum d;
+        const int type = native_type(m.major, m.minor);
+        if (m_nc.get_data(m.system, m.axis, m.major, m.minor, type, d) == kOk && frame_value(d, type).size() <= kValueSlot) {
+            for (int k = 0; k < kMirrorItems; ++k) {
+                if (!client.mirror[k].used) {
+                    client.mirror[k] = m;
+                    index = k;
+                    break;
+                }
+            }
+        }
+        f.PutI32(layout::kRegisteredIndexes + 4 * static_cast<std::size_t>(r), index);
+    }
+    return out;
+}
+
+// Every record whose value changed since the last poll, with its value; an
+// empty reply when they do not fit one frame.
+std::vector<std::uint8_t> ZpkServer::poll_changes(Client& client) {
+    auto out = reply(layout::kPoll, 0, layout::kPollFirstBlock);
+    std::uint16_t blocks = 0;
+    auto add_block = [&](std::size_t offset, const std::vector<std::uint8_t>& bytes) {
+        const std::uint16_t o = static_cast<std::uint16_t>(offset), n = static_cast<std::uint16_t>(bytes.size());
+        out.insert(out.end(), {static_cast<std::uint8_t>(o), static_cast<std::uint8_t>(o >> 8),
+                               static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)});
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        ++blocks;
+    };
+    for (int k = 0; k < kMirrorItems; ++k) {
+        Client::Mirror& m = client.mirror[k];
+        if (!m.used) continue;
+        Datum d;
+        const int type = native_type(m.major, m.minor);
+        const bool ok = m_nc.get_data(m.system, m.axis, m.major, m.minor, type, d) == kOk;
+        std::vector<std::uint8_t> value = ok ? frame_value(d, type) : std::vector<std::uint8_t>{};
+        if (value.size() > kValueSlot) value.clear();
+        const bool valid = !value.empty();
+        if (valid == m.valid && value == m.sent) continue;
+        const std::size_t slot = kValuesAt + kValueSlot * static_cast<std::size_t>(k);
+        if (valid) add_block(slot, value);
+        std::vector<std::uint8_t> record(kRecordSize, 0);
+        Frame r(record);
+        r.PutU16(layout::kRecordState, valid ? kRecordValid : 0);
+        r.PutI32(layout::kRecordSlot, static_cast<std::int32_t>(slot));
+        r.PutI32(layout::kRecordValueSize, static_cast<std::int32_t>(value.size()));
+        r.PutI32(layout::kRecordType, type);
+        add_block(kRecordsAt + kRecordSize * static_cast<std::size_t>(k), record);
+        m.sent = std::move(value);
+        m.valid = valid;
+    }
+    if (out.size() > frame::kMaxLength + 2u) return {};
+    Frame f(out);
+    f.PutU16(frame::kOffsetLength, static_cast<std::uint16_t>(out.size() - 2));
+    f.PutU16(layout::kPollBlocks, blocks);
+    return out;
+}
+
+// --- the data port's commands
+
+std::vector<std::uint8_t> ZpkServer::read_item(Client&, const Frame& in) {
+    const int major = in.I32(layout::kItemMajor), minor = in.I32(layout::kItemMinor);
+    const int type = native_type(major, minor);
+    Datum d;
+    const std::int32_t rc = m_nc.get_data(in.I32(layout::kItemSystem), in.I32(layout::kItemAxis), major, minor, type, d);
+    if (rc != kOk) return reply(layout::kReadItem, rc);
+    const auto value = frame_value(d, type);
+    auto out = reply(layout::kReadItem, kOk, layout::kReadValue + value.size());
+    Frame f(out);
+    f.PutI32(layout::kReadType, type);
+    f.PutBytes(layout::kReadValue, value.data(), value.size());
+    return out;
+}
+
+std::vector<std::uint8_t> ZpkServer::write_item(Client&, const Frame& in) {
+    Datum d;
+    int nc_type = 3;
+    if (!written_value(in, in.I32(layout::kWriteType), d, nc_type)) return reply(layout::kWriteItem, kBadType);
+    return reply(layout::kWriteItem, m_nc.set_data(in.I32(layout::kItemSystem), in.I32(layout::kItemAxis),
+                                                   in.I32(layout::kItemMajor), in.I32(layout::kItemMinor), nc_type, d));
+}
+
+std::vector<std::uint8_t> ZpkServer::select(Client&, const Frame& in) {
+    const auto n = static_cast<std::size_t>(std::clamp(in.I32(layout::kSelectNameLength), 0, static_cast<int>(kProgramNameField)));
+    const auto bytes = in.Bytes(layout::kSelectName, n);
+    std::string name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    name.resize(strnlen(name.c_str(), name.size()));
+    return reply(layout::kSelectProgram, m_nc.select_program(in.I32(layout::kSelectSystem), name));
+}
+
+std::vector<std::uint8_t> ZpkServer::open_folder(Client& client, const Frame& in) {
+    if (client.listing >= 0) m_nc.close_directory(client.listing);
+    client.listing = -1;
+    client.listing_folder = path_at(in, layout::kPath);
+    int handle = -1;
+    const std::int32_t rc = m_nc.open_directory(client.listing_folder, handle);
+    if (rc == kOk) client.listing = handle;
+    return reply(layout::kOpenFolder, rc);
+}
+
+std::vector<std::uint8_t> ZpkServer::read_listing(Client& client, const Frame&) {
+    if (client.listing < 0) return reply(layout::kReadListing, kBadHandle);
+    // Entries of four texts each: name, size, date, a field this NC leaves empty.
+    std::string area;
+    std::int32_t status = 0;
+    for (;;) {
+        std::string name;
+        const std::int32_t rc = m_nc.read_directory(client.listing, name);
+        if (rc != kOk) {
+            status = rc;
+            break;
+        }
+        if (name.empty()) {
+            status = 1;
+            break;
+        }
+        std::string folder = client.listing_folder;
+        if (!folder.empty() && folder.back() != '\\') folder += '\\';
+        const auto bytes = m_nc.get_file(folder + name);
+        const std::string entry = name + '\0' + std::to_string(bytes ? bytes->size() : 0) + '\0' + '\0' + '\0';
+        area += entry;
+        if (area.size() + 4 * kPathField > kListingBytes) break;  // the rest in the next reply
+    }
+    if (status == 1 || status < 0) {
+        m_nc.close_directory(client.listing);
+        client.listing = -1;
+    }
+    auto out = reply(layout::kReadListing, status, layout::kListingArea + area.size());
+    Frame f(out);
+    f.PutI16(layout::kListingSize, static_cast<std::int16_t>(area.size()));
+    f.PutBytes(layout::kListingArea, area.data(), area.size());
+    return out;
+}
+
+std::vector<std::uint8_t> ZpkServer::delete_file(Client&, const Frame& in) {
+    return reply(layout::kDeleteFile, m_nc.remove_file(path_at(in, layout::kPath)));
+}
+
+std::vector<std::uint8_t> ZpkServer::free_space(Client&, const Frame& in) {
+    std::int64_t bytes = 0;
+    const std::int32_t status = m_nc.free_space(path_at(in, layout::kPath), bytes);
+    auto out = reply(layout::kFreeSpace, status, layout::kFreeBytes + 4);
+    Frame(out).PutI32(layout::kFreeBytes, static_cast<std::int32_t>(std::min<std::int64_t>(bytes, INT32_MAX)));
+    return out;
+}
+
+// The simulated PLC always runs; starting or stopping it changes nothing.
+std::vector<std::uint8_t> ZpkServer::plc(Client&, const Frame&) { return reply(layout::kPlc, kOk); }
+
+std::vector<std::uint8_t> ZpkServer::alarm_message(Client&, const Frame& in) {
+    const std::string text = m_nc.alarm(in.I32(layout::kTextSystem)).substr(0, kAlarmChars);
+    auto out = reply(layout::kAlarmMessage, kOk, layout::kAlarmText + text.size());
+    Frame f(out);
+    f.PutI16(layout::kTextLength, static_cast<std::int16_t>(text.size()));
+    f.PutBytes(layout::kAlarmText, text.data(), text.size());
+    return out;
+}
+
+std::vector<std::uint8_t> ZpkServer::program_block(Client&, const Frame& in) {
+    int number = 0;
+    std::string text;
+    if (!m_nc.current_block(in.I32(layout::kTextSystem), number, text)) return reply(layout::kProgramBlock, kNoBlock);
+    text = text.substr(0, kBlockChars) + "\r\n";
+    auto out = reply(layout::kProgramBlock, kOk, layout::kBlockText + text.size());
+    Frame f(out);
+    f.PutI16(layout::kTextLength, static_cast<std::int16_t>(text.size()));
+    f.PutI32(layout::kBlockNumber, number);
+    f.PutBytes(layout::kBlockText, text.data(), text.size());
+    return out;
 }
 
 }  // namespace sim

@@ -42,9 +42,26 @@ public:
 private:
     struct Client;
     void run();
+    using Frame = zpklink::frame::Frame;
+    using Reply = std::vector<std::uint8_t>;
+    // One request of a client; false when the connection is to close.
     bool serve(Client& client);
-    std::vector<std::uint8_t> transfer(Client& client, const zpklink::frame::Frame& request);
-    std::vector<std::uint8_t> folder_transfer(Client& client, const zpklink::frame::Frame& request);
+    bool serve_reader(Client& client, const Frame& request);
+    Reply register_items(Client& client, const Frame& request);
+    Reply poll_changes(Client& client);
+    // The data port's command table: one handler a command.
+    Reply read_item(Client& client, const Frame& request);
+    Reply write_item(Client& client, const Frame& request);
+    Reply select(Client& client, const Frame& request);
+    Reply open_folder(Client& client, const Frame& request);
+    Reply read_listing(Client& client, const Frame& request);
+    Reply delete_file(Client& client, const Frame& request);
+    Reply free_space(Client& client, const Frame& request);
+    Reply transfer(Client& client, const Frame& request);
+    Reply folder_transfer(Client& client, const Frame& request);
+    Reply plc(Client& client, const Frame& request);
+    Reply alarm_message(Client& client, const Frame& request);
+    Reply program_block(Client& client, const Frame& request);
 
     Nc& m_nc;
     int m_listen[2] = {-1, -1};  // data, reader

@@ -6,6 +6,7 @@
 
 #include "zpklink/connection.h"
 #include "zpklink/exchange.h"
+#include "zpklink/frame_layout.h"
 #include "zpklink/machine_lock.h"
 #include "zpklink/machine_table.h"
 #include "zpklink/result_codes.h"
@@ -15,14 +16,14 @@
 namespace zpklink {
 namespace {
 
-constexpr std::uint16_t kCmdReadItem = 513;
-constexpr std::uint16_t kCmdWriteItem = 514;
-constexpr std::uint16_t kCmdSelectProgram = 515;
-constexpr std::uint16_t kCmdPlc = 516;
-constexpr std::uint16_t kCmdAlarmMessage = 517;
-constexpr std::uint16_t kCmdProgramBlock = 518;
+constexpr std::uint16_t kCmdReadItem = layout::kReadItem;
+constexpr std::uint16_t kCmdWriteItem = layout::kWriteItem;
+constexpr std::uint16_t kCmdSelectProgram = layout::kSelectProgram;
+constexpr std::uint16_t kCmdPlc = layout::kPlc;
+constexpr std::uint16_t kCmdAlarmMessage = layout::kAlarmMessage;
+constexpr std::uint16_t kCmdProgramBlock = layout::kProgramBlock;
 
-constexpr std::size_t kItemValueOffset = 40;     // in the read reply
+constexpr std::size_t kItemValueOffset = layout::kReadValue;
 constexpr std::size_t kItemValueMax = 260;
 constexpr std::size_t kProgramNameField = 256;   // offsets 52 to 307
 constexpr int kProgramNameSize = 16;
@@ -35,10 +36,10 @@ constexpr int kMasterMinorSecond = 137;
 
 
 void PutItem(frame::Frame& request, unsigned address, int major, int minor) {
-    request.PutI32(32, major);
-    request.PutI32(36, minor);
-    request.PutI32(40, SystemOf(address));
-    request.PutI32(44, AxisOf(address));
+    request.PutI32(layout::kItemMajor, major);
+    request.PutI32(layout::kItemMinor, minor);
+    request.PutI32(layout::kItemSystem, SystemOf(address));
+    request.PutI32(layout::kItemAxis, AxisOf(address));
     request.PutI32(48, SelectorOf(address));
 }
 
@@ -63,7 +64,7 @@ FillRequest ReadRequest(unsigned address, int major, int minor) {
 
 ReadReply ReadValue(void* value, int type) {
     return [=](const frame::Frame& reply, std::size_t size) {
-        const int nc_type = reply.I32(32);
+        const int nc_type = reply.I32(layout::kReadType);
         const std::size_t end = std::min(size, kItemValueOffset + kItemValueMax);
         const auto bytes = end > kItemValueOffset ? reply.Bytes(kItemValueOffset, end - kItemValueOffset)
                                                   : std::span<const std::uint8_t>{};
@@ -109,9 +110,9 @@ ZPKLINK_API int zpkWriteData(ZpkChannel* channel, unsigned address, int major, i
         [&](frame::Frame& request) {
             request.Begin(kCmdWriteItem, 312);
             PutItem(request, address, major, minor);
-            request.PutI32(52, type);
+            request.PutI32(layout::kWriteType, type);
             std::size_t size = 0;
-            return value::ToFrame(type, value, request.bytes().subspan(56, value::kFrameValueSize), &size);
+            return value::ToFrame(type, value, request.bytes().subspan(layout::kWriteValue, value::kFrameValueSize), &size);
         },
         [](const frame::Frame&, std::size_t) { return code::kOk; });
 }

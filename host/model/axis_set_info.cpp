@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/commfunc/common_calc.h"
-#include "host/commfunc/file_ctrl.h"
-#include "host/commfunc/string_conv.h"
+#include "commfunc/common_calc.h"
+#include "commfunc/file_ctrl.h"
+#include "commfunc/string_conv.h"
 #include "host/model/common_data.h"
 #include "host/model/kvt_lines.h"
 #include "host/model/sampling_data_type.h"

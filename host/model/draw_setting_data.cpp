@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "graph/graph_info.h"
-#include "host/commfunc/file_ctrl.h"
-#include "host/commfunc/string_conv.h"
+#include "commfunc/file_ctrl.h"
+#include "commfunc/string_conv.h"
 #include "host/model/common_data.h"
 #include "host/model/host_hooks.h"
 #include "host/model/kvt_lines.h"

@@ -2,8 +2,8 @@
 #include "host/model/draw_setting_item.h"
 
 #include "graph/graph_info.h"
-#include "host/commfunc/file_ctrl.h"
-#include "host/commfunc/string_conv.h"
+#include "commfunc/file_ctrl.h"
+#include "commfunc/string_conv.h"
 #include "host/model/sampling_data_conv_type.h"
 #include "host/model/sampling_data_type.h"
 

@@ -6,7 +6,7 @@
 
 #include "graph/graph_info.h"
 #include "graph/plot.h"
-#include "host/commfunc/file_ctrl.h"
+#include "commfunc/file_ctrl.h"
 #include "platform/archive.h"
 #include "platform/files.h"
 #include "platform/paths.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "graph/plot.h"
-#include "host/commfunc/common_calc.h"
+#include "commfunc/common_calc.h"
 #include "host/model/axis_no_info.h"
 #include "host/model/sampling_data_item.h"
 #include "host/model/sampling_data_type.h"

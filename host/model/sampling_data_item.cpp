@@ -1,7 +1,7 @@
 // host/model/sampling_data_item.cpp
 #include "host/model/sampling_data_item.h"
 
-#include "host/commfunc/file_ctrl.h"
+#include "commfunc/file_ctrl.h"
 #include "host/model/common_data.h"
 #include "host/model/local_temp_data.h"
 #include "host/model/sampling_data_conv_type.h"

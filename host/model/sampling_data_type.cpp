@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/commfunc/common_calc.h"
+#include "commfunc/common_calc.h"
 #include "host/model/axis_unit_type.h"
 
 CString CSamplingDataType::GetName(LONG /*unitId*/, LONG /*ctrlNo*/) const {

@@ -1,9 +1,9 @@
 // host/model/sampling_time_data.cpp
 #include "host/model/sampling_time_data.h"
 
-#include "host/commfunc/common_calc.h"
-#include "host/commfunc/file_ctrl.h"
-#include "host/commfunc/string_conv.h"
+#include "commfunc/common_calc.h"
+#include "commfunc/file_ctrl.h"
+#include "commfunc/string_conv.h"
 
 CQVSamplingTimeData::~CQVSamplingTimeData() = default;
 

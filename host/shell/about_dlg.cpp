@@ -1,14 +1,19 @@
 // host/shell/about_dlg.cpp
 #include "host/shell/about_dlg.h"
 
+#include "axiotune_build_info.h"
 #include "platform/uikit/control_state.h"
 
-// AXIOTUNE_VERSION_TEXT: the project's version, given by the build.
+// AXIOTUNE_VERSION_TEXT: the project's version, given by the build;
+// AXIOTUNE_BUILD_TEXT: its commit and build type, from the generated header.
 
 namespace shell {
 
 VersionInfo program_version_info() {
     return {
+        {"CompanyName", "KORVANE"},
+        {"LegalCopyright", "Copyright (C) KORVANE"},
+        {"Comments", AXIOTUNE_BUILD_TEXT},
         {"FileDescription", "Axiotune"},
         {"FileVersion", AXIOTUNE_VERSION_TEXT},
         {"InternalName", "axiotune"},

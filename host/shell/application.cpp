@@ -10,6 +10,7 @@
 #include "host/shell/shell_host_services.h"
 #include "platform/codec.h"
 #include "platform/qt/bindings.h"
+#include "platform/qt/translations.h"
 #include "platform/qt/uikit/modal_runner.h"
 
 namespace shell {
@@ -39,6 +40,9 @@ int run_application(int argc, char** argv) {
     try {
         Application qt(argc, argv);
         platform::qt::install_qt_bindings();
+        if (!platform::qt::install_qt_translations()) {
+            std::fprintf(stderr, "axiotune: Qt's Japanese texts are not installed; its dialogs speak English\n");
+        }
         // Dialogs and sheets run on screen for the program's whole life.
         platform::qt::uikit::ScopedQtUiKit ui_kit;
         register_shell_host_services();

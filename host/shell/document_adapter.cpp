@@ -317,8 +317,9 @@ void ShellDocHost::GetShortcutNames(CStringArray& names) {
 
 // ---- the document
 
-KvtDocument::KvtDocument() : m_Doc(std::make_unique<CKVTDoc>(&m_Host)) {
+KvtDocument::KvtDocument() : document::DocumentHostHooks(nullptr), m_Doc(std::make_unique<CKVTDoc>(&m_Host)) {
     m_Host.SetDocument(m_Doc.get());
+    DocumentHostHooks::SetDocument(m_Doc.get());
     model::set_host_hooks(this);
 }
 
@@ -367,15 +368,6 @@ void KvtDocument::MoveGraph(int graph, int dx, int dy) {
     m_Doc->ShiftGraphAxes(graph, dx, dy);
 }
 
-int KvtDocument::GetDocGraphCount() { return m_Doc->GetGraphCount(); }
-CGraphInfo* KvtDocument::GetDocGraph(int n) {
-    return n >= 0 && n < m_Doc->GetGraphCount() ? &m_Doc->GetGraph(n) : nullptr;
-}
-DWORD KvtDocument::GetToolMode() { return m_Doc->GetToolMode(); }
-void KvtDocument::SetToolMode(DWORD bit) { m_Doc->SetToolMode(bit); }
-void KvtDocument::ClearToolMode(DWORD mask) { m_Doc->ClearToolMode(mask); }
-void KvtDocument::SyncGraphsWithPlugin(bool rebuild) { m_Doc->SyncGraphsWithPlugin(rebuild); }
-void KvtDocument::RefreshViews() { m_Doc->RefreshViews(); }
 CGraphInfo* KvtDocument::GetPluginGraph(int n) { return m_Host.GetPluginGraphInfoPtr(n); }
 
 bool KvtDocument::PluginHasPlotData() {
@@ -388,6 +380,9 @@ bool KvtDocument::PluginHasPlotData() {
 }
 
 void KvtDocument::PluginRedrawGraphs() { m_Host.RedrawGraph(); }
+void KvtDocument::PluginSetGraphInfo(CGraphInfo& graph, int n) { m_Host.SetGraphInfo(graph, n); }
+bool KvtDocument::IsPrinting() { return graph_view() != nullptr && graph_view()->IsPrinting(); }
+bool KvtDocument::GraphViewPrintFlag() { return graph_view() != nullptr && graph_view()->GetPrintFlag(); }
 void KvtDocument::PluginRedrawText() { m_Host.RedrawText(); }
 CBitmap* KvtDocument::GetGraphBitmap() { return graph_view() != nullptr ? &graph_view()->GetGraphBitmap() : nullptr; }
 CBitmap* KvtDocument::GetLineBitmap() { return graph_view() != nullptr ? &graph_view()->GetLineBitmap() : nullptr; }

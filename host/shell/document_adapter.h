@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/model/document/doc_host.h"
+#include "host/model/document/document_hooks.h"
 #include "host/model/export.h"
 #include "host/model/host_hooks.h"
 #include "host/shell/document_link.h"
@@ -92,7 +93,7 @@ private:
 };
 
 // The document as the shell and the data model reach it.
-class AXIOTUNE_API KvtDocument : public DocumentLink, public model::HostHooks {
+class AXIOTUNE_API KvtDocument : public DocumentLink, public document::DocumentHostHooks {
 public:
     KvtDocument();
     ~KvtDocument() override;
@@ -121,15 +122,8 @@ public:
     int GetPromptGraph() override;
     void MoveGraph(int graph, int dx, int dy) override;
 
-    // HostHooks
-    bool HasDocument() override { return true; }
-    int GetDocGraphCount() override;
-    CGraphInfo* GetDocGraph(int n) override;
-    DWORD GetToolMode() override;
-    void SetToolMode(DWORD bit) override;
-    void ClearToolMode(DWORD mask) override;
-    void SyncGraphsWithPlugin(bool rebuild) override;
-    void RefreshViews() override;
+    // HostHooks: the document's own come from DocumentHostHooks; these are
+    // the plug-in's, the views' and the dialogs'.
     CGraphInfo* GetPluginGraph(int n) override;
     bool PluginHasPlotData() override;
     void PluginRedrawGraphs() override;
@@ -143,6 +137,9 @@ public:
     void ClearMemoView() override;
     void ShowTimeGraphSettingDlg(int graph) override;
     bool RunXYGraphSettingDlg(CGraphInfo& graph) override;
+    void PluginSetGraphInfo(CGraphInfo& graph, int n) override;
+    bool IsPrinting() override;
+    bool GraphViewPrintFlag() override;
 
 private:
     ShellDocHost m_Host;

@@ -11,6 +11,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QPainter>
 #include <QResizeEvent>
@@ -116,8 +117,6 @@ CGraphView::CGraphView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     if (CKVTApp* app = CKVTApp::Get()) app->m_pGraphView = this;
-    graph::global_info().m_pGraphWnd = this;
-    graph::global_info().m_iGraphDrawState = 1;
     m_pScrollBar = new QScrollBar(Qt::Horizontal, this);
     m_pScrollBar->hide();
     connect(m_pScrollBar, &QScrollBar::actionTriggered, this, [this](int action) { OnTimeScroll(action); });
@@ -125,12 +124,14 @@ CGraphView::CGraphView(QWidget* parent) : QWidget(parent) {
 }
 
 CGraphView::~CGraphView() {
-    CGlobalInfo& info = graph::global_info();
-    if (info.m_pGraphBmp == &m_Bitmap) info.m_pGraphBmp = nullptr;
-    if (info.m_pLineBmp == &m_LineBmp) info.m_pLineBmp = nullptr;
-    if (info.m_pGraphWnd == this) {
-        info.m_pGraphWnd = nullptr;
-        info.m_iGraphDrawState = 0;
+    for (CGlobalInfo* info : {&graph::global_info(), shell::document_link().GetGlobalInfo()}) {
+        if (info == nullptr) continue;
+        if (info->m_pGraphBmp == &m_Bitmap) info->m_pGraphBmp = nullptr;
+        if (info->m_pLineBmp == &m_LineBmp) info->m_pLineBmp = nullptr;
+        if (info->m_pGraphWnd == this) {
+            info->m_pGraphWnd = nullptr;
+            info->m_iGraphDrawState = 0;
+        }
     }
     if (CKVTApp* app = CKVTApp::Get(); app != nullptr && app->m_pGraphView == this) app->m_pGraphView = nullptr;
 }
@@ -149,10 +150,16 @@ void CGraphView::ResetBitmaps() {
     m_LineBmp.DeleteObject();
     m_LineBmp.CreateCompatibleBitmap(nullptr, w, h);
     fill_white(m_LineBmp);
-    CGlobalInfo& info = graph::global_info();
-    info.m_pGraphBmp = &m_Bitmap;
-    info.m_pLineBmp = &m_LineBmp;
-    info.m_rcGraphArea = CRect(0, 0, w, h);
+    // The document's view state carries them too: every hand-over of it to
+    // the plug-in replaces the shared one, so the plug-in draws into these.
+    for (CGlobalInfo* info : {&graph::global_info(), shell::document_link().GetGlobalInfo()}) {
+        if (info == nullptr) continue;
+        info->m_pGraphWnd = this;
+        info->m_iGraphDrawState = 1;
+        info->m_pGraphBmp = &m_Bitmap;
+        info->m_pLineBmp = &m_LineBmp;
+        info->m_rcGraphArea = CRect(0, 0, w, h);
+    }
 }
 
 CDC* CGraphView::GetDC() {
@@ -689,6 +696,7 @@ void CGraphView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CGraphView::PrintPage(CDC* dc, int width, int height) {
+    const QScopedValueRollback printing(m_bPrinting, true);
     CKVTApp* app = CKVTApp::Get();
     CMainFrame* frame = app != nullptr ? app->GetMainFrame() : nullptr;
     QScreen* screen = QApplication::primaryScreen();
@@ -730,7 +738,12 @@ void print_on(CGraphView& view, QPrinter& printer) {
 }  // namespace
 
 QPrinter& CGraphView::GetPrinter() {
-    if (!m_pPrinter) m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!m_pPrinter) {
+        m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // The page is laid out as the screen is, which is wider than high:
+        // across the sheet the graphs fill it as they fill the window.
+        m_pPrinter->setPageOrientation(QPageLayout::Landscape);
+    }
     return *m_pPrinter;
 }
 
@@ -745,6 +758,7 @@ void CGraphView::OnFilePrintSetup() {
 }
 
 void CGraphView::OnFilePrint() {
+    const QScopedValueRollback printFlag(m_bPrintFlag, true);
     QPrinter& printer = GetPrinter();
     printer.setFromTo(1, 1);
     QPrintDialog dialog(&printer, this);
@@ -755,6 +769,7 @@ void CGraphView::OnFilePrint() {
 }
 
 void CGraphView::OnFilePrintPreview() {
+    const QScopedValueRollback printFlag(m_bPrintFlag, true);
     QPrintPreviewDialog preview(&GetPrinter(), this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { print_on(*this, *target); });
     preview.exec();

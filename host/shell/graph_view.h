@@ -51,6 +51,11 @@ public:
     void OnFilePrintSetup();
     // The printer the program prints on, as the last setup left it.
     QPrinter& GetPrinter();
+    // While a page is drawn on a printer (print or preview): Graph and the
+    // views then scale fonts and lines by the print scale.
+    bool IsPrinting() const { return m_bPrinting; }
+    // While the view's own print or print-preview command runs.
+    bool GetPrintFlag() const { return m_bPrintFlag; }
 
     // The view-pattern cell that holds the point; -1 none.
     int PickRegion(const CPoint& point) const;
@@ -123,6 +128,8 @@ private:
     CPoint m_ptMouse{-1, -1};  // the mouse's last position over the view
     QRubberBand* m_pRubberBand = nullptr;
     std::unique_ptr<QPrinter> m_pPrinter;
+    bool m_bPrinting = false;
+    bool m_bPrintFlag = false;
     QScrollBar* m_pScrollBar = nullptr;
     struct Frame {
         CRect rect;

@@ -56,6 +56,31 @@ void png_append(png_structp png, png_bytep data, png_size_t length) {
 }
 void png_flush_nothing(png_structp) {}
 
+// Encodes RGB rows into sink. libpng reports its errors by a jump back into
+// this frame, so it holds only plain values: nothing with a destructor, and
+// nothing written after the setjmp.
+bool encode_png(int width, int rows, png_bytepp table, PngSink& sink) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &sink, png_append, png_flush_nothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(rows), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, table);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
 }  // namespace
 
 std::size_t row_stride(int width) { return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4; }
@@ -112,26 +137,7 @@ int write_png(std::vector<std::uint8_t>& block, const std::string& path) {
     }
 
     PngSink sink;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return 0;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        return 0;
-    }
-    // libpng reports its errors by a jump back here; nothing with a
-    // destructor lives between the setjmp and the calls that may jump.
-    if (setjmp(png_jmpbuf(png)) != 0) {
-        png_destroy_write_struct(&png, &info);
-        return 0;
-    }
-    png_set_write_fn(png, &sink, png_append, png_flush_nothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(header.width), static_cast<png_uint_32>(rows), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, table.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    if (!encode_png(header.width, rows, table.data(), sink)) return 0;
 
     std::error_code error;
     return platform::fs::write_file_atomic(path, sink.bytes, error) ? 1 : 0;

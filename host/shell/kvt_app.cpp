@@ -3,7 +3,7 @@
 
 #include "graph/global_info.h"
 #include "graph/ini_file.h"
-#include "host/commfunc/file_ctrl.h"
+#include "commfunc/file_ctrl.h"
 #include "host/shell/document_adapter.h"
 #include "host/shell/document_link.h"
 #include "host/shell/kvt_ini_accessor.h"

@@ -17,7 +17,7 @@
 #include <span>
 
 #include "host/shell/version_dialog.h"
-#include "host/commfunc/file_ctrl.h"
+#include "commfunc/file_ctrl.h"
 #include "host/model/common_data.h"
 #include "host/model/host_hooks.h"
 #include "host/shell/document_link.h"

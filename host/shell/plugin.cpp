@@ -9,7 +9,7 @@
 #include "graph/graph_info.h"
 #include "graph/host_services.h"
 #include "graph/text_info.h"
-#include "host/commfunc/file_ctrl.h"
+#include "commfunc/file_ctrl.h"
 #include "host/model/host_hooks.h"
 #include "host/shell/document_link.h"
 #include "host/shell/menu.h"

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "kvtif/nc_item_numbers.h"
 #include "kvtif/drive_operations.h"
 #include "kvtif/msequence.h"
 #include "kvtif/nc_items.h"
@@ -350,7 +351,7 @@ TEST_F(Drives, RegisterWritePollsEveryTenMillisecondsAndGivesUpAfterTenSeconds) 
 }
 
 TEST_F(Drives, RegisterWriteRequestFailureIsReturned) {
-    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, 81, static_cast<std::int32_t>(0x80010001u), 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, nc_item::kDriveRequest, static_cast<std::int32_t>(0x80010001u), 1});
     mark();
     EXPECT_EQ(kvtif::WriteDriveRegister(0, kY, 0x2003, 1), static_cast<int>(0x80010001u));
     EXPECT_EQ(count(false, kDrive, kMinor84), 0);
@@ -540,7 +541,7 @@ TEST_F(Drives, Kind0GeneratorWordsEndsAndFactor) {
     EXPECT_TRUE(calls_since_mark().empty());
 
     // An unreadable factor is -1 and leaves the request standing.
-    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 77, kvtif::kNcTimeOut, 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kDriveFactor, kvtif::kNcTimeOut, 1});
     mark();
     EXPECT_EQ(kvtif::DriveConversionFactor(0, kX, 0, &factor), -1);
     w = writes();
@@ -1000,7 +1001,7 @@ TEST_F(DrivesOnLibrary, QuitEndsTheExcitationOfItemDrivenAxesBeforeEachSystem) {
 }
 
 TEST_F(DrivesOnLibrary, UnreadableDriveKindFailsTheSetUpStep) {
-    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 86, kvtif::kNcTimeOut, 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kDriveKind, kvtif::kNcTimeOut, 1});
     load();
     EXPECT_EQ(lib->call("KvtNcIfInit"), 0x100005);
     EXPECT_NE(trace().find("ERROR_CHECK( 0x00100005 )"), std::string::npos);

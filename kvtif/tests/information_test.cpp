@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "kvtif/nc_item_numbers.h"
 #include "platform/string.h"
 #include "sim/zpk_server.h"
 
@@ -157,7 +158,7 @@ TEST_F(AxisInformation, RunStatusReportsTheEmergencyStopAndAnUnknownNameIsNoErro
 }
 
 TEST_F(AxisInformation, AFailedReadReturnsTheNcCodeAndLeavesTheBufferAlone) {
-    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 122, static_cast<std::int32_t>(0x82020014u), 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kCounterClockwise, static_cast<std::int32_t>(0x82020014u), 1});
     const auto before = trace().size();
     int value = 42;
     EXPECT_EQ(info(0, 0, "CCW", value), static_cast<int>(0x82020014u));
@@ -230,7 +231,7 @@ TEST_F(InformationOnNc, FixedAnswersStillNeedTheDrive) {
     EXPECT_EQ(vloop, 0);
 
     // The request is made: a drive that does not answer fails the fixed name too.
-    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, 81, static_cast<std::int32_t>(0x80030103u), 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, nc_item::kDriveRequest, static_cast<std::int32_t>(0x80030103u), 1});
     double frequency = -1;
     EXPECT_EQ(info(0, 0, "BASE_FREQ", frequency), static_cast<int>(0x80030103u));
     EXPECT_EQ(frequency, -1.0);
@@ -465,7 +466,7 @@ TEST_F(NcState, ModeAndConditionAsTextOrPackedCode) {
     nc.set_emergency_stop(false);
 
     // A failed read is not examined: the zeroed buffer gives the code of 0.
-    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 4, static_cast<std::int32_t>(0x82020014u), 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kCondition, static_cast<std::int32_t>(0x82020014u), 1});
     EXPECT_EQ(condition(1, 0, &value), 0);
     EXPECT_EQ(packed(value), std::string("RST\0", 4));
 }
@@ -532,7 +533,7 @@ TEST_F(NcState, InputChecksWriteTheValueAndReportWhetherTheNcTookIt) {
     EXPECT_EQ(ok, 1);
     EXPECT_EQ(nc_item(0, 74, 55), 510);
     const auto refused = static_cast<std::int32_t>(0x80030104u);
-    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, 106, refused, 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, nc_item::kCommonVariable, refused, 1});
     EXPECT_EQ(common(99999, &ok), refused);
     EXPECT_EQ(ok, 0);
 
@@ -545,7 +546,7 @@ TEST_F(NcState, InputChecksWriteTheValueAndReportWhetherTheNcTookIt) {
     EXPECT_EQ(device(long_name.c_str(), &ok), 0);
     ASSERT_EQ(nc.get_data(0, 0, 74, 56, 16, d), 0);
     EXPECT_EQ(d.text, std::string(31, 'D')) << "at most 31 characters";
-    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, 107, refused, 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, nc_item::kPlcDevice, refused, 1});
     EXPECT_EQ(device("X0", &ok), refused);
     EXPECT_EQ(ok, 0);
 
@@ -624,14 +625,14 @@ TEST_F(Compensation, ASecondSaveKeepsTheMachinesValues) {
 TEST_F(Compensation, AFailedClearPutsBackWhatItHadCleared) {
     fill(100);
     const auto refused = static_cast<std::int32_t>(0x80030104u);
-    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, 6, refused, 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, nc_item::kCompensationWords, refused, 1});
     EXPECT_EQ(status(0), refused);
     EXPECT_EQ(values(), sequence(100)) << "no word stays cleared";
     fill(200);
     EXPECT_EQ(status(1), 0);
     EXPECT_EQ(values(), sequence(200)) << "nothing was saved";
 
-    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 64, static_cast<std::int32_t>(0x82020014u), 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kCompensation2, static_cast<std::int32_t>(0x82020014u), 1});
     EXPECT_EQ(status(0), static_cast<int>(0x82020014u)) << "a failed read";
     EXPECT_EQ(values(), sequence(200));
 }

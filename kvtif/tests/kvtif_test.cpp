@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "kvtif/nc_item_numbers.h"
 #include "host/model/common_data.h"
 #include "outside/ctrllink32/ctrllink32.h"
 #include "outside/logviewer/logviewer.h"
@@ -728,7 +729,7 @@ TEST_F(KvtifOnSimulatedNc, ReleaseTranStopsOnlyAtATimeOut) {
     const int axes = release_writes(before);
     ASSERT_GE(axes, 2);
 
-    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, 80, 0x12345, -1});
+    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, nc_item::kTransfer, 0x12345, -1});
     before = trace().size();
     EXPECT_EQ(lib->call("ReleaseTran"), 0x12345);
     EXPECT_EQ(release_writes(before), axes) << "every axis is still released";

@@ -18,6 +18,7 @@ const char* library_copy();
 }  // namespace parameters_testing
 
 #define KVTIF_LIBRARY parameters_testing::library_copy()
+#include "kvtif/nc_item_numbers.h"
 #include "kvtif/tests/kvtif_fixture.h"
 #include "sim/zpk_server.h"
 
@@ -44,6 +45,8 @@ const char* library_copy() {
 }
 
 std::string shipped(const char* name) { return read_file(fs::path(BUILT_KVTIF_LIBRARY).parent_path() / name); }
+// The row count the shipped servo.csv states on its first line.
+int shipped_servo_rows() { return std::stoi(shipped("servo.csv")); }
 void write_servo_csv(const std::string& text) { write_file(library_folder() + "/servo.csv", text); }
 void write_nc_csv(const std::string& text) { write_file(library_folder() + "/nc.csv", text); }
 
@@ -309,7 +312,7 @@ TEST_F(Parameters, NcFileFailures) {
 
 TEST_F(Parameters, FreeDataEmptiesBothTablesAndSetUpReadsThemAgain) {
     start();
-    EXPECT_EQ(servo_count(), 40);
+    EXPECT_EQ(servo_count(), shipped_servo_rows());
     auto before = trace().size();
     EXPECT_EQ(lib->call("KvtIfFreeData"), 0);
     const std::string freed = trace_since(before);
@@ -326,7 +329,7 @@ TEST_F(Parameters, FreeDataEmptiesBothTablesAndSetUpReadsThemAgain) {
     std::string reread = trace_since(before);
     EXPECT_EQ(reread.find("RereadParameterFile()_ReadNcPara()"), std::string::npos) << "both read again";
     EXPECT_EQ(reread.find("RereadParameterFile()_ReadServoPara()"), std::string::npos);
-    EXPECT_EQ(servo_count(), 40);
+    EXPECT_EQ(servo_count(), shipped_servo_rows());
     EXPECT_EQ(nc_limit_of("rapid"), (Limit{0, 1, 999999, 0}));
 
     // Loaded tables are left as they are.
@@ -337,7 +340,7 @@ TEST_F(Parameters, FreeDataEmptiesBothTablesAndSetUpReadsThemAgain) {
     EXPECT_NE(reread.find("RereadParameterFile()_ReadNcPara()"), std::string::npos);
     EXPECT_NE(reread.find("RereadParameterFile()_ReadServoPara()"), std::string::npos);
     EXPECT_NE(reread.find("RereadParameterFile()_END"), std::string::npos);
-    EXPECT_EQ(servo_count(), 40);
+    EXPECT_EQ(servo_count(), shipped_servo_rows());
 }
 
 TEST_F(Parameters, ParameterReadListReadsServoFileOnly) {
@@ -444,6 +447,38 @@ TEST_F(Parameters, ServoNumbersTheNcDoesNotServeReadAsZeroButAreWritten) {
     }
 }
 
+// With the shipped servo.csv every parameter number from 1 up to the count
+// has a name, and every one of them reads from the NC: a plug-in that lists
+// all servo parameters of an axis meets no gap.
+TEST_F(Parameters, ShippedServoFileNamesAndReadsEveryParameterNumber) {
+    start();
+    const int count = servo_count();
+    ASSERT_GE(count, 128);
+    // Distinct words on the NC, so that a name read at the wrong number shows.
+    const auto word = [](int number) { return (number * 37) % 30000 + 1; };
+    for (int number = 1; number <= count; ++number) set_servo_word(0, 1, number, word(number));
+    for (int number = 1; number <= count; ++number) {
+        SCOPED_TRACE(number);
+        char name[64] = {};
+        ASSERT_EQ(num_to_name(0, number, name), 0);
+        int back = 0;
+        ASSERT_EQ(name_to_num(0, name, &back), 0);
+        EXPECT_EQ(back, number);  // no name stands twice
+        int value = -1;
+        ASSERT_EQ(servo_get(0, 0, name, &value), 0) << name;
+        const bool unservedByTheNc = (number >= 66 && number <= 72) || (number >= 77 && number <= 80);
+        EXPECT_EQ(value, unservedByTheNc ? 0 : word(number)) << name;
+    }
+    // The names the system's pages use stand at their numbers.
+    for (const auto& [name, number] : std::vector<std::pair<const char*, int>>{
+             {"PGN1", 3}, {"VGN1", 5}, {"SPEC1", 17}, {"FHz1", 38}, {"VQJC", 57}, {"MTYP", 25},
+             {"FHz4", 87}, {"TMA1", 101}, {"RNG2ex", 118}, {"MPKvi", 123}, {"SV124", 124}, {"SV256", 256}}) {
+        int found = 0;
+        EXPECT_EQ(name_to_num(0, name, &found), 0) << name;
+        EXPECT_EQ(found, number) << name;
+    }
+}
+
 TEST_F(Parameters, ServoParameterFailures) {
     start();
     set_servo_word(0, 1, 3, 12);
@@ -466,7 +501,7 @@ TEST_F(Parameters, ServoParameterFailures) {
     EXPECT_EQ(servo_word(0, 1, 3), 12);
 
     // The NC's code comes back unchanged and the caller's value stays.
-    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 40, kTimeOut, 2});
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kServoParameter, kTimeOut, 2});
     int value = -7;
     EXPECT_EQ(servo_get(0, 0, "PGN1", &value), kTimeOut);
     EXPECT_EQ(value, -7);
@@ -475,13 +510,36 @@ TEST_F(Parameters, ServoParameterFailures) {
     EXPECT_EQ(servo_word(0, 1, 3), 12);
 }
 
+// A refusal of one named parameter from its second write on: the first write
+// lands, the second comes back with the NC's code and leaves the value, and
+// other parameters stay writable.
+TEST_F(Parameters, NamedParameterIsRefusedFromItsSecondWrite) {
+    start();
+    constexpr std::int32_t kRefusedCode = static_cast<std::int32_t>(0x82010006u);
+    nc.inject(sim::ParameterFault{"PGN1", kRefusedCode, 2, -1, 0});
+    EXPECT_EQ(servo_set(0, 0, "PGN1", 40), 0);
+    EXPECT_EQ(servo_word(0, 1, sim::sv::PGN1), 40);
+    EXPECT_EQ(servo_set(0, 0, "PGN1", 50), kRefusedCode);
+    EXPECT_EQ(servo_word(0, 1, sim::sv::PGN1), 40) << "the refused write left the value";
+    EXPECT_EQ(servo_set(0, 1, "PGN1", 50), kRefusedCode) << "on every axis";
+    EXPECT_EQ(servo_set(0, 0, "VGN1", 200), 0);
+    EXPECT_EQ(servo_word(0, 1, sim::sv::VGN1), 200);
+
+    // An NC parameter by the machine's name for it (the library's FWD_G_G1).
+    nc.inject(sim::ParameterFault{"fwd_g", kRefusedCode, 1, 1, 0});
+    auto set = fn<int (*)(int, int, const char*, const void*, int)>("NcSetParameter");
+    const std::int32_t gain = 80;
+    EXPECT_EQ(set(1, 0, "FWD_G_G1", &gain, 3), kRefusedCode);
+    EXPECT_EQ(set(1, 0, "FWD_G_G1", &gain, 3), 0) << "refused once";
+}
+
 TEST_F(Parameters, FailedServoReadOnThePlcAxesTurnsTheirSupportOff) {
     start();
     int supported = -1;
     ASSERT_EQ(fn<int (*)(int*)>("IsNCSupportPLC")(&supported), 0);
     ASSERT_EQ(supported, 1);
     set_servo_word(0, 1, 5, 33, kPlcServoMajor);
-    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 40, kTimeOut, 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kServoParameter, kTimeOut, 1});
     int value = -7;
     EXPECT_EQ(servo_get(2, 0, "VGN1", &value), 0);
     EXPECT_EQ(value, 0);
@@ -654,7 +712,7 @@ TEST_F(Parameters, NameNumberAndLimitLookupsCheckTheirArguments) {
     EXPECT_EQ(to_name(4, 0, 0, 17, name), -1);
     EXPECT_EQ(to_name(0, 0, 0, 17, nullptr), 1);
     EXPECT_EQ(count(0, 0, &n), 0);
-    EXPECT_EQ(n, 40);
+    EXPECT_EQ(n, shipped_servo_rows());
     EXPECT_EQ(count(0, 3, &n), -1);
     EXPECT_EQ(count(0, 0, nullptr), -1);
     EXPECT_EQ(limit(0, 0, "SPEC1", &lower, &upper, &attribute), 0);
@@ -797,7 +855,7 @@ TEST_F(AxisNumbering, LinearMotorFromTheMotorKindOfSpec1) {
     int linear = -7;
     EXPECT_EQ(linear_of(1, 2, &linear), -1);
     EXPECT_EQ(linear, -7);
-    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 40, kTimeOut, 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kServoParameter, kTimeOut, 1});
     EXPECT_EQ(linear_of(1, 0, &linear), kTimeOut);
     EXPECT_EQ(lib->fn<int (*)(int, int)>("IsNoServo")(0, 0), 0);
 }
@@ -833,7 +891,7 @@ TEST_F(AxisNumbering, RotationDirectionChecks) {
     EXPECT_EQ(equal_of(&system, &u, &bad, &equal), -1);
     EXPECT_EQ(equal, -7);
     EXPECT_EQ(ccw_of(&system, nullptr, &ccw), -1);
-    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 122, kTimeOut, 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kCounterClockwise, kTimeOut, 1});
     EXPECT_EQ(ccw_of(&system, &u, &ccw), kTimeOut);
     const std::string log = trace();
     EXPECT_NE(log.find("IsCounterClockwise()"), std::string::npos);

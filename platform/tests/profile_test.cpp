@@ -1,4 +1,5 @@
 // Settings files behave as the Windows private-profile functions do.
+#include "platform/codec.h"
 #include "platform/profile.h"
 #include "platform/tests/file_fixtures.h"
 
@@ -325,6 +326,20 @@ TEST(ProfileFiles, WritersOnManyThreadsLoseNoKey) {
                 << key;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProfileFile, AJapaneseFileNameIsWrittenAndReadUnderItsOwnName) {
+    const stdfs::path file = scratch("japanese") / "設定.ini";
+    const std::string held = platform::codec::to_cp932(file.string());
+    ASSERT_TRUE(WritePrivateProfileString("Section", "Key", "value", held.c_str()));
+    EXPECT_TRUE(stdfs::exists(file));
+    char buffer[32] = {};
+    GetPrivateProfileString("Section", "Key", "", buffer, sizeof buffer, held.c_str());
+    EXPECT_STREQ(buffer, "value");
 }
 
 }  // namespace

@@ -268,6 +268,21 @@ int CControlState::FindStringExact(UINT id, int start, const char* text) const {
     return CB_ERR;
 }
 
+int CControlState::FindString(UINT id, int start, const char* prefix) const {
+    const Control* c = Find(id);
+    if (c == nullptr || c->items.empty()) return CB_ERR;
+    const std::string_view wanted(prefix != nullptr ? prefix : "");
+    const int count = static_cast<int>(c->items.size());
+    for (int k = 1; k <= count; ++k) {
+        const int i = ((start < 0 ? -1 : start) + k) % count;
+        const std::string_view item = c->items[static_cast<std::size_t>(i)].view();
+        // Compared whole characters at a time: a prefix never ends inside one.
+        const std::string_view head = platform::mbcs::cut(item, wanted.size());
+        if (head.size() == wanted.size() && platform::mbcs::compare_no_case(head, wanted) == 0) return i;
+    }
+    return CB_ERR;
+}
+
 int CControlState::SetCurSel(UINT id, int index) {
     Control* c = Mutable(id);
     if (c == nullptr) return CB_ERR;

@@ -153,6 +153,8 @@ public:
     int SetItemData(UINT id, int index, DWORD data);
     DWORD GetItemData(UINT id, int index) const;
     int FindStringExact(UINT id, int start, const char* text) const;  // letter case aside
+    // The first item after start (wrapping round) that begins with prefix, letter case aside.
+    int FindString(UINT id, int start, const char* prefix) const;
     int SetCurSel(UINT id, int index);  // -1 clears; CB_ERR for an index outside
     int GetCurSel(UINT id) const;
 

@@ -225,6 +225,18 @@ void CDialogLogic::OnTreeCheckClick(UINT id, HTREEITEM item) {
     if (CTreeModel* tree = m_controls.Tree(id)) tree->SetCheck(item, !tree->GetCheck(item));
 }
 void CDialogLogic::OnTreeSelChanged(UINT, HTREEITEM, HTREEITEM) {}
+void CDialogLogic::OnEditCommand(UINT id) {
+    const Control* focused = m_controls.Find(m_nFocus);
+    if (focused == nullptr || focused->spec.kind != Kind::Edit) return;
+    constexpr UINT kCtrlC = 0x03;
+    constexpr UINT kCtrlX = 0x18;
+    if (id == ID_EDIT_PASTE) {
+        SendPaste(m_nFocus);
+    } else {
+        SendChar(m_nFocus, id == ID_EDIT_CUT ? kCtrlX : kCtrlC);
+    }
+}
+
 BOOL CDialogLogic::PreTranslateMessage(MSG*) { return FALSE; }
 void CDialogLogic::OnDestroy() {}
 
@@ -246,6 +258,8 @@ void CDialogLogic::OnCommand(UINT id) {
         OnOK();
     } else if (id == IDCANCEL) {
         OnCancel();
+    } else if (id == ID_EDIT_CUT || id == ID_EDIT_COPY || id == ID_EDIT_PASTE) {
+        OnEditCommand(id);
     } else {
         OnClicked(id);
     }
@@ -364,6 +378,22 @@ void CDialogLogic::PressKey(UINT vk) {
     MSG msg{m_hWnd, WM_KEYDOWN, vk, 0};
     if (PreTranslateMessage(&msg) || !Live()) return;
     DefaultKey(vk);
+}
+
+void CDialogLogic::PressShortcut(UINT vk, UINT modifiers) {
+    if (!Live() || !m_bEnabled) return;
+    if (const UINT id = m_menu.Accelerate(vk, modifiers); id != 0) {
+        // An accelerator of a menu item follows the item's state.
+        if (m_menu.Find(id) == nullptr || m_menu.IsItemEnabled(id)) OnCommand(id);
+        return;
+    }
+    if (modifiers == 0) PressKey(vk);
+}
+
+bool CDialogLogic::MenuCommand(UINT id) {
+    if (!Live() || !m_bEnabled || !m_menu.IsItemEnabled(id)) return false;
+    OnCommand(id);
+    return true;
 }
 
 void CDialogLogic::DefaultKey(UINT vk) {

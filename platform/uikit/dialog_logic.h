@@ -11,6 +11,7 @@
 #include "platform/uikit/control_state.h"
 #include "platform/uikit/data_exchange.h"
 #include "platform/uikit/export.h"
+#include "platform/uikit/menu_bar.h"
 #include "platform/window.h"
 
 constexpr UINT WM_KEYDOWN = 0x0100;
@@ -100,6 +101,10 @@ public:
     void SetMinimizeBox(BOOL show);
     BOOL HasMinimizeBox() const { return m_bMinimizeBox ? TRUE : FALSE; }
 
+    // The menu bar and its accelerators (empty: the dialog has none).
+    CMenuBar& Menu() { return m_menu; }
+    const CMenuBar& Menu() const { return m_menu; }
+
     // Controls.
     CControlState& Controls() { return m_controls; }
     const CControlState& Controls() const { return m_controls; }
@@ -147,6 +152,9 @@ public:
     virtual void OnTreeCheckClick(UINT id, HTREEITEM item);
     // The user selected another tree item (the model already holds it).
     virtual void OnTreeSelChanged(UINT id, HTREEITEM previous, HTREEITEM now);
+    // Cut, Copy and Paste of the Edit menu: by default on the focused edit,
+    // as its Ctrl+X, Ctrl+C and Ctrl+V.
+    virtual void OnEditCommand(UINT id);
     virtual BOOL PreTranslateMessage(MSG* pMsg);  // TRUE: the key is used up
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual void OnDestroy();
@@ -164,6 +172,13 @@ public:
     void ChooseItem(UINT id, int index);
     void SpinBy(UINT id, int delta);
     virtual void PressKey(UINT vk);
+    // A key with modifiers: the accelerator table first (its command runs
+    // when the menu holds it enabled, or holds no item for it), then, without
+    // modifiers, the key as PressKey.
+    void PressShortcut(UINT vk, UINT modifiers);
+    // A command chosen from the menu bar; false when the menu holds no
+    // enabled item of that id or the dialog cannot take input.
+    bool MenuCommand(UINT id);
     // What a dialog does with a key nobody used up: Enter presses the
     // focused button or the default button, Escape cancels, Tab moves on.
     virtual void DefaultKey(UINT vk);
@@ -201,6 +216,7 @@ private:
     CDialogLogic* m_pParentWnd;
     std::vector<ControlSpec> m_specs;
     CControlState m_controls;
+    CMenuBar m_menu;
     CString m_strCaption;
     HWND m_hWnd = nullptr;
     bool m_bEnded = false;

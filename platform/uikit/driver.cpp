@@ -270,11 +270,19 @@ bool Driver::spin(UINT id, int delta) {
     return finish_action();
 }
 
-bool Driver::key(UINT vk) {
+bool Driver::key(UINT vk, UINT modifiers) {
     CDialogLogic* dialog = top();
     if (dialog == nullptr || dialog->IsEnded()) return refuse("no dialog is open");
     if (!dialog->IsWindowEnabled()) return refuse("the dialog is disabled");
-    dialog->PressKey(vk);
+    dialog->PressShortcut(vk, modifiers);
+    return finish_action();
+}
+
+bool Driver::command(UINT id) {
+    CDialogLogic* dialog = top();
+    if (dialog == nullptr || dialog->IsEnded()) return refuse("no dialog is open");
+    if (dialog->Menu().Find(id) == nullptr) return refuse("the menu has no item " + std::to_string(id));
+    if (!dialog->MenuCommand(id)) return refuse("menu item " + std::to_string(id) + " is disabled");
     return finish_action();
 }
 

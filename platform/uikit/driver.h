@@ -75,7 +75,10 @@ public:
     bool check(UINT id, bool checked);
     bool select(UINT id, int index);  // combo, list or tab
     bool spin(UINT id, int delta);
-    bool key(UINT vk);
+    // A key, with modifiers (kModControl ...) through the accelerator table.
+    bool key(UINT vk, UINT modifiers = 0);
+    // A command chosen from the menu bar of the top dialog.
+    bool command(UINT id);
     // A grid cell edited by the user: false when the edit could not start or was refused.
     bool edit_cell(UINT id, int row, int column, std::string_view cp932);
     bool select_cell(UINT id, int row, int column);

@@ -1,6 +1,8 @@
 // platform/uikit/property_sheet.cpp
 #include "platform/uikit/property_sheet.h"
 
+#include <algorithm>
+
 #include "platform/codec.h"
 #include "platform/uikit/control_state.h"
 
@@ -49,6 +51,22 @@ void CPropertySheetLogic::AddPage(CPropertyPageLogic* page) {
     if (page == nullptr) return;
     page->m_pSheet = this;
     m_pages.push_back(page);
+}
+
+void CPropertySheetLogic::RemovePage(int index) {
+    CPropertyPageLogic* page = GetPage(index);
+    if (page == nullptr) return;
+    const bool wasActive = index == m_nActive;
+    m_pages.erase(m_pages.begin() + index);
+    if (index < m_nActive) --m_nActive;
+    if (wasActive) m_nActive = -1;
+    if (page->IsOpen()) page->Destroy();
+    page->m_pSheet = nullptr;
+    if (wasActive && Live() && !m_pages.empty()) {
+        Activate(std::min(index, GetPageCount() - 1), 0);
+    } else if (GetObserver() != nullptr) {
+        GetObserver()->page_changed();
+    }
 }
 
 CPropertyPageLogic* CPropertySheetLogic::GetPage(int index) const {

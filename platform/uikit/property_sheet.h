@@ -61,6 +61,10 @@ public:
                                  UINT iSelectPage = 0);
 
     void AddPage(CPropertyPageLogic* page);
+    // Takes a page out of the sheet and destroys its window. When it was the
+    // active page, the page now at its place (or the last) becomes active.
+    void RemovePage(int index);
+    void RemovePage(CPropertyPageLogic* page) { RemovePage(GetPageIndex(page)); }
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
     CPropertyPageLogic* GetPage(int index) const;
     CPropertyPageLogic* GetActivePage() const { return GetPage(m_nActive); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kvtif/nc_item_numbers.h"
 #include "sim/codes.h"
 #include "sim/item_map.h"
 #include "sim_test_util.h"
@@ -157,9 +158,9 @@ TEST(Items, CompensationWordsRoundTripByTheirMinorClass) {
 TEST(Items, DriveRegistersAnswerTheRequestHandshakeAtOnce) {
     for (int ct : {0, 1}) {
         sim::Nc nc(simtest::machine(ct));
-        const auto c82 = *sim::item_class(ct, sim::Variant::system, 82);
-        const auto c81 = *sim::item_class(ct, sim::Variant::system, 81);
-        const auto c84 = *sim::item_class(ct, sim::Variant::system, 84);
+        const auto c82 = *sim::item_class(ct, sim::Variant::system, nc_item::kDriveRegisterWord);
+        const auto c81 = *sim::item_class(ct, sim::Variant::system, nc_item::kDriveRequest);
+        const auto c84 = *sim::item_class(ct, sim::Variant::system, nc_item::kDriveAnswer);
         Datum d;
         ASSERT_EQ(nc.set_data(1, 2, c82.major, c82.minor, 3, Datum::of((0x2000 << 16) | 0x1234)), sim::kOk);
         ASSERT_EQ(nc.set_data(1, 2, c81.major, c81.minor, 3, Datum::of(0x281)), sim::kOk);
@@ -181,7 +182,7 @@ TEST(Items, TransferFlagIsAcceptedOnEveryGroup) {
     spec.plc_axes.push_back(spec.systems[0].axes[0]);
     sim::Nc nc(spec);
     for (auto v : {sim::Variant::system, sim::Variant::plc, sim::Variant::spindle}) {
-        const auto c = *sim::item_class(0, v, 80);
+        const auto c = *sim::item_class(0, v, nc_item::kTransfer);
         EXPECT_EQ(nc.set_data(1, 1, c.major, c.minor, 3, Datum::of(0)), sim::kOk);
     }
 }

@@ -2,9 +2,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include <unistd.h>
+
+#include "kvtif/nc_item_table.h"
 #include "platform/files.h"
+#include "platform/paths.h"
+#include "sim/codes.h"
 #include "sim/machine.h"
+#include "sim/nc.h"
+#include "sim/wire.h"
 
 namespace {
 
@@ -33,6 +42,46 @@ TEST(DefaultMachine, IsAThreeAxisMachiningCentreWithOneSpindle) {
     EXPECT_TRUE(rapid.limited);
     EXPECT_EQ(rapid.upper, 999999);
 }
+
+// The machines shipped beside the default, as the NC reports them through
+// its items: a tandem pair, a second part system, the TCP controller.
+struct ShippedMachine {
+    const char* file;
+    int controller_type;
+    std::vector<int> axes_per_system;
+    std::vector<long long> tandem_partners;  // item 99 of each axis of part system 1
+};
+class ShippedMachines : public ::testing::TestWithParam<ShippedMachine> {};
+TEST_P(ShippedMachines, LoadAndAnswerWithTheirLayout) {
+    const ShippedMachine& c = GetParam();
+    sim::MachineSpec spec;
+    std::string error;
+    ASSERT_TRUE(sim::load_machine(std::filesystem::path(NCSIM_MACHINES_DIR) / c.file, spec, error)) << error;
+    sim::Nc nc(spec);
+    EXPECT_EQ(nc.controller_type(), c.controller_type);
+    auto number = [&](int system, int axis, int item) {
+        const auto classes = sim::item_class(c.controller_type, sim::Variant::system, item);
+        EXPECT_TRUE(classes.has_value());
+        sim::Datum d;
+        EXPECT_EQ(nc.get_data(system, axis, classes->major, classes->minor, 3, d), sim::kOk) << item;
+        return d.number;
+    };
+    EXPECT_EQ(number(0, 0, nc_item::kPartSystems), static_cast<long long>(c.axes_per_system.size()));
+    for (std::size_t i = 0; i < c.axes_per_system.size(); ++i) {
+        EXPECT_EQ(number(static_cast<int>(i) + 1, 0, nc_item::kAxesPerSystem), c.axes_per_system[i]);
+    }
+    for (std::size_t j = 0; j < c.tandem_partners.size(); ++j) {
+        EXPECT_EQ(number(1, static_cast<int>(j) + 1, nc_item::kTandemPartner), c.tandem_partners[j]) << j;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Files, ShippedMachines,
+                         ::testing::Values(ShippedMachine{"tandem.ini", 0, {4}, {0, 4, 0, 2}},
+                                           ShippedMachine{"two_systems.ini", 0, {3, 2}, {0, 0, 0}},
+                                           ShippedMachine{"tcp.ini", 1, {3}, {0, 0, 0}}),
+                         [](const auto& info) {
+                             const std::string file = info.param.file;
+                             return file.substr(0, file.find('.'));
+                         });
 
 TEST(MachineFile, ReadsLayoutParametersAndServoValues) {
     const auto file = scratch("two.ini");
@@ -88,5 +137,54 @@ INSTANTIATE_TEST_SUITE_P(Cases, MachineFileErrors, ::testing::Values(
     BadCase{"[System1]\nAxes=1\n[System1.Axis1]\nMotorInertia=0\n", "MotorInertia"},
     BadCase{"[System1]\nAxes=1\n[System1.Axis1]\nResonanceHz=2300\n", "ResonanceHz"},
     BadCase{"[Spindle1]\nCoulomb=-1\n", "Coulomb"}));
+
+}  // namespace
+
+namespace {
+
+// Sets an environment variable for one scope (unset when value is null).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+            m_had = true;
+        }
+        set(value);
+    }
+    ~ScopedEnv() { set(m_had ? m_old.c_str() : nullptr); }
+
+private:
+    void set(const char* value) {
+        if (value != nullptr) {
+            ::setenv(m_name, value, 1);
+        } else {
+            ::unsetenv(m_name);
+        }
+    }
+
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+TEST(NcsimSocket, EachProgramFolderHasItsOwnUnlessOneIsGiven) {
+    ScopedEnv noOverride("AXIOTUNE_NCSIM_SOCKET", nullptr);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/1000");
+    const std::string first = sim::wire::default_socket_path("/home/a/axiotune/build/dev/dist");
+    const std::string second = sim::wire::default_socket_path("/home/b/axiotune/build/dev/dist");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first, sim::wire::default_socket_path("/home/a/axiotune/build/dev/dist/"));
+    EXPECT_EQ(first.rfind("/run/user/1000/axiotune-ncsim-", 0), 0u) << first;
+    EXPECT_EQ(sim::wire::socket_path(""), sim::wire::default_socket_path(platform::fs::program_dir()));
+    EXPECT_EQ(sim::wire::socket_path("/tmp/configured.sock"), "/tmp/configured.sock");
+    {
+        ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+        EXPECT_EQ(sim::wire::default_socket_path("/x").rfind("/tmp/axiotune-ncsim-" + std::to_string(::getuid()) + "-", 0),
+                  0u);
+    }
+    ScopedEnv given("AXIOTUNE_NCSIM_SOCKET", "/tmp/given.sock");
+    EXPECT_EQ(sim::wire::socket_path("/tmp/configured.sock"), "/tmp/given.sock");
+}
 
 }  // namespace

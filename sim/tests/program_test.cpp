@@ -184,6 +184,36 @@ TEST(Programs, LatheWordsUAndWMoveXAndZIncrementally) {
     EXPECT_NEAR(t.end[1], 2.5, 1e-6);
 }
 
+// Canned tapping from Z5: where the R point and the hole bottom lie, by the
+// machine's kind and the hole word. A lathe takes R from the initial point
+// under G90 too, and W from the R point; a machining centre takes R and Z as
+// G90/G91 say.
+struct TapCase {
+    const char* name;
+    int command_type;  // cmdtyp: 1 machining centre, 3 lathe with U/V/W addresses
+    const char* block;
+    double r_point, bottom;
+};
+class CannedTapping : public ::testing::TestWithParam<TapCase> {};
+TEST_P(CannedTapping, TakesRAndTheHoleWordAsTheGCodeSystemSays) {
+    const TapCase& c = GetParam();
+    sim::MachineSpec spec = simtest::machine();
+    spec.systems[0].axes.erase(spec.systems[0].axes.begin() + 1);  // X and Z
+    spec.systems[0].params["cmdtyp"].value = std::to_string(c.command_type);
+    const Trace t = run(program({"(smptime=3)", "G00X0.Z5.", "S600", c.block, "M30"}), spec);
+    ASSERT_EQ(t.alarm, "");
+    ASSERT_GE(t.duration, 0);
+    EXPECT_NEAR(t.lo[1], std::min(c.bottom, c.r_point), 1e-6) << "the hole bottom";
+    EXPECT_NEAR(t.end[1], 5, 1e-6) << "back at the initial point";
+}
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CannedTapping,
+    ::testing::Values(TapCase{"centre_absolute", 1, "G90G84Z-10.R2.F1.", 2, -10},
+                      TapCase{"centre_incremental", 1, "G91G84Z-10.R-2.F1.", 3, -7},
+                      TapCase{"lathe_absolute_depth", 3, "G84Z-10.R-2.F1.", 3, -10},
+                      TapCase{"lathe_incremental_depth", 3, "G84W-10.R-2.F1.", 3, -7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct Alarm {
     std::string text;
     const char* says;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kvtif/nc_item_numbers.h"
 #include "sim/codes.h"
 #include "sim/item_map.h"
 #include "sim/msequence.h"
@@ -93,28 +94,28 @@ struct Sampling {
     }
     // The drive's register handshake over items 81 to 84.
     long long read_register(int reg, int axis = 1) {
-        put_axis(82, static_cast<long long>(reg) << 16, axis);
-        put_axis(83, 0, axis);
-        put_axis(81, 0x201, axis);
-        const long long answer = get_axis(84, axis);
+        put_axis(nc_item::kDriveRegisterWord, static_cast<long long>(reg) << 16, axis);
+        put_axis(nc_item::kDriveRequestAux, 0, axis);
+        put_axis(nc_item::kDriveRequest, 0x201, axis);
+        const long long answer = get_axis(nc_item::kDriveAnswer, axis);
         EXPECT_EQ(answer >> 16, reg);
         return answer & 0xFFFF;
     }
     void write_register(int reg, long long value, int axis = 1) {
-        put_axis(82, (static_cast<long long>(reg) << 16) | (value & 0xFFFF), axis);
-        put_axis(83, 0, axis);
-        put_axis(81, 0x281, axis);
-        EXPECT_EQ(get_axis(84, axis) & 0xFFFF, value & 0xFFFF) << "acknowledged at once";
+        put_axis(nc_item::kDriveRegisterWord, (static_cast<long long>(reg) << 16) | (value & 0xFFFF), axis);
+        put_axis(nc_item::kDriveRequestAux, 0, axis);
+        put_axis(nc_item::kDriveRequest, 0x281, axis);
+        EXPECT_EQ(get_axis(nc_item::kDriveAnswer, axis) & 0xFFFF, value & 0xFFFF) << "acknowledged at once";
     }
     // Configuration as KVTIF writes it: positions' selection words, then the mode word.
     void configure(const std::vector<std::uint32_t>& words, long long multiplier, long long blocks) {
-        put(39, 0);
-        put(14, static_cast<long long>(words.size()));
-        put(13, multiplier);
-        put(21, 0);
-        put(20, blocks);
+        put(nc_item::kSamplingSetUp, 0);
+        put(nc_item::kValuesPerLine, static_cast<long long>(words.size()));
+        put(nc_item::kSamplingMultiplier, multiplier);
+        put(nc_item::kSamplingCounter, 0);
+        put(nc_item::kSamplingBlocks, blocks);
         for (std::size_t q = 0; q < words.size(); ++q) {
-            if (words[q]) put(18, words[q], static_cast<int>(q));
+            if (words[q]) put(nc_item::kSignalSelection, words[q], static_cast<int>(q));
         }
     }
     void load(const std::string& text) {
@@ -142,7 +143,7 @@ struct Scale {
 };
 Scale scale_of(Sampling& t, int axis) {
     Scale c{};
-    c.factor = static_cast<double>(t.get_axis(10, axis));
+    c.factor = static_cast<double>(t.get_axis(nc_item::kCurrentFactor, axis));
     c.vfb = static_cast<double>(t.read_register(0x1009, axis));
     const double base_ms = 1.0 / (static_cast<double>(t.read_register(0x1000, axis)) / 256.0);
     c.tv = std::pow(2.0, static_cast<double>(t.read_register(0x1002, axis))) * base_ms / 1000.0;
@@ -164,27 +165,27 @@ TEST(Sampling, RecordsTheSelectedSignalsOfAKind2DriveAtTheConfiguredPeriodIntoTh
     t.load(kMove);
     // Speed feedback in hundredths, the drive word in its current-and-speed mode, droop.
     t.configure({0x1040001, 0x4000001, 0x1010001}, 2, 1279);
-    t.put_axis(80, 1, 1);
-    t.put_axis(81, 0x1501, 1);
+    t.put_axis(nc_item::kTransfer, 1, 1);
+    t.put_axis(nc_item::kDriveRequest, 0x1501, 1);
     const Scale c = scale_of(t, 1);  // the handshake in between leaves the mode word alone
-    t.put(33, 300);                  // 300 x 16/9 ms
-    t.put(12, 1);
-    EXPECT_EQ(t.get(32), 1) << "armed";
+    t.put(nc_item::kSamplingDuration, 300);                  // 300 x 16/9 ms
+    t.put(nc_item::kSamplingCommand, 1);
+    EXPECT_EQ(t.get(nc_item::kSamplingState), 1) << "armed";
     t.nc.advance(ticks(0.1));
-    EXPECT_EQ(t.get(32), 1) << "waits for the cycle start";
+    EXPECT_EQ(t.get(nc_item::kSamplingState), 1) << "waits for the cycle start";
     const long long first = t.start();
     t.nc.advance(10);
-    EXPECT_EQ(t.get(32), 4);
+    EXPECT_EQ(t.get(nc_item::kSamplingState), 4);
     EXPECT_EQ(t.nc.run_item(1), 1);
     t.nc.advance(2400);
-    EXPECT_EQ(t.get(32), 0) << "finished after item-33 ticks";
+    EXPECT_EQ(t.get(nc_item::kSamplingState), 0) << "finished after item-33 ticks";
     ASSERT_TRUE(t.nc.run_until_idle(ticks(5)));
     EXPECT_EQ(t.nc.run_item(1), 2) << "program end";
 
     const auto lines = t.file();
     ASSERT_EQ(lines.size(), 2400u / 16u) << "one line per 2 x 16/9 ms";
-    EXPECT_EQ(t.get(14), 3);
-    EXPECT_EQ(t.get(36), static_cast<long long>(lines.size() * 3));
+    EXPECT_EQ(t.get(nc_item::kValuesPerLine), 3);
+    EXPECT_EQ(t.get(nc_item::kValuesHeld), static_cast<long long>(lines.size() * 3));
     const double metres_per_turn = c.pit / 1000.0 * c.pc1 / c.pc2;
     double peak_speed = 0;
     for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -216,17 +217,17 @@ TEST_P(Kind0Layout, WritesTheDriveItemsOfEachPositionInOrder) {
     Sampling t(Sampling::machine(0, 0));
     t.load(kMove);
     t.configure(k.words, 1, 1279);
-    t.put_axis(81, 0x1501, 1);
-    t.put_axis(81, 0x1501, 2);
-    t.put(33, 200);
-    t.put(12, 1);
+    t.put_axis(nc_item::kDriveRequest, 0x1501, 1);
+    t.put_axis(nc_item::kDriveRequest, 0x1501, 2);
+    t.put(nc_item::kSamplingDuration, 200);
+    t.put(nc_item::kSamplingCommand, 1);
     const Scale cx = scale_of(t, 1), cy = scale_of(t, 2);
     const long long first = t.start();
     t.nc.advance(1600);
-    ASSERT_EQ(t.get(32), 0);
+    ASSERT_EQ(t.get(nc_item::kSamplingState), 0);
     const auto lines = t.file();
     ASSERT_EQ(lines.size(), 200u);
-    EXPECT_EQ(t.get(14), static_cast<long long>(k.items.size())) << "the values actually written";
+    EXPECT_EQ(t.get(nc_item::kValuesPerLine), static_cast<long long>(k.items.size())) << "the values actually written";
     for (std::size_t n = 0; n < lines.size(); n += 37) {
         ASSERT_EQ(lines[n].size(), k.items.size());
         const auto& axes = t.plant.at(first + 8 * static_cast<long long>(n));
@@ -280,19 +281,19 @@ TEST_P(RecordingEnd, LeavesTheStateTheCountsAndTheFile) {
     Sampling t(Sampling::machine());
     t.load(kMove);
     t.configure({0x1000001, 0x1010001}, 1, e.blocks);
-    t.put(33, e.duration);
-    t.put(12, 1);
+    t.put(nc_item::kSamplingDuration, e.duration);
+    t.put(nc_item::kSamplingCommand, 1);
     t.start();
     if (e.stop_after >= 0) {
         t.nc.advance(e.stop_after);
         if (e.emergency) {
             t.nc.set_emergency_stop(true);
         } else {
-            t.put(12, 9);
+            t.put(nc_item::kSamplingCommand, 9);
         }
     }
     t.nc.advance(ticks(3));
-    EXPECT_EQ(t.get(32), e.state);
+    EXPECT_EQ(t.get(nc_item::kSamplingState), e.state);
     const auto text = t.nc.get_file(kSampleFile);
     if (e.lines == static_cast<std::size_t>(-1)) {
         EXPECT_FALSE(text.has_value());
@@ -300,9 +301,9 @@ TEST_P(RecordingEnd, LeavesTheStateTheCountsAndTheFile) {
     }
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(parse(*text).size(), e.lines);
-    EXPECT_EQ(t.get(36), static_cast<long long>(e.lines * 2));
-    EXPECT_EQ(t.get(109), static_cast<long long>(e.lines * 2));
-    EXPECT_EQ(t.get(111), (e.blocks + 1) * 1024);
+    EXPECT_EQ(t.get(nc_item::kValuesHeld), static_cast<long long>(e.lines * 2));
+    EXPECT_EQ(t.get(nc_item::kElapsedValues), static_cast<long long>(e.lines * 2));
+    EXPECT_EQ(t.get(nc_item::kCapacityValues), (e.blocks + 1) * 1024);
     Datum older;
     ASSERT_EQ(t.nc.get_data(0, 0, 74, 31161, 3, older), sim::kOk);
     EXPECT_EQ(older.number, static_cast<long long>(e.lines * 2)) << "the older models' count";
@@ -322,14 +323,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Sampling, StopBeforeTheStartLeavesAnEmptyFileAndAnotherArmingStartsAfresh) {
     Sampling t(Sampling::machine());
     t.configure({0x1000001}, 1, 1279);
-    t.put(12, 1);
-    t.put(12, 9);
-    EXPECT_EQ(t.get(32), 0);
+    t.put(nc_item::kSamplingCommand, 1);
+    t.put(nc_item::kSamplingCommand, 9);
+    EXPECT_EQ(t.get(nc_item::kSamplingState), 0);
     EXPECT_EQ(t.nc.get_file(kSampleFile), std::string());
-    EXPECT_EQ(t.get(14), 0) << "no value was written";
+    EXPECT_EQ(t.get(nc_item::kValuesPerLine), 0) << "no value was written";
     // A configuration rewrites item 14, which then reads as configured until the next file.
-    t.put(14, 1);
-    EXPECT_EQ(t.get(14), 1);
+    t.put(nc_item::kValuesPerLine, 1);
+    EXPECT_EQ(t.get(nc_item::kValuesPerLine), 1);
 }
 
 TEST(DriveRegisters, AnswerTheHandshakeAndKeepWhatWasWritten) {
@@ -337,14 +338,14 @@ TEST(DriveRegisters, AnswerTheHandshakeAndKeepWhatWasWritten) {
     EXPECT_EQ(t.read_register(0x100F), 20) << "upper stage limit";
     t.write_register(0x2002, 7);
     EXPECT_EQ(t.read_register(0x2002), 7);
-    EXPECT_EQ(t.get_axis(10, 1) & 0xFFFF, 2048) << "item 10's low half is the factor";
+    EXPECT_EQ(t.get_axis(nc_item::kCurrentFactor, 1) & 0xFFFF, 2048) << "item 10's low half is the factor";
 
     // A drive that does not answer leaves item 84 and its register as they were.
     t.nc.inject({sim::Fault::Kind::no_acknowledge, 81, 0, 1});
-    t.put_axis(82, (0x2002 << 16) | 9, 1);
-    t.put_axis(83, 0, 1);
-    t.put_axis(81, 0x281, 1);
-    EXPECT_EQ(t.get_axis(84, 1), (0x2002 << 16) | 7);
+    t.put_axis(nc_item::kDriveRegisterWord, (0x2002 << 16) | 9, 1);
+    t.put_axis(nc_item::kDriveRequestAux, 0, 1);
+    t.put_axis(nc_item::kDriveRequest, 0x281, 1);
+    EXPECT_EQ(t.get_axis(nc_item::kDriveAnswer, 1), (0x2002 << 16) | 7);
     EXPECT_EQ(t.read_register(0x2002), 7) << "the next request is answered";
 }
 
@@ -368,13 +369,13 @@ TEST(DriveKind0, AnswersItsFactorAtOnceAndTakesInjectionSettingsFromItem68) {
     auto spec = Sampling::machine(0, 2);
     spec.systems[0].axes[0].drive_factor = 3000;
     Sampling t(spec);
-    t.put_axis(70, 1, 1);
-    t.put_axis(71, 2, 1);
-    EXPECT_EQ(t.get_axis(77, 1), 3000);
-    t.put_axis(70, 0, 1);
-    t.put_axis(68, 0x640000 | 1, 1);  // current command
-    t.put_axis(68, 0x630000 | 201, 1);  // gain 200
-    EXPECT_EQ(t.get_axis(68, 1), 0x630000 | 201);
+    t.put_axis(nc_item::kExcitationSwitch, 1, 1);
+    t.put_axis(nc_item::kExcitationMode, 2, 1);
+    EXPECT_EQ(t.get_axis(nc_item::kDriveFactor, 1), 3000);
+    t.put_axis(nc_item::kExcitationSwitch, 0, 1);
+    t.put_axis(nc_item::kInjectionSetting, 0x640000 | 1, 1);  // current command
+    t.put_axis(nc_item::kInjectionSetting, 0x630000 | 201, 1);  // gain 200
+    EXPECT_EQ(t.get_axis(nc_item::kInjectionSetting, 1), 0x630000 | 201);
 }
 
 // The register's sequence repeats after 2^n - 1 bits and passes every other state once.
@@ -419,26 +420,26 @@ TEST(MSequenceSampling, Kind2DriveExcitesWithTheSequenceAndPacksEightSamplesOfTw
     for (int k = 0; k < 2; ++k) {
         for (int r = 0; r < 4; ++r) t.write_register(0x2010 + 8 * k + r, channels[k][r]);
     }
-    t.put(39, 1 + 1);  // sampling every 2^(2-1) periods
-    t.put(23, 0);
-    t.put(22, 0);
-    t.put(13, 1);
-    t.put(14, 4);
-    t.put(21, 0);
-    t.put(20, 0);  // 1024 values: 256 lines
-    t.put(33, 0);
-    t.put(12, 1);
+    t.put(nc_item::kSamplingSetUp, 1 + 1);  // sampling every 2^(2-1) periods
+    t.put(nc_item::kSamplingReserved4, 0);
+    t.put(nc_item::kSeriesEndKind, 0);
+    t.put(nc_item::kSamplingMultiplier, 1);
+    t.put(nc_item::kValuesPerLine, 4);
+    t.put(nc_item::kSamplingCounter, 0);
+    t.put(nc_item::kSamplingBlocks, 0);  // 1024 values: 256 lines
+    t.put(nc_item::kSamplingDuration, 0);
+    t.put(nc_item::kSamplingCommand, 1);
     const std::uint32_t words[4] = {0x2000001, 0x2010001, 0x3000001, 0x3010001};
-    for (int q = 0; q < 4; ++q) t.put(18, words[q], q);
-    t.put_axis(69, 1, 1);
+    for (int q = 0; q < 4; ++q) t.put(nc_item::kSignalSelection, words[q], q);
+    t.put_axis(nc_item::kExcitationFlag, 1, 1);
     const long long first = t.start();
     t.nc.advance(10);
-    EXPECT_EQ(t.get(32), 4);
+    EXPECT_EQ(t.get(nc_item::kSamplingState), 4);
     t.nc.advance(256 * 8 * 2);
-    EXPECT_EQ(t.get(32), 0) << "stops when full";
+    EXPECT_EQ(t.get(nc_item::kSamplingState), 0) << "stops when full";
     const auto lines = t.file();
     ASSERT_EQ(lines.size(), 256u);
-    EXPECT_EQ(t.get(14), 4);
+    EXPECT_EQ(t.get(nc_item::kValuesPerLine), 4);
 
     sim::MSequence reference(6, 0x15);
     std::vector<int> bits;
@@ -467,27 +468,27 @@ TEST(MSequenceSampling, Kind0DriveRecordsTheItemsItsChannelWordsNamedBeforeTheSt
     const Scale c = scale_of(t, 1);
     // Settings through item 68: injection at the speed command, a gain of 120 r/min in drive units.
     const long long gain = std::llround(120.0 * c.vfb * c.tv * c.vdm / 60.0);
-    t.put_axis(68, 0x640000 | (1 + 1), 1);
-    t.put_axis(68, 0x630000 | (gain + 1), 1);
+    t.put_axis(nc_item::kInjectionSetting, 0x640000 | (1 + 1), 1);
+    t.put_axis(nc_item::kInjectionSetting, 0x630000 | (gain + 1), 1);
     // Channel words of speed feedback and current (both current items).
     const std::uint32_t channel_words[3] = {0x1040001, 0x1030001, 0x1030001};
-    for (int i = 0; i < 3; ++i) t.put(18, channel_words[i], i);
-    t.put(13, 1);
-    t.put(14, 4);
-    t.put(20, 0);
-    t.put(33, 0);
-    t.put(12, 1);
+    for (int i = 0; i < 3; ++i) t.put(nc_item::kSignalSelection, channel_words[i], i);
+    t.put(nc_item::kSamplingMultiplier, 1);
+    t.put(nc_item::kValuesPerLine, 4);
+    t.put(nc_item::kSamplingBlocks, 0);
+    t.put(nc_item::kSamplingDuration, 0);
+    t.put(nc_item::kSamplingCommand, 1);
     // The excitation start: mode word, then the words that replace the channel words.
-    t.put_axis(70, 1, 1);
-    t.put_axis(71, 0x110, 1);
-    for (int k = 0; k < 8; ++k) t.put(18, 1 + (static_cast<long long>(k) << 16), k);
-    t.put_axis(69, 1, 1);
+    t.put_axis(nc_item::kExcitationSwitch, 1, 1);
+    t.put_axis(nc_item::kExcitationMode, 0x110, 1);
+    for (int k = 0; k < 8; ++k) t.put(nc_item::kSignalSelection, 1 + (static_cast<long long>(k) << 16), k);
+    t.put_axis(nc_item::kExcitationFlag, 1, 1);
     const long long first = t.start();
     t.nc.advance(1100);
-    ASSERT_EQ(t.get(32), 0) << "1024 values of three items: 341 periods";
+    ASSERT_EQ(t.get(nc_item::kSamplingState), 0) << "1024 values of three items: 341 periods";
     const auto lines = t.file();
     ASSERT_EQ(lines.size(), 341u);
-    EXPECT_EQ(t.get(14), 3);
+    EXPECT_EQ(t.get(nc_item::kValuesPerLine), 3);
     sim::MSequence reference(11, 1);
     for (std::size_t n = 0; n < lines.size(); ++n) {
         ASSERT_EQ(lines[n].size(), 3u);
@@ -504,18 +505,18 @@ TEST(TimeSeries, ManualStartAndEndDriveItem110) {
     Sampling t(Sampling::machine());
     t.load(kMove);
     t.configure({0x1000001}, 1, 1279);
-    t.put(105, 0);  // manual start
-    t.put(22, 0);   // manual end
-    EXPECT_EQ(t.get(110, 1), 0);
+    t.put(nc_item::kSeriesStartKind, 0);  // manual start
+    t.put(nc_item::kSeriesEndKind, 0);   // manual end
+    EXPECT_EQ(t.get(nc_item::kSeriesState, 1), 0);
     t.start();
     t.nc.advance(100);
-    EXPECT_EQ(t.get(110, 1), 0) << "the run alone starts nothing";
-    t.put(12, 1);
+    EXPECT_EQ(t.get(nc_item::kSeriesState, 1), 0) << "the run alone starts nothing";
+    t.put(nc_item::kSamplingCommand, 1);
     t.nc.advance(800);
-    EXPECT_EQ(t.get(110, 1), 2);
-    t.put(12, 9);
+    EXPECT_EQ(t.get(nc_item::kSeriesState, 1), 2);
+    t.put(nc_item::kSamplingCommand, 9);
     t.nc.advance(1);
-    EXPECT_EQ(t.get(110, 1), 3);
+    EXPECT_EQ(t.get(nc_item::kSeriesState, 1), 3);
     EXPECT_EQ(t.file().size(), 100u);
 }
 
@@ -523,17 +524,17 @@ TEST(TimeSeries, DeviceTriggersSampleFromTheStartToTheEndOfTheProgram) {
     Sampling t(Sampling::machine());
     t.load(kMove);
     t.configure({0x1000001}, 1, 1279);
-    t.put(105, 2);
-    t.put(22, 2);
-    EXPECT_EQ(t.get(110, 1), 0);
+    t.put(nc_item::kSeriesStartKind, 2);
+    t.put(nc_item::kSeriesEndKind, 2);
+    EXPECT_EQ(t.get(nc_item::kSeriesState, 1), 0);
     t.start();
     t.nc.advance(1);
-    EXPECT_EQ(t.get(110, 1), 1) << "the trigger is seen";
+    EXPECT_EQ(t.get(nc_item::kSeriesState, 1), 1) << "the trigger is seen";
     t.nc.advance(10);
-    EXPECT_EQ(t.get(110, 1), 2);
+    EXPECT_EQ(t.get(nc_item::kSeriesState, 1), 2);
     ASSERT_TRUE(t.nc.run_until_idle(ticks(5)));
     t.nc.advance(1);
-    EXPECT_EQ(t.get(110, 1), 3);
+    EXPECT_EQ(t.get(nc_item::kSeriesState, 1), 3);
     const auto lines = t.file();
     ASSERT_FALSE(lines.empty());
     EXPECT_NEAR(lines.back()[0] / 2e6, 20.0 / kMmPerMetre, 1e-6) << "the last sample (m) at the end point";
@@ -543,14 +544,14 @@ TEST(TimeSeries, RingRecordingKeepsTheLatestSamplesAndCountsItsWraps) {
     Sampling t(Sampling::machine());
     t.load(kMove);
     t.configure({0x1000001, 0x1010001}, 1, 0);  // 512 lines
-    t.put(21, 2);
-    t.put(105, 2);
-    t.put(22, 0);
+    t.put(nc_item::kSamplingCounter, 2);
+    t.put(nc_item::kSeriesStartKind, 2);
+    t.put(nc_item::kSeriesEndKind, 0);
     t.start();
     t.nc.advance(8 * 600);
-    EXPECT_EQ(t.get(112), 1) << "600 lines passed a ring of 512 once";
-    EXPECT_EQ(t.get(109), (600 - 512) * 2);
-    t.put(12, 9);
+    EXPECT_EQ(t.get(nc_item::kWraps), 1) << "600 lines passed a ring of 512 once";
+    EXPECT_EQ(t.get(nc_item::kElapsedValues), (600 - 512) * 2);
+    t.put(nc_item::kSamplingCommand, 9);
     t.nc.advance(1);
     const auto lines = t.file();
     ASSERT_EQ(lines.size(), 512u);

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "kvtif/nc_item_numbers.h"
 #include "sim/codes.h"
 #include "sim/item_map.h"
 #include "sim/zpk_server.h"
@@ -175,9 +176,9 @@ TEST_F(ZpkThroughLibrary, WritesChangeTheNcAndRefusalsComeBackAsTheNcsStatus) {
     EXPECT_EQ(d.number, 31);
 
     // Injected faults reach the caller as the NC's status.
-    nc.inject(sim::Fault{sim::Fault::Kind::time_out, 1, sim::kTimeOut, 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kPartSystems, sim::kTimeOut, 1});
     EXPECT_EQ(read_i32(1, 0, 0, v), sim::kTimeOut);
-    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, 56, sim::kRefused, 1});
+    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, nc_item::kRapid, sim::kRefused, 1});
     EXPECT_EQ(write_text(rapid.major, rapid.minor, 1, 2, "26000"), sim::kRefused);
     EXPECT_EQ(read_i32(1, 0, 0, v), 0);
 }

@@ -32,6 +32,10 @@ public:
     void ClearTextViewData(CTextViewData* data) override;
     void ResetCursorValues(CTextViewData* data) override;
 
+protected:
+    // For a deriving class that owns the document it makes after its bases.
+    void SetDocument(CKVTDoc* doc) { m_pDoc = doc; }
+
 private:
     CKVTDoc* m_pDoc;
 };

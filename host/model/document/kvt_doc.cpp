@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/commfunc/file_ctrl.h"
+#include "commfunc/file_ctrl.h"
 #include "host/model/common_data.h"
 #include "host/model/document/doc_strings.h"
 #include "host/model/graph_mode_state.h"

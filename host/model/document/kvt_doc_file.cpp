@@ -8,12 +8,14 @@
 
 #include "host/model/common_data.h"
 #include "host/model/document/doc_strings.h"
+#include "host/model/draw_setting_mng.h"
 #include "host/model/document/kvt_doc.h"
 #include "host/model/document/kvt_file.h"
 #include "host/model/graph_mode_state.h"
 #include "host/model/two_point_cursor.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 
 using namespace document;
 
@@ -24,6 +26,7 @@ constexpr UINT kIdsIoNotFound = 61470;
 constexpr UINT kIdsFileWrong = 61471;
 constexpr UINT kIdsTooManyPlots = 61472;
 constexpr UINT kIdsFileReadWrite = 61580;
+constexpr UINT kIdsNoWaves = 61600;
 constexpr int kMaxPlots = 20;
 constexpr int kBothFiles = 3;
 
@@ -48,7 +51,7 @@ private:
 };
 
 bool probe(const CString& path) {
-    FILE* file = std::fopen(path.GetString(), "rb");
+    FILE* file = platform::fs::open_system_file(path.view(), "rb");
     if (file == nullptr) {
         return false;
     }
@@ -80,6 +83,30 @@ CString replace_extension(const CString& path, const char* extension) {
     std::filesystem::path p(path.GetString());
     p.replace_extension(extension);
     return CString(p.string());
+}
+
+// The line an open puts before a file's memo in XY mode, with the graph's
+// number from 1.
+constexpr const char* kGraphBannerFormat = "----------GRAPH[%d]----------";
+
+bool is_graph_banner(const CString& line) {
+    int number = 0;
+    if (std::sscanf(line.GetString(), "----------GRAPH[%d]", &number) != 1) return false;
+    CString banner;
+    banner.Format(kGraphBannerFormat, number);
+    return banner == line;
+}
+
+// The memo as the user wrote it: the banners an open put before each file's
+// memo, and the empty line that set a banner apart, were never the user's.
+void drop_generated_memo_lines(CStringArray& memo) {
+    CStringArray kept;
+    for (INT_PTR i = 0; i < memo.GetSize(); ++i) {
+        if (is_graph_banner(memo[i])) continue;
+        const bool separator = memo[i].IsEmpty() && i + 1 < memo.GetSize() && is_graph_banner(memo[i + 1]);
+        if (!separator) kept.Add(memo[i]);
+    }
+    memo.Copy(kept);
 }
 
 CString extension_of(const CString& path) {
@@ -158,7 +185,7 @@ void CKVTDoc::OpenGraphFile(int n) {
         return;
     }
     m_pHost->BeginWaitCursor();
-    FILE* file = std::fopen(path.GetString(), "rb");
+    FILE* file = platform::fs::open_system_file(path.view(), "rb");
     if (file == nullptr) {
         message(kIdsFileNotOpen);
         m_pHost->EndWaitCursor();
@@ -263,6 +290,11 @@ void CKVTDoc::OpenGraphFile(int n) {
     if (CKVTGraphModeState* state = common().GetCurrentGraphMode()) {
         state->ExecOpenFile(file_name_of(path));
     }
+    // A time document shows the waves its settings name; one that names none
+    // would show an empty graph without a word.
+    if (common().IsTimeMode() && common().GetDrawSettingMng().GetCurrentData().GetOrgSamplDataList().GetSize() == 0) {
+        message(kIdsNoWaves, MB_ICONWARNING);
+    }
     if (memo.GetSize() > 0) {
         CStringArray lines;
         if (!m_pHost->IsMemoEmpty()) {
@@ -270,7 +302,7 @@ void CKVTDoc::OpenGraphFile(int n) {
         }
         if (common().IsXYMode()) {
             CString banner;
-            banner.Format("----------GRAPH[%d]----------", n + 1);
+            banner.Format(kGraphBannerFormat, n + 1);
             lines.Add(banner);
         }
         lines.Append(memo);
@@ -310,7 +342,7 @@ bool CKVTDoc::WriteGraphFile(const CString& path, const CGraphInfo& graph, bool 
         return false;
     }
     std::error_code error;
-    if (!platform::fs::write_file_atomic(std::filesystem::path(path.GetString()), bytes, error)) {
+    if (!platform::fs::write_file_atomic(platform::fs::from_system_path(path.view()), bytes, error)) {
         message(kIdsFileReadWrite, MB_ICONWARNING);
         return false;
     }
@@ -363,12 +395,14 @@ void CKVTDoc::SaveGraphFile(int n, int mode) {
         const bool asDocument = upper == "KVT";
         if (withMemo) {
             m_pHost->GetMemoLines(m_pHost->GetMemoSaveMaxLine(), memo);
+            drop_generated_memo_lines(memo);
         }
         WriteGraphFile(choice.path, graph, asDocument, &memo, asDocument, cursors);
     } else {
         const CString kvt = replace_extension(choice.path, ".kvt");
         if (choice.memoMode == 1) {
             m_pHost->GetMemoLines(m_pHost->GetMemoSaveMaxLine(), memo);
+            drop_generated_memo_lines(memo);
         }
         WriteGraphFile(kvt, graph, true, &memo, true, cursors);
         WriteGraphFile(replace_extension(choice.path, ".csv"), graph, false, nullptr, false,
@@ -391,7 +425,7 @@ void CKVTDoc::ReadPlotData(int n) {
     if (!chosen) {
         return;
     }
-    FILE* file = std::fopen(path.GetString(), "rb");
+    FILE* file = platform::fs::open_system_file(path.view(), "rb");
     if (file == nullptr) {
         message(kIdsFileNotOpen);
         return;

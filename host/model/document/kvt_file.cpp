@@ -5,11 +5,12 @@
 #include <climits>
 #include <cstring>
 
-#include "host/commfunc/file_ctrl.h"
-#include "host/commfunc/string_conv.h"
+#include "commfunc/file_ctrl.h"
+#include "commfunc/string_conv.h"
 #include "host/model/document/doc_strings.h"
 #include "host/model/graph_setting_info.h"
 #include "platform/number_text.h"
+#include "platform/paths.h"
 
 namespace document {
 
@@ -360,7 +361,7 @@ int CKVTFile::WriteGraph(const CGraphInfo& graph, int asDocument, int betweenCur
 }
 
 int CKVTFile::IsTimeModeFile(const CString& path) {
-    FILE* file = std::fopen(path.GetString(), "rb");
+    FILE* file = platform::fs::open_system_file(path.view(), "rb");
     if (file == nullptr) {
         return 0;
     }

@@ -88,7 +88,7 @@ private:
     long Remaining();
     int ReadTable(CGraphData& data, int width);
 
-    CKVTDoc* m_pDoc;
+    [[maybe_unused]] CKVTDoc* m_pDoc;  // the document being read; no step of the reader needs it yet
     FILE* m_pFile;
     document::KvtFileHost* m_pHost;
 };

@@ -2,8 +2,8 @@
 #include "host/model/document/text_view_data.h"
 
 #include "graph/graph_info.h"
-#include "host/commfunc/common_calc.h"
-#include "host/commfunc/string_conv.h"
+#include "commfunc/common_calc.h"
+#include "commfunc/string_conv.h"
 #include "host/model/document/doc_strings.h"
 
 namespace document {

@@ -108,7 +108,7 @@ private:
     CEditEx m_NameEdit;
     CEditEx2 m_NumberEdit[3];
     CAxisPartSettingDlg m_PartDlg;
-    long m_lPage;
+    [[maybe_unused]] long m_lPage;  // the page opened; the first axis (m_lFirst) is what the dialog uses
     long m_lFirst;
     CQVAxisXSetInfo m_AxisX;
     CQVAxisYSetInfo m_AxisY[kTabs];

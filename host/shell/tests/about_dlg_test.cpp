@@ -18,9 +18,10 @@ TEST(AboutDialog, TheVersionCommandShowsTheProgramsVersionRecord) {
     });
     shell::show_version_dialog();
     EXPECT_EQ(driver.modal_log(), std::vector<UINT>{CAboutDlg::kTemplate});
-    // Name, version, a blank line, then copyright, maker and comments, which
-    // this program's record leaves out.
-    EXPECT_EQ(shown, "axiotune\r\n" AXIOTUNE_TEST_VERSION "\r\n\r\n-\r\n-\r\n-");
+    // Name, version, a blank line, then copyright, maker and the build.
+    const std::string head = "axiotune\r\n" AXIOTUNE_TEST_VERSION "\r\n\r\nCopyright (C) KORVANE\r\nKORVANE\r\nBuild ";
+    EXPECT_EQ(shown.rfind(head, 0), 0u) << shown;
+    EXPECT_GT(shown.size(), head.size() + 2) << "the build is not named";
 }
 
 TEST(AboutDialog, EveryValueThatCannotBeReadIsADash) {

@@ -7,6 +7,8 @@
 #include "platform/uikit/driver.h"
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include "graph/global_info.h"
 #include "graph/view_pattern.h"
 #include "host/model/common_data.h"
+#include "host/model/draw_setting_mng.h"
 #include "host/model/host_hooks.h"
 #include "host/model/document/kvt_doc.h"
 #include "host/shell/document_adapter.h"
@@ -106,6 +109,23 @@ TEST_F(Startup, PreparesTheUserFolderReadsTheSettingsAndBuildsTheToolsMenu) {
     EXPECT_EQ(profile_value("Splitter", "Rate"), "0.700000");
     EXPECT_EQ(profile_value("Splitter", "Rate_Right"), "0.750000");
     EXPECT_EQ(profile_value("ShortCut", "b"), "launcher");
+}
+
+TEST(ShippedProgramFolder, AFreshStartFillsTheUserFolderWithTheProgramFolders) {
+    shell_test::app();
+    const std::filesystem::path built = std::filesystem::path(AXIOTUNE_PROGRAM).parent_path();
+    shell_test::ProgramFolder program;
+    for (const char* folder : {"Program", "Program_Measure"}) {
+        ASSERT_TRUE(std::filesystem::is_directory(built / folder)) << folder;
+        std::filesystem::create_directories(program.path() / folder);
+        std::filesystem::remove_all(shell_test::data_dir() / folder);
+    }
+    CKVTApp app;
+    ASSERT_TRUE(app.InitInstance());
+    for (const char* folder : {"Program", "Program_Measure"}) {
+        EXPECT_TRUE(std::filesystem::is_directory(shell_test::data_dir() / folder)) << folder;
+    }
+    app.ExitInstance();
 }
 
 TEST(ShippedSettings, GiveEveryFunctionKeyItsButtonAndTheDefaultShares) {
@@ -608,6 +628,206 @@ TEST(SecondProcess, ExitsWithoutAWindowWhileTheFirstRuns) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(shell_test::read_file(shell_test::data_dir() / "KVT.ini"), "[Splitter]\r\nRate=0.5\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The documents of the document tests, as a user opens them.
+std::string fixture_document(const char* name) {
+    return (std::filesystem::path(AXIOTUNE_SOURCE_DIR) / "host/model/document/tests/data" / name).string();
+}
+
+// How many pixels of the graph bitmap are neither white nor the grid's grey:
+// what the graphs drew beyond their frame.
+int drawn_pixels(CGraphView& view) {
+    const QImage image = platform::qt::bitmap_image(view.GetGraphBitmap());
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y) & 0xFFFFFF;
+            if (pixel != 0xFFFFFF && pixel != 0xC0C0C0) ++drawn;
+        }
+    }
+    return drawn;
+}
+
+constexpr UINT kGraphSettingTemplate = 165;
+constexpr UINT kGraphTitle = 1002;
+constexpr UINT kGraphApply = 1080;
+
+TEST_F(DocumentDialogs, GraphSettingEditsReachTheDocumentAndThePluginAtApplyAndOk) {
+    add_io_module();
+    ASSERT_TRUE(app.InitInstance());
+    auto* document = dynamic_cast<shell::KvtDocument*>(app.m_pDoc);
+    ASSERT_NE(document, nullptr);
+    platform::uikit::Driver driver;
+    open_through_dialog(driver, fixture_document("standard.kvt"));
+    ASSERT_TRUE(driver.boxes().empty()) << driver.box_texts()[0];
+    const auto plugin_title = [&] {
+        return std::string(app.GetPlugin().GetDrawGraphPtr()->GetGraphInfoPtr(0)->m_Title.GetText().GetString());
+    };
+    std::string applied;
+    driver.on_modal(kGraphSettingTemplate, [&](platform::uikit::Driver& d) {
+        EXPECT_TRUE(d.set_text(kGraphTitle, "applied")) << d.failure();
+        EXPECT_TRUE(d.click(kGraphApply)) << d.failure();
+        applied = plugin_title();
+        EXPECT_TRUE(d.set_text(kGraphTitle, "final")) << d.failure();
+        EXPECT_TRUE(d.click(IDOK)) << d.failure();
+    });
+    app.m_pDoc->SetPreselectedGraph(0);
+    app.GetMainFrame()->OnCommand(35000);
+    EXPECT_EQ(applied, "applied");
+    EXPECT_EQ(plugin_title(), "final");
+    EXPECT_STREQ(document->Doc().GetGraph(0).m_Title.GetText(), "final");
+
+    // Reopened, the dialog shows the edit; saved, the file holds it.
+    std::string reopened;
+    driver.on_modal(kGraphSettingTemplate, [&](platform::uikit::Driver& d) {
+        reopened = d.utf8(kGraphTitle);
+        EXPECT_TRUE(d.cancel());
+    });
+    app.m_pDoc->SetPreselectedGraph(0);
+    app.GetMainFrame()->OnCommand(35000);
+    EXPECT_EQ(reopened, "final");
+    const std::string saved = (shell_test::data_dir() / "edited").string();
+    save_first_graph(driver, saved);
+    EXPECT_NE(shell_test::read_file(saved + ".kvt").find("\r\nfinal,(LabelName)"), std::string::npos);
+    EXPECT_EQ(driver.unscripted(), 0);
+    app.ExitInstance();
+}
+
+TEST_F(DocumentDialogs, AxisRangeApplyRedrawsTheGraphAtOnce) {
+    constexpr UINT kAxisRangeTemplate = 154;
+    constexpr UINT kAutoScale = 1105;
+    constexpr UINT kYMax = 1056;
+    constexpr UINT kAxisApply = 1003;
+    add_io_module();
+    ASSERT_TRUE(app.InitInstance());
+    platform::uikit::Driver driver;
+    open_through_dialog(driver, fixture_document("standard.kvt"));
+    CGraphView& view = *app.GetMainFrame()->GetGraphView();
+    const auto picture = [&] { return platform::qt::bitmap_image(view.GetGraphBitmap()).copy(); };
+    const QImage before = picture();
+    QImage applied;
+    double pluginMax = 0.0;
+    driver.on_modal(kAxisRangeTemplate, [&](platform::uikit::Driver& d) {
+        EXPECT_TRUE(d.check(kAutoScale, false)) << d.failure();
+        EXPECT_TRUE(d.set_text(kYMax, "5000000")) << d.failure();
+        EXPECT_TRUE(d.click(kAxisApply)) << d.failure();
+        applied = picture();
+        pluginMax = app.GetPlugin().GetDrawGraphPtr()->GetGraphInfoPtr(0)->m_AxisY.GetMaxValue();
+        EXPECT_TRUE(d.cancel());
+    });
+    app.m_pDoc->SetPreselectedGraph(0);
+    app.GetMainFrame()->OnCommand(35084);
+    EXPECT_EQ(driver.modal_log().back(), kAxisRangeTemplate);
+    EXPECT_DOUBLE_EQ(pluginMax, 5000000.0);
+    EXPECT_NE(applied, before) << "Apply left the graph as it was drawn";
+    app.ExitInstance();
+}
+
+TEST_F(DocumentDialogs, ATimeDocumentShowsItsWavesOrSaysWhyItCannot) {
+    add_io_module();
+    ASSERT_TRUE(app.InitInstance());
+    CGraphView& view = *app.GetMainFrame()->GetGraphView();
+    platform::uikit::Driver driver;
+    // Time-graph blocks that name no wave: the graph stays empty, and says so.
+    open_through_dialog(driver, fixture_document("time.kvt"));
+    EXPECT_TRUE(CKVTCommonData::GetInstatnce().IsTimeMode());
+    ASSERT_EQ(driver.boxes().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], "ﾌｧｲﾙに波形の情報がないため、波形を表示できません。");
+    const int empty = drawn_pixels(view);
+
+    open_through_dialog(driver, fixture_document("time_common.kvt"));
+    EXPECT_EQ(driver.boxes().size(), 1u) << "a document with waves said something";
+    EXPECT_TRUE(CKVTCommonData::GetInstatnce().IsTimeMode());
+    EXPECT_GT(drawn_pixels(view), empty + 100) << "the waves were not drawn";
+    app.ExitInstance();
+}
+
+TEST_F(DocumentDialogs, TheFirstDocumentOpenedAfterStartUpIsDrawn) {
+    add_io_module();
+    ASSERT_TRUE(app.InitInstance());
+    platform::uikit::Driver driver;
+    open_through_dialog(driver, fixture_document("standard.kvt"));
+    ASSERT_TRUE(driver.boxes().empty());
+    CGraphView& view = *app.GetMainFrame()->GetGraphView();
+    EXPECT_GT(drawn_pixels(view), 100);
+    // Its picture goes to a file of a Japanese name as the name reads.
+    const std::filesystem::path image = shell_test::data_dir() / "速度グラフ.png";
+    EXPECT_EQ(view.SaveImage(CString(platform::codec::to_cp932(image.string()))), 1);
+    EXPECT_GT(std::filesystem::file_size(image), 0u);
+    app.ExitInstance();
+}
+
+}  // namespace
+
+namespace {
+
+// The height of the first line of ink inside a rectangle of a printed page
+// (rows with ink until the first row without), its frame left out.
+int first_ink_line_height(const QImage& page, const CRect& area) {
+    constexpr int kFrameInset = 4;
+    int height = 0;
+    for (int y = area.top + kFrameInset; y < std::min(area.bottom - kFrameInset, page.height()); ++y) {
+        bool ink = false;
+        const int right = std::min(area.right - kFrameInset, page.width());
+        for (int x = area.left + kFrameInset; x < right && !ink; ++x) {
+            ink = qGray(page.pixel(x, y)) < 128;
+        }
+        if (ink) {
+            ++height;
+        } else if (height > 0) {
+            break;
+        }
+    }
+    return height;
+}
+
+struct PrintedPage {
+    QImage image;
+    CRect memo;
+};
+
+// The page as the print command draws it, on an A4 sheet of `dpi` dots per inch.
+PrintedPage print_a4(CGraphView& view, int dpi) {
+    constexpr double kA4WidthInches = 210.0 / 25.4;
+    constexpr double kA4HeightInches = 297.0 / 25.4;
+    PrintedPage page;
+    page.image = QImage(static_cast<int>(kA4WidthInches * dpi), static_cast<int>(kA4HeightInches * dpi),
+                        QImage::Format_RGB32);
+    page.image.fill(Qt::white);
+    auto dc = platform::qt::make_image_dc(page.image);
+    view.PrintPage(dc.get(), page.image.width(), page.image.height());
+    page.memo = graph::global_info().m_rcMemoArea;
+    return page;
+}
+
+TEST_F(DocumentDialogs, APrintedPageScalesItsTextWithThePage) {
+    add_io_module();
+    ASSERT_TRUE(app.InitInstance());
+    platform::uikit::Driver driver;
+    open_through_dialog(driver, fixture_document("standard.kvt"));
+    CStringArray memo;
+    memo.Add(platform::codec::to_cp932("測定メモ").c_str());
+    app.GetMainFrame()->GetMemoView()->AppendMemoLines(memo);
+    CGraphView& view = *app.GetMainFrame()->GetGraphView();
+    const PrintedPage coarse = print_a4(view, 100);
+    const PrintedPage fine = print_a4(view, 200);
+    if (const char* keep = std::getenv("AXIOTUNE_KEEP_PRINTS")) {
+        coarse.image.save(QString::fromUtf8(keep) + "/coarse.png");
+        fine.image.save(QString::fromUtf8(keep) + "/fine.png");
+    }
+    const int coarseText = first_ink_line_height(coarse.image, coarse.memo);
+    const int fineText = first_ink_line_height(fine.image, fine.memo);
+    ASSERT_GT(coarseText, 0);
+    // Twice the dots per inch, twice the dots per letter: the text keeps its
+    // size on paper, as the graphs do.
+    EXPECT_NEAR(static_cast<double>(fineText) / coarseText, 2.0, 0.35) << coarseText << " " << fineText;
+    EXPECT_NEAR(static_cast<double>(fine.memo.Height()) / coarse.memo.Height(), 2.0, 0.1);
+    app.ExitInstance();
 }
 
 }  // namespace

@@ -270,6 +270,7 @@ QWidget* ControlPanel::make_widget(const CControlState::Control& control) {
     }
     case Kind::Combo: {
         auto* combo = new QComboBox(this);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);  // wide enough for the longest entry
         combo->setEditable((control.spec.style & platform::uikit::kStyleEditable) != 0);
         connect(combo, qOverload<int>(&QComboBox::activated), this, [this, &dialog, id](int index) {
             dialog.ChooseItem(id, index);

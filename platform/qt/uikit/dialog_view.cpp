@@ -2,6 +2,9 @@
 #include "platform/qt/uikit/dialog_view.h"
 
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "platform/qt/uikit/text.h"
@@ -20,12 +23,95 @@ UINT dialog_key(int qtKey) {
     }
 }
 
+namespace {
+
+// Room the title bar's icon and buttons take beside the caption.
+constexpr int kTitleBarRoom = 120;
+
+using platform::uikit::MenuItem;
+
+void add_items(QMenu& menu, const std::vector<MenuItem>& items, CDialogLogic& dialog) {
+    for (const MenuItem& item : items) {
+        if (item.isSeparator) {
+            menu.addSeparator();
+        } else if (!item.items.empty()) {
+            add_items(*menu.addMenu(to_qt(item.text)), item.items, dialog);
+        } else {
+            QString text = to_qt(item.text);
+            if (const auto* accelerator = dialog.Menu().AcceleratorOf(item.id)) {
+                text += "\t" + QString::fromStdString(platform::uikit::accelerator_text(*accelerator));
+            }
+            QAction* action = menu.addAction(text);
+            const UINT id = item.id;
+            action->setData(id);
+            QObject::connect(action, &QAction::triggered, &menu, [&dialog, id] { dialog.MenuCommand(id); });
+        }
+    }
+}
+
+// Each item shows the state the logic holds when its menu opens.
+void show_states(QMenu& menu, const CDialogLogic& dialog) {
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator() || action->menu() != nullptr) continue;
+        const UINT id = action->data().toUInt();
+        action->setEnabled(dialog.Menu().IsItemEnabled(id));
+        action->setCheckable(dialog.Menu().IsItemChecked(id));
+        action->setChecked(dialog.Menu().IsItemChecked(id));
+    }
+}
+
+}  // namespace
+
+int caption_width(const QWidget& window, const QString& caption) {
+    return window.fontMetrics().horizontalAdvance(caption) + kTitleBarRoom;
+}
+
+QKeySequence key_sequence(const platform::uikit::Accelerator& accelerator) {
+    const UINT vk = accelerator.vk;
+    int key = 0;
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+        key = static_cast<int>(vk);  // Qt's letter and digit keys are their ASCII codes
+    } else if (vk >= VK_F1 && vk <= VK_F12) {
+        key = Qt::Key_F1 + static_cast<int>(vk - VK_F1);
+    } else if (vk == VK_DELETE) {
+        key = Qt::Key_Delete;
+    } else if (vk == VK_INSERT) {
+        key = Qt::Key_Insert;
+    } else {
+        return {};
+    }
+    Qt::KeyboardModifiers modifiers;
+    if ((accelerator.modifiers & platform::uikit::kModControl) != 0) modifiers |= Qt::ControlModifier;
+    if ((accelerator.modifiers & platform::uikit::kModShift) != 0) modifiers |= Qt::ShiftModifier;
+    if ((accelerator.modifiers & platform::uikit::kModAlt) != 0) modifiers |= Qt::AltModifier;
+    return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(key)));
+}
+
 DialogView::DialogView(CDialogLogic& dialog, QWidget* parent)
     : QDialog(parent), m_dialog(dialog), m_panel(new ControlPanel(dialog, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_panel);
+    if (!dialog.Menu().IsEmpty()) {
+        m_menuBar = new QMenuBar(this);
+        for (const MenuItem& popup : dialog.Menu().Popups()) {
+            QMenu* menu = m_menuBar->addMenu(to_qt(popup.text));
+            add_items(*menu, popup.items, dialog);
+            connect(menu, &QMenu::aboutToShow, menu, [menu, &dialog] { show_states(*menu, dialog); });
+        }
+        layout->setMenuBar(m_menuBar);
+    }
+    // Accelerators go to the logic, which runs their commands as the table says.
+    for (const auto& accelerator : dialog.Menu().Accelerators()) {
+        const QKeySequence keys = key_sequence(accelerator);
+        if (keys.isEmpty()) continue;
+        auto* shortcut = new QShortcut(keys, this);
+        const UINT vk = accelerator.vk;
+        const UINT modifiers = accelerator.modifiers;
+        connect(shortcut, &QShortcut::activated, this, [this, vk, modifiers] { m_dialog.PressShortcut(vk, modifiers); });
+    }
     auto show_window = [this] {
         setWindowTitle(to_qt(m_dialog.GetWindowText().view()));
+        setMinimumWidth(caption_width(*this, windowTitle()));
         setEnabled(m_dialog.IsWindowEnabled() != FALSE);
         const bool minimise = m_dialog.HasMinimizeBox() != FALSE;
         if (windowFlags().testFlag(Qt::WindowMinimizeButtonHint) != minimise) {

@@ -1,6 +1,9 @@
 // platform/qt/uikit/dialog_view.h
 #pragma once
 #include <QDialog>
+#include <QKeySequence>
+
+class QMenuBar;
 
 #include "platform/qt/uikit/control_panel.h"
 #include "platform/qt/uikit/export.h"
@@ -15,6 +18,9 @@ public:
     DialogView(CDialogLogic& dialog, QWidget* parent = nullptr);
     ControlPanel& panel() const { return *m_panel; }
 
+    // The menu bar (nullptr when the dialog declares no menu).
+    QMenuBar* menu_bar() const { return m_menuBar; }
+
     void reject() override;
 
 protected:
@@ -23,7 +29,15 @@ protected:
 private:
     CDialogLogic& m_dialog;
     ControlPanel* m_panel;
+    QMenuBar* m_menuBar = nullptr;
 };
+
+// The width a window needs for its caption to show whole beside the title
+// bar's buttons.
+UIKITQT_API int caption_width(const QWidget& window, const QString& caption);
+
+// The Qt key sequence of an accelerator (empty for a key Qt cannot name).
+UIKITQT_API QKeySequence key_sequence(const platform::uikit::Accelerator& accelerator);
 
 // The key of a key event as the logic knows it (0 for keys it leaves alone).
 UIKITQT_API UINT dialog_key(int qtKey);

@@ -12,6 +12,7 @@
 #include "platform/qt/uikit/text.h"
 #include "platform/uikit/clipboard.h"
 #include "platform/uikit/property_sheet.h"
+#include "platform/uikit/wait_cursor.h"
 #include "platform/window.h"
 
 namespace platform::qt::uikit {
@@ -67,9 +68,19 @@ struct ScopedQtUiKit::State {
 ScopedQtUiKit::ScopedQtUiKit() : m_state(new State) {
     m_state->previousRunner = platform::uikit::set_modal_runner(&m_state->runner);
     m_state->previousClipboard = platform::uikit::clipboard::set_provider(&m_state->clipboard);
+    platform::uikit::set_wait_cursor_presenter([shown = false](bool show) mutable {
+        if (show == shown) return;
+        shown = show;
+        if (show) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else {
+            QApplication::restoreOverrideCursor();
+        }
+    });
 }
 
 ScopedQtUiKit::~ScopedQtUiKit() {
+    platform::uikit::set_wait_cursor_presenter(nullptr);
     platform::uikit::set_modal_runner(m_state->previousRunner);
     platform::uikit::clipboard::set_provider(m_state->previousClipboard);
     delete m_state;

@@ -17,7 +17,7 @@ public:
     void wait_until(const std::function<bool()>& done) override;
 };
 
-// Installs a runner and the system clipboard for the kit for the lifetime of
+// Installs a runner, the system clipboard and the wait cursor for the kit for the lifetime of
 // the guard (the host does this once QApplication runs).
 class UIKITQT_API ScopedQtUiKit {
 public:

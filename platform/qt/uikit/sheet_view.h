@@ -31,12 +31,14 @@ protected:
 
 private:
     void show_page();
+    // Room for the largest page, so the window keeps its size from page to page.
+    void fit_largest_page();
 
     CPropertySheetLogic& m_sheet;
     QLabel* m_header;
     QStackedWidget* m_stack;
     ControlPanel* m_buttons;
-    std::map<int, ControlPanel*> m_panels;
+    std::map<const CPropertyPageLogic*, ControlPanel*> m_panels;
 };
 
 }  // namespace platform::qt::uikit

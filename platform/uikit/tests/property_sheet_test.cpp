@@ -194,4 +194,37 @@ TEST(PropertySheet, CancelEndsWithIdCancelAndDoModalCanRunAgain) {
     EXPECT_EQ(sheet.m_feed.m_nActivations, 2);
 }
 
+class PlainPage : public CPropertyPageLogic {
+public:
+    explicit PlainPage(UINT templateId) : CPropertyPageLogic(templateId) {}
+};
+
+TEST(PropertySheet, RemovingPagesKeepsTheActivePageOrMovesToTheOneAtItsPlace) {
+    FeedPage feed;
+    PlainPage second(kPage2);
+    PlainPage third(kPage3);
+    CPropertySheetLogic sheet("Pages");
+    sheet.AddPage(&feed);
+    sheet.AddPage(&second);
+    sheet.AddPage(&third);
+    Driver driver;
+    ASSERT_TRUE(driver.open(sheet));
+    sheet.RemovePage(&third);  // a page never shown
+    EXPECT_EQ(sheet.GetPageCount(), 2);
+    EXPECT_EQ(sheet.GetActivePage(), &feed);
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    sheet.RemovePage(0);  // before the active page: the second stays active
+    EXPECT_EQ(sheet.GetActivePage(), &second);
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_FALSE(feed.IsOpen());
+    sheet.AddPage(&feed);
+    sheet.RemovePage(&second);  // the active page: the one now at its place takes over
+    EXPECT_EQ(sheet.GetActivePage(), &feed);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_TRUE(feed.IsOpen());
+    EXPECT_EQ(driver.text(kFeed), "100");
+    sheet.RemovePage(5);  // no such page: nothing happens
+    EXPECT_EQ(sheet.GetPageCount(), 1);
+}
+
 }  // namespace

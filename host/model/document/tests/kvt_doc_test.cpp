@@ -11,11 +11,12 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "host/commfunc/file_ctrl.h"
+#include "commfunc/file_ctrl.h"
 #include "host/model/common_data.h"
 #include "host/model/document/document_hooks.h"
 #include "host/model/document/kvt_doc.h"
 #include "host/model/draw_setting_mng.h"
+#include "platform/codec.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 
@@ -91,6 +92,8 @@ public:
         return !openPath.IsEmpty();
     }
     void GetMemoLines(int, CStringArray& lines) override { lines.Copy(memo); }
+    bool IsMemoEmpty() override { return memo.GetSize() == 0; }
+    void AppendMemoLines(const CStringArray& lines) override { memo.Append(lines); }
     int SelectPlot(const CGraphInfo&, int) override {
         ++selects;
         return selectAnswer;
@@ -726,6 +729,82 @@ TEST_F(Document, OverwriteSaveWithoutAPathAsksAndACsvNameHoldsOnlyRows) {
     doc.SetPreselectedGraph(0);
     doc.OnFileSave();
     EXPECT_EQ(host.saveDialogs, 1);
+}
+
+// A name as the system holds it (CP932) and as it lies on the disk (UTF-8).
+struct JapaneseName {
+    std::string disk;
+    CString held;
+};
+
+JapaneseName japanese_scratch(const std::string& name) {
+    const std::string disk = scratch(name);
+    return {disk, CString(platform::codec::to_cp932(disk).c_str())};
+}
+
+TEST_F(Document, JapaneseFileNamesAreSavedUnderTheirOwnNameAndOpenAgain) {
+    Start({plotted(4)});
+    const auto save_as = [&](const char* name, const char* extension) {
+        const JapaneseName file = japanese_scratch(name);
+        host.save.path = file.held;
+        host.save.extension = extension;
+        doc.SetPreselectedGraph(0);
+        doc.OnFileSaveAs();
+        return file;
+    };
+    const JapaneseName kvt = save_as("保存テスト.kvt", "kvt");
+    ASSERT_EQ(slurp(kvt.disk).rfind("[GraphInfo],0,", 0), 0u);
+    const JapaneseName csv = save_as("速度.csv", "csv");
+    ASSERT_EQ(slurp(csv.disk).rfind("0.000000000000e+000,0.000000000000e+000\r\n", 0), 0u);
+
+    Start({plotted(2), CGraphInfo()}, 1, 2);
+    ScopedResponder boxes;
+    host.openPath = kvt.held;
+    doc.SetPreselectedGraph(1);
+    doc.OnFileOpen();
+    EXPECT_EQ(doc.GetGraph(1).m_GraphData.GetDPointArraySize(0), 4);
+    EXPECT_EQ(CKVTCommonData::GetInstatnce().GetFilePath(), kvt.held);
+    host.openPath = csv.held;
+    host.readMode = 1;  // replace
+    doc.ReadPlotData(0);
+    EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 4);
+    EXPECT_TRUE(boxes.responder.boxes().empty());
+}
+
+TEST_F(Document, MemoReadsBackAsTheUserWroteItAfterSaveAndOpen) {
+    Start({plotted(3), plotted(3)}, 1, 2);
+    const std::string path = scratch("memo.kvt");
+    host.save.path = path.c_str();
+    host.save.extension = "kvt";
+    host.save.memoMode = 1;
+    host.memo.Add("first line");
+    host.memo.Add("");
+    host.memo.Add("after an empty line");
+    for (int round = 0; round < 3; ++round) {
+        doc.SetPreselectedGraph(0);
+        doc.OnFileSaveAs();
+        host.memo.RemoveAll();
+        host.openPath = path.c_str();
+        doc.SetPreselectedGraph(1);
+        doc.OnFileOpen();
+    }
+    EXPECT_NE(slurp(path).find("[MemoInfo], 3\r\nfirst line\r\n\r\nafter an empty line\r\n[PlotType]"),
+              std::string::npos);
+    // What the open shows: the banner of the graph, then the lines as written.
+    ASSERT_EQ(host.memo.GetSize(), 4);
+    EXPECT_EQ(host.memo[0], CString("----------GRAPH[2]----------"));
+    EXPECT_EQ(host.memo[3], CString("after an empty line"));
+
+    // A second file opened under a memo is set apart by an empty line, which
+    // is not saved either.
+    host.openPath = path.c_str();
+    doc.SetPreselectedGraph(0);
+    doc.OnFileOpen();
+    ASSERT_EQ(host.memo.GetSize(), 9);
+    doc.SetPreselectedGraph(0);
+    doc.OnFileSaveAs();
+    EXPECT_NE(slurp(path).find("[MemoInfo], 6\r\nfirst line\r\n\r\nafter an empty line\r\nfirst line\r\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/commfunc/file_ctrl.h"
-#include "host/commfunc/common_calc.h"
+#include "commfunc/file_ctrl.h"
+#include "commfunc/common_calc.h"
 #include "host/model/axis_set_info.h"
 #include "host/model/common_data.h"
 #include "host/model/document/kvt_doc.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "graph/graph_info.h"
-#include "host/commfunc/file_ctrl.h"
+#include "commfunc/file_ctrl.h"
 #include "host/model/document/kvt_file.h"
 #include "host/model/document/tests/test_data.h"
 #include "platform/codec.h"

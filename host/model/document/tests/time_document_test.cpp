@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/commfunc/file_ctrl.h"
+#include "commfunc/file_ctrl.h"
 #include "host/model/axis_no_info.h"
 #include "host/model/common_data.h"
 #include "host/model/document/common_data_link.h"

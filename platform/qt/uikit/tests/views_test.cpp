@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenuBar>
+#include <QMenu>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -424,6 +426,89 @@ TEST(DialogViewSmoke, APanelDestroyedWithTheFocusIsQuiet) {
     QApplication::processEvents();
     EXPECT_EQ(dialog.m_nChecks, checks);
     EXPECT_EQ(dialog.GetObserver(), nullptr);
+    dialog.Destroy();
+}
+
+// A page of many rows after a page of one.
+class TallPage : public CPropertyPageLogic {
+public:
+    TallPage() : CPropertyPageLogic(kPageB) {
+        for (int row = 0; row < 12; ++row) {
+            AddControl({static_cast<UINT>(kValue + row), Kind::Edit, "", row, 0});
+        }
+    }
+};
+
+TEST(SheetViewSmoke, TheSheetHasRoomForItsLargestPageFromTheStart) {
+    app();
+    NamedPage first(kPageA, "First");
+    TallPage tall;
+    CPropertySheetLogic sheet("Wizard");
+    sheet.AddPage(&first);
+    sheet.AddPage(&tall);
+    ASSERT_TRUE(sheet.Create());
+    view::SheetView window(sheet);
+    window.show();
+    platform::window::pump_pending();
+    const QSize before = window.size();
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    platform::window::pump_pending();
+    ASSERT_NE(window.page_panel(1), nullptr);
+    EXPECT_GE(window.pages().minimumSize().height(), window.page_panel(1)->sizeHint().height());
+    EXPECT_EQ(window.size(), before);  // no growing from page to page
+    sheet.RemovePage(&first);
+    platform::window::pump_pending();
+    EXPECT_EQ(window.pages().count(), 1);  // the removed page's panel went with it
+    EXPECT_EQ(window.page_panel(0), window.pages().currentWidget());
+    sheet.Destroy();
+}
+
+constexpr UINT kReadNc = 10004;
+
+class MenuDialog : public CDialogLogic {
+public:
+    MenuDialog() : CDialogLogic(158) {
+        SetWindowText(platform::codec::to_cp932("ﾊﾟﾗﾒｰﾀ一覧 ｻｰﾎﾞﾊﾟﾗﾒｰﾀの読込みと書込み").c_str());
+        AddControls({{kChoice, Kind::Combo}, {IDCANCEL, Kind::Button, "Cancel", 1, 0}});
+        using platform::uikit::MenuItem;
+        Menu().AddPopup(MenuItem("File", {MenuItem(ID_FILE_OPEN, "Open"), MenuItem(kReadNc, "Read")}));
+        Menu().SetAccelerators({{'O', platform::uikit::kModControl, ID_FILE_OPEN}, {VK_F5, 0, kReadNc}});
+    }
+    BOOL OnInitDialog() override {
+        CDialogLogic::OnInitDialog();
+        Controls().AddString(kChoice, "1");
+        Controls().AddString(kChoice, platform::codec::to_cp932("ﾏｼﾆﾝｸﾞｾﾝﾀ系").c_str());
+        Controls().SetCurSel(kChoice, 0);
+        return TRUE;
+    }
+    void OnClicked(UINT id) override { m_commands.push_back(id); }
+    std::vector<UINT> m_commands;
+};
+
+TEST(DialogViewSmoke, MenuBarAcceleratorsCaptionAndComboWidth) {
+    app();
+    MenuDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    view::DialogView window(dialog);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_NE(window.menu_bar(), nullptr);
+    QMenu* file = window.menu_bar()->actions().at(0)->menu();
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->actions().size(), 2);
+    EXPECT_EQ(file->actions().at(0)->text(), "Open\tCtrl+O");
+    dialog.Menu().EnableItem(kReadNc, false);
+    emit file->aboutToShow();
+    EXPECT_FALSE(file->actions().at(1)->isEnabled());
+    file->actions().at(0)->trigger();
+    EXPECT_EQ(dialog.m_commands, (std::vector<UINT>{ID_FILE_OPEN}));
+    EXPECT_EQ(view::key_sequence({'O', platform::uikit::kModControl, ID_FILE_OPEN}), QKeySequence("Ctrl+O"));
+    EXPECT_EQ(view::key_sequence({VK_F5, 0, kReadNc}), QKeySequence(Qt::Key_F5));
+
+    // The caption shows whole, and the combo box is wide enough for its longest entry.
+    EXPECT_GE(window.width(), window.fontMetrics().horizontalAdvance(window.windowTitle()));
+    auto* combo = bound<QComboBox>(window.panel(), kChoice);
+    EXPECT_GT(combo->width(), combo->fontMetrics().horizontalAdvance(QString::fromUtf8("ﾏｼﾆﾝｸﾞｾﾝﾀ系")));
     dialog.Destroy();
 }
 

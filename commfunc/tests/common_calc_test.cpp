@@ -1,5 +1,5 @@
-// host/commfunc/tests/common_calc_test.cpp
-#include "host/commfunc/common_calc.h"
+// commfunc/tests/common_calc_test.cpp
+#include "commfunc/common_calc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// host/commfunc/strings.cpp
+// commfunc/strings.cpp
 // The texts the common helpers show to the user.
 #include "platform/string_table.h"
 

@@ -1,5 +1,5 @@
-// host/commfunc/string_conv.cpp
-#include "host/commfunc/string_conv.h"
+// commfunc/string_conv.cpp
+#include "commfunc/string_conv.h"
 
 #include "platform/number_text.h"
 

@@ -1,5 +1,5 @@
-// host/commfunc/file_ctrl.cpp
-#include "host/commfunc/file_ctrl.h"
+// commfunc/file_ctrl.cpp
+#include "commfunc/file_ctrl.h"
 
 #include <filesystem>
 #include <string>

@@ -1,5 +1,5 @@
-// host/commfunc/tests/string_conv_test.cpp
-#include "host/commfunc/string_conv.h"
+// commfunc/tests/string_conv_test.cpp
+#include "commfunc/string_conv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-// host/commfunc/string_conv.h
+// commfunc/string_conv.h
 #pragma once
 #include <cstdio>
 
-#include "host/commfunc/export.h"
+#include "commfunc/export.h"
 #include "platform/string.h"
 #include "platform/types.h"
 

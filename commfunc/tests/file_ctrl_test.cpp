@@ -1,5 +1,5 @@
-// host/commfunc/tests/file_ctrl_test.cpp
-#include "host/commfunc/file_ctrl.h"
+// commfunc/tests/file_ctrl_test.cpp
+#include "commfunc/file_ctrl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// host/commfunc/common_calc.cpp
-#include "host/commfunc/common_calc.h"
+// commfunc/common_calc.cpp
+#include "commfunc/common_calc.h"
 
 #include <cmath>
 

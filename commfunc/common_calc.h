@@ -1,7 +1,7 @@
-// host/commfunc/common_calc.h
+// commfunc/common_calc.h
 #pragma once
 #include "graph/dpoint.h"
-#include "host/commfunc/export.h"
+#include "commfunc/export.h"
 
 namespace CommFunc {
 

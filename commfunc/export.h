@@ -1,4 +1,4 @@
-// host/commfunc/export.h
+// commfunc/export.h
 #pragma once
 #include "platform/export.h"
 

@@ -1,8 +1,8 @@
-// host/commfunc/file_ctrl.h
+// commfunc/file_ctrl.h
 #pragma once
 #include <cstdio>
 
-#include "host/commfunc/export.h"
+#include "commfunc/export.h"
 #include "platform/string.h"
 #include "platform/types.h"
 
