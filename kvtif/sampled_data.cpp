@@ -33,7 +33,7 @@ namespace kvtif {
 
 namespace {
 
-constexpr int kOrdinarySampling = 1;
+[[maybe_unused]] constexpr int kOrdinarySampling = 1;  // the other sampling kind, named beside it
 constexpr int kMsequenceSampling = 2;
 constexpr int kValuesHeldItem = 36;
 constexpr int kValuesPerLineItem = 14;
