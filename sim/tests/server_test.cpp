@@ -10,7 +10,9 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +22,8 @@
 #include "sim/server.h"
 #include "sim/tests/sim_test_util.h"
 #include "sim/wire.h"
+
+extern char** environ;
 
 namespace {
 
@@ -195,6 +199,53 @@ INSTANTIATE_TEST_SUITE_P(Requests, RequestWork, ::testing::Values(
               sim::kBadArgument, 0},
     BoundCase{"ResetAfterStartOfTheLargestCount", wire::kResetAfterStart, INT64_MAX, sim::kBadArgument, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A child process that is killed when the test leaves it running, also on a failed assertion.
+struct ChildProcess {
+    pid_t pid = 0;
+    ~ChildProcess() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    // The exit status once it has ended within the time, or nothing.
+    std::optional<int> wait_for(int milliseconds) {
+        int status = 0;
+        for (int waited = 0; waited <= milliseconds; waited += 10) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = 0;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+};
+
+// ncsim as its own process: a request for endless work is refused, and a
+// SIGTERM right after the longest request it takes ends the process at once.
+TEST(NcsimProcess, RefusesEndlessWorkAndStopsPromptlyOnSigterm) {
+    const std::string dir = std::getenv("AXIOTUNE_SCRATCH_DIR");
+    const std::string sock = dir + "/ncsim-stop.sock";
+    std::vector<std::string> args{NCSIM_PROGRAM, "--machine", dir + "/stop.ini", "--socket", sock, "--scale", "0"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ChildProcess ncsim;
+    ASSERT_EQ(::posix_spawn(&ncsim.pid, NCSIM_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+    wire::Client client(sock);
+    std::string reply;
+    for (int i = 0; i < 250 && !client.transact(wire::Writer(wire::kStatus).i32(1).frame(), reply, kPromptMs); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(client.transact(wire::Writer(wire::kAdvance).i64(1000000000).frame(), reply, kPromptMs));
+    EXPECT_EQ(wire::Reader(reply).status(), sim::kBadArgument);
+    ASSERT_TRUE(client.transact(wire::Writer(wire::kAdvance).i64(Server::kMaxTicksPerRequest).frame(), reply, kPromptMs));
+    ::kill(ncsim.pid, SIGTERM);
+    const auto status = ncsim.wait_for(kPromptMs);
+    ASSERT_TRUE(status.has_value()) << "ncsim ended on SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
 
 TEST_F(ServedNc, AClientHoldsABoundedNumberOfHandlesAndGivesThemBackWhenItLeaves) {
     const std::string file = "M01:\\PRG\\USER\\7";
