@@ -7,8 +7,8 @@
 #include <sys/resource.h>
 
 int main(int argc, char** argv) {
-    // Every device area holds 512 named mutexes, each an open descriptor:
-    // take all the descriptors the system allows.
+    // Every connection and every area's objects take descriptors: take all
+    // that the system allows.
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
         files.rlim_cur = files.rlim_max;

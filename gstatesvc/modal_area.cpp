@@ -1,6 +1,8 @@
 // gstatesvc/modal_area.cpp
 #include "gstatesvc/modal_area.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -74,26 +76,30 @@ void ModalAreaManager::Init() {
     }
     m_tableMutex = KezWinCreateMutex(kDeviceTableMutexName, 0);
     if (m_tableMutex == kKezNoMutex) {
-        CloseAll();
+        DeviceFailed(-1, "the device-use table's mutex");
         return;
     }
     const int count = device_count(m_tableView);
     try {
         m_devices = std::vector<ModalArea>(static_cast<std::size_t>(count));
     } catch (const std::bad_alloc&) {
-        CloseAll();
+        DeviceFailed(-1, "the area records");
         return;
     }
     for (int i = 0; i < count; ++i) {
         ModalArea& area = m_devices[static_cast<std::size_t>(i)];
         area.m_event = CreateEvent(nullptr, TRUE, FALSE, area_event_name(i).c_str());
-        if (area.m_event == nullptr || !make_mutexes(area.m_mutexes, i)) {
-            CloseAll();
+        if (area.m_event == nullptr) {
+            DeviceFailed(i, "event");
+            return;
+        }
+        if (!make_mutexes(area.m_mutexes, i)) {
+            DeviceFailed(i, "item mutexes");
             return;
         }
         const KezMutex creation = KezWinCreateMutex(device_name("MutexMapModalData%02X", i).c_str(), 1);
         if (creation == kKezNoMutex) {
-            CloseAll();
+            DeviceFailed(i, "creation mutex");
             return;
         }
         constexpr DWORD kMapped = static_cast<DWORD>(kAreaHeaderSize + kDeviceAreaDataSize);
@@ -107,19 +113,52 @@ void ModalAreaManager::Init() {
             store<std::int32_t>(area.m_view, i);
             store<std::uint32_t>(area.m_view + 4, kDeviceAreaDataSize);
         }
+        const int mapping_error = errno;
         KezWinReleaseMutex(creation);
         KezWinCloseMutex(creation);
         if (area.m_view == nullptr) {
-            CloseAll();
+            errno = mapping_error;
+            DeviceFailed(i, "mapping");
             return;
         }
     }
 }
 
+void ModalAreaManager::DeviceFailed(int device, const char* what) {
+    const char* reason = std::strerror(errno);
+    char text[160];
+    if (device < 0) {
+        std::snprintf(text, sizeof text, "the modal-data areas cannot be made: %s cannot be made (%s)", what, reason);
+    } else {
+        std::snprintf(text, sizeof text, "the modal-data area of device %d cannot be made: its %s cannot be made (%s)",
+                      device, what, reason);
+    }
+    m_sInitFailure = text;
+    CloseAll();
+}
+
+void ModalAreaManager::SenderFailed(const std::string& name, int result) {
+    std::lock_guard<std::mutex> lock(m_reportLock);
+    auto known = std::find(m_failedSenders.begin(), m_failedSenders.end(), name);
+    if (result == 0) {
+        if (known != m_failedSenders.end()) m_failedSenders.erase(known);
+        return;
+    }
+    if (known != m_failedSenders.end()) return;
+    m_failedSenders.push_back(name);
+    std::fprintf(stderr, "gstatesvc: the modal-data area of sender %s cannot be made (%d: %s)\n", name.c_str(),
+                 result, std::strerror(errno));
+}
+
 int ModalAreaManager::RegisterArea(const std::string& name, std::int32_t size, ModalArea*& out) {
     out = FindArea(name);
     if (out != nullptr) return 0;
-    return DeviceMode() ? RegisterDevice(name, out) : RegisterSender(name, size, out);
+    if (DeviceMode()) return RegisterDevice(name, out);
+    if (size < 0) return -1;
+    const int result = RegisterSender(name, size, out);
+    // -3 (an area made smaller by another process) has its own message box.
+    if (result != -3) SenderFailed(name, result);
+    return result;
 }
 
 int ModalAreaManager::RegisterDevice(const std::string& name, ModalArea*& out) {
@@ -140,7 +179,6 @@ int ModalAreaManager::RegisterDevice(const std::string& name, ModalArea*& out) {
 }
 
 int ModalAreaManager::RegisterSender(const std::string& name, std::int32_t size, ModalArea*& out) {
-    if (size < 0) return -1;
     // Every area has room for its header and entry table.
     const std::uint32_t made_size = std::max<std::uint32_t>(static_cast<std::uint32_t>(size), kEntryTableEnd);
     const KezMutex lock = KezWinCreateMutex((name + "Lock").c_str(), 1);

@@ -83,12 +83,18 @@ public:
     void Shutdown();
 
     bool DeviceMode() const { return !m_devices.empty(); }
+    // Why the device areas could not be made (empty when they were, or when
+    // there is no device-use table): the service cannot serve without them.
+    const std::string& InitFailure() const { return m_sInitFailure; }
 
 private:
     int RegisterDevice(const std::string& name, ModalArea*& out);
     int RegisterSender(const std::string& name, std::int32_t size, ModalArea*& out);
     ModalArea* AllocateBlock(const std::string& name, ModalArea* prepared);
     static void CloseSenderArea(ModalArea* area);
+    void DeviceFailed(int device, const char* what);
+    // Reports a sender's area that cannot be made, once until it can be.
+    void SenderFailed(const std::string& name, int result);
     void FreeTree(ModalArea* node);
 
     std::mutex m_treeLock;
@@ -98,6 +104,9 @@ private:
     HANDLE m_tableMapping = nullptr;
     std::uint8_t* m_tableView = nullptr;
     KezMutex m_tableMutex = kKezNoMutex;
+    std::string m_sInitFailure;
+    std::mutex m_reportLock;
+    std::vector<std::string> m_failedSenders;
 };
 
 // The names of an area's objects.

@@ -1,6 +1,7 @@
 // gstatesvc/service.cpp
 #include "gstatesvc/service.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -96,6 +97,7 @@ int GStateSvcMain(const std::string& command_line) {
     if (orb == nullptr || env.HasException()) return finish(kExitBrokerInit);
     // NCs are accepted on the configured address only: loopback unless set.
     PelaroServer::Defaults().m_sListenAddress = kezcfg::service_listen_address();
+    PelaroServer::Defaults().m_nIdleTimeoutMs = kezcfg::service_idle_timeout_ms();
     adapter.reset(orb->InitAdapter(argc, argv.data(), "", env));
     if (adapter == nullptr || env.HasException()) return finish(kExitAdapterInit);
     watch->SetServer(&adapter->Server());
@@ -103,6 +105,11 @@ int GStateSvcMain(const std::string& command_line) {
     servant.reset(new (std::nothrow) NcModalServant(adapter.get(), state->m_table, state->m_areas,
                                                    state->m_liveness));
     if (servant == nullptr) return finish(kExitNoObject);
+    if (!state->m_areas.InitFailure().empty()) {
+        // Serving without them would lose every NC's data without a trace.
+        std::fprintf(stderr, "gstatesvc: %s\n", state->m_areas.InitFailure().c_str());
+        return finish(kExitAreas);
+    }
     std::string reference;
     if (servant->m_ref.IsNil() || !orb->ObjectToString(servant->m_ref, reference, env))
         return finish(kExitReference);

@@ -14,6 +14,7 @@ enum ServiceExit {
     kExitBrokerInit = -4,
     kExitAdapterInit = -5,
     kExitReference = -6,
+    kExitAreas = -7,   // the device-use table is in use but its areas cannot be made
     kExitLoop = -9,
 };
 

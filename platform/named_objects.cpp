@@ -30,12 +30,21 @@ constexpr long kVirtualSliceNs = 2'000'000;
 
 constexpr std::uint32_t kMutexMagic = 0x3158544Du;  // "MTX1"
 constexpr std::uint32_t kEventMagic = 0x31545645u;  // "EVT1"
+constexpr std::uint32_t kGroupMagic = 0x31505247u;  // "GRP1"
 
 struct MutexBlock {
     std::uint32_t magic;
     std::uint32_t reserved;
     pthread_mutex_t mutex;
 };
+
+struct GroupHeader {
+    std::uint32_t magic;
+    std::uint32_t count;
+    std::uint64_t reserved;
+};
+
+std::size_t group_size(std::size_t count) { return sizeof(GroupHeader) + count * sizeof(pthread_mutex_t); }
 
 struct EventBlock {
     std::uint32_t magic;
@@ -366,6 +375,30 @@ WaitResult lock_result(int r, pthread_mutex_t* m) {
     }
 }
 
+// Waits for a recursive robust mutex: milliseconds, INFINITE for none, on
+// the current clock.
+WaitResult wait_on(pthread_mutex_t* m, DWORD milliseconds) {
+    if (milliseconds == 0) {
+        return lock_result(pthread_mutex_trylock(m), m);
+    }
+    if (milliseconds == INFINITE) {
+        return lock_result(pthread_mutex_lock(m), m);
+    }
+    const clock::Clock& clock = clock::current();
+    if (!clock.is_virtual()) {
+        const timespec until = monotonic_after(static_cast<long long>(milliseconds) * 1'000'000LL);
+        return lock_result(pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &until), m);
+    }
+    const auto deadline = clock::deadline_after(milliseconds, clock);
+    for (;;) {
+        const timespec until = monotonic_after(kVirtualSliceNs);
+        const int r = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &until);
+        if (r != ETIMEDOUT || clock.now() >= deadline) {
+            return lock_result(r, m);
+        }
+    }
+}
+
 MutexBlock* mutex_block(const Backing& b) { return static_cast<MutexBlock*>(b.base); }
 EventBlock* event_block(const Backing& b) { return static_cast<EventBlock*>(b.base); }
 
@@ -410,30 +443,63 @@ std::unique_ptr<Mutex> Mutex::open(std::string_view name, std::error_code& error
     return b ? std::unique_ptr<Mutex>(new Mutex(std::move(b))) : nullptr;
 }
 
-WaitResult Mutex::wait(DWORD milliseconds) {
-    pthread_mutex_t* m = &mutex_block(*m_backing)->mutex;
-    if (milliseconds == 0) {
-        return lock_result(pthread_mutex_trylock(m), m);
-    }
-    if (milliseconds == INFINITE) {
-        return lock_result(pthread_mutex_lock(m), m);
-    }
-    const clock::Clock& clock = clock::current();
-    if (!clock.is_virtual()) {
-        const timespec until = monotonic_after(static_cast<long long>(milliseconds) * 1'000'000LL);
-        return lock_result(pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &until), m);
-    }
-    const auto deadline = clock::deadline_after(milliseconds, clock);
-    for (;;) {
-        const timespec until = monotonic_after(kVirtualSliceNs);
-        const int r = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &until);
-        if (r != ETIMEDOUT || clock.now() >= deadline) {
-            return lock_result(r, m);
-        }
-    }
-}
+WaitResult Mutex::wait(DWORD milliseconds) { return wait_on(&mutex_block(*m_backing)->mutex, milliseconds); }
 
 bool Mutex::release() { return pthread_mutex_unlock(&mutex_block(*m_backing)->mutex) == 0; }
+
+// ---- mutex group ----
+
+MutexGroup::MutexGroup(std::unique_ptr<Backing> backing) : m_backing(std::move(backing)) {}
+MutexGroup::~MutexGroup() = default;
+
+std::unique_ptr<MutexGroup> MutexGroup::create(std::string_view name, std::size_t count, bool& created,
+                                               std::error_code& error) {
+    created = false;
+    if (count == 0) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return nullptr;
+    }
+    auto init = [count](void* p) {
+        auto* header = static_cast<GroupHeader*>(p);
+        auto* members = reinterpret_cast<pthread_mutex_t*>(header + 1);
+        for (std::size_t i = 0; i < count; ++i) {
+            init_robust_mutex(&members[i], true);
+        }
+        header->count = static_cast<std::uint32_t>(count);
+        header->magic = kGroupMagic;
+    };
+    auto b = open_backing('g', name, Mode::create, group_size(count), kGroupMagic, init, created, error);
+    if (!b) {
+        return nullptr;
+    }
+    const auto* header = static_cast<const GroupHeader*>(b->base);
+    if (header->count < count || group_size(header->count) > b->size) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return nullptr;
+    }
+    return std::unique_ptr<MutexGroup>(new MutexGroup(std::move(b)));
+}
+
+std::size_t MutexGroup::count() const { return static_cast<const GroupHeader*>(m_backing->base)->count; }
+
+namespace {
+
+pthread_mutex_t* group_member(const Backing& b, std::size_t index) {
+    return reinterpret_cast<pthread_mutex_t*>(static_cast<GroupHeader*>(b.base) + 1) + index;
+}
+
+}  // namespace
+
+WaitResult MutexGroup::wait(std::size_t index, DWORD milliseconds) {
+    if (index >= count()) {
+        return WaitResult::failed;
+    }
+    return wait_on(group_member(*m_backing, index), milliseconds);
+}
+
+bool MutexGroup::release(std::size_t index) {
+    return index < count() && pthread_mutex_unlock(group_member(*m_backing, index)) == 0;
+}
 
 // ---- event ----
 

@@ -70,6 +70,26 @@ private:
     std::unique_ptr<Backing> m_backing;
 };
 
+// A fixed number of recursive mutexes under one name, for objects that need
+// many (one per data item): one descriptor and one mapping for all of them.
+// Member i behaves as a Mutex of its own.
+class PLATFORM_API MutexGroup {
+public:
+    // Creates the group or opens the one that exists (which must have at
+    // least count members); created tells which. Members start unowned.
+    static std::unique_ptr<MutexGroup> create(std::string_view name, std::size_t count, bool& created,
+                                              std::error_code& error);
+    ~MutexGroup();
+    std::size_t count() const;
+    // As Mutex::wait and Mutex::release, for member index (below count()).
+    WaitResult wait(std::size_t index, DWORD milliseconds);
+    bool release(std::size_t index);
+
+private:
+    explicit MutexGroup(std::unique_ptr<Backing> backing);
+    std::unique_ptr<Backing> m_backing;
+};
+
 // A manual-reset event stays set until reset; an automatic one lets one
 // waiter through and resets itself.
 class PLATFORM_API Event {

@@ -1,6 +1,14 @@
 // Two-way requests per second and latency percentiles over loopback, against
-// our server and against omniORB carrying the same servant, side by side.
-// Each connection is a thread that sends modalGetConfig and waits for its reply.
+// our server and against omniORB carrying the same servant. Each connection is
+// a thread that sends modalGetConfig and waits for its reply. The two servers
+// are measured in interleaved rounds; the ratios are of the rounds' medians.
+//
+//   gstatesvc_giop_bench [round ms = 1000] [rounds = 5] [workers = 0: the service's 3]
+//
+// A connection the server closes (omniORB closes idle ones after its scan
+// period) is connected again and the request repeated: that is what a client
+// does, not a failure. Only a request that cannot be answered at all counts as
+// failed.
 #include "gstatesvc/orb/pelaro_adapter.h"
 #include "gstatesvc/orb/pelaro_buffer.h"
 #include "gstatesvc/orb/pelaro_connection.h"
@@ -19,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -26,10 +35,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Result {
+constexpr int kConnectionCounts[] = {1, 8, 64};
+constexpr int kReplyTimeoutMs = 5000;
+
+struct Round {
     double per_second = 0;
     double p50 = 0, p99 = 0, p999 = 0;   // microseconds
     long failures = 0;
+    long reconnects = 0;
 };
 
 int connect_to(const PelaroObjectRef& ref) {
@@ -47,53 +60,78 @@ int connect_to(const PelaroObjectRef& ref) {
     return fd;
 }
 
-Result run(const PelaroObjectRef& ref, int connections, std::chrono::milliseconds duration) {
+void write_request(PelaroBuffer& request, const PelaroObjectRef& ref, std::uint32_t id) {
+    request.BeginMessage(GIOP_Request);
+    request.WriteULong(0);
+    request.WriteULong(id);
+    request.WriteBoolean(true);
+    request.WriteOctetSeq(ref.m_key);
+    request.WriteString("modalGetConfig");
+    request.WriteOctetSeq(nullptr, 0);
+    request.WriteLong(100);
+    request.WriteLong(0);
+    request.WriteShort(1);
+}
+
+// One connection's loop until end; its latencies in microseconds.
+void client(const PelaroObjectRef& ref, Clock::time_point end, std::vector<double>& latencies,
+            std::atomic<long>& failures, std::atomic<long>& reconnects) {
+    int fd = connect_to(ref);
+    PelaroBuffer request;
+    PelaroBuffer reply;
+    PelaroReadLimits limits;
+    limits.m_nMessageDeadlineMs = kReplyTimeoutMs;
+    for (std::uint32_t id = 1; fd >= 0 && Clock::now() < end; ++id) {
+        write_request(request, ref, id);
+        const auto start = Clock::now();
+        PelaroEnv env;
+        int type = GIOP_MessageError;
+        if (request.Send(fd, pelaro::net::Deadline::after_ms(kReplyTimeoutMs))) {
+            type = PelaroConnection::ReadMessage(fd, reply, env, limits);
+        }
+        if (type == GIOP_Reply) {
+            latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            continue;
+        }
+        // Closed by the server (CloseConnection, or the socket): connect again
+        // and repeat the request once; a second failure is a failure.
+        ::close(fd);
+        fd = connect_to(ref);
+        ++reconnects;
+        if (fd < 0 || !request.Send(fd, pelaro::net::Deadline::after_ms(kReplyTimeoutMs)) ||
+            PelaroConnection::ReadMessage(fd, reply, env, limits) != GIOP_Reply) {
+            ++failures;
+            break;
+        }
+        latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    } else {
+        ++failures;
+    }
+}
+
+Round run(const PelaroObjectRef& ref, int connections, std::chrono::milliseconds duration) {
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(connections));
     std::atomic<long> failures{0};
-    std::atomic<bool> go{false};
+    std::atomic<long> reconnects{0};
     std::vector<std::thread> threads;
+    const auto end = Clock::now() + duration;
     for (int c = 0; c < connections; ++c) {
-        threads.emplace_back([&, c] {
-            const int fd = connect_to(ref);
-            if (fd < 0) { ++failures; return; }
-            while (!go) std::this_thread::yield();
-            const auto end = Clock::now() + duration;
-            PelaroBuffer request;
-            PelaroBuffer reply;
-            PelaroReadLimits limits;
-            for (std::uint32_t id = 1; Clock::now() < end; ++id) {
-                request.BeginMessage(GIOP_Request);
-                request.WriteULong(0);
-                request.WriteULong(id);
-                request.WriteBoolean(true);
-                request.WriteOctetSeq(ref.m_key);
-                request.WriteString("modalGetConfig");
-                request.WriteOctetSeq(nullptr, 0);
-                request.WriteLong(100);
-                request.WriteLong(0);
-                request.WriteShort(1);
-                const auto start = Clock::now();
-                PelaroEnv env;
-                if (!request.Send(fd, pelaro::net::Deadline::after_ms(5000)) ||
-                    PelaroConnection::ReadMessage(fd, reply, env, limits) != GIOP_Reply) {
-                    ++failures;
-                    break;
-                }
-                latencies[static_cast<std::size_t>(c)].push_back(
-                    std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-            }
-            ::close(fd);
-        });
+        threads.emplace_back([&, c] { client(ref, end, latencies[static_cast<std::size_t>(c)], failures, reconnects); });
     }
-    go = true;
     for (auto& t : threads) t.join();
     std::vector<double> all;
     for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
     std::sort(all.begin(), all.end());
-    Result r;
+    Round r;
     r.failures = failures;
+    r.reconnects = reconnects;
     if (all.empty()) return r;
-    auto at = [&](double q) { return all[std::min(all.size() - 1, static_cast<std::size_t>(q * static_cast<double>(all.size())))]; };
+    auto at = [&](double q) {
+        return all[std::min(all.size() - 1, static_cast<std::size_t>(q * static_cast<double>(all.size())))];
+    };
     r.per_second = static_cast<double>(all.size()) / std::chrono::duration<double>(duration).count();
     r.p50 = at(0.5);
     r.p99 = at(0.99);
@@ -101,21 +139,51 @@ Result run(const PelaroObjectRef& ref, int connections, std::chrono::millisecond
     return r;
 }
 
-void print(const char* server, int connections, const Result& r) {
-    std::printf("%-8s %5d %12.0f %10.1f %10.1f %10.1f %8ld\n", server, connections, r.per_second, r.p50, r.p99,
-                r.p999, r.failures);
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Summary {
+    double per_second, p50, p99, p999;
+    long failures, reconnects;
+};
+
+Summary summarise(const std::vector<Round>& rounds) {
+    std::vector<double> rate, p50, p99, p999;
+    Summary s{0, 0, 0, 0, 0, 0};
+    for (const Round& r : rounds) {
+        rate.push_back(r.per_second);
+        p50.push_back(r.p50);
+        p99.push_back(r.p99);
+        p999.push_back(r.p999);
+        s.failures += r.failures;
+        s.reconnects += r.reconnects;
+    }
+    s.per_second = median(rate);
+    s.p50 = median(p50);
+    s.p99 = median(p99);
+    s.p999 = median(p999);
+    return s;
+}
+
+void print(const char* server, int connections, const Summary& s) {
+    std::printf("%-8s %5d %12.0f %9.1f %9.1f %9.1f %8ld %10ld\n", server, connections, s.per_second, s.p50, s.p99,
+                s.p999, s.failures, s.reconnects);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto duration = std::chrono::milliseconds(argc > 1 ? std::atoi(argv[1]) : 2000);
+    const auto duration = std::chrono::milliseconds(argc > 1 ? std::atoi(argv[1]) : 1000);
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
     PelaroAdapter adapter;
     adapter.Server().m_settings.m_sListenAddress = "127.0.0.1";
     gstatetest::ModalTestServant ours;
     PelaroEnv env;
-    if (adapter.Server().Open(0, "127.0.0.1", 3, env) != 1) {
+    const unsigned workers = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 0;
+    if (adapter.Server().Open(0, "127.0.0.1", workers, env) != 1) {
         std::fprintf(stderr, "our server cannot be opened\n");
         return 1;
     }
@@ -129,12 +197,33 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%-8s %5s %12s %10s %10s %10s %8s\n", "server", "conns", "requests/s", "p50 us", "p99 us", "p999 us",
-                "failed");
-    for (int connections : {1, 8, 64}) {
-        print("ours", connections, run(our_ref, connections, duration));
-        print("omniORB", connections, run(omni_ref, connections, duration));
+    std::printf("%d interleaved rounds of %lld ms; medians of the rounds\n", rounds,
+                static_cast<long long>(duration.count()));
+    std::printf("%-8s %5s %12s %9s %9s %9s %8s %10s\n", "server", "conns", "requests/s", "p50 us", "p99 us",
+                "p999 us", "failed", "reconnects");
+    bool target_met = true;
+    for (int connections : kConnectionCounts) {
+        std::vector<Round> our_rounds, omni_rounds;
+        for (int r = 0; r < rounds; ++r) {
+            // The servants' call logs are emptied between runs, so neither
+            // run pays for the other's growth.
+            ours.m_log.Clear();
+            theirs->m_log.Clear();
+            our_rounds.push_back(run(our_ref, connections, duration));
+            omni_rounds.push_back(run(omni_ref, connections, duration));
+        }
+        const Summary a = summarise(our_rounds);
+        const Summary b = summarise(omni_rounds);
+        print("ours", connections, a);
+        print("omniORB", connections, b);
+        const double ratio = b.per_second > 0 ? a.per_second / b.per_second : 0;
+        std::printf("ratio    %5d %11.2fx %8.2fx %8.2fx\n", connections, ratio, b.p50 > 0 ? a.p50 / b.p50 : 0,
+                    b.p99 > 0 ? a.p99 / b.p99 : 0);
+        if (connections >= 8 && (ratio < 1.0 || a.p99 > b.p99)) target_met = false;
+        if (a.failures > 0) target_met = false;
     }
+    std::printf("target (>= 1.0x omniORB at 8 and 64 connections, p99 <= omniORB's, no failures): %s\n",
+                target_met ? "met" : "NOT met");
     adapter.Server().Shutdown(env);
     loop.join();
     return 0;

@@ -85,10 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::send(fds[0], data, size, MSG_NOSIGNAL);
     ::shutdown(fds[0], SHUT_WR);
     PelaroConnection connection(fds[1], "127.0.0.1", false);
+    std::vector<std::uint8_t> staging(4096);   // small: messages arrive in pieces
+    const PelaroReadLimits limits = fixture.adapter.Server().m_settings.m_read;
     for (int i = 0; i < 1000 && !connection.m_bCloseWanted; ++i) {
-        PelaroEnv env;
-        fixture.adapter.Server().HandleMessage(connection, env);
-        drain(fds[0]);
+        PelaroEnv receive_env;
+        const PelaroReceive result = connection.Receive(staging.data(), staging.size(), limits, receive_env);
+        while (!connection.m_pending.empty() && !connection.m_bCloseWanted) {
+            PelaroEnv env;
+            fixture.adapter.Server().HandleMessage(connection, env);
+            drain(fds[0]);
+        }
+        if (result == PelaroReceive::kClosed || result == PelaroReceive::kFailed) {
+            break;
+        }
     }
     ::close(fds[0]);
     return 0;

@@ -2,8 +2,11 @@
 #pragma once
 #include "gstatesvc/orb/export.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -19,9 +22,24 @@ struct PelaroReadLimits {
     int m_nCancelFd = -1;   // readable: give up at once (shutdown)
 };
 
+// What one receive step of a server connection came to.
+enum class PelaroReceive {
+    kMore,       // everything available has been taken; more is to come
+    kPaused,     // enough whole messages wait: read no more until they are handled
+    kClosed,     // the peer closed its side (messages already whole stay pending)
+    kFailed,     // a receive error or a header that is refused (exception in env)
+};
+
 // One socket of the server: a listening socket or an accepted connection.
+// The network loop receives an accepted connection's bytes without blocking
+// and assembles whole messages here; a worker takes them one at a time, so a
+// slow sender costs its own connection and never a worker.
 class GSTATEORB_API PelaroConnection {
 public:
+    using Clock = std::chrono::steady_clock;
+    // Whole messages that may wait for a worker before reading stops.
+    static constexpr std::size_t kMaxPending = 8;
+
     PelaroConnection(int socket, std::string peer_address, bool listening);
     ~PelaroConnection();
     PelaroConnection(const PelaroConnection&) = delete;
@@ -38,10 +56,41 @@ public:
 
     void Close();
 
+    // The network loop's step: takes what the socket has without waiting and
+    // appends every message that is now whole to the pending ones. staging
+    // is the loop's scratch block.
+    PelaroReceive Receive(std::uint8_t* staging, std::size_t staging_size, const PelaroReadLimits& limits,
+                          PelaroEnv& env);
+    // The next whole message, or nullptr when none waits (under m_lock).
+    std::unique_ptr<PelaroBuffer> TakePending();
+    // True while part of a message has arrived and the rest has not.
+    bool InsideMessage() const { return m_nReceived > 0; }
+    Clock::time_point MessageStart() const { return m_messageStart; }
+
     int m_nSocket = -1;            // -1 once closed
     std::string m_sPeerAddress;
     bool m_bListening = false;
     int m_nBusy = 0;               // messages queued or being handled
     bool m_bCloseWanted = false;   // set by a worker; the loop closes the socket
-    std::mutex m_lock;             // guards m_nBusy and m_bCloseWanted
+    bool m_bPeerClosed = false;    // the peer is gone: close once the pending messages are answered
+    bool m_bReadPaused = false;    // set by the loop while kMaxPending messages wait
+    bool m_bRequeue = false;       // a worker yielded it with messages still pending
+    bool m_bSignalled = false;     // bytes came while a worker held it: that worker reads them
+    std::deque<std::unique_ptr<PelaroBuffer>> m_pending;
+    std::mutex m_lock;             // guards the fields above from m_nBusy on
+    // Last byte in. The connection's bytes are read by the loop while no
+    // worker holds it and by its worker while one does (as are the assembly
+    // fields below); the hand-over is under m_lock.
+    Clock::time_point m_lastActivity = Clock::now();
+    bool m_bRemoved = false;       // closed by the loop, freed at the end of its pass (loop only)
+
+private:
+    // Takes n bytes from data into the message being assembled; false with
+    // the exception in env when its header is refused.
+    bool Assemble(const std::uint8_t*& data, std::size_t& n, const PelaroReadLimits& limits, PelaroEnv& env);
+
+    std::unique_ptr<PelaroBuffer> m_pInbound;   // the message being assembled (loop only)
+    std::size_t m_nReceived = 0;                // its bytes so far
+    std::size_t m_nExpected = 0;                // its whole size once the header is in
+    Clock::time_point m_messageStart;
 };

@@ -6,11 +6,13 @@
 #include "gstatesvc/orb/pelaro_env.h"
 #include "gstatesvc/orb/pelaro_socket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -24,6 +26,12 @@ enum ReplyStatus : std::uint32_t { NO_EXCEPTION = 0, USER_EXCEPTION = 1, SYSTEM_
 enum LocateStatus : std::uint32_t { UNKNOWN_OBJECT = 0, OBJECT_HERE = 1, OBJECT_FORWARD = 2 };
 
 constexpr char kNameServiceKey[] = "NameService";
+// The orderly close of an idle connection: GIOP 1.0, little-endian, no body.
+constexpr std::uint8_t kCloseConnection[kGiopHeaderSize] = {'G', 'I', 'O', 'P', 1, 0, 1, GIOP_CloseConnection,
+                                                            0, 0, 0, 0};
+// Room for a burst of connections while the loop is busy, so a flood does not
+// make new clients wait for their connect to be tried again.
+constexpr int kListenBacklog = SOMAXCONN;
 
 // The loop's own descriptors are told apart from connections by these tags.
 char g_wakeTag;
@@ -34,43 +42,78 @@ char g_wakeTag;
 
 namespace pelaro {
 
-bool RequestQueue::Put(PelaroConnection* connection) {
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_changed.wait(lock, [this] { return m_bStopped || m_nCount < kSize; });
-    if (m_bStopped) {
-        return false;
-    }
+void RequestQueue::PutLocked(PelaroConnection* connection) {
     m_ring[static_cast<std::size_t>(m_nPut)] = connection;
     m_nPut = m_nPut == 0 ? kSize - 1 : m_nPut - 1;
     ++m_nCount;
-    m_changed.notify_all();
+}
+
+bool RequestQueue::Put(PelaroConnection* connection) {
+    return PutAll(std::vector<PelaroConnection*>{connection});
+}
+
+bool RequestQueue::PutAll(const std::vector<PelaroConnection*>& connections) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    std::size_t next = 0;
+    int added = 0;
+    while (next < connections.size()) {
+        if (m_nCount == kSize) {
+            m_notEmpty.notify_all();   // let the workers make room
+            m_notFull.wait(lock, [this] { return m_bStopped || m_nCount < kSize; });
+        }
+        if (m_bStopped) {
+            return false;
+        }
+        while (next < connections.size() && m_nCount < kSize) {
+            PutLocked(connections[next++]);
+            ++added;
+        }
+    }
+    // Wake only as many waiting workers as there are new entries.
+    const int wake = std::min(added, m_nTakers);
+    lock.unlock();
+    for (int i = 0; i < wake; ++i) {
+        m_notEmpty.notify_one();
+    }
     return true;
 }
 
 PelaroConnection* RequestQueue::Take() {
     std::unique_lock<std::mutex> lock(m_lock);
-    m_changed.wait(lock, [this] { return m_bStopped || m_nCount > 0; });
+    ++m_nTakers;
+    m_notEmpty.wait(lock, [this] { return m_bStopped || m_nCount > 0; });
+    --m_nTakers;
     if (m_bStopped) {
         return nullptr;
     }
     PelaroConnection* connection = m_ring[static_cast<std::size_t>(m_nTake)];
     m_nTake = m_nTake == 0 ? kSize - 1 : m_nTake - 1;
-    --m_nCount;
-    m_changed.notify_all();
+    const bool was_full = m_nCount-- == kSize;
+    lock.unlock();
+    if (was_full) {
+        m_notFull.notify_one();
+    }
     return connection;
+}
+
+bool RequestQueue::Idle() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_nCount == 0;
 }
 
 void RequestQueue::Stop() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_bStopped = true;
-    m_changed.notify_all();
+    m_notEmpty.notify_all();
+    m_notFull.notify_all();
 }
 
 }  // namespace pelaro
 
 // ---- workers --------------------------------------------------------------
 
-PelaroWorker::PelaroWorker(PelaroServer& server) : PelaroThread("tORB"), m_server(server) {}
+PelaroWorker::PelaroWorker(PelaroServer& server)
+    : PelaroThread("tORB"), m_server(server), m_staging(kStagingSize) {}
 
 PelaroWorker::~PelaroWorker() { Join(); }
 
@@ -80,10 +123,13 @@ int PelaroWorker::Run() {
         if (connection == nullptr || m_server.Stopping()) {
             return 0;
         }
-        PelaroEnv env;
-        env.m_sPeerAddress = connection->m_sPeerAddress;
-        m_server.HandleMessage(*connection, env);
-        m_server.FinishMessage(connection);
+        int run = 0;
+        m_server.ReadHeld(*connection, m_staging);
+        do {
+            PelaroEnv env;
+            env.m_sPeerAddress = connection->m_sPeerAddress;
+            m_server.HandleMessage(*connection, env);
+        } while (m_server.FinishMessage(connection, run, m_staging));
     }
 }
 
@@ -106,6 +152,7 @@ PelaroServer::~PelaroServer() {
 
 void PelaroServer::CloseAll() {
     m_workers.clear();
+    m_graveyard.clear();
     m_connections.clear();
     m_peerCounts.clear();
     m_nConnections = 0;
@@ -165,7 +212,7 @@ int PelaroServer::Open(int port, const char* host, unsigned worker_count, Pelaro
         env.RaiseSystem(PelaroSystemKind::INITIALIZE, pelaro::kMinorBind, COMPLETED_NO);
         return 0;
     }
-    if (::listen(fd, 5) != 0) {
+    if (::listen(fd, kListenBacklog) != 0) {
         env.RaiseSystem(PelaroSystemKind::INITIALIZE, pelaro::kMinorListen, COMPLETED_NO);
         return 0;
     }
@@ -209,13 +256,10 @@ int PelaroServer::Open(int port, const char* host, unsigned worker_count, Pelaro
 bool PelaroServer::Arm(PelaroConnection* connection, int op) {
     epoll_event ev{};
     ev.data.ptr = connection;
-    if (connection->m_bListening) {
-        ev.events = EPOLLIN;
-    } else {
-        // One-shot: the connection is disarmed the moment it is handed to a
-        // worker, so one connection's messages are handled one at a time.
-        ev.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
-    }
+    // One-shot: a connection is disarmed the moment the loop hands it to a
+    // worker, so it wakes nobody while held; its worker arms it again just
+    // before letting it go.
+    ev.events = connection->m_bListening ? EPOLLIN : EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
     return ::epoll_ctl(m_nEpoll, op, connection->m_nSocket, &ev) == 0;
 }
 
@@ -231,26 +275,86 @@ void PelaroServer::RemoveConnection(PelaroConnection* connection) {
     if (peer != m_peerCounts.end() && --peer->second <= 0) {
         m_peerCounts.erase(peer);
     }
+    // Closed now, freed at the end of the pass: events of this pass may
+    // still name it.
+    connection->Close();
+    connection->m_bRemoved = true;
+    m_graveyard.push_back(std::move(it->second));
     m_connections.erase(it);
     --m_nConnections;
+}
+
+void PelaroServer::CloseIdle(PelaroConnection* connection) {
+    // CloseConnection first, so that the client knows to connect again
+    // rather than take it for a failure.
+    ::send(connection->m_nSocket, kCloseConnection, sizeof kCloseConnection, MSG_DONTWAIT | MSG_NOSIGNAL);
+    RemoveConnection(connection);
+}
+
+bool PelaroServer::MakeRoom(const std::string& peer) {
+    for (;;) {
+        const bool all_full = m_nConnections.load() >= m_settings.m_nMaxConnections;
+        auto count = m_peerCounts.find(peer);
+        const bool peer_full = count != m_peerCounts.end() && count->second >= m_settings.m_nMaxConnectionsPerPeer;
+        if (!all_full && !peer_full) {
+            return true;
+        }
+        // The longest-idle connection that no worker is serving gives way,
+        // from the peer's own when that peer's cap is the one reached.
+        PelaroConnection* oldest = nullptr;
+        for (const auto& [raw, entry] : m_connections) {
+            if (!all_full && raw->m_sPeerAddress != peer) {
+                continue;
+            }
+            {
+                std::lock_guard<std::mutex> lock(raw->m_lock);
+                if (raw->m_nBusy > 0) {
+                    continue;
+                }
+            }
+            if (oldest == nullptr || raw->m_lastActivity < oldest->m_lastActivity) {
+                oldest = raw;
+            }
+        }
+        if (oldest == nullptr) {
+            return false;
+        }
+        if (oldest->InsideMessage()) {
+            RemoveConnection(oldest);
+        } else {
+            CloseIdle(oldest);
+        }
+    }
 }
 
 void PelaroServer::Accept(PelaroEnv& env, bool& failed) {
     for (;;) {
         const int fd = ::accept4(m_pListener->m_nSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
+            if ((errno == EMFILE || errno == ENFILE) && !m_connections.empty()) {
+                // Out of descriptors: the longest-idle connection gives way.
+                const int caps = m_settings.m_nMaxConnections;
+                m_settings.m_nMaxConnections = m_nConnections.load();
+                const bool made = MakeRoom(std::string());
+                m_settings.m_nMaxConnections = caps;
+                if (made) {
+                    continue;
+                }
+            }
+            if (errno == EMFILE || errno == ENFILE) {
+                // Nothing to give way: listen again at the next sweep
+                // instead of spinning on a connection that cannot be taken.
+                ::epoll_ctl(m_nEpoll, EPOLL_CTL_DEL, m_pListener->m_nSocket, nullptr);
+                m_bListenerPaused = true;
+            }
             return;   // nothing more waiting, or a failed accept: no entry
         }
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         std::string peer = pelaro::net::peer_address(fd);
-        // A flood of connections, from one peer or many, must not use up
-        // the descriptors the service needs.
-        if (m_nConnections.load() >= m_settings.m_nMaxConnections ||
-            m_peerCounts[peer] >= m_settings.m_nMaxConnectionsPerPeer) {
-            if (m_peerCounts[peer] == 0) {
-                m_peerCounts.erase(peer);
-            }
+        // A flood of connections, from one peer or many, must neither use up
+        // the descriptors the service needs nor lock new clients out.
+        if (!MakeRoom(peer)) {
             ::close(fd);
             continue;
         }
@@ -273,6 +377,73 @@ void PelaroServer::Accept(PelaroEnv& env, bool& failed) {
     }
 }
 
+void PelaroServer::ReceiveFrom(PelaroConnection* connection, std::vector<PelaroConnection*>& ready) {
+    // The loop only hands a connection with bytes waiting to a worker, which
+    // reads them itself: receiving is spread over the workers.
+    std::lock_guard<std::mutex> lock(connection->m_lock);
+    if (connection->m_nBusy > 0) {
+        connection->m_bSignalled = true;   // its worker reads these too
+        return;
+    }
+    ++connection->m_nBusy;
+    ready.push_back(connection);
+}
+
+void PelaroServer::ReadHeld(PelaroConnection& connection, std::vector<std::uint8_t>& staging) {
+    PelaroEnv env;
+    if (connection.Receive(staging.data(), staging.size(), ReadLimits(), env) == PelaroReceive::kFailed) {
+        // A message too big to take is refused; other failures just close.
+        if (env.Holds(PelaroSystemKind::NO_MEMORY, pelaro::kMinorMessageTooLarge, COMPLETED_MAYBE)) {
+            SendMessageErrorAndClose(connection);
+        }
+        RequestClose(connection);
+    }
+}
+
+int PelaroServer::SweepWaitMs(PelaroConnection::Clock::time_point now) const {
+    const bool watched = !m_connections.empty() &&
+                         (m_settings.m_read.m_nMessageDeadlineMs >= 0 || m_settings.m_nIdleTimeoutMs > 0);
+    if (!watched && !m_bListenerPaused) {
+        return -1;
+    }
+    if (now >= m_nextSweep) {
+        return 0;
+    }
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(m_nextSweep - now).count());
+}
+
+void PelaroServer::Sweep(PelaroConnection::Clock::time_point now) {
+    m_nextSweep = now + std::chrono::milliseconds(kSweepPeriodMs);
+    if (m_bListenerPaused && Arm(m_pListener.get(), EPOLL_CTL_ADD)) {
+        m_bListenerPaused = false;
+    }
+    const auto deadline = std::chrono::milliseconds(m_settings.m_read.m_nMessageDeadlineMs);
+    const auto idle = std::chrono::milliseconds(m_settings.m_nIdleTimeoutMs);
+    std::vector<PelaroConnection*> late;
+    std::vector<PelaroConnection*> idle_ones;
+    for (const auto& [raw, entry] : m_connections) {
+        {
+            std::lock_guard<std::mutex> lock(raw->m_lock);
+            if (raw->m_nBusy > 0) {
+                continue;
+            }
+        }
+        if (raw->InsideMessage()) {
+            if (m_settings.m_read.m_nMessageDeadlineMs >= 0 && now - raw->MessageStart() >= deadline) {
+                late.push_back(raw);   // its sender is too slow: no answer
+            }
+        } else if (m_settings.m_nIdleTimeoutMs > 0 && now - raw->m_lastActivity >= idle) {
+            idle_ones.push_back(raw);
+        }
+    }
+    for (PelaroConnection* connection : late) {
+        RemoveConnection(connection);
+    }
+    for (PelaroConnection* connection : idle_ones) {
+        CloseIdle(connection);
+    }
+}
+
 int PelaroServer::RunEventLoop(PelaroEnv& env) {
     if (m_pListener == nullptr || m_nEpoll < 0) {
         env.RaiseSystem(PelaroSystemKind::UNKNOWN, pelaro::kMinorArmListener, COMPLETED_MAYBE);
@@ -284,32 +455,14 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
     }
     constexpr int kEvents = 64;
     epoll_event events[kEvents];
+    std::vector<PelaroConnection*> ready;
+    std::vector<PelaroConnection*> done;
+    m_nextSweep = PelaroConnection::Clock::now() + std::chrono::milliseconds(kSweepPeriodMs);
     for (;;) {
         if (m_bStop) {
             return 1;
         }
-        std::vector<PelaroConnection*> done;
-        {
-            std::lock_guard<std::mutex> lock(m_doneLock);
-            done.swap(m_done);
-        }
-        for (PelaroConnection* connection : done) {
-            bool close = false;
-            bool busy = false;
-            {
-                std::lock_guard<std::mutex> lock(connection->m_lock);
-                close = connection->m_bCloseWanted;
-                busy = connection->m_nBusy > 0;
-            }
-            if (busy && !close) {
-                continue;
-            }
-            if (close || !Arm(connection, EPOLL_CTL_MOD)) {
-                RemoveConnection(connection);
-            }
-        }
-
-        const int n = ::epoll_wait(m_nEpoll, events, kEvents, -1);
+        const int n = ::epoll_wait(m_nEpoll, events, kEvents, SweepWaitMs(PelaroConnection::Clock::now()));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -317,6 +470,7 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
             env.RaiseSystem(PelaroSystemKind::INITIALIZE, pelaro::kMinorLoopWait, COMPLETED_NO);
             return 0;
         }
+        ready.clear();
         for (int i = 0; i < n; ++i) {
             void* tag = events[i].data.ptr;
             if (tag == &g_wakeTag) {
@@ -328,6 +482,14 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
                 if (m_bStop) {
                     return 1;
                 }
+                {
+                    std::lock_guard<std::mutex> lock(m_doneLock);
+                    done.swap(m_done);
+                }
+                for (PelaroConnection* connection : done) {
+                    HandBack(connection, ready);
+                }
+                done.clear();
                 continue;
             }
             auto* connection = static_cast<PelaroConnection*>(tag);
@@ -339,35 +501,120 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
                 }
                 continue;
             }
-            if ((events[i].events & EPOLLIN) == 0) {
-                RemoveConnection(connection);   // closed by the peer, or an error
-                continue;
-            }
-            {
-                std::lock_guard<std::mutex> lock(connection->m_lock);
-                ++connection->m_nBusy;
-            }
-            if (!m_queue.Put(connection)) {
-                if (m_bStop) {
-                    return 1;
-                }
-                env.RaiseSystem(PelaroSystemKind::INTERNAL, pelaro::kMinorQueue, COMPLETED_NO);
-                return 0;
+            if (!connection->m_bRemoved) {
+                ReceiveFrom(connection, ready);
             }
         }
+        // Every connection made ready in this pass goes to the workers at once.
+        if (!ready.empty() && !m_queue.PutAll(ready)) {
+            if (m_bStop) {
+                return 1;
+            }
+            env.RaiseSystem(PelaroSystemKind::INTERNAL, pelaro::kMinorQueue, COMPLETED_NO);
+            return 0;
+        }
+        const auto now = PelaroConnection::Clock::now();
+        if (now >= m_nextSweep) {
+            Sweep(now);
+        }
+        m_graveyard.clear();
     }
 }
 
-void PelaroServer::FinishMessage(PelaroConnection* connection) {
+void PelaroServer::HandBack(PelaroConnection* connection, std::vector<PelaroConnection*>& ready) {
+    if (connection->m_bRemoved) {
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(connection->m_lock);
-        --connection->m_nBusy;
+        if (connection->m_bRequeue) {
+            // A worker yielded after a run of messages: to the back of the queue.
+            connection->m_bRequeue = false;
+            ready.push_back(connection);
+            return;
+        }
+        if (connection->m_nBusy > 0) {
+            return;   // queued again meanwhile; its worker hands it back later
+        }
     }
-    {
-        std::lock_guard<std::mutex> lock(m_doneLock);
-        m_done.push_back(connection);
+    RemoveConnection(connection);   // its worker asked for it to be closed
+}
+
+bool PelaroServer::FinishMessage(PelaroConnection* connection, int& run, std::vector<std::uint8_t>& staging) {
+    bool watched = false;
+    bool armed = false;
+    for (;;) {
+        bool hand_back = false;
+        bool read = false;
+        bool arm = false;
+        {
+            std::lock_guard<std::mutex> lock(connection->m_lock);
+            const bool ending = connection->m_bCloseWanted || m_bStop;
+            if (!ending && !connection->m_pending.empty()) {
+                if (++run < static_cast<int>(PelaroConnection::kMaxPending)) {
+                    return true;   // the same worker goes on with the next message
+                }
+                connection->m_bRequeue = true;   // stays busy; others get a turn
+                hand_back = true;
+            } else if (ending || connection->m_bPeerClosed) {
+                --connection->m_nBusy;
+                hand_back = true;
+            } else if (connection->m_bSignalled || connection->m_bReadPaused) {
+                // Bytes came while this worker held it (an event also
+                // disarms the connection again).
+                armed = armed && !connection->m_bSignalled;
+                connection->m_bSignalled = false;
+                read = true;
+            } else if (armed) {
+                --connection->m_nBusy;
+                return false;   // let go: the loop hands on what comes next
+            } else if (watched || !m_queue.Idle()) {
+                arm = true;
+            }
+            if (hand_back) {
+                // Handed back under the connection's lock: the loop frees a
+                // connection only after seeing it idle under the same lock.
+                std::lock_guard<std::mutex> done(m_doneLock);
+                m_done.push_back(connection);
+            }
+        }
+        if (hand_back) {
+            Signal(m_nWake);
+            return false;
+        }
+        if (arm) {
+            // Armed before it is let go, so that nothing that comes between
+            // is missed; an event meanwhile sets m_bSignalled.
+            if (!Arm(connection, EPOLL_CTL_MOD)) {
+                RequestClose(*connection);
+            }
+            armed = true;
+            continue;
+        }
+        if (!read) {
+            // Nobody waits for a worker: watch this connection a moment, so a
+            // client's next call is answered without passing the loop.
+            watched = true;
+            if (!Watch(*connection)) {
+                continue;
+            }
+        }
+        ReadHeld(*connection, staging);
     }
-    Signal(m_nWake);
+}
+
+bool PelaroServer::Watch(PelaroConnection& connection) {
+    int watchers = m_nWatchers.load();
+    do {
+        if (watchers + 1 >= static_cast<int>(m_workers.size())) {
+            return false;   // one worker at least stays free for the queue
+        }
+    } while (!m_nWatchers.compare_exchange_weak(watchers, watchers + 1));
+    pollfd fds[2] = {{connection.m_nSocket, POLLIN, 0}, {m_nCancel, POLLIN, 0}};
+    const timespec wait{0, kWatchMicroseconds * 1000L};
+    const int n = ::ppoll(fds, 2, &wait, nullptr);
+    --m_nWatchers;
+    return n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 void PelaroServer::Shutdown(PelaroEnv& /*env*/) {
@@ -408,18 +655,21 @@ void PelaroServer::SendSystemExceptionReply(PelaroConnection& connection, std::u
 }
 
 void PelaroServer::HandleMessage(PelaroConnection& connection, PelaroEnv& env) {
-    PelaroBuffer buffer(1430);
-    const int type = PelaroConnection::ReadMessage(connection.m_nSocket, buffer, env, ReadLimits());
-    if (type == GIOP_MessageError) {
-        // A message too big to take is refused; other failures just close.
-        if (env.Holds(PelaroSystemKind::NO_MEMORY, pelaro::kMinorMessageTooLarge, COMPLETED_MAYBE)) {
-            SendMessageErrorAndClose(connection);
-        }
-        RequestClose(connection);
-        env.Clear();
+    std::unique_ptr<PelaroBuffer> message;
+    {
+        std::lock_guard<std::mutex> lock(connection.m_lock);
+        message = connection.TakePending();
+    }
+    if (message == nullptr) {
         return;
     }
-    DispatchMessage(connection, type, buffer, env);
+    env.m_bSwapped = message->Swapped();
+    const int type = message->Data()[7];
+    if (type == GIOP_MessageError) {
+        RequestClose(connection);   // the peer gave up on the connection
+    } else {
+        DispatchMessage(connection, type, *message, env);
+    }
     env.Clear();
 }
 

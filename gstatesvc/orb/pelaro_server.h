@@ -25,6 +25,11 @@ class PelaroSystemException;
 struct PelaroServerSettings {
     PelaroReadLimits m_read;                 // 2 MiB, whole message within 10 s
     int m_nSendTimeoutMs = 10000;            // a reply that cannot leave in time is dropped
+    // A connection that has carried nothing for this long is closed (after
+    // CloseConnection, so its client reconnects); 0 or below: never.
+    int m_nIdleTimeoutMs = 180000;
+    // Caps on open connections; a new connection beyond one closes the
+    // longest-idle connection that no worker is serving.
     int m_nMaxConnections = 1024;
     int m_nMaxConnectionsPerPeer = 128;
     std::string m_sListenAddress;            // empty: every local address
@@ -39,18 +44,27 @@ public:
     static constexpr int kSize = 64;
     // Waits while the ring is full; false once the queue is stopped.
     bool Put(PelaroConnection* connection);
+    // Puts all of them under one lock, waiting for room as needed; false
+    // once the queue is stopped.
+    bool PutAll(const std::vector<PelaroConnection*>& connections);
     // Waits while it is empty; nullptr once the queue is stopped.
     PelaroConnection* Take();
+    // True when no entry waits for a worker.
+    bool Idle();
     void Stop();
 
 private:
+    void PutLocked(PelaroConnection* connection);
+
     std::array<PelaroConnection*, kSize> m_ring{};
     int m_nCount = 0;
     int m_nPut = 0;
     int m_nTake = 0;
+    int m_nTakers = 0;      // workers waiting for an entry
     bool m_bStopped = false;
     std::mutex m_lock;
-    std::condition_variable m_changed;
+    std::condition_variable m_notEmpty;
+    std::condition_variable m_notFull;
 };
 
 }  // namespace pelaro
@@ -61,15 +75,25 @@ public:
     ~PelaroWorker() override;
     int Run() override;
 
+    // The block a worker receives into.
+    static constexpr std::size_t kStagingSize = 64 * 1024;
+
 private:
     PelaroServer& m_server;
+    std::vector<std::uint8_t> m_staging;
 };
 
 // The server half: one listening port, an epoll network loop on the calling
-// thread and a pool of "tORB" workers that read and answer one message of a
-// ready connection at a time.
+// thread that receives every connection's bytes without blocking, and a pool
+// of "tORB" workers that answer a connection's whole messages one at a time.
 class GSTATEORB_API PelaroServer {
 public:
+    // How often the loop looks for connections past their deadline or idle.
+    static constexpr int kSweepPeriodMs = 100;
+    // How long a worker that has nothing else to do watches the connection
+    // it has just answered.
+    static constexpr long kWatchMicroseconds = 1000;
+
     explicit PelaroServer(PelaroAdapter& adapter);
     ~PelaroServer();
     PelaroServer(const PelaroServer&) = delete;
@@ -81,7 +105,7 @@ public:
     int RunEventLoop(PelaroEnv& env);
     // Stops the workers (cutting short any transfer they are in) and ends the loop.
     void Shutdown(PelaroEnv& env);
-    // Reads one message of the connection and answers it (a worker's job).
+    // Answers the connection's next whole message, if one waits (a worker's job).
     void HandleMessage(PelaroConnection& connection, PelaroEnv& env);
     void DispatchMessage(PelaroConnection& connection, int type, PelaroBuffer& buffer, PelaroEnv& env);
 
@@ -98,7 +122,26 @@ public:
 
 private:
     friend class PelaroWorker;
-    void FinishMessage(PelaroConnection* connection);
+    // After a worker's message: true when the connection has another whole
+    // message for the same worker; otherwise it is handed back to the loop.
+    // run counts the messages this worker answered in a row.
+    // A worker reads the connection itself while it holds it (staging is
+    // its block), and may watch it briefly for the client's next call.
+    bool FinishMessage(PelaroConnection* connection, int& run, std::vector<std::uint8_t>& staging);
+    // Waits up to kWatchMicroseconds for the connection to become readable;
+    // false at once when every other worker is watching already.
+    bool Watch(PelaroConnection& connection);
+    // A connection a worker handed back: queue it again, read on or close it.
+    void HandBack(PelaroConnection* connection, std::vector<PelaroConnection*>& ready);
+    void ReceiveFrom(PelaroConnection* connection, std::vector<PelaroConnection*>& ready);
+    // A worker's read of the connection it holds, without waiting.
+    void ReadHeld(PelaroConnection& connection, std::vector<std::uint8_t>& staging);
+    // Closes connections past their message deadline or idle time-out.
+    void Sweep(PelaroConnection::Clock::time_point now);
+    // Makes room for one more connection from peer; false when none can go.
+    bool MakeRoom(const std::string& peer);
+    void CloseIdle(PelaroConnection* connection);
+    int SweepWaitMs(PelaroConnection::Clock::time_point now) const;
     void RequestClose(PelaroConnection& connection);
     void HandleRequest(PelaroConnection& connection, PelaroBuffer& buffer, PelaroEnv& env);
     void HandleLocateRequest(PelaroConnection& connection, PelaroBuffer& buffer, PelaroEnv& env);
@@ -127,5 +170,9 @@ private:
     pelaro::RequestQueue m_queue;
     std::vector<std::unique_ptr<PelaroWorker>> m_workers;
     std::mutex m_doneLock;
-    std::vector<PelaroConnection*> m_done;    // handled by a worker, to re-arm or close
+    std::vector<PelaroConnection*> m_done;    // handed back by a worker: to close or read again
+    PelaroConnection::Clock::time_point m_nextSweep{};
+    bool m_bListenerPaused = false;           // out of descriptors: listen again at the next sweep
+    std::vector<std::unique_ptr<PelaroConnection>> m_graveyard;   // closed in this pass, freed at its end
+    std::atomic<int> m_nWatchers{0};          // workers watching a connection
 };

@@ -108,7 +108,11 @@ TEST_F(DeviceAreas, EveryDeviceHasItsAreaFromTheStart) {
         EXPECT_EQ(reader.DataSize(), 32768u);
     }
     std::error_code error;
-    EXPECT_TRUE(platform::named::Mutex::open("2.511", error));
+    // An area's 512 item mutexes are one object, which readers open by the
+    // item mutex names.
+    bool created = true;
+    EXPECT_TRUE(platform::named::MutexGroup::create("2.items", 512, created, error));
+    EXPECT_FALSE(created);
     EXPECT_TRUE(platform::named::Event::open("2.evt", error));
     EXPECT_FALSE(platform::named::Event::open("3.evt", error));
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <thread>
 
 using namespace gstatetest;
@@ -18,6 +20,7 @@ TEST(KezCfg, MachinesDevicesAndServiceSettings) {
     EXPECT_EQ(KezCfgUseTableWanted(), 1);   // the table is used unless switched off
     EXPECT_EQ(kezcfg::service_listen_address(), "127.0.0.1");
     EXPECT_FALSE(kezcfg::shutdown_allowed());
+    EXPECT_EQ(kezcfg::service_idle_timeout_ms(), 180000);
     write_config("Machine3", "Device", "5");
     write_config("Machine3", "Kind", "3");
     write_config("Machine3", "Name", "192.168.0.3");
@@ -41,6 +44,52 @@ TEST(KezCfg, MachinesDevicesAndServiceSettings) {
     EXPECT_EQ(KezCfgDeviceInfo(6, &record, &words), -1);
     EXPECT_EQ(KezCfgUseTableWanted(), 0);
     EXPECT_EQ(kezcfg::service_listen_address(), "0.0.0.0");
+    for (const auto& [text, ms] : {std::pair{"30", 30000}, std::pair{"0", 0}, std::pair{"-5", 0}}) {
+        write_config("ModalService", "IdleTimeout", text);
+        EXPECT_EQ(kezcfg::service_idle_timeout_ms(), ms) << text;
+    }
+}
+
+int open_descriptors() {
+    int count = 0;
+    DIR* dir = ::opendir("/proc/self/fd");
+    while (::readdir(dir) != nullptr) ++count;
+    ::closedir(dir);
+    return count;
+}
+
+// An area's item mutexes "<n>.<k>" are members of one object: 512 of them
+// take one descriptor, and each is still a mutex of its own.
+TEST(KezWin, ItemMutexesOfAnAreaShareOneDescriptor) {
+    const int before = open_descriptors();
+    std::vector<KezMutex> items;
+    for (int k = 0; k < 512; ++k) {
+        items.push_back(KezWinCreateMutex(("-7." + std::to_string(k)).c_str(), 0));
+        ASSERT_NE(items.back(), kKezNoMutex) << k;
+    }
+    EXPECT_LE(open_descriptors() - before, 2);
+    ASSERT_EQ(KezWinWaitMutex(items[3], 0), 0);
+    int item3 = -9, item4 = -9;
+    std::thread([&] {
+        const KezMutex same = KezWinCreateMutex("-7.3", 0);
+        item3 = KezWinWaitMutex(same, 0);
+        item4 = KezWinWaitMutex(items[4], 0);
+        KezWinReleaseMutex(items[4]);
+        KezWinCloseMutex(same);
+    }).join();
+    EXPECT_EQ(item3, 1);   // held by this thread
+    EXPECT_EQ(item4, 0);   // its neighbour is free
+    EXPECT_EQ(KezWinReleaseMutex(items[3]), 0);
+    EXPECT_EQ(KezWinReleaseMutex(items[3]), -1);
+    for (KezMutex m : items) EXPECT_EQ(KezWinCloseMutex(m), 0);
+    EXPECT_EQ(KezWinCloseMutex(items[0]), -1);   // closed already
+    // Names outside the pattern are mutexes of their own.
+    for (const char* name : {"7.512", "7.03", "x.1", "7.", "7Lock"}) {
+        const KezMutex m = KezWinCreateMutex(name, 1);
+        EXPECT_NE(m, kKezNoMutex) << name;
+        EXPECT_EQ(KezWinReleaseMutex(m), 0) << name;
+        KezWinCloseMutex(m);
+    }
 }
 
 TEST(KezWin, MutexesAreOwnedReleasedAndWaitedFor) {

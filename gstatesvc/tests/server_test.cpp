@@ -70,6 +70,13 @@ Bytes system_reply(std::uint32_t id, const char* name, std::uint32_t minor, std:
     });
 }
 
+// The request id of a little-endian reply (after the empty context list).
+std::uint32_t parse_reply_id(const Bytes& reply) {
+    if (reply.size() < 20) return 0;
+    return std::uint32_t{reply[16]} | std::uint32_t{reply[17]} << 8 | std::uint32_t{reply[18]} << 16 |
+           std::uint32_t{reply[19]} << 24;
+}
+
 struct Peer {
     explicit Peer(int port) : fd(connect_loopback(port)) {}
     ~Peer() { if (fd >= 0) ::close(fd); }
@@ -197,6 +204,41 @@ TEST(BrokerServer, BackToBackRequestsOnOneConnectionAreAnsweredInOrder) {
     }
 }
 
+// Clients that send bursts longer than a connection may queue, many at once,
+// while the workers hand connections back and forth: every request is
+// answered, in order, on its own connection.
+TEST(BrokerServer, ConcurrentClientsSendingBurstsGetEveryAnswerInOrder) {
+    LiveServer server;
+    constexpr int kClients = 12;
+    constexpr int kBursts = 20;
+    constexpr std::uint32_t kBurst = 10;   // above the messages one connection may queue
+    std::vector<int> answered(kClients, 0);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            Peer peer(server.Port());
+            std::uint32_t id = 0;
+            for (int b = 0; b < kBursts; ++b) {
+                Bytes burst;
+                for (std::uint32_t i = 0; i < kBurst; ++i) {
+                    const Bytes one = get_config_request(++id, c);
+                    burst.insert(burst.end(), one.begin(), one.end());
+                }
+                if (!send_bytes(peer.fd, burst)) return;
+                for (std::uint32_t i = kBurst; i > 0; --i) {
+                    const auto reply = recv_message(peer.fd);
+                    if (!reply || parse_reply_id(*reply) != id - i + 1) return;
+                    ++answered[static_cast<std::size_t>(c)];
+                }
+            }
+        });
+    }
+    for (auto& t : clients) t.join();
+    for (int c = 0; c < kClients; ++c) {
+        EXPECT_EQ(answered[static_cast<std::size_t>(c)], kBursts * static_cast<int>(kBurst)) << c;
+    }
+}
+
 Bytes locate_request(std::uint32_t id, const Bytes& key) {
     PelaroBuffer b;
     b.BeginMessage(GIOP_LocateRequest);
@@ -287,19 +329,103 @@ TEST(BrokerServer, CancelRequestIsReadAndIgnored) {
     EXPECT_EQ((*reply)[7], GIOP_Reply);
 }
 
-TEST(BrokerServer, AStalledPeerHoldsAWorkerOnlyUntilItsMessageDeadline) {
+// How long a fresh client waits for the answer to one request.
+std::chrono::milliseconds served_within(int port) {
+    Peer client(port);
+    const auto start = std::chrono::steady_clock::now();
+    if (!send_bytes(client.fd, get_config_request(1)) || !recv_message(client.fd, 5000)) {
+        return std::chrono::milliseconds::max();
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+long resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// Senders that start a message and never finish it, each on its own
+// connection: the bytes are taken by the loop, so not one worker waits.
+struct SlowAttack { const char* what; int connections; const char* hex; };
+class BrokerSlowSenders : public ::testing::TestWithParam<SlowAttack> {};
+TEST_P(BrokerSlowSenders, HoldNoWorkerAndCostNoMemoryTheyDoNotSend) {
+    const SlowAttack& attack = GetParam();
+    LiveServer server(1);   // one worker, the default 10 s message deadline
+    const long resident_before = resident_kib();
+    std::vector<std::unique_ptr<Peer>> attackers;
+    for (int i = 0; i < attack.connections; ++i) {
+        attackers.push_back(std::make_unique<Peer>(server.Port()));
+        ASSERT_TRUE(send_bytes(attackers.back()->fd, hex_bytes(attack.hex))) << attack.what;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LT(served_within(server.Port()), std::chrono::seconds(1)) << attack.what;
+    EXPECT_LT(resident_kib() - resident_before, 16 * 1024) << attack.what;
+    EXPECT_GE(server.m_adapter.Server().ConnectionCount(), attack.connections) << attack.what;
+}
+INSTANTIATE_TEST_SUITE_P(Attacks, BrokerSlowSenders, ::testing::Values(
+    SlowAttack{"3 partial headers", 3, "47494f50 0100"},
+    SlowAttack{"100 partial bodies", 100, "47494f50 01000100 10000000 00000000"},
+    SlowAttack{"40 headers announcing 2 MiB", 40, "47494f50 01000100 00002000 00000000 01000000"}),
+    [](const ::testing::TestParamInfo<SlowAttack>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(BrokerServer, ASlowSenderIsClosedAtItsMessageDeadline) {
     PelaroServerSettings settings;
     settings.m_read.m_nMessageDeadlineMs = 300;
-    LiveServer server(1, settings);   // one worker: a stall would stop everything
+    LiveServer server(1, settings);
     Peer stalled(server.Port());
     ASSERT_TRUE(send_bytes(stalled.fd, hex_bytes("47494f50 0100")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    Peer other(server.Port());
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(send_bytes(other.fd, get_config_request(1)));
-    EXPECT_TRUE(recv_message(other.fd, 3000));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_TRUE(peer_closed(stalled.fd));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    // The count drops just after the socket is closed.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (server.m_adapter.Server().ConnectionCount() != 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(server.m_adapter.Server().ConnectionCount(), 0);
+}
+
+const Bytes kCloseConnection = hex_bytes("47494f50 01000105 00000000");
+
+TEST(BrokerServer, AnIdleConnectionIsClosedAfterTheIdleTimeOutWithCloseConnection) {
+    PelaroServerSettings settings;
+    settings.m_nIdleTimeoutMs = 300;
+    LiveServer server(3, settings);
+    Peer idle(server.Port());
+    Peer busy(server.Port());
+    for (int i = 0; i < 5; ++i) {   // busy keeps talking past the idle time-out
+        ASSERT_TRUE(send_bytes(busy.fd, get_config_request(static_cast<std::uint32_t>(i))));
+        ASSERT_TRUE(recv_message(busy.fd));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(recv_message(idle.fd), kCloseConnection);
+    EXPECT_TRUE(peer_closed(idle.fd));
+    ASSERT_TRUE(send_bytes(busy.fd, get_config_request(9)));
+    EXPECT_TRUE(recv_message(busy.fd));
+}
+
+// With a cap reached, a new client is served and the longest-idle
+// connection gives way: a lock-out by idle connections cannot last.
+TEST(BrokerServer, AtAConnectionCapTheLongestIdleConnectionGivesWay) {
+    for (const bool per_peer : {true, false}) {
+        PelaroServerSettings settings;
+        (per_peer ? settings.m_nMaxConnectionsPerPeer : settings.m_nMaxConnections) = 2;
+        LiveServer server(3, settings);
+        Peer a(server.Port()), b(server.Port());
+        ASSERT_TRUE(send_bytes(a.fd, get_config_request(1)));
+        ASSERT_TRUE(recv_message(a.fd));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(send_bytes(b.fd, get_config_request(2)));
+        ASSERT_TRUE(recv_message(b.fd));
+        EXPECT_LT(served_within(server.Port()), std::chrono::seconds(1)) << per_peer;
+        EXPECT_EQ(recv_message(a.fd), kCloseConnection) << per_peer;
+        EXPECT_TRUE(peer_closed(a.fd)) << per_peer;
+        EXPECT_LE(server.m_adapter.Server().ConnectionCount(), 2) << per_peer;
+    }
 }
 
 TEST(BrokerServer, ShutdownIsNotHeldUpByAStalledPeer) {
@@ -311,20 +437,6 @@ TEST(BrokerServer, ShutdownIsNotHeldUpByAStalledPeer) {
     server->Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(server->m_nLoopResult, 1);
-}
-
-TEST(BrokerServer, ConnectionsPerPeerAreCapped) {
-    PelaroServerSettings settings;
-    settings.m_nMaxConnectionsPerPeer = 2;
-    LiveServer server(3, settings);
-    Peer a(server.Port()), b(server.Port());
-    ASSERT_TRUE(send_bytes(a.fd, get_config_request(1)));
-    ASSERT_TRUE(send_bytes(b.fd, get_config_request(2)));
-    ASSERT_TRUE(recv_message(a.fd));
-    ASSERT_TRUE(recv_message(b.fd));
-    Peer c(server.Port());
-    EXPECT_TRUE(peer_closed(c.fd));
-    EXPECT_EQ(server.m_adapter.Server().ConnectionCount(), 2);
 }
 
 int threads_named(const std::string& name) {

@@ -4,6 +4,7 @@
 
 #include "gstatesvc/client_watch.h"
 #include "gstatesvc/service.h"
+#include "outside/kezwin/kezwin.h"
 #include "outside/procman/procman.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +142,60 @@ TEST_F(Program, MakesAFreshDeviceTableOfSixtyDevices) {
     auto table = platform::named::SharedMemory::open(gstatesvc::kDeviceTableName, error);
     ASSERT_TRUE(table);
     EXPECT_EQ(gstatesvc::load<std::int32_t>(static_cast<const std::uint8_t*>(table->data())), 60);
+}
+
+// The descriptor limit of this test process (and so of the service it
+// starts): soft and hard, so the service cannot raise it.
+void limit_descriptors(rlim_t count) {
+    const rlimit limit{count, count};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+}
+
+TEST_F(Program, MakesTheAreasOfSixtyDevicesUnderTheUsualDescriptorLimit) {
+    limit_descriptors(1024);
+    write_config("ModalService", "UseDeviceTable", "1");
+    ASSERT_EQ(Start({"-P", std::to_string(free_port())}, 60000), 0);
+    for (const char* name : {"MapModalData00", "MapModalData3B"}) {
+        EXPECT_TRUE(AreaReader(name).Open()) << name;
+    }
+    // The last device's item mutex is the service's: held here, another
+    // thread finds it taken.
+    const KezMutex item = KezWinCreateMutex("59.511", 0);
+    ASSERT_EQ(KezWinWaitMutex(item, 0), 0);
+    int other = -9;
+    std::thread([&] {
+        const KezMutex again = KezWinCreateMutex("59.511", 0);
+        other = KezWinWaitMutex(again, 0);
+        KezWinCloseMutex(again);
+    }).join();
+    EXPECT_EQ(other, 1);
+    KezWinReleaseMutex(item);
+    KezWinCloseMutex(item);
+}
+
+TEST_F(Program, SaysSoAndEndsWhenItsAreasCannotBeMade) {
+    limit_descriptors(64);   // too few for sixty devices' objects
+    write_config("ModalService", "UseDeviceTable", "1");
+    char log_path[] = "/tmp/gstatesvc-log-XXXXXX";
+    const int log = ::mkstemp(log_path);
+    ASSERT_GE(log, 0);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(log, STDERR_FILENO);
+    const int started = Start({"-P", std::to_string(free_port())}, 3000);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_EQ(started, -2);
+    EXPECT_EQ(wait_exit(m_pid, 20s), gstatesvc::kExitAreas);
+    m_pid = 0;
+    std::ifstream in(log_path);
+    std::string line;
+    std::string said;
+    while (said.empty() && std::getline(in, line)) {
+        if (line.rfind("gstatesvc: the modal-data area of device ", 0) == 0) said = line;
+    }
+    EXPECT_NE(said.find("cannot be made"), std::string::npos) << said;
+    ::close(log);
+    ::unlink(log_path);
 }
 
 TEST_F(Program, StartUpFailuresGiveTheirExitCodes) {

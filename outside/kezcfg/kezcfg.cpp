@@ -1,6 +1,7 @@
 // outside/kezcfg/kezcfg.cpp
 #include "outside/kezcfg/kezcfg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -59,6 +60,14 @@ std::string service_listen_address() {
     char address[64] = {};
     GetPrivateProfileString(kService, "ListenAddress", "127.0.0.1", address, sizeof address, kFileName);
     return address[0] != '\0' ? address : "127.0.0.1";
+}
+
+int service_idle_timeout_ms() {
+    constexpr int kDefaultSeconds = 180;
+    constexpr int kMaxSeconds = 24 * 60 * 60;   // keeps the milliseconds in range
+    const int seconds = static_cast<int>(
+        GetPrivateProfileInt(kService, "IdleTimeout", kDefaultSeconds, kezcfg::kFileName));
+    return seconds > 0 ? std::min(seconds, kMaxSeconds) * 1000 : 0;
 }
 
 bool shutdown_allowed() {

@@ -17,6 +17,7 @@
 //   UseDeviceTable=1          1: the modal-data service keeps the device-use table
 //   ListenAddress=127.0.0.1   the local address the service accepts NCs on
 //   AllowShutdown=0           1: an NC may shut the PC down
+//   IdleTimeout=180           seconds after which an idle NC connection is closed (0: never)
 //   [Machine1]                one section per configured machine (1 to 255)
 //   Device=0                  its device index
 //   Kind=4                    its device kind (3: serial line)
@@ -44,6 +45,8 @@ constexpr int kMaxMachine = 255;
 
 // The address the modal-data service listens on; loopback unless configured.
 KEZCFG_API std::string service_listen_address();
+// Milliseconds after which the service closes an idle connection; 0: never.
+KEZCFG_API int service_idle_timeout_ms();
 // True when the configuration allows the PC to be shut down on request.
 KEZCFG_API bool shutdown_allowed();
 

@@ -1,5 +1,6 @@
 // outside/kezwin/kezwin.h
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -15,6 +16,10 @@
 using KezMutex = std::intptr_t;
 constexpr KezMutex kKezNoMutex = -1;
 constexpr std::uint32_t kKezInfinite = 0xFFFFFFFFu;
+
+// Mutexes named "<n>.<k>" (n a decimal number, k below this) are kept k-th
+// of one group per n, so that many of them need no descriptor each.
+constexpr std::size_t kKezGroupMembers = 512;
 
 // Creates the named mutex, or opens it when it exists; -1 on failure.
 KEZWIN_API KezMutex KezWinCreateMutex(const char* name, int initially_owned);
