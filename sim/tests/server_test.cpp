@@ -273,6 +273,24 @@ TEST_F(ServedNc, AClientHoldsABoundedNumberOfHandlesAndGivesThemBackWhenItLeaves
     EXPECT_FALSE(nc.get_file("M01:\\PRG\\USER\\8")) << "a half-written file is not committed";
 }
 
+TEST(ServedTcpController, AnItemAddressedWithAPartSystemThatIsNotThereIsAnsweredAndServingGoesOn) {
+    sim::Nc nc(simtest::machine(1));
+    Server server(nc);
+    const std::string path = std::string(std::getenv("AXIOTUNE_SCRATCH_DIR")) + "/tcp-nc.sock";
+    std::string error;
+    ASSERT_TRUE(server.start(path, error)) << error;
+    wire::Client client(path);
+    std::string reply;
+    // Axis items addressed with part systems no machine has, the last as a fuzzer found it.
+    for (const int system : {-1, -7, 1000, -1006630400}) {
+        for (const int type : {3, 6422528}) {
+            const auto request = wire::Writer(wire::kGetData).i32(system).i32(14).i32(2).i32(0).i32(type);
+            EXPECT_TRUE(client.transact(request.frame(), reply, kPromptMs)) << "system " << system << ", type " << type;
+        }
+    }
+    EXPECT_TRUE(client.transact(wire::Writer(wire::kStatus).i32(1).frame(), reply, kPromptMs));
+}
+
 TEST_F(ServedNc, AClosedHandleIsFreeForTheNextOpen) {
     const std::string file = "M01:\\PRG\\USER\\7";
     ASSERT_EQ(nc.put_file(file, "%"), sim::kOk);
