@@ -33,6 +33,26 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-gnu-unique>)
 endif()
 
+# Texts in the sources: a narrow literal is ASCII, and a text in another script
+# is written u8"..." and becomes CP932 where it becomes a CString (platform/
+# string.h). g++ refuses a narrow literal it cannot put in the execution
+# character set, so a UTF-8 text can no longer reach a CP932 string as raw
+# bytes. The set is Latin-1, not ASCII, only because the standard library's
+# <chrono> holds a micro sign; every Japanese character is refused. Tests
+# compare the UTF-8 that Qt and the UI kit's driver report, and keep UTF-8
+# narrow literals.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(AXIOTUNE_ASCII_LITERALS $<$<COMPILE_LANGUAGE:CXX>:-fexec-charset=ISO-8859-1>)
+    set(AXIOTUNE_UTF8_LITERALS $<$<COMPILE_LANGUAGE:CXX>:-fexec-charset=UTF-8>)
+endif()
+
+# axiotune_utf8_literals(<target>): a library whose narrow literals are UTF-8
+# on purpose (trace formats that printf checks) and never reach a CString shown
+# to the user.
+function(axiotune_utf8_literals target)
+    target_compile_options(${target} PRIVATE ${AXIOTUNE_UTF8_LITERALS})
+endfunction()
+
 function(_axiotune_common target)
     target_compile_options(${target} PRIVATE ${AXIOTUNE_WARNINGS})
     target_include_directories(${target} PUBLIC
@@ -61,6 +81,7 @@ function(axiotune_library name)
     endif()
     target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
     _axiotune_common(${name})
+    target_compile_options(${name} PRIVATE ${AXIOTUNE_ASCII_LITERALS})
 endfunction()
 
 # axiotune_program(<name> SOURCES ... [LIBS ...]) -> dist/<name>
@@ -73,6 +94,7 @@ function(axiotune_program name)
         INSTALL_RPATH "$ORIGIN")
     target_link_libraries(${name} PRIVATE ${A_LIBS})
     _axiotune_common(${name})
+    target_compile_options(${name} PRIVATE ${AXIOTUNE_ASCII_LITERALS})
 endfunction()
 
 # axiotune_link_framework(<target> [WITHOUT_GRAPH_ENTRY_POINTS])
@@ -122,6 +144,7 @@ function(axiotune_plugin name)
         message(FATAL_ERROR "axiotune_plugin(${name}): WITHOUT_GRAPH_ENTRY_POINTS needs FRAMEWORK")
     endif()
     _axiotune_common(${name})
+    target_compile_options(${name} PRIVATE ${AXIOTUNE_ASCII_LITERALS})
 endfunction()
 
 # axiotune_test(<name> LABEL <label> SOURCES ... [LIBS ...] [ENVIRONMENT k=v ...])

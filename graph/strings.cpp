@@ -5,10 +5,10 @@
 namespace {
 
 constexpr platform::strings::Entry kStrings[] = {
-    {3, "There are no appointed data"},
-    {8, "um/div"},
-    {9, "F"},
-    {10, "R"},
+    {3, u8"There are no appointed data"},
+    {8, u8"um/div"},
+    {9, u8"F"},
+    {10, u8"R"},
 };
 
 }  // namespace

@@ -113,7 +113,7 @@ int ConvertSerialAxisToSystemAxis(int serial_axis, int* system, int* axis) {
 int GetSystemAxisNumber(int system, int* count) {
     if (!count) return fail(kFailed);
     int value = 0;
-    if (const int r = read_int(0, system + 1, 0, value); r != 0) return fail(r);
+    if (const int r = read_int(nc_item::kAxesPerSystem, system + 1, 0, value); r != 0) return fail(r);
     *count = value;
     return kOk;
 }

@@ -15,12 +15,6 @@
 namespace kvtif {
 namespace {
 
-constexpr int kGeneratorItem = 68;
-constexpr int kExcitationFlagItem = 69;
-constexpr int kRequestItem = 70;
-constexpr int kModeItem = 71;
-constexpr int kFactorItem = 77;
-constexpr int kSelectionItem = 18;
 constexpr int kSelectionWords = 8;
 
 constexpr int kModeFactor = 2;
@@ -36,7 +30,7 @@ int none_limits(int, int, const char*, int*, int*) { return kOk; }
 
 int end_request(int system, int axis) {
     drive::KindScope kind(system);
-    return drive::write_word(kRequestItem, system_word(system), axis_word(axis), 0);
+    return drive::write_word(nc_item::kExcitationSwitch, system_word(system), axis_word(axis), 0);
 }
 
 // The excitation mode word of the signals selected for the axis.
@@ -59,13 +53,13 @@ int mode_word() {
 int start_excitation(int system, int axis, int) {
     drive::KindScope kind(system);
     const int sw = system_word(system), aw = axis_word(axis);
-    if (const int r = drive::write_word(kRequestItem, sw, aw, 1); r != 0) return r;
-    if (const int r = drive::write_word(kModeItem, sw, aw, mode_word()); r != 0) return r;
+    if (const int r = drive::write_word(nc_item::kExcitationSwitch, sw, aw, 1); r != 0) return r;
+    if (const int r = drive::write_word(nc_item::kExcitationMode, sw, aw, mode_word()); r != 0) return r;
     const int serial = drive::plain_serial(system, axis);
     for (int k = 0; k < kSelectionWords; ++k) {
-        if (const int r = drive::write_word_at(kSelectionItem, k, (serial + 1) + k * 65536); r != 0) return r;
+        if (const int r = drive::write_word_at(nc_item::kSignalSelection, k, (serial + 1) + k * 65536); r != 0) return r;
     }
-    return drive::write_word(kExcitationFlagItem, sw, aw, 1);
+    return drive::write_word(nc_item::kExcitationFlag, sw, aw, 1);
 }
 
 // One NC signal as the drive delivers it: the items it selects, each
@@ -141,14 +135,14 @@ int msequence_channels(int system, int axis, int) {
         code = channel_code(item.signal, code);
         const int word = static_cast<int>((static_cast<std::uint32_t>(0x100 + code) << 16) +
                                           static_cast<std::uint32_t>(serial + 1));
-        if (const int r = drive::write_word_at(kSelectionItem, i, word); r != 0) return r;
+        if (const int r = drive::write_word_at(nc_item::kSignalSelection, i, word); r != 0) return r;
     }
     return kOk;
 }
 
 int generator_word(int system, int axis, int word) {
     drive::KindScope kind(system);
-    return drive::write_word(kGeneratorItem, system_word(system), axis_word(axis), word);
+    return drive::write_word(nc_item::kInjectionSetting, system_word(system), axis_word(axis), word);
 }
 
 int injection_point(int system, int axis, int position) {
@@ -161,10 +155,10 @@ int conversion_factor(int system, int axis, int selector, double* factor) {
     if (selector != 0) return kOk;
     drive::KindScope kind(system);
     const int sw = system_word(system), aw = axis_word(axis);
-    if (const int r = drive::write_word(kRequestItem, sw, aw, 1); r != 0) return r;
-    if (const int r = drive::write_word(kModeItem, sw, aw, kModeFactor); r != 0) return r;
+    if (const int r = drive::write_word(nc_item::kExcitationSwitch, sw, aw, 1); r != 0) return r;
+    if (const int r = drive::write_word(nc_item::kExcitationMode, sw, aw, kModeFactor); r != 0) return r;
     int major = 0, minor = 0, type = 0;
-    if (const int r = LookupNcDataAddress(kFactorItem, &major, &minor, &type); r != 0) {
+    if (const int r = LookupNcDataAddress(nc_item::kDriveFactor, &major, &minor, &type); r != 0) {
         KVTIF_ERROR_CHECK(r);
         return r;
     }
@@ -174,7 +168,7 @@ int conversion_factor(int system, int axis, int selector, double* factor) {
         return kFailed;
     }
     *factor = value;
-    return drive::write_word(kRequestItem, sw, aw, 0);
+    return drive::write_word(nc_item::kExcitationSwitch, sw, aw, 0);
 }
 
 // The fixed answers of a kind 0 drive.

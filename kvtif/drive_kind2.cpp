@@ -20,12 +20,6 @@
 namespace kvtif {
 namespace {
 
-constexpr int kSelectionItem = 18;
-constexpr int kExcitationFlagItem = 69;
-constexpr int kFactorItem = 10;
-constexpr int kSamplingWordItem = 39;
-constexpr int kTandemItem = 101;
-
 constexpr int kRegGainLow = 0x2000;
 constexpr int kRegGainHigh = 0x2001;
 constexpr int kRegStages = 0x2002;
@@ -71,14 +65,14 @@ int start_excitation(int system, int axis, int tandem) {
     const int serial = drive::plain_serial(system, axis);
     constexpr int kWords[] = {0x2000000, 0x2000000 + 0x10000, 0x3000000, 0x3000000 + 0x10000};
     for (int k = 0; k < 4; ++k) {
-        if (const int r = drive::write_word_at(kSelectionItem, k, kWords[k] + serial + 1); r != 0) return r;
+        if (const int r = drive::write_word_at(nc_item::kSignalSelection, k, kWords[k] + serial + 1); r != 0) return r;
     }
     if (tandem != 0) {
         for (int k = 0; k < 4; ++k) {
-            if (const int r = drive::write_word_at(kTandemItem, k, kWords[k] + tandem); r != 0) return r;
+            if (const int r = drive::write_word_at(nc_item::kTandemWord, k, kWords[k] + tandem); r != 0) return r;
         }
     }
-    return drive::write_word(kExcitationFlagItem, system_word(system), axis_word(axis), 1);
+    return drive::write_word(nc_item::kExcitationFlag, system_word(system), axis_word(axis), 1);
 }
 
 // {width, conversion} of an NC signal in ordinary sampling (a spindle
@@ -222,7 +216,7 @@ int generation_exponent(int system, int axis, int value) {
 
 // The sampling exponent is the NC's: one word for every axis.
 int sampling_exponent(int, int, int value) {
-    return drive::write_word(kSamplingWordItem, 0, 0, value + 1);
+    return drive::write_word(nc_item::kSamplingSetUp, 0, 0, value + 1);
 }
 
 int setting_limits(int system, int axis, const char* name, int* first, int* second) {
@@ -260,7 +254,7 @@ int conversion_factor(int system, int axis, int, double* factor) {
         aw = drive::plain_serial(system, axis) + 1;
     }
     int value = 0;
-    const int r = read_int(kFactorItem, sw, aw, value);
+    const int r = read_int(nc_item::kCurrentFactor, sw, aw, value);
     if (r != 0) {
         if (layout().system_kind[system] != kSystemKindPlc) return fail(r);
         state().plc_support = 0;

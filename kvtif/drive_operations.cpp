@@ -16,8 +16,6 @@
 namespace kvtif {
 namespace {
 
-constexpr int kDriveKindItem = 86;
-
 DriveOperationsEntry g_drive_operations[kDriveSystems * kDriveAxes];
 
 struct MeasurementUnit {
@@ -88,7 +86,7 @@ int BuildDriveOperations() {
     int major = 0, minor = 0, type = 0;
     const int previous_kind = current_system_kind();
     set_current_system_kind(kSystemKindNc);
-    const int looked_up = LookupNcDataAddress(kDriveKindItem, &major, &minor, &type);
+    const int looked_up = LookupNcDataAddress(nc_item::kDriveKind, &major, &minor, &type);
     set_current_system_kind(previous_kind);
     if (looked_up != 0) {
         KVTIF_ERROR_CHECK(looked_up);

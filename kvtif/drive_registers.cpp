@@ -17,10 +17,6 @@
 namespace kvtif {
 namespace {
 
-constexpr int kRequestItem = 81;
-constexpr int kRequestWordItem = 82;
-constexpr int kRequestSpareItem = 83;
-constexpr int kAnswerItem = 84;
 constexpr int kWriteRequest = 0x281;
 constexpr int kReadRequest = 0x201;
 constexpr UINT kWritePollMs = 10;
@@ -33,9 +29,9 @@ int request_word(int reg, int value) {
 }
 
 int send_request(int system_word, int axis_word, int word, int request) {
-    if (const int r = drive::write_word(kRequestWordItem, system_word, axis_word, word); r != 0) return r;
-    if (const int r = drive::write_word(kRequestSpareItem, system_word, axis_word, 0); r != 0) return r;
-    return drive::write_word(kRequestItem, system_word, axis_word, request);
+    if (const int r = drive::write_word(nc_item::kDriveRegisterWord, system_word, axis_word, word); r != 0) return r;
+    if (const int r = drive::write_word(nc_item::kDriveRequestAux, system_word, axis_word, 0); r != 0) return r;
+    return drive::write_word(nc_item::kDriveRequest, system_word, axis_word, request);
 }
 
 // A one-shot timer that is killed on every way out of the wait.
@@ -63,7 +59,7 @@ int WriteDriveRegister(int system, int axis, int reg, int value) {
             }
         }
         int answer = 0;
-        if (read_int(kAnswerItem, sw, aw, answer) != 0) {
+        if (read_int(nc_item::kDriveAnswer, sw, aw, answer) != 0) {
             KVTIF_ERROR_CHECK(kFailed);
             return kFailed;
         }
@@ -84,7 +80,7 @@ int ReadDriveRegister(int system, int axis, int reg, int* value) {
         }
         Sleep(kReadWaitMs);
         int answer = 0;
-        const int r = read_int(kAnswerItem, sw, aw, answer);
+        const int r = read_int(nc_item::kDriveAnswer, sw, aw, answer);
         const int named = static_cast<int>(static_cast<std::uint32_t>(answer) >> 16);
         WriteTraceLine("\t\tDataCheck:GetData=%d, ParamNam1=%d\n", named, reg);
         if (r == 0 && named == reg) {

@@ -33,29 +33,6 @@ using namespace kvtif;
 constexpr double kNcBasePeriod = 0.2222222222222222;
 constexpr double kCurrentConversionScale = 1.52587890625e-05;  // 2^-16
 
-constexpr int kItemAxisCount = 0;
-constexpr int kItemTotalAxes = 2;
-constexpr int kItemPlcAxes = 3;
-constexpr int kItemAmplifierType = 7;
-constexpr int kItemEncoderType = 8;
-constexpr int kItemMotorType = 9;
-constexpr int kItemNcType = 11;
-constexpr int kItemAxisName = 51;
-constexpr int kItemIncrementalAxis = 52;
-constexpr int kItemRotary = 53;
-constexpr int kItemSerialAxisName = 67;
-constexpr int kItemSpindles = 91;
-constexpr int kItemFilterFrequency = 93;
-constexpr int kItemServoVersion = 94;
-constexpr int kItemSpindleVersion = 95;
-constexpr int kItemNcTypeEx = 98;
-constexpr int kItemTuningSwitch = 102;
-constexpr int kItemAux08 = 103;
-constexpr int kItemDiameter = 104;
-constexpr int kItemSerialNumber = 115;
-constexpr int kItemInchInput = 121;
-constexpr int kItemCounterClockwise = 122;
-
 // Drive information codes.
 constexpr int kDriveBasePeriod = 1;
 constexpr int kDrivePositionLoop = 2;
@@ -278,7 +255,7 @@ int axis_count_of(const AxisQuery& q) {
     const NcSystemLayout& l = layout();
     int count = 0;
     if (l.system_kind[q.system] == kSystemKindNc) {
-        if (const int r = int_item(kItemAxisCount, q.system + 1, 0, count, kAxisSource); r != 0) return r;
+        if (const int r = int_item(nc_item::kAxesPerSystem, q.system + 1, 0, count, kAxisSource); r != 0) return r;
     } else {
         // Item 0 counts the axes of a part system; the groups' counts were
         // read at set-up.
@@ -290,7 +267,7 @@ int axis_count_of(const AxisQuery& q) {
 
 int axis_name(const AxisQuery& q) {
     char text[kInformationTextSize];
-    if (const int r = text_item(kItemAxisName, q.system + 1, q.axis + 1, text, kAxisSource); r != 0) return r;
+    if (const int r = text_item(nc_item::kAxisName, q.system + 1, q.axis + 1, text, kAxisSource); r != 0) return r;
     store_char(q.out, text[0]);
     return kOk;
 }
@@ -298,7 +275,7 @@ int axis_name(const AxisQuery& q) {
 // The rotary flag of the axis asked for.
 int rotary(const AxisQuery& q) {
     char text[kInformationTextSize];
-    if (const int r = text_item(kItemRotary, q.system + 1, q.axis + 1, text, kAxisSource); r != 0) return r;
+    if (const int r = text_item(nc_item::kRotary, q.system + 1, q.axis + 1, text, kAxisSource); r != 0) return r;
     store(q.out, text[0] != '0' ? 1 : 0);
     return kOk;
 }
@@ -310,7 +287,7 @@ int run_status_of(const AxisQuery& q) {
 
 int counter_clockwise(const AxisQuery& q) {
     int value = 0;
-    if (const int r = int_item(kItemCounterClockwise, q.system + 1, q.axis + 1, value, kAxisSource); r != 0)
+    if (const int r = int_item(nc_item::kCounterClockwise, q.system + 1, q.axis + 1, value, kAxisSource); r != 0)
         return r;
     store(q.out, value);
     return kOk;
@@ -331,12 +308,12 @@ struct AxisRow {
 
 // clang-format off
 const AxisRow kAxisRows[] = {
-    {"TYPE", [](const AxisQuery& q) { return axis_text(kItemNcType, 0, 0, q.out); }},
+    {"TYPE", [](const AxisQuery& q) { return axis_text(nc_item::kModelText, 0, 0, q.out); }},
     {"AXISNAME", &axis_name},
     {"AXISNUM", &axis_count_of},
-    {"AMP_TYPE", [](const AxisQuery& q) { return axis_text(kItemAmplifierType, 0, q.amp_field, q.out); }},
-    {"MOTOR_TYPE", [](const AxisQuery& q) { return axis_text(kItemMotorType, 0, q.amp_field, q.out); }},
-    {"ENC_TYPE", [](const AxisQuery& q) { return axis_text(kItemEncoderType, 0, q.amp_field, q.out); }},
+    {"AMP_TYPE", [](const AxisQuery& q) { return axis_text(nc_item::kAmplifierType, 0, q.amp_field, q.out); }},
+    {"MOTOR_TYPE", [](const AxisQuery& q) { return axis_text(nc_item::kMotorType, 0, q.amp_field, q.out); }},
+    {"ENC_TYPE", [](const AxisQuery& q) { return axis_text(nc_item::kEncoderType, 0, q.amp_field, q.out); }},
     {"BASE_T", [](const AxisQuery& q) { return drive_plain<double>(q, kDriveBasePeriod); }},
     // 1000 / ((2/9 / t) x t): the same 4500 Hz for every base period.
     {"BASE_FREQ", [](const AxisQuery& q) { return drive_fixed<double>(q, kDriveBasePeriod, 1000.0 / kNcBasePeriod); }},
@@ -426,7 +403,7 @@ int incremental_axis(int serial, char* out) {
         out[0] = '\0';
         return kOk;
     }
-    return nc_text(kItemIncrementalAxis, system + 1, axis + 1, out);
+    return nc_text(nc_item::kIncrementalAxis, system + 1, axis + 1, out);
 }
 
 int base_period(char* out) {
@@ -454,12 +431,12 @@ struct NcRow {
 
 // clang-format off
 const NcRow kNcRows[] = {
-    {"TYPE", [](int, char* out) { return nc_text(kItemNcType, 0, 0, out); }},
-    {"AXISNAME", [](int serial, char* out) { return nc_byte(kItemSerialAxisName, 0, serial + 1, out); }},
+    {"TYPE", [](int, char* out) { return nc_text(nc_item::kModelText, 0, 0, out); }},
+    {"AXISNAME", [](int serial, char* out) { return nc_byte(nc_item::kSerialAxisName, 0, serial + 1, out); }},
     {"AXISNUM", [](int, char* out) {
         set_current_system_kind(kSystemKindNc);
         int total = 0;
-        if (const int r = int_item(kItemTotalAxes, 0, 0, total, kNcSource); r != 0) return r;
+        if (const int r = int_item(nc_item::kNcAxes, 0, 0, total, kNcSource); r != 0) return r;
         const NcSystemLayout& l = layout();
         for (int i = 0; i < l.system_count; ++i) total -= excluded_axes(i, l.axis_count[i]);
         store_number(out, total);
@@ -468,9 +445,9 @@ const NcRow kNcRows[] = {
     {"INCAX", &incremental_axis},
     {"SYSNUM", [](int, char* out) { store_number(out, layout().system_count); return kOk; }},
     {"SYSNUM_SERVO", [](int, char* out) { store_number(out, layout().nc_system_count); return kOk; }},
-    {"TYPE_EX", [](int, char* out) { return nc_text(kItemNcTypeEx, 0, 0, out); }},
-    {"PLCAXISNUM", [](int, char* out) { return nc_number_item(kItemPlcAxes, kSystemKindPlc, out); }},
-    {"SPAXISNUM", [](int, char* out) { return nc_number_item(kItemSpindles, kSystemKindSpindle, out); }},
+    {"TYPE_EX", [](int, char* out) { return nc_text(nc_item::kModelTextEx, 0, 0, out); }},
+    {"PLCAXISNUM", [](int, char* out) { return nc_number_item(nc_item::kPlcAxes, kSystemKindPlc, out); }},
+    {"SPAXISNUM", [](int, char* out) { return nc_number_item(nc_item::kSpindles, kSystemKindSpindle, out); }},
     {"TANDEM_AXISNUM", [](int serial, char* out) {
         return about_shown_axis(serial, out, [](int s, int a, char* o) {
             store_number(o, layout().amp_connection[s][a]);
@@ -496,14 +473,14 @@ const NcRow kNcRows[] = {
         store_number(out, layout().system_kind[system] == kSystemKindSpindle ? 1 : 0);
         return kOk;
     }},
-    {"KVT", [](int, char* out) { return nc_byte(kItemTuningSwitch, 0, 0, out); }},
-    {"AUX08", [](int, char* out) { return nc_byte(kItemAux08, 0, 0, out); }},
+    {"KVT", [](int, char* out) { return nc_byte(nc_item::kTuningSwitch, 0, 0, out); }},
+    {"AUX08", [](int, char* out) { return nc_byte(nc_item::kAux08, 0, 0, out); }},
     {"MCP_CYCLE", [](int, char* out) { return base_period(out); }},
-    {"NC_SERIAL_NO", [](int, char* out) { return nc_text(kItemSerialNumber, 0, 0, out); }},
+    {"NC_SERIAL_NO", [](int, char* out) { return nc_text(nc_item::kSerialNumber, 0, 0, out); }},
     {"DIA", [](int serial, char* out) {
-        return about_shown_axis(serial, out, [](int s, int a, char* o) { return nc_byte(kItemDiameter, s + 1, a + 1, o); });
+        return about_shown_axis(serial, out, [](int s, int a, char* o) { return nc_byte(nc_item::kDiameter, s + 1, a + 1, o); });
     }},
-    {"I_G20", [](int, char* out) { return nc_byte(kItemInchInput, 0, 0, out); }},
+    {"I_G20", [](int, char* out) { return nc_byte(nc_item::kInchInput, 0, 0, out); }},
 };
 // clang-format on
 
@@ -556,7 +533,7 @@ int servo_version(const ServoQuery& q) {
         return kOutOfRange;
     }
     select_system_kind(system);
-    return servo_text(kItemServoVersion, amp_field_of(system, axis, serial), q.out, true);
+    return servo_text(nc_item::kServoVersion, amp_field_of(system, axis, serial), q.out, true);
 }
 
 struct ServoRow {
@@ -566,13 +543,13 @@ struct ServoRow {
 
 // clang-format off
 const ServoRow kServoRows[] = {
-    {"AMP_TYPE", [](const ServoQuery& q) { return servo_text(kItemAmplifierType, q.amp_field, q.out, false); }},
-    {"MOTOR_TYPE", [](const ServoQuery& q) { return servo_text(kItemMotorType, q.amp_field, q.out, false); }},
-    {"SEARCH_TYPE", [](const ServoQuery& q) { return servo_text(kItemEncoderType, q.amp_field, q.out, false); }},
+    {"AMP_TYPE", [](const ServoQuery& q) { return servo_text(nc_item::kAmplifierType, q.amp_field, q.out, false); }},
+    {"MOTOR_TYPE", [](const ServoQuery& q) { return servo_text(nc_item::kMotorType, q.amp_field, q.out, false); }},
+    {"SEARCH_TYPE", [](const ServoQuery& q) { return servo_text(nc_item::kEncoderType, q.amp_field, q.out, false); }},
     {"CURRENT_LIMIT", &current_limit},
-    {"AFLT_FREQ", [](const ServoQuery& q) { return servo_text(kItemFilterFrequency, q.amp_field, q.out, false); }},
+    {"AFLT_FREQ", [](const ServoQuery& q) { return servo_text(nc_item::kFilterFrequency, q.amp_field, q.out, false); }},
     {"SV_SW_VER", &servo_version},
-    {"SP_SW_VER", [](const ServoQuery& q) { return servo_text(kItemSpindleVersion, q.amp_field, q.out, true); }},
+    {"SP_SW_VER", [](const ServoQuery& q) { return servo_text(nc_item::kSpindleVersion, q.amp_field, q.out, true); }},
 };
 // clang-format on
 

@@ -154,7 +154,7 @@ int restore_writes() {
                 if (const int r = DriveEndAtQuit(i, j); r != 0) return r;
             }
             select_system_kind(i);
-            const int r = write_int(35, system_field(i), 0, 0);
+            const int r = write_int(nc_item::kRunRequest, system_field(i), 0, 0);
             set_current_system_kind(kSystemKindNc);
             if (r != 0) return step_failed(r);
         }
@@ -164,7 +164,7 @@ int restore_writes() {
         }
     }
     if (restore) {
-        if (const int r = write_int(39, 0, 0, 0); r != 0) return step_failed(r);
+        if (const int r = write_int(nc_item::kSamplingSetUp, 0, 0, 0); r != 0) return step_failed(r);
     }
     for (int i = 0; i < l.system_count; ++i) {
         for (int j = 0; j < l.axis_count[i]; ++j) {
@@ -173,14 +173,14 @@ int restore_writes() {
             if (kind == kSystemKindSpindle && state().spindle_support != 1) continue;
             select_system_kind(i);
             int r = 0;
-            if (kind != kSystemKindPlc || state().plc_support == 1) r = write_int(80, system_field(i), j + 1, 0);
-            if (r == 0 && kind != kSystemKindSpindle && restore) r = write_int(69, system_field(i), j + 1, 0);
+            if (kind != kSystemKindPlc || state().plc_support == 1) r = write_int(nc_item::kTransfer, system_field(i), j + 1, 0);
+            if (r == 0 && kind != kSystemKindSpindle && restore) r = write_int(nc_item::kExcitationFlag, system_field(i), j + 1, 0);
             set_current_system_kind(kSystemKindNc);
             if (r != 0) return step_failed(r);
         }
     }
     if (restore) {
-        if (const int r = write_int(38, 0, 0, 1); r != 0) return step_failed(r);
+        if (const int r = write_int(nc_item::kSampledAxis, 0, 0, 1); r != 0) return step_failed(r);
     }
     return kOk;
 }

@@ -98,15 +98,15 @@ struct Signal {
 
 int write_drive_signal(const Signal& s, int x, int mode_word) {
     set_current_system_kind(kSystemKindNc);
-    if (write_int_at(18, s.q, 0, x + 1, kSelectDriveSignal + x) != 0) return step_failed(kDriveWordFailed);
+    if (write_int_at(nc_item::kSignalSelection, s.q, 0, x + 1, kSelectDriveSignal + x) != 0) return step_failed(kDriveWordFailed);
     select_system_kind(s.system);
-    if (write_int(81, system_field(s.system), s.axis + 1, mode_word) != 0) return step_failed(kModeWordFailed);
+    if (write_int(nc_item::kDriveRequest, system_field(s.system), s.axis + 1, mode_word) != 0) return step_failed(kModeWordFailed);
     return kOk;
 }
 
 int write_selection(const Signal& s, int x, int base, int failure) {
     set_current_system_kind(kSystemKindNc);
-    if (write_int_at(18, s.q, 0, x + 1, base + x) != 0) return step_failed(failure);
+    if (write_int_at(nc_item::kSignalSelection, s.q, 0, x + 1, base + x) != 0) return step_failed(failure);
     return kOk;
 }
 
@@ -136,7 +136,7 @@ int select_target(const Signal& s, Walk& w) {
         if (w.pair_index != -1 && p.target[w.pair_index] != s.target) ++p.extra_count;
         p.shared[s.i] = w.pair_index;
         select_system_kind(s.system);
-        if (write_int(14, system_field(s.system), s.axis + 1, w.base_count - p.extra_count) != 0)
+        if (write_int(nc_item::kValuesPerLine, system_field(s.system), s.axis + 1, w.base_count - p.extra_count) != 0)
             return step_failed(kCountFailed);
         return kOk;
     }
@@ -146,7 +146,7 @@ int select_target(const Signal& s, Walk& w) {
     case 48:
     case 49:
         set_current_system_kind(kSystemKindNc);
-        if (write_int_at(17, s.i, 0, w.x + 1, s.target == 48 ? 0x10000 : 0x10001) != 0)
+        if (write_int_at(nc_item::kMeasurementSelection, s.i, 0, w.x + 1, s.target == 48 ? 0x10000 : 0x10001) != 0)
             return step_failed(kSelectionFailed);
         return kOk;
     default: break;
@@ -161,7 +161,7 @@ int select_target(const Signal& s, Walk& w) {
         base = (serial + 1) * 256;
     }
     set_current_system_kind(kSystemKindNc);
-    if (write_int_at(17, s.q, 0, w.x + 1, base + s.target) != 0) return step_failed(kControlSignalFailed);
+    if (write_int_at(nc_item::kMeasurementSelection, s.q, 0, w.x + 1, base + s.target) != 0) return step_failed(kControlSignalFailed);
     return kOk;
 }
 
@@ -214,7 +214,7 @@ int SamplingSetSamplingConfigurationForMes(int* systems, int* axes, const int* t
     for (int i = 0; i < count; ++i) p.target[i] = targets[i];
 
     set_current_system_kind(kSystemKindNc);
-    if (mode == 0 && write_int(39, 0, 0, 0) != 0) return step_failed(kSetUpWordFailed);
+    if (mode == 0 && write_int(nc_item::kSamplingSetUp, 0, 0, 0) != 0) return step_failed(kSetUpWordFailed);
 
     st.sampling_kind = 1;
     int repeat[kMeasurementPositions] = {};
@@ -224,7 +224,7 @@ int SamplingSetSamplingConfigurationForMes(int* systems, int* axes, const int* t
     w.base_count = count - repeated;
 
     set_current_system_kind(kSystemKindNc);
-    if (mode == 0 && write_int(22, 0, 0, 0) != 0) return step_failed(kItem22Failed);
+    if (mode == 0 && write_int(nc_item::kSeriesEndKind, 0, 0, 0) != 0) return step_failed(kItem22Failed);
     if (sampling_capacity(count) == 0) return step_failed(kNoCapacity);
 
     int code = 0;
@@ -235,25 +235,25 @@ int SamplingSetSamplingConfigurationForMes(int* systems, int* axes, const int* t
     sampling_configuration().period = base_ms * m0 / 1000.0;
 
     set_current_system_kind(kSystemKindNc);
-    if (write_int(14, 0, 0, w.base_count - p.extra_count) != 0) return step_failed(kCountFailed);
-    if (write_int(13, 0, 0, multiplier) != 0) return step_failed(kMultiplierFailed);
-    if (write_int(21, 0, 0, counter_value) != 0) return step_failed(kCounterFailed);
+    if (write_int(nc_item::kValuesPerLine, 0, 0, w.base_count - p.extra_count) != 0) return step_failed(kCountFailed);
+    if (write_int(nc_item::kSamplingMultiplier, 0, 0, multiplier) != 0) return step_failed(kMultiplierFailed);
+    if (write_int(nc_item::kSamplingCounter, 0, 0, counter_value) != 0) return step_failed(kCounterFailed);
     if (st.controller_type == kControllerR5qt) {
-        if (write_int(15, 0, 0, 0) != 0) return step_failed(kItem15Failed);
-        if (write_int(16, 0, 0, 0) != 0) return step_failed(kItem16Failed);
-        if (write_int(19, 0, 0, 0) != 0) return step_failed(kItem19Failed);
+        if (write_int(nc_item::kSamplingReserved1, 0, 0, 0) != 0) return step_failed(kItem15Failed);
+        if (write_int(nc_item::kSamplingReserved2, 0, 0, 0) != 0) return step_failed(kItem16Failed);
+        if (write_int(nc_item::kSamplingReserved3, 0, 0, 0) != 0) return step_failed(kItem19Failed);
     }
     int block_count = mode == 1 ? blocks : kDefaultBlocks;
     limit_sampling_count(&block_count);
-    if (write_int(20, 0, 0, block_count) != 0) return step_failed(kBlocksFailed);
-    if (write_int(23, 0, 0, 0) != 0) return step_failed(kItem23Failed);
+    if (write_int(nc_item::kSamplingBlocks, 0, 0, block_count) != 0) return step_failed(kBlocksFailed);
+    if (write_int(nc_item::kSamplingReserved4, 0, 0, 0) != 0) return step_failed(kItem23Failed);
 
     int bit0 = 0;
     function_support_bit(0, bit0);
     const bool wide = bit0 == 1 && st.controller_type == kControllerR31;
-    if (write_int(116, 0, 0, 0) != 0) return step_failed(kItem116Failed);
-    if (write_int(117, 0, 0, 0) != 0) return step_failed(kItem117Failed);
-    if (write_int(118, 0, 0, 0) != 0) return step_failed(kItem118Failed);
+    if (write_int(nc_item::kSamplingReserved5, 0, 0, 0) != 0) return step_failed(kItem116Failed);
+    if (write_int(nc_item::kSamplingReserved6, 0, 0, 0) != 0) return step_failed(kItem117Failed);
+    if (write_int(nc_item::kSamplingReserved7, 0, 0, 0) != 0) return step_failed(kItem118Failed);
 
     const bool spindles = layout().spindle_count > 0 && st.spindle_support == 1;
     int repeats_seen = 0;
@@ -277,12 +277,12 @@ int SamplingSetSamplingConfigurationForMes(int* systems, int* axes, const int* t
         }
         select_system_kind(s.system);
         if (!spindle && !w.axis_done) {
-            if (write_int(80, system_field(s.system), s.axis + 1, 1) != 0) return step_failed(kTransferFailed);
+            if (write_int(nc_item::kTransfer, system_field(s.system), s.axis + 1, 1) != 0) return step_failed(kTransferFailed);
             w.axis_done = 1;
         }
         set_current_system_kind(kSystemKindNc);
-        if (write_int_at(24, s.q, 0, 0, 0) != 0) return step_failed(kItem24Failed);
-        if (wide && write_int_at(114, s.q, 0, 0, 0) != 0) return step_failed(kItem114Failed);
+        if (write_int_at(nc_item::kSamplingReservedWords, s.q, 0, 0, 0) != 0) return step_failed(kItem24Failed);
+        if (wide && write_int_at(nc_item::kSamplingWord114, s.q, 0, 0, 0) != 0) return step_failed(kItem114Failed);
 
         if (!spindle) {
             if (ConvertSystemAxisToSerialAxis(s.system, s.axis, &w.x) != 0) return step_failed(kFailed);

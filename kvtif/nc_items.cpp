@@ -265,7 +265,7 @@ int read_text(int item, int system, int axis, char* buffer, int size) {
 
 int run_status(int system) {
     int major = 0, minor = 0, type = 0;
-    if (const int r = LookupNcDataAddress(4, &major, &minor, &type); r != 0) {
+    if (const int r = LookupNcDataAddress(nc_item::kCondition, &major, &minor, &type); r != 0) {
         KVTIF_ERROR_CHECK(1);
         return r;
     }

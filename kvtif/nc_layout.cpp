@@ -33,7 +33,7 @@ int read_nc_system(int i) {
     NcSystemLayout& l = g_layout;
     const int field = i + 1;
     int count = 0;
-    if (const int r = read_int(0, field, 0, count); r != 0) return fail(r);
+    if (const int r = read_int(nc_item::kAxesPerSystem, field, 0, count); r != 0) return fail(r);
     if (count < 0 || count > kMaxAxesPerSystem) {
         WriteTraceLine("Too many axes in system %d: %d\n", field, count);
         return fail(kFailed);
@@ -42,7 +42,7 @@ int read_nc_system(int i) {
 
     // The axis mask item has one minor class per system.
     int major = 0, minor = 0, type = 0;
-    if (LookupNcDataAddress(100, &major, &minor, &type) != 0) return fail(kFailed);
+    if (LookupNcDataAddress(nc_item::kAxisMask, &major, &minor, &type) != 0) return fail(kFailed);
     minor = state().controller_type == kControllerR31 ? 2432 + 100 * i : 102589 + 200 * i;
     const int mask_axis = i == 0 ? 8 : (l.axis_count[i - 1] == 0 ? 1 : l.axis_count[i - 1] + 1);
     std::int32_t mask = 0;
@@ -56,12 +56,12 @@ int read_nc_system(int i) {
             return fail(kFailed);
         }
         char text[kTextSize];
-        if (const int r = read_text(7, 0, serial + 1, text, kTextSize); r != 0) return fail(r);
+        if (const int r = read_text(nc_item::kAmplifierType, 0, serial + 1, text, kTextSize); r != 0) return fail(r);
         if (text[0] != '\0') l.axis_state[i][j] = 0;
-        if (const int r = read_text(54, field, j + 1, text, kTextSize); r != 0) return fail(r);
+        if (const int r = read_text(nc_item::kExcluded, field, j + 1, text, kTextSize); r != 0) return fail(r);
         if (text[0] == '0') l.excluded[i][j] = 0;
         int partner = 0;
-        if (const int r = read_int(99, field, j + 1, partner); r != 0) return fail(r);
+        if (const int r = read_int(nc_item::kTandemPartner, field, j + 1, partner); r != 0) return fail(r);
         l.amp_connection[i][j] = 0;
         if (partner > 0) {
             int ps = 0, pa = 0;
@@ -134,12 +134,12 @@ int read_layout() {
 
     set_current_system_kind(kSystemKindNc);
     const int ct = state().controller_type;
-    if (const int r = read_int(1, 0, 0, l.nc_system_count); r != 0) return fail(r);
-    if (const int r = read_int(2, 0, 0, l.total_axis_count); r != 0) return fail(r);
+    if (const int r = read_int(nc_item::kPartSystems, 0, 0, l.nc_system_count); r != 0) return fail(r);
+    if (const int r = read_int(nc_item::kNcAxes, 0, 0, l.total_axis_count); r != 0) return fail(r);
     if (ct == kControllerR5qt || ct == kControllerR31) {
-        if (const int r = read_int(3, 0, 0, l.plc_axis_count); r != 0) return fail(r);
+        if (const int r = read_int(nc_item::kPlcAxes, 0, 0, l.plc_axis_count); r != 0) return fail(r);
     }
-    if (const int r = read_int(91, 0, 0, l.spindle_count); r != 0) return fail(r);
+    if (const int r = read_int(nc_item::kSpindles, 0, 0, l.spindle_count); r != 0) return fail(r);
     if (!counts_fit(l)) {
         WriteTraceLine("NC layout beyond the tables: systems %d, PLC axes %d, spindles %d\n", l.nc_system_count,
                        l.plc_axis_count, l.spindle_count);
@@ -158,12 +158,12 @@ int read_layout() {
     char text[kTextSize];
     set_current_system_kind(kSystemKindPlc);
     for (int k = 0; k < l.plc_axis_count; ++k) {
-        if (read_text(7, 0, k + 1, text, kTextSize) != 0 || text[0] != '\0') l.plc_flags[k] = 0;
+        if (read_text(nc_item::kAmplifierType, 0, k + 1, text, kTextSize) != 0 || text[0] != '\0') l.plc_flags[k] = 0;
         l.excluded[l.nc_system_count][k] = 0;
     }
     set_current_system_kind(kSystemKindSpindle);
     for (int k = 0; k < l.spindle_count; ++k) {
-        if (const int r = read_text(90, 0, k + 1, text, kTextSize); r != 0) {
+        if (const int r = read_text(nc_item::kSpindleAmplifierType, 0, k + 1, text, kTextSize); r != 0) {
             set_current_system_kind(kSystemKindNc);
             return fail(r);
         }
@@ -192,7 +192,7 @@ int read_layout() {
 int read_model_code() {
     char text[kTextSize];
     set_current_system_kind(kSystemKindNc);
-    if (const int r = read_text(11, 0, 0, text, kTextSize); r != 0) return fail(kFailed);
+    if (const int r = read_text(nc_item::kModelText, 0, 0, text, kTextSize); r != 0) return fail(kFailed);
     char digits[5] = {};
     if (std::strlen(text) >= 4) std::memcpy(digits, text + 4, 4);
     const long number = std::strtol(digits, nullptr, 10);
@@ -217,7 +217,7 @@ int probe_support(int& plc_support, int& spindle_support) {
     for (int i = 0; i < l.system_count; ++i) {
         select_system_kind(i);
         int major = 0, minor = 0, type = 0;
-        if (const int r = LookupNcDataAddress(80, &major, &minor, &type); r != 0) {
+        if (const int r = LookupNcDataAddress(nc_item::kTransfer, &major, &minor, &type); r != 0) {
             set_current_system_kind(kSystemKindNc);
             return fail(r);
         }
@@ -237,7 +237,7 @@ int function_support_bit(int bit, int& value) {
     const int kind = current_system_kind();
     set_current_system_kind(kSystemKindNc);
     int major = 0, minor = 0, type = 0;
-    const int r = LookupNcDataAddress(113, &major, &minor, &type);
+    const int r = LookupNcDataAddress(nc_item::kFunctionSupport, &major, &minor, &type);
     if (r != 0) {
         set_current_system_kind(kind);
         return fail(r);
@@ -252,7 +252,7 @@ int function_support_bit(int bit, int& value) {
 int base_period_code(int* code) {
     if (!code) return fail(kFailed);
     int major = 0, minor = 0, type = 0;
-    if (const int r = LookupNcDataAddress(97, &major, &minor, &type); r != 0) return fail(r);
+    if (const int r = LookupNcDataAddress(nc_item::kBasePeriodCode, &major, &minor, &type); r != 0) return fail(r);
     if (state().controller_type == kControllerR31) {
         std::int32_t value = 0;
         if (NcReadItem(1, 0, 0, major, minor, &value, 3) < 0) return kFailed;
@@ -272,7 +272,7 @@ int base_period_code(int* code) {
         return kOk;
     }
     char variant[kTextSize];
-    read_text(119, 0, 0, variant, kTextSize);
+    read_text(nc_item::kModelVariant, 0, 0, variant, kTextSize);
     const std::size_t n = std::strlen(variant);
     if (n == 0 || variant[n - 1] != 'B') {
         *code = 7;
@@ -280,7 +280,7 @@ int base_period_code(int* code) {
     }
     // The tuning switch of the NC (item 102, one raw byte) picks the period of the B variant.
     std::int8_t kvt = 0;
-    if (read_item(102, 0, 0, &kvt) != 0) return kFailed;
+    if (read_item(nc_item::kTuningSwitch, 0, 0, &kvt) != 0) return kFailed;
     *code = kvt == 1 ? 7 : 8;
     return kOk;
 }

@@ -175,13 +175,13 @@ void drop_program(int option, const std::string& slot) {
 int arm_run_time_out(UINT& timer) {
     set_current_system_kind(kSystemKindNc);
     int a = 0, n = 0, b = 0, c = 0, code = 0;
-    read_int(13, 0, 0, a);
+    read_int(nc_item::kSamplingMultiplier, 0, 0, a);
     if (base_period_code(&code) != 0) return kOk;
     if (code == 6) a /= 2;
     else if (code != 7) return kFailed;
-    read_int(14, 0, 0, n);
+    read_int(nc_item::kValuesPerLine, 0, 0, n);
     if (n == 0) n = 1;
-    if (read_int(20, 0, 0, b) != 0 || read_int(33, 0, 0, c) != 0) return kOk;
+    if (read_int(nc_item::kSamplingBlocks, 0, 0, b) != 0 || read_int(nc_item::kSamplingDuration, 0, 0, c) != 0) return kOk;
     const double x = static_cast<double>(b) * 1024.0 / n;
     const double seconds = static_cast<double>(a) * x / 562.5 + c / 562.5 + 10.0;
     state().load_time_out = 0;
@@ -204,7 +204,7 @@ int wait_for_start(int option, const std::string& slot) {
             state().wrong_mode_posted = 0;
         }
         Sleep(50);
-        if (const int r = read_int(37, field, 0, item37); r != 0) return fail(r);
+        if (const int r = read_int(nc_item::kRunState, field, 0, item37); r != 0) return fail(r);
         if (item37 == 1) {
             if (CheckTuningExecReady(state().selected_system, 0, &ready) == 0 && ready != 0) {
                 item37 = 0;
@@ -242,7 +242,7 @@ int wait_for_end(int option, const std::string& slot, UINT& timer) {
             return fail(kFailed);
         }
         Sleep(50);
-        if (const int r = read_int(37, field, 0, item37); r != 0) {
+        if (const int r = read_int(nc_item::kRunState, field, 0, item37); r != 0) {
             kill_timer(timer);
             return fail(r);
         }
@@ -385,9 +385,9 @@ int NcLoadProgram(const char* program_file, int option) {
 
     const int field = selected_field();
     select_system_kind(state().selected_system);
-    int r = write_int(35, field, 0, 0);
-    if (r == 0) r = write_int(37, field, 0, 0);
-    if (r == 0) r = write_int(38, 0, 0, state().selected_axis + 1);
+    int r = write_int(nc_item::kRunRequest, field, 0, 0);
+    if (r == 0) r = write_int(nc_item::kRunState, field, 0, 0);
+    if (r == 0) r = write_int(nc_item::kSampledAxis, 0, 0, state().selected_axis + 1);
     set_current_system_kind(kSystemKindNc);
     if (r != 0) return fail(r);
 
@@ -447,7 +447,7 @@ int NcLoadProgramForTimeSeries(const char* program_file, int option, int value10
     const int field = selected_field();
     select_system_kind(s.selected_system);
     if (bit0 == 1 || s.controller_type != kControllerR5qt) {
-        if (const int r = write_int(35, field, 0, 0); r != 0) {
+        if (const int r = write_int(nc_item::kRunRequest, field, 0, 0); r != 0) {
             set_current_system_kind(kSystemKindNc);
             return fail(r);
         }
@@ -456,16 +456,16 @@ int NcLoadProgramForTimeSeries(const char* program_file, int option, int value10
     char text[32] = {};
     std::snprintf(text, sizeof text, "%.31s", device);
     TextRecord record{32, text};
-    int r = write_int(105, 0, 0, value105);
-    if (r == 0) r = write_int(22, 0, 0, value22);
-    if (r == 0) r = write_int(106, 0, 0, value106);
-    if (r == 0) r = write_item(107, 0, 0, &record);
+    int r = write_int(nc_item::kSeriesStartKind, 0, 0, value105);
+    if (r == 0) r = write_int(nc_item::kSeriesEndKind, 0, 0, value22);
+    if (r == 0) r = write_int(nc_item::kCommonVariable, 0, 0, value106);
+    if (r == 0) r = write_item(nc_item::kPlcDevice, 0, 0, &record);
     if (r != 0) return fail(r);
 
     Sleep(50);
     select_system_kind(s.selected_system);
     int run_state = 0;
-    int last = read_int(110, field, 0, run_state);
+    int last = read_int(nc_item::kSeriesState, field, 0, run_state);
     set_current_system_kind(kSystemKindNc);
     if (last != 0) post_message(kMsgCncConnectError);
 
@@ -511,7 +511,7 @@ int NcLoadProgramForTimeSeries(const char* program_file, int option, int value10
         platform::window::pump_pending();
         if (s.time_out) break;
         select_system_kind(s.selected_system);
-        last = read_int(110, field, 0, run_state);
+        last = read_int(nc_item::kSeriesState, field, 0, run_state);
         set_current_system_kind(kSystemKindNc);
         if (last != 0) {
             kill_timer(wait_timer);
@@ -552,7 +552,7 @@ int NcLoadProgramForTimeSeries(const char* program_file, int option, int value10
 int CycleStart(void) {
     WriteTraceLine("CycleStart()\n");
     set_current_system_kind(kSystemKindNc);
-    if (const int r = write_int(34, 0, 0, 0); r != 0) return fail(r);
+    if (const int r = write_int(nc_item::kCycleStart, 0, 0, 0); r != 0) return fail(r);
     const int status = run_status(selected_field());
     if (status < 0) return fail(kFailed);
     if (status == 1) return fail(kEmergencyBeforeRun);
@@ -567,7 +567,7 @@ int ReleaseTran(void) {
         for (int j = 0; j < l.axis_count[i]; ++j) {
             if (!axis_in_use(i, j)) continue;
             select_system_kind(i);
-            const int r = write_int(80, system_field(i), j + 1, 0);
+            const int r = write_int(nc_item::kTransfer, system_field(i), j + 1, 0);
             set_current_system_kind(kSystemKindNc);
             if (is_time_out(r)) return kOk;
             if (r != 0) kept = r;

@@ -20,16 +20,6 @@ namespace {
 
 using namespace kvtif;
 
-constexpr int kItemCondition = 4;
-constexpr int kItemMode = 5;
-constexpr int kItemCompensationWords = 6;
-constexpr int kItemCompensationBlock = 41;
-constexpr int kItemAxisCompensation1 = 63;
-constexpr int kItemAxisCompensation2 = 64;
-constexpr int kItemCommonVariable = 106;
-constexpr int kItemPlcDevice = 107;
-constexpr int kItemTuningRequest = 120;
-
 constexpr const char* kModeTexts[] = {"MEM", "232", "LNK", "MDI", "PC ", "MNL", "JOG", "RPD",
                                       "J+H", "R+H", "HDL", "STP", "ZRN", "DRT", "INI"};
 constexpr const char* kConditionTexts[] = {"RST", "EMG", "RDY", "AUT", "SYN", "CRS", "BST", "HLD"};
@@ -157,17 +147,17 @@ int compensation_words(std::vector<CompensationWord>& words) {
         return fail(kFailed);
     }
     int major = 0, minor = 0, type = 0;
-    if (const int r = LookupNcDataAddress(kItemCompensationBlock, &major, &minor, &type); r != 0) return fail(r);
+    if (const int r = LookupNcDataAddress(nc_item::kCompensationBlock, &major, &minor, &type); r != 0) return fail(r);
     for (int i = 0; i < kBlockWords; ++i)
         words.push_back({major, r5qt ? 142 + i : 52 + 32 * i, type, 0, 0});
     int major63 = 0, minor63 = 0, type63 = 0, major64 = 0, minor64 = 0, type64 = 0;
-    if (const int r = LookupNcDataAddress(kItemAxisCompensation1, &major63, &minor63, &type63); r != 0) return fail(r);
-    if (const int r = LookupNcDataAddress(kItemAxisCompensation2, &major64, &minor64, &type64); r != 0) return fail(r);
+    if (const int r = LookupNcDataAddress(nc_item::kCompensation1, &major63, &minor63, &type63); r != 0) return fail(r);
+    if (const int r = LookupNcDataAddress(nc_item::kCompensation2, &major64, &minor64, &type64); r != 0) return fail(r);
     for (int serial = 0; serial < axes; ++serial) {
         words.push_back({major63, minor63, type63, serial + 1, 0});
         words.push_back({major64, minor64, type64, serial + 1, 0});
     }
-    if (const int r = LookupNcDataAddress(kItemCompensationWords, &major, &minor, &type); r != 0) return fail(r);
+    if (const int r = LookupNcDataAddress(nc_item::kCompensationWords, &major, &minor, &type); r != 0) return fail(r);
     const int count = r5qt ? 32 : 16;
     for (int j = 0; j < count; ++j) words.push_back({major, r5qt ? 105700 + 2 * j : 3100 + 10 * j, type, 0, 0});
     return kOk;
@@ -238,7 +228,7 @@ int CheckTuningExecReady(int system, int axis, int* state_out) {
     }
     select_system_kind(system);
     int mode = 0;
-    const int r = read_int(kItemMode, system_field(system), 0, mode);
+    const int r = read_int(nc_item::kMode, system_field(system), 0, mode);
     set_current_system_kind(kSystemKindNc);
     if (r != 0) {
         KVTIF_ERROR_CHECK(r);
@@ -259,11 +249,11 @@ int CheckTuningExecReady(int system, int axis, int* state_out) {
 }
 
 int GetNcOperationMode(int system_field, int as_text, void* out) {
-    return read_mode_or_condition(kItemMode, system_field, as_text, out, &mode_text);
+    return read_mode_or_condition(nc_item::kMode, system_field, as_text, out, &mode_text);
 }
 
 int GetNcOperatingCondition(int system_field, int as_text, void* out) {
-    return read_mode_or_condition(kItemCondition, system_field, as_text, out, &condition_text);
+    return read_mode_or_condition(nc_item::kCondition, system_field, as_text, out, &condition_text);
 }
 
 int NcSetMachineCompensationStatus(int mode) {
@@ -279,7 +269,7 @@ int CheckInputCommonNo(int number, int* ok) {
         return kFailed;
     }
     int major = 0, minor = 0, type = 0;
-    if (const int r = LookupNcDataAddress(kItemCommonVariable, &major, &minor, &type); r != 0) {
+    if (const int r = LookupNcDataAddress(nc_item::kCommonVariable, &major, &minor, &type); r != 0) {
         KVTIF_ERROR_CHECK(r);
         return r;
     }
@@ -298,7 +288,7 @@ int CheckInputPlcDevice(const char* device, int* ok) {
     char text[32] = {};
     std::memcpy(text, device, strnlen(device, sizeof text - 1));
     int major = 0, minor = 0, type = 0;
-    if (const int r = LookupNcDataAddress(kItemPlcDevice, &major, &minor, &type); r != 0) {
+    if (const int r = LookupNcDataAddress(nc_item::kPlcDevice, &major, &minor, &type); r != 0) {
         KVTIF_ERROR_CHECK(r);
         return r;
     }
@@ -310,7 +300,7 @@ int CheckInputPlcDevice(const char* device, int* ok) {
 
 int SetKVTRequestToCNCFunction(const int* value) {
     set_current_system_kind(kSystemKindNc);
-    const int r = write_int(kItemTuningRequest, 0, 0, value ? *value : 0);
+    const int r = write_int(nc_item::kTuningRequest, 0, 0, value ? *value : 0);
     if (r != 0) KVTIF_ERROR_CHECK(r);
     return r;
 }
@@ -344,10 +334,10 @@ int InitNcOperationCondition(void) {
     return kOk;
 }
 
-int CreateNcOperationMode(int supported) { return create_table(kItemMode, supported, g_mode_table, &mode_text); }
+int CreateNcOperationMode(int supported) { return create_table(nc_item::kMode, supported, g_mode_table, &mode_text); }
 
 int CreateNcOperationCondition(int supported) {
-    return create_table(kItemCondition, supported, g_condition_table, &condition_text);
+    return create_table(nc_item::kCondition, supported, g_condition_table, &condition_text);
 }
 
 int GetNcOPMode(int index, CString* text) { return table_entry(g_mode_table, index, text); }

@@ -17,7 +17,6 @@
 namespace kvtif {
 namespace {
 
-constexpr int kServoParameterItem = 40;
 constexpr int kR31ServoMinorBase = 42200;
 constexpr int kTextBuffer = 32;
 constexpr int kAccelerationNameSize = 8;   // the caller's buffer: 7 characters and the NUL
@@ -151,7 +150,7 @@ int ReadServoParameter(int system, int axis, const char* name, int* value) {
     const ServoAddress address = servo_address(system, axis);
     select_system_kind(system);
     int major = 0, minor_base = 0, type = 0;
-    if (const int r = LookupNcDataAddress(kServoParameterItem, &major, &minor_base, &type); r != 0) return fail(r);
+    if (const int r = LookupNcDataAddress(nc_item::kServoParameter, &major, &minor_base, &type); r != 0) return fail(r);
     int number = 0;
     if (FindServoParameterNumber(0, name, &number) != 0) return kFailed;
     if (unserved(number)) return kOk;
@@ -188,7 +187,7 @@ int ServoSetParameter(int system, int axis, const char* name, int value) {
     const int kind = current_system_kind();
     select_system_kind(system);
     int major = 0, minor_base = 0, type = 0;
-    const int found = LookupNcDataAddress(kServoParameterItem, &major, &minor_base, &type);
+    const int found = LookupNcDataAddress(nc_item::kServoParameter, &major, &minor_base, &type);
     set_current_system_kind(kind);
     if (found != 0) return fail(found);
     std::int32_t raw = static_cast<std::int16_t>(value & 0xFFFF);

@@ -33,13 +33,7 @@ namespace kvtif {
 
 namespace {
 
-[[maybe_unused]] constexpr int kOrdinarySampling = 1;  // the other sampling kind, named beside it
 constexpr int kMsequenceSampling = 2;
-constexpr int kValuesHeldItem = 36;
-constexpr int kValuesPerLineItem = 14;
-constexpr int kRecordedItem = 109;
-constexpr int kCapacityItem = 111;
-constexpr int kWrapsItem = 112;
 constexpr int kCapacityMinorOfOldModels = 31161;
 constexpr char kNcFile[] = "M01:\\LOG\\NCSAMP.CSV";
 constexpr char kLocalName[] = "kvtif_smp_tmp.tmp";
@@ -214,7 +208,7 @@ double delivered_period(const UnpackingAxis& a) {
 // Values per line: what item 14 says, refused when the line form cannot
 // hold it.
 int read_values_per_line(int extra, int& values) {
-    if (const int r = read_int(kValuesPerLineItem, 0, 0, values); r != 0) return failed(r);
+    if (const int r = read_int(nc_item::kValuesPerLine, 0, 0, values); r != 0) return failed(r);
     if (values == 0) return failed(kFailed);
     if (values < 0 || values + extra > sampled::kValues) {
         WriteTraceLine("Sampled lines of %d values do not fit the line form\n", values);
@@ -239,12 +233,12 @@ int measurement_values_held(int& held) {
     function_support_bit(0, supported);
     if (supported == 0) {
         if (state().model_code == 0 || state().model_code == 1)
-            return read_count(kCapacityItem, kCapacityMinorOfOldModels, held);
-        return read_count(kRecordedItem, 0, held);
+            return read_count(nc_item::kCapacityValues, kCapacityMinorOfOldModels, held);
+        return read_count(nc_item::kElapsedValues, 0, held);
     }
     int wraps = 0;
-    if (const int r = read_count(kWrapsItem, 0, wraps); r != 0) return r;
-    return read_count(wraps != 0 ? kCapacityItem : kRecordedItem, 0, held);
+    if (const int r = read_count(nc_item::kWraps, 0, wraps); r != 0) return r;
+    return read_count(wraps != 0 ? nc_item::kCapacityValues : nc_item::kElapsedValues, 0, held);
 }
 
 // Waits until the plug-in reports that it draws sampled data; -1 on cancel.
@@ -316,7 +310,7 @@ int SamplingGetSampledData(double** buffers, int* signalCount, int* sampleCount,
     WriteTraceLine("(lTargetNum:%d, lSmpNumKVT:%d, lModNum:%d)\n", wanted, samples, channels);
 
     int held = 0;
-    if (const int r = read_int(kValuesHeldItem, 0, 0, held); r != 0) return failed(r);
+    if (const int r = read_int(nc_item::kValuesHeld, 0, 0, held); r != 0) return failed(r);
     held = limit_held(held);
     const bool pair_done = state().sampling_kind != kMsequenceSampling && sampling_configuration().pair_done != 0;
     Fetch f;
@@ -368,7 +362,7 @@ int SamplingGetSampledDataForMes(double** buffers, int* signalCount, int* sample
     DrawTimerStop timer;
     int held = 0;
     if (mode != 0) {
-        if (const int r = read_int(kValuesHeldItem, 0, 0, held); r != 0) return failed(r);
+        if (const int r = read_int(nc_item::kValuesHeld, 0, 0, held); r != 0) return failed(r);
     } else {
         if (wait_for_drawing() != 0) return kFailed;
         arm_poster(state().draw_timer, 1000, kMsgSampDrawStatus);

@@ -121,19 +121,19 @@ int write_sampling_items(int i, int count, int pattern, double seconds) {
     sampling_configuration().period = m0 * kTickSeconds;
 
     set_current_system_kind(kSystemKindNc);
-    if (write_int(14, 0, 0, pattern == 4 ? count - 1 : count) != 0) return step_failed(kCountFailed);
-    if (write_int(13, 0, 0, multiplier) != 0) return step_failed(kMultiplierFailed);
-    if (write_int(21, 0, 0, 0) != 0) return step_failed(kCounterFailed);
+    if (write_int(nc_item::kValuesPerLine, 0, 0, pattern == 4 ? count - 1 : count) != 0) return step_failed(kCountFailed);
+    if (write_int(nc_item::kSamplingMultiplier, 0, 0, multiplier) != 0) return step_failed(kMultiplierFailed);
+    if (write_int(nc_item::kSamplingCounter, 0, 0, 0) != 0) return step_failed(kCounterFailed);
     if (state().controller_type == kControllerR5qt) {
-        if (write_int(15, 0, 0, 0) != 0) return step_failed(kItem15Failed);
-        if (write_int(16, 0, 0, 0) != 0) return step_failed(kItem16Failed);
-        if (write_int(19, 0, 0, 0) != 0) return step_failed(kItem19Failed);
+        if (write_int(nc_item::kSamplingReserved1, 0, 0, 0) != 0) return step_failed(kItem15Failed);
+        if (write_int(nc_item::kSamplingReserved2, 0, 0, 0) != 0) return step_failed(kItem16Failed);
+        if (write_int(nc_item::kSamplingReserved3, 0, 0, 0) != 0) return step_failed(kItem19Failed);
     }
     int blocks = static_cast<int>(std::ceil(static_cast<double>(capacity) * count / 1024.0)) - 1;
     limit_sampling_count(&blocks);
-    if (write_int(20, 0, 0, blocks) != 0) return step_failed(kBlocksFailed);
-    if (write_int(23, 0, 0, 0) != 0) return step_failed(kItem23Failed);
-    if (write_int_at(24, i, 0, 0, 0) != 0) return step_failed(kItem24Failed);
+    if (write_int(nc_item::kSamplingBlocks, 0, 0, blocks) != 0) return step_failed(kBlocksFailed);
+    if (write_int(nc_item::kSamplingReserved4, 0, 0, 0) != 0) return step_failed(kItem23Failed);
+    if (write_int_at(nc_item::kSamplingReservedWords, i, 0, 0, 0) != 0) return step_failed(kItem24Failed);
     return kOk;
 }
 
@@ -143,11 +143,11 @@ int write_selection(int i, int pattern, int target, int serial, int system, int 
     for (const PatternRule& rule : kRules) {
         if (rule.pattern != pattern || rule.target != target) continue;
         set_current_system_kind(kSystemKindNc);
-        if (write_int_at(18, i, 0, serial + 1, rule.base + serial) != 0)
+        if (write_int_at(nc_item::kSignalSelection, i, 0, serial + 1, rule.base + serial) != 0)
             return step_failed(selection_word_failure(rule.base));
         if (rule.mode_word != 0) {
             select_system_kind(system);
-            if (write_int(81, system_field(system), axis + 1, rule.mode_word) != 0)
+            if (write_int(nc_item::kDriveRequest, system_field(system), axis + 1, rule.mode_word) != 0)
                 return step_failed(kModeWordFailed);
         }
         if (rule.done) {
@@ -187,7 +187,7 @@ int SamplingSetSamplingConfiguration(int* systems, int* axes, const int* targets
     s.selected_axis = first_serial;
 
     set_current_system_kind(kSystemKindNc);
-    if (write_int(39, 0, 0, 0) != 0) return step_failed(kSetUpWordFailed);
+    if (write_int(nc_item::kSamplingSetUp, 0, 0, 0) != 0) return step_failed(kSetUpWordFailed);
 
     s.sampling_kind = 1;
     if (count < 0 || count > kMaxConfigurationTargets) return kBadCount;
@@ -217,9 +217,9 @@ int SamplingSetSamplingConfiguration(int* systems, int* axes, const int* targets
         if (c.pair_done) continue;
 
         select_system_kind(system);
-        if (write_int(80, system_field(system), axis + 1, 1) != 0) return step_failed(kTransferFailed);
+        if (write_int(nc_item::kTransfer, system_field(system), axis + 1, 1) != 0) return step_failed(kTransferFailed);
         set_current_system_kind(kSystemKindNc);
-        if (write_int(22, 0, 0, 0) != 0) return step_failed(kItem22Failed);
+        if (write_int(nc_item::kSeriesEndKind, 0, 0, 0) != 0) return step_failed(kItem22Failed);
         if (const int r = write_sampling_items(i, count, pattern, *seconds); r != 0) return r;
         int serial = 0;
         if (ConvertSystemAxisToSerialAxis(system, axis, &serial) != 0) return step_failed(kFailed);

@@ -48,7 +48,7 @@ constexpr int kCounterWriteFailed = 0x300030;
 
 int sampling_command(int value) {
     set_current_system_kind(kSystemKindNc);
-    const int r = write_int(12, 0, 0, value);
+    const int r = write_int(nc_item::kSamplingCommand, 0, 0, value);
     if (r != 0) KVTIF_ERROR_CHECK(r);
     return r;
 }
@@ -120,7 +120,7 @@ int SamplingReadyToStart(double seconds) {
     WriteTraceLine("SamplingReadyToStart(%f)\n", seconds);
     if (state().sampling_kind != 1) return kOk;
     set_current_system_kind(kSystemKindNc);
-    if (const int r = write_int(33, 0, 0, duration_ticks(seconds)); r != 0) {
+    if (const int r = write_int(nc_item::kSamplingDuration, 0, 0, duration_ticks(seconds)); r != 0) {
         KVTIF_ERROR_CHECK(r);
         return r;
     }
@@ -157,7 +157,7 @@ int SamplingGetStatus(int* status) {
     }
     set_current_system_kind(kSystemKindNc);
     int nc_state = 0;
-    if (read_int(32, 0, 0, nc_state) != 0 || nc_state < kNcStateFinished || nc_state > kNcStateSampling) {
+    if (read_int(nc_item::kSamplingState, 0, 0, nc_state) != 0 || nc_state < kNcStateFinished || nc_state > kNcStateSampling) {
         *status = kFailed;
         return kOk;
     }
@@ -202,7 +202,7 @@ int SamplingStop(void) {
         for (int j = 0; j < l.axis_count[i]; ++j) {
             if (!axis_in_use(i, j)) continue;
             select_system_kind(i);
-            if (const int r = write_int(80, system_field(i), j + 1, 0); r != 0) {
+            if (const int r = write_int(nc_item::kTransfer, system_field(i), j + 1, 0); r != 0) {
                 SetReleaseTranFlg(0);
                 KVTIF_ERROR_CHECK(r);
                 return r;
@@ -240,12 +240,12 @@ int ResetSmpCounter(void) {
     set_current_system_kind(kSystemKindNc);
     int counter = 0;
     if (const int r = read_nc_wide(21, counter); r != 0) return r;
-    if (write_int(21, 0, 0, counter == 0 ? 2 : 0) != 0) {
+    if (write_int(nc_item::kSamplingCounter, 0, 0, counter == 0 ? 2 : 0) != 0) {
         KVTIF_ERROR_CHECK(kCounterWriteFailed);
         return kCounterWriteFailed;
     }
     Sleep(50);
-    if (write_int(21, 0, 0, counter) != 0) {
+    if (write_int(nc_item::kSamplingCounter, 0, 0, counter) != 0) {
         KVTIF_ERROR_CHECK(kCounterWriteFailed);
         return kCounterWriteFailed;
     }

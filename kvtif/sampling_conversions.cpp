@@ -20,8 +20,6 @@ namespace {
 
 constexpr int kUnits = 7;
 constexpr int kInformationType = 2;
-constexpr int kUnitItem = 55;          // the axis's position unit letter
-constexpr int kSpindleUnitItem = 96;   // a spindle's unit letter
 
 SamplingConversion g_records[kMaxSerialAxes];
 double g_unit_scale[kUnits];
@@ -88,7 +86,7 @@ int SmpConvertReadPara(int serial) {
     SamplingConversion record;
 
     char unit[8];
-    if (const int r = read_text(kUnitItem, system_field(system), axis + 1, unit, sizeof unit); r != 0)
+    if (const int r = read_text(nc_item::kUnit, system_field(system), axis + 1, unit, sizeof unit); r != 0)
         return failed(r);
     record.scale = scale_of_letter(unit[0]);
 
@@ -136,7 +134,7 @@ int SmpConvertReadPara(int serial) {
 int ReadUnitScale(int unit) {
     if (unit < 0 || unit >= kUnits) return failed(kFailed);
     char letter[8];
-    if (const int r = read_text(kSpindleUnitItem, 0, unit + 1, letter, sizeof letter); r != 0) return failed(r);
+    if (const int r = read_text(nc_item::kSpindleUnit, 0, unit + 1, letter, sizeof letter); r != 0) return failed(r);
     g_unit_scale[unit] = scale_of_letter(letter[0]);
     return kOk;
 }

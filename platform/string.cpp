@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/codec.h"
 #include "platform/mbcs.h"
 #include "platform/number_text.h"
 #include "platform/string_table.h"
@@ -58,6 +59,9 @@ auto is_one_of_at(std::string_view set) {
 }
 
 }  // namespace
+
+CString::CString(const char8_t* utf8)
+    : m_str(utf8 != nullptr ? platform::codec::to_cp932(reinterpret_cast<const char*>(utf8)) : std::string()) {}
 
 CString::CString(const char* text, int length) {
     if (length < 0 || (text == nullptr && length > 0)) throw CInvalidArgException();

@@ -36,6 +36,11 @@ public:
     ~CString() = default;
 
     CString(const char* text) : m_str(text != nullptr ? text : "") {}  // NOLINT: implicit as in MFC
+    // A text written in the sources: u8"軸名称" is UTF-8 and becomes CP932 here.
+    // Narrow literals are ASCII (the build refuses any other), so this is the
+    // one way a literal text that is not ASCII becomes a CString; a character
+    // CP932 lacks becomes '?'.
+    CString(const char8_t* utf8);  // NOLINT: implicit, as a literal text is
     CString(const unsigned char* text) : CString(reinterpret_cast<const char*>(text)) {}
     CString(const char* text, int length);
     CString(char ch, int repeat = 1) : m_str(repeat > 0 ? static_cast<std::size_t>(repeat) : 0, ch) {}
@@ -174,6 +179,9 @@ inline CString operator+(char a, const CString& b) {
 inline CString operator+(CString&& a, const CString& b) { return std::move(a += b); }
 inline CString operator+(CString&& a, const char* b) { return std::move(a += b); }
 inline CString operator+(CString&& a, char b) { return std::move(a += b); }
+
+inline CString operator+(const CString& a, const char8_t* b) { return a + CString(b); }
+inline CString operator+(const char8_t* a, const CString& b) { return CString(a) + b; }
 
 // Comparison (the reversed forms come from the language).
 inline bool operator==(const CString& a, const CString& b) { return a.view() == b.view(); }

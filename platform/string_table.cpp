@@ -28,7 +28,7 @@ Table::Table(std::string_view module, std::initializer_list<std::span<const Entr
     : module_(module) {
     for (const auto& part : parts) {
         for (const Entry& entry : part) {
-            if (entry.text != nullptr) texts_.try_emplace(entry.id, codec::to_cp932(entry.text));
+            if (entry.text != nullptr) texts_.try_emplace(entry.id, codec::to_cp932(reinterpret_cast<const char*>(entry.text)));
         }
     }
     Registry& r = registry();

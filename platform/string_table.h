@@ -15,8 +15,8 @@
 //
 //     namespace {
 //     constexpr platform::strings::Entry kStrings[] = {
-//         {1, "位置ﾙｰﾌﾟｹﾞｲﾝ調整"},
-//         {3118, "VGN1が上限値に達しました。"},
+//         {1, u8"位置ﾙｰﾌﾟｹﾞｲﾝ調整"},
+//         {3118, u8"VGN1が上限値に達しました。"},
 //     };
 //     }  // namespace
 //     AXIOTUNE_STRING_TABLE("PlaceGain", kStrings)
@@ -38,7 +38,7 @@ namespace platform::strings {
 
 struct Entry {
     UINT id;
-    const char* text;  // UTF-8
+    const char8_t* text;
 };
 
 class PLATFORM_API Table {

@@ -59,7 +59,7 @@ bool CServoParam::operator!=(const CServoParam& other) const {
 }
 
 int CServoParamAry::LoadFromNc(const CStringArray& names) {
-    LogViewer().LogCall(0, "%s", platform::codec::to_cp932("NCからパラメータ取得").c_str());
+    LogViewer().LogCall(0, "%s", CString(u8"NCからパラメータ取得").GetString());
     RemoveAll();
     SetSize(names.GetSize());
     char text[32] = {};

@@ -85,10 +85,11 @@ struct Conversion {
 // The scale of a unit letter (item 55 or 96).
 NCSIM_API double unit_scale(char letter);
 
-// The raw value that converts back to `value` under a conversion code:
-// 1, 2 current [%]; 3 feed [mm/s]; 4 motor speed [r/min]; 5 feed [mm/s];
-// 6 and 7 position [mm]; 8 hundredths; 9, 12 position [deg or mm] x U;
-// others the value itself.
+// The raw value that converts back to `value` under a conversion code, in
+// the units the library delivers: 1, 2 current [%]; 3 feed [m/s]; 4 motor
+// speed [r/min]; 5 feed [m/s] or droop [m]; 6 and 7 position [m]; 8
+// hundredths; 9, 12 position x U; others the value itself. The NC's one
+// encoder of sampled values.
 NCSIM_API std::int64_t raw(int code, double value, const Conversion& c);
 
 // NC signal numbers as KVTIF names them: 1 current feedback, 2 current

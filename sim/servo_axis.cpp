@@ -120,11 +120,6 @@ void ServoAxis::set_parameters(const std::map<int, std::uint16_t>& servo, double
     const int pc1 = std::max(1, u(sv::PC1, 1)), pc2 = std::max(1, u(sv::PC2, 1));
     const int pit = std::max(1, u(sv::PIT, kDefaultPitch));  // mm per screw turn
     m_dMmPerRad = static_cast<double>(pit) * pc1 / pc2 / kTwoPi;
-    m_nPit = pit;
-    m_nPc1 = pc1;
-    m_nPc2 = pc2;
-    m_nRng1 = u(sv::RNG1, 100);
-    m_nRng1ex = s(sv::RNG1ex, 0);
     const long k1 = resolution_divisor(u(sv::RNG1, 100), s(sv::RNG1ex, 0));
     const long k2 = resolution_divisor(u(sv::RNG2, 100), s(sv::RNG2ex, 0));
     if (k1 > 0) m_dPosPulses = k1 * 1000.0;
@@ -396,29 +391,6 @@ void ServoAxis::tick(double command_mm) {
     m_sig.current_command = i_cmd;
     m_sig.current_feedback = m_dCurrent;
     update_control_words(m_sig.speed_command, m_sig.speed_feedback, limited);
-}
-
-std::int64_t ServoAxis::raw_signal(int code, double value, int current_factor) const {
-    // Speed units of the drive: pulses of the speed detector per servo period
-    // (speed feedback gain 1, DRV_TV 0, BASE_T the period).
-    const double per_rev_per_s = m_dPeriod * m_dSpeedPulses;
-    double r = value;
-    switch (code) {
-    case 1: case 2: r = value * 65536.0 / std::max(1, current_factor); break;
-    case 3: r = value * per_rev_per_s * 1000.0 / m_nPit * m_nPc2 / m_nPc1; break;
-    case 4: r = value * per_rev_per_s / 60.0; break;
-    case 5: r = value * 6e6 / m_nPit; break;
-    case 6: {
-        const double counts = m_nRng1ex == 0    ? m_nRng1 * 1e6
-                              : m_nRng1ex == -1 ? m_nRng1 * 1000.0
-                                                : (m_nRng1 + std::abs(m_nRng1ex) * 65536.0) * 1000.0;
-        r = value * counts / m_nPit;
-        break;
-    }
-    case 8: r = value * 100.0; break;
-    default: break;
-    }
-    return static_cast<std::int64_t>(std::llround(r));
 }
 
 int ServoAxis::adaptive_filter_frequency() {

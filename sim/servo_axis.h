@@ -143,11 +143,6 @@ public:
     double speed_pulses() const { return m_dSpeedPulses; }  // per motor turn
     double proportional_gain() const { return m_dKp; }  // A per rad/s
     double current_limit() const { return m_dLimit; }   // %
-    // A sampled value in the raw units the NC writes, for a conversion code
-    // (1, 2 current %; 3 feed m/s; 4 motor r/min; 5 droop m; 6 position m;
-    // 8 hundredths; others as they are): the inverse of the decoding with this
-    // drive's data and the current factor F.
-    std::int64_t raw_signal(int code, double value, int current_factor) const;
     // The adaptive filter's estimate of the dominant resonance [Hz], with noise.
     int adaptive_filter_frequency();
 
@@ -176,7 +171,6 @@ private:
     // Parameters in working units.
     double m_dMmPerRad = 10.0 / (2 * 3.141592653589793);
     double m_dPosPulses = 1e5, m_dSpeedPulses = 1e5;  // per motor turn
-    int m_nPit = kDefaultPitch, m_nPc1 = 1, m_nPc2 = 1, m_nRng1 = 100, m_nRng1ex = 0;
     double m_dPgn1 = 33, m_dLeadZero = 0, m_dLeadPole = 0;
     double m_dKp = 0.5, m_dIntegral = 100;  // A/(rad/s), rad/s
     double m_dFfc = 0, m_dFwd = 0, m_dTof = 0, m_dLimit = 300;

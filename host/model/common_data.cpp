@@ -163,13 +163,13 @@ BOOL CKVTCommonData::GetProcessingProgramName(char* buffer, int size) const {
 
 CString CKVTCommonData::GetLabelFont() {
     if (m_strLabelFont.IsEmpty()) {
-        m_strLabelFont = m_dwLanguage == kLangJapanese ? "ＭＳ Ｐゴシック" : "Arial";
+        m_strLabelFont = m_dwLanguage == kLangJapanese ? CString(u8"ＭＳ Ｐゴシック") : CString("Arial");
     }
     return m_strLabelFont;
 }
 
 CString CKVTCommonData::GetTextViewFont() const {
-    return m_dwLanguage == kLangJapanese ? "ＭＳ ゴシック" : "Courier New";
+    return m_dwLanguage == kLangJapanese ? CString(u8"ＭＳ ゴシック") : CString("Courier New");
 }
 
 double CKVTCommonData::SetPrintScale(int a, int b, int /*c*/, int /*d*/) {

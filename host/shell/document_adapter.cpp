@@ -232,7 +232,7 @@ bool ShellDocHost::AskSavePath(int mode, const CString& filter, const CString& i
                         dialogs::kOfnEnableTemplate | dialogs::kOfnHideReadOnly | dialogs::kOfnOverwritePrompt,
                         filter.GetString(), nullptr);
     dialog.m_ofn.lpTemplateName = CSaveMemoDlg::kTemplate;
-    if (mode == 2) dialog.SetWindowText(dialogs::cp932("ｶｰｿﾙ間保存").c_str());
+    if (mode == 2) dialog.SetWindowText(CString(u8"ｶｰｿﾙ間保存"));
     if (dialog.DoModal() != IDOK) return false;
     choice.path = dialog.GetPathName();
     choice.filterIndex = dialog.GetFilterIndex();
@@ -251,7 +251,7 @@ bool ShellDocHost::AskReadPlot(CString& path, int& mode) {
                         dialogs::kOfnEnableTemplate | dialogs::kOfnHideReadOnly | dialogs::kOfnOverwritePrompt,
                         "PlotData(*.csv)|*.csv||", nullptr);
     dialog.m_ofn.lpTemplateName = CReadPlotDlg::kTemplate;
-    dialog.SetWindowText(dialogs::cp932("ﾃﾞｰﾀ読み込み").c_str());
+    dialog.SetWindowText(CString(u8"ﾃﾞｰﾀ読み込み"));
     if (dialog.DoModal() != IDOK) return false;
     path = dialog.GetPathName();
     mode = dialog.m_iMode;

@@ -749,7 +749,7 @@ QPrinter& CGraphView::GetPrinter() {
 
 void CGraphView::OnFilePrintSetup() {
     QPrintDialog dialog(&GetPrinter(), this);
-    dialog.setWindowTitle(QString::fromUtf8("ﾌﾟﾘﾝﾀの設定"));
+    dialog.setWindowTitle(QString::fromUtf8(u8"ﾌﾟﾘﾝﾀの設定"));
     // Only the printer and its settings are chosen here; no pages.
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
@@ -861,27 +861,27 @@ const ToolRule kToolRules[] = {
     {4, 35105, {57601, 35117, 57604, 57603}},
 };
 
-const char* caption_of(UINT id) {
+const char8_t* caption_of(UINT id) {
     switch (id) {
-    case 57601: return "開く(&O)...";
-    case 35117: return "ﾃﾞｰﾀ読み込み(&D)...";
-    case 57604: return "名前を付けて保存(&A)";
-    case 57603: return "上書き保存(&S)...";
-    case 35145: return "描画設定(&W)";
-    case 35084: return "軸設定(&A)";
-    case 35000: return "ｸﾞﾗﾌ設定(&G)";
-    case 35003: return "ｸﾞﾗﾌ配置設定(&O)";
-    case 35110: return "ｸﾞﾗﾌ削除(&R)";
-    case 35127: return "ﾌﾟﾛｯﾄ削除(&P)";
-    case 35085: return "ｽﾞｰﾑ(&Z)";
-    case 35086: return "ｻｰﾁ(&S)";
-    case 35126: return "複数ｻｰﾁ(&L)";
-    case 35105: return "ﾄﾞﾗｯｸﾞ(&D)";
-    case 35142: return "ｵｰﾄｽｹｰﾙ実行(&U)";
-    case 35133: return "ｶｰｿﾙ表示(&C)";
-    case 35134: return "ｶｰｿﾙ連動(&Y)";
-    case 35137: return "ｶｰｿﾙ間表示(&B)";
-    default: return "";
+    case 57601: return u8"開く(&O)...";
+    case 35117: return u8"ﾃﾞｰﾀ読み込み(&D)...";
+    case 57604: return u8"名前を付けて保存(&A)";
+    case 57603: return u8"上書き保存(&S)...";
+    case 35145: return u8"描画設定(&W)";
+    case 35084: return u8"軸設定(&A)";
+    case 35000: return u8"ｸﾞﾗﾌ設定(&G)";
+    case 35003: return u8"ｸﾞﾗﾌ配置設定(&O)";
+    case 35110: return u8"ｸﾞﾗﾌ削除(&R)";
+    case 35127: return u8"ﾌﾟﾛｯﾄ削除(&P)";
+    case 35085: return u8"ｽﾞｰﾑ(&Z)";
+    case 35086: return u8"ｻｰﾁ(&S)";
+    case 35126: return u8"複数ｻｰﾁ(&L)";
+    case 35105: return u8"ﾄﾞﾗｯｸﾞ(&D)";
+    case 35142: return u8"ｵｰﾄｽｹｰﾙ実行(&U)";
+    case 35133: return u8"ｶｰｿﾙ表示(&C)";
+    case 35134: return u8"ｶｰｿﾙ連動(&Y)";
+    case 35137: return u8"ｶｰｿﾙ間表示(&B)";
+    default: return u8"";
     }
 }
 

@@ -39,45 +39,44 @@
 namespace {
 
 QString to_qt(std::string_view cp932) { return QString::fromStdString(platform::codec::to_utf8(cp932)); }
-CString from_utf8(const char* utf8) { return CString(platform::codec::to_cp932(utf8)); }
 
 struct MenuEntry {
     UINT id;  // 0 = separator
-    const char* text;
+    const char8_t* text;
 };
 
 constexpr MenuEntry kFileMenu[] = {
-    {57601, "開く(&O)...\tCtrl+O"}, {35117, "ﾃﾞｰﾀ読み込み(&D)...\tCtrl+D"}, {0, nullptr},
-    {57603, "上書き保存(&S)...\tCtrl+S"}, {57604, "名前を付けて保存(&A)"},
-    {35136, "ｶｰｿﾙ間保存(&C)...\tCtrl+Shift+S"}, {0, nullptr}, {35083, "画像の保存(&B)"}, {0, nullptr},
-    {57607, "印刷(&P)...\tCtrl+P"}, {57609, "印刷ﾌﾟﾚﾋﾞｭｰ(&V)"}, {57606, "ﾌﾟﾘﾝﾀの設定(&R)..."}, {0, nullptr},
-    {57665, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)"},
+    {57601, u8"開く(&O)...\tCtrl+O"}, {35117, u8"ﾃﾞｰﾀ読み込み(&D)...\tCtrl+D"}, {0, nullptr},
+    {57603, u8"上書き保存(&S)...\tCtrl+S"}, {57604, u8"名前を付けて保存(&A)"},
+    {35136, u8"ｶｰｿﾙ間保存(&C)...\tCtrl+Shift+S"}, {0, nullptr}, {35083, u8"画像の保存(&B)"}, {0, nullptr},
+    {57607, u8"印刷(&P)...\tCtrl+P"}, {57609, u8"印刷ﾌﾟﾚﾋﾞｭｰ(&V)"}, {57606, u8"ﾌﾟﾘﾝﾀの設定(&R)..."}, {0, nullptr},
+    {57665, u8"ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)"},
 };
 constexpr MenuEntry kEditMenu[] = {
-    {35158, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞに画像をｺﾋﾟｰ(&C)"}, {35157, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞにﾃｷｽﾄをｺﾋﾟｰ(&T)"},
+    {35158, u8"ｸﾘｯﾌﾟﾎﾞｰﾄﾞに画像をｺﾋﾟｰ(&C)"}, {35157, u8"ｸﾘｯﾌﾟﾎﾞｰﾄﾞにﾃｷｽﾄをｺﾋﾟｰ(&T)"},
 };
 constexpr MenuEntry kViewMenu[] = {
-    {59392, "ﾂｰﾙ ﾊﾞｰ(&T)"}, {59393, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"}, {35002, "ﾌﾛｰﾃｨﾝｸﾞ ﾊﾞｰ(&F)"},
-    {35130, "位置ﾄﾞﾙｰﾌﾟ表示設定(&D)"},
+    {59392, u8"ﾂｰﾙ ﾊﾞｰ(&T)"}, {59393, u8"ｽﾃｰﾀｽ ﾊﾞｰ(&S)"}, {35002, u8"ﾌﾛｰﾃｨﾝｸﾞ ﾊﾞｰ(&F)"},
+    {35130, u8"位置ﾄﾞﾙｰﾌﾟ表示設定(&D)"},
 };
 constexpr MenuEntry kGraphMenu[] = {
-    {35145, "描画設定(&W)"}, {35084, "軸設定(&A)"}, {35000, "ｸﾞﾗﾌ設定(&G)"}, {35003, "ｸﾞﾗﾌ配置設定(&O)"},
-    {0, nullptr}, {35110, "ｸﾞﾗﾌ削除(&R)"}, {35127, "ﾌﾟﾛｯﾄ削除(&P)"}, {0, nullptr}, {35085, "ｽﾞｰﾑ(&Z)"},
-    {35086, "ｻｰﾁ(&S)"}, {35126, "複数ｻｰﾁ(&L)"}, {35105, "ﾄﾞﾗｯｸﾞ(&D)"}, {0, nullptr},
-    {35142, "ｵｰﾄｽｹｰﾙ実行(&U)"}, {35133, "ｶｰｿﾙ表示(&C)"}, {35134, "ｶｰｿﾙ連動(&Y)"}, {35137, "ｶｰｿﾙ間表示(&B)"},
-    {0, nullptr}, {35144, "再度測定(&E)"},
+    {35145, u8"描画設定(&W)"}, {35084, u8"軸設定(&A)"}, {35000, u8"ｸﾞﾗﾌ設定(&G)"}, {35003, u8"ｸﾞﾗﾌ配置設定(&O)"},
+    {0, nullptr}, {35110, u8"ｸﾞﾗﾌ削除(&R)"}, {35127, u8"ﾌﾟﾛｯﾄ削除(&P)"}, {0, nullptr}, {35085, u8"ｽﾞｰﾑ(&Z)"},
+    {35086, u8"ｻｰﾁ(&S)"}, {35126, u8"複数ｻｰﾁ(&L)"}, {35105, u8"ﾄﾞﾗｯｸﾞ(&D)"}, {0, nullptr},
+    {35142, u8"ｵｰﾄｽｹｰﾙ実行(&U)"}, {35133, u8"ｶｰｿﾙ表示(&C)"}, {35134, u8"ｶｰｿﾙ連動(&Y)"}, {35137, u8"ｶｰｿﾙ間表示(&B)"},
+    {0, nullptr}, {35144, u8"再度測定(&E)"},
 };
-constexpr MenuEntry kHelpMenu[] = {{57664, "Axiotune のﾊﾞｰｼﾞｮﾝ情報(&A)..."}};
+constexpr MenuEntry kHelpMenu[] = {{57664, u8"Axiotune のﾊﾞｰｼﾞｮﾝ情報(&A)..."}};
 
 // The tool bar's buttons (0 = separator) with their tips.
 constexpr MenuEntry kToolBar[] = {
-    {57601, "開く"}, {57603, "上書き保存"}, {35136, "ｶｰｿﾙ間保存"}, {0, nullptr}, {57607, "印刷"},
-    {57609, "印刷ﾌﾟﾚﾋﾞｭｰ"}, {0, nullptr}, {35145, "描画設定"}, {35084, "軸設定"}, {35000, "ｸﾞﾗﾌ設定"},
-    {0, nullptr}, {35085, "ｽﾞｰﾑ"}, {35086, "ｻｰﾁ"}, {35126, "複数ｻｰﾁ"}, {35105, "ﾄﾞﾗｯｸﾞ"}, {0, nullptr},
-    {35142, "ｵｰﾄｽｹｰﾙ"}, {35133, "ｶｰｿﾙ表示"}, {35134, "ｶｰｿﾙ連動"}, {0, nullptr}, {35137, "ｶｰｿﾙ間表示"},
-    {35155, "縦拡大"}, {35148, "縦縮小"}, {35131, "時間軸拡大"}, {35132, "時間軸縮小"}, {0, nullptr},
-    {35153, "基準線上移動"}, {35154, "基準線下移動"}, {0, nullptr}, {35147, "表示No.前頁切換"},
-    {35146, "表示No.次頁切換"}, {0, nullptr}, {35144, "再度測定"}, {0, nullptr}, {57664, "ﾊﾞｰｼﾞｮﾝ情報"},
+    {57601, u8"開く"}, {57603, u8"上書き保存"}, {35136, u8"ｶｰｿﾙ間保存"}, {0, nullptr}, {57607, u8"印刷"},
+    {57609, u8"印刷ﾌﾟﾚﾋﾞｭｰ"}, {0, nullptr}, {35145, u8"描画設定"}, {35084, u8"軸設定"}, {35000, u8"ｸﾞﾗﾌ設定"},
+    {0, nullptr}, {35085, u8"ｽﾞｰﾑ"}, {35086, u8"ｻｰﾁ"}, {35126, u8"複数ｻｰﾁ"}, {35105, u8"ﾄﾞﾗｯｸﾞ"}, {0, nullptr},
+    {35142, u8"ｵｰﾄｽｹｰﾙ"}, {35133, u8"ｶｰｿﾙ表示"}, {35134, u8"ｶｰｿﾙ連動"}, {0, nullptr}, {35137, u8"ｶｰｿﾙ間表示"},
+    {35155, u8"縦拡大"}, {35148, u8"縦縮小"}, {35131, u8"時間軸拡大"}, {35132, u8"時間軸縮小"}, {0, nullptr},
+    {35153, u8"基準線上移動"}, {35154, u8"基準線下移動"}, {0, nullptr}, {35147, u8"表示No.前頁切換"},
+    {35146, u8"表示No.次頁切換"}, {0, nullptr}, {35144, u8"再度測定"}, {0, nullptr}, {57664, u8"ﾊﾞｰｼﾞｮﾝ情報"},
 };
 
 constexpr int toolbar_buttons() {
@@ -119,7 +118,7 @@ void add_entries(shell::Menu& menu, std::span<const MenuEntry> entries) {
         if (entry.id == 0) {
             menu.AppendSeparator();
         } else {
-            menu.AppendItem(from_utf8(entry.text), entry.id);
+            menu.AppendItem(CString(entry.text), entry.id);
         }
     }
 }
@@ -198,12 +197,12 @@ CString CMainFrame::GetWindowTitle() const { return CString(platform::codec::to_
 void CMainFrame::SetWindowTitle(const CString& title) { setWindowTitle(to_qt(title.view())); }
 
 void CMainFrame::BuildMenu() {
-    add_entries(m_Menu.AppendPopup(from_utf8("ﾌｧｲﾙ(&F)")), kFileMenu);
-    add_entries(m_Menu.AppendPopup(from_utf8("編集(&E)")), kEditMenu);
-    add_entries(m_Menu.AppendPopup(from_utf8("表示(&V)")), kViewMenu);
-    add_entries(m_Menu.AppendPopup(from_utf8("ｸﾞﾗﾌ(&G)")), kGraphMenu);
-    m_Menu.AppendPopup(from_utf8("ﾂｰﾙ(&T)")).AppendItem(from_utf8("なし"), kIdToolsNone);
-    add_entries(m_Menu.AppendPopup(from_utf8("ﾍﾙﾌﾟ(&H)")), kHelpMenu);
+    add_entries(m_Menu.AppendPopup(CString(u8"ﾌｧｲﾙ(&F)")), kFileMenu);
+    add_entries(m_Menu.AppendPopup(CString(u8"編集(&E)")), kEditMenu);
+    add_entries(m_Menu.AppendPopup(CString(u8"表示(&V)")), kViewMenu);
+    add_entries(m_Menu.AppendPopup(CString(u8"ｸﾞﾗﾌ(&G)")), kGraphMenu);
+    m_Menu.AppendPopup(CString(u8"ﾂｰﾙ(&T)")).AppendItem(CString(u8"なし"), kIdToolsNone);
+    add_entries(m_Menu.AppendPopup(CString(u8"ﾍﾙﾌﾟ(&H)")), kHelpMenu);
     RebuildMenuBar();
 }
 

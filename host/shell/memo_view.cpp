@@ -154,19 +154,19 @@ void CMemoView::contextMenuEvent(QContextMenuEvent* event) {
     const bool selected = textCursor().hasSelection();
     const bool empty = IsMemoEmpty() != FALSE;
     QMenu menu(this);
-    auto add = [&](const char* text, bool enabled, auto action) {
+    auto add = [&](const char8_t* text, bool enabled, auto action) {
         QAction* item = menu.addAction(QString::fromUtf8(text));
         item->setEnabled(enabled);
         connect(item, &QAction::triggered, this, action);
     };
-    add("元に戻す(&U)", document()->isUndoAvailable(), [this] { undo(); });
+    add(u8"元に戻す(&U)", document()->isUndoAvailable(), [this] { undo(); });
     menu.addSeparator();
-    add("切り取り(&T)", selected, [this] { cut(); });
-    add("ｺﾋﾟｰ(&C)", selected, [this] { copy(); });
-    add("貼り付け(&P)", canPaste(), [this] { paste(); });
-    add("削除(&D)", selected, [this] { textCursor().removeSelectedText(); });
+    add(u8"切り取り(&T)", selected, [this] { cut(); });
+    add(u8"ｺﾋﾟｰ(&C)", selected, [this] { copy(); });
+    add(u8"貼り付け(&P)", canPaste(), [this] { paste(); });
+    add(u8"削除(&D)", selected, [this] { textCursor().removeSelectedText(); });
     menu.addSeparator();
-    add("すべて選択(&A)", !empty, [this] { selectAll(); });
-    add("すべて消去(&L)", !empty, [this] { ClearMemo(); });
+    add(u8"すべて選択(&A)", !empty, [this] { selectAll(); });
+    add(u8"すべて消去(&L)", !empty, [this] { ClearMemo(); });
     menu.exec(event->globalPos());
 }

@@ -53,7 +53,7 @@ namespace shell {
 
 CString indicator_text(UINT id) {
     switch (id) {
-    case kIndicatorKana: return CString(platform::codec::to_cp932("ｶﾅ"));
+    case kIndicatorKana: return CString(u8"ｶﾅ");
     case kIndicatorCaps: return CString("CAP");
     case kIndicatorNum: return CString("NUM");
     case kIndicatorScroll: return CString("SCRL");

@@ -14,13 +14,13 @@
 namespace {
 
 constexpr platform::strings::Entry kOwnStrings[] = {
-    {1, "位置ﾙｰﾌﾟｹﾞｲﾝ調整"},
-    {3, "There are no appointed data"},
-    {61545, "無効な値が入力されています。"},
+    {1, u8"位置ﾙｰﾌﾟｹﾞｲﾝ調整"},
+    {3, u8"There are no appointed data"},
+    {61545, u8"無効な値が入力されています。"},
 };
 constexpr platform::strings::Entry kSharedStrings[] = {
-    {3, "shadowed by the module's own text"},
-    {2000, "ﾌｧｲﾙ書き込みに失敗しました。"},
+    {3, u8"shadowed by the module's own text"},
+    {2000, u8"ﾌｧｲﾙ書き込みに失敗しました。"},
 };
 
 }  // namespace
@@ -61,8 +61,8 @@ TEST(StringTable, IsRegisteredUnderItsModuleNameFromLoadOn) {
 }
 
 TEST(StringTable, UnloadingAModuleRemovesItsTable) {
-    constexpr platform::strings::Entry first[] = {{7, "first"}};
-    constexpr platform::strings::Entry second[] = {{7, "second"}};
+    constexpr platform::strings::Entry first[] = {{7, u8"first"}};
+    constexpr platform::strings::Entry second[] = {{7, u8"second"}};
     std::optional<platform::strings::Table> older(std::in_place, "plugin", std::initializer_list<std::span<const platform::strings::Entry>>{first});
     EXPECT_EQ(by_name("plugin", 7), "first");
     {

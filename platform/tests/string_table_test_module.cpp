@@ -7,7 +7,7 @@
 
 namespace {
 constexpr platform::strings::Entry kStrings[] = {
-    {1, "ﾓｼﾞｭｰﾙ"},
+    {1, u8"ﾓｼﾞｭｰﾙ"},
 };
 }  // namespace
 

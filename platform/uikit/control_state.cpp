@@ -73,7 +73,7 @@ CControlState::Control* CControlState::Mutable(UINT id) const {
     return it->second.get();
 }
 
-void CControlState::SetText(UINT id, const char* text) {
+void CControlState::SetText(UINT id, const CString& text) {
     Control* c = Mutable(id);
     if (c == nullptr) return;
     c->text = text;
@@ -183,17 +183,17 @@ std::vector<UINT> CControlState::RadioGroup(UINT id) const {
     return group;
 }
 
-int CControlState::AddString(UINT id, const char* text) {
+int CControlState::AddString(UINT id, const CString& text) {
     return InsertString(id, -1, text);
 }
 
-int CControlState::InsertString(UINT id, int index, const char* text) {
+int CControlState::InsertString(UINT id, int index, const CString& text) {
     Control* c = Mutable(id);
     if (c == nullptr) return CB_ERR;
     const int count = static_cast<int>(c->items.size());
     if (index < 0) index = count;
     if (index > count) return CB_ERR;
-    c->items.insert(c->items.begin() + index, CString(text));
+    c->items.insert(c->items.begin() + index, text);
     c->itemData.insert(c->itemData.begin() + index, 0);
     if (c->curSel >= index) ++c->curSel;
     Changed(id);

@@ -51,9 +51,11 @@ constexpr UINT kStyleCheckBoxes = 0x0100;  // tree items with a check box
 // where the view places it (a grid of rows and columns; span columns wide).
 struct ControlSpec {
     ControlSpec() = default;
-    ControlSpec(UINT id_, Kind kind_, std::string text_ = {}, int row_ = 0, int column_ = 0,
+    // text_ is CP932: an ASCII literal, a CString, or a u8"..." literal that
+    // CString converts.
+    ControlSpec(UINT id_, Kind kind_, const CString& text_ = CString(), int row_ = 0, int column_ = 0,
                 int span_ = 1, UINT style_ = 0)
-        : id(id_), kind(kind_), text(std::move(text_)), row(row_), column(column_), span(span_),
+        : id(id_), kind(kind_), text(text_.str()), row(row_), column(column_), span(span_),
           style(style_) {}
     UINT id = 0;
     Kind kind = Kind::Label;
@@ -125,7 +127,7 @@ public:
 
     // Text (CP932) of any control; for a combo box the edit text or the
     // selected item's text.
-    void SetText(UINT id, const char* text);
+    void SetText(UINT id, const CString& text);
     CString GetText(UINT id) const;
     void Enable(UINT id, bool enable);
     bool IsEnabled(UINT id) const;
@@ -144,8 +146,8 @@ public:
     std::vector<UINT> RadioGroup(UINT id) const;
 
     // Combo and list items.
-    int AddString(UINT id, const char* text);
-    int InsertString(UINT id, int index, const char* text);  // -1 appends
+    int AddString(UINT id, const CString& text);
+    int InsertString(UINT id, int index, const CString& text);  // -1 appends
     int DeleteString(UINT id, int index);                     // items left, or CB_ERR
     void ResetContent(UINT id);
     int GetCount(UINT id) const;

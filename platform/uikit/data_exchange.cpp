@@ -15,8 +15,8 @@
 namespace {
 
 // The warnings of a field that does not hold a number of its type.
-constexpr const char* kEnterInteger = "整数を入力してください。";
-constexpr const char* kEnterNumber = "数値を入力してください。";
+constexpr const char8_t* kEnterInteger = u8"整数を入力してください。";
+constexpr const char8_t* kEnterNumber = u8"数値を入力してください。";
 
 std::optional<UINT> parse_uint(std::string_view text) {
     while (!text.empty() && platform::mbcs::is_space(static_cast<unsigned char>(text.front()))) {
@@ -34,15 +34,14 @@ std::optional<UINT> parse_uint(std::string_view text) {
     return static_cast<UINT>(value);
 }
 
-void fail_with(CDataExchange* pDX, UINT id, const char* utf8) {
-    const std::string text = platform::codec::to_cp932(utf8);
-    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+void fail_with(CDataExchange* pDX, UINT id, const CString& text) {
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     pDX->Fail(id);
 }
 
 template <typename T, typename Parse>
 void exchange_number(CDataExchange* pDX, UINT id, T& value, const char* format, Parse parse,
-                     const char* warning) {
+                     const CString& warning) {
     if (!pDX->Active()) return;
     CControlState& controls = pDX->m_pDlgWnd->Controls();
     if (!pDX->m_bSaveAndValidate) {

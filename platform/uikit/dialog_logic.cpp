@@ -116,7 +116,7 @@ void CDialogLogic::SetMinimizeBox(BOOL show) {
     if (m_pObserver != nullptr) m_pObserver->window_changed();
 }
 
-void CDialogLogic::SetWindowText(const char* text) {
+void CDialogLogic::SetWindowText(const CString& text) {
     m_strCaption = text;
     if (m_pObserver != nullptr) m_pObserver->window_changed();
 }

@@ -91,7 +91,7 @@ public:
     CDialogLogic* GetPaneParent() const { return m_pPaneParent; }
 
     // The whole window.
-    void SetWindowText(const char* text);
+    void SetWindowText(const CString& text);
     const CString& GetWindowText() const { return m_strCaption; }
     void EnableWindow(BOOL enable);
     BOOL IsWindowEnabled() const { return m_bEnabled ? TRUE : FALSE; }
@@ -108,7 +108,7 @@ public:
     // Controls.
     CControlState& Controls() { return m_controls; }
     const CControlState& Controls() const { return m_controls; }
-    void SetDlgItemText(UINT id, const char* text) { m_controls.SetText(id, text); }
+    void SetDlgItemText(UINT id, const CString& text) { m_controls.SetText(id, text); }
     int GetDlgItemText(UINT id, CString& text) const;
     void SetDlgItemInt(UINT id, int value);
     void EnableControl(UINT id, BOOL enable) { m_controls.Enable(id, enable != FALSE); }

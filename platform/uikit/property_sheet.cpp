@@ -38,12 +38,11 @@ CPropertySheetLogic::CPropertySheetLogic(const char* caption, CDialogLogic* pPar
                                          UINT iSelectPage)
     : CDialogLogic(0, pParentWnd), m_nStartPage(iSelectPage) {
     SetWindowText(caption);
-    using platform::codec::to_cp932;
     AddControls({
-        {ID_WIZBACK, Kind::Button, to_cp932("< 戻る(&B)"), 0, 0},
-        {ID_WIZNEXT, Kind::Button, to_cp932("次へ(&N) >"), 0, 1},
-        {ID_WIZFINISH, Kind::Button, to_cp932("完了"), 0, 2, 1, platform::uikit::kStyleHidden},
-        {IDCANCEL, Kind::Button, to_cp932("キャンセル"), 0, 3},
+        {ID_WIZBACK, Kind::Button, u8"< 戻る(&B)", 0, 0},
+        {ID_WIZNEXT, Kind::Button, u8"次へ(&N) >", 0, 1},
+        {ID_WIZFINISH, Kind::Button, u8"完了", 0, 2, 1, platform::uikit::kStyleHidden},
+        {IDCANCEL, Kind::Button, u8"キャンセル", 0, 3},
     });
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 constexpr platform::strings::Entry kStrings[] = {
-    {1, "Sheet caption"}, {5014, "back"}, {5015, "next"}, {5016, "close"}, {5019, "cancel"}, {5500, "Header"},
+    {1, u8"Sheet caption"}, {5014, u8"back"}, {5015, u8"next"}, {5016, u8"close"}, {5019, u8"cancel"}, {5500, u8"Header"},
 };
 }  // namespace
 

@@ -17,7 +17,7 @@
 
 namespace pftest_plugin {
 
-constexpr platform::strings::Entry kStrings[] = {{1, "位置ﾙｰﾌﾟｹﾞｲﾝ調整"}};
+constexpr platform::strings::Entry kStrings[] = {{1, u8"位置ﾙｰﾌﾟｹﾞｲﾝ調整"}};
 
 void note_run(bool header) {
     const auto path = platform::fs::user_data_dir() / "runmodal.txt";

@@ -71,7 +71,7 @@ int DefaultMsigAmplitude() { return CFreqIniAccessor().GetIntOr("MsigGain", "Min
 CAdjustInfoAryFreq::~CAdjustInfoAryFreq() = default;
 
 int CAdjustInfoAryFreq::InitAxes() {
-    LogCall("軸数と軸名の初期化を行います");
+    LogCall(Utf8(u8"軸数と軸名の初期化を行います"));
     char text[kItemRoom] = {};
     int result = 0;
     if (Kvtif().NcGetInformation("AXISNUM", text, 0) == 0 && std::atoi(text) > 0) {

@@ -18,6 +18,9 @@ void LogCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogResult(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The call-end record that closes a step.
 void LogEnd();
+// A u8"..." format of the lines above, which take narrow UTF-8 formats so that
+// the compiler still checks their arguments.
+inline const char* Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 // A CP932 text as a UTF-8 argument of the lines above.
 std::string ToUtf8(const char* cp932);
 

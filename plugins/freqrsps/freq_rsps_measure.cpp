@@ -77,7 +77,7 @@ int CFreqRsps::InitTiming() {
     SetTiming(base);
     // Nothing above the Nyquist frequency of the fastest sampling can be measured.
     if (m_dMaxFreq > base / 2) {
-        LogResult(kLogWarning, "解析する上限周波数(=%5.2f)をナイキスト周波数(=%5.2f)に制限します.", m_dMaxFreq,
+        LogResult(kLogWarning, Utf8(u8"解析する上限周波数(=%5.2f)をナイキスト周波数(=%5.2f)に制限します."), m_dMaxFreq,
                   base / 2);
         m_dMaxFreq = base / 2;
     }
@@ -315,10 +315,10 @@ int CFreqRsps::ConvertChannelUnits(CMatrix& record) {
 int CFreqRsps::CheckAmplitude(const CMatrix& record, const double& minimum, int row) {
     const double amplitude = record.GetMax(row) - record.GetMin(row);
     if (amplitude > minimum) {
-        LogResult(kLogInfo, "振動データ(加振出力)の振幅(%f)が最小振幅(%f)よりも大きいです", amplitude, minimum);
+        LogResult(kLogInfo, Utf8(u8"振動データ(加振出力)の振幅(%f)が最小振幅(%f)よりも大きいです"), amplitude, minimum);
         return 0;
     }
-    LogResult(kLogError, "振動データ(加振出力)の振幅(%f)が最小振幅(%f)よりも小さいです", amplitude, minimum);
+    LogResult(kLogError, Utf8(u8"振動データ(加振出力)の振幅(%f)が最小振幅(%f)よりも小さいです"), amplitude, minimum);
     return kAmplitudeTooSmall;
 }
 

@@ -20,10 +20,10 @@ bool Holds(const CStringArray& axes, const CString& name) {
 CAxisDlg::CAxisDlg(const CStringArray& axes, CDialogLogic* pParentWnd)
     : CDialogLogic(IDD_ADD_AXIS, pParentWnd), m_axes(axes) {
     using platform::uikit::Kind;
-    AddControls({{0, Kind::Label, "軸名称", 0, 0},
+    AddControls({{0, Kind::Label, u8"軸名称", 0, 0},
                  {IDC_AXIS_NAME, Kind::Edit, "", 0, 1},
                  {IDOK, Kind::Button, "OK", 1, 0, 1, platform::uikit::kStyleDefault},
-                 {IDCANCEL, Kind::Button, "ｷｬﾝｾﾙ", 1, 1}});
+                 {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 1, 1}});
 }
 
 CString CAxisDlg::ProposeName(const CStringArray& axes) {
@@ -40,7 +40,7 @@ bool CAxisDlg::Acceptable(const CString& name) const {
 
 BOOL CAxisDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
-    SetWindowText("軸の追加");
+    SetWindowText(u8"軸の追加");
     Controls().SetLimitText(IDC_AXIS_NAME, kNameLimit);
     m_strName = ProposeName(m_axes);
     SetDlgItemText(IDC_AXIS_NAME, m_strName);

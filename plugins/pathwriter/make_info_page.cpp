@@ -47,19 +47,19 @@ bool ReadSystemText(int system, const char* name, CString& value) {
 
 CMakeInfoPage::CMakeInfoPage()
     : CWizardBasePage(IDD_MAKE_INFO, 0, IDS_MACHINE_CAPTION, IDS_MACHINE_SUBTITLE) {
-    AddControls({{IDC_MACHINE_GROUP, Kind::Group, "機種", 0, 0},
+    AddControls({{IDC_MACHINE_GROUP, Kind::Group, u8"機種", 0, 0},
                  {IDC_MACHINE_COMBO, Kind::Combo, "", 0, 1},
-                 {IDC_GCODE_GROUP, Kind::Group, "Gｺｰﾄﾞ体系", 1, 0},
+                 {IDC_GCODE_GROUP, Kind::Group, u8"Gｺｰﾄﾞ体系", 1, 0},
                  {kGcodeRadios[0], Kind::Radio, "2", 1, 1, 1, platform::uikit::kStyleGroup},
                  {kGcodeRadios[1], Kind::Radio, "3", 1, 2},
                  {kGcodeRadios[2], Kind::Radio, "4", 1, 3},
                  {kGcodeRadios[3], Kind::Radio, "5", 1, 4},
                  {kGcodeRadios[4], Kind::Radio, "6", 1, 5},
                  {kGcodeRadios[5], Kind::Radio, "7", 1, 6},
-                 {0, Kind::Group, "軸構成", 2, 0},
+                 {0, Kind::Group, u8"軸構成", 2, 0},
                  {IDC_AXIS_LIST, Kind::List, "", 2, 1, 3},
-                 {IDC_AXIS_ADD, Kind::Button, "追加", 3, 1},
-                 {IDC_AXIS_DELETE, Kind::Button, "削除", 3, 2}});
+                 {IDC_AXIS_ADD, Kind::Button, u8"追加", 3, 1},
+                 {IDC_AXIS_DELETE, Kind::Button, u8"削除", 3, 2}});
 }
 
 CMakeInfoPage::~CMakeInfoPage() = default;

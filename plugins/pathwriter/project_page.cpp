@@ -15,7 +15,7 @@ constexpr UINT IDS_PROJECT_SUBTITLE = 5;
 
 CProjectPage::CProjectPage()
     : CWizardBasePage(IDD_PW_PROJECT, 0, IDS_PROJECT_CAPTION, IDS_PROJECT_SUBTITLE) {
-    AddControls({{0, platform::uikit::Kind::Label, "ﾌﾟﾛｼﾞｪｸﾄ名：", 0, 0},
+    AddControls({{0, platform::uikit::Kind::Label, u8"ﾌﾟﾛｼﾞｪｸﾄ名：", 0, 0},
                  {IDC_PW_PROJECT_COMBO, platform::uikit::Kind::Combo, "", 0, 1, 1,
                   platform::uikit::kStyleEditable}});
     m_nProjectCombo = IDC_PW_PROJECT_COMBO;

@@ -28,6 +28,7 @@ using freqrsps::kLogWarning;
 using freqrsps::LogCall;
 using freqrsps::LogEnd;
 using freqrsps::LogResult;
+using freqrsps::Utf8;
 
 constexpr char kSection[] = "MsigGain";
 constexpr int kPoints = 2048;
@@ -81,49 +82,49 @@ int CMSigGainTuning::NoiseAmplitude() const {
 }
 
 int CMSigGainTuning::CheckIniParameters() {
-    LogCall("設定前のパラメータ(KVT.ini)の確認");
+    LogCall(Utf8(u8"設定前のパラメータ(KVT.ini)の確認"));
     int errors = CountDisplaySettingErrors();
     const auto error = [&errors](const char* text) {
         LogResult(kLogError, "%s", text);
         ++errors;
     };
     if (!GetMsigDouble("DeltaMSignalGain", m_dAmountStep)) {
-        error("DeltaMSignalGain(調整時の振幅変動量)がKVT.iniに存在しません.");
+        error(Utf8(u8"DeltaMSignalGain(調整時の振幅変動量)がKVT.iniに存在しません."));
     } else if (!(m_dAmountStep > 0.0)) {
-        error("→0超でなければいけません.");
+        error(Utf8(u8"→0超でなければいけません."));
     } else {
-        LogResult(kLogInfo, "DeltaMSignalGain(調整時の振幅変動量) = %d", static_cast<int>(m_dAmountStep));
+        LogResult(kLogInfo, Utf8(u8"DeltaMSignalGain(調整時の振幅変動量) = %d"), static_cast<int>(m_dAmountStep));
     }
     if (!GetMsigDouble("InitialMSignalGain", m_dInitialAmount)) {
-        error("InitialMSignalGain(調整開始時のM系列信号の振幅)がKVT.iniに存在しません.");
+        error(Utf8(u8"InitialMSignalGain(調整開始時のM系列信号の振幅)がKVT.iniに存在しません."));
     } else if (!(m_dInitialAmount >= 0.0)) {
-        error("→0以上でなければいけません.");
+        error(Utf8(u8"→0以上でなければいけません."));
     } else {
-        LogResult(kLogInfo, "InitialMSignalGain(調整開始時のM系列信号の振幅) = %d", static_cast<int>(m_dInitialAmount));
+        LogResult(kLogInfo, Utf8(u8"InitialMSignalGain(調整開始時のM系列信号の振幅) = %d"), static_cast<int>(m_dInitialAmount));
     }
-    if (m_nMinAmplitude < 0) error("→0以上でなければいけません.");
+    if (m_nMinAmplitude < 0) error(Utf8(u8"→0以上でなければいけません."));
     if (freqrsps::GetVelocityConversionConst(m_nSystem, m_nAxis, &m_dVelocityConst) != 1) {
-        error("速度[m/s]⇒速度[内部単位]への変換係数を取得できません.");
+        error(Utf8(u8"速度[m/s]⇒速度[内部単位]への変換係数を取得できません."));
     } else if (!(m_dVelocityConst > 0.0)) {
-        error("→0超でなければいけません.");
+        error(Utf8(u8"→0超でなければいけません."));
     }
     if (!GetMsigDouble("CoefficientOfCurrentFB", m_dCurrentFbCoefficient) ||
         m_dCurrentFbCoefficient < kMinCoefficient || m_dCurrentFbCoefficient > kMaxCoefficient) {
-        error("電流FBの波高が加振量(電流指令)より小さいか比較するときの係数がKVT.iniに存在しません.");
+        error(Utf8(u8"電流FBの波高が加振量(電流指令)より小さいか比較するときの係数がKVT.iniに存在しません."));
     }
     if (!GetMsigInt("MaxJudgeCountOfCurrentFB", m_nMaxSmallCount) || m_nMaxSmallCount < 1 ||
         m_nMaxSmallCount > kMaxCount) {
-        error("電流FB波高小カウント最大数がKVT.iniに存在しません.");
+        error(Utf8(u8"電流FB波高小カウント最大数がKVT.iniに存在しません."));
     }
     if (!GetMsigInt("MaxMeasureCount", m_nMaxTrials) || m_nMaxTrials < 1 || m_nMaxTrials > kMaxCount) {
-        error("調整ループカウント最大数がKVT.iniに存在しません.");
+        error(Utf8(u8"調整ループカウント最大数がKVT.iniに存在しません."));
     }
     if (!GetMsigDouble("VibrationCheckValue", m_dResonanceThreshold) || m_dResonanceThreshold < kMinCoefficient ||
         m_dResonanceThreshold > kMaxCoefficient) {
-        LogResult(kLogWarning, "共振判定用定数がKVT.iniに存在しません.共振確認をおこないません.");
+        LogResult(kLogWarning, Utf8(u8"共振判定用定数がKVT.iniに存在しません.共振確認をおこないません."));
         m_dResonanceThreshold = 0.0;
     }
-    LogResult(errors == 0 ? kLogInfo : kLogError, errors == 0 ? "確認OKでした." : "確認NGでした.");
+    LogResult(errors == 0 ? kLogInfo : kLogError, errors == 0 ? Utf8(u8"確認OKでした.") : Utf8(u8"確認NGでした."));
     LogEnd();
     return errors == 0 ? 0 : kSettingsCheckFailed;
 }
@@ -133,11 +134,11 @@ int CMSigGainTuning::GetSamplingExponent(int* exponent) {
     double smp = 0.0, cmd = 0.0;
     int status = Kvtif().GetInformation(m_nSystem, m_nAxis, "VLOOP_SMP_T", &smp, kIntType);
     if (status != 0) return status;
-    LogResult(kLogInfo, "最高の速度制御サンプリング周期指数を取得しました. %dです.", as_int(smp));
+    LogResult(kLogInfo, Utf8(u8"最高の速度制御サンプリング周期指数を取得しました. %dです."), as_int(smp));
     status = Kvtif().GetInformation(m_nSystem, m_nAxis, "VLOOP_CMD_T", &cmd, kIntType);
     if (status != 0) return status;
-    LogResult(kLogInfo, "最高の速度制御指令周期指数を取得しました. %dです.", as_int(cmd));
-    LogResult(kLogWarning, "高域側のサンプリングレートを0固定とします、いづれは検証して直さねばなりません.(2008/4/10)");
+    LogResult(kLogInfo, Utf8(u8"最高の速度制御指令周期指数を取得しました. %dです."), as_int(cmd));
+    LogResult(kLogWarning, Utf8(u8"高域側のサンプリングレートを0固定とします、いづれは検証して直さねばなりません.(2008/4/10)"));
     *exponent = 0;
     return 0;
 }
@@ -149,12 +150,12 @@ int CMSigGainTuning::CalcConversionFactor() {
     status = Kvtif().GetInformation(m_nSystem, m_nAxis, "VLOOP_PROP_GAIN", &prop, kDoubleType);
     if (status != 0) return status;
     m_dConversionFactor = prop * current / m_dVelocityConst;
-    LogResult(kLogInfo, "変換係数は%f(= %f × %f / %f)です", m_dConversionFactor, prop, current, m_dVelocityConst);
+    LogResult(kLogInfo, Utf8(u8"変換係数は%f(= %f × %f / %f)です"), m_dConversionFactor, prop, current, m_dVelocityConst);
     return 0;
 }
 
 int CMSigGainTuning::Run() {
-    log_date_call("加振信号設定(%d年%d月%d日%d時%d分%d秒実施)");
+    log_date_call(Utf8(u8"加振信号設定(%d年%d月%d日%d時%d分%d秒実施)"));
     int status = CheckIniParameters();
     if (status != 0) return status;
     status = Kvtif().ServoGetParameter(m_nSystem, m_nAxis, "VGN1", &m_nVgn1);
@@ -167,50 +168,50 @@ int CMSigGainTuning::Run() {
     m_dAmount = m_dInitialAmount;
     m_nSmallCount = 0;
     m_nTrial = 0;
-    LogResult(kLogInfo, "測定で得られる振幅が振幅最小値より大きくなるまで繰り返します.");
+    LogResult(kLogInfo, Utf8(u8"測定で得られる振幅が振幅最小値より大きくなるまで繰り返します."));
     while (true) {
-        LogCall("%d回目:加振量(電流指令)は%f", m_nTrial + 1, m_dAmount);
+        LogCall(Utf8(u8"%d回目:加振量(電流指令)は%f"), m_nTrial + 1, m_dAmount);
         status = ExciteAndAcquire(exponent);
         if (status != 0) return status;
         const double cmax = m_mSamples.GetMax(kCurrentRow), cmin = m_mSamples.GetMin(kCurrentRow);
         const double smax = m_mSamples.GetMax(kSpeedRow), smin = m_mSamples.GetMin(kSpeedRow);
         m_nCurrentPP = static_cast<int>(cmax - cmin);
         m_dSpeedPP = smax - smin;
-        LogResult(kLogInfo, "電流FBのPeak-Peakは%d(最大値=%f、最小値=%f)", m_nCurrentPP, cmax, cmin);
-        LogResult(kLogInfo, "速度FBのPeak-Peakは%f(最大値=%f、最小値=%f)", m_dSpeedPP, smax, smin);
+        LogResult(kLogInfo, Utf8(u8"電流FBのPeak-Peakは%d(最大値=%f、最小値=%f)"), m_nCurrentPP, cmax, cmin);
+        LogResult(kLogInfo, Utf8(u8"速度FBのPeak-Peakは%f(最大値=%f、最小値=%f)"), m_dSpeedPP, smax, smin);
         DrawGraphs();
         if (m_dResonanceThreshold > 0.0) {
             const double value = m_nCurrentPP / m_dAmount * 0.5;
-            LogResult(kLogInfo, "共振判定値(%f) = 電流FB(%d) / 電流指令(%f) / 2", value, m_nCurrentPP, m_dAmount);
+            LogResult(kLogInfo, Utf8(u8"共振判定値(%f) = 電流FB(%d) / 電流指令(%f) / 2"), value, m_nCurrentPP, m_dAmount);
             if (value >= m_dResonanceThreshold) {
-                LogResult(kLogError, "共振判定閾値(%f)より大きいです.共振状態と判断します.", m_dResonanceThreshold);
+                LogResult(kLogError, Utf8(u8"共振判定閾値(%f)より大きいです.共振状態と判断します."), m_dResonanceThreshold);
                 return kResonance;
             }
         } else {
-            LogResult(kLogWarning, "共振判定閾値の設定がありませんので、共振確認をおこないません.");
+            LogResult(kLogWarning, Utf8(u8"共振判定閾値の設定がありませんので、共振確認をおこないません."));
         }
         if (m_nCurrentPP > m_nMinAmplitude) {
-            LogResult(kLogInfo, "測定で得られた振幅(%d)は振幅最小値(%d)より大きいです.調整完了です.", m_nCurrentPP,
+            LogResult(kLogInfo, Utf8(u8"測定で得られた振幅(%d)は振幅最小値(%d)より大きいです.調整完了です."), m_nCurrentPP,
                       m_nMinAmplitude);
             m_nAmplitudeProduct = NoiseAmplitude() * m_nVgn1;
-            LogResult(kLogInfo, "%d回の試行で完了しました", m_nTrial + 1);
+            LogResult(kLogInfo, Utf8(u8"%d回の試行で完了しました"), m_nTrial + 1);
             return 0;
         }
-        LogResult(kLogInfo, "測定で得られた振幅(%d)は振幅最小値(%d)よりまだ小さいです.加振量を増加させて調整を繰り返します.",
+        LogResult(kLogInfo, Utf8(u8"測定で得られた振幅(%d)は振幅最小値(%d)よりまだ小さいです.加振量を増加させて調整を繰り返します."),
                   m_nCurrentPP, m_nMinAmplitude);
         if (m_nCurrentPP < 2.0 * m_dAmount * m_dCurrentFbCoefficient) {
             ++m_nSmallCount;
-            LogResult(kLogInfo, "電流FB波高小カウントをプラス1して%dにします.", m_nSmallCount);
+            LogResult(kLogInfo, Utf8(u8"電流FB波高小カウントをプラス1して%dにします."), m_nSmallCount);
         } else if (m_nSmallCount > 0) {
             m_nSmallCount = 0;
-            LogResult(kLogInfo, "電流FB波高小カウントを初期値(0)に戻します.");
+            LogResult(kLogInfo, Utf8(u8"電流FB波高小カウントを初期値(0)に戻します."));
         }
         if (m_nSmallCount >= m_nMaxSmallCount) {
-            LogResult(kLogError, "電流FB波高小カウントが最大値%dに達しました.  調整を中断します.", m_nMaxSmallCount);
+            LogResult(kLogError, Utf8(u8"電流FB波高小カウントが最大値%dに達しました.  調整を中断します."), m_nMaxSmallCount);
             return kFeedbackTooSmall;
         }
         if (++m_nTrial >= m_nMaxTrials) {
-            LogResult(kLogError, "試行回数が最大値%dに達しました. 調整を中断します.", m_nTrial);
+            LogResult(kLogError, Utf8(u8"試行回数が最大値%dに達しました. 調整を中断します."), m_nTrial);
             return kTooManyTrials;
         }
         m_dAmount += m_dAmountStep;
@@ -245,24 +246,24 @@ int CMSigGainTuning::ExciteAndAcquire(int exponent) {
         LogEnd();
         return status;
     };
-    int status = both("レジスタ数を設定", [](int s, int a) { return Kvtif().MsigSetRegNum(s, a, kRegNum); });
+    int status = both(Utf8(u8"レジスタ数を設定"), [](int s, int a) { return Kvtif().MsigSetRegNum(s, a, kRegNum); });
     if (status == 0) {
-        status = both("レジスタ初期値を設定",
+        status = both(Utf8(u8"レジスタ初期値を設定"),
                       [](int s, int a) { return Kvtif().MsigSetInitialRegState(s, a, kInitialRegState); });
     }
     if (status == 0) {
-        status = both("発生周期を設定", [&](int s, int a) { return Kvtif().MsigSetGenTimeExponent(s, a, exponent); });
+        status = both(Utf8(u8"発生周期を設定"), [&](int s, int a) { return Kvtif().MsigSetGenTimeExponent(s, a, exponent); });
     }
     if (status == 0) {
-        status = both("サンプリング周期を設定",
+        status = both(Utf8(u8"サンプリング周期を設定"),
                       [&](int s, int a) { return Kvtif().MsigSetSamplingTimeExponent(s, a, exponent); });
     }
     if (status == 0) {
-        status = both("加振点数を設定", [](int s, int a) { return Kvtif().MsigSetNumberOfData(s, a, kPoints); });
+        status = both(Utf8(u8"加振点数を設定"), [](int s, int a) { return Kvtif().MsigSetNumberOfData(s, a, kPoints); });
     }
     if (status != 0) return status;
 
-    LogCall("加振量を設定");
+    LogCall(Utf8(u8"加振量を設定"));
     int master = NoiseAmplitude(), slave = 0;
     if (partner == 0) {
         status = Kvtif().MsigSetGain(m_nSystem, m_nAxis, master);
@@ -275,10 +276,10 @@ int CMSigGainTuning::ExciteAndAcquire(int exponent) {
     }
     LogEnd();
     if (status != 0) return status;
-    status = both("M系列信号を印加する場所を速度に設定",
+    status = both(Utf8(u8"M系列信号を印加する場所を速度に設定"),
                   [](int s, int a) { return Kvtif().MsigSetAddingPosition(s, a, kSpeedInjection); });
     if (status != 0) return status;
-    LogCall("サンプリング対象データを設定(電流指令、電流FB)");
+    LogCall(Utf8(u8"サンプリング対象データを設定(電流指令、電流FB)"));
     status = Kvtif().MsigSetSamplingAddress(m_nSystem, m_nAxis, kSampledAddresses, 2, 0);
     if (status == 0 && partner != 0) {
         status = Kvtif().MsigSetSamplingAddress(partnerSystem, partnerAxis, kSampledAddresses, 2, partner);
@@ -293,14 +294,14 @@ int CMSigGainTuning::ExciteAndAcquire(int exponent) {
     status = StartAndPoll(partner);
     if (status != 0) return status;
 
-    LogResult(kLogInfo, "データ取得");
+    LogResult(kLogInfo, Utf8(u8"データ取得"));
     std::vector<double> speed(kPoints), current(kPoints);
     double* buffers[2] = {speed.data(), current.data()};
     int signals = 2, samples = kPoints, slaveFlag = m_nSlaveData;
     double period = 0.0;
     if (Kvtif().SamplingGetSampledData(buffers, &signals, &samples, &period, &slaveFlag) != 0) return kFetchFailed;
     if (samples != kPoints || signals != 2) {
-        LogResult(kLogError, "データ取得エラー(SamplingNoが2048でないかNumberOfDataが2でない");
+        LogResult(kLogError, Utf8(u8"データ取得エラー(SamplingNoが2048でないかNumberOfDataが2でない"));
         return kWrongDataSize;
     }
     m_mSamples.New(3, kPoints);
@@ -315,10 +316,10 @@ int CMSigGainTuning::ExciteAndAcquire(int exponent) {
 int CMSigGainTuning::StartAndPoll(int partnerSerial) {
     int transferErrors = 0, restarts = 0;
     while (true) {
-        LogResult(kLogInfo, "サンプリングトリガオン(M系列信号印加開始とともにサンプリング開始)");
+        LogResult(kLogInfo, Utf8(u8"サンプリングトリガオン(M系列信号印加開始とともにサンプリング開始)"));
         int status = Kvtif().SamplingReadyToStart(0.0);
         if (status != 0) return status;
-        LogResult(kLogInfo, "加振スタート");
+        LogResult(kLogInfo, Utf8(u8"加振スタート"));
         status = Kvtif().MsigAddStart(m_nSystem, m_nAxis, partnerSerial);
         if (status != 0) return status;
         bool restart = false;
@@ -327,17 +328,17 @@ int CMSigGainTuning::StartAndPoll(int partnerSerial) {
             platform::clock::current().sleep_for(kPollInterval);
             status = Kvtif().SamplingGetStatus(&state);
             if (status == kStatusNcBusy) {
-                LogResult(kLogError, "非常停止");
+                LogResult(kLogError, Utf8(u8"非常停止"));
                 return kEmergencyStop;
             }
             if (status != 0) return status;
             if (state == kStateBusy) continue;
             if (state == kStateDone) {
-                LogResult(kLogInfo, "サンプリング正常終了");
+                LogResult(kLogInfo, Utf8(u8"サンプリング正常終了"));
                 return 0;
             }
             if (state == kStateAbnormal) {
-                LogResult(kLogError, "サンプリング異常終了");
+                LogResult(kLogError, Utf8(u8"サンプリング異常終了"));
                 if (m_nStatus5Tolerance == 1) {
                     m_nStatus5Tolerance = 0;
                     continue;
@@ -345,10 +346,10 @@ int CMSigGainTuning::StartAndPoll(int partnerSerial) {
                 if (++restarts > kMaxRestarts) return kSamplingAbnormal;
                 restart = true;
             } else if (state == kStateTransferError) {
-                LogResult(kLogError, "データ転送エラー");
+                LogResult(kLogError, Utf8(u8"データ転送エラー"));
                 if (++transferErrors > kTransferErrorsTolerated) return kSamplingAbnormal;
             } else {
-                LogResult(kLogError, "サンプリング異常終了(データ転送エラー以外)");
+                LogResult(kLogError, Utf8(u8"サンプリング異常終了(データ転送エラー以外)"));
                 return kSamplingAbnormal;
             }
         }
@@ -356,7 +357,7 @@ int CMSigGainTuning::StartAndPoll(int partnerSerial) {
 }
 
 int CMSigGainTuning::SaveAmplitude() const {
-    LogCall("調整の結果決定した振幅値とVGN1の積をKVT.iniに保存します");
+    LogCall(Utf8(u8"調整の結果決定した振幅値とVGN1の積をKVT.iniに保存します"));
     int serial = 0;
     const int status = Kvtif().ConvertSystemAxisToSerialAxis(m_nSystem, m_nAxis, &serial);
     CString key, value;
@@ -366,10 +367,10 @@ int CMSigGainTuning::SaveAmplitude() const {
     ini.WriteString("MSignalAmplitude", key, value);
     value.Format("%d", m_nCurrentPP);
     ini.WriteString("CurrentFB_PP", key, value);
-    LogResult(kLogInfo, "KVT.iniの[CurrentFB_PP]に%s=%dを保存しました.", key.GetString(), m_nCurrentPP);
+    LogResult(kLogInfo, Utf8(u8"KVT.iniの[CurrentFB_PP]に%s=%dを保存しました."), key.GetString(), m_nCurrentPP);
     value.Format("%e", m_dSpeedPP);
     ini.WriteString("VelocityFB_PP", key, value);
-    LogResult(kLogInfo, "KVT.iniの[VelocityFB_PP]に%s=%eを保存しました.", key.GetString(), m_dSpeedPP);
+    LogResult(kLogInfo, Utf8(u8"KVT.iniの[VelocityFB_PP]に%s=%eを保存しました."), key.GetString(), m_dSpeedPP);
     LogEnd();
     return status;
 }

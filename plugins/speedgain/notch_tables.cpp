@@ -3,7 +3,12 @@
 
 #include <algorithm>
 
+#include "plugins/freqrsps/engine_log.h"
+
 namespace speedgain {
+
+using freqrsps::Utf8;
+
 namespace {
 
 constexpr int kDepthMask = 0x7;
@@ -13,14 +18,14 @@ constexpr int kHighDepthShift = 5;  // bits 5 to 7
 }  // namespace
 
 const NotchFilter kNotchFilters[kFilterCount] = {
-    {"ノッチフィルタ1(FHz1)", "FHz1", "SSF2", kLowDepthShift},
-    {"ノッチフィルタ2(FHz2)", "FHz2", "SSF2", kHighDepthShift},
-    {"ノッチフィルタ4(FHz4)", "FHz4", "SSF6", kLowDepthShift},
-    {"ノッチフィルタ5(FHz5)", "FHz5", "SSF6", kHighDepthShift},
+    {Utf8(u8"ノッチフィルタ1(FHz1)"), "FHz1", "SSF2", kLowDepthShift},
+    {Utf8(u8"ノッチフィルタ2(FHz2)"), "FHz2", "SSF2", kHighDepthShift},
+    {Utf8(u8"ノッチフィルタ4(FHz4)"), "FHz4", "SSF6", kLowDepthShift},
+    {Utf8(u8"ノッチフィルタ5(FHz5)"), "FHz5", "SSF6", kHighDepthShift},
 };
 
 const char* const kDepthNames[kDepthCount] = {
-    "無限大(000)", "56.25%(001)", "62.50%(010)", "68.75%(011)",
+    Utf8(u8"無限大(000)"), "56.25%(001)", "62.50%(010)", "68.75%(011)",
     "75.00%(100)", "81.25%(101)", "87.50%(110)", "93.75%(111)",
 };
 

@@ -16,6 +16,7 @@ using freqrsps::kLogInfo;
 using freqrsps::LogCall;
 using freqrsps::LogEnd;
 using freqrsps::LogResult;
+using freqrsps::Utf8;
 
 constexpr int kItemRoom = 32;
 
@@ -32,10 +33,10 @@ bool change_one(int system, int axis, int number, const char* name, int value, i
     int current = 0;
     if (Kvtif().ServoGetParameter(system, axis, name, &current) != 0) return false;
     if (current == value) {
-        LogResult(kLogInfo, "SV%03d(%s)は既に%dですので変更しません.%s", number, name, value, suffix);
+        LogResult(kLogInfo, Utf8(u8"SV%03d(%s)は既に%dですので変更しません.%s"), number, name, value, suffix);
         return true;
     }
-    LogResult(kLogInfo, "SV%03d(%s)を%dから%dに変更します.%s", number, name, current, value, suffix);
+    LogResult(kLogInfo, Utf8(u8"SV%03d(%s)を%dから%dに変更します.%s"), number, name, current, value, suffix);
     if (Kvtif().ServoSetParameter(system, axis, name, value) != 0) return false;
     *slot = current;
     return true;
@@ -44,20 +45,20 @@ bool change_one(int system, int axis, int number, const char* name, int value, i
 // One axis's side of a revert; a failed write keeps the slot for another try.
 bool revert_one(int system, int axis, int number, const char* name, int* slot, const char* suffix) {
     if (*slot == kNothingSaved) {
-        LogResult(kLogInfo, "SV%03d(%s)は変更前と同じであったか、あるいは取得時エラーでしたので戻しません.%s", number, name,
+        LogResult(kLogInfo, Utf8(u8"SV%03d(%s)は変更前と同じであったか、あるいは取得時エラーでしたので戻しません.%s"), number, name,
                   suffix);
         return true;
     }
-    LogResult(kLogInfo, "SV%03d(%s)を%dに戻します.%s", number, name, *slot, suffix);
+    LogResult(kLogInfo, Utf8(u8"SV%03d(%s)を%dに戻します.%s"), number, name, *slot, suffix);
     if (Kvtif().ServoSetParameter(system, axis, name, *slot) != 0) {
-        LogResult(kLogError, "SV%03d(%s)を%dに戻せませんでした.%s", number, name, *slot, suffix);
+        LogResult(kLogError, Utf8(u8"SV%03d(%s)を%dに戻せませんでした.%s"), number, name, *slot, suffix);
         return false;
     }
     *slot = kNothingSaved;
     return true;
 }
 
-constexpr char kPartnerSuffix[] = "(スレーブ側)";
+const char* const kPartnerSuffix = Utf8(u8"(スレーブ側)");
 
 }  // namespace
 
@@ -96,7 +97,7 @@ int TuningRun::RevertParameter(int number, const char* name) {
 }
 
 int TuningRun::SetFixedPositionLoop() {
-    LogCall("調整/実行前のパラメータ保存");
+    LogCall(Utf8(u8"調整/実行前のパラメータ保存"));
     int result = 1;
     for (const HeldParameter& p : kHeld) {
         result = ChangeParameter(p.number, p.name, p.value);
@@ -107,7 +108,7 @@ int TuningRun::SetFixedPositionLoop() {
 }
 
 int TuningRun::RestorePositionLoop() {
-    LogCall("調整/実行後のパラメータ復帰");
+    LogCall(Utf8(u8"調整/実行後のパラメータ復帰"));
     // Every parameter is tried, so that one refused write leaves no other changed.
     int result = 1;
     for (const HeldParameter& p : kHeld) {

@@ -21,6 +21,7 @@ using freqrsps::kLogWarning;
 using freqrsps::LogCall;
 using freqrsps::LogEnd;
 using freqrsps::LogResult;
+using freqrsps::Utf8;
 
 constexpr COLORREF kOpenColour = RGB(0, 0, 255);
 constexpr COLORREF kClosedColour = RGB(255, 0, 0);
@@ -28,16 +29,16 @@ constexpr COLORREF kClosedColour = RGB(255, 0, 0);
 }  // namespace
 
 int CVelocityLoopTuning::MeasureAndGetFeatures() {
-    LogCall("周波数応答特性を取得し、周波数応答特性から特徴量を取得");
+    LogCall(Utf8(u8"周波数応答特性を取得し、周波数応答特性から特徴量を取得"));
     if (m_nChanged != 1) {
-        LogResult(kLogWarning, "前回の周波数応答特性からVGN1、FHz、SSFが変化していません。周波数応答特性の取得を省略します.");
+        LogResult(kLogWarning, Utf8(u8"前回の周波数応答特性からVGN1、FHz、SSFが変化していません。周波数応答特性の取得を省略します."));
         LogEnd();
         return 0;
     }
     // The product amplitude x VGN1 keeps the injected velocity whatever VGN1 is; the drive needs at least 1.
     const int gain = m_nVgn1 > 0 ? std::max(m_nMsigAmplitude / m_nVgn1, 1) : 1;
     m_nChanged = 0;
-    LogResult(kLogInfo, "印加するM系列信号の振幅を%dに設定します(CFreqRsps).", gain);
+    LogResult(kLogInfo, Utf8(u8"印加するM系列信号の振幅を%dに設定します(CFreqRsps)."), gain);
     m_FreqRsps.SetMsigGain(gain);
     int status = MeasureResponse();
     if (status == 0) status = GetResponseFeatures();
@@ -46,16 +47,16 @@ int CVelocityLoopTuning::MeasureAndGetFeatures() {
 }
 
 int CVelocityLoopTuning::MeasureResponse() {
-    LogCall("周波数特性を取得");
-    LogCall("M系列信号による加振をおこない周波数応答特性を取得します(CFreqRsps).");
+    LogCall(Utf8(u8"周波数特性を取得"));
+    LogCall(Utf8(u8"M系列信号による加振をおこない周波数応答特性を取得します(CFreqRsps)."));
     const int status = m_FreqRsps.MeasureLoopResponse(&m_mOpen, &m_mClosed);
     if (status != 0) {
         // Nothing measured this time: the next step must not reuse the old responses.
         m_nChanged = 1;
-        LogResult(kLogError, "M系列信号による加振をおこない周波数応答特性の取得が失敗しました.(%d)", status);
+        LogResult(kLogError, Utf8(u8"M系列信号による加振をおこない周波数応答特性の取得が失敗しました.(%d)"), status);
     } else {
-        LogResult(kLogInfo, "M系列信号による加振をおこない周波数応答特性の取得が成功しました.");
-        LogResult(kLogInfo, "開ループ周波数応答行列=%d個 閉ループ周波数応答行列=%d個", m_mOpen.Col(), m_mClosed.Col());
+        LogResult(kLogInfo, Utf8(u8"M系列信号による加振をおこない周波数応答特性の取得が成功しました."));
+        LogResult(kLogInfo, Utf8(u8"開ループ周波数応答行列=%d個 閉ループ周波数応答行列=%d個"), m_mOpen.Col(), m_mClosed.Col());
     }
     LogEnd();
     LogEnd();
@@ -64,46 +65,46 @@ int CVelocityLoopTuning::MeasureResponse() {
 }
 
 int CVelocityLoopTuning::GetResponseFeatures() {
-    LogCall("周波数特性の特徴量を取得");
-    LogCall("周波数特性の特徴量を取得します(CFreqRsps).");
+    LogCall(Utf8(u8"周波数特性の特徴量を取得"));
+    LogCall(Utf8(u8"周波数特性の特徴量を取得します(CFreqRsps)."));
     const int status =
         m_FreqRsps.GetFeatures(&m_mResonances, &m_mAntiResonances, &m_mGainMargins, &m_mPhaseMargins, &m_mCrossovers);
     LogEnd();
     if (status != 0) {
-        LogResult(kLogError, "周波数特性の特徴量の取得(CFreqRsps)が失敗しました.(%d)", status);
+        LogResult(kLogError, Utf8(u8"周波数特性の特徴量の取得(CFreqRsps)が失敗しました.(%d)"), status);
         LogEnd();
         return status;
     }
-    LogResult(kLogInfo, "共振行列       = %d個", m_mResonances.Col());
-    LogResult(kLogInfo, "反共振行列     = %d個", m_mAntiResonances.Col());
-    LogResult(kLogInfo, "ゲイン余裕行列 = %d個", m_mGainMargins.Col());
-    LogResult(kLogInfo, "位相余裕行列   = %d個", m_mPhaseMargins.Col());
-    LogResult(kLogInfo, "交差周波数行列 = %d個", m_mCrossovers.Col());
+    LogResult(kLogInfo, Utf8(u8"共振行列       = %d個"), m_mResonances.Col());
+    LogResult(kLogInfo, Utf8(u8"反共振行列     = %d個"), m_mAntiResonances.Col());
+    LogResult(kLogInfo, Utf8(u8"ゲイン余裕行列 = %d個"), m_mGainMargins.Col());
+    LogResult(kLogInfo, Utf8(u8"位相余裕行列   = %d個"), m_mPhaseMargins.Col());
+    LogResult(kLogInfo, Utf8(u8"交差周波数行列 = %d個"), m_mCrossovers.Col());
     if (m_mAntiResonances.Col() == 0) {
-        LogResult(kLogWarning, "反共振が存在しません.最初のゼロクロス点をクロス周波数にします.");
+        LogResult(kLogWarning, Utf8(u8"反共振が存在しません.最初のゼロクロス点をクロス周波数にします."));
     } else {
-        LogCall("%d個の反共振点が存在します.反共振ピーク値が閾値を下回る点を検索します.", m_mAntiResonances.Col());
+        LogCall(Utf8(u8"%d個の反共振点が存在します.反共振ピーク値が閾値を下回る点を検索します."), m_mAntiResonances.Col());
         bool anyBelow = false;
         for (int k = 0; k < m_mAntiResonances.Col(); ++k) {
             const double fa = m_mAntiResonances[0][k], ga = m_mAntiResonances[1][k];
             if (!(ga < m_dAntiResonanceThreshold)) {
-                LogResult(kLogInfo, "%d番目の反共振点(=%5.2f)は反共振ピーク値が閾値(=%5.2f)を超えています.", k, ga,
+                LogResult(kLogInfo, Utf8(u8"%d番目の反共振点(=%5.2f)は反共振ピーク値が閾値(=%5.2f)を超えています."), k, ga,
                           m_dAntiResonanceThreshold);
                 continue;
             }
             anyBelow = true;
-            LogResult(kLogInfo, "%d番目の反共振点(=%5.2f)が反共振ピーク値が閾値(=%5.2f)を下回っています.", k, ga,
+            LogResult(kLogInfo, Utf8(u8"%d番目の反共振点(=%5.2f)が反共振ピーク値が閾値(=%5.2f)を下回っています."), k, ga,
                       m_dAntiResonanceThreshold);
-            LogCall("反共振ピークの直前の交差周波数を検索します.");
+            LogCall(Utf8(u8"反共振ピークの直前の交差周波数を検索します."));
             int kept = -1;
             for (int c = 0; c < m_mCrossovers.Col(); ++c) {
                 const double fc = m_mCrossovers[0][c];
                 if (fc > fa) {
-                    LogResult(kLogInfo, "%d番目の交差周波数(=%5.2f)が反共振ピーク周波数(=%5.2f)より大きいです.", c, fc, fa);
+                    LogResult(kLogInfo, Utf8(u8"%d番目の交差周波数(=%5.2f)が反共振ピーク周波数(=%5.2f)より大きいです."), c, fc, fa);
                     break;
                 }
                 if (fc < fa) {
-                    LogResult(kLogInfo, "%d番目の交差周波数(=%5.2f)が反共振ピーク周波数(=%5.2f)より小さいです.", c, fc, fa);
+                    LogResult(kLogInfo, Utf8(u8"%d番目の交差周波数(=%5.2f)が反共振ピーク周波数(=%5.2f)より小さいです."), c, fc, fa);
                     kept = c;
                 }
             }
@@ -115,12 +116,12 @@ int CVelocityLoopTuning::GetResponseFeatures() {
             if (m_mClosed.Col() > 0 && m_mClosed[0][0] < fa) break;
         }
         if (!anyBelow) {
-            LogResult(kLogWarning, "すべての反共振点が反共振ピーク値(=%5.2f)を上回っています.最初のゼロクロス点をクロス周波数にします.",
+            LogResult(kLogWarning, Utf8(u8"すべての反共振点が反共振ピーク値(=%5.2f)を上回っています.最初のゼロクロス点をクロス周波数にします."),
                       m_dAntiResonanceThreshold);
         }
         LogEnd();
     }
-    LogResult(kLogInfo, "周波数特性の特徴量の取得が成功しました.");
+    LogResult(kLogInfo, Utf8(u8"周波数特性の特徴量の取得が成功しました."));
     LogEnd();
     return 0;
 }
@@ -131,20 +132,20 @@ int CVelocityLoopTuning::ExtractTargetPeak(CMatrix* peak) const {
     (*peak)[1][0] = kNoPeak;
     (*peak)[2][0] = 0.0;
     const int n = m_mResonances.Col();
-    LogCall("共振行列(行列数は%d個)から%dHz以上の領域で波高が%ddB以上の共振の内、共振ピーク値が最も高い共振を抽出", n,
+    LogCall(Utf8(u8"共振行列(行列数は%d個)から%dHz以上の領域で波高が%ddB以上の共振の内、共振ピーク値が最も高い共振を抽出"), n,
             static_cast<int>(m_dPeakFrequencyFloor), static_cast<int>(m_dPeakHeightFloor));
     int best = -1;
     for (int i = 0; i < n; ++i) {
         const double f = m_mResonances[0][i], g = m_mResonances[1][i], h = m_mResonances[2][i];
-        LogResult(kLogInfo, "共振行列[%d] = {周波数(=%5.2f)、ゲイン(=%5.2f)、波高(=%5.2f)}", i, f, g, h);
+        LogResult(kLogInfo, Utf8(u8"共振行列[%d] = {周波数(=%5.2f)、ゲイン(=%5.2f)、波高(=%5.2f)}"), i, f, g, h);
         if (f > m_dPeakFrequencyFloor && h > m_dPeakHeightFloor && (best < 0 || g > m_mResonances[1][best])) best = i;
     }
     if (best >= 0) {
         for (int r = 0; r < 3; ++r) (*peak)[r][0] = m_mResonances[r][best];
-        LogResult(kLogInfo, "抽出行列 = {周波数(=%5.2f)、ゲイン(=%5.2f)、波高(=%5.2f)}", (*peak)[0][0], (*peak)[1][0],
+        LogResult(kLogInfo, Utf8(u8"抽出行列 = {周波数(=%5.2f)、ゲイン(=%5.2f)、波高(=%5.2f)}"), (*peak)[0][0], (*peak)[1][0],
                   (*peak)[2][0]);
     } else {
-        LogResult(kLogWarning, "共振ピーク値が存在しませんでした");
+        LogResult(kLogWarning, Utf8(u8"共振ピーク値が存在しませんでした"));
     }
     LogEnd();
     return best >= 0 ? 1 : 0;

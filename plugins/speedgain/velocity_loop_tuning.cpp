@@ -25,6 +25,7 @@ using freqrsps::kLogWarning;
 using freqrsps::LogCall;
 using freqrsps::LogEnd;
 using freqrsps::LogResult;
+using freqrsps::Utf8;
 
 constexpr int kMaxVgn1 = 9999;
 constexpr int kLevelCount = 8;
@@ -37,8 +38,8 @@ constexpr auto kStepPause = std::chrono::milliseconds(500);
 constexpr int kPercent = 100;
 
 const char* const kLevelNames[kLevelCount] = {
-    "標準モード1(短縮)", "標準モード2(短縮)", "標準モード3(短縮)", "標準モード1",
-    "標準モード2",       "標準モード3",       "高精度モード1",     "高精度モード2",
+    Utf8(u8"標準モード1(短縮)"), Utf8(u8"標準モード2(短縮)"), Utf8(u8"標準モード3(短縮)"), Utf8(u8"標準モード1"),
+    Utf8(u8"標準モード2"),       Utf8(u8"標準モード3"),       Utf8(u8"高精度モード1"),     Utf8(u8"高精度モード2"),
 };
 const char* const kLevelKeys[kLevelCount] = {
     "PeripheralAxis1CrossFreq", "PeripheralAxis2CrossFreq", "PeripheralAxis3CrossFreq", "StandardAxis1CrossFreq",
@@ -73,7 +74,7 @@ double CVelocityLoopTuning::TargetPeakGain() const {
 }
 
 void CVelocityLoopTuning::LogTrial(int trial) const {
-    LogCall("%d回目 VGN1=%d FHz1=%d FHz2=%d FHz4=%d FHz5=%d SSF2=%04X SSF6=%04X", trial, m_nVgn1, m_anFilterHz[0],
+    LogCall(Utf8(u8"%d回目 VGN1=%d FHz1=%d FHz2=%d FHz4=%d FHz5=%d SSF2=%04X SSF6=%04X"), trial, m_nVgn1, m_anFilterHz[0],
             m_anFilterHz[1], m_anFilterHz[2], m_anFilterHz[3], m_anDepthParam[0] & 0xFFFF, m_anDepthParam[1] & 0xFFFF);
 }
 
@@ -81,7 +82,7 @@ int CVelocityLoopTuning::Run() {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
-    LogCall("速度ループゲイン(%d年%d月%d日%d時%d分%d秒実施)", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+    LogCall(Utf8(u8"速度ループゲイン(%d年%d月%d日%d時%d分%d秒実施)"), t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
             t.tm_min, t.tm_sec);
     m_FreqRsps.SetTarget(m_nSystem, m_nAxis, 0);
     int result = CheckIniParameters();
@@ -93,7 +94,7 @@ int CVelocityLoopTuning::Run() {
     int bandReached = 0, atLimit = 0;
     m_nPass = 0;
     if (m_nShortMode == 1) {
-        LogResult(kLogInfo, "短縮モードです.浅いノッチフィルタ設定をおこないません.");
+        LogResult(kLogInfo, Utf8(u8"短縮モードです.浅いノッチフィルタ設定をおこないません."));
     } else {
         result = RunPhase(kNotch, &bandReached, &atLimit);
         if (result == 0) result = RunPhase(kGainIncrease, &bandReached, &atLimit);
@@ -103,7 +104,7 @@ int CVelocityLoopTuning::Run() {
     if (result == 0) {
         result = RunPhase(kNotch, &bandReached, &atLimit);
         if (result == 0 && bandReached == 1) {
-            LogResult(kLogWarning, "レベルに応じた応答帯域に達したので、速度ループゲイン増加フェーズはおこないません.");
+            LogResult(kLogWarning, Utf8(u8"レベルに応じた応答帯域に達したので、速度ループゲイン増加フェーズはおこないません."));
             result = RunPhase(kGainDecrease, &bandReached, &atLimit);
         } else if (result == 0) {
             result = RunPhase(kGainIncrease, &bandReached, &atLimit);
@@ -117,13 +118,13 @@ int CVelocityLoopTuning::Run() {
 int CVelocityLoopTuning::RunPhase(int kind, int* bandReached, int* atLimit) {
     switch (kind) {
         case kGainIncrease:
-            LogCall(m_nPass == 1 ? "速度ループゲイン増加フェーズ" : "(浅いノッチのための)速度ループゲイン増加フェーズ");
+            LogCall(m_nPass == 1 ? Utf8(u8"速度ループゲイン増加フェーズ") : Utf8(u8"(浅いノッチのための)速度ループゲイン増加フェーズ"));
             break;
         case kGainDecrease:
-            LogCall("速度ループゲイン減少フェーズ");
+            LogCall(Utf8(u8"速度ループゲイン減少フェーズ"));
             break;
         default:
-            LogCall(m_nPass == 1 ? "ノッチフィルタ調整フェーズ" : "(浅いノッチのための)ノッチフィルタ調整フェーズ");
+            LogCall(m_nPass == 1 ? Utf8(u8"ノッチフィルタ調整フェーズ") : Utf8(u8"(浅いノッチのための)ノッチフィルタ調整フェーズ"));
             break;
     }
     int trial = 0, result = 0;
@@ -142,12 +143,12 @@ int CVelocityLoopTuning::RunPhase(int kind, int* bandReached, int* atLimit) {
         if (finished) break;
         platform::clock::current().sleep_for(kStepPause);
     }
-    static const char* const kSuccess[] = {"速度ループゲイン増加フェーズが%d回の試行で成功しました.",
-                                           "速度ループゲイン減少フェーズが%d回の試行で成功しました.",
-                                           "ノッチフィルタ調整フェーズが%d回の試行で成功しました."};
-    static const char* const kFailure[] = {"速度ループゲイン増加フェーズが失敗しました.(%d)",
-                                           "速度ループゲイン減少フェーズが失敗しました.(%d)",
-                                           "ノッチフィルタ調整フェーズが失敗しました.(%d)"};
+    static const char* const kSuccess[] = {Utf8(u8"速度ループゲイン増加フェーズが%d回の試行で成功しました."),
+                                           Utf8(u8"速度ループゲイン減少フェーズが%d回の試行で成功しました."),
+                                           Utf8(u8"ノッチフィルタ調整フェーズが%d回の試行で成功しました.")};
+    static const char* const kFailure[] = {Utf8(u8"速度ループゲイン増加フェーズが失敗しました.(%d)"),
+                                           Utf8(u8"速度ループゲイン減少フェーズが失敗しました.(%d)"),
+                                           Utf8(u8"ノッチフィルタ調整フェーズが失敗しました.(%d)")};
     if (result == 0) {
         LogResult(kLogInfo, kSuccess[kind], trial);
     } else {
@@ -158,11 +159,11 @@ int CVelocityLoopTuning::RunPhase(int kind, int* bandReached, int* atLimit) {
 }
 
 int CVelocityLoopTuning::GetNcParameters() {
-    LogCall("NCから必要なパラメータを取得");
+    LogCall(Utf8(u8"NCから必要なパラメータを取得"));
     m_nChanged = 1;
     int status = Kvtif().ServoGetParameter(m_nSystem, m_nAxis, "VGN1", &m_nVgn1);
     if (status == 0 && (m_nVgn1 < 1 || m_nVgn1 > kMaxVgn1)) {
-        LogResult(kLogError, "VGN1の値(%d)が1以上9999以下でありません.", m_nVgn1);
+        LogResult(kLogError, Utf8(u8"VGN1の値(%d)が1以上9999以下でありません."), m_nVgn1);
         status = kNcValueOutOfRange;
     }
     bool depthRead[2] = {false, false};
@@ -171,7 +172,7 @@ int CVelocityLoopTuning::GetNcParameters() {
         status = Kvtif().ServoGetParameter(m_nSystem, m_nAxis, filter.pszFrequencyParam, &m_anFilterHz[f]);
         if (status != 0) break;
         if (m_anFilterHz[f] < 0 || m_anFilterHz[f] > kMaxFilterHz) {
-            LogResult(kLogError, "%sの値(%d)が0以上2250以下でありません.", filter.pszDisplayName, m_anFilterHz[f]);
+            LogResult(kLogError, Utf8(u8"%sの値(%d)が0以上2250以下でありません."), filter.pszDisplayName, m_anFilterHz[f]);
             status = kNcValueOutOfRange;
             break;
         }
@@ -188,20 +189,20 @@ int CVelocityLoopTuning::GetNcParameters() {
 }
 
 double CVelocityLoopTuning::GetResponseBand() {
-    LogCall("調整レベルに応じた応答帯域を設定");
-    LogResult(kLogInfo, "調整レベル=%d", m_nTuningLevel);
+    LogCall(Utf8(u8"調整レベルに応じた応答帯域を設定"));
+    LogResult(kLogInfo, Utf8(u8"調整レベル=%d"), m_nTuningLevel);
     double band = -1.0;
     if (m_nTuningLevel >= 0 && m_nTuningLevel < kLevelCount) {
         band = m_adResponseBandLimit[m_nTuningLevel];
-        LogResult(kLogInfo, "調整レベルが%d(=%s)の場合、応答帯域上限値は%5.2f%sとなります.", m_nTuningLevel,
-                  kLevelNames[m_nTuningLevel], band, band >= 0.0 ? "" : "(0未満の場合は上限無し)");
+        LogResult(kLogInfo, Utf8(u8"調整レベルが%d(=%s)の場合、応答帯域上限値は%5.2f%sとなります."), m_nTuningLevel,
+                  kLevelNames[m_nTuningLevel], band, band >= 0.0 ? "" : Utf8(u8"(0未満の場合は上限無し)"));
     }
     LogEnd();
     return band;
 }
 
 int CVelocityLoopTuning::CheckIniParameters() {
-    LogCall("調整前のパラメータ(KVT.ini)の確認");
+    LogCall(Utf8(u8"調整前のパラメータ(KVT.ini)の確認"));
     const freqrsps::CFreqIniAccessor ini;
     int errors = CountDisplaySettingErrors();
     const auto error = [&errors](const char* text) {
@@ -214,49 +215,49 @@ int CVelocityLoopTuning::CheckIniParameters() {
     axisKey.Format("Axis%d", serial);
 
     if (!ini.GetDouble("SpeedGain", "GainMarginReference", m_dGainMarginRef)) {
-        error("GainMarginReference(ゲイン余裕の下限値)がKVT.iniに存在しません.");
+        error(Utf8(u8"GainMarginReference(ゲイン余裕の下限値)がKVT.iniに存在しません."));
     } else if (m_dGainMarginRef < 0.0) {
-        error("→0以上でなければいけません.");
+        error(Utf8(u8"→0以上でなければいけません."));
     }
     if (!ini.GetDouble("SpeedGain", "PhaseMarginReference", m_dPhaseMarginRef)) {
-        error("PhaseMarginReference(位相余裕の下限値)がKVT.iniに存在しません.");
+        error(Utf8(u8"PhaseMarginReference(位相余裕の下限値)がKVT.iniに存在しません."));
     } else if (m_dPhaseMarginRef < 0.0) {
-        error("→以上でなければいけません.");
+        error(Utf8(u8"→以上でなければいけません."));
     }
     if (!ini.GetDouble("SpeedGain", "PeakLimit", m_dPeakLimit)) {
-        error("PeakLimit(共振ピークの上限値)がKVT.iniに存在しません.");
+        error(Utf8(u8"PeakLimit(共振ピークの上限値)がKVT.iniに存在しません."));
     } else if (m_dPeakLimit > 0.0) {
-        error("→0以下でなければいけません.");
+        error(Utf8(u8"→0以下でなければいけません."));
     }
-    if (!(m_dIncreaseRate > 0.0)) error("→0より大きくなければいけません.");
-    if (m_nIncreaseOffset <= 0) error("→0より大きくなければいけません.");
-    if (m_nDecreaseOffset <= 0) error("→0より大きくなければいけません.");
+    if (!(m_dIncreaseRate > 0.0)) error(Utf8(u8"→0より大きくなければいけません."));
+    if (m_nIncreaseOffset <= 0) error(Utf8(u8"→0より大きくなければいけません."));
+    if (m_nDecreaseOffset <= 0) error(Utf8(u8"→0より大きくなければいけません."));
     LogResult(kLogInfo, "NochBandNum=%d", static_cast<int>(m_aOverlapBands.size()));
     for (int i = 0; i < 2; ++i) {
         if (m_anBandDepthAddition[i] < -kMaxDepthAddition || m_anBandDepthAddition[i] > kMaxDepthAddition) {
-            LogResult(kLogError, "各周波数帯域で加減算する深さ:NochDepthState%d(=%d)は%d以上%d以下でなければなりません.", i,
+            LogResult(kLogError, Utf8(u8"各周波数帯域で加減算する深さ:NochDepthState%d(=%d)は%d以上%d以下でなければなりません."), i,
                       m_anBandDepthAddition[i], -kMaxDepthAddition, kMaxDepthAddition);
         }
     }
     if (m_dShallowLimit > kMaxShallowLimit) {
-        LogResult(kLogError, "浅いノッチフィルタ周波数の限界値:ShallowNochFilterLimit(=%5.2f)は%d以下でなければいけません.",
+        LogResult(kLogError, Utf8(u8"浅いノッチフィルタ周波数の限界値:ShallowNochFilterLimit(=%5.2f)は%d以下でなければいけません."),
                   m_dShallowLimit, static_cast<int>(kMaxShallowLimit));
         ++errors;
     }
     if (!(m_dShallowMin > m_dShallowLimit)) error("ShallowNochFilterMin > ShallowNochFilterLimit");
     if (m_nTableRange < 0 || m_nTableRange >= kTableRangeEnd) {
-        LogResult(kLogError, "ノッチフィルタ設定テーブルの有効範囲:NochFilterTableRange(=%d)は0以上%d未満でなければいけません.",
+        LogResult(kLogError, Utf8(u8"ノッチフィルタ設定テーブルの有効範囲:NochFilterTableRange(=%d)は0以上%d未満でなければいけません."),
                   m_nTableRange, kTableRangeEnd);
         ++errors;
     }
     if (!(m_dFrequencyCoefficient > 0.0)) {
-        LogResult(kLogError, "ノッチフィルタ設定判定係数:NochDecideFreqCoe(=%5.2f)は0より大きくなければいけません.",
+        LogResult(kLogError, Utf8(u8"ノッチフィルタ設定判定係数:NochDecideFreqCoe(=%5.2f)は0より大きくなければいけません."),
                   m_dFrequencyCoefficient);
         ++errors;
     }
     for (int level = 0; level < kLevelCount; ++level) {
         if (!(m_adResponseBandLimit[level] > kResponseBandFloor)) {
-            LogResult(kLogError, "%sの応答帯域の限界値:%s(=%5.2f)は%dより大きくなければいけません.", kLevelNames[level],
+            LogResult(kLogError, Utf8(u8"%sの応答帯域の限界値:%s(=%5.2f)は%dより大きくなければいけません."), kLevelNames[level],
                       kLevelKeys[level], m_adResponseBandLimit[level], static_cast<int>(kResponseBandFloor));
         }
     }
@@ -274,18 +275,18 @@ int CVelocityLoopTuning::CheckIniParameters() {
     }
     // Written by the amplitude search as MSignalAmplitude: profile sections match without regard to case.
     if (!ini.GetInt("MsignalAmplitude", axisKey, m_nMsigAmplitude)) {
-        error("MsignalAmplitude(周波数特性を測定する際に印可する振動の振幅を計算するための定数)がKVT.iniに存在しません.");
+        error(Utf8(u8"MsignalAmplitude(周波数特性を測定する際に印可する振動の振幅を計算するための定数)がKVT.iniに存在しません."));
     }
     if (m_nDepthStep < -kMaxDepthAddition || m_nDepthStep > kMaxDepthAddition) {
-        LogResult(kLogError, "NochDepthState(=%d)は%d以上%d以下でなければなりません.", m_nDepthStep, -kMaxDepthAddition,
+        LogResult(kLogError, Utf8(u8"NochDepthState(=%d)は%d以上%d以下でなければなりません."), m_nDepthStep, -kMaxDepthAddition,
                   kMaxDepthAddition);
     }
     if (m_nShallowDepth < kMinShallowDepth || m_nShallowDepth > kDepthCount - 1) {
-        LogResult(kLogError, "浅いノッチフィルタの深さ:Depth(=%d)は%d以上%d以下でなければなりません.", m_nShallowDepth,
+        LogResult(kLogError, Utf8(u8"浅いノッチフィルタの深さ:Depth(=%d)は%d以上%d以下でなければなりません."), m_nShallowDepth,
                   kMinShallowDepth, kDepthCount - 1);
         ++errors;
     }
-    LogResult(kLogInfo, m_nShortMode == 1 ? "短縮モード=はい" : "短縮モード=いいえ");
+    LogResult(kLogInfo, m_nShortMode == 1 ? Utf8(u8"短縮モード=はい") : Utf8(u8"短縮モード=いいえ"));
     m_dResponseBand = GetResponseBand();
     double speedPP = 0.0, border = 0.0;
     const bool hasPP = ini.GetDouble("VelocityFB_PP", axisKey, speedPP) != 0;
@@ -293,10 +294,10 @@ int CVelocityLoopTuning::CheckIniParameters() {
     if (!hasPP || !hasBorder) {
         ++errors;
     } else {
-        LogResult(kLogInfo, "加振データの最小振幅許容値を%f(=%f * %f)に設定します.", speedPP * border, speedPP, border);
+        LogResult(kLogInfo, Utf8(u8"加振データの最小振幅許容値を%f(=%f * %f)に設定します."), speedPP * border, speedPP, border);
         m_FreqRsps.SetMinAmplitude(speedPP * border);
     }
-    LogResult(errors == 0 ? kLogInfo : kLogError, errors == 0 ? "確認OKでした." : "確認NGでした.");
+    LogResult(errors == 0 ? kLogInfo : kLogError, errors == 0 ? Utf8(u8"確認OKでした.") : Utf8(u8"確認NGでした."));
     LogEnd();
     return errors == 0 ? 0 : kVelocitySettingsFailed;
 }
@@ -311,14 +312,14 @@ void CVelocityLoopTuning::GetVgn1Limits(int* lower, int* upper) const {
 }
 
 int CVelocityLoopTuning::SetVgn1(int value) {
-    LogCall("VGN1に%dを設定", value);
+    LogCall(Utf8(u8"VGN1に%dを設定"), value);
     int status = 0;
     if (value == m_nVgn1) {
-        LogResult(kLogInfo, "前回の設定値と同じです.設定を省略します.");
+        LogResult(kLogInfo, Utf8(u8"前回の設定値と同じです.設定を省略します."));
     } else {
         status = Kvtif().ServoSetParameter(m_nSystem, m_nAxis, "VGN1", value);
         if (status == 0) {
-            LogResult(kLogInfo, "%dから%dに変更しました.", m_nVgn1, value);
+            LogResult(kLogInfo, Utf8(u8"%dから%dに変更しました."), m_nVgn1, value);
             m_nVgn1 = value;
             m_nChanged = 1;
         }
@@ -328,30 +329,30 @@ int CVelocityLoopTuning::SetVgn1(int value) {
 }
 
 int CVelocityLoopTuning::ChangeVgn1(int value, int* done, int* atLimit) {
-    LogCall("VGN1を%dに変更", value);
+    LogCall(Utf8(u8"VGN1を%dに変更"), value);
     int lower = 0, upper = 0;
     GetVgn1Limits(&lower, &upper);
     int status = 0;
     if (value > upper) {
-        LogResult(kLogWarning, "VGN1(=%d)が上限値(=%d)に達しました.", value, upper);
-        if (ask("VGN1が上限値に達しました。\nVGN1を上限値に設定して調整を続けますか?")) {
+        LogResult(kLogWarning, Utf8(u8"VGN1(=%d)が上限値(=%d)に達しました."), value, upper);
+        if (ask(Utf8(u8"VGN1が上限値に達しました。\nVGN1を上限値に設定して調整を続けますか?"))) {
             status = SetVgn1(upper);
             if (status == 0) *done = *atLimit = 1;
         } else {
-            LogResult(kLogError, "VGN1が限界値に達し、かつユーザーの要求により終了しました.(TUNING_PARAMETER_TOO_HIGH)");
+            LogResult(kLogError, Utf8(u8"VGN1が限界値に達し、かつユーザーの要求により終了しました.(TUNING_PARAMETER_TOO_HIGH)"));
             status = kTooHigh;
         }
     } else if (value < lower) {
-        LogResult(kLogWarning, "VGN1(=%d)が下限値(=%d)に達しました.", value, lower);
-        if (ask("VGN1が下限値に達しました。\nVGN1を下限値に設定して調整を続けますか?")) {
+        LogResult(kLogWarning, Utf8(u8"VGN1(=%d)が下限値(=%d)に達しました."), value, lower);
+        if (ask(Utf8(u8"VGN1が下限値に達しました。\nVGN1を下限値に設定して調整を続けますか?"))) {
             status = SetVgn1(lower);
             if (status == 0) *done = 1;
         } else {
-            LogResult(kLogError, "VGN1が限界値に達し、かつユーザーの要求により終了しました.(TUNING_PARAMETER_TOO_LOW)");
+            LogResult(kLogError, Utf8(u8"VGN1が限界値に達し、かつユーザーの要求により終了しました.(TUNING_PARAMETER_TOO_LOW)"));
             status = kTooLow;
         }
     } else {
-        LogResult(kLogInfo, "範囲OK(下限値(=%d) < VGN1(=%d) < 上限値(=%d))なのでNCに設定できます.", lower, value, upper);
+        LogResult(kLogInfo, Utf8(u8"範囲OK(下限値(=%d) < VGN1(=%d) < 上限値(=%d))なのでNCに設定できます."), lower, value, upper);
         status = SetVgn1(value);
     }
     LogEnd();
@@ -369,7 +370,7 @@ int CVelocityLoopTuning::GainIncreaseStep(int trial, int* done, int* atLimit) {
     LogTrial(trial);
     int status = 0;
     if (*atLimit == 1) {
-        LogResult(kLogWarning, "設定したVGN1が上限値に達しています(=%d). 速度ループゲイン増加フェーズをおこないません.",
+        LogResult(kLogWarning, Utf8(u8"設定したVGN1が上限値に達しています(=%d). 速度ループゲイン増加フェーズをおこないません."),
                   m_nVgn1);
         LogEnd();
         return 0;
@@ -384,31 +385,31 @@ int CVelocityLoopTuning::GainIncreaseStep(int trial, int* done, int* atLimit) {
     const double gm = FirstOf(m_mGainMargins), pm = FirstOf(m_mPhaseMargins);
     const int limit = static_cast<int>(m_dPeakLimit);
     if (peak >= m_dPeakLimit) {
-        LogResult(kLogWarning, "共振ピーク(=%5.2f)が上限値(=%d)以上です. ゲイン増加フェーズは終了です.", peak, limit);
+        LogResult(kLogWarning, Utf8(u8"共振ピーク(=%5.2f)が上限値(=%d)以上です. ゲイン増加フェーズは終了です."), peak, limit);
         *done = 1;
     } else if (gm <= m_dGainMarginRef) {
-        LogResult(kLogInfo, "共振ピーク(=%5.2f)が上限値(=%d)未満です.", peak, limit);
-        LogResult(kLogWarning, "ゲイン余裕(=%5.2f)が下限値(=%d)未満です. ゲイン増加フェーズは終了です.", gm,
+        LogResult(kLogInfo, Utf8(u8"共振ピーク(=%5.2f)が上限値(=%d)未満です."), peak, limit);
+        LogResult(kLogWarning, Utf8(u8"ゲイン余裕(=%5.2f)が下限値(=%d)未満です. ゲイン増加フェーズは終了です."), gm,
                   static_cast<int>(m_dGainMarginRef));
         *done = 1;
     } else if (pm <= m_dPhaseMarginRef) {
-        LogResult(kLogInfo, "ゲイン余裕(=%5.2f)が下限値(=%d)以上です.", gm, static_cast<int>(m_dGainMarginRef));
-        LogResult(kLogWarning, "位相余裕(=%5.2f)が下限値(=%d)未満です. ゲイン増加フェーズは終了です.", pm,
+        LogResult(kLogInfo, Utf8(u8"ゲイン余裕(=%5.2f)が下限値(=%d)以上です."), gm, static_cast<int>(m_dGainMarginRef));
+        LogResult(kLogWarning, Utf8(u8"位相余裕(=%5.2f)が下限値(=%d)未満です. ゲイン増加フェーズは終了です."), pm,
                   static_cast<int>(m_dPhaseMarginRef));
         *done = 1;
     } else {
-        LogResult(kLogInfo, "位相余裕(=%5.2f)が下限値(=%d)以上です.", pm, static_cast<int>(m_dPhaseMarginRef));
+        LogResult(kLogInfo, Utf8(u8"位相余裕(=%5.2f)が下限値(=%d)以上です."), pm, static_cast<int>(m_dPhaseMarginRef));
     }
     if (m_nPass == 1) {
         const double crossover = FirstOf(m_mCrossovers);
         if (m_dResponseBand < 0.0) {
-            LogResult(kLogInfo, "応答帯域が無制限なので、ゲイン増加フェーズ続行です.");
+            LogResult(kLogInfo, Utf8(u8"応答帯域が無制限なので、ゲイン増加フェーズ続行です."));
         } else if (crossover >= m_dResponseBand) {
-            LogResult(kLogWarning, "交差周波数(=%5.2f)が応答帯域(=%5.2f)を越えています. ゲイン増加フェーズは終了です.",
+            LogResult(kLogWarning, Utf8(u8"交差周波数(=%5.2f)が応答帯域(=%5.2f)を越えています. ゲイン増加フェーズは終了です."),
                       crossover, m_dResponseBand);
             *done = 1;
         } else {
-            LogResult(kLogInfo, "交差周波数(=%5.2f)が応答帯域(=%5.2f)を越えていません.", crossover, m_dResponseBand);
+            LogResult(kLogInfo, Utf8(u8"交差周波数(=%5.2f)が応答帯域(=%5.2f)を越えていません."), crossover, m_dResponseBand);
         }
     }
     // The step is made in every case; a done phase ends after it.
@@ -429,28 +430,28 @@ int CVelocityLoopTuning::GainDecreaseStep(int trial, int* done, int* atLimit) {
     const double gm = FirstOf(m_mGainMargins), pm = FirstOf(m_mPhaseMargins);
     bool violated = false;
     if (peak > m_dPeakLimit) {
-        LogResult(kLogInfo, "共振ピーク(=%5.2f)が上限値(=%d)以上です. 減少フェーズを続行できます.", peak,
+        LogResult(kLogInfo, Utf8(u8"共振ピーク(=%5.2f)が上限値(=%d)以上です. 減少フェーズを続行できます."), peak,
                   static_cast<int>(m_dPeakLimit));
         violated = true;
     } else {
-        LogResult(kLogInfo, "共振ピーク(=%5.2f)が上限値(=%d)未満です. ", peak, static_cast<int>(m_dPeakLimit));
+        LogResult(kLogInfo, Utf8(u8"共振ピーク(=%5.2f)が上限値(=%d)未満です. "), peak, static_cast<int>(m_dPeakLimit));
     }
     if (pm < m_dPhaseMarginRef) {
-        LogResult(kLogInfo, "位相余裕(=%5.2f)が下限値(=%d)未満です. 減少フェーズを続行できます.", pm,
+        LogResult(kLogInfo, Utf8(u8"位相余裕(=%5.2f)が下限値(=%d)未満です. 減少フェーズを続行できます."), pm,
                   static_cast<int>(m_dPhaseMarginRef));
         violated = true;
     } else {
-        LogResult(kLogInfo, "位相余裕(=%5.2f)が下限値(=%d)以上です.", pm, static_cast<int>(m_dPhaseMarginRef));
+        LogResult(kLogInfo, Utf8(u8"位相余裕(=%5.2f)が下限値(=%d)以上です."), pm, static_cast<int>(m_dPhaseMarginRef));
     }
     if (gm < m_dGainMarginRef) {
-        LogResult(kLogInfo, "ゲイン余裕(=%5.2f)が下限値(=%d)未満です. 減少フェーズを続行できます.", gm,
+        LogResult(kLogInfo, Utf8(u8"ゲイン余裕(=%5.2f)が下限値(=%d)未満です. 減少フェーズを続行できます."), gm,
                   static_cast<int>(m_dGainMarginRef));
         violated = true;
     } else {
-        LogResult(kLogInfo, "ゲイン余裕(=%5.2f)が下限値(=%d)以上です.", gm, static_cast<int>(m_dGainMarginRef));
+        LogResult(kLogInfo, Utf8(u8"ゲイン余裕(=%5.2f)が下限値(=%d)以上です."), gm, static_cast<int>(m_dGainMarginRef));
     }
     if (!violated) {
-        LogResult(kLogInfo, "共振ピーク、位相余裕、ゲイン余裕が限界値におさまりました.");
+        LogResult(kLogInfo, Utf8(u8"共振ピーク、位相余裕、ゲイン余裕が限界値におさまりました."));
         *done = 1;
     } else {
         status = ChangeVgn1(m_nVgn1 + StepSize(peak, gm, pm) - m_nDecreaseOffset, done, atLimit);

@@ -7,9 +7,12 @@
 
 #include <chrono>
 
+#include "kvtif/nc_item_numbers.h"
+#include "sim/item_map.h"
 #include "sim/machine.h"
 #include "sim/motion.h"
 #include "sim/nc.h"
+#include "sim/sampled_file.h"
 
 namespace {
 
@@ -20,19 +23,25 @@ const char* const kProgram =
     "G01Z-20.F2000.\r\nG01Z20.F2000.\r\nG04X0.5\r\nG91G94G61.1\r\nG17\r\nG02I25.F5000.P1\r\n"
     "G04X1.5\r\nM30\r\n%";
 
-// Ordinary sampling of three signals of two axes over the whole program.
+// Ordinary sampling of three signals of two axes over the whole program, as
+// the library sets it up.
 void arm_sampling(sim::Nc& nc) {
     using sim::Datum;
-    nc.set_data(0, 0, 74, 77, 3, Datum::of(0));
-    nc.set_data(0, 0, 74, 3, 3, Datum::of(6));
-    nc.set_data(0, 0, 74, 2, 3, Datum::of(1));
-    nc.set_data(0, 0, 74, 51, 3, Datum::of(1279));
+    auto write = [&](int system, int axis, int item, long long value, int offset = 0) {
+        const auto c = sim::item_class(0, sim::Variant::system, item);
+        nc.set_data(system, axis, c->major, c->minor + offset, c->type, Datum::of(value));
+    };
+    constexpr long long kBlocks = 1279, kDurationTicks = 5625, kStart = 1;
+    write(0, 0, nc_item::kSamplingSetUp, 0);
+    write(0, 0, nc_item::kValuesPerLine, 6);
+    write(0, 0, nc_item::kSamplingMultiplier, 1);
+    write(0, 0, nc_item::kSamplingBlocks, kBlocks);
     const long long words[6] = {0x1000001, 0x4000001, 0, 0x1000002, 0x4000002, 0};
-    for (int q = 0; q < 6; ++q) nc.set_data(0, 0, 74, 41 + q, 3, Datum::of(words[q]));
-    nc.set_data(1, 1, 200, 200, 3, Datum::of(0x1501));
-    nc.set_data(1, 2, 200, 200, 3, Datum::of(0x1501));
-    nc.set_data(0, 0, 74, 71, 3, Datum::of(5625));
-    nc.set_data(0, 0, 74, 1, 3, Datum::of(1));
+    for (int q = 0; q < 6; ++q) write(0, 0, nc_item::kSignalSelection, words[q], q);
+    write(1, 1, nc_item::kDriveRequest, sim::sampled_file::kModeCurrentSpeed);
+    write(1, 2, nc_item::kDriveRequest, sim::sampled_file::kModeCurrentSpeed);
+    write(0, 0, nc_item::kSamplingDuration, kDurationTicks);
+    write(0, 0, nc_item::kSamplingCommand, kStart);
 }
 
 void run_ten_seconds(benchmark::State& state, bool sampling) {

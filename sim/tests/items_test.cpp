@@ -37,38 +37,56 @@ TEST_P(ItemReads, ResolveToTheMachinesValue) {
 const auto S = sim::Variant::system;
 const auto Sp = sim::Variant::spindle;
 INSTANTIATE_TEST_SUITE_P(Layout, ItemReads, ::testing::Values(
-    Read{0, 1, S, 0, 0, 3, Datum::of(1)},          Read{1, 1, S, 0, 0, 3, Datum::of(1)},
-    Read{0, 2, S, 0, 0, 3, Datum::of(3)},          Read{1, 2, S, 0, 0, 3, Datum::of(3)},
-    Read{0, 3, S, 0, 0, 3, Datum::of(0)},          Read{0, 91, S, 0, 0, 3, Datum::of(1)},
-    Read{1, 91, S, 0, 0, 3, Datum::of(1)},         Read{0, 0, S, 1, 0, 3, Datum::of(3)},
-    Read{1, 0, S, 1, 0, 3, Datum::of(3)},
+    Read{0, nc_item::kPartSystems, S, 0, 0, 3, Datum::of(1)},
+    Read{1, nc_item::kPartSystems, S, 0, 0, 3, Datum::of(1)},
+    Read{0, nc_item::kNcAxes, S, 0, 0, 3, Datum::of(3)},
+    Read{1, nc_item::kNcAxes, S, 0, 0, 3, Datum::of(3)},
+    Read{0, nc_item::kPlcAxes, S, 0, 0, 3, Datum::of(0)},
+    Read{0, nc_item::kSpindles, S, 0, 0, 3, Datum::of(1)},
+    Read{1, nc_item::kSpindles, S, 0, 0, 3, Datum::of(1)},
+    Read{0, nc_item::kAxesPerSystem, S, 1, 0, 3, Datum::of(3)},
+    Read{1, nc_item::kAxesPerSystem, S, 1, 0, 3, Datum::of(3)},
     // amplifier texts by serial axis (system 0), spindle texts by spindle index
-    Read{0, 7, S, 0, 3, 16, Datum::of("SVA-40")},  Read{1, 7, S, 0, 1, 16, Datum::of("SVA-20")},
-    Read{0, 90, S, 0, 1, 16, Datum::of("SPA-37")}, Read{1, 7, Sp, 0, 1, 16, Datum::of("SPA-37")},
-    Read{0, 95, S, 0, 1, 16, Datum::of("SP-A1.00")},
-    Read{0, 11, S, 0, 0, 16, Datum::of("KVNC1012M")}, Read{1, 11, S, 0, 0, 16, Datum::of("KVNC1012M")},
-    Read{0, 115, S, 0, 0, 16, Datum::of("SIM0000001")}, Read{1, 115, S, 0, 0, 16, Datum::of("SIM0000001")},
-    Read{0, 97, S, 0, 0, 1, Datum::of(7)},         Read{1, 97, S, 0, 0, 3, Datum::of(7)},
-    Read{0, 113, S, 0, 0, 3, Datum::of(1)},        Read{0, 10, S, 0, 1, 2, Datum::of(2048)},
-    Read{0, 86, S, 0, 1, 2, Datum::of(2)},
-    Read{0, 54, S, 1, 2, 16, Datum::of("0")},      Read{1, 54, S, 1, 2, 3, Datum::of(0)},
-    Read{0, 51, S, 1, 2, 16, Datum::of("Y")},      Read{0, 67, S, 0, 3, 1, Datum::of('Z')}));
+    Read{0, nc_item::kAmplifierType, S, 0, 3, 16, Datum::of("SVA-40")},
+    Read{1, nc_item::kAmplifierType, S, 0, 1, 16, Datum::of("SVA-20")},
+    Read{0, nc_item::kSpindleAmplifierType, S, 0, 1, 16, Datum::of("SPA-37")}, Read{1, nc_item::kAmplifierType, Sp, 0, 1, 16, Datum::of("SPA-37")},
+    Read{0, nc_item::kSpindleVersion, S, 0, 1, 16, Datum::of("SP-A1.00")},
+    Read{0, nc_item::kModelText, S, 0, 0, 16, Datum::of("KVNC1012M")}, Read{1, nc_item::kModelText, S, 0, 0, 16, Datum::of("KVNC1012M")},
+    Read{0, nc_item::kSerialNumber, S, 0, 0, 16, Datum::of("SIM0000001")}, Read{1, nc_item::kSerialNumber, S, 0, 0, 16, Datum::of("SIM0000001")},
+    Read{0, nc_item::kBasePeriodCode, S, 0, 0, 1, Datum::of(7)},
+    Read{1, nc_item::kBasePeriodCode, S, 0, 0, 3, Datum::of(7)},
+    Read{0, nc_item::kFunctionSupport, S, 0, 0, 3, Datum::of(1)},
+    Read{0, nc_item::kCurrentFactor, S, 0, 1, 2, Datum::of(2048)},
+    Read{0, nc_item::kDriveKind, S, 0, 1, 2, Datum::of(2)},
+    Read{0, nc_item::kExcluded, S, 1, 2, 16, Datum::of("0")},
+    Read{1, nc_item::kExcluded, S, 1, 2, 3, Datum::of(0)},
+    Read{0, nc_item::kAxisName, S, 1, 2, 16, Datum::of("Y")},
+    Read{0, nc_item::kSerialAxisName, S, 0, 3, 1, Datum::of('Z')}));
 
 INSTANTIATE_TEST_SUITE_P(RunState, ItemReads, ::testing::Values(
     // idle reads RDY, never RST; the mode is MEM
-    Read{0, 4, S, 1, 0, 16, Datum::of("RDY")},     Read{0, 4, S, 1, 0, 2, Datum::of(2)},
-    Read{1, 4, S, 1, 0, 2, Datum::of(3)},          Read{0, 5, S, 1, 0, 16, Datum::of("MEM")},
-    Read{0, 5, S, 1, 0, 2, Datum::of(0)},          Read{1, 5, S, 1, 0, 2, Datum::of(1)},
-    Read{0, 4, S, 0, 0, 16, Datum::of("RDY")}));
+    Read{0, nc_item::kCondition, S, 1, 0, 16, Datum::of("RDY")},
+    Read{0, nc_item::kCondition, S, 1, 0, 2, Datum::of(2)},
+    Read{1, nc_item::kCondition, S, 1, 0, 2, Datum::of(3)},
+    Read{0, nc_item::kMode, S, 1, 0, 16, Datum::of("MEM")},
+    Read{0, nc_item::kMode, S, 1, 0, 2, Datum::of(0)},
+    Read{1, nc_item::kMode, S, 1, 0, 2, Datum::of(1)},
+    Read{0, nc_item::kCondition, S, 0, 0, 16, Datum::of("RDY")}));
 
 INSTANTIATE_TEST_SUITE_P(Parameters, ItemReads, ::testing::Values(
     // the same parameter as text, as an integer and as the double request (32 bits)
-    Read{0, 56, S, 1, 1, 16, Datum::of("40000")},  Read{0, 56, S, 1, 1, 3, Datum::of(40000)},
-    Read{0, 56, S, 1, 1, 5, Datum::of(40000)},     Read{1, 56, S, 1, 3, 3, Datum::of(30000)},
-    Read{0, 63, S, 0, 2, 2, Datum::of(0)},         Read{0, 58, S, 0, 3, 3, Datum::of(120)},
-    Read{0, 42, S, 1, 1, 16, Datum::of("1")},      Read{1, 42, S, 1, 1, 3, Datum::of(1)},
-    Read{0, 102, S, 0, 0, 1, Datum::of(1)},        Read{0, 47, S, 1, 0, 3, Datum::of(10000)},
-    Read{0, 52, S, 1, 1, 16, Datum::of("999")},    Read{1, 55, S, 1, 0, 16, Datum::of("B")}));
+    Read{0, nc_item::kRapid, S, 1, 1, 16, Datum::of("40000")},
+    Read{0, nc_item::kRapid, S, 1, 1, 3, Datum::of(40000)},
+    Read{0, nc_item::kRapid, S, 1, 1, 5, Datum::of(40000)},
+    Read{1, nc_item::kRapid, S, 1, 3, 3, Datum::of(30000)},
+    Read{0, nc_item::kCompensation1, S, 0, 2, 2, Datum::of(0)},
+    Read{0, nc_item::kG0TimeLinear, S, 0, 3, 3, Datum::of(120)},
+    Read{0, nc_item::kSystemOn, S, 1, 1, 16, Datum::of("1")},
+    Read{1, nc_item::kSystemOn, S, 1, 1, 3, Datum::of(1)},
+    Read{0, nc_item::kTuningSwitch, S, 0, 0, 1, Datum::of(1)},
+    Read{0, nc_item::kG1BaseFeed, S, 1, 0, 3, Datum::of(10000)},
+    Read{0, nc_item::kIncrementalAxis, S, 1, 1, 16, Datum::of("999")},
+    Read{1, nc_item::kUnit, S, 1, 0, 16, Datum::of("B")}));
 
 TEST(Items, AxisMaskAnswersByItsComputedMinorClass) {
     for (int ct : {0, 1}) {
@@ -86,32 +104,36 @@ TEST(Items, ServoParametersAreSixteenBitWords) {
     sim::Nc nc(simtest::machine(0));
     Datum d;
     // written as a signed word, read back signed as a word and unsigned wider
-    ASSERT_EQ(nc.set_data(0, 2, 96, 23, 2, Datum::of(-1)), sim::kOk);
-    ASSERT_EQ(nc.get_data(0, 2, 96, 23, 2, d), sim::kOk);
+    const sim::ItemClass sv23 = simtest::classes(nc_item::kServoParameter, 23 - 1);
+    ASSERT_EQ(nc.set_data(0, 2, sv23.major, sv23.minor, 2, Datum::of(-1)), sim::kOk);
+    ASSERT_EQ(nc.get_data(0, 2, sv23.major, sv23.minor, 2, d), sim::kOk);
     EXPECT_EQ(d.number, -1);
-    ASSERT_EQ(nc.get_data(0, 2, 96, 23, 3, d), sim::kOk);
+    ASSERT_EQ(nc.get_data(0, 2, sv23.major, sv23.minor, 3, d), sim::kOk);
     EXPECT_EQ(d.number, 65535);
-    EXPECT_EQ(nc.set_data(0, 2, 96, 23, 3, Datum::of(65536)), sim::kOutOfRange);
+    EXPECT_EQ(nc.set_data(0, 2, sv23.major, sv23.minor, 3, Datum::of(65536)), sim::kOutOfRange);
     // the same axis by part system and axis, and on controller type 1
-    ASSERT_EQ(nc.get_data(1, 2, 96, 23, 3, d), sim::kOk);
+    ASSERT_EQ(nc.get_data(1, 2, sv23.major, sv23.minor, 3, d), sim::kOk);
     EXPECT_EQ(d.number, 65535);
     sim::Nc tcp(simtest::machine(1));
-    ASSERT_EQ(tcp.set_data(0, 1, 2, 42200 + 5, 2, Datum::of(321)), sim::kOk);
-    ASSERT_EQ(tcp.get_data(0, 1, 2, 42205, 2, d), sim::kOk);
+    sim::ItemClass vgn1 = *sim::item_class(1, sim::Variant::system, nc_item::kServoParameter);
+    vgn1.minor += sim::sv::VGN1 - 1;
+    ASSERT_EQ(tcp.set_data(0, 1, vgn1.major, vgn1.minor, 2, Datum::of(321)), sim::kOk);
+    ASSERT_EQ(tcp.get_data(0, 1, vgn1.major, vgn1.minor, 2, d), sim::kOk);
     EXPECT_EQ(d.number, 321);
-    ASSERT_EQ(tcp.get_data(0, 2, 2, 42205, 2, d), sim::kOk);
-    EXPECT_EQ(d.number, 180) << "another axis keeps the machine's VGN1";
+    ASSERT_EQ(tcp.get_data(0, 2, vgn1.major, vgn1.minor, 2, d), sim::kOk);
+    EXPECT_EQ(d.number, 60) << "another axis keeps the machine's VGN1";
 }
 
 TEST(Items, ParameterWritesKeepToTheirLimitsAndTypes) {
     sim::Nc nc(simtest::machine(0));
     Datum d;
-    EXPECT_EQ(nc.set_data(1, 1, 127, 2004, 16, Datum::of("250")), sim::kOk);
-    ASSERT_EQ(nc.get_data(1, 1, 127, 2004, 3, d), sim::kOk);
+    const sim::ItemClass g0tl = simtest::classes(nc_item::kG0TimeLinear);
+    EXPECT_EQ(nc.set_data(1, 1, g0tl.major, g0tl.minor, 16, Datum::of("250")), sim::kOk);
+    ASSERT_EQ(nc.get_data(1, 1, g0tl.major, g0tl.minor, 3, d), sim::kOk);
     EXPECT_EQ(d.number, 250);
-    EXPECT_EQ(nc.set_data(1, 1, 127, 2004, 3, Datum::of(5001)), sim::kOutOfRange);
-    EXPECT_EQ(nc.set_data(1, 1, 127, 2004, 16, Datum::of("fast")), sim::kBadType);
-    ASSERT_EQ(nc.get_data(1, 1, 127, 2004, 3, d), sim::kOk);
+    EXPECT_EQ(nc.set_data(1, 1, g0tl.major, g0tl.minor, 3, Datum::of(5001)), sim::kOutOfRange);
+    EXPECT_EQ(nc.set_data(1, 1, g0tl.major, g0tl.minor, 16, Datum::of("fast")), sim::kBadType);
+    ASSERT_EQ(nc.get_data(1, 1, g0tl.major, g0tl.minor, 3, d), sim::kOk);
     EXPECT_EQ(d.number, 250) << "a refused write changes nothing";
     EXPECT_TRUE(nc.take_changed());
     EXPECT_FALSE(nc.take_changed());
@@ -138,21 +160,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, ItemRefusals, ::testing::Values(
 
 TEST(Items, LayoutAndTextsCannotBeWritten) {
     sim::Nc nc(simtest::machine(0));
-    EXPECT_EQ(nc.set_data(0, 0, 2, 1, 3, Datum::of(4)), sim::kReadOnly);
-    EXPECT_EQ(nc.set_data(0, 1, 59, 38, 16, Datum::of("X")), sim::kReadOnly);
-    EXPECT_EQ(nc.set_data(0, 0, 74, 81, 3, Datum::of(0)), sim::kReadOnly);  // function-support word
+    EXPECT_EQ(simtest::write_item(nc, 0, 0, nc_item::kPartSystems, Datum::of(4)), sim::kReadOnly);
+    EXPECT_EQ(simtest::write_item(nc, 0, 1, nc_item::kAmplifierType, Datum::of("X")), sim::kReadOnly);
+    EXPECT_EQ(simtest::write_item(nc, 0, 0, nc_item::kFunctionSupport, Datum::of(0)), sim::kReadOnly);
 }
 
 TEST(Items, CompensationWordsRoundTripByTheirMinorClass) {
     sim::Nc nc(simtest::machine(0));
     Datum d;
-    ASSERT_EQ(nc.set_data(0, 0, 102, 142 + 27, 2, Datum::of(-12)), sim::kOk);
-    ASSERT_EQ(nc.set_data(0, 0, 56, 105700 + 2 * 31, 3, Datum::of(77)), sim::kOk);
-    ASSERT_EQ(nc.get_data(0, 0, 102, 169, 2, d), sim::kOk);
+    // The families' own minor classes: block words from 142, compensation words
+    // from 105700 in steps of 2, as the library computes them.
+    constexpr int kBlockBase = 142, kWordBase = 105700, kWordStep = 2;
+    const sim::ItemClass block = simtest::classes(nc_item::kCompensationBlock, kBlockBase + 27);
+    const sim::ItemClass word = simtest::classes(nc_item::kCompensationWords, kWordBase + kWordStep * 31);
+    ASSERT_EQ(nc.set_data(0, 0, block.major, block.minor, 2, Datum::of(-12)), sim::kOk);
+    ASSERT_EQ(nc.set_data(0, 0, word.major, word.minor, 3, Datum::of(77)), sim::kOk);
+    ASSERT_EQ(nc.get_data(0, 0, block.major, block.minor, 2, d), sim::kOk);
     EXPECT_EQ(d.number, -12);
-    ASSERT_EQ(nc.get_data(0, 0, 56, 105762, 3, d), sim::kOk);
+    ASSERT_EQ(nc.get_data(0, 0, word.major, word.minor, 3, d), sim::kOk);
     EXPECT_EQ(d.number, 77);
-    EXPECT_EQ(nc.set_data(0, 0, 102, 142 + 28, 2, Datum::of(1)), sim::kNoSuchItem);
+    EXPECT_EQ(nc.set_data(0, 0, block.major, block.minor + 1, 2, Datum::of(1)), sim::kNoSuchItem);
 }
 
 TEST(Items, DriveRegistersAnswerTheRequestHandshakeAtOnce) {
@@ -192,19 +219,22 @@ TEST(Items, SamplingRegistersAreNcWideButTheRunItemsPerSystem) {
     spec.systems.push_back(spec.systems[0]);
     sim::Nc nc(spec);
     Datum d;
-    ASSERT_EQ(nc.set_data(1, 0, 74, 3, 3, Datum::of(6)), sim::kOk);  // item 14
-    ASSERT_EQ(nc.get_data(2, 0, 74, 3, 3, d), sim::kOk);
+    using simtest::read_item, simtest::write_item;
+    ASSERT_EQ(write_item(nc, 1, 0, nc_item::kValuesPerLine, Datum::of(6)), sim::kOk);
+    ASSERT_EQ(read_item(nc, 2, 0, nc_item::kValuesPerLine, d), sim::kOk);
     EXPECT_EQ(d.number, 6);
-    ASSERT_EQ(nc.set_data(2, 0, 74, 75, 3, Datum::of(7)), sim::kOk);  // item 37 of system 2
-    ASSERT_EQ(nc.get_data(1, 0, 74, 75, 3, d), sim::kOk);
+    ASSERT_EQ(write_item(nc, 2, 0, nc_item::kRunState, Datum::of(7)), sim::kOk);
+    ASSERT_EQ(read_item(nc, 1, 0, nc_item::kRunState, d), sim::kOk);
     EXPECT_EQ(d.number, 0);
-    ASSERT_EQ(nc.get_data(2, 0, 74, 75, 3, d), sim::kOk);
+    ASSERT_EQ(read_item(nc, 2, 0, nc_item::kRunState, d), sim::kOk);
     EXPECT_EQ(d.number, 7);
-    ASSERT_EQ(nc.set_data(0, 0, 74, 56, 16, Datum::of("M100")), sim::kOk);  // device text, item 107
-    ASSERT_EQ(nc.get_data(0, 0, 74, 56, 16, d), sim::kOk);
+    ASSERT_EQ(write_item(nc, 0, 0, nc_item::kPlcDevice, Datum::of("M100")), sim::kOk);
+    ASSERT_EQ(read_item(nc, 0, 0, nc_item::kPlcDevice, d), sim::kOk);
     EXPECT_EQ(d.text, "M100");
-    ASSERT_EQ(nc.set_data(0, 0, 74, 999, 3, Datum::of(3)), sim::kOk);  // a register without an item number
-    ASSERT_EQ(nc.get_data(0, 0, 74, 999, 3, d), sim::kOk);
+    // A register of the sampling class that no item names.
+    const int sampling_major = simtest::classes(nc_item::kSamplingCommand).major, unnamed_minor = 999;
+    ASSERT_EQ(nc.set_data(0, 0, sampling_major, unnamed_minor, 3, Datum::of(3)), sim::kOk);
+    ASSERT_EQ(nc.get_data(0, 0, sampling_major, unnamed_minor, 3, d), sim::kOk);
     EXPECT_EQ(d.number, 3);
 }
 

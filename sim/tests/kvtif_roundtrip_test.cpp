@@ -68,6 +68,35 @@ protected:
         return m_spindle.at(tick);
     }
 
+    // X's information item as the library answers it.
+    double information(const char* item) {
+        double value = 0;
+        using InfoFn = int (*)(int, int, const char*, void*, int);
+        EXPECT_EQ(lib->fn<InfoFn>("GetInformation")(0, 0, item, &value, 3), 0) << item;
+        return value;
+    }
+    // The excitation's first bit meets the axis at rest: the current command
+    // steps by the amplitude the library converts with, gain x VLOOP_PROP_GAIN x
+    // the current conversion constant percent, in the bit's direction. Later
+    // bits meet a moving axis whose speed loop answers them too.
+    void expect_first_step_at_the_librarys_scale(long long armed, int gain, double conversion) {
+        const double amplitude = gain * information("VLOOP_PROP_GAIN") * conversion;  // %
+        ASSERT_GT(amplitude, 0.5);
+        std::vector<std::pair<double, double>> steps;  // (speed command, current command)
+        for (long long t = armed + 1; t < nc.now(); ++t) {
+            const sim::ServoSignals now = plant_at(t, 0), before = plant_at(t - 1, 0);
+            steps.emplace_back(now.speed_command - before.speed_command, now.current_command - before.current_command);
+        }
+        double largest = 0;
+        for (const auto& [speed, current] : steps) largest = std::max(largest, std::fabs(speed));
+        ASSERT_GT(largest, 0) << "the excitation ran";
+        const auto first = std::find_if(steps.begin(), steps.end(),
+                                        [&](const auto& step) { return std::fabs(step.first) > largest / 4; });
+        ASSERT_NE(first, steps.end());
+        EXPECT_NEAR(std::fabs(first->first), largest / 2, largest * 0.01) << "from rest to the first bit: half a change";
+        EXPECT_NEAR(first->second * (first->first > 0 ? 1 : -1), amplitude, 0.1 * amplitude);
+    }
+
 private:
     std::mutex m_mutex;
     std::map<long long, sim::ServoSignals> m_spindle;
@@ -318,9 +347,7 @@ TEST_F(SampledRoundTrip, MSequenceSamplesOfAKind2DriveComeBackAsThePlantsSpeeds)
 }
 
 // The automatic operator starts an M-sequence run that has no program: the
-// excitation alone runs until the recording is full. The current steps at
-// every bit of the sequence by twice the amplitude the library converts
-// with: gain x VLOOP_PROP_GAIN x CURRENT_CONVERSION_CONST percent.
+// excitation alone runs until the recording is full, at the library's scale.
 TEST_F(SampledRoundTrip, OperatorStartsAnMSequenceWithoutProgramAtTheLibrarysCurrentScale) {
     load();
     ASSERT_EQ(init_and_target(), 0);
@@ -340,29 +367,7 @@ TEST_F(SampledRoundTrip, OperatorStartsAnMSequenceWithoutProgramAtTheLibrarysCur
     EXPECT_EQ(nc.runs_started(1), 1);
     EXPECT_EQ(nc.run_item(1), 2) << "the run ended with the recording";
 
-    double vloop_gain = 0, conversion = 0;
-    using InfoFn = int (*)(int, int, const char*, void*, int);
-    ASSERT_EQ(lib->fn<InfoFn>("GetInformation")(0, 0, "VLOOP_PROP_GAIN", &vloop_gain, 3), 0);
-    ASSERT_EQ(lib->fn<InfoFn>("GetInformation")(0, 0, "CURRENT_CONVERSION_CONST", &conversion, 3), 0);
-    const double amplitude = kGain * vloop_gain * conversion;  // %
-    ASSERT_GT(amplitude, 0.5);
-
-    // The excitation's first bit meets the axis at rest: the current command
-    // steps by the amplitude in the bit's direction. Later bits meet a moving
-    // axis whose speed loop answers them too.
-    std::vector<std::pair<double, double>> steps;  // (speed command, current command)
-    for (long long t = armed + 1; t < nc.now(); ++t) {
-        const sim::ServoSignals now = plant_at(t, 0), before = plant_at(t - 1, 0);
-        steps.emplace_back(now.speed_command - before.speed_command, now.current_command - before.current_command);
-    }
-    double largest = 0;
-    for (const auto& [speed, current] : steps) largest = std::max(largest, std::fabs(speed));
-    ASSERT_GT(largest, 0) << "the excitation ran";
-    const auto first = std::find_if(steps.begin(), steps.end(),
-                                    [&](const auto& step) { return std::fabs(step.first) > largest / 4; });
-    ASSERT_NE(first, steps.end());
-    EXPECT_NEAR(std::fabs(first->first), largest / 2, largest * 0.01) << "from rest to the first bit: half a change";
-    EXPECT_NEAR(first->second * (first->first > 0 ? 1 : -1), amplitude, 0.1 * amplitude);
+    expect_first_step_at_the_librarys_scale(armed, kGain, information("CURRENT_CONVERSION_CONST"));
 }
 
 // A kind-0 drive answers through NC items; its M-sequence recording is a line
@@ -405,6 +410,28 @@ TEST_F(Kind0RoundTrip, MSequenceCurrentFeedbackComesBackInTheDrivesUnits) {
         excited = std::max(excited, std::fabs(raw));
     }
     EXPECT_GT(excited, 50) << "the excitation drove the current";
+}
+
+// The kind-0 drive takes its excitation at the speed command through item 68,
+// at the scale of a kind-2 drive. It has no current conversion constant to
+// report (the library answers 0): its current factor F / 65536 stands in.
+TEST_F(Kind0RoundTrip, MSequenceAtTheSpeedCommandStepsTheCurrentAtTheLibrarysScale) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    ASSERT_EQ(lib->call("KvtStartAdjustment"), 0);
+    constexpr int kGain = 400;  // a step well above what the position loop adds at rest
+    using SetFn = int (*)(int, int, int);
+    ASSERT_EQ(lib->fn<SetFn>("MsigSetAddingPosition")(0, 0, 1), 0);
+    ASSERT_EQ(lib->fn<SetFn>("MsigSetGain")(0, 0, kGain), 0);
+    ASSERT_EQ(lib->fn<SetFn>("MsigSetNumberOfData")(0, 0, 4096), 0);
+    const int targets[] = {0};
+    ASSERT_EQ(lib->fn<int (*)(int, int, const int*, int, int)>("MsigSetSamplingAddress")(0, 0, targets, 1, 0), 0);
+    const long long armed = nc.now();
+    ASSERT_EQ(lib->fn<SetFn>("MsigAddStart")(0, 0, 0), 0);
+    ASSERT_EQ(poll_until_done(), 0);
+    EXPECT_EQ(information("CURRENT_CONVERSION_CONST"), 0);
+    const double conversion = nc.spec().systems.at(0).axes.at(0).drive_factor / 65536.0;
+    expect_first_step_at_the_librarys_scale(armed, kGain, conversion);
 }
 
 }  // namespace

@@ -12,8 +12,19 @@ using sim::Datum;
 using simtest::program;
 using simtest::ticks;
 
-// item 34 (cycle start), 37 (run handshake), both on controller type 0
-constexpr int kMajor = 74, kMinor34 = 72, kMinor37 = 75;
+// Item reads and writes in the item's own data type, or read in another one.
+int write(sim::Nc& nc, int system, int item, long long value, int axis = 0) {
+    return simtest::write_item(nc, system, axis, item, Datum::of(value));
+}
+int write_as(sim::Nc& nc, int system, int axis, int item, int type, long long value) {
+    const sim::ItemClass c = simtest::classes(item);
+    return nc.set_data(system, axis, c.major, c.minor, type, Datum::of(value));
+}
+int read_as(sim::Nc& nc, int system, int axis, int item, int type, Datum& d, int controller_type = 0) {
+    const auto c = sim::item_class(controller_type, sim::Variant::system, item).value_or(sim::ItemClass{});
+    return nc.get_data(system, axis, c.major, c.minor, type, d);
+}
+constexpr int kText = 16, kCode = 2, kNumber = 3;
 
 const std::string kTwoSeconds = program({"(smptime=2.4)", "G91G94G64G49G40", "G01X50.F3000.", "G04X1.", "M30"});
 
@@ -26,16 +37,16 @@ struct Loaded {
     }()) {
         EXPECT_EQ(nc.put_file(simtest::kSlot, kTwoSeconds), sim::kOk);
         EXPECT_EQ(nc.select_program(1, "99999999"), sim::kOk);
-        EXPECT_EQ(nc.set_data(1, 0, kMajor, kMinor37, 3, Datum::of(0)), sim::kOk);
+        EXPECT_EQ(write(nc, 1, nc_item::kRunState, 0), sim::kOk);
     }
     long long item37() {
         Datum d;
-        EXPECT_EQ(nc.get_data(1, 0, kMajor, kMinor37, 3, d), sim::kOk);
+        EXPECT_EQ(simtest::read_item(nc, 1, 0, nc_item::kRunState, d), sim::kOk);
         return d.number;
     }
     std::string condition_text() {
         Datum d;
-        EXPECT_EQ(nc.get_data(1, 0, 35, 10, 16, d), sim::kOk);
+        EXPECT_EQ(read_as(nc, 1, 0, nc_item::kCondition, kText, d), sim::kOk);
         return d.text;
     }
 };
@@ -58,10 +69,10 @@ TEST(Operation, WithoutTheOperatorOnlyCycleStartRunsTheProgram) {
     Loaded l(false);
     l.nc.advance(ticks(2));
     EXPECT_EQ(l.item37(), 0);
-    ASSERT_EQ(l.nc.set_data(0, 0, kMajor, kMinor34, 3, Datum::of(0)), sim::kOk);
+    ASSERT_EQ(write(l.nc, 0, nc_item::kCycleStart, 0), sim::kOk);
     EXPECT_EQ(l.item37(), 1);
     // a second start while it runs is refused and changes nothing
-    ASSERT_EQ(l.nc.set_data(0, 0, kMajor, kMinor34, 3, Datum::of(0)), sim::kNcRunning);
+    ASSERT_EQ(write(l.nc, 0, nc_item::kCycleStart, 0), sim::kNcRunning);
     ASSERT_TRUE(l.nc.run_until_idle(ticks(10)));
     EXPECT_EQ(l.item37(), 2);
     EXPECT_EQ(l.nc.runs_started(1), 1);
@@ -69,7 +80,7 @@ TEST(Operation, WithoutTheOperatorOnlyCycleStartRunsTheProgram) {
 
 TEST(Operation, StartBeforeTheOperatorsTurnIsNotRunTwice) {
     Loaded l;
-    ASSERT_EQ(l.nc.set_data(0, 0, kMajor, kMinor34, 3, Datum::of(0)), sim::kOk);
+    ASSERT_EQ(write(l.nc, 0, nc_item::kCycleStart, 0), sim::kOk);
     ASSERT_TRUE(l.nc.run_until_idle(ticks(10)));
     l.nc.advance(ticks(1));
     EXPECT_EQ(l.nc.runs_started(1), 1);
@@ -81,7 +92,7 @@ TEST(Operation, MdiModeRunsTheManualDataInputProgram) {
     ASSERT_EQ(l.nc.select_program(1, "MDI.prg"), sim::kOk);
     l.nc.set_mode(1, sim::kModeMdi);
     Datum d;
-    ASSERT_EQ(l.nc.get_data(1, 0, 35, 11, 16, d), sim::kOk);
+    ASSERT_EQ(read_as(l.nc, 1, 0, nc_item::kMode, kText, d), sim::kOk);
     EXPECT_EQ(d.text, "MDI");
     l.nc.press_cycle_start();
     ASSERT_TRUE(l.nc.run_until_idle(ticks(5)));
@@ -114,7 +125,7 @@ TEST(Operation, EmergencyStopMidRunStopsTheAxesWhereTheyAre) {
     Datum word;
     sim::Nc tcp(simtest::machine(1));
     tcp.set_emergency_stop(true);
-    ASSERT_EQ(tcp.get_data(1, 0, 23, 24, 3, word), sim::kOk);
+    ASSERT_EQ(read_as(tcp, 1, 0, nc_item::kCondition, kNumber, word, 1), sim::kOk);
     EXPECT_EQ(word.number & 3, 0) << "type 1: bits 0 and 1 clear in an emergency";
 }
 
@@ -126,7 +137,7 @@ TEST(Operation, ResetMidRunReadsResetWhileHeldThenReady) {
     EXPECT_EQ(l.condition_text(), "RST");
     EXPECT_FALSE(l.nc.running(1));
     Datum code;
-    ASSERT_EQ(l.nc.get_data(1, 0, 35, 10, 2, code), sim::kOk);
+    ASSERT_EQ(read_as(l.nc, 1, 0, nc_item::kCondition, kCode, code), sim::kOk);
     EXPECT_EQ(code.number, sim::kCondReset);
     l.nc.advance(ticks(0.25));
     EXPECT_EQ(l.condition_text(), "RDY");
@@ -150,25 +161,25 @@ TEST(Faults, ReachTheCallerAsTheirCodes) {
     sim::Nc nc(simtest::machine());
     Datum d;
     // a refused write of one item, once
-    nc.inject({sim::Fault::Kind::refuse_write, 56, sim::kRefused, 1});
-    EXPECT_EQ(nc.get_data(1, 1, 127, 2001, 3, d), sim::kOk) << "reads pass";
-    EXPECT_EQ(nc.set_data(1, 1, 127, 2001, 3, Datum::of(1000)), sim::kRefused);
-    EXPECT_EQ(nc.set_data(1, 1, 127, 2001, 3, Datum::of(1000)), sim::kOk);
+    nc.inject({sim::Fault::Kind::refuse_write, nc_item::kRapid, sim::kRefused, 1});
+    EXPECT_EQ(read_as(nc, 1, 1, nc_item::kRapid, kNumber, d), sim::kOk) << "reads pass";
+    EXPECT_EQ(write_as(nc, 1, 1, nc_item::kRapid, kNumber, 1000), sim::kRefused);
+    EXPECT_EQ(write_as(nc, 1, 1, nc_item::kRapid, kNumber, 1000), sim::kOk);
     // time-outs with either code, for any call
     nc.inject({sim::Fault::Kind::time_out, -1, sim::kTimeOut, 2});
-    EXPECT_EQ(nc.get_data(0, 0, 2, 1, 3, d), sim::kTimeOut);
+    EXPECT_EQ(simtest::read_item(nc, 0, 0, nc_item::kPartSystems, d), sim::kTimeOut);
     int h = 0;
     EXPECT_EQ(nc.open_directory("M01:\\PRG\\USER\\", h), sim::kTimeOut);
-    EXPECT_EQ(nc.get_data(0, 0, 2, 1, 3, d), sim::kOk);
-    nc.inject({sim::Fault::Kind::time_out, 4, sim::kTimeOutLink, -1});
-    EXPECT_EQ(nc.get_data(1, 0, 35, 10, 16, d), sim::kTimeOutLink);
-    EXPECT_EQ(nc.get_data(1, 0, 35, 10, 16, d), sim::kTimeOutLink);
-    EXPECT_EQ(nc.get_data(0, 0, 2, 1, 3, d), sim::kOk) << "other items answer";
+    EXPECT_EQ(simtest::read_item(nc, 0, 0, nc_item::kPartSystems, d), sim::kOk);
+    nc.inject({sim::Fault::Kind::time_out, nc_item::kCondition, sim::kTimeOutLink, -1});
+    EXPECT_EQ(read_as(nc, 1, 0, nc_item::kCondition, kText, d), sim::kTimeOutLink);
+    EXPECT_EQ(read_as(nc, 1, 0, nc_item::kCondition, kText, d), sim::kTimeOutLink);
+    EXPECT_EQ(simtest::read_item(nc, 0, 0, nc_item::kPartSystems, d), sim::kOk) << "other items answer";
     nc.clear_faults();
-    EXPECT_EQ(nc.get_data(1, 0, 35, 10, 16, d), sim::kOk);
+    EXPECT_EQ(read_as(nc, 1, 0, nc_item::kCondition, kText, d), sim::kOk);
     // the link dropped
     nc.set_link_down(true);
-    EXPECT_EQ(nc.get_data(0, 0, 2, 1, 3, d), sim::kTimeOutLink);
+    EXPECT_EQ(simtest::read_item(nc, 0, 0, nc_item::kPartSystems, d), sim::kTimeOutLink);
     EXPECT_EQ(nc.select_program(1, "1"), sim::kTimeOutLink);
     nc.set_link_down(false);
     // the program area full
@@ -182,17 +193,18 @@ TEST(State, ParametersSurviveARestart) {
     const auto file = std::filesystem::path(std::getenv("AXIOTUNE_SCRATCH_DIR")) / "ncsim.ini.state";
     {
         sim::Nc nc(simtest::machine());
-        ASSERT_EQ(nc.set_data(1, 2, 127, 2007, 3, Datum::of(333)), sim::kOk);   // G1tL of Y
-        ASSERT_EQ(nc.set_data(0, 3, 96, 40, 2, Datum::of(-2)), sim::kOk);       // servo #40 of Z
+        ASSERT_EQ(write_as(nc, 1, 2, nc_item::kG1TimeLinear, kNumber, 333), sim::kOk);
+        ASSERT_EQ(simtest::write_servo(nc, 3, 40, -2), sim::kOk);
         ASSERT_EQ(nc.set_data(1, 0, 126, 1164, 1, Datum::of(0)), sim::kOk);     // #1164
         ASSERT_TRUE(nc.save_state(file));
     }
     sim::Nc nc(simtest::machine());
     ASSERT_TRUE(nc.load_state(file));
     Datum d;
-    ASSERT_EQ(nc.get_data(1, 2, 127, 2007, 3, d), sim::kOk);
+    ASSERT_EQ(read_as(nc, 1, 2, nc_item::kG1TimeLinear, kNumber, d), sim::kOk);
     EXPECT_EQ(d.number, 333);
-    ASSERT_EQ(nc.get_data(0, 3, 96, 40, 3, d), sim::kOk);
+    const sim::ItemClass servo40 = simtest::classes(nc_item::kServoParameter, 40 - 1);
+    ASSERT_EQ(nc.get_data(0, 3, servo40.major, servo40.minor, kNumber, d), sim::kOk);
     EXPECT_EQ(d.number, 0xFFFE);
     ASSERT_EQ(nc.get_data(1, 0, 126, 1164, 1, d), sim::kOk);
     EXPECT_EQ(d.number, 0);

@@ -48,7 +48,7 @@ Trace run(const std::string& text, sim::MachineSpec spec = simtest::machine(), l
 }
 
 // Durations of the default machine, worked by hand from its parameters:
-// X rapid 40000 mm/min, G0tL 100 ms, G0t1 20 ms, clamp 10000, G1tL 100, G1t1 20;
+// X rapid 40000 mm/min, G0tL 100 ms, G0t1 0, clamp 10000, G1tL 100, G1t1 20;
 // Z rapid 30000, G0tL 120, G1tL 120; G1bF 10000, G1btL 200, SfiltG0/G1 10 ms.
 struct Shape {
     const char* name;
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, ProgramShapes, ::testing::Values(
     // rapid after interpolation: 100 mm at 40000 mm/min is 0.15 s
     Shape{"rapid reciprocation after interpolation",
           program({"(smptime=1)", "G91G94G64G49G40", "G00X100.", "G04X0", "G00X-100.", "G04X0", "M30"}),
-          2 * (0.15 + 0.12), {0, 0, 0}},
+          2 * (0.15 + 0.1), {0, 0, 0}},
     // rapid before interpolation: trapezoid of 0.15 s + 0.1 s ramp, then SfiltG0
     Shape{"rapid reciprocation before interpolation",
           program({"(smptime=1)", "G91G94G61.1G49G40", "G00X100.", "G04X0", "G00X-100.", "G04X0", "M30"}),
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, ProgramShapes, ::testing::Values(
           2 * 2 * M_PI * 50 / (1000 / 60.0) + (1000 / 60.0) / (10000 / 60.0 / 0.2) + 0.01, {0, 0, 0}},
     Shape{"reference return",
           program({"G91G01X20.F6000.", "G28X0.", "M30"}),
-          0.2 + 0.12 + 20 / (40000 / 60.0) + 0.12, {0, 0, 0}}));
+          0.2 + 0.12 + 20 / (40000 / 60.0) + 0.1, {0, 0, 0}}));
 
 struct Plane {
     const char* code;

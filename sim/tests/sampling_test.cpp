@@ -150,7 +150,7 @@ Scale scale_of(Sampling& t, int axis) {
     c.vdm = static_cast<double>(t.read_register(0x1006, axis) + (t.read_register(0x1007, axis) << 16));
     const auto servo = [&](int n) {
         Datum d;
-        EXPECT_EQ(t.nc.get_data(1, axis, 96, n, 2, d), sim::kOk);
+        EXPECT_EQ(simtest::read_item(t.nc, 1, axis, nc_item::kServoParameter, d, n - 1), sim::kOk);
         return static_cast<double>(d.number);
     };
     c.pit = servo(sim::sv::PIT);
@@ -341,7 +341,7 @@ TEST(DriveRegisters, AnswerTheHandshakeAndKeepWhatWasWritten) {
     EXPECT_EQ(t.get_axis(nc_item::kCurrentFactor, 1) & 0xFFFF, 2048) << "item 10's low half is the factor";
 
     // A drive that does not answer leaves item 84 and its register as they were.
-    t.nc.inject({sim::Fault::Kind::no_acknowledge, 81, 0, 1});
+    t.nc.inject({sim::Fault::Kind::no_acknowledge, nc_item::kDriveRequest, 0, 1});
     t.put_axis(nc_item::kDriveRegisterWord, (0x2002 << 16) | 9, 1);
     t.put_axis(nc_item::kDriveRequestAux, 0, 1);
     t.put_axis(nc_item::kDriveRequest, 0x281, 1);

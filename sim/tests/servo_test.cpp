@@ -13,6 +13,7 @@
 
 #include "sim/codes.h"
 #include "sim/item_map.h"
+#include "sim/sampled_file.h"
 #include "sim_test_util.h"
 
 namespace {
@@ -36,12 +37,11 @@ sim::MachineSpec quiet_machine() {
 }
 
 void set_servo(sim::Nc& nc, int axis, int number, int value) {
-    ASSERT_EQ(nc.set_data(0, axis, 96, number, 2, sim::Datum::of(value)), sim::kOk);
+    ASSERT_EQ(simtest::write_servo(nc, axis, number, value), sim::kOk);
 }
 
 void set_param(sim::Nc& nc, int axis, int item, const std::string& value) {
-    const auto c = sim::item_class(0, sim::Variant::system, item);
-    ASSERT_EQ(nc.set_data(1, axis, c->major, c->minor, 16, sim::Datum::of(value)), sim::kOk);
+    ASSERT_EQ(simtest::write_item(nc, 1, axis, item, sim::Datum::of(value)), sim::kOk);
 }
 
 // Runs a program from cycle start to its end and a short settling time after it.
@@ -95,20 +95,9 @@ cd model_open_loop(const sim::ServoAxis& a, const sim::PlantSpec& p, double f, d
 
 // Speed feedback over speed command with a sine injected at the speed command.
 cd measure_closed_loop(sim::Nc& nc, double f, double amplitude_rpm = 100) {
-    const long settle = simtest::ticks(0.15), count = simtest::ticks(1.0);
-    cd ref = 0, fb = 0;
-    for (long i = 0; i < settle + count; ++i) {
-        const double t = static_cast<double>(i) * kTick;
-        nc.set_injection(1, 1, sim::Injection::speed, amplitude_rpm * std::sin(2 * kPi * f * t));
-        nc.advance(1);
-        if (i < settle) continue;
-        const auto sig = nc.servo_axis(1, 1).signals();
-        const cd e = std::exp(cd(0, -2 * kPi * f * t));
-        ref += sig.speed_command * e;
-        fb += sig.speed_feedback * e;
-    }
-    nc.set_injection(1, 1, sim::Injection::speed, 0);
-    return fb / ref;
+    const auto [command, feedback] =
+        simtest::speed_response(nc, f, amplitude_rpm, simtest::ticks(0.15), simtest::ticks(1.0));
+    return feedback / command;
 }
 
 sim::MachineSpec linear_machine() {
@@ -233,8 +222,8 @@ TEST(Acceleration, ShorterTimeConstantsRaiseThePeakCurrentUntilItSaturates) {
     std::vector<double> peaks;
     for (const char* tl : {"200", "100", "50", "5", "2"}) {
         sim::Nc nc(quiet_machine());
-        set_param(nc, 1, 58, tl);  // G0tL
-        set_param(nc, 1, 59, "0");
+        set_param(nc, 1, nc_item::kG0TimeLinear, tl);
+        set_param(nc, 1, nc_item::kG0TimeFirst, "0");
         const Record r = run(nc, {"G91G00X200.", "M30"});
         double peak = 0;
         bool flagged = false;
@@ -262,7 +251,7 @@ TEST(Acceleration, ShorterTimeConstantsRaiseThePeakCurrentUntilItSaturates) {
     // ILMT lowers the limit below the amplifier's maximum.
     sim::Nc limited(quiet_machine());
     set_servo(limited, 1, sim::sv::ILMT, 120);
-    set_param(limited, 1, 58, "5");
+    set_param(limited, 1, nc_item::kG0TimeLinear, "5");
     const Record r = run(limited, {"G91G00X200.", "M30"});
     double peak = 0;
     for (const auto& t : r.axes) peak = std::max(peak, std::fabs(t[0].current_command));
@@ -328,6 +317,34 @@ TEST(Friction, TorqueOffsetAndLostMotionCompensationCancelTheReversalStep) {
     EXPECT_NEAR(after.up, before.up, 1.0) << "the torque offset replaces what the integrator held";
     EXPECT_GT(before.glitch, 0.001);
     EXPECT_LT(after.glitch, 0.5 * before.glitch) << before.glitch << " -> " << after.glitch;
+}
+
+// Lost-motion compensation type 3 alone (no velocity or position loop to answer
+// it): after each reversal of the speed command, in the new direction,
+// min(10 LMCc |v| + 1e4 LMCk |dx| - LMC1/2, LMC1/2) %, v [m/s] the commanded
+// speed and dx [m] the distance commanded since the reversal.
+TEST(Friction, LostMotionType3FollowsTheFrictionModelAfterEachReversal) {
+    constexpr int kLmc1 = 20, kLmcK = 100, kLmcC = 50;
+    const double half = kLmc1 / 2.0;
+    for (double rpm : {6.0, 30.0}) {
+        SCOPED_TRACE(rpm);
+        sim::ServoAxis axis(sim::PlantSpec{}, kTick);
+        axis.set_parameters({{sim::sv::VGN1, 0}, {sim::sv::PGN1, 0}, {sim::sv::SSF5, 0x0002}, {sim::sv::LMC1, kLmc1},
+                             {sim::sv::LMCk, kLmcK}, {sim::sv::LMCc, kLmcC}},
+                            0);
+        axis.set_position(0);
+        const double v = rpm / 60 * sim::kDefaultPitch / 1000;  // m/s on the default screw
+        for (int direction : {1, -1, 1}) {
+            axis.set_injection(sim::Injection::speed, direction * rpm);
+            for (int n = 1; n <= simtest::ticks(0.2); ++n) {
+                axis.tick(0);
+                const double dx = v * kTick * n;
+                const double expected = direction * std::min(10.0 * kLmcC * v + 1e4 * kLmcK * dx - half, half);
+                ASSERT_NEAR(axis.signals().current_command, expected, 1e-9) << direction << " tick " << n;
+            }
+            EXPECT_NEAR(axis.signals().current_command, direction * half, 1e-9) << "no lasting speed term";
+        }
+    }
 }
 
 // --- circles ------------------------------------------------------------------
@@ -420,13 +437,7 @@ TEST(Tapping, TheSpindleLagsTheHoleAxisWhileTheyAccelerate) {
 
 TEST(ServoReports, DriveRegistersAndAdaptiveFilterComeFromThePlant) {
     sim::Nc nc(quiet_machine());
-    auto reg = [&](int r) {
-        EXPECT_EQ(nc.set_data(0, 1, 200, 202, 3, sim::Datum::of(static_cast<long long>(r) << 16)), sim::kOk);
-        EXPECT_EQ(nc.set_data(0, 1, 200, 200, 3, sim::Datum::of(0x201)), sim::kOk);
-        sim::Datum d;
-        EXPECT_EQ(nc.get_data(0, 1, 200, 212, 3, d), sim::kOk);
-        return static_cast<std::uint32_t>(d.number) & 0xFFFF;
-    };
+    auto reg = [&](int r) { return simtest::drive_register(nc, r); };
     auto real = [&](int r) {
         const std::uint32_t bits = reg(r) | (reg(r + 1) << 16);
         float f;
@@ -443,7 +454,8 @@ TEST(ServoReports, DriveRegistersAndAdaptiveFilterComeFromThePlant) {
     std::vector<long long> seen;
     for (int i = 0; i < 20; ++i) {
         sim::Datum d;
-        ASSERT_EQ(nc.get_data(0, 1, 59, 205, 3, d), sim::kOk);
+        const sim::ItemClass filter = simtest::classes(nc_item::kFilterFrequency);
+        ASSERT_EQ(nc.get_data(0, 1, filter.major, filter.minor, 3, d), sim::kOk) << "as a number";
         seen.push_back(d.number);
         sum += static_cast<double>(d.number);
     }
@@ -459,18 +471,23 @@ TEST(ServoReports, RawSignalsDecodeWithTheDriveDataToThePhysicalValues) {
     const Record r = run(nc, {"G91G01X30.F3000.", "M30"}, 0.05);
     const auto& sig = r.axes[r.axes.size() / 2][0];
     const auto axis = nc.servo_axis(1, 1);
-    auto reg = [&](int number) {
-        EXPECT_EQ(nc.set_data(0, 1, 200, 202, 3, sim::Datum::of(static_cast<long long>(number) << 16)), sim::kOk);
-        EXPECT_EQ(nc.set_data(0, 1, 200, 200, 3, sim::Datum::of(0x201)), sim::kOk);
-        sim::Datum d;
-        EXPECT_EQ(nc.get_data(0, 1, 200, 212, 3, d), sim::kOk);
-        return static_cast<double>(static_cast<std::uint32_t>(d.number) & 0xFFFF);
-    };
+    auto reg = [&](int number) { return static_cast<double>(simtest::drive_register(nc, number)); };
     const double base_t = 256.0 / reg(0x1000), vfb = reg(0x1009), drv_tv = reg(0x1002);
     const double tv = std::ldexp(1.0, static_cast<int>(drv_tv)) * base_t / 1000;
     const double vdm = reg(0x1006) + 65536 * reg(0x1007);
     const double pit = 10, pc1 = 1, pc2 = 1, rng1 = 100, factor = 2048;  // PIT in mm
-    const auto raw = [&](int code, double v) { return static_cast<double>(axis.raw_signal(code, v, 2048)); };
+    // The sampled file's encoding with the plant's own data: its servo period
+    // and speed detector, the machine's screw, gear and position detector.
+    sim::sampled_file::Conversion plant;
+    plant.factor = factor;
+    plant.vfb = 1;
+    plant.tv = kTick;
+    plant.vdm = axis.speed_pulses();
+    plant.pit = pit;
+    plant.pc1 = pc1;
+    plant.pc2 = pc2;
+    plant.rng1 = rng1;
+    const auto raw = [&](int code, double v) { return static_cast<double>(sim::sampled_file::raw(code, v, plant)); };
     // The decoding of each conversion code.
     EXPECT_NEAR(raw(1, sig.current_command) * factor / 65536, sig.current_command, factor / 65536);
     EXPECT_NEAR(raw(4, sig.speed_feedback) / vfb / tv / vdm * 60, sig.speed_feedback, 1e-6)

@@ -60,28 +60,28 @@ bool keys_go_to_ok(CDialogLogic& dialog, const MSG* pMsg) {
 
 CAxisPartSettingDlg::CAxisPartSettingDlg(CDialogLogic* parent) : CDialogLogic(kTemplate, parent) {
     AddControls({
-        {1146, Kind::Label, cp932("名称"), 0, 0},
+        {1146, Kind::Label, u8"名称", 0, 0},
         {kName, Kind::Edit, "", 0, 1, 2},
-        {1286, Kind::Label, cp932("単位"), 0, 3},
+        {1286, Kind::Label, u8"単位", 0, 3},
         {kUnit, Kind::Edit, "", 0, 4, 1, kStyleReadOnly},
-        {kExponent, Kind::Check, cp932("ﾗﾍﾞﾙ指数表示"), 1, 0, 2},
-        {kModeStdLine, Kind::Radio, cp932("基準線/1Div値を設定する"), 2, 0, 2, kStyleGroup},
-        {1191, Kind::Label, cp932("基準位置"), 3, 0},
+        {kExponent, Kind::Check, u8"ﾗﾍﾞﾙ指数表示", 1, 0, 2},
+        {kModeStdLine, Kind::Radio, u8"基準線/1Div値を設定する", 2, 0, 2, kStyleGroup},
+        {1191, Kind::Label, u8"基準位置", 3, 0},
         {kStdPos, Kind::Edit, "", 3, 1},
         {kSpin, Kind::Spin, "", 3, 2},
         {1313, Kind::Label, "[Div]", 3, 3},
-        {1193, Kind::Label, cp932("基準値"), 4, 0},
+        {1193, Kind::Label, u8"基準値", 4, 0},
         {kStdVal, Kind::Edit, "", 4, 1},
-        {1192, Kind::Label, cp932("1Div値"), 5, 0},
+        {1192, Kind::Label, u8"1Div値", 5, 0},
         {kOneDiv, Kind::Edit, "", 5, 1},
         {1310, Kind::Label, "[Val/Div]", 5, 3},
-        {kModeMaxMin, Kind::Radio, cp932("最大値/最小値を設定する"), 6, 0, 2},
-        {1186, Kind::Label, cp932("最大値"), 7, 0},
+        {kModeMaxMin, Kind::Radio, u8"最大値/最小値を設定する", 6, 0, 2},
+        {1186, Kind::Label, u8"最大値", 7, 0},
         {kMax, Kind::Edit, "", 7, 1},
-        {1187, Kind::Label, cp932("最小値"), 8, 0},
+        {1187, Kind::Label, u8"最小値", 8, 0},
         {kMin, Kind::Edit, "", 8, 1},
-        {kDroopReturn, Kind::Check, cp932("折り返し設定を行う"), 9, 0, 2},
-        {1188, Kind::Label, cp932("折り返し量"), 10, 0},
+        {kDroopReturn, Kind::Check, u8"折り返し設定を行う", 9, 0, 2},
+        {1188, Kind::Label, u8"折り返し量", 10, 0},
         {kReturnWidth, Kind::Edit, "", 10, 1},
     });
 }
@@ -244,28 +244,28 @@ BOOL CAxisPartSettingDlg::OnDeltaPos(UINT id, int pos, int delta) {
 
 CAxisSettingDlg::CAxisSettingDlg(const long& page, CDialogLogic* parent)
     : CDialogLogic(kTemplate, parent), m_PartDlg(this), m_lPage(page), m_lFirst(8 * page - 8) {
-    SetWindowText(cp932("軸設定").c_str());
+    SetWindowText(CString(u8"軸設定"));
     AddControls({
-        {1118, Kind::Group, cp932("時間軸"), 0, 0, 6},
-        {1151, Kind::Label, cp932("時間軸名"), 1, 0},
+        {1118, Kind::Group, u8"時間軸", 0, 0, 6},
+        {1151, Kind::Label, u8"時間軸名", 1, 0},
         {kName, Kind::Edit, "", 1, 1, 2},
-        {kExponent, Kind::Check, cp932("ﾗﾍﾞﾙ指数表示"), 1, 3, 2},
-        {1154, Kind::Label, cp932("最小値"), 2, 0},
+        {kExponent, Kind::Check, u8"ﾗﾍﾞﾙ指数表示", 1, 3, 2},
+        {1154, Kind::Label, u8"最小値", 2, 0},
         {kMin, Kind::Edit, "", 2, 1},
         {1190, Kind::Label, "[s]", 2, 2},
-        {kModeOneDiv, Kind::Radio, cp932("1Div値を設定する"), 3, 0, 2, kStyleGroup},
-        {1311, Kind::Label, cp932("１Div値"), 3, 2},
+        {kModeOneDiv, Kind::Radio, u8"1Div値を設定する", 3, 0, 2, kStyleGroup},
+        {1311, Kind::Label, u8"１Div値", 3, 2},
         {kOneDiv, Kind::Edit, "", 3, 3},
         {1312, Kind::Label, "[s/Div]", 3, 4},
-        {kModeMax, Kind::Radio, cp932("最大値を設定する"), 4, 0, 2},
-        {1152, Kind::Label, cp932("最大値"), 4, 2},
+        {kModeMax, Kind::Radio, u8"最大値を設定する", 4, 0, 2},
+        {1152, Kind::Label, u8"最大値", 4, 2},
         {kMax, Kind::Edit, "", 4, 3},
         {1153, Kind::Label, "[s]", 4, 4},
         {kTab, Kind::Tab, "", 5, 0, 6},
         {kPage, Kind::Pane, "", 6, 0, 6},
-        {kApply, Kind::Button, cp932("適用"), 7, 0},
+        {kApply, Kind::Button, u8"適用", 7, 0},
         {IDOK, Kind::Button, "OK", 7, 4, 1, platform::uikit::kStyleDefault},
-        {IDCANCEL, Kind::Button, cp932("ｷｬﾝｾﾙ"), 7, 5},
+        {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 7, 5},
     });
 }
 

@@ -16,7 +16,7 @@ CColorDialog::CColorDialog(COLORREF initial, DWORD /*flags*/, CDialogLogic* pare
         {711, Kind::Label, "Green", 1, 0},    {kGreen, Kind::Edit, "", 1, 1},
         {712, Kind::Label, "Blue", 2, 0},     {kBlue, Kind::Edit, "", 2, 1},
         {kSwatch, Kind::Label, "", 3, 0, 2},
-        {IDOK, Kind::Button, "OK", 4, 0},   {IDCANCEL, Kind::Button, dialogs::cp932("ｷｬﾝｾﾙ"), 4, 1},
+        {IDOK, Kind::Button, "OK", 4, 0},   {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 4, 1},
     });
 }
 

@@ -18,34 +18,34 @@ constexpr const char* kFigureNames[] = {"POINT", "CIRCLE", "CROSS", "TRIANGLE", 
 }  // namespace
 
 CConfigGraphDlg::CConfigGraphDlg(CDialogLogic* parent) : CDialogLogic(kTemplate, parent) {
-    SetWindowText(cp932("ｸﾞﾗﾌ設定").c_str());
+    SetWindowText(CString(u8"ｸﾞﾗﾌ設定"));
     AddControls({
-        {kStaticBase + 1, Kind::Label, cp932("ｸﾞﾗﾌﾀｲﾄﾙ"), 0, 0},
+        {kStaticBase + 1, Kind::Label, u8"ｸﾞﾗﾌﾀｲﾄﾙ", 0, 0},
         {kTitle, Kind::Edit, "", 0, 1, 3},
-        {kStaticBase + 2, Kind::Label, cp932("x 軸ﾗﾍﾞﾙ"), 1, 0},
+        {kStaticBase + 2, Kind::Label, u8"x 軸ﾗﾍﾞﾙ", 1, 0},
         {kXLabel, Kind::Edit, "", 1, 1, 2},
-        {kXExponent, Kind::Check, cp932("x 軸指数表示"), 1, 3},
-        {kStaticBase + 3, Kind::Label, cp932("y 軸ﾗﾍﾞﾙ"), 2, 0},
+        {kXExponent, Kind::Check, u8"x 軸指数表示", 1, 3},
+        {kStaticBase + 3, Kind::Label, u8"y 軸ﾗﾍﾞﾙ", 2, 0},
         {kYLabel, Kind::Edit, "", 2, 1, 2},
-        {kYExponent, Kind::Check, cp932("y 軸指数表示"), 2, 3},
-        {kZLabelCaption, Kind::Label, cp932("z 軸ﾗﾍﾞﾙ"), 3, 0},
+        {kYExponent, Kind::Check, u8"y 軸指数表示", 2, 3},
+        {kZLabelCaption, Kind::Label, u8"z 軸ﾗﾍﾞﾙ", 3, 0},
         {kZLabel, Kind::Edit, "", 3, 1, 2},
-        {kZExponent, Kind::Check, cp932("z 軸指数表示"), 3, 3},
-        {kStaticBase + 4, Kind::Group, cp932("ﾌﾟﾛｯﾄ設定"), 4, 0, 4},
+        {kZExponent, Kind::Check, u8"z 軸指数表示", 3, 3},
+        {kStaticBase + 4, Kind::Group, u8"ﾌﾟﾛｯﾄ設定", 4, 0, 4},
         {kPlot, Kind::Combo, "", 5, 0, 2},
-        {kPlotLine, Kind::Check, cp932("ﾌﾟﾛｯﾄﾗｲﾝ描画"), 6, 0},
+        {kPlotLine, Kind::Check, u8"ﾌﾟﾛｯﾄﾗｲﾝ描画", 6, 0},
         {kLineSwatch, Kind::Edit, "", 6, 1, 1, kStyleNoTabStop | kStyleReadOnly},
         {kLineColor, Kind::Button, "Set Color", 6, 2},
-        {kPlotFigure, Kind::Check, cp932("ﾌﾟﾛｯﾄ点図形描画"), 7, 0},
+        {kPlotFigure, Kind::Check, u8"ﾌﾟﾛｯﾄ点図形描画", 7, 0},
         {kFigure, Kind::Combo, "", 7, 1},
         {kFigureSwatch, Kind::Edit, "", 7, 2, 1, kStyleNoTabStop | kStyleReadOnly},
         {kFigureColor, Kind::Button, "Set Color", 7, 3},
-        {kStaticBase + 5, Kind::Label, cp932("ｸﾞﾘｯﾄﾞ表示色"), 8, 0},
+        {kStaticBase + 5, Kind::Label, u8"ｸﾞﾘｯﾄﾞ表示色", 8, 0},
         {kGridSwatch, Kind::Edit, "", 8, 1, 1, kStyleNoTabStop | kStyleReadOnly},
         {kGridColor, Kind::Button, "Set Color", 8, 2},
         {IDOK, Kind::Button, "OK", 9, 0, 1, platform::uikit::kStyleDefault},
-        {IDCANCEL, Kind::Button, cp932("ｷｬﾝｾﾙ"), 9, 1},
-        {kApply, Kind::Button, cp932("適用"), 9, 2},
+        {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 9, 1},
+        {kApply, Kind::Button, u8"適用", 9, 2},
     });
 }
 

@@ -34,14 +34,14 @@ CDrawSettingDlg::CDrawSettingDlg(const long& page, CQVDrawSettingMng& manager, c
       m_iEnableGraphSetting(enableGraphSetting),
       m_strSamplingCycle(samplingCycleText),
       m_strSamplingTime(samplingTimeText) {
-    SetWindowText(cp932("描画設定").c_str());
+    SetWindowText(CString(u8"描画設定"));
     AddControls({
-        {1119, Kind::Label, cp932("ｸﾞﾗﾌﾀｲﾄﾙ"), 0, 0},
+        {1119, Kind::Label, u8"ｸﾞﾗﾌﾀｲﾄﾙ", 0, 0},
         {kTitle, Kind::Edit, "", 0, 1, 3},
-        {1121, Kind::Label, cp932("表示"), 1, 0},
-        {1122, Kind::Label, cp932("ﾃﾞｰﾀ1"), 1, 1},
-        {1123, Kind::Label, cp932("加工方法"), 1, 2},
-        {1124, Kind::Label, cp932("ﾃﾞｰﾀ2"), 1, 3},
+        {1121, Kind::Label, u8"表示", 1, 0},
+        {1122, Kind::Label, u8"ﾃﾞｰﾀ1", 1, 1},
+        {1123, Kind::Label, u8"加工方法", 1, 2},
+        {1124, Kind::Label, u8"ﾃﾞｰﾀ2", 1, 3},
     });
     for (long r = 0; r < kRows; ++r) {
         const dispDdxMap row{row_id(kShow, r), row_id(kData1, r), row_id(kData2, r), row_id(kConv, r)};
@@ -54,14 +54,14 @@ CDrawSettingDlg::CDrawSettingDlg(const long& page, CQVDrawSettingMng& manager, c
     }
     AddControls({
         {kPageBar, Kind::Spin, "", 2, 4},
-        {kDetail, Kind::Check, cp932("ﾃｷｽﾄｴﾘｱの詳細表示"), 2 + kRows, 0, 2},
-        {kConfirm, Kind::Button, cp932("測定ﾃﾞｰﾀ確認"), 3 + kRows, 0},
-        {kSetDefault, Kind::Button, cp932("ﾃﾞﾌｫﾙﾄ設定にする"), 3 + kRows, 1},
-        {kOpenWaveData, Kind::Button, cp932("波形ﾃﾞｰﾀを開く"), 3 + kRows, 2},
-        {kGraphSetting, Kind::Button, cp932("ｸﾞﾗﾌ設定"), 3 + kRows, 3},
+        {kDetail, Kind::Check, u8"ﾃｷｽﾄｴﾘｱの詳細表示", 2 + kRows, 0, 2},
+        {kConfirm, Kind::Button, u8"測定ﾃﾞｰﾀ確認", 3 + kRows, 0},
+        {kSetDefault, Kind::Button, u8"ﾃﾞﾌｫﾙﾄ設定にする", 3 + kRows, 1},
+        {kOpenWaveData, Kind::Button, u8"波形ﾃﾞｰﾀを開く", 3 + kRows, 2},
+        {kGraphSetting, Kind::Button, u8"ｸﾞﾗﾌ設定", 3 + kRows, 3},
         {IDOK, Kind::Button, "OK", 4 + kRows, 1, 1, platform::uikit::kStyleDefault},
-        {IDCANCEL, Kind::Button, cp932("ｷｬﾝｾﾙ"), 4 + kRows, 2},
-        {kApply, Kind::Button, cp932("適用"), 4 + kRows, 3},
+        {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 4 + kRows, 2},
+        {kApply, Kind::Button, u8"適用", 4 + kRows, 3},
     });
 }
 

@@ -28,11 +28,11 @@ UINT row_id(UINT base, int row) { return base + static_cast<UINT>(row); }
 CGraphSettingDlg::CGraphSettingDlg(CDialogLogic* parent)
     : CDialogLogic(kTemplate, parent),
       m_pWork(std::make_unique<CQVGraphSettingInfo>(CKVTCommonData::m_lpcKvtCommData.GetGraphSetInfo())) {
-    SetWindowText(cp932("ｸﾞﾗﾌ設定").c_str());
+    SetWindowText(CString(u8"ｸﾞﾗﾌ設定"));
     AddControls({
-        {1183, Kind::Label, cp932("波形色"), 0, 1},
-        {1184, Kind::Label, cp932("ﾌﾟﾛｯﾄ図形"), 0, 2},
-        {1135, Kind::Label, cp932("ﾌﾟﾛｯﾄ色"), 0, 3},
+        {1183, Kind::Label, u8"波形色", 0, 1},
+        {1184, Kind::Label, u8"ﾌﾟﾛｯﾄ図形", 0, 2},
+        {1135, Kind::Label, u8"ﾌﾟﾛｯﾄ色", 0, 3},
     });
     for (int r = 0; r < kRows; ++r) {
         AddControl({row_id(kRowLabel, r), Kind::Label, "", 1 + r, 0});
@@ -42,12 +42,12 @@ CGraphSettingDlg::CGraphSettingDlg(CDialogLogic* parent)
     }
     AddControls({
         {kPageBar, Kind::Spin, "", 1, 4, 1},
-        {1144, Kind::Label, cp932("ｸﾞﾘｯﾄﾞ"), 1 + kRows, 0},
+        {1144, Kind::Label, u8"ｸﾞﾘｯﾄﾞ", 1 + kRows, 0},
         {kGridColor, Kind::Button, "", 1 + kRows, 1},
-        {kReset, Kind::Button, cp932("ﾘｾｯﾄ"), 1 + kRows, 3},
+        {kReset, Kind::Button, u8"ﾘｾｯﾄ", 1 + kRows, 3},
         {IDOK, Kind::Button, "OK", 2 + kRows, 1, 1, platform::uikit::kStyleDefault},
-        {IDCANCEL, Kind::Button, cp932("ｷｬﾝｾﾙ"), 2 + kRows, 2},
-        {kApply, Kind::Button, cp932("適用"), 2 + kRows, 3},
+        {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 2 + kRows, 2},
+        {kApply, Kind::Button, u8"適用", 2 + kRows, 3},
     });
     for (int r = 0; r < kRows; ++r) {
         m_WaveButton[r].m_nID = row_id(kWaveColor, r);

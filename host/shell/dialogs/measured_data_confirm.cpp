@@ -14,13 +14,13 @@ CMeasuredDataConfirm::CMeasuredDataConfirm(CKVTDrawSettingData* data, const CStr
       m_pDrawSetData(data),
       m_strSamplingCycle(samplingCycleText),
       m_strSamplingTime(samplingTimeText) {
-    SetWindowText(cp932("測定ﾃﾞｰﾀ確認").c_str());
+    SetWindowText(CString(u8"測定ﾃﾞｰﾀ確認"));
     AddControls({
-        {1159, Kind::Label, cp932("ﾌｧｲﾙ名"), 0, 0},
+        {1159, Kind::Label, u8"ﾌｧｲﾙ名", 0, 0},
         {kFileName, Kind::Label, "", 0, 1},
-        {1161, Kind::Label, cp932("ｻﾝﾌﾟﾘﾝｸﾞ周期"), 1, 0},
+        {1161, Kind::Label, u8"ｻﾝﾌﾟﾘﾝｸﾞ周期", 1, 0},
         {kCycle, Kind::Label, "", 1, 1},
-        {1163, Kind::Label, cp932("ｻﾝﾌﾟﾘﾝｸﾞ時間"), 2, 0},
+        {1163, Kind::Label, u8"ｻﾝﾌﾟﾘﾝｸﾞ時間", 2, 0},
         {kTime, Kind::Label, "", 2, 1},
     });
     for (int k = 0; k < kChannels; ++k) {

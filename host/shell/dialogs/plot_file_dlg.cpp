@@ -34,18 +34,18 @@ FileDialog::FileDialog(BOOL openFileDialog, const char* defaultExt, const char* 
       m_strFileName(fileName),
       m_strFilter(filter) {
     m_ofn.Flags = flags;
-    SetWindowText(openFileDialog ? cp932("開く").c_str() : cp932("名前を付けて保存").c_str());
+    SetWindowText(openFileDialog ? CString(u8"開く") : CString(u8"名前を付けて保存"));
     for (const auto& type : platform::qt::parse_file_filter(m_strFilter.view())) {
         m_typeNames.emplace_back(platform::codec::to_cp932(type.text).c_str());
     }
     AddControls({
-        {kStaticBase + 1, Kind::Label, cp932("ﾌｧｲﾙ名"), 0, 0},
+        {kStaticBase + 1, Kind::Label, u8"ﾌｧｲﾙ名", 0, 0},
         {kFileName, Kind::Edit, "", 0, 1, 2},
-        {kStaticBase + 2, Kind::Label, cp932("ﾌｧｲﾙの種類"), 1, 0},
+        {kStaticBase + 2, Kind::Label, u8"ﾌｧｲﾙの種類", 1, 0},
         {kFileType, Kind::Combo, "", 1, 1, 2},
-        {IDOK, Kind::Button, openFileDialog ? cp932("開く") : cp932("保存"), 2, 0, 1,
+        {IDOK, Kind::Button, openFileDialog ? u8"開く" : u8"保存", 2, 0, 1,
          platform::uikit::kStyleDefault},
-        {IDCANCEL, Kind::Button, cp932("ｷｬﾝｾﾙ"), 2, 2},
+        {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 2, 2},
     });
 }
 
@@ -119,11 +119,11 @@ void FileDialog::OnOK() {
 
 ModeFileDialog::ModeFileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
                                const char* filter, CDialogLogic* parent, UINT templateId, UINT groupId,
-                               const char* group, const char* first, const char* second)
+                               const CString& group, const CString& first, const CString& second)
     : FileDialog(openFileDialog, defaultExt, fileName, flags, filter, parent, templateId) {
-    AddOption({groupId, Kind::Group, cp932(group), 3, 0, 3});
-    AddOption({kFirst, Kind::Radio, cp932(first), 4, 0, 1, platform::uikit::kStyleGroup});
-    AddOption({kSecond, Kind::Radio, cp932(second), 4, 1});
+    AddOption({groupId, Kind::Group, group, 3, 0, 3});
+    AddOption({kFirst, Kind::Radio, first, 4, 0, 1, platform::uikit::kStyleGroup});
+    AddOption({kSecond, Kind::Radio, second, 4, 1});
 }
 
 BOOL ModeFileDialog::OnInitDialog() {
@@ -143,12 +143,12 @@ void ModeFileDialog::OnClicked(UINT id) {
 CReadPlotDlg::CReadPlotDlg(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
                            const char* filter, CDialogLogic* parent)
     : ModeFileDialog(openFileDialog, defaultExt, fileName, flags, filter, parent, kTemplate,
-                     dialogs::kStaticBase + 10, "読込み方法", "ﾌﾟﾛｯﾄ追加", "ﾌﾟﾛｯﾄ上書き") {}
+                     dialogs::kStaticBase + 10, u8"読込み方法", u8"ﾌﾟﾛｯﾄ追加", u8"ﾌﾟﾛｯﾄ上書き") {}
 
 CSaveMemoDlg::CSaveMemoDlg(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
                            const char* filter, CDialogLogic* parent)
     : ModeFileDialog(openFileDialog, defaultExt, fileName, flags, filter, parent, kTemplate, kGroup,
-                     "保存対象", "ｸﾞﾗﾌのみ", "ｸﾞﾗﾌ＋ﾒﾓ(最大100行)") {}
+                     u8"保存対象", u8"ｸﾞﾗﾌのみ", u8"ｸﾞﾗﾌ＋ﾒﾓ(最大100行)") {}
 
 void CSaveMemoDlg::OnTypeChange() {
     // Plot data holds no memo: the choice is fixed to the graph alone.

@@ -72,7 +72,7 @@ public:
 
     ModeFileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
                    const char* filter, CDialogLogic* parent, UINT templateId, UINT groupId,
-                   const char* group, const char* first, const char* second);
+                   const CString& group, const CString& first, const CString& second);
     BOOL OnInitDialog() override;
     void OnClicked(UINT id) override;
 

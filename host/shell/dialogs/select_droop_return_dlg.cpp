@@ -15,18 +15,18 @@ bool width_in_range(double width) { return width >= 0.001 && width <= 100000.0; 
 }  // namespace
 
 CSelectDroopReturnDlg::CSelectDroopReturnDlg(CDialogLogic* parent) : CDialogLogic(kTemplate, parent) {
-    SetWindowText(cp932("位置ﾄﾞﾙｰﾌﾟ表示設定").c_str());
+    SetWindowText(CString(u8"位置ﾄﾞﾙｰﾌﾟ表示設定"));
     AddControls({
-        {kStaticBase + 1, Kind::Label, cp932("折り返し表示を設定してください"), 0, 0, 3},
-        {kStaticBase + 2, Kind::Group, cp932("折り返し表示"), 1, 0, 3},
-        {kOn, Kind::Radio, cp932("する"), 2, 0, 1, platform::uikit::kStyleGroup},
-        {kOff, Kind::Radio, cp932("しない"), 2, 1},
-        {kStaticBase + 3, Kind::Label, cp932("幅"), 3, 0},
+        {kStaticBase + 1, Kind::Label, u8"折り返し表示を設定してください", 0, 0, 3},
+        {kStaticBase + 2, Kind::Group, u8"折り返し表示", 1, 0, 3},
+        {kOn, Kind::Radio, u8"する", 2, 0, 1, platform::uikit::kStyleGroup},
+        {kOff, Kind::Radio, u8"しない", 2, 1},
+        {kStaticBase + 3, Kind::Label, u8"幅", 3, 0},
         {kWidth, Kind::Edit, "", 3, 1},
         {kStaticBase + 4, Kind::Label, "[um]", 3, 2},
-        {kStaticBase + 5, Kind::Label, cp932("(設定範囲：0.001～100000.000)"), 4, 0, 3},
+        {kStaticBase + 5, Kind::Label, u8"(設定範囲：0.001～100000.000)", 4, 0, 3},
         {IDOK, Kind::Button, "OK", 5, 0, 1, platform::uikit::kStyleDefault},
-        {IDCANCEL, Kind::Button, cp932("ｷｬﾝｾﾙ"), 5, 2},
+        {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 5, 2},
     });
 }
 

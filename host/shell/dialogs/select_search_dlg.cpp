@@ -8,12 +8,12 @@ using dialogs::cp932;
 using platform::uikit::Kind;
 
 CSelectSearchDlg::CSelectSearchDlg(CDialogLogic* parent) : CDialogLogic(kTemplate, parent) {
-    SetWindowText(cp932("ﾌﾟﾛｯﾄ選択").c_str());
+    SetWindowText(CString(u8"ﾌﾟﾛｯﾄ選択"));
     AddControls({
         {kTitle, Kind::Label, "", 0, 0, 2},
         {kPlot, Kind::Combo, "", 1, 0, 2},
         {IDOK, Kind::Button, "OK", 2, 0, 1, platform::uikit::kStyleDefault},
-        {IDCANCEL, Kind::Button, cp932("ｷｬﾝｾﾙ"), 2, 1},
+        {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 2, 1},
     });
 }
 

@@ -16,14 +16,14 @@ constexpr int kMost = 10;
 }
 
 CSwitchGraph::CSwitchGraph(CDialogLogic* parent) : CDialogLogic(kTemplate, parent) {
-    SetWindowText(cp932("ｸﾞﾗﾌ配置設定").c_str());
+    SetWindowText(CString(u8"ｸﾞﾗﾌ配置設定"));
     AddControls({
-        {kStaticBase + 1, Kind::Label, cp932("縦"), 0, 0},
+        {kStaticBase + 1, Kind::Label, u8"縦", 0, 0},
         {kRows, Kind::Edit, "", 0, 1},
-        {kStaticBase + 2, Kind::Label, cp932("横"), 1, 0},
+        {kStaticBase + 2, Kind::Label, u8"横", 1, 0},
         {kColumns, Kind::Edit, "", 1, 1},
         {IDOK, Kind::Button, "OK", 2, 0, 1, platform::uikit::kStyleDefault},
-        {IDCANCEL, Kind::Button, cp932("ｷｬﾝｾﾙ"), 2, 1},
+        {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 2, 1},
     });
 }
 

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "platform/testing/qt_application.h"
 #include "dialog_fakes.h"
 #include "graph/view_pattern.h"
 #include "host/model/common_data.h"
@@ -39,22 +40,8 @@ namespace {
 namespace view = platform::qt::uikit;
 using dialogs::testing::FakeHost;
 
-class QtEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override { m_app = new QApplication(m_argc, m_argv); }
-    void TearDown() override {
-        delete m_app;
-        m_app = nullptr;
-    }
-
-private:
-    int m_argc = 1;
-    char m_name[24] = "shell_dialogs_qt_test";
-    char* m_argv[2] = {m_name, nullptr};
-    QApplication* m_app = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_qt =
+    ::testing::AddGlobalTestEnvironment(new platform::testing::QtApplication);
 
 template <typename W>
 W* bound(view::ControlPanel& panel, UINT id) {

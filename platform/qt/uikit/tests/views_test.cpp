@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/testing/qt_application.h"
 #include "platform/codec.h"
 #include "platform/qt/uikit/dialog_view.h"
 #include "platform/qt/uikit/grid_view.h"
@@ -35,25 +36,8 @@ using platform::uikit::Kind;
 using platform::uikit::kStyleGroup;
 namespace view = platform::qt::uikit;
 
-// One QApplication for the test process, ended before the process exits
-// (Qt's own globals are gone by the time static objects are destroyed).
-class QtEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override { m_app = new QApplication(m_argc, m_argv); }
-    void TearDown() override {
-        delete m_app;
-        m_app = nullptr;
-    }
-
-private:
-    int m_argc = 1;
-    char m_name[24] = "platform_uikit_qt_test";
-    char* m_argv[2] = {m_name, nullptr};
-    QApplication* m_app = nullptr;
-};
-
 [[maybe_unused]] ::testing::Environment* const g_qt =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    ::testing::AddGlobalTestEnvironment(new platform::testing::QtApplication);
 
 void app() { ASSERT_NE(QApplication::instance(), nullptr); }
 
