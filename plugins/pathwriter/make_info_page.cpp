@@ -12,15 +12,13 @@
 #include "plugin_framework/strings.h"
 #include "plugin_framework/wizard_base_sheet.h"
 #include "plugins/pathwriter/axis_dlg.h"
+#include "plugins/pathwriter/nc_axes.h"
+#include "plugins/pathwriter/strings.h"
 
 namespace pathwriter {
 
 namespace {
 
-constexpr UINT IDS_MACHINE_CAPTION = 2;
-constexpr UINT IDS_MACHINE_SUBTITLE = 3;
-constexpr UINT IDS_NC_LINK_FAILED = 800;
-constexpr UINT IDS_SYNCHRONISED_AXIS = 826;
 constexpr int kItemRoom = 32;
 constexpr int kAxisNameType = 4;
 constexpr int kTextType = 16;
@@ -112,7 +110,9 @@ void CMakeInfoPage::ReadIncrementalNames() {
 int CMakeInfoPage::BuildPlanes() {
     m_planeList.RemoveAll();
     m_planeAxes.RemoveAll();
-    const int systems = ReadNumberItem("SYSNUM");
+    // The NC's part systems only: "SYSNUM" counts the PLC and spindle groups
+    // too, which have no "SYS_ON".
+    const int systems = ReadNumberItem("SYSNUM_SERVO");
     if (systems < 0) return 0;
     for (int s = 0; s < systems; ++s) {
         CString on;
@@ -150,7 +150,7 @@ int CMakeInfoPage::BuildPlanes() {
 }
 
 int CMakeInfoPage::CheckSynchronisedAxes() {
-    const int count = std::max(ReadNumberItem("AXISNUM"), 0);
+    const int count = ReadAxisCount();
     framework::CKVTIF& kvtif = framework::Kvtif();
     for (int i = 0; i < count; ++i) {
         int partner = 0;
@@ -199,8 +199,8 @@ void CMakeInfoPage::UpdateNext() {
 BOOL CMakeInfoPage::OnSetActive() {
     const BOOL result = CWizardBasePage::OnSetActive();
     if (Controls().GetCount(IDC_MACHINE_COMBO) == 0) {
-        Controls().AddString(IDC_MACHINE_COMBO, framework::LoadText(41));
-        Controls().AddString(IDC_MACHINE_COMBO, framework::LoadText(42));
+        Controls().AddString(IDC_MACHINE_COMBO, framework::LoadText(IDS_MACHINE_LATHE));
+        Controls().AddString(IDC_MACHINE_COMBO, framework::LoadText(IDS_MACHINE_CENTRE));
     }
     if (IsNewProject()) {
         m_nMachineType = 0;

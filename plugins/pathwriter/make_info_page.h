@@ -14,7 +14,9 @@ constexpr UINT IDC_GCODE_GROUP = 1041;
 constexpr UINT IDC_AXIS_LIST = 1037;
 constexpr UINT IDC_AXIS_ADD = 1038;
 constexpr UINT IDC_AXIS_DELETE = 1039;
-// The G-code system radios in index order (systems 2 to 7).
+// The G-code system radios in index order (systems 2 to 7): the system is
+// the index plus the offset.
+constexpr int kGcodeSystemOffset = 2;
 constexpr UINT kGcodeRadios[6] = {1009, 1012, 1021, 1010, 1013, 1022};
 
 // The machine the programs are written for: machine type, G-code system and

@@ -40,10 +40,12 @@ BOOL CProgramInfo::Save(int machineType, const char* projectFolder, const char* 
     const ProgramCatalogueRow* rows = GetProgramCatalogue(m_nTuningKind, machineType, count);
     if (rows == nullptr) return TRUE;
     count = std::min(count, static_cast<int>(GetSize()));
+    // Every program is tried; a set that is not whole on disk is a failure.
+    BOOL all = TRUE;
     for (int i = 0; i < count; ++i) {
-        ElementAt(i).Save(files::join(folder, rows[i].pszFileName));
+        if (!ElementAt(i).Save(files::join(folder, rows[i].pszFileName))) all = FALSE;
     }
-    return TRUE;
+    return all;
 }
 
 }  // namespace pathwriter

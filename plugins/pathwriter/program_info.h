@@ -47,8 +47,8 @@ public:
     // is 1 only when every file was read (0 for an empty list).
     BOOL Load(const char* projectFolder, int tuningKind, int machineType, const char* label);
     // Creates projectFolder\label\<kind folder>\ and writes every program
-    // under its catalogue name. FALSE only when the folder cannot be
-    // created; a program that cannot be written is skipped.
+    // under its catalogue name. FALSE when the folder cannot be created or a
+    // program cannot be written (the others are written still).
     BOOL Save(int machineType, const char* projectFolder, const char* label);
 
     // Generates the program at programIndex from the set's parameters.

@@ -5,9 +5,11 @@
 #include <cstdlib>
 
 #include "platform/message_box.h"
+#include "platform/uikit/wait_cursor.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/strings.h"
+#include "plugins/pathwriter/nc_axes.h"
 #include "plugins/pathwriter/program_files.h"
 #include "plugins/pathwriter/strings.h"
 
@@ -15,9 +17,6 @@ namespace pathwriter {
 
 namespace {
 
-constexpr UINT IDS_NC_LINK_FAILED = 800;
-constexpr UINT IDS_NC_READ_FAILED = 805;
-constexpr UINT IDS_KVT_DISABLED = 850;
 constexpr const char* kNcTypeNotFound = "NCType Not Found";
 constexpr int kItemRoom = 32;
 constexpr int kDoubleType = 5;
@@ -27,26 +26,22 @@ constexpr int kCuttingFeed = 1;
 
 // Kinds whose sets take the axis's maximum cutting feed, and the kind that
 // has a fixed one.
-constexpr int kFeedKinds[] = {0, 1, 2, 3, 5, 6};
-constexpr int kLostMotionKind = 4;
+constexpr int kFeedKinds[] = {kKindPositionRapid,       kKindPositionCutting, kKindTimeConstantRapid,
+                              kKindTimeConstantCutting, kKindFeedForward,     kKindInertiaRatio};
 constexpr const char* kLostMotionFeed = "1000";
-constexpr int kLastAxisKind = 6;
+constexpr int kLastAxisKind = kKindInertiaRatio;
 
-// The serial axis whose label is `label`; -1 when none is.
-int FindSerialAxis(const CString& label, int axisCount) {
-    framework::CKVTIF& kvtif = framework::Kvtif();
-    for (int serial = 0; serial < axisCount; ++serial) {
-        CString own;
-        if (kvtif.GetAxisDisplayName(serial, own) == 0 && own == label) return serial;
-    }
-    return -1;
-}
+// The program pages in the order they are added, after the first three pages.
+constexpr int kPageOrder[] = {kKindPositionRapid,     kKindTimeConstantRapid, kKindPositionCutting,
+                              kKindTimeConstantCutting, kKindLostMotion,      kKindFeedForward,
+                              kKindInertiaRatio,      kKindLostMotion2First,  kKindLostMotion2Second,
+                              kKindLostMotion3First,  kKindLostMotion3Second};
 
-int ReadAxisCount() {
-    char text[kItemRoom] = {};
-    if (framework::Kvtif().NcGetInformation("AXISNUM", text, 0) != 0) return 0;
-    return std::max(std::atoi(text), 0);
-}
+// What Finish saves: the axis kinds under the axis labels, then the plane
+// kinds under the plane labels.
+constexpr int kSavedAxisKinds[] = {kKindPositionRapid, kKindPositionCutting, kKindTimeConstantRapid,
+                                   kKindTimeConstantCutting, kKindLostMotion};
+constexpr int kSavedPlaneKinds[] = {kKindLostMotion3First, kKindLostMotion3Second};
 
 }  // namespace
 
@@ -66,6 +61,9 @@ bool CProgramSheet::Prepare() {
     if (!m_bPagesAdded) {
         AddPage(&m_ProjectPage);
         AddPage(&m_MakeInfoPage);
+        AddPage(&m_SelProgPage);
+        for (const int kind : kPageOrder) AddPage(&m_ProgramPages[kind]);
+        AddPage(&m_ProgramReqPage);
         m_bPagesAdded = true;
     }
     if (m_MakeInfoPage.ReadAxisList() == 0) {
@@ -118,9 +116,9 @@ void CProgramSheet::ReadAxisLimits() {
             CString feed;
             feed.Format("%d", speed);
             for (const int kind : kFeedKinds)
-                if (a < m_ProgramInfo[kind].GetSize()) m_ProgramInfo[kind][a].m_strFeed = feed;
+                if (a < ProgramInfo(kind).GetSize()) ProgramInfo(kind)[a].m_strFeed = feed;
         }
-        if (a < m_ProgramInfo[kLostMotionKind].GetSize()) m_ProgramInfo[kLostMotionKind][a].m_strFeed = kLostMotionFeed;
+        if (a < ProgramInfo(kKindLostMotion).GetSize()) ProgramInfo(kKindLostMotion)[a].m_strFeed = kLostMotionFeed;
         double minus = 0.0;
         double plus = 0.0;
         const bool minusRead = kvtif.GetInformation(system, axis, "OT_MINUS", &minus, kDoubleType) == 0;
@@ -130,9 +128,9 @@ void CProgramSheet::ReadAxisLimits() {
         minusText.Format("%3.3f", minus);
         plusText.Format("%3.3f", plus);
         for (int kind = 0; kind <= kLastAxisKind; ++kind) {
-            if (a >= m_ProgramInfo[kind].GetSize()) continue;
-            if (minusRead) m_ProgramInfo[kind][a].m_strSoftLimitMinus = minusText;
-            if (plusRead) m_ProgramInfo[kind][a].m_strSoftLimitPlus = plusText;
+            if (a >= ProgramInfo(kind).GetSize()) continue;
+            if (minusRead) ProgramInfo(kind)[a].m_strSoftLimitMinus = minusText;
+            if (plusRead) ProgramInfo(kind)[a].m_strSoftLimitPlus = plusText;
         }
     }
 }
@@ -165,48 +163,135 @@ void CProgramSheet::FillPlanes() {
     }
 }
 
+const CProgramInfo* CProgramSheet::FindSet(int kind, int index) const {
+    if (kind < 0 || kind >= kTuningKindCount) return nullptr;
+    const CProgramInfoAry& sets = m_ProgramPages[kind].m_aryProgramInfo;
+    return index >= 0 && index < sets.GetSize() ? &sets[index] : nullptr;
+}
+
+bool CProgramSheet::IsSetCreated(int kind, int index) const {
+    const CProgramInfo* set = FindSet(kind, index);
+    return set != nullptr && set->m_nCreated == 1;
+}
+
+bool CProgramSheet::IsSetSelected(int kind, int index) const {
+    const CProgramInfo* set = FindSet(kind, index);
+    return set != nullptr && set->m_nSelected == 1;
+}
+
+void CProgramSheet::SetSetSelected(int kind, int index, int selected) {
+    if (FindSet(kind, index) != nullptr) ProgramInfo(kind)[index].m_nSelected = selected;
+}
+
+CProgramWalk CProgramSheet::Walk() const {
+    return CProgramWalk(static_cast<int>(m_MakeInfoPage.m_axisList.GetSize()),
+                        static_cast<int>(m_MakeInfoPage.m_planeList.GetSize()));
+}
+
+CProgramPage* CProgramSheet::ActiveProgramPage() {
+    CPropertyPageLogic* page = GetActivePage();
+    for (CProgramPage& program : m_ProgramPages)
+        if (page == &program) return &program;
+    return nullptr;
+}
+
+int CProgramSheet::LeaveMachinePage() {
+    if (const int result = m_MakeInfoPage.CheckSynchronisedAxes(); result != 0) return result;
+    // Building the sets again replaces what the program pages changed.
+    if (m_bProgramsEdited &&
+        AfxMessageBox(framework::LoadText(IDS_ASK_DISCARD_EDITS), MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return -1;
+    m_MakeInfoPage.m_nStoredMachineType = m_MakeInfoPage.m_nMachineType;
+    m_MakeInfoPage.m_nStoredGcodeIndex = m_MakeInfoPage.m_nGcodeIndex;
+    const CString folder = GetProjectFolder();
+    for (int kind = 0; kind < kTuningKindCount; ++kind)
+        ProgramInfo(kind).Build(kind, m_MakeInfoPage.m_nStoredMachineType, folder, m_MakeInfoPage.m_axisList,
+                                m_MakeInfoPage.m_planeList);
+    if (m_MakeInfoPage.m_nAxisListRead != 0) ReadAxisLimits();
+    FillPlanes();
+    m_bProgramsEdited = false;
+    return 0;
+}
+
+void CProgramSheet::ShowStep(int position, CProgramPage* leaving, CPropertyPageLogic& otherwise) {
+    const CProgramWalk walk = Walk();
+    if (position < 0 || position >= walk.GetCount()) {
+        SetActivePage(&otherwise);
+        return;
+    }
+    const ProgramStep& step = walk.Steps()[static_cast<std::size_t>(position)];
+    CProgramPage& target = m_ProgramPages[step.nKind];
+    const CProgramInfo* left = leaving != nullptr ? leaving->CurrentSet() : nullptr;
+    if (left != nullptr && FindSet(step.nKind, step.nIndex) != nullptr) {
+        ProgramInfo(step.nKind)[step.nIndex].m_aryAxisInfo = left->m_aryAxisInfo;
+    }
+    target.m_nCurrentIndex = step.nIndex;
+    if (&target != GetActivePage()) {
+        SetActivePage(&target);
+        return;
+    }
+    // The same page for the next set: it is left and entered again.
+    if (target.OnKillActive()) target.OnSetActive();
+}
+
 int CProgramSheet::OnNextPage() {
-    CPropertyPageLogic* page = GetPage(GetActiveIndex());
+    CWaitCursor wait;
+    CPropertyPageLogic* page = GetActivePage();
     if (page != nullptr) page->UpdateData(TRUE);
     if (page == &m_ProjectPage) {
         ReadProjectFile(GetProjectFolder(), m_MakeInfoPage.m_nStoredMachineType,
                         m_MakeInfoPage.m_nStoredGcodeIndex);
         return 0;
     }
-    if (page == &m_MakeInfoPage) {
-        if (const int result = m_MakeInfoPage.CheckSynchronisedAxes(); result != 0) return result;
-        m_MakeInfoPage.m_nStoredMachineType = m_MakeInfoPage.m_nMachineType;
-        m_MakeInfoPage.m_nStoredGcodeIndex = m_MakeInfoPage.m_nGcodeIndex;
-        const CString folder = GetProjectFolder();
-        for (int kind = 0; kind < kTuningKindCount; ++kind)
-            m_ProgramInfo[kind].Build(kind, m_MakeInfoPage.m_nStoredMachineType, folder, m_MakeInfoPage.m_axisList,
-                                      m_MakeInfoPage.m_planeList);
-        if (m_MakeInfoPage.m_nAxisListRead != 0) ReadAxisLimits();
-        FillPlanes();
-        return 0;
+    if (page == &m_MakeInfoPage) return LeaveMachinePage();
+    const auto selected = [this](const ProgramStep& step) { return IsSetSelected(step.nKind, step.nIndex); };
+    if (page == &m_SelProgPage) {
+        ShowStep(Walk().Forward(-1, selected), nullptr, m_ProgramReqPage);
+        return -1;
+    }
+    if (CProgramPage* program = ActiveProgramPage()) {
+        const CProgramWalk walk = Walk();
+        const int from = walk.Find({program->GetTuningKind(), program->m_nCurrentIndex});
+        ShowStep(walk.Forward(from, selected), program, m_ProgramReqPage);
+        return -1;
     }
     return 0;
 }
 
-int CProgramSheet::OnBackPage() { return 0; }
-
-void CProgramSheet::SetNextEnabled(int enable) {
-    const DWORD next = enable == 1 ? PSWIZB_NEXT : 0;
-    SetWizardButtons(GetActiveIndex() == 0 ? next : PSWIZB_BACK | next);
+int CProgramSheet::OnBackPage() {
+    CWaitCursor wait;
+    const auto selected = [this](const ProgramStep& step) { return IsSetSelected(step.nKind, step.nIndex); };
+    const CProgramWalk walk = Walk();
+    if (GetActivePage() == &m_ProgramReqPage) {
+        ShowStep(walk.Backward(walk.GetCount(), selected), nullptr, m_SelProgPage);
+        return -1;
+    }
+    if (CProgramPage* program = ActiveProgramPage()) {
+        const int from = walk.Find({program->GetTuningKind(), program->m_nCurrentIndex});
+        ShowStep(walk.Backward(from < 0 ? walk.GetCount() : from, selected), program, m_SelProgPage);
+        return -1;
+    }
+    return 0;
 }
 
-void CProgramSheet::UpdateWizardButtons() { SetNextEnabled(1); }
+void CProgramSheet::UpdateWizardButtons() {
+    const int index = GetActiveIndex();
+    if (index > 0 && index >= GetPageCount() - 1) {
+        SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
+        return;
+    }
+    CWizardBaseSheet::UpdateWizardButtons();
+}
 
 int CProgramSheet::OnFinishPage() {
-    static const int kAxisKinds[] = {0, 1, 2, 3, 4};
-    static const int kPlaneKinds[] = {9, 10};
+    CWaitCursor wait;
     const CString folder = GetProjectFolder();
     const int machineType = m_MakeInfoPage.m_nStoredMachineType;
     bool saved = true;
-    for (const int kind : kAxisKinds)
-        if (saved) saved = m_ProgramInfo[kind].SaveSelected(folder, machineType, m_MakeInfoPage.m_axisList) != FALSE;
-    for (const int kind : kPlaneKinds)
-        if (saved) saved = m_ProgramInfo[kind].SaveSelected(folder, machineType, m_MakeInfoPage.m_planeList) != FALSE;
+    for (const int kind : kSavedAxisKinds)
+        saved = saved && ProgramInfo(kind).SaveSelected(folder, machineType, m_MakeInfoPage.m_axisList) != FALSE;
+    for (const int kind : kSavedPlaneKinds)
+        saved = saved && ProgramInfo(kind).SaveSelected(folder, machineType, m_MakeInfoPage.m_planeList) != FALSE;
     if (!saved || WriteProjectFile(folder, machineType, m_MakeInfoPage.m_nStoredGcodeIndex) == FALSE) {
         AfxMessageBox(framework::LoadText(IDS_ERR_WRITE_FILE), MB_ICONERROR);
         return FALSE;

@@ -5,15 +5,19 @@
 #include "plugin_framework/wizard_base_sheet.h"
 #include "plugins/pathwriter/make_info_page.h"
 #include "plugins/pathwriter/plane.h"
+#include "plugins/pathwriter/program_catalogue.h"
 #include "plugins/pathwriter/program_info_ary.h"
+#include "plugins/pathwriter/program_page.h"
+#include "plugins/pathwriter/program_req_page.h"
+#include "plugins/pathwriter/program_walk.h"
 #include "plugins/pathwriter/project_page.h"
+#include "plugins/pathwriter/sel_prog_page.h"
 
 namespace pathwriter {
 
-constexpr int kTuningKindCount = 11;
-
-// The program wizard: project, machine, the program sets, and on Finish the
-// program files and the project file.
+// The program wizard: project, machine, the choice of program sets, one
+// program page per chosen set and a confirmation page; Finish writes the
+// chosen sets' program files and the project file.
 class CProgramSheet : public framework::CWizardBaseSheet {
 public:
     CProgramSheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT iSelectPage, CBitmap* hbmWatermark,
@@ -26,9 +30,7 @@ public:
     int OnNextPage() override;
     int OnBackPage() override;
     int OnFinishPage() override;
-    // Next (with Back after the first page) on every page but the last;
-    // the wizard's last page is the confirmation page, with Back and Finish.
-    void SetNextEnabled(int enable) override;
+    // Back and Finish on the confirmation page; the framework's rule elsewhere.
     void UpdateWizardButtons() override;
 
     // Adds the pages and reads what the machine page needs from the NC, with
@@ -40,15 +42,42 @@ public:
     // <data folder>Program/<project name>
     CString GetProjectFolder() const;
 
+    // The program sets of a tuning kind (0 to 10), held by its program page.
+    CProgramInfoAry& ProgramInfo(int kind) { return m_ProgramPages[kind].m_aryProgramInfo; }
+    CProgramPage& ProgramPage(int kind) { return m_ProgramPages[kind]; }
+    // The set at index of a kind; nullptr where there is none.
+    const CProgramInfo* FindSet(int kind, int index) const;
+    bool IsSetCreated(int kind, int index) const;
+    bool IsSetSelected(int kind, int index) const;
+    void SetSetSelected(int kind, int index, int selected);
+    // A program page changed a set since the sets were last built.
+    void NoteProgramEdit() { m_bProgramsEdited = true; }
+
+    // The program pages in the order the wizard walks them.
+    CProgramWalk Walk() const;
+
     CProjectPage m_ProjectPage;
     CMakeInfoPage m_MakeInfoPage;
-    CProgramInfoAry m_ProgramInfo[kTuningKindCount];
+    CSelProgPage m_SelProgPage{*this};
+    CProgramReqPage m_ProgramReqPage{*this};
     CPlaneArray m_Planes;
 
 private:
+    int LeaveMachinePage();
+    // Shows the program page of the walk's step at position, carrying the
+    // reference move of the set being left; otherwise when position is -1.
+    void ShowStep(int position, CProgramPage* leaving, CPropertyPageLogic& otherwise);
+    CProgramPage* ActiveProgramPage();
     void ReadAxisLimits();
     void FillPlanes();
+
+    // One program page per tuning kind, indexed by kind.
+    CProgramPage m_ProgramPages[kTuningKindCount]{
+        {*this, 0}, {*this, 1}, {*this, 2}, {*this, 3}, {*this, 4},  {*this, 5},
+        {*this, 6}, {*this, 7}, {*this, 8}, {*this, 9}, {*this, 10},
+    };
     bool m_bPagesAdded = false;
+    bool m_bProgramsEdited = false;
 };
 
 }  // namespace pathwriter

@@ -3,15 +3,9 @@
 
 #include "plugin_framework/wizard_base_sheet.h"
 #include "plugins/pathwriter/program_files.h"
+#include "plugins/pathwriter/strings.h"
 
 namespace pathwriter {
-
-namespace {
-
-constexpr UINT IDS_PROJECT_CAPTION = 4;
-constexpr UINT IDS_PROJECT_SUBTITLE = 5;
-
-}  // namespace
 
 CProjectPage::CProjectPage()
     : CWizardBasePage(IDD_PW_PROJECT, 0, IDS_PROJECT_CAPTION, IDS_PROJECT_SUBTITLE) {

@@ -9,10 +9,13 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <vector>
+
 #include "platform/testing/qt_application.h"
 #include "platform/qt/uikit/dialog_view.h"
 #include "plugins/pathwriter/axis_dlg.h"
 #include "plugins/pathwriter/make_info_page.h"
+#include "plugins/pathwriter/program_sheet.h"
 #include "plugins/pathwriter/project_page.h"
 
 namespace {
@@ -64,6 +67,34 @@ TEST(PathWriterViews, ProjectAndMachinePagesShowTheirJapaneseLabels) {
     machineWindow.show();
     expect_shows(shown_texts(machineWindow), {"機種", "Gｺｰﾄﾞ体系", "軸構成", "追加", "削除"});
     machine.Destroy();
+}
+
+
+TEST(PathWriterViews, ProgramSelectionAndConfirmationPagesShowTheirJapaneseLabels) {
+    pathwriter::CProgramSheet sheet(1, nullptr, 0, nullptr, nullptr, nullptr);
+    struct Shown {
+        CDialogLogic* page;
+        std::vector<const char*> texts;
+    };
+    const Shown pages[] = {
+        {&sheet.ProgramPage(pathwriter::kKindLostMotion),
+         {"ｽﾄﾛｰｸ", "ﾄﾞｳｪﾙ", "ｻﾝﾌﾟﾘﾝｸﾞ時間\n(MAX10000)", "開始位置/順番", "作成", "ﾃｽﾄ"}},
+        {&sheet.m_SelProgPage, {"一覧"}},
+        {&sheet.m_ProgramReqPage, {"機種", "ﾌﾟﾛｼﾞｪｸﾄ名", "ﾌﾟﾛｸﾞﾗﾑ一覧"}},
+    };
+    for (const Shown& shown : pages) {
+        ASSERT_TRUE(shown.page->Create());
+        {
+            view::DialogView window(*shown.page);
+            window.show();
+            const QStringList texts = shown_texts(window);
+            for (const char* text : shown.texts) {
+                EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text << " not in: "
+                                                                     << texts.join(" | ").toStdString();
+            }
+        }
+        shown.page->Destroy();
+    }
 }
 
 }  // namespace

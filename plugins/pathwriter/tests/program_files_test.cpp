@@ -77,6 +77,7 @@ TEST(ProgramLoad, MissingFileLeavesTheTitleAndAnEmptyText) {
 
 TEST(ProgramLoad, LoadingThenSavingAGoldenFileReproducesItByteForByte) {
     for (const auto& entry : std::filesystem::directory_iterator(PATHWRITER_TEST_DATA)) {
+        if (!entry.is_regular_file()) continue;  // the folders of whole written sets
         const std::string bytes = read_bytes(entry.path());
         CProgramData program;
         ASSERT_TRUE(program.Load(platform::fs::to_system_path(entry.path()).c_str(), ""));

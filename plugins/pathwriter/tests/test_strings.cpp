@@ -1,4 +1,5 @@
-// The string table of the test programs: the model's own texts.
+// The string table of the test programs: the plug-in's texts, then the framework's.
+#include "plugin_framework/strings.h"
 #include "plugins/pathwriter/strings.h"
 
-AXIOTUNE_STRING_TABLE("PathWriter", pathwriter::PathWriterStrings())
+AXIOTUNE_STRING_TABLE("PathWriter", pathwriter::PathWriterStrings(), framework::Strings())

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <tuple>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,11 +13,17 @@
 #include "platform/codec.h"
 #include "platform/paths.h"
 #include "platform/uikit/driver.h"
+#include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/nc_info.h"
+#include "plugin_framework/program_files.h"
+#include "plugin_framework/user_folder.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugins/pathwriter/axis_dlg.h"
 #include "plugins/pathwriter/program_files.h"
 #include "plugins/pathwriter/program_sheet.h"
+#include "plugins/pathwriter/tests/test_util.h"
+#include "sim/nc.h"
 
 namespace {
 
@@ -47,23 +55,27 @@ protected:
 };
 
 TEST_F(ProgramWizard, ReadsAxesIncrementalNamesAndPlanesFromTheNc) {
-    // The simulated NC counts part systems whose on/off parameter it does
-    // not answer: the planes read up to there stay, with the warning.
+    // Only the NC's own part systems are asked for their planes: the PLC and
+    // spindle groups have none, and the wizard opens without a warning.
     Driver driver;
-    EXPECT_FALSE(sheet.Prepare());
-    EXPECT_EQ(driver.boxes().size(), 1u);
+    EXPECT_TRUE(sheet.Prepare());
+    EXPECT_TRUE(driver.boxes().empty()) << driver.box_texts().front();
     const auto& page = sheet.m_MakeInfoPage;
     EXPECT_EQ(page.m_nAxisListRead, 1);
-    ASSERT_FALSE(page.m_axisList.IsEmpty());
-    EXPECT_EQ(std::string(page.m_axisList[0].GetString()), "$1-X");
+    EXPECT_EQ(Items(page.m_axisList), (std::vector<std::string>{"$1-X", "$1-Y", "$1-Z"}));
     EXPECT_EQ(page.m_incrementalNames.GetSize(), page.m_axisList.GetSize());
-    // Every plane names two axes of the list.
-    ASSERT_EQ(page.m_planeAxes.GetSize(), 2 * page.m_planeList.GetSize());
-    const auto axes = Items(page.m_axisList);
-    ASSERT_FALSE(page.m_planeList.IsEmpty());
-    EXPECT_EQ(std::string(page.m_planeList[0].GetString()), "$1-IJ");
-    for (const auto& axis : Items(page.m_planeAxes))
-        EXPECT_NE(std::find(axes.begin(), axes.end(), axis), axes.end()) << axis;
+    EXPECT_EQ(Items(page.m_planeList), (std::vector<std::string>{"$1-IJ", "$1-JK", "$1-KI"}));
+    EXPECT_EQ(Items(page.m_planeAxes),
+              (std::vector<std::string>{"$1-X", "$1-Y", "$1-Y", "$1-Z", "$1-Z", "$1-X"}));
+}
+
+TEST_F(ProgramWizard, AnNcThatDoesNotAnswerStillShowsE001) {
+    server.stop();
+    Driver driver;
+    EXPECT_FALSE(sheet.Prepare());
+    ASSERT_EQ(driver.boxes().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], "E001 NCとの接続ができませんでした｡");
+    EXPECT_EQ(sheet.m_MakeInfoPage.m_nAxisListRead, 0);
 }
 
 TEST_F(ProgramWizard, ProjectNameChecksAndMachinePageFlow) {
@@ -114,10 +126,10 @@ TEST_F(ProgramWizard, ProjectNameChecksAndMachinePageFlow) {
     driver.click(ID_WIZNEXT);
     EXPECT_EQ(sheet.m_MakeInfoPage.m_nStoredMachineType, 1);
     EXPECT_EQ(sheet.m_MakeInfoPage.m_nStoredGcodeIndex, 0);
-    ASSERT_EQ(sheet.m_ProgramInfo[0].GetSize(), before + 1);
-    EXPECT_NE(std::string(sheet.m_ProgramInfo[0][0].m_strFeed.GetString()), "0");
-    EXPECT_EQ(std::string(sheet.m_ProgramInfo[4][0].m_strFeed.GetString()), "1000");
-    EXPECT_FALSE(sheet.m_ProgramInfo[0][0].m_strSoftLimitMinus.IsEmpty());
+    ASSERT_EQ(sheet.ProgramInfo(0).GetSize(), before + 1);
+    EXPECT_NE(std::string(sheet.ProgramInfo(0)[0].m_strFeed.GetString()), "0");
+    EXPECT_EQ(std::string(sheet.ProgramInfo(4)[0].m_strFeed.GetString()), "1000");
+    EXPECT_FALSE(sheet.ProgramInfo(0)[0].m_strSoftLimitMinus.IsEmpty());
     EXPECT_EQ(sheet.m_Planes.GetSize(), sheet.m_MakeInfoPage.m_planeList.GetSize());
 }
 
@@ -172,8 +184,8 @@ TEST_F(ProgramWizard, FinishWritesTheSelectedSetsAndTheProjectFileOrReportsTheFa
     ASSERT_TRUE(driver.set_text(pathwriter::IDC_PW_PROJECT_COMBO, "F"));
     ASSERT_TRUE(driver.next());
     driver.click(ID_WIZNEXT);
-    ASSERT_GT(sheet.m_ProgramInfo[4].GetSize(), 0);
-    sheet.m_ProgramInfo[4][0].m_nSelected = 1;
+    ASSERT_GT(sheet.ProgramInfo(4).GetSize(), 0);
+    sheet.ProgramInfo(4)[0].m_nSelected = 1;
     const auto folder = platform::fs::from_system_path(sheet.GetProjectFolder().view());
     const std::size_t boxes = driver.boxes().size();
 
@@ -193,6 +205,449 @@ TEST_F(ProgramWizard, FinishWritesTheSelectedSetsAndTheProjectFileOrReportsTheFa
     EXPECT_EQ(machine, 0);
     EXPECT_EQ(gcode, 0);
     EXPECT_TRUE(std::filesystem::is_directory(folder / sheet.m_MakeInfoPage.m_axisList[0].GetString()));
+}
+
+}  // namespace
+
+namespace {
+
+using pathwriter::CProgramPage;
+using pathwriter::ProgramStep;
+
+std::string cp(const char* utf8) { return platform::codec::to_cp932(utf8); }
+std::string u8(const CString& text) { return platform::codec::to_utf8(text.view()); }
+
+constexpr const char* kPositionRoot = "位置ﾙｰﾌﾟｹﾞｲﾝ調整";
+constexpr const char* kLostMotionRoot = "ﾛｽﾄﾓｰｼｮﾝ調整";
+constexpr const char* kCircleRoot = "ﾛｽﾄﾓｰｼｮﾝﾀｲﾌﾟ3調整";
+
+// The wizard on a new machining-centre project, driven to the selection page.
+class ProgramPages : public ProgramWizard {
+protected:
+    void ToSelection(const char* project) {
+        ASSERT_TRUE(sheet.Prepare());
+        ASSERT_TRUE(driver.open(sheet));
+        ASSERT_TRUE(driver.set_text(pathwriter::IDC_PW_PROJECT_COMBO, project));
+        ASSERT_TRUE(driver.next());
+        ASSERT_TRUE(driver.select(pathwriter::IDC_MACHINE_COMBO, pathwriter::kMachineCentre));
+        ASSERT_TRUE(driver.next());
+        ASSERT_EQ(sheet.GetActivePage(), &sheet.m_SelProgPage);
+    }
+    HTREEITEM Item(const char* root, const char* child = nullptr) const {
+        if (child == nullptr) return driver.tree_item(pathwriter::IDC_SEL_TREE, {cp(root)});
+        return driver.tree_item(pathwriter::IDC_SEL_TREE, {cp(root), cp(child)});
+    }
+    // The program page shown and the set it shows.
+    ProgramStep Shown() const {
+        for (int kind = 0; kind < pathwriter::kTuningKindCount; ++kind) {
+            CProgramPage& page = const_cast<CProgramSheet&>(sheet).ProgramPage(kind);
+            if (sheet.GetActivePage() == &page) return {kind, page.m_nCurrentIndex};
+        }
+        return {-1, -1};
+    }
+    CProgramPage& Page() { return sheet.ProgramPage(Shown().nKind); }
+    std::filesystem::path ProjectPath() const {
+        return platform::fs::from_system_path(sheet.GetProjectFolder().view());
+    }
+
+    Driver driver;
+};
+
+TEST_F(ProgramPages, WalksTheTickedSetsAxisByAxisAndRetracesThemBack) {
+    ToSelection("Walk");
+    // Nothing ticked: back to the machine page only.
+    EXPECT_FALSE(driver.enabled(ID_WIZNEXT));
+    EXPECT_TRUE(driver.enabled(ID_WIZBACK));
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, "$1-X軸")));
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, "$1-Y軸")));
+    EXPECT_TRUE(driver.tree(pathwriter::IDC_SEL_TREE)->GetCheck(Item(kPositionRoot)));
+    EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+
+    const std::vector<ProgramStep> forward{{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (std::size_t i = 0; i < forward.size(); ++i) {
+        ASSERT_TRUE(driver.next()) << driver.failure();
+        ASSERT_EQ(Shown(), forward[i]) << i;
+        const bool rapid = forward[i].nKind == 0;
+        EXPECT_EQ(u8(Page().m_strHeaderSubTitle), rapid ? "早送り(G00)" : "切削送り(G01)");
+        EXPECT_EQ(driver.visible(pathwriter::IDC_PROGRAM_FEED), !rapid);
+        EXPECT_FALSE(driver.visible(pathwriter::IDC_PROGRAM_DWELL_BOX));
+        // Start positions typed on the first page travel with the walk.
+        const CGridModel& grid = *driver.controls(pathwriter::IDC_PROGRAM_GRID).Grid(pathwriter::IDC_PROGRAM_GRID);
+        ASSERT_EQ(grid.GetRowCount(), 4);
+        EXPECT_EQ(u8(grid.GetItemText(3, 0)), "$1-Z");
+        if (i == 0) {
+            ASSERT_TRUE(driver.edit_cell(pathwriter::IDC_PROGRAM_GRID, 3, 1, "25"));
+            ASSERT_TRUE(driver.edit_cell(pathwriter::IDC_PROGRAM_GRID, 1, 2, "2"));
+        }
+        EXPECT_EQ(u8(grid.GetItemText(3, 1)), "25") << i;
+        EXPECT_EQ(u8(grid.GetItemText(1, 2)), "2") << i;
+        // Next waits for the set's programs.
+        EXPECT_FALSE(driver.enabled(ID_WIZNEXT));
+        ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+        EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+    }
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.m_ProgramReqPage);
+    EXPECT_TRUE(driver.visible(ID_WIZFINISH) && driver.enabled(ID_WIZFINISH));
+    EXPECT_TRUE(driver.enabled(ID_WIZBACK));
+    EXPECT_FALSE(driver.visible(ID_WIZNEXT));
+
+    for (auto it = forward.rbegin(); it != forward.rend(); ++it) {
+        ASSERT_TRUE(driver.back()) << driver.failure();
+        EXPECT_EQ(Shown(), *it);
+    }
+    ASSERT_TRUE(driver.back());
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.m_SelProgPage);
+    EXPECT_FALSE(driver.tree(pathwriter::IDC_SEL_TREE)->GetCheck(Item(kPositionRoot, "$1-X軸")));
+    EXPECT_EQ(sheet.ProgramInfo(0)[0].m_nSelected, 0);
+    EXPECT_TRUE(driver.boxes().empty());
+}
+
+TEST_F(ProgramPages, ARootTickTicksItsChildrenAndASetOnDiskIsAnnouncedBeforeItIsWrittenOver) {
+    // The position-loop sets of $1-X exist from an earlier run.
+    CString folder;
+    ASSERT_TRUE(pathwriter::GetProjectFolder("Again", folder));
+    for (const int kind : {0, 1}) {
+        int count = 0;
+        const auto* rows = pathwriter::GetProgramCatalogue(kind, pathwriter::kMachineCentre, count);
+        for (int i = 0; i < count; ++i)
+            pwtest::write_bytes(platform::fs::from_system_path(folder.view()) / "$1-X" / "POSITION" / rows[i].pszFileName,
+                                "(smptime=0)\r\nM30\r\n%");
+    }
+    ToSelection("Again");
+    const CTreeModel& tree = *driver.tree(pathwriter::IDC_SEL_TREE);
+    int image = -1;
+    int selected = -1;
+    ASSERT_TRUE(tree.GetItemImage(Item(kPositionRoot, "$1-X軸"), image, selected));
+    EXPECT_EQ(image, pathwriter::kImageMade);
+    ASSERT_TRUE(tree.GetItemImage(Item(kPositionRoot), image, selected));
+    EXPECT_EQ(image, pathwriter::kImageMade);
+    ASSERT_TRUE(tree.GetItemImage(Item(kPositionRoot, "$1-Y軸"), image, selected));
+    EXPECT_EQ(image, pathwriter::kImageNew);
+    EXPECT_EQ(tree.Children(TVI_ROOT).size(), 4u);
+    EXPECT_EQ(tree.Children(Item(kCircleRoot)).size(), 3u);
+
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot)));
+    for (const HTREEITEM child : tree.Children(Item(kPositionRoot))) EXPECT_TRUE(tree.GetCheck(child));
+    EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_SEL_WARNING),
+              "作成済みの調整用加工ﾌﾟﾛｸﾞﾗﾑが存在します｡\n作成済みの調整用加工ﾌﾟﾛｸﾞﾗﾑは上書き作成されます｡");
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(sheet.ProgramInfo(0)[axis].m_nSelected, 1);
+        EXPECT_EQ(sheet.ProgramInfo(1)[axis].m_nSelected, 1);
+        EXPECT_EQ(sheet.ProgramInfo(2)[axis].m_nSelected, 0);
+    }
+    // Unticking the existing set takes the warning; the last child the root
+    // and Next.
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, "$1-X軸")));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_SEL_WARNING), "");
+    EXPECT_TRUE(tree.GetCheck(Item(kPositionRoot)));
+    for (const char* child : {"$1-Y軸", "$1-Z軸"})
+        ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, child)));
+    EXPECT_FALSE(tree.GetCheck(Item(kPositionRoot)));
+    EXPECT_FALSE(driver.enabled(ID_WIZNEXT));
+    // The space key ticks the selected item as a click on its box does.
+    ASSERT_TRUE(driver.tree_select(pathwriter::IDC_SEL_TREE, Item(kLostMotionRoot, "$1-Z軸")));
+    ASSERT_TRUE(driver.key(VK_SPACE));
+    EXPECT_EQ(sheet.ProgramInfo(4)[2].m_nSelected, 1);
+    EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+}
+
+TEST_F(ProgramPages, TestRunsTheShownProgramOnlyInMdiModeAndLeavesNoScratchFile) {
+    ToSelection("Try");
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kLostMotionRoot, "$1-Y軸")));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(Shown(), (ProgramStep{4, 1}));
+    EXPECT_FALSE(driver.enabled(pathwriter::IDC_PROGRAM_TEST));
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    ASSERT_TRUE(driver.select(pathwriter::IDC_PROGRAM_LIST, 1));
+    ASSERT_TRUE(driver.enabled(pathwriter::IDC_PROGRAM_TEST));
+    const std::filesystem::path scratch = platform::fs::user_data_dir() / "Program" / "test.eia";
+    const std::string program = driver.utf8(pathwriter::IDC_PROGRAM_TEXT);
+    EXPECT_NE(program.find("G01Y100.F1000."), std::string::npos) << program;
+
+    nc.set_mode(1, sim::kModeMem);
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_TEST));
+    ASSERT_EQ(driver.boxes().size(), 2u);
+    EXPECT_EQ(driver.box_texts()[1], "MDIﾓｰﾄﾞに設定してください｡( 系統 1 )");
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+
+    nc.set_mode(1, sim::kModeMdi);
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_TEST));
+    EXPECT_EQ(driver.boxes().size(), 3u) << driver.box_texts().back();
+    EXPECT_EQ(nc.get_file("M01:\\PRG\\MDI\\MDI.PRG").value_or(""), program + "%");
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+
+    // No answers Yes: nothing is sent.
+    nc.remove_file("M01:\\PRG\\MDI\\MDI.PRG");
+    driver.answer(IDNO);
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_TEST));
+    EXPECT_FALSE(nc.get_file("M01:\\PRG\\MDI\\MDI.PRG").has_value());
+}
+
+
+// Every file below a folder, by its path relative to the folder, with its bytes.
+std::map<std::string, std::string> FilesBelow(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] = pwtest::read_bytes(entry.path());
+    return files;
+}
+
+TEST_F(ProgramPages, FinishWritesTheChosenSetsAsTheGoldenFilesOrStaysOpenAfterOneE014) {
+    ToSelection("Golden");
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kLostMotionRoot, "$1-X軸")));
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kCircleRoot, "$1-IJ平面")));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(Shown(), (ProgramStep{4, 0}));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_TARGET), "$1-X軸");
+    EXPECT_FALSE(driver.enabled(pathwriter::IDC_PROGRAM_DWELL));
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_STROKE, "50"));
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_FEED, "2000"));
+    ASSERT_TRUE(driver.check(pathwriter::IDC_PROGRAM_DWELL_BOX, true));
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_DWELL, "1"));
+    // (50 / 2000 x 60 + 1) x 1.2
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_SAMPLING_TIME), "3.00");
+    for (const auto& [row, column, text] : {std::tuple{1, 1, "10"}, {1, 2, "1"}, {2, 1, "-20.5"}, {3, 2, "1"}})
+        ASSERT_TRUE(driver.edit_cell(pathwriter::IDC_PROGRAM_GRID, row, column, text));
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    ASSERT_TRUE(driver.next());
+
+    ASSERT_EQ(Shown(), (ProgramStep{9, 0}));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_TARGET), "$1-IJ平面");
+    EXPECT_FALSE(driver.enabled(pathwriter::IDC_PROGRAM_STROKE));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_RADIUS), "100");
+    // 2 turns of 2 pi x 100 mm at 3000 mm/min
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_SAMPLING_TIME), "25.13");
+    EXPECT_EQ(u8(Page().m_strPlaneAxis[0]), "$1-X");
+    EXPECT_EQ(u8(Page().m_strPlaneAxis[1]), "$1-Y");
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(Shown(), (ProgramStep{10, 0}));
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_COUNTER_CLOCKWISE));
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_SAMPLING_TIME), "15.08");
+    ASSERT_TRUE(driver.next());
+
+    ASSERT_EQ(sheet.GetActivePage(), &sheet.m_ProgramReqPage);
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_REQ_MACHINE), "ﾏｼﾆﾝｸﾞｾﾝﾀ系");
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_REQ_PROJECT), "Golden");
+    const HTREEITEM lostMotionX = driver.tree_item(pathwriter::IDC_REQ_TREE, {cp(kLostMotionRoot), cp("$1-X軸")});
+    ASSERT_TRUE(driver.tree_select(pathwriter::IDC_REQ_TREE, lostMotionX));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_REQ_TEXT).substr(0, 40), "<<  基準位置移動 >>\r\n(smptime=0)\r\n");
+    const HTREEITEM plane = driver.tree_item(pathwriter::IDC_REQ_TREE, {cp(kCircleRoot), cp("$1-IJ平面")});
+    ASSERT_TRUE(driver.tree_select(pathwriter::IDC_REQ_TREE, plane));
+    EXPECT_NE(driver.utf8(pathwriter::IDC_REQ_TEXT).find("<< 2回目 真円 >>\r\n(smptime=15.08)"), std::string::npos);
+    int image = -1;
+    int selected = -1;
+    ASSERT_TRUE(driver.tree(pathwriter::IDC_REQ_TREE)->GetItemImage(lostMotionX, image, selected));
+    EXPECT_EQ(image, pathwriter::kImageMade);
+    ASSERT_TRUE(driver.tree_select(pathwriter::IDC_REQ_TREE, driver.tree_item(pathwriter::IDC_REQ_TREE, {cp(kCircleRoot)})));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_REQ_TEXT), "");
+
+    // A program that cannot be written, then a set folder that cannot be
+    // made: one E014 each, the wizard stays, and no project file.
+    const std::filesystem::path project = ProjectPath();
+    const std::filesystem::path obstacles[] = {project / "$1-X" / "LostMotion" / "G1Pls.eia", project / "$1-IJ"};
+    std::filesystem::create_directories(obstacles[0]);
+    pwtest::write_bytes(obstacles[1], "a file where the plane's folder goes");
+    for (const auto& obstacle : obstacles) {
+        const std::size_t boxes = driver.boxes().size();
+        ASSERT_TRUE(driver.finish());
+        ASSERT_EQ(driver.boxes().size(), boxes + 1);
+        EXPECT_EQ(driver.box_texts().back(), "E014 ﾌｧｲﾙに書き込めませんでした｡");
+        EXPECT_FALSE(driver.ended());
+        EXPECT_EQ(sheet.GetActivePage(), &sheet.m_ProgramReqPage);
+        EXPECT_FALSE(std::filesystem::exists(project / "Project.dat"));
+        std::filesystem::remove_all(obstacle);
+    }
+    const std::size_t boxes = driver.boxes().size();
+    ASSERT_TRUE(driver.finish());
+    EXPECT_TRUE(driver.ended());
+    EXPECT_EQ(driver.boxes().size(), boxes);
+    EXPECT_EQ(FilesBelow(project), FilesBelow(pwtest::golden("finish_set")));
+}
+
+TEST_F(ProgramPages, LeavingTheMachinePageAgainAsksBeforeItDiscardsTheProgramPagesEdits) {
+    ToSelection("Redo");
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kLostMotionRoot, "$1-Z軸")));
+    ASSERT_TRUE(driver.next());
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_STROKE, "42"));
+    ASSERT_TRUE(driver.back());
+    ASSERT_EQ(sheet.GetActivePage(), &sheet.m_SelProgPage);
+    ASSERT_TRUE(driver.back());
+    ASSERT_EQ(sheet.GetActivePage(), &sheet.m_MakeInfoPage);
+    // Fixed now that the sets were built for it.
+    EXPECT_FALSE(driver.enabled(pathwriter::IDC_MACHINE_COMBO));
+
+    driver.answer(IDNO);
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(driver.boxes().size(), 1u);
+    EXPECT_EQ(driver.boxes()[0].style & MB_ICONMASK, MB_ICONQUESTION);
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.m_MakeInfoPage);
+    EXPECT_EQ(u8(sheet.ProgramInfo(4)[2].m_strStroke), "42");
+
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.m_SelProgPage);
+    EXPECT_EQ(u8(sheet.ProgramInfo(4)[2].m_strStroke), "100");
+    // Nothing edited since: no question.
+    ASSERT_TRUE(driver.back());
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(driver.boxes().size(), 2u);
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.m_SelProgPage);
+}
+
+TEST_F(ProgramPages, TheRapidEstimateTakesTheSpeedOfTheAxisNamedOnThePage) {
+    // X and Y traverse at different rapid rates; with $1-X deleted by hand
+    // the first set belongs to $1-Y.
+    int speed = 12000;
+    ASSERT_EQ(framework::Kvtif().NcSetParameter(0, 1, "AFTER_INTERP_G0_MAX_SPEED", &speed, 3), 0);
+    speed = 20000;
+    ASSERT_EQ(framework::Kvtif().NcSetParameter(0, 0, "AFTER_INTERP_G0_MAX_SPEED", &speed, 3), 0);
+    ASSERT_TRUE(sheet.Prepare());
+    ASSERT_TRUE(driver.open(sheet));
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PW_PROJECT_COMBO, "Rapid"));
+    ASSERT_TRUE(driver.next());
+    ASSERT_TRUE(driver.select(pathwriter::IDC_AXIS_LIST, 0));
+    ASSERT_TRUE(driver.click(pathwriter::IDC_AXIS_DELETE));
+    ASSERT_TRUE(driver.next());
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, "$1-Y軸")));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(Shown(), (ProgramStep{0, 0}));
+    // (300 / 12000 x 60 + 0.5) x 2 x 1.2
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_SAMPLING_TIME), "4.80");
+}
+
+TEST_F(ProgramPages, CreateAsksBeforeItReplacesProgramsAndFocusShowsTheHints) {
+    ToSelection("Hints");
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, "$1-X軸")));
+    ASSERT_TRUE(driver.next());
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    EXPECT_TRUE(driver.boxes().empty());
+    const CString first = sheet.ProgramInfo(0)[0][1].GetText();
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_STROKE, "200"));
+    driver.answer(IDNO);
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    ASSERT_EQ(driver.boxes().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], "ﾌﾟﾛｸﾞﾗﾑを変更してもよろしいですか？");
+    EXPECT_EQ(sheet.ProgramInfo(0)[0][1].GetText(), first);
+    // An invalid stroke: the message, and Next waits for a good Create.
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_STROKE, "12a"));
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    EXPECT_EQ(driver.box_texts().back(), "E019 ｽﾄﾛｰｸの値が不正です｡\nﾌﾟﾛｸﾞﾗﾑが作成できませんでした｡");
+    EXPECT_FALSE(driver.enabled(ID_WIZNEXT));
+    // Emptying a program's text by hand takes Next and Test away too.
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_STROKE, "200"));
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_TEXT, ""));
+    EXPECT_FALSE(driver.enabled(ID_WIZNEXT));
+    EXPECT_FALSE(driver.enabled(pathwriter::IDC_PROGRAM_TEST));
+
+    struct Hint {
+        UINT control;
+        int column;
+        const char* text;
+    };
+    for (const Hint& h : {Hint{pathwriter::IDC_PROGRAM_STROKE, -1, "開始位置から機械構成上設定可能なﾌﾙｽﾄﾛｰｸを設定してください｡"},
+                          Hint{pathwriter::IDC_PROGRAM_DWELL, -1, "ﾄﾞｳｪﾙ時間を設定してください｡"},
+                          Hint{pathwriter::IDC_PROGRAM_LIST, -1, "調整で使用する各加工ﾌﾟﾛｸﾞﾗﾑの内容を表示します｡"},
+                          Hint{pathwriter::IDC_PROGRAM_GRID, 1, "各軸の移動開始位置を設定してください｡"},
+                          Hint{pathwriter::IDC_PROGRAM_GRID, 2,
+                               "各軸の移動順番を設定してください｡\n全軸同時に移動する場合は､移動順序にすべて同じ値を設定してください｡"},
+                          Hint{pathwriter::IDC_PROGRAM_CREATE, -1, ""}}) {
+        if (h.column < 0) {
+            ASSERT_TRUE(driver.focus(h.control)) << driver.failure();
+        } else {
+            ASSERT_TRUE(driver.select_cell(h.control, 1, h.column));
+        }
+        EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_HINT), h.text) << h.control << " " << h.column;
+    }
+    // Cancel asks, No being the default.
+    ASSERT_TRUE(driver.cancel());
+    EXPECT_FALSE(driver.ended());
+    EXPECT_EQ(driver.boxes().back().style & MB_DEFMASK, MB_DEFBUTTON2);
+}
+
+
+TEST_F(ProgramPages, APositionLoopSetWrittenByTheWizardIsWhatTheTuningsRead) {
+    // The position-loop tunings find their programs through the framework's
+    // own catalogue and readers, under the target's name and "Position".
+    ToSelection("ForTuning");
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, "$1-X軸")));
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_TRUE(driver.next());
+        ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    }
+    ASSERT_TRUE(driver.next());
+    ASSERT_TRUE(driver.finish());
+    ASSERT_TRUE(driver.ended());
+    int machineType = -1;
+    ASSERT_EQ(framework::ReadProjectMachineType("ForTuning", machineType), 1);
+    EXPECT_EQ(machineType, pathwriter::kMachineCentre);
+    // The project file agrees with the NC's G-code type as the position-loop
+    // project page checks it.
+    int matches = 0;
+    EXPECT_EQ(framework::CheckProjectMatchesNc(framework::GetUserDataFolder() + "Program/ForTuning/Project.dat", 0, 0,
+                                               matches),
+              0);
+    EXPECT_EQ(matches, 1);
+    const CString folder = framework::GetUserDataFolder() + "Program/ForTuning/$1-X/Position/";
+    for (const int kind : {0, 1}) {
+        int count = 0;
+        const framework::ProgramEntry* entries = framework::GetProgramCatalogue(kind, machineType, count);
+        ASSERT_GT(count, 0);
+        for (int i = 0; i < count; ++i) {
+            CString text;
+            ASSERT_EQ(framework::ReadProgramText(folder + entries[i].file, text), 1) << entries[i].file;
+            const double seconds = framework::ParseSmpTime(text);
+            // The reference move is sampled for no time; the measuring motions are.
+            EXPECT_EQ(seconds > 0.0, i > 0) << entries[i].file << " " << seconds;
+        }
+    }
+}
+
+
+TEST(ProgramWalk, VisitsAxesPairByPairThenLostMotionThenThePlanesAndSkipsWhatIsNotTicked) {
+    const pathwriter::CProgramWalk walk(2, 1);
+    EXPECT_EQ(walk.Steps(), (std::vector<ProgramStep>{{0, 0}, {2, 0}, {1, 0}, {3, 0}, {0, 1}, {2, 1}, {1, 1}, {3, 1},
+                                                      {4, 0}, {4, 1}, {9, 0}, {10, 0}}));
+    const auto planesOnly = [](const ProgramStep& s) { return s.nKind >= 9; };
+    EXPECT_EQ(walk.Forward(-1, planesOnly), walk.Find({9, 0}));
+    EXPECT_EQ(walk.Forward(walk.Find({10, 0}), planesOnly), -1);  // on to the confirmation page
+    EXPECT_EQ(walk.Backward(walk.Find({9, 0}), planesOnly), -1);  // back to the selection page
+    EXPECT_EQ(walk.Backward(walk.GetCount(), planesOnly), walk.Find({10, 0}));
+    const auto nothing = [](const ProgramStep&) { return false; };
+    EXPECT_EQ(walk.Forward(-1, nothing), -1);
+    EXPECT_EQ(pathwriter::CProgramWalk(0, 0).Forward(-1, [](const ProgramStep&) { return true; }), -1);
+}
+
+
+TEST_F(ProgramPages, OnePageShowsTheSetsOfTwoAxesInTurn) {
+    ToSelection("Turns");
+    for (const char* axis : {"$1-X軸", "$1-Y軸"})
+        ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kLostMotionRoot, axis)));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(Shown(), (ProgramStep{4, 0}));
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_STROKE, "30"));
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    ASSERT_TRUE(driver.next());
+    // The same page, now for $1-Y: its own set, still without programs.
+    ASSERT_EQ(Shown(), (ProgramStep{4, 1}));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_TARGET), "$1-Y軸");
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_STROKE), "100");
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_TEXT), "");
+    EXPECT_FALSE(driver.enabled(ID_WIZNEXT));
+    ASSERT_TRUE(driver.back());
+    ASSERT_EQ(Shown(), (ProgramStep{4, 0}));
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_STROKE), "30");
+    EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
 }
 
 }  // namespace
