@@ -1,0 +1,101 @@
+// plugins/backlash/tests/lmc3_model_fit_test.cpp
+// The model search over the nine starts and the conversion of a model to
+// parameter values within the servo's limits, read through the real NC
+// interface library on the simulated NC.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "plugins/backlash/lmc3_model_fit.h"
+#include "plugins/freqrsps/tests/wrapper_fixture.h"
+
+namespace {
+
+using namespace backlash;
+
+class Lmc3Limits : public freqrsps_test::WrapperOnTheNc {
+protected:
+    Lmc3Limits() : WrapperOnTheNc(kvtif_testing::machine()) {}
+    void limits(const char* name, int& lower, int& upper) {
+        int attribute = 0;
+        ASSERT_EQ(framework::Kvtif().ServoGetLimit(0, 0, name, &lower, &upper, &attribute), 0) << name;
+    }
+};
+
+TEST_F(Lmc3Limits, TruncatesTheModelAndKeepsTheOffsetsSign) {
+    const double model[3] = {3.9e7, -125.7, -2.6};
+    Lmc3Parameters p;
+    ASSERT_EQ(CLmc3ModelFit::ConvertToParameters(0, 0, model, -7.8, &p), 0);
+    int lower = 0, upper = 0;
+    limits("LMC1", lower, upper);
+    ASSERT_TRUE(lower <= 5 && 5 <= upper);
+    EXPECT_EQ(p.LMC1, 5);
+    limits("LMCk", lower, upper);
+    EXPECT_EQ(p.LMCk, std::clamp(3900, lower, upper));
+    limits("LMCc", lower, upper);
+    EXPECT_EQ(p.LMCc, std::clamp(12, lower, upper));
+    limits("TOF", lower, upper);
+    ASSERT_LE(lower, -7);
+    EXPECT_EQ(p.TOF, -7);
+
+    const double weak[3] = {9999.0, 0.0, 0.0};
+    ASSERT_EQ(CLmc3ModelFit::ConvertToParameters(0, 0, weak, 0.0, &p), 0);
+    limits("LMCk", lower, upper);
+    EXPECT_EQ(p.LMCk, std::max(0, lower));
+}
+
+TEST_F(Lmc3Limits, ValuesOutsideTheServosRangeTakeItsLimits) {
+    const double huge[3] = {1e30, 1e30, 1e30};
+    Lmc3Parameters p;
+    ASSERT_EQ(CLmc3ModelFit::ConvertToParameters(0, 1, huge, -1e30, &p), 0);
+    int lower = 0, upper = 0;
+    limits("LMC1", lower, upper);
+    EXPECT_EQ(p.LMC1, upper);
+    limits("LMCk", lower, upper);
+    EXPECT_EQ(p.LMCk, upper);
+    limits("LMCc", lower, upper);
+    EXPECT_EQ(p.LMCc, upper);
+    limits("TOF", lower, upper);
+    EXPECT_EQ(p.TOF, lower);
+}
+
+TEST_F(Lmc3Limits, AFailingLimitReadEndsTheConversionWithItsCode) {
+    const double model[3] = {1e4, 10.0, 2.0};
+    Lmc3Parameters p;
+    p.LMC1 = 77;
+    int lower = 0, upper = 0, attribute = 0;
+    const int expected = framework::Kvtif().ServoGetLimit(0, 40, "LMC1", &lower, &upper, &attribute);
+    ASSERT_NE(expected, 0);
+    EXPECT_EQ(CLmc3ModelFit::ConvertToParameters(0, 40, model, 0.0, &p), expected);
+    EXPECT_EQ(p.LMC1, 77);
+}
+
+TEST(Lmc3Search, RefusedSettingsEndTheSearchWithBadSettings) {
+    CLmc3ModelFit fit;
+    double best[kPlaneAxes][kModelValues] = {};
+    fit.SetMaxIterationNum(0);
+    EXPECT_EQ(fit.SearchModel(best), kBadSettings);
+    fit.SetMaxIterationNum(100);
+    fit.SetConvergenceTol(0.0);
+    EXPECT_EQ(fit.SearchModel(best), kBadSettings);
+}
+
+TEST(Lmc3Search, StartsFromTheTableWithTheIdentifiedFriction) {
+    CLmc3ModelFit fit;
+    FrictionFit ls;
+    ls.J = 2.0;
+    ls.Fc = 13.0;
+    ls.C = -1.5;
+    fit.SetIdentification(1, ls);
+    double start[kPlaneAxes][kModelValues];
+    ASSERT_EQ(fit.SetupOptimizers(6, start), 0);
+    EXPECT_EQ(start[1][0], 1e8);
+    EXPECT_EQ(start[1][1], 10.0);
+    EXPECT_EQ(start[1][2], 13.0);
+    EXPECT_EQ(fit.Optimizer(1).GetInertia(), 2.0);
+    EXPECT_EQ(fit.Optimizer(1).GetOffset(), -1.5);
+    EXPECT_EQ(fit.Optimizer(0).GetInertia(), 0.0);  // J = 0 from the fit is not taken
+    EXPECT_EQ(fit.Optimizer(0).GetTolerance(), CLmc3ModelFit::kDefaultConvergenceTol);
+}
+
+}  // namespace
