@@ -7,11 +7,13 @@
 #include <cmath>
 
 #include "plugins/backlash/lmc3_model_fit.h"
+#include "model_windows.h"
 #include "plugins/freqrsps/tests/wrapper_fixture.h"
 
 namespace {
 
 using namespace backlash;
+using backlash_test::Model;
 
 class Lmc3Limits : public freqrsps_test::WrapperOnTheNc {
 protected:
@@ -96,6 +98,26 @@ TEST(Lmc3Search, StartsFromTheTableWithTheIdentifiedFriction) {
     EXPECT_EQ(fit.Optimizer(1).GetOffset(), -1.5);
     EXPECT_EQ(fit.Optimizer(0).GetInertia(), 0.0);  // J = 0 from the fit is not taken
     EXPECT_EQ(fit.Optimizer(0).GetTolerance(), CLmc3ModelFit::kDefaultConvergenceTol);
+}
+
+TEST(Lmc3Search, TheNineStartSearchRecoversTheModelOfBothAxes) {
+    const Model axes[kPlaneAxes] = {{310.0, -4.0, 2.0e5, 1.0e3, 20.0}, {120.0, 6.0, 5.0e5, 3.0e3, 9.0}};
+    CLmc3ModelFit fit;
+    fit.SetConvergenceTol(1e-10);
+    for (int k = 0; k < kPlaneAxes; ++k) {
+        ASSERT_TRUE(backlash_test::load_model_windows(fit.Optimizer(k), axes[k], 120));
+        FrictionFit ls;
+        ls.J = axes[k].J;
+        ls.C = axes[k].C;
+        ls.Fc = axes[k].Fc * 1.2;  // the identification sees friction only roughly
+        fit.SetIdentification(k, ls);
+    }
+    double best[kPlaneAxes][kModelValues] = {};
+    ASSERT_EQ(fit.SearchModel(best), 0);
+    for (int k = 0; k < kPlaneAxes; ++k) {
+        EXPECT_NEAR(std::fabs(best[k][2]), axes[k].Fc, 0.01 * axes[k].Fc) << "axis " << k;
+        EXPECT_NEAR(std::fabs(best[k][0]), axes[k].Kp, 0.05 * axes[k].Kp) << "axis " << k;
+    }
 }
 
 }  // namespace

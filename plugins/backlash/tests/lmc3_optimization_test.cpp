@@ -13,45 +13,12 @@
 
 #include "platform/paths.h"
 #include "plugins/backlash/lmc3_optimization.h"
+#include "model_windows.h"
 
 namespace {
 
 using backlash::CLmc3Optimization;
-
-struct Model {
-    double J, C, Kp, Kv, Fc;
-};
-
-// A window around a reversal at constant deceleration a: the speed is
-// positive before row r and negative after, the position is measured from
-// the reversal, and the current follows the model exactly.
-CMatrix model_window(const Model& m, double a, int rows, int r, double dt, double sign) {
-    CMatrix w(rows, CLmc3Optimization::kColumns);
-    bool saturated = false;
-    for (int i = 0; i < rows; ++i) {
-        const double t = (i - r) * dt;
-        const double v = -a * t;
-        const double p = -0.5 * a * t * t;
-        double g = -std::fabs(m.Fc);
-        if (i >= r - 1) {
-            if (saturated) {
-                g = std::fabs(m.Fc);
-            } else {
-                g = m.Kv * std::fabs(v) + m.Kp * std::fabs(p) - std::fabs(m.Fc);
-                if (g >= std::fabs(m.Fc)) {
-                    g = std::fabs(m.Fc);
-                    saturated = true;
-                }
-            }
-        }
-        w[i][CLmc3Optimization::kColTime] = t;
-        w[i][CLmc3Optimization::kColPosition] = p;
-        w[i][CLmc3Optimization::kColSpeed] = v;
-        w[i][CLmc3Optimization::kColAcceleration] = -a;
-        w[i][CLmc3Optimization::kColCurrent] = m.J * (-a) + m.C * sign - g;
-    }
-    return w;
-}
+using backlash_test::Model;
 
 TEST(Lmc3Data, RefusesWindowsOfTheWrongShapeOrPlace) {
     CLmc3Optimization opt;
@@ -121,13 +88,8 @@ TEST(Lmc3Check, LogsEveryBadSetAndTheMinimisationRefuses) {
 
 TEST(Lmc3Fit, RecoversTheModelFromItsOwnWindows) {
     const Model truth{310.0, -4.0, 2.0e5, 1.0e3, 20.0};
-    const double dt = 0.0017777777777777779;
-    const double decelerations[4] = {0.05, 0.08, 0.03, 0.1};
     CLmc3Optimization opt;
-    for (unsigned k = 0; k < 4; ++k) {
-        const double sign = (k % 2 == 0) ? 1.0 : -1.0;
-        ASSERT_EQ(opt.SetData(model_window(truth, decelerations[k], 200, 100, dt, sign), 100, sign < 0 ? 1 : 0, k), 1);
-    }
+    ASSERT_TRUE(backlash_test::load_model_windows(opt, truth, 200));
     ASSERT_EQ(opt.SetInertia(truth.J), 1);
     ASSERT_EQ(opt.SetOffset(truth.C), 1);
     double x[3] = {1e4, 10.0, 24.0};
