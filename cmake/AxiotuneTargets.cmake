@@ -47,8 +47,8 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # axiotune_utf8_literals(<target>): a library whose narrow literals are UTF-8
-# on purpose (trace formats that printf checks) and never reach a CString shown
-# to the user.
+# on purpose (trace and log formats that printf checks, converted as a whole
+# line where they leave) and never reach a control or a message box.
 function(axiotune_utf8_literals target)
     target_compile_options(${target} PRIVATE ${AXIOTUNE_UTF8_LITERALS})
 endfunction()

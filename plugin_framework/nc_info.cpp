@@ -67,6 +67,25 @@ int GetNcModelCode(int& code) {
     return kNcInfoUnknown;
 }
 
+int GetInchMode(int& flag) {
+    flag = 0;
+    int controller = -1;
+    const int type = GetNcControllerType(controller);
+    if (type != 0) return type;
+    if (controller == 0) {
+        int status = 0;
+        const int inch = read_nc_number(0, 0, "I_INCH", status);
+        if (status != 0) return status;
+        flag = inch != 0 ? 1 : 0;
+        return 0;
+    }
+    char text[kItemRoom] = {};
+    const int status = Kvtif().NcGetInformation("I_G20", text, 0);
+    if (status != 0) return status;
+    flag = static_cast<unsigned char>(text[0]) != 0 ? 1 : 0;
+    return 0;
+}
+
 int GetTandemAxisNumber(int serialAxis, int& partner) {
     partner = 0;
     char text[kItemRoom] = {};

@@ -15,6 +15,11 @@ int GetNcControllerType(int& type);
 // The NC model code of the NC's TYPE text; output unchanged when the text is
 // unreadable or too short, -1 for an unknown model (result -2 in both cases).
 int GetNcModelCode(int& code);
+// The NC's inch input mode, 1 inch and 0 metric: the NC parameter "I_INCH"
+// on controller type 0, the information item "I_G20" (one byte) on type 1.
+// flag is 0 unless the read succeeds; the result is the failed read's code,
+// or the controller type's.
+int GetInchMode(int& flag);
 // The 1-based tandem partner of a serial axis (0 for none).
 int GetTandemAxisNumber(int serialAxis, int& partner);
 int IsTandemAxis(int axisCount, int serialAxis, int asMaster, int& isTandem);

@@ -26,6 +26,12 @@ namespace sim {
 // The command types (G-code systems) of a lathe; below them a machining centre.
 constexpr long long kFirstLatheCommandType = 3;
 
+namespace {
+// The NC's end-of-program processing: longer than the library's 50 ms poll
+// of the run state, so that it sees every run start.
+constexpr long long kProgramEndTicks = kTicksPerSecond / 10;
+}  // namespace
+
 Nc::Impl::Impl(const MachineSpec& s) : spec(s), sampler(s.base_period_code) {
     for (std::size_t i = 0; i < spec.systems.size(); ++i) {
         System sys;
@@ -253,6 +259,7 @@ void Nc::Impl::start_run(int sys) {
     s.program_text = *text;
     s.running = true;
     s.end_pending = false;
+    s.started_at = now;
     s.runs++;
     system_registers[{sys, nc_item::kRunState}] = Datum::of(1);
     sampler.cycle_start(sys);
@@ -359,7 +366,9 @@ void Nc::Impl::step() {
             }
             a.model.tick(command[j]);
         }
-        if (s.running && s.end_pending && s.interp.idle()) {
+        // The end of a program (M30 with its reset and rewind) takes the NC a
+        // moment: a run that moves nothing still shows as running that long.
+        if (s.running && s.end_pending && s.interp.idle() && now - s.started_at >= kProgramEndTicks) {
             s.running = false;
             s.end_pending = false;
             system_registers[{i, nc_item::kRunState}] = Datum::of(2);

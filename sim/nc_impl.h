@@ -61,6 +61,7 @@ struct Nc::Impl {
         std::string alarm;
         std::string pending_alarm;  // a block refused while the one before still moves
         long long auto_start_at = -1;
+        long long started_at = 0;  // tick of the last cycle start
         long long runs = 0;
         // Started with no program to run: an armed M-sequence recording runs
         // its excitation until it is full.

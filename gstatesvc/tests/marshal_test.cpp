@@ -7,6 +7,7 @@
 #include "gstatesvc/orb/pelaro_server.h"
 #include "gstatesvc/testpeers/omni_peer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -277,7 +278,10 @@ TEST(OmniServant, ReceivesEveryStubCall) {
     EXPECT_EQ(r.refusal, 10u);
     EXPECT_TRUE(r.systemFailure);
     ASSERT_TRUE(servant->m_log.WaitFor(13));
-    EXPECT_EQ(servant->m_log.Lines(), (std::vector<std::string>{
+    // omniORB may dispatch a oneway call on another thread than the call after
+    // it, so the calls arrive whole but not always in the order they were sent.
+    std::vector<std::string> received = servant->m_log.Lines();
+    std::vector<std::string> expected{
         "modalFirstRegist(\"M01\",3,4096,-2,[{65538,-3,100,4,-7,4294967280} {5,2,200,0,1,2}],<0 1 254 255>)",
         "modalFirstRegist1(-5,3,4096,12,[],<>)",
         "modalGetConfig(21,99,1)",
@@ -288,7 +292,10 @@ TEST(OmniServant, ReceivesEveryStubCall) {
         "modalBulkSend2(10,\"x\",#1,<0 1 254 255>)",
         "modalAreaFree(\"F\",#2)",
         "modalAreaFree1(11,#0)",
-        "pcShutdown(4)", "pcShutdown(10)", "pcShutdown(99)"}));
+        "pcShutdown(4)", "pcShutdown(10)", "pcShutdown(99)"};
+    std::sort(received.begin(), received.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(received, expected);
     PelaroClient::CloseAll();
 }
 

@@ -38,6 +38,14 @@ TEST(ShippedKvtIni, HoldsTheTuningSettingsWithinTheirChecks) {
         {"SpeedGain", "GainMarginReference", 0, 1e9, false},
         {"SpeedGain", "PhaseMarginReference", 0, 1e9, false},
         {"SpeedGain", "PeakLimit", -1e9, 0, false},
+        {"MsigGain", "BorderValue", 1e-9, 1, false},
+        {"SpeedGain", "NochFilterTableRange", 0, 25, true},
+        {"GraphSetting", "FrequencyBandMin", 1e-9, 1e9, false},
+        {"GraphSetting", "FrequencyBandMax", 1e-9, 1e9, false},
+        {"GraphSetting", "MachFrequencyBandMin", 1e-9, 1e9, false},
+        {"GraphSetting", "MachFrequencyBandMax", 1e-9, 1e9, false},
+        {"MachFrequencyResponse", "SamplingNumber", 1, 1e9, true},
+        {"MachFrequencyResponse", "PeakThreshold", -1e9, 0, false},
     };
     for (const Rule& rule : rules) {
         SCOPED_TRACE(std::string(rule.section) + "." + rule.key);
@@ -49,6 +57,12 @@ TEST(ShippedKvtIni, HoldsTheTuningSettingsWithinTheirChecks) {
         const double value = std::strtod(text.c_str(), nullptr);
         EXPECT_GE(value, rule.lowest);
         EXPECT_LE(value, rule.highest);
+    }
+    // Both bands are ordered as the tunings' band checks demand.
+    for (const char* band : {"FrequencyBand", "MachFrequencyBand"}) {
+        const double lowest = std::strtod(value_of("GraphSetting", (std::string(band) + "Min").c_str()).c_str(), nullptr);
+        const double highest = std::strtod(value_of("GraphSetting", (std::string(band) + "Max").c_str()).c_str(), nullptr);
+        EXPECT_LT(lowest, highest) << band;
     }
     // Every level of the table has a name and an amplitude of digits.
     const int levels = std::atoi(value_of("MsigGain", "MinAmplitude.Total").c_str());

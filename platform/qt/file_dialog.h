@@ -9,19 +9,15 @@
 #include <vector>
 
 #include "platform/qt/export.h"
+#include "platform/uikit/file_filter.h"
 
 // The open and save file dialogs on screen. Callers speak CP932 (the bytes
 // every CString holds); names and texts are converted to UTF-8 here, at the
 // edge to Qt and the file system.
 namespace platform::qt {
 
-// One file type of a filter string "text|pattern;pattern|text|pattern||".
-struct FileType {
-    std::string text;                   // UTF-8
-    std::vector<std::string> patterns;  // UTF-8, e.g. "*.csv"
-};
-
-PLATFORMQT_API std::vector<FileType> parse_file_filter(std::string_view cp932);
+using platform::uikit::FileType;
+using platform::uikit::parse_file_filter;
 // The name filters QFileDialog shows: "text (patterns)".
 PLATFORMQT_API QStringList name_filters(const std::vector<FileType>& types);
 

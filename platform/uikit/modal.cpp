@@ -5,11 +5,14 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/uikit/file_dialog.h"
 #include "platform/window.h"
 
 namespace platform::uikit {
 
 ModalRunner::~ModalRunner() = default;
+
+INT_PTR ModalRunner::run_file_dialog(CFileDialog& dialog) { return run(dialog); }
 
 namespace {
 std::atomic<ModalRunner*> g_runner{nullptr};

@@ -6,6 +6,7 @@
 #include "platform/uikit/export.h"
 
 class CDialogLogic;
+class CFileDialog;
 
 // Who shows modal dialogs: the Qt binding on screen, the headless driver in
 // tests. DoModal hands the dialog to the installed runner, which creates it,
@@ -17,6 +18,8 @@ public:
     virtual ~ModalRunner();
     // Returns the code the dialog ended with (-1 when it could not be shown).
     virtual INT_PTR run(CDialogLogic& dialog) = 0;
+    // A file dialog: as any dialog unless the runner has a file browser.
+    virtual INT_PTR run_file_dialog(CFileDialog& dialog);
     // Keeps the user interface going (posted messages, timers, painting) on
     // the calling UI thread until done() holds: how the UI thread waits for a
     // worker without blocking on it.

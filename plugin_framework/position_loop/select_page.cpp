@@ -45,10 +45,11 @@ CString feed_modes(const CAdjustInfo& target, int machineType) {
 }  // namespace
 
 CSelectPage::CSelectPage(CProjectSheetHooks& hooks) : CWizardBasePage(IDD_SELECT, 0, IDS_SELECT_TITLE, 0), m_Hooks(hooks) {
-    AddControls({{IDC_SELECT_GRID, platform::uikit::Kind::Grid},
-                 {IDC_SELECT_ADD, platform::uikit::Kind::Button},
-                 {IDC_SELECT_CHANGE, platform::uikit::Kind::Button},
-                 {IDC_SELECT_DELETE, platform::uikit::Kind::Button}});
+    // The grid over the row of its three buttons.
+    AddControls({{IDC_SELECT_GRID, platform::uikit::Kind::Grid, "", 0, 0, 3},
+                 {IDC_SELECT_ADD, platform::uikit::Kind::Button, u8"追加", 1, 0},
+                 {IDC_SELECT_CHANGE, platform::uikit::Kind::Button, u8"変更", 1, 1},
+                 {IDC_SELECT_DELETE, platform::uikit::Kind::Button, u8"削除", 1, 2}});
 }
 
 CSelectPage::~CSelectPage() = default;

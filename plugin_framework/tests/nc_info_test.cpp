@@ -52,6 +52,35 @@ TEST(NcModelCode, ReadsTheFourCharactersFromTheFifth) {
     }
 }
 
+struct InchCase {
+    const char* controller;  // with its port
+    const char* inchParameter;
+    const char* g20Item;
+    int flag;
+    int result;
+};
+
+TEST(InchMode, ReadsTheParameterOnTypeZeroAndTheInformationByteOnTypeOne) {
+    pftest::OpenLink link;
+    for (const InchCase& c : {InchCase{"R5QT,683", "1", "", 1, 0},
+                              InchCase{"R5QT,683", "0", "\x01", 0, 0},
+                              InchCase{"R5QT,683", "!fail", "\x01", 0, -1},
+                              InchCase{"R31,64758", "1", "", 0, 0},
+                              InchCase{"R31,64758", "0", "\x01", 1, 0},
+                              InchCase{"R31,64758", "1", "!fail", 0, -1},
+                              InchCase{"R31,1", "1", "\x01", 0, -2}}) {
+        const std::string controller(c.controller);
+        const std::size_t comma = controller.find(',');
+        link.fake.set_text("comm:Controller", controller.substr(0, comma).c_str());
+        link.fake.set_text("comm:TCP", ("10.0.0.1" + controller.substr(comma)).c_str());
+        link.fake.set_text("nc:I_INCH", c.inchParameter);
+        link.fake.set_text("I_G20", c.g20Item);
+        int flag = 9;
+        EXPECT_EQ(framework::GetInchMode(flag), c.result) << c.controller << " " << c.inchParameter;
+        EXPECT_EQ(flag, c.flag) << c.controller << " " << c.inchParameter;
+    }
+}
+
 TEST(TandemAxes, FindTheSlaveOfAMasterAndTheSelectedMaster) {
     pftest::OpenLink link;
     // Axis 0 (serial) drives axis 1 as its partner; axis 2 stands alone.

@@ -13,7 +13,10 @@
 #include "graph/global_info.h"
 #include "graph/graph_info.h"
 #include "platform/dynamic_library.h"
+#include "platform/codec.h"
 #include "platform/paths.h"
+#include "platform/uikit/driver.h"
+#include "platform/uikit/file_dialog.h"
 #include "viewer_capture.h"
 
 namespace {
@@ -126,8 +129,18 @@ TEST_F(Plugin, ADialogPluginStartsWithoutOpeningTheLinkAndShowsItsDialog) {
     pftest::ViewerCapture viewer;
     LoadedPlugin plugin(DIALOG_PLUGIN);
     ASSERT_TRUE(plugin.loaded()) << platform::dl::last_error();
+    platform::uikit::Driver driver;
+    std::string caption;
+    driver.on_modal(CFileDialog::kTemplate, [&caption](platform::uikit::Driver& d) {
+        caption = platform::codec::to_utf8(d.top()->GetWindowText().view());
+        EXPECT_EQ(d.target()->Controls().GetItemText(CFileDialog::kFileType, 0), "Program(*.eia)");
+        EXPECT_TRUE(d.set_text(CFileDialog::kFileName, "probe"));
+        EXPECT_TRUE(d.click(IDOK));
+    });
     EXPECT_EQ(plugin.entry<int (*)()>("StartIF")(), 0);
-    EXPECT_EQ(run_notes(), "loaded=1 ready=0 header=0\n");
+    EXPECT_EQ(driver.modal_log(), std::vector<UINT>{CFileDialog::kTemplate});
+    EXPECT_EQ(caption, "開く");
+    EXPECT_EQ(run_notes(), "loaded=1 ready=0 header=0\ndialog=1 file=probe.eia\n");
     // The library was loaded and freed, never asked to open or close a link.
     EXPECT_EQ(viewer.lines(), (std::vector<std::string>{"CKVTIF::Load()", "CKVTIF::Load() was succeeded.",
                                                          "CKVTIF::Unload( 1 )", "CKVTIF::Unload( 1 ) was succeeded."}));

@@ -2,7 +2,8 @@
 // it found (library loaded, link open, header image) in
 // <data folder>/runmodal.txt. Built three ways: a wizard plug-in with every
 // entry point; with DIALOG_PLUGIN a dialog plug-in that starts without the NC
-// link; with FOUR_ENTRY_POINTS a dialog plug-in without the graph entry
+// link and asks for a program file in the UI kit's file dialog (noting the
+// answer); with FOUR_ENTRY_POINTS a dialog plug-in without the graph entry
 // points that adds one export of its own.
 #include <cstdio>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "platform/export.h"
 #include "platform/paths.h"
 #include "platform/string_table.h"
+#include "platform/uikit/file_dialog.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
@@ -45,7 +47,18 @@ public:
                        framework::NcLinkAtStart::LoadOnly) {}
 
 protected:
-    void RunDialog() override { note_run(false); }
+    void RunDialog() override {
+        note_run(false);
+#ifdef DIALOG_PLUGIN
+        CFileDialog dialog(TRUE, "eia", nullptr, platform::uikit::kOfnHideReadOnly, "Program(*.eia)|*.eia||");
+        const INT_PTR result = dialog.DoModal();
+        const auto path = platform::fs::user_data_dir() / "runmodal.txt";
+        if (FILE* file = std::fopen(path.c_str(), "ab")) {
+            std::fprintf(file, "dialog=%d file=%s\n", static_cast<int>(result), dialog.GetPathName().GetString());
+            std::fclose(file);
+        }
+#endif
+    }
 };
 #else
 class Frame : public framework::CWizardPluginFrame<Sheet> {

@@ -1,67 +1,17 @@
 // host/shell/dialogs/plot_file_dlg.h
 #pragma once
-#include <vector>
-
 #include "host/model/export.h"
 #include "platform/string.h"
-#include "platform/uikit/dialog_logic.h"
+#include "platform/uikit/file_dialog.h"
 
 namespace dialogs {
 
-// Flags of a file dialog that its openers set.
-constexpr DWORD kOfnReadOnly = 0x00000001;
-constexpr DWORD kOfnOverwritePrompt = 0x00000002;
-constexpr DWORD kOfnHideReadOnly = 0x00000004;
-constexpr DWORD kOfnEnableTemplate = 0x00000040;
-
-// A file dialog: the file name, the file-type choice of its filter
-// ("text|pattern|text|pattern||") and, with kOfnEnableTemplate, the option
-// panel of the template its opener names. On screen the file browser of the
-// system shows the file name and type, with the option panel beside it.
-class AXIOTUNE_API FileDialog : public CDialogLogic {
-public:
-    static constexpr UINT kFileName = 1152;
-    static constexpr UINT kFileType = 1136;
-    static constexpr UINT kTemplate = 1536;  // a file dialog without option panel
-
-    struct Options {
-        DWORD Flags = 0;
-        UINT lpTemplateName = 0;  // the option panel's template id
-        CString lpstrInitialDir;  // the folder it opens in (empty: the file name's)
-    };
-
-    // templateId names the dialog for modal runs: the option panel's template when it has one.
-    FileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
-               const char* filter, CDialogLogic* parent, UINT templateId = kTemplate);
-
-    INT_PTR DoModal() override;
-    BOOL OnInitDialog() override;
-    void OnOK() override;
-    void OnSelChange(UINT id) override;
-    // The user picked another file type.
-    virtual void OnTypeChange();
-
-    // The chosen file, with the default extension when it was typed without one.
-    CString GetPathName() const { return m_strPathName; }
-    BOOL IsOpenDialog() const { return m_bOpenFileDialog; }
-    // The index (from 1) of the chosen file type.
-    int GetFilterIndex() const { return Controls().GetCurSel(kFileType) + 1; }
-
-    Options m_ofn;
-
-protected:
-    // Declares an option panel control, shown only when the template is enabled.
-    void AddOption(const platform::uikit::ControlSpec& spec);
-
-private:
-    BOOL m_bOpenFileDialog;
-    CString m_strDefExt;
-    CString m_strFileName;
-    CString m_strFilter;
-    std::vector<CString> m_typeNames;
-    std::vector<UINT> m_options;
-    CString m_strPathName;
-};
+// The file dialog of the UI kit, under the name the host's code uses.
+using FileDialog = CFileDialog;
+using platform::uikit::kOfnEnableTemplate;
+using platform::uikit::kOfnHideReadOnly;
+using platform::uikit::kOfnOverwritePrompt;
+using platform::uikit::kOfnReadOnly;
 
 // A file dialog whose option panel is a group of two radios: mode 0 for the
 // first, 1 for the second; the first is checked on opening.

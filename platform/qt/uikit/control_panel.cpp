@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QPoint>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -166,14 +167,98 @@ public:
 
 }  // namespace
 
+namespace {
+
+using platform::uikit::ControlSpec;
+
+int end_column(const ControlSpec& spec) { return spec.column + std::max(spec.span, 1); }
+
+// The controls a group box frames, as a dialog template draws its frame
+// around them: the rest of its own row when it stands at the row's start
+// with controls beside it (a framed row), else the rows below it that lie
+// wholly within its columns, up to the next group, a row reaching outside
+// or the dialog's own OK and Cancel buttons.
+struct Frame {
+    std::vector<UINT> members;
+    int firstRow = 0;     // of the members
+    int firstColumn = 0;  // of the members
+    int rows = 1;         // of the group box
+    int columns = 1;
+};
+
+Frame frame_of(const ControlSpec& group, const std::vector<const ControlSpec*>& specs) {
+    Frame frame;
+    frame.columns = std::max(group.span, 1);
+    for (const ControlSpec* spec : specs) {
+        if (spec->row == group.row && spec->id != group.id && spec->column >= end_column(group)) {
+            frame.members.push_back(spec->id);
+            frame.columns = std::max(frame.columns, end_column(*spec) - group.column);
+        }
+    }
+    if (!frame.members.empty()) {
+        frame.firstRow = group.row;
+        frame.firstColumn = end_column(group);
+        return frame;
+    }
+    frame.firstRow = group.row + 1;
+    frame.firstColumn = group.column;
+    for (int row = group.row + 1;; ++row) {
+        std::vector<UINT> inRow;
+        bool inside = true;
+        for (const ControlSpec* spec : specs) {
+            if (spec->row != row) continue;
+            const bool closing = spec->kind == Kind::Button && (spec->id == IDOK || spec->id == IDCANCEL);
+            if (spec->kind == Kind::Group || closing || spec->column < group.column ||
+                end_column(*spec) > end_column(group)) {
+                inside = false;
+            }
+            inRow.push_back(spec->id);
+        }
+        if (inRow.empty() || !inside) break;
+        frame.members.insert(frame.members.end(), inRow.begin(), inRow.end());
+        frame.rows = row - group.row + 1;
+    }
+    return frame;
+}
+
+}  // namespace
+
 ControlPanel::ControlPanel(CDialogLogic& dialog, QWidget* parent) : QWidget(parent), m_dialog(dialog) {
     auto* layout = new QGridLayout(this);
-    for (UINT id : dialog.Controls().Ids()) {
-        const CControlState::Control& control = *dialog.Controls().Find(id);
-        QWidget* w = make_widget(control);
-        w->setObjectName(QString::number(id));
-        m_widgets[id] = w;
-        layout->addWidget(w, control.spec.row, control.spec.column, 1, std::max(control.spec.span, 1));
+    std::vector<const ControlSpec*> specs;
+    for (UINT id : dialog.Controls().Ids()) specs.push_back(&dialog.Controls().Find(id)->spec);
+    for (const ControlSpec* spec : specs) {
+        QWidget* w = make_widget(*dialog.Controls().Find(spec->id));
+        w->setObjectName(QString::number(spec->id));
+        m_widgets[spec->id] = w;
+    }
+    // Group boxes that frame controls get a grid of their own, holding them.
+    std::map<UINT, QPoint> framedAt;
+    for (const ControlSpec* spec : specs) {
+        if (spec->kind != Kind::Group || m_frameOf.count(spec->id) != 0) continue;
+        const Frame frame = frame_of(*spec, specs);
+        if (frame.members.empty()) continue;
+        auto* box = static_cast<QGroupBox*>(m_widgets[spec->id]);
+        m_frames.insert(spec->id);
+        m_frameLayouts[spec->id] = new QGridLayout(box);
+        layout->addWidget(box, spec->row, spec->column, frame.rows, frame.columns);
+        for (UINT member : frame.members) {
+            const ControlSpec& m = dialog.Controls().Find(member)->spec;
+            framedAt[member] = QPoint(m.column - frame.firstColumn, m.row - frame.firstRow);
+            m_frameOf[member] = spec->id;
+        }
+    }
+    for (const ControlSpec* spec : specs) {
+        if (m_frames.count(spec->id) != 0) continue;
+        QWidget* w = m_widgets[spec->id];
+        const int span = std::max(spec->span, 1);
+        const auto owner = m_frameOf.find(spec->id);
+        if (owner != m_frameOf.end()) {
+            const QPoint at = framedAt[spec->id];
+            m_frameLayouts[owner->second]->addWidget(w, at.y(), at.x(), 1, span);
+        } else {
+            layout->addWidget(w, spec->row, spec->column, 1, span);
+        }
     }
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (m_nApplying > 0) return;
@@ -334,7 +419,12 @@ void ControlPanel::refresh(UINT id) {
     const QSignalBlocker blocker(w);
     const QString text = to_qt(control->text.view());
     w->setVisible(control->visible);
-    w->setEnabled(control->enabled);
+    // A framing group box would disable what it frames; only its title greys.
+    if (m_frames.count(id) == 0) {
+        w->setEnabled(control->enabled);
+    } else {
+        w->setForegroundRole(control->enabled ? QPalette::WindowText : QPalette::PlaceholderText);
+    }
     switch (control->spec.kind) {
     case Kind::Label:
         static_cast<QLabel*>(w)->setText(text);

@@ -1,8 +1,11 @@
 // platform/qt/uikit/control_panel.h
 #pragma once
 #include <QWidget>
+
+class QGridLayout;
 #include <functional>
 #include <map>
+#include <set>
 
 #include "platform/qt/uikit/export.h"
 #include "platform/types.h"
@@ -45,6 +48,11 @@ private:
 
     CDialogLogic& m_dialog;
     std::map<UINT, QWidget*> m_widgets;
+    // Group boxes that frame controls, the grid inside each, its size in the
+    // panel's grid, and the group box of each framed control.
+    std::set<UINT> m_frames;
+    std::map<UINT, QGridLayout*> m_frameLayouts;
+    std::map<UINT, UINT> m_frameOf;
     std::map<UINT, ControlPanel*> m_children;  // panels of the child dialogs in panes
     QMetaObject::Connection m_focusWatch;
     int m_nApplying = 0;  // > 0 while the panel itself writes into widgets

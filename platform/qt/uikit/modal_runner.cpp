@@ -7,10 +7,13 @@
 #include <QThread>
 #include <memory>
 
+#include "platform/qt/file_dialog.h"
+#include "platform/qt/uikit/control_panel.h"
 #include "platform/qt/uikit/dialog_view.h"
 #include "platform/qt/uikit/sheet_view.h"
 #include "platform/qt/uikit/text.h"
 #include "platform/uikit/clipboard.h"
+#include "platform/uikit/file_dialog.h"
 #include "platform/uikit/property_sheet.h"
 #include "platform/uikit/wait_cursor.h"
 #include "platform/window.h"
@@ -31,13 +34,18 @@ public:
     }
 };
 
+// The window a dialog shown now goes over.
+QWidget* owner_window() {
+    QWidget* owner = QApplication::activeModalWidget();
+    return owner != nullptr ? owner : QApplication::activeWindow();
+}
+
 }  // namespace
 
 INT_PTR QtModalRunner::run(CDialogLogic& dialog) {
     if (!dialog.Create()) return -1;
     if (!dialog.IsEnded()) {
-        QWidget* owner = QApplication::activeModalWidget();
-        if (owner == nullptr) owner = QApplication::activeWindow();
+        QWidget* owner = owner_window();
         std::unique_ptr<QDialog> view;
         if (auto* sheet = dynamic_cast<CPropertySheetLogic*>(&dialog)) {
             view = std::make_unique<SheetView>(*sheet, owner);
@@ -45,6 +53,31 @@ INT_PTR QtModalRunner::run(CDialogLogic& dialog) {
             view = std::make_unique<DialogView>(dialog, owner);
         }
         if (!dialog.IsEnded()) view->exec();
+    }
+    const INT_PTR result = dialog.GetResult();
+    dialog.Destroy();
+    return result;
+}
+
+INT_PTR QtModalRunner::run_file_dialog(CFileDialog& dialog) {
+    if (!dialog.Create()) return -1;
+    if (!dialog.IsEnded()) {
+        dialog.HideBrowserFields();
+        platform::qt::FileDialogRequest request;
+        request.open = dialog.IsOpenDialog() != FALSE;
+        request.caption = dialog.GetWindowText().view();
+        request.filter = dialog.GetFilter().view();
+        request.filterIndex = dialog.GetFilterIndex();
+        request.defaultExtension = dialog.GetDefExt().view();
+        request.folder = dialog.m_ofn.lpstrInitialDir.view();
+        request.fileName = dialog.GetFileName().view();
+        request.overwritePrompt = (dialog.m_ofn.Flags & platform::uikit::kOfnOverwritePrompt) != 0;
+        if (dialog.HasOptionPanel()) request.options = new ControlPanel(dialog);
+        request.onTypeChange = [&dialog](int index) { dialog.ChooseType(index); };
+        const std::optional<platform::qt::FileDialogAnswer> answer =
+            platform::qt::run_file_dialog(request, owner_window());
+        if (answer) dialog.Answer(CString(answer->path.c_str()), answer->filterIndex);
+        if (!dialog.IsEnded()) dialog.EndDialog(IDCANCEL);
     }
     const INT_PTR result = dialog.GetResult();
     dialog.Destroy();

@@ -14,6 +14,8 @@ namespace platform::qt::uikit {
 class UIKITQT_API QtModalRunner final : public platform::uikit::ModalRunner {
 public:
     INT_PTR run(CDialogLogic& dialog) override;
+    // The system's file browser, with the dialog's option panel beside it.
+    INT_PTR run_file_dialog(CFileDialog& dialog) override;
     void wait_until(const std::function<bool()>& done) override;
 };
 

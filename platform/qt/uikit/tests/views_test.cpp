@@ -188,6 +188,37 @@ public:
     }
 };
 
+// A group box frames the rows below it that lie within its columns, or the
+// rest of its own row; the dialog's OK and Cancel stay outside any frame.
+TEST(DialogViewSmoke, GroupBoxesFrameTheirControls) {
+    app();
+    constexpr UINT kModes = 20, kKind = 21, kKindChoice = 22;
+    CDialogLogic dialog(301);
+    dialog.AddControls({
+        {kModes, Kind::Group, "Mode", 0, 0, 2},
+        {kModeA, Kind::Radio, "A", 1, 0, 1, kStyleGroup},
+        {kModeB, Kind::Radio, "B", 1, 1},
+        {kKind, Kind::Group, "Kind", 2, 0},
+        {kKindChoice, Kind::Combo, "", 2, 1},
+        {IDOK, Kind::Button, "OK", 3, 0},
+        {IDCANCEL, Kind::Button, "Cancel", 3, 1},
+    });
+    ASSERT_TRUE(dialog.Create());
+    view::DialogView window(dialog);
+    window.show();
+    view::ControlPanel& panel = window.panel();
+    QWidget* modes = panel.widget(kModes);
+    EXPECT_EQ(panel.widget(kModeA)->parentWidget(), modes);
+    EXPECT_EQ(panel.widget(kModeB)->parentWidget(), modes);
+    EXPECT_EQ(panel.widget(kKindChoice)->parentWidget(), panel.widget(kKind));
+    EXPECT_EQ(panel.widget(IDOK)->parentWidget(), &panel);
+    EXPECT_TRUE(modes->geometry().contains(panel.widget(kModeA)->mapTo(&panel, QPoint(0, 0))));
+    // Greying a frame's title leaves what it frames as the logic has it.
+    dialog.EnableControl(kModes, FALSE);
+    EXPECT_TRUE(panel.widget(kModeA)->isEnabled());
+    dialog.Destroy();
+}
+
 TEST(SheetViewSmoke, PagesAndButtonsFollowTheSheet) {
     app();
     NamedPage first(kPageA, "First");

@@ -1,0 +1,190 @@
+// plugins/placegain/select_info_dlg.cpp
+#include "plugins/placegain/select_info_dlg.h"
+
+#include "platform/message_box.h"
+#include "plugin_framework/nc_info.h"
+#include "plugin_framework/strings.h"
+#include "plugins/placegain/select_dlg_details.h"
+#include "plugins/placegain/strings.h"
+
+namespace placegain {
+
+namespace {
+
+using platform::uikit::Kind;
+constexpr UINT IDS_NC_LINK = 800;
+constexpr UINT IDS_TANDEM = 826;
+constexpr const char* kDefaultTimeConstant2 = "57";
+constexpr const char* kDefaultLimit = "47";
+constexpr UINT kModeIds[4] = {IDC_AFTER_FAST, IDC_AFTER_CUT, IDC_BEFORE_FAST, IDC_BEFORE_CUT};
+
+}  // namespace
+
+CSelectInfoDlg::CSelectInfoDlg(CDialogLogic* pParentWnd) : CDialogLogic(IDD_SELECT_INFO, pParentWnd) {
+    AddControls({{0, Kind::Label, u8"軸", 0, 0},
+                 {IDC_AXIS_COMBO, Kind::Combo, "", 0, 1},
+                 {IDC_INTERP, Kind::Check, u8"軸補間処理実施", 1, 0, 2},
+                 {IDC_AFTER_FAST, Kind::Check, u8"補間後早送り", 2, 0},
+                 {IDC_AFTER_CUT, Kind::Check, u8"補間後切削送り", 3, 0},
+                 {IDC_DWELL_ON, Kind::Radio, u8"ﾄﾞｳｪﾙ有", 3, 1, 1, platform::uikit::kStyleGroup},
+                 {IDC_DWELL_OFF, Kind::Radio, u8"ﾄﾞｳｪﾙ無", 3, 2},
+                 {IDC_BEFORE_FAST, Kind::Check, u8"補間前早送り", 4, 0},
+                 {IDC_BEFORE_CUT, Kind::Check, u8"補間前切削送り", 5, 0},
+                 {IDC_BASIS_FIXED, Kind::Radio, u8"位置ｹﾞｲﾝ固定", 6, 0, 1, platform::uikit::kStyleGroup},
+                 {IDC_BASIS_LIMIT, Kind::Radio, u8"限界調整", 6, 1},
+                 {IDC_DETAILS, Kind::Button, u8"詳細", 6, 2},
+                 {IDOK, Kind::Button, "OK", 7, 1, 1, platform::uikit::kStyleDefault},
+                 {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 7, 2}});
+}
+
+CSelectInfoDlg::~CSelectInfoDlg() = default;
+
+int CSelectInfoDlg::EditEntry(framework::CAdjustInfoAry& targets, int machineType, const double* choices, int count,
+                              int index) {
+    m_pTargets = &targets;
+    m_nMachineType = machineType;
+    m_nIndex = index;
+    m_Work.choices = choices;
+    m_Work.choiceCount = count;
+    if (DoModal() != IDOK) return 0;
+    const int chosen = ChosenEntry();
+    if (chosen < 0) return 0;
+    framework::CAdjustInfo& e = targets[chosen];
+    e.m_nSelected = 1;
+    e.m_nInterpolation = IsDlgButtonChecked(IDC_INTERP) != 0 ? 1 : 0;
+    for (int m = 0; m < 4; ++m) e.m_anFeedMode[m] = IsDlgButtonChecked(kModeIds[m]) != 0 ? 1 : 0;
+    e.m_nAfterFastSw = m_Work.modes[0].sw;
+    e.m_strAfterFastVal = m_Work.modes[0].value;
+    e.m_nAfterCutSw = m_Work.modes[1].sw;
+    e.m_strAfterCutVal = m_Work.modes[1].value;
+    e.m_nBeforeFastSw = m_Work.modes[2].sw;
+    e.m_strBeforeFastVal = m_Work.modes[2].value;
+    e.m_nBeforeCutSw = m_Work.modes[3].sw;
+    e.m_strBeforeCutVal = m_Work.modes[3].value;
+    e.m_anSetting8[0] = IsDlgButtonChecked(IDC_DWELL_ON) != 0 ? 1 : 0;
+    e.m_anSetting8[1] = IsDlgButtonChecked(IDC_BASIS_LIMIT) != 0 ? 1 : 0;
+    e.m_strLimitVal = m_Work.limit;
+    return 1;
+}
+
+int CSelectInfoDlg::ChosenEntry() const {
+    const int sel = Controls().GetCurSel(IDC_AXIS_COMBO);
+    if (sel < 0 || m_pTargets == nullptr) return -1;
+    return m_pTargets->FindByName(Controls().GetItemText(IDC_AXIS_COMBO, sel));
+}
+
+BOOL CSelectInfoDlg::OnInitDialog() {
+    CDialogLogic::OnInitDialog();
+    SetWindowText(framework::LoadText(m_nIndex < 0 ? IDS_ADD : IDS_CHANGE));
+    const bool adding = m_nIndex < 0;
+    int selected = 0;
+    for (int i = 0; m_pTargets != nullptr && i < m_pTargets->m_nNcAxisCount && i < m_pTargets->GetSize(); ++i) {
+        const framework::CAdjustInfo& t = (*m_pTargets)[i];
+        if ((t.m_nSelected != 0) == adding) continue;
+        const int item = Controls().AddString(IDC_AXIS_COMBO, t.m_strName);
+        if (i == m_nIndex) selected = item;
+    }
+    Controls().SetCurSel(IDC_AXIS_COMBO, Controls().GetCount(IDC_AXIS_COMBO) > 0 ? selected : -1);
+    EnableControl(IDC_AXIS_COMBO, adding ? TRUE : FALSE);
+    LoadEntry();
+    UpdateControls();
+    return TRUE;
+}
+
+void CSelectInfoDlg::LoadEntry() {
+    const int chosen = ChosenEntry();
+    if (chosen < 0) return;
+    const bool beforeAllowed = m_nMachineType != 0;
+    if (m_nIndex < 0) {
+        CheckDlgButton(IDC_INTERP, 0);
+        CheckDlgButton(IDC_AFTER_FAST, 1);
+        CheckDlgButton(IDC_AFTER_CUT, 0);
+        CheckRadioButton(IDC_DWELL_ON, IDC_DWELL_OFF, IDC_DWELL_ON);
+        CheckDlgButton(IDC_BEFORE_FAST, 0);
+        CheckDlgButton(IDC_BEFORE_CUT, 0);
+        CheckRadioButton(IDC_BASIS_FIXED, IDC_BASIS_LIMIT, IDC_BASIS_FIXED);
+        for (auto& m : m_Work.modes) {
+            m.sw = 0;
+            m.value = kDefaultTimeConstant2;
+        }
+        m_Work.limit = kDefaultLimit;
+    } else {
+        const framework::CAdjustInfo& e = (*m_pTargets)[chosen];
+        CheckDlgButton(IDC_INTERP, e.m_nInterpolation != 0 ? 1 : 0);
+        CheckDlgButton(IDC_AFTER_FAST, e.m_anFeedMode[0] != 0 ? 1 : 0);
+        CheckDlgButton(IDC_AFTER_CUT, e.m_anFeedMode[1] != 0 ? 1 : 0);
+        CheckRadioButton(IDC_DWELL_ON, IDC_DWELL_OFF, e.m_anSetting8[0] != 0 ? IDC_DWELL_ON : IDC_DWELL_OFF);
+        CheckDlgButton(IDC_BEFORE_FAST, beforeAllowed && e.m_anFeedMode[2] != 0 ? 1 : 0);
+        CheckDlgButton(IDC_BEFORE_CUT, beforeAllowed && e.m_anFeedMode[3] != 0 ? 1 : 0);
+        CheckRadioButton(IDC_BASIS_FIXED, IDC_BASIS_LIMIT, e.m_anSetting8[1] == 1 ? IDC_BASIS_LIMIT : IDC_BASIS_FIXED);
+        m_Work.modes[0] = {0, e.m_nAfterFastSw, e.GetAfterFastVal()};
+        m_Work.modes[1] = {0, e.m_nAfterCutSw, e.GetAfterCutVal()};
+        m_Work.modes[2] = {0, e.m_nBeforeFastSw, e.GetBeforeFastVal()};
+        m_Work.modes[3] = {0, e.m_nBeforeCutSw, e.GetBeforeCutVal()};
+        m_Work.limit = e.GetLimitVal();
+    }
+    EnableControl(IDC_BEFORE_FAST, beforeAllowed ? TRUE : FALSE);
+    EnableControl(IDC_BEFORE_CUT, beforeAllowed ? TRUE : FALSE);
+}
+
+void CSelectInfoDlg::UpdateControls() {
+    bool any = false;
+    for (UINT id : kModeIds) any = any || IsDlgButtonChecked(id) != 0;
+    const BOOL cut = IsDlgButtonChecked(IDC_AFTER_CUT) != 0 ? TRUE : FALSE;
+    EnableControl(IDC_DWELL_ON, cut);
+    EnableControl(IDC_DWELL_OFF, cut);
+    for (UINT id : {IDC_BASIS_FIXED, IDC_BASIS_LIMIT, IDC_DETAILS, static_cast<UINT>(IDOK), IDC_INTERP})
+        EnableControl(id, any ? TRUE : FALSE);
+    if (!any) CheckDlgButton(IDC_INTERP, 0);
+}
+
+void CSelectInfoDlg::OnSelChange(UINT id) {
+    if (id != IDC_AXIS_COMBO) return;
+    LoadEntry();
+    UpdateControls();
+}
+
+void CSelectInfoDlg::OnClicked(UINT id) {
+    if (id == IDC_DETAILS) {
+        OnDetails();
+        return;
+    }
+    for (UINT mode : kModeIds)
+        if (id == mode) UpdateControls();
+    CDialogLogic::OnClicked(id);
+}
+
+void CSelectInfoDlg::OnDetails() {
+    DetailsRecord record = m_Work;
+    record.basis = IsDlgButtonChecked(IDC_BASIS_LIMIT) != 0 ? 1 : 0;
+    for (int m = 0; m < 4; ++m) record.modes[m].enabled = IsDlgButtonChecked(kModeIds[m]) != 0 ? 1 : 0;
+    CSelectDlgDetails details(this);
+    if (details.RunDetails(record) != IDOK) return;
+    for (int m = 0; m < 4; ++m) {
+        m_Work.modes[m].sw = record.modes[m].sw;
+        m_Work.modes[m].value = record.modes[m].value;
+    }
+    m_Work.limit = record.limit;
+}
+
+void CSelectInfoDlg::OnOK() {
+    const int chosen = ChosenEntry();
+    if (chosen < 0) return;
+    const CString& name = (*m_pTargets)[chosen].m_strName;
+    // A failed read shows E001 itself; a disconnected amplifier its own box.
+    if (framework::CheckAmpConnection(chosen, name) != 0) return;
+    int tandem = 0;
+    if (framework::IsTandemAxis(m_pTargets->m_nNcAxisCount, chosen, 1, tandem) != 0) {
+        AfxMessageBox(framework::LoadText(IDS_NC_LINK).GetString(), MB_OK | MB_ICONSTOP);
+        return;
+    }
+    if (tandem != 0) {
+        CString text;
+        text.Format(framework::LoadText(IDS_TANDEM).GetString(), name.GetString());
+        AfxMessageBox(text.GetString(), MB_OK | MB_ICONSTOP);
+        return;
+    }
+    EndDialog(IDOK);
+}
+
+}  // namespace placegain

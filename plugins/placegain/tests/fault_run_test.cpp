@@ -1,0 +1,135 @@
+// Runs that fail part way, through the wizard's job and its restore: each
+// ends with every servo and NC parameter as it was before the wizard.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "kvtif/nc_item_numbers.h"
+#include "plugin_framework/plugin_frame.h"
+#include "plugins/placegain/position_sheet.h"
+#include "sim_fixture.h"
+
+namespace {
+
+using placegain::CPositionSheet;
+
+constexpr std::int32_t kRefused = static_cast<std::int32_t>(0x82010006u);
+constexpr int kTargetX = 0, kTargetY = 1;
+constexpr long kIntoSampling = sim::kTicksPerSecond * 6 / 10;  // past the positioning, into the sampled run
+
+sim::MachineSpec SoftX() {
+    sim::MachineSpec spec = kvtif_testing::machine();
+    spec.systems[0].axes[0].servo[sim::sv::VGN1] = 28;  // its overshoot grows inside the table
+    return spec;
+}
+
+class FaultRun : public pgtest::TuningOnSimulatedNc {
+protected:
+    FaultRun() : TuningOnSimulatedNc(SoftX()) {}
+
+    // The wizard up to the execution page: targets X and Y in limit tuning of
+    // after-interpolation G0, limit 10 um, gain limit 100.
+    void Prepare(std::initializer_list<int> targets) {
+        ASSERT_EQ(sheet.Setup(), 1);
+        sheet.m_ProjectPage.m_strProjectName = pgtest::kProject;
+        for (int i : targets) {
+            framework::CAdjustInfo& t = sheet.m_aTarget[i];
+            t.m_nSelected = 1;
+            CPositionSheet::AdjustBasis(t) = 1;
+            t.m_strLimitVal = "100";
+            sheet.m_adAccLimit[0][static_cast<std::size_t>(i)] = 10.0;
+        }
+        CStringArray paths;
+        double seconds[2] = {};
+        Programs("$1-X", "G0Pos.eia", "G0a.eia", paths, seconds);
+        sheet.SetProgramSamplingTime(0, seconds[0]);
+        sheet.SetProgramSamplingTime(2, seconds[1]);
+        sheet.KeepBeforeTuning();
+    }
+    int RunTarget(int i) {
+        auto job = sheet.BuildTargetTuning(i);
+        framework::Kvtif().KvtStartAdjustment();
+        const int r = job->Run();
+        if (r == 0) sheet.ApplyMinimumGains(i);
+        return r;
+    }
+    // What the execution page does after an error or a cancel.
+    void Restore() {
+        EXPECT_EQ(sheet.WriteParameterSet(0, 0), 1);
+        sheet.WriteTimeConstant2(0);
+    }
+
+    CPositionSheet sheet{1, nullptr, 0, nullptr, nullptr, nullptr};
+};
+
+TEST_F(FaultRun, ARefusedSecondGainWriteIsRestored) {
+    const std::string before = Snapshot();
+    Prepare({kTargetX});
+    nc.inject(sim::ParameterFault{"PGN1", kRefused, 2, 1, 0});
+    EXPECT_EQ(RunTarget(kTargetX), kRefused);
+    EXPECT_EQ(Servo(kTargetX, "PGN1"), 38) << "the first step stayed on the amplifier";
+    Restore();
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(FaultRun, AParameterWhoseReadFailedIsNeverWrittenBack) {
+    const std::string before = Snapshot();
+    ASSERT_EQ(sheet.Setup(), 1);
+    sheet.m_aTarget[kTargetX].m_nSelected = 1;
+    // The first servo-parameter read of the wizard's safe-keeping times out.
+    constexpr std::int32_t kTimeOut = static_cast<std::int32_t>(0x82020014u);
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kServoParameter, kTimeOut, 1});
+    sheet.KeepBeforeTuning();
+    ASSERT_FALSE(sheet.m_aParamBefore.read.empty());
+    EXPECT_FALSE(sheet.m_aParamBefore.read.front());
+    Restore();
+    EXPECT_EQ(Snapshot(), before);
+}
+
+enum class Fault { EmergencyStop, Reset, Cancel, ProgramAreaFull, RefusedWrite };
+
+class SecondTargetFails : public FaultRun, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(SecondTargetFails, EveryParameterIsAsBeforeTheWizard) {
+    const std::string before = Snapshot();
+    Prepare({kTargetX, kTargetY});
+    ASSERT_EQ(RunTarget(kTargetX), 0);
+    ASSERT_NE(Servo(kTargetX, "PGN1"), 33) << "the first target was tuned";
+    std::thread cancel;
+    switch (GetParam()) {
+    case Fault::EmergencyStop: nc.emergency_stop_after_start(kIntoSampling); break;
+    case Fault::Reset: nc.reset_after_start(kIntoSampling); break;
+    case Fault::ProgramAreaFull: nc.set_program_area_full(true); break;
+    case Fault::RefusedWrite: nc.inject(sim::ParameterFault{"PGN1", kRefused, 1, 1, 0}); break;
+    case Fault::Cancel:
+        cancel = std::thread([] {
+            platform::clock::current().sleep_for(std::chrono::milliseconds(700));
+            framework::Kvtif().RepCanceled();
+        });
+        break;
+    }
+    const int r = RunTarget(kTargetY);
+    if (cancel.joinable()) cancel.join();
+    // The library's codes: a stop during the run, a failed (cancelled) run,
+    // no program area; the drive's refusal unchanged.
+    const int expected[] = {-4, -4, -1, placegain::kResultNoProgramArea, kRefused};
+    EXPECT_EQ(r, expected[static_cast<int>(GetParam())]);
+    nc.set_emergency_stop(false);
+    nc.set_program_area_full(false);
+    Restore();
+    EXPECT_EQ(Snapshot(), before);
+}
+
+std::string FaultName(const ::testing::TestParamInfo<Fault>& info) {
+    static const char* const kNames[] = {"EmergencyStop", "Reset", "Cancel", "ProgramAreaFull", "RefusedWrite"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SecondTargetFails,
+                         ::testing::Values(Fault::EmergencyStop, Fault::Reset, Fault::Cancel,
+                                           Fault::ProgramAreaFull, Fault::RefusedWrite),
+                         FaultName);
+
+}  // namespace

@@ -1,0 +1,153 @@
+#!/usr/bin/python3
+"""Droop overshoot of the simulated X axis's position loop, from the loop model.
+
+The model is the one the simulator documents for a servo axis (sim/servo_axis.h),
+written here as continuous transfer functions, linear and rigid:
+  position loop  P(s) = PGN1 * (VQJC/PGN2) * (s + PGN2) / (s + VQJC)   [1/s]
+                 with PGN2 = trunc(8 PGN1 / 3), VQJC = 6 PGN1
+  velocity loop  PI: Kp = VGN1 / RNG2 * 0.4 [A per rad/s], corner VIA / 10 [rad/s]
+  current        one velocity sub-step of delay (Pade), first order at 1500 Hz
+  mechanics      total inertia J = motor + load, torque constant Kt, viscous friction
+  screw          PIT mm per motor turn
+The command is the interpolator's after-interpolation rapid traverse: the
+program's stroke at the rapid feed, through two moving averages of the G0 time
+constants. Coulomb friction, the resonance, quantisation and noise are left
+out; they change the figures little against the limit the test uses.
+
+The figures follow the overshoot evaluation's rules (two moves, plateau above
+95 % of the peak speed command, first half of the plateau, peak then valley
+after it), computed here with NumPy on the sampled period of the NC.
+
+Output: one line per gain of the table, "PGN1 acc+ acc- [um]".
+"""
+import numpy as np
+from scipy import signal
+
+# The axis (sim/ncsim.ini, System1.Axis1) with the velocity-loop gain the test sets.
+VGN1 = 28
+VIA = 1000
+RNG2 = 100
+J = 0.0006 + 0.0009          # kg m^2
+KT = 1.0                      # Nm/A
+RATED = 10.0                  # A
+VISCOUS = 2.0                 # % of rated current per 1000 r/min
+CURRENT_HZ = 1500.0
+PIT = 10.0                    # mm per motor turn
+TICK = 1.0 / 4500             # servo period, s
+SUB = TICK / 2                # velocity-loop sub-step
+SAMPLE = 16.0 / 9.0 / 1000    # the NC's sampling period, s
+RAPID = 40000.0               # mm/min
+STROKE = 300.0                # mm, the generated rapid program
+G0TL, G0T1 = 0.100, 0.020     # s, the two G0 time constants
+TABLE = [1, 2, 5, 10, 15, 23, 26, 33, 38, 47, 60, 70, 80, 90, 100]
+
+MM_PER_RAD = PIT / (2 * np.pi)
+
+
+def command():
+    """Command position [mm] per servo tick: +stroke, then back, each at the rapid feed."""
+    speed = RAPID / 60.0 * TICK          # mm per tick
+    n_move = int(round(STROKE / speed))
+    rest = int(round(0.3 / TICK))
+    steps = np.concatenate([np.zeros(rest), np.full(n_move, speed), np.zeros(rest),
+                            np.full(n_move, -speed), np.zeros(rest)])
+    for tc in (G0TL, G0T1):
+        k = max(1, int(round(tc / TICK)))
+        steps = np.convolve(steps, np.ones(k) / k)
+    steps = np.concatenate([steps, np.zeros(int(round(0.4 / TICK)))])
+    return np.cumsum(steps)
+
+
+def closed_loop(pgn1):
+    pgn2 = (pgn1 * 8) // 3
+    vqjc = pgn1 * 6
+    s = signal
+    # Position controller e [mm] -> w_ref [rad/s].
+    pos_num = np.array([1.0, pgn2]) * pgn1 * vqjc / pgn2 / MM_PER_RAD
+    pos_den = np.array([1.0, vqjc])
+    kp = VGN1 / RNG2 * 0.4
+    ki = VIA / 10.0
+    # PI (A per rad/s): kp (s + ki) / s
+    pi_num = np.array([kp, kp * ki])
+    pi_den = np.array([1.0, 0.0])
+    # Delay of one sub-step (first-order Pade) and the current loop.
+    d_num = np.array([-SUB / 2, 1.0])
+    d_den = np.array([SUB / 2, 1.0])
+    wc = 2 * np.pi * CURRENT_HZ
+    c_num = np.array([wc])
+    c_den = np.array([1.0, wc])
+    # Mechanics: torque -> motor speed, with viscous friction b.
+    b = VISCOUS / 100.0 * RATED * KT / (1000.0 * 2 * np.pi / 60.0)
+    m_num = np.array([KT])
+    m_den = np.array([J, b])
+    # Velocity loop closed: w_ref -> w.
+    ol_v_num = np.polymul(np.polymul(np.polymul(pi_num, d_num), c_num), m_num)
+    ol_v_den = np.polymul(np.polymul(np.polymul(pi_den, d_den), c_den), m_den)
+    cl_v_num = ol_v_num
+    cl_v_den = np.polyadd(ol_v_den, ol_v_num)
+    # Position: w -> angle (1/s) -> mm.
+    g_num = np.polymul(pos_num, cl_v_num) * MM_PER_RAD
+    g_den = np.polymul(np.polymul(pos_den, cl_v_den), [1.0, 0.0])
+    # Droop e = cmd / (1 + G); speed reference w_ref = C(s) e.
+    e_num = g_den
+    e_den = np.polyadd(g_den, g_num)
+    return (e_num, e_den), (pos_num, pos_den)
+
+
+def figures(pgn1):
+    cmd = command()
+    t = np.arange(cmd.size) * TICK
+    (e_num, e_den), (c_num, c_den) = closed_loop(pgn1)
+    _, e, _ = signal.lsim((e_num, e_den), cmd, t)
+    _, w_ref, _ = signal.lsim((c_num, c_den), e, t)
+    every = int(round(SAMPLE / TICK))
+    d = e[::every] / 1000.0             # droop in m
+    v = w_ref[::every] * 60 / (2 * np.pi)  # r/min
+    ts = t[::every]
+    return evaluate(ts, d, v)
+
+
+def evaluate(t, d, v):
+    n = v.size
+    vmax, vmin = v.max(), v.min()
+
+    def first(a, b, test):
+        for j in range(max(a, 0), min(b, n - 1) + 1):
+            if test(v[j]):
+                return j
+        return 0
+
+    def last(a, b, test):
+        for j in range(min(b, n - 1), max(a, 0) - 1, -1):
+            if test(v[j]):
+                return j
+        return 0
+
+    s1 = first(0, n - 1, lambda x: x > 0.5 * vmax)
+    e1 = last(0, n - 1, lambda x: x > 0.5 * vmax)
+    s2 = first(0, n - 1, lambda x: x < 0.5 * vmin)
+    e2 = last(0, n - 1, lambda x: x < 0.5 * vmin)
+
+    def acc(a, b, positive):
+        test = (lambda x: x > 0.95 * vmax) if positive else (lambda x: x < 0.95 * vmin)
+        p1, p2 = first(a, b, test), last(a, b, test)
+        if t[p2] - t[p1] < 0.3:
+            return -2.0
+        sigma = 1.0 if v[a:b + 1].sum() >= 0 else -1.0
+        window = sigma * d[p1:(p1 + p2) // 2 + 1]
+        k = int(np.argmax(window))
+        return window[k] - window[k:].min()
+
+    return acc(s1, e1, True), acc(s2, e2, False)
+
+
+def main():
+    print("# PGN1 acc+ acc- [um], simulated X axis with VGN1 %d, after-interpolation G0" % VGN1)
+    for g in TABLE:
+        a, b = figures(g)
+        fmt = lambda x: "-2" if x == -2.0 else "%.3f" % (x * 1e6)
+        print("%d %s %s" % (g, fmt(a), fmt(b)))
+
+
+if __name__ == "__main__":
+    main()
