@@ -48,6 +48,18 @@ int clamp_to_limit(int system, int axis, const char* name, double raw, int& valu
 
 }  // namespace
 
+int CLmc3ModelFit::PrepareDataSet(CMatrix window, int revIndex, int k, unsigned set) {
+    if (revIndex < 0 || revIndex >= window.Row() || window.Col() != CLmc3Optimization::kColumns) return 0;
+    const double p0 = window[revIndex][CLmc3Optimization::kColPosition];
+    for (int i = 0; i < window.Row(); ++i) window[i][CLmc3Optimization::kColPosition] -= p0;
+    const bool negative = window[0][CLmc3Optimization::kColSpeed] < 0.0;
+    if (negative) {
+        for (int i = 0; i < window.Row(); ++i)
+            for (int c = CLmc3Optimization::kColPosition; c < CLmc3Optimization::kColumns; ++c) window[i][c] = -window[i][c];
+    }
+    return m_optimizer[k].SetData(window, revIndex, negative ? 1 : 0, set);
+}
+
 int CLmc3ModelFit::SetupOptimizers(int s, double start[kPlaneAxes][kModelValues]) {
     for (int k = 0; k < kPlaneAxes; ++k) {
         CLmc3Optimization& opt = m_optimizer[k];

@@ -35,6 +35,11 @@ public:
     void SetMaxIterationNum(int count) { m_lMaxIterationNum = count; }
     void SetConvergenceTol(double tol) { m_dConvergenceTol = tol; }
 
+    // Stores a reversal window (the five columns of a data set) as data set
+    // `set` of axis k's optimiser: positions from the reversal row, and a
+    // window that starts at a negative speed negated but for its time. The
+    // result is the optimiser's (1 taken, 0 refused).
+    int PrepareDataSet(CMatrix window, int revIndex, int k, unsigned set);
     // Settings, inertia and offset on both optimisers, and the start point of
     // row s of the start table per axis. 0, or kBadSettings when an optimiser
     // refuses its evaluation limit or tolerance.

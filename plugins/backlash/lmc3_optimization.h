@@ -34,7 +34,9 @@ public:
     // Fills the residual vector of data set `set` at x = (Kp, Kv, Fc).
     void Residual(const double* x, int set);
 
+    const CMatrix& OptimData(int set) const { return m_mOptimData[set]; }
     const CMatrix& ErrData(int set) const { return m_mErrData[set]; }
+    double DirectionSign(int set) const { return m_dSign[set]; }
     double GetInertia() const { return m_dInertia; }
     double GetOffset() const { return m_dOffset; }
 

@@ -72,6 +72,27 @@ TEST_F(Lmc3Limits, AFailingLimitReadEndsTheConversionWithItsCode) {
     EXPECT_EQ(p.LMC1, 77);
 }
 
+TEST(Lmc3Windows, PositionsCountFromTheReversalAndANegativeStartIsNegated) {
+    CLmc3ModelFit fit;
+    CMatrix w(3, 5);
+    const double rows[3][5] = {{0.0, 0.5, -0.2, 4.0, -1.0}, {0.1, 0.4, 0.0, 3.0, -1.0}, {0.2, 0.6, 0.2, -2.0, -1.0}};
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 5; ++c) w[i][c] = rows[i][c];
+    ASSERT_EQ(fit.PrepareDataSet(w, 1, 1, 2), 1);
+    const CMatrix& stored = fit.Optimizer(1).OptimData(2);
+    EXPECT_EQ(fit.Optimizer(1).DirectionSign(2), -1.0);
+    const double expected[3][5] = {{0.0, -0.1, 0.2, -4.0, 1.0}, {0.1, 0.0, 0.0, -3.0, 1.0}, {0.2, -0.2, -0.2, 2.0, 1.0}};
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 5; ++c) EXPECT_DOUBLE_EQ(stored[i][c], expected[i][c]) << i << "," << c;
+
+    w[0][2] = 0.3;  // a positive start is stored as it is, but for the positions
+    ASSERT_EQ(fit.PrepareDataSet(w, 0, 0, 0), 1);
+    EXPECT_EQ(fit.Optimizer(0).DirectionSign(0), 1.0);
+    EXPECT_DOUBLE_EQ(fit.Optimizer(0).OptimData(0)[2][1], 0.1);
+    EXPECT_DOUBLE_EQ(fit.Optimizer(0).OptimData(0)[2][3], -2.0);
+    EXPECT_EQ(fit.PrepareDataSet(w, 3, 0, 0), 0);
+}
+
 TEST(Lmc3Search, RefusedSettingsEndTheSearchWithBadSettings) {
     CLmc3ModelFit fit;
     double best[kPlaneAxes][kModelValues] = {};
