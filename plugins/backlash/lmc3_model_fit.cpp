@@ -24,6 +24,17 @@ constexpr double kLmccPerKv = 0.1;
 
 constexpr std::size_t kLogLineSize = 200;
 
+// The identification keeps one sample in this many.
+constexpr int kDecimation = 4;
+
+// Every kDecimation-th element of one row, from the first, as a column.
+CMatrix decimated_column(const CMatrix& raw, int row) {
+    const int count = raw.Col() > 0 ? (raw.Col() - 1) / kDecimation + 1 : 0;
+    CMatrix out(count, 1);
+    for (int i = 0; i < count; ++i) out[i][0] = raw[row][i * kDecimation];
+    return out;
+}
+
 void write_log(framework::CWriteTuningLog& log, const char* format, auto... args) {
     char line[kLogLineSize];
     std::snprintf(line, sizeof line, format, args...);
@@ -47,6 +58,21 @@ int clamp_to_limit(int system, int axis, const char* name, double raw, int& valu
 }
 
 }  // namespace
+
+int CLmc3ModelFit::IdentifyFriction(const CMatrix raw[2], const double peakSpeed[2][kPlaneAxes]) {
+    for (int k = 0; k < kPlaneAxes; ++k) {
+        const CMatrix& circle = peakSpeed[0][k] < peakSpeed[1][k] ? raw[1] : raw[0];
+        const CMatrix time = decimated_column(circle, kRawRowTime);
+        const int base = kRawRowTime + k * kRawRowsPerAxis;
+        const CMatrix speed = decimated_column(circle, base + kRawSpeedOffset);
+        const CMatrix current = decimated_column(circle, base + kRawCurrentOffset);
+        const double dt = time.Row() > 1 ? time[1][0] - time[0][0] : 0.0;
+        FrictionFit fit;
+        if (const int code = FitFriction(speed, current, dt, &fit); code != 0) return code;
+        m_fit[k] = fit;
+    }
+    return 0;
+}
 
 int CLmc3ModelFit::PrepareDataSet(CMatrix window, int revIndex, int k, unsigned set) {
     if (revIndex < 0 || revIndex >= window.Row() || window.Col() != CLmc3Optimization::kColumns) return 0;

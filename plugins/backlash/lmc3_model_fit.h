@@ -35,6 +35,17 @@ public:
     void SetMaxIterationNum(int count) { m_lMaxIterationNum = count; }
     void SetConvergenceTol(double tol) { m_dConvergenceTol = tol; }
 
+    // Rows of a circle's raw data: time, then position, speed and current of
+    // plane axis 1, then the same of axis 2.
+    static constexpr int kRawRowTime = 0;
+    static constexpr int kRawRowsPerAxis = 3;
+    static constexpr int kRawSpeedOffset = 2;
+    static constexpr int kRawCurrentOffset = 3;
+
+    // The least-squares friction of both axes, each from the circle in which
+    // it ran fastest (the first on a tie), on every fourth sample. 0 or the
+    // fit's code.
+    int IdentifyFriction(const CMatrix raw[2], const double peakSpeed[2][kPlaneAxes]);
     // Stores a reversal window (the five columns of a data set) as data set
     // `set` of axis k's optimiser: positions from the reversal row, and a
     // window that starts at a negative speed negated but for its time. The

@@ -4,6 +4,7 @@
 // interface library on the simulated NC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "plugins/backlash/lmc3_model_fit.h"
@@ -70,6 +71,51 @@ TEST_F(Lmc3Limits, AFailingLimitReadEndsTheConversionWithItsCode) {
     ASSERT_NE(expected, 0);
     EXPECT_EQ(CLmc3ModelFit::ConvertToParameters(0, 40, model, 0.0, &p), expected);
     EXPECT_EQ(p.LMC1, 77);
+}
+
+// A circle's raw data whose currents follow the friction model exactly:
+// current = J a + Fc sign(v) + C + B v per axis, on the decimated samples.
+CMatrix model_circle(double period, const FrictionFit truth[kPlaneAxes], int samples) {
+    CMatrix raw(7, samples);
+    const double dt = 0.0017777777777777779;
+    for (int i = 0; i < samples; ++i) raw[0][i] = i * dt;
+    for (int k = 0; k < kPlaneAxes; ++k) {
+        const int row = 1 + 3 * k;
+        for (int i = 0; i < samples; ++i) {
+            const double phase = 2.0 * 3.141592653589793 * raw[0][i] / period + k;
+            raw[row][i] = 0.01 * std::sin(phase);
+            raw[row + 1][i] = 0.05 * std::cos(phase);
+        }
+        // The fit sees the acceleration as the forward difference of the kept samples.
+        for (int i = 0; i < samples; ++i) {
+            const int next = std::min(i + 4, samples - 1);
+            const double a = next > i ? (raw[row + 1][next] - raw[row + 1][i]) / (raw[0][next] - raw[0][i]) : 0.0;
+            const double v = raw[row + 1][i];
+            const double s = v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0);
+            raw[row + 2][i] = truth[k].J * a + truth[k].Fc * s + truth[k].C + truth[k].B * v;
+        }
+    }
+    return raw;
+}
+
+TEST_F(Lmc3Limits, IdentifiesEachAxisFromItsFasterCircle) {
+    const FrictionFit truth[kPlaneAxes] = {{300.0, 18.0, -4.0, 260.0}, {150.0, 9.0, 2.0, 120.0}};
+    const FrictionFit wrong[kPlaneAxes] = {{1.0, 1.0, 1.0, 1.0}, {2.0, 2.0, 2.0, 2.0}};
+    const CMatrix raw[2] = {model_circle(0.9, truth, 801), model_circle(0.9, wrong, 801)};
+    double peaks[2][kPlaneAxes] = {{0.05, 0.02}, {0.05, 0.04}};  // axis 2 ran faster in circle 2
+    CLmc3ModelFit fit;
+    ASSERT_EQ(fit.IdentifyFriction(raw, peaks), 0);
+    EXPECT_NEAR(fit.Identification(0).J, 300.0, 1e-6);
+    EXPECT_NEAR(fit.Identification(0).Fc, 18.0, 1e-6);
+    EXPECT_NEAR(fit.Identification(0).C, -4.0, 1e-6);
+    EXPECT_NEAR(fit.Identification(0).B, 260.0, 1e-6);
+    EXPECT_NEAR(fit.Identification(1).Fc, 2.0, 1e-6);
+
+    CMatrix still[2] = {CMatrix(7, 400), CMatrix(7, 400)};
+    EXPECT_EQ(fit.IdentifyFriction(still, peaks), kFitTooFewSamples);  // no time step
+    for (CMatrix& c : still)
+        for (int i = 0; i < c.Col(); ++i) c[0][i] = i * 0.002;
+    EXPECT_EQ(fit.IdentifyFriction(still, peaks), kFitSingular);  // no motion
 }
 
 TEST(Lmc3Windows, PositionsCountFromTheReversalAndANegativeStartIsNegated) {
