@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graph/draw_graph.h"
@@ -91,7 +92,7 @@ sim::MachineSpec linear_x_axis() {
 
 class BodeScanRun : public freqrsps_test::WrapperOnTheNc {
 protected:
-    BodeScanRun() : WrapperOnTheNc(linear_x_axis()) {}
+    explicit BodeScanRun(sim::MachineSpec spec = linear_x_axis()) : WrapperOnTheNc(std::move(spec)) {}
     void SetUp() override {
         WrapperOnTheNc::SetUp();
         framework::LogViewer().Find();
@@ -259,5 +260,70 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         FaultCase{"RefusedRestore", 0, [](sim::Nc& nc) { nc.inject(refuse_pgn1(2)); }, kPositionLoopFailed, 1}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// The two-system machine with the second part system's X and Z (serials 4 and 5)
+// as a tandem pair: serial numbers that are no axis index in their part system.
+sim::MachineSpec second_system_tandem() {
+    std::ifstream in(std::string(AXIOTUNE_DIST_DIR) + "/machines/two_systems.ini");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string ini = text.str();
+    const std::size_t second = ini.find("[System2.Axis1]");
+    const std::size_t x = ini.find("tandem=0", second);
+    EXPECT_NE(x, std::string::npos);
+    ini.replace(x, 8, "tandem=5");
+    const std::size_t z = ini.find("[System2.Axis2]");
+    ini.insert(ini.find('\n', z) + 1, "tandem=4\n");
+    const std::string path = ::testing::TempDir() + "bodescan_tandem.ini";
+    std::ofstream(path) << ini;
+    sim::MachineSpec spec;
+    std::string error;
+    EXPECT_TRUE(sim::load_machine(path, spec, error)) << error;
+    spec.auto_start_delay_ms = kvtif_testing::machine().auto_start_delay_ms;
+    return spec;
+}
+
+class SecondSystemTandem : public BodeScanRun {
+protected:
+    SecondSystemTandem() : BodeScanRun(second_system_tandem()) {}
+    int servo2(const char* name, int axis) {
+        int value = 0;
+        EXPECT_EQ(framework::Kvtif().ServoGetParameter(kSystem, axis, name, &value), 0) << name;
+        return value;
+    }
+    std::vector<int> position_loop(int axis) {
+        return {servo2("FFC", axis), servo2("PGN1", axis), servo2("PGN2", axis), servo2("VQJC", axis)};
+    }
+    static constexpr int kSystem = 1, kMaster = 0, kSlave = 1;
+};
+
+TEST_F(SecondSystemTandem, TheChosenSlavesParametersAreReadAndBothPositionLoopsPutBack) {
+    ASSERT_EQ(framework::Kvtif().ServoSetParameter(kSystem, kSlave, "VGN1", 123), 0);
+    ASSERT_EQ(framework::Kvtif().ServoSetParameter(kSystem, kSlave, "PGN1", 30), 0);
+    const std::vector<int> master = position_loop(kMaster), slave = position_loop(kSlave);
+    CBodeScan& b = run.m_BodeScan;
+    // The user chose Z of the second part system: the measurement targets its master X.
+    b.m_nSystem = kSystem;
+    b.m_nAxis = kMaster;
+    b.m_nSlaveData = 1;
+    b.m_strAxisName = "$2-Z";
+    b.m_nMasterGain = kMasterGain;
+    b.m_nSlaveGain = kMasterGain;
+    b.m_nTandemExcitation = 1;
+    b.m_dBandMin = kBandMin;
+    b.m_dBandMax = kBandMax;
+    double k = 0.0;
+    ASSERT_EQ(freqrsps::GetVelocityConversionConst(kSystem, kMaster, &k), 1);
+    ASSERT_EQ(b.m_FreqRsps.SetFrequencyBand(kBandMin, kBandMax), 1);
+    ASSERT_EQ(b.m_FreqRsps.SetVelocityConversionConst(k), 1);
+    ASSERT_EQ(b.m_FreqRsps.SetSamplingNumber(2048), 1);
+    run.Run();
+    // The partner excited is the pair's other axis of the same part system.
+    EXPECT_NE(log().find("MsigSetGain( 1, 1, 1500 ) was succeeded"), std::string::npos) << log();
+    // The parameters read for the text are the chosen slave's, not the master's.
+    EXPECT_EQ(b.m_nVgn1, 123);
+    EXPECT_EQ(position_loop(kMaster), master);
+    EXPECT_EQ(position_loop(kSlave), slave);
+}
 
 }  // namespace
