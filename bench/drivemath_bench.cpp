@@ -1,6 +1,7 @@
 // bench/drivemath_bench.cpp
-// The spectrum of a sampled record: powers of two and the sampled record
-// length 1,310,720 (5 * 2^18), which must cost about what its neighbours do.
+// The spectrum of a sampled record: powers of two, the sampled record
+// length 1,310,720 (5 * 2^18), which must cost about what its neighbours do,
+// and the prime 1,048,573, which goes through the chirp-z form.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -31,7 +32,7 @@ void FftWinOffset(benchmark::State& state) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(FftWinOffset)->Arg(1 << 16)->Arg(1 << 20)->Arg(1310720)->Arg(1 << 21)
+BENCHMARK(FftWinOffset)->Arg(1 << 16)->Arg(1 << 20)->Arg(1310720)->Arg(1 << 21)->Arg(1048573)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,22 +4,27 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "drivemath/drivemath.h"
 
 namespace {
 
+// A second-order system driven by a rich input, its output measured with
+// noise: order 20 then fits a full-rank normal matrix, as on real records.
 void ArxOrder20(benchmark::State& state) {
     const std::size_t n = std::size_t(state.range(0));
     std::vector<double> u(n + 2), y(n + 2);
     u[0] = y[0] = 1;
     u[1] = y[1] = double(n);
+    std::mt19937_64 random(20);
+    std::normal_distribution<double> noise(0.0, 0.01);
     double y1 = 0, y2 = 0;
     for (std::size_t k = 0; k < n; ++k) {
         u[2 + k] = std::sin(0.37 * double(k)) + std::cos(1.91 * double(k * k % 1009));
         const double v = 1.2 * y1 - 0.5 * y2 + 0.3 * u[2 + k];
-        y[2 + k] = v;
+        y[2 + k] = v + noise(random);
         y2 = y1;
         y1 = v;
     }

@@ -1,9 +1,11 @@
 // bench/graph_bench.cpp
 // Time-graph drawing of one region with 10^4 to 10^7 points: points per
-// second through the pixel de-duplication and the pixel-point cache.
+// second through the pixel de-duplication and the pixel-point cache, and
+// against them the rate at which the same points can merely be read.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "graph/global_info.h"
@@ -64,8 +66,33 @@ void TimeRegion(benchmark::State& state) {
     graph::set_host_services(nullptr);
 }
 
+// The memory-read bound of drawing: every byte of the same points read once,
+// in a loop nothing but the memory holds up.
+void PointRead(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    std::vector<tagDPOINT> points(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        points[i] = {static_cast<double>(i) / static_cast<double>(n),
+                     std::sin(40.0 * static_cast<double>(i) / static_cast<double>(n))};
+    }
+    const auto* words = reinterpret_cast<const std::uint64_t*>(points.data());
+    const std::size_t count = 2 * n;
+    for (auto _ : state) {
+        std::uint64_t a = 0, b = 0, c = 0, d = 0;
+        for (std::size_t i = 0; i + 4 <= count; i += 4) {
+            a ^= words[i];
+            b ^= words[i + 1];
+            c ^= words[i + 2];
+            d ^= words[i + 3];
+        }
+        benchmark::DoNotOptimize(a ^ b ^ c ^ d);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+
 }  // namespace
 
+BENCHMARK(PointRead)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(TimeRegion)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

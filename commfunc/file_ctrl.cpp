@@ -152,6 +152,10 @@ BOOL CFileCtrl::ExecWriteFile(FILE* file, const CString& line) {
         bytes += c;
         previous = c;
     }
+    return ExecWriteBytes(file, bytes);
+}
+
+BOOL CFileCtrl::ExecWriteBytes(FILE* file, std::string_view bytes) {
     const bool written = file != nullptr &&
                          std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
                          std::ferror(file) == 0;

@@ -1,6 +1,7 @@
 // commfunc/file_ctrl.h
 #pragma once
 #include <cstdio>
+#include <string_view>
 
 #include "commfunc/export.h"
 #include "platform/string.h"
@@ -35,6 +36,9 @@ public:
     // Writes the text with CR LF line ends; on failure tells the user
     // (message 2000) and returns FALSE.
     static BOOL ExecWriteFile(FILE* file, const CString& line);
+    // Writes bytes whose line ends are CR LF already, and reports a failure
+    // as ExecWriteFile does.
+    static BOOL ExecWriteBytes(FILE* file, std::string_view bytes);
 };
 
 // The per-user data folder, behind CFileCtrl::GetLocalDirPath.

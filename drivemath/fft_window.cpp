@@ -1,7 +1,11 @@
 // drivemath/fft_window.cpp
 // Amplitude spectra of sampled signals: offset handling, window, transform.
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <numbers>
 #include <vector>
 
@@ -64,6 +68,104 @@ double centred_window(int window, std::size_t k, std::size_t n) {
     }
 }
 
+// The record window of one length and kind, kept for the next call: a
+// spectrum of the same record length is the common case, and the window
+// costs a cosine per sample.
+std::shared_ptr<const std::vector<double>> cached_record_window(int window, std::size_t n) {
+    struct Entry {
+        int window = -1;
+        std::size_t n = 0;
+        std::shared_ptr<const std::vector<double>> weights;
+    };
+    static std::mutex mutex;
+    static Entry last;
+    {
+        std::lock_guard lock(mutex);
+        if (last.window == window && last.n == n) {
+            return last.weights;
+        }
+    }
+    auto weights = std::make_shared<std::vector<double>>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        (*weights)[i] = record_window(window, i, n);
+    }
+    std::lock_guard lock(mutex);
+    last = Entry{window, n, weights};
+    return weights;
+}
+
+// Largest sample magnitude for which no sum of the transform can overflow:
+// every bin is a sum of n products with unit roots, and the split step adds
+// two bins.
+double largest_safe_sample(std::size_t n) {
+    return std::numeric_limits<double>::max() / (4.0 * double(n));
+}
+
+// Amplitudes h |X(k)| / n of the windowed real record s(i) = (x(i) - shift)
+// w(i), n even, from one complex transform of half the length: z(i) =
+// s(2i) + j s(2i+1) has the transform Z, and X(k) = (Z(k) + conj Z(N-k)) / 2
+// - j w^k (Z(k) - conj Z(N-k)) / 2 with N = n/2 and w = exp(-2 pi j / n).
+// z is made in row 0's place (in the transposed order of a long transform),
+// Z goes to row 1's, then the amplitudes of all n bins to row 0 (bin n - k
+// has the amplitude of bin k).
+void real_amplitudes(double* row0, double* row1, const double* x, const double* w, double shift,
+                     std::size_t n, double h) {
+    const std::size_t half = n / 2;
+    auto* z = reinterpret_cast<std::complex<double>*>(row0);
+    auto* spectrum = reinterpret_cast<std::complex<double>*>(row1);
+    auto sample = [&](std::size_t i) {
+        return std::complex<double>((x[2 * i] - shift) * w[2 * i],
+                                    (x[2 * i + 1] - shift) * w[2 * i + 1]);
+    };
+    if (const std::size_t rows = fft::block_length(half); rows != 0) {
+        const std::size_t columns = half / rows;
+        constexpr std::size_t kTile = 16;
+        for (std::size_t r0 = 0; r0 < rows; r0 += kTile) {
+            const std::size_t r1 = std::min(rows, r0 + kTile);
+            for (std::size_t q = 0; q < columns; ++q) {
+                for (std::size_t r = r0; r < r1; ++r) {
+                    z[q * rows + r] = sample(r * columns + q);
+                }
+            }
+        }
+        fft::forward_from_blocks(z, spectrum, half);
+    } else {
+        for (std::size_t i = 0; i < half; ++i) {
+            z[i] = sample(i);
+        }
+        fft::forward(z, spectrum, half);
+    }
+    // Bins k and N - k come from the same two values Z(k) and Z(N - k), and
+    // w^(N-k) = -conj w^k: one pass over the first quarter of the roots.
+    const auto roots = fft::quarter_turn_roots(n);
+    const double scale = 0.5 * h / double(n);
+    auto amplitude = [scale](std::complex<double> a, std::complex<double> b,
+                             std::complex<double> r) {
+        const std::complex<double> sum = a + b;
+        const std::complex<double> diff = a - b;
+        // sum - j r diff
+        const double re = sum.real() + (r.real() * diff.imag() + r.imag() * diff.real());
+        const double im = sum.imag() - (r.real() * diff.real() - r.imag() * diff.imag());
+        return scale * std::sqrt(re * re + im * im);
+    };
+    auto put = [&](std::size_t k, double value) {
+        row0[k] = value;
+        if (k > 0 && k < n - k) {
+            row0[n - k] = value;
+        }
+    };
+    for (std::size_t k = 0; 2 * k <= half; ++k) {
+        const std::complex<double> low = spectrum[k];
+        const std::complex<double> high = spectrum[k == 0 ? 0 : half - k];
+        const std::complex<double> r = (*roots)[k];
+        put(k, amplitude(low, std::conj(high), r));
+        if (2 * k < half) {
+            // Bin N - k; for k = 0 that is bin N, from Z(0) alone.
+            put(half - k, amplitude(high, std::conj(low), -std::conj(r)));
+        }
+    }
+}
+
 int spectrum_with_offset(double* out, const double* x, double offset, int mode, double dt) {
     Dims d;
     int shape = 0;
@@ -83,35 +185,64 @@ int spectrum_with_offset(double* out, const double* x, double offset, int mode, 
     if (!(dt > 0.0) || !std::isfinite(dt)) {
         return DRIVEMATH_PARAMETER;
     }
-    Matrix centred;
-    const double* samples = x + 2;
-    const double shift = offset_mode == 1 ? offset : 0.0;
-    if (offset_mode == 2) {
-        if (const int status = remove_mean(centred, x); status != DRIVEMATH_OK) {
-            return status;
-        }
-        samples = centred.data() + 2;
+    const double bin = kTwoPi / (double(n) * dt);
+    // Frequencies grow with the bin: the last one decides for all.
+    if (!std::isfinite(bin * double(n))) {
+        return DRIVEMATH_NO_RESULT;
     }
+    const double* samples = x + 2;
+    // One pass finds the mean and whether the samples are small enough that
+    // no amplitude can come out infinite (a NaN fails too): windows weigh at
+    // most 1, so |(s - shift) w| <= |s| + |shift|.
+    const double limit = 0.5 * largest_safe_sample(n);
+    bool bounded = true;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += samples[i];
+        bounded &= std::fabs(samples[i]) <= limit;
+    }
+    double shift = offset_mode == 1 ? offset : 0.0;
+    if (offset_mode == 2) {
+        shift = sum / double(n);
+    }
+    bounded &= std::fabs(shift) <= limit;
+    const auto weights = cached_record_window(window, n);
+    const double* w = weights->data();
+    const double h = amplitude_factor(window);
+
+    // The common case works in the caller's result, 2n doubles behind the
+    // header. That needs an even length and bounded samples, since nothing
+    // may be written when there is no result.
+    if (n % 2 == 0 && bounded) {
+        double* row0 = out + 2;
+        double* row1 = out + 2 + n;
+        real_amplitudes(row0, row1, samples, w, shift, n, h);
+        for (std::size_t k = 0; k < n; ++k) {
+            row1[k] = bin * double(k + 1);
+        }
+        out[0] = 2.0;
+        out[1] = double(n);
+        return DRIVEMATH_OK;
+    }
+
     std::vector<std::complex<double>> s(n);
     for (std::size_t i = 0; i < n; ++i) {
-        s[i] = (samples[i] - shift) * record_window(window, i, n);
+        s[i] = (samples[i] - shift) * w[i];
     }
     fft::forward(s.data(), n);
-    const double h = amplitude_factor(window) / double(n);
-    const double bin = kTwoPi / (double(n) * dt);
+    const double scale = h / double(n);
     for (std::size_t k = 0; k < n; ++k) {
-        const double amplitude = h * std::abs(s[k]);
-        const double frequency = bin * double(k + 1);
-        if (!std::isfinite(amplitude) || !std::isfinite(frequency)) {
+        const double amplitude = scale * std::abs(s[k]);
+        if (!std::isfinite(amplitude)) {
             return DRIVEMATH_NO_RESULT;
         }
-        s[k] = {amplitude, frequency};
+        s[k] = {amplitude, 0.0};
     }
     out[0] = 2.0;
     out[1] = double(n);
     for (std::size_t k = 0; k < n; ++k) {
         out[2 + k] = s[k].real();
-        out[2 + n + k] = s[k].imag();
+        out[2 + n + k] = bin * double(k + 1);
     }
     return DRIVEMATH_OK;
 }

@@ -5,6 +5,7 @@
 // the drawn samples again.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "graph/draw_tools.h"
@@ -26,6 +27,195 @@ constexpr int kPagePlots = 32;  // plots 0 to 31 when the page has nothing shown
 constexpr double kCursorBand = 18.0;
 constexpr double kNoWaveMax = 100.0;
 constexpr std::size_t kPolylineStep = 10240;
+
+// Data to pixels of the time graph, each coordinate truncated.
+struct PixelMap {
+    double xMin, xScale, ox, yMax, yScale, oy;
+    int X(double x) const { return graph::truncate_to_int((x - xMin) * xScale + ox); }
+    int Y(double y) const { return graph::truncate_to_int((yMax - y) * yScale + oy); }
+    POINT Of(const tagDPOINT& p) const { return POINT{X(p.x), Y(p.y)}; }
+};
+
+struct ColumnExtent {
+    double xLow, xHigh, yLow, yHigh;
+    bool nan;  // also for an infinity, or sums that overflow: those go point by point
+};
+
+// The hot loop of drawing also compiled for AVX2 processors, chosen when the
+// program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define COLUMN_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define COLUMN_CLONES
+#endif
+
+// Smallest and largest x and y of points[begin, end): each point is one
+// two-lane vector (x, y), taken in four independent streams (so that the
+// comparisons do not wait on each other) with branch-free minimum and
+// maximum. NaNs, which no comparison lets in, show in a running sum.
+COLUMN_CLONES ColumnExtent column_extent(const tagDPOINT* points, long begin, long end) {
+    using Pair = double __attribute__((vector_size(16)));
+    constexpr int kStreams = 4;
+    auto load = [points](long j) {
+        Pair p;
+        std::memcpy(&p, &points[j], sizeof p);
+        return p;
+    };
+    Pair low[kStreams], high[kStreams], sum[kStreams];
+    for (int k = 0; k < kStreams; ++k) {
+        low[k] = high[k] = load(begin);
+        sum[k] = Pair{0.0, 0.0};
+    }
+    sum[0] = low[0];
+    auto take = [&](int k, Pair a) {
+        low[k] = a < low[k] ? a : low[k];
+        high[k] = a > high[k] ? a : high[k];
+        sum[k] += a;
+    };
+    long j = begin + 1;
+    for (; j + kStreams <= end; j += kStreams) {
+        for (int k = 0; k < kStreams; ++k) take(k, load(j + k));
+    }
+    for (; j < end; ++j) take(0, load(j));
+    for (int k = 1; k < kStreams; ++k) {
+        low[0] = low[k] < low[0] ? low[k] : low[0];
+        high[0] = high[k] > high[0] ? high[k] : high[0];
+        sum[0] += sum[k];
+    }
+    return ColumnExtent{low[0][0], high[0][0], low[0][1], high[0][1],
+                        !std::isfinite(sum[0][0]) || !std::isfinite(sum[0][1])};
+}
+
+bool thin_solid(const LOGPEN& pen) { return pen.lopnStyle == PS_SOLID && pen.lopnWidth.x <= 1; }
+
+bool same_pixel(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
+
+// The polyline of a time-graph plot and its pixel-point cache entries: the
+// first point of each pixel column goes to the cache.
+//
+// Points() keeps every distinct pixel in turn. Columns() gives the same
+// pixels to a one-pixel solid line in at most four points per column: x is
+// sorted, so the points of one column follow each other, and the column's
+// strokes cover the rows from its highest to its lowest pixel whatever
+// their order; the column is entered at its first point and left at its
+// last, as before.
+template <class CacheAdd>
+class ColumnTrace {
+public:
+    ColumnTrace(const PixelMap& map, std::vector<POINT>& polyline, CacheAdd add)
+        : m_map(map), m_polyline(polyline), m_add(add) {}
+
+    void Start(const tagDPOINT& first) {
+        m_previous = m_map.Of(first);
+        m_add(m_previous, 0);
+        m_polyline.push_back(m_previous);
+    }
+
+    void Points(const tagDPOINT* points, long begin, long end) {
+        for (long j = begin; j < end; ++j) {
+            const POINT pixel = m_map.Of(points[j]);
+            if (pixel.x == m_previous.x) {
+                if (pixel.y == m_previous.y) {
+                    continue;
+                }
+            } else {
+                m_add(pixel, j);
+            }
+            m_polyline.push_back(pixel);
+            m_previous = pixel;
+        }
+    }
+
+    void Columns(const tagDPOINT* points, long begin, long n) {
+        long j = begin;
+        long length = 0;
+        while (j < n) {
+            const int column = m_map.X(points[j].x);
+            const long end = RunEnd(points, j, n, column, length);
+            length = end - j;
+            const ColumnExtent e = column_extent(points, j, end);
+            // Unsorted x or a NaN: this stretch goes point by point.
+            if (e.nan || m_map.X(e.xLow) != column || m_map.X(e.xHigh) != column) {
+                Points(points, j, end);
+                j = end;
+                continue;
+            }
+            const POINT first{column, m_map.Y(points[j].y)};
+            const POINT last{column, m_map.Y(points[end - 1].y)};
+            const int top = m_map.Y(e.yHigh);     // y pixels grow downwards
+            const int bottom = m_map.Y(e.yLow);
+            if (column != m_previous.x) {
+                m_add(first, j);
+            }
+            Emit(first);
+            if (first.y == top) {
+                Emit({column, bottom});
+            } else if (first.y == bottom) {
+                Emit({column, top});
+            } else if (last.y == top) {
+                Emit({column, bottom});
+            } else {
+                Emit({column, top});
+                Emit({column, bottom});
+            }
+            Emit(last);
+            j = end;
+        }
+    }
+
+private:
+
+    // The first index from j on whose x pixel is not `column`. Columns of
+    // sampled data hold about as many points as the one before (`hint`), so
+    // that guess is tried first: two pixel computations next to each other.
+    // Otherwise the end is found by doubling steps and then halving them: a
+    // column of k points costs about 2 log2 k computations.
+    long RunEnd(const tagDPOINT* points, long j, long n, int column, long hint) const {
+        long inside = j;
+        long outside = n;
+        if (hint > 1 && j + hint - 1 < n) {
+            const long last = j + hint - 1;
+            if (m_map.X(points[last].x) == column) {
+                if (last + 1 == n || m_map.X(points[last + 1].x) != column) {
+                    return last + 1;
+                }
+                inside = last + 1;
+            } else {
+                outside = last;
+            }
+        }
+        long step = 1;
+        while (outside == n && inside + step < n) {
+            if (m_map.X(points[inside + step].x) != column) {
+                outside = inside + step;
+                break;
+            }
+            inside += step;
+            step *= 2;
+        }
+        while (outside - inside > 1) {
+            const long middle = inside + (outside - inside) / 2;
+            if (m_map.X(points[middle].x) == column) {
+                inside = middle;
+            } else {
+                outside = middle;
+            }
+        }
+        return outside;
+    }
+
+    void Emit(const POINT& pixel) {
+        if (!same_pixel(pixel, m_previous)) {
+            m_polyline.push_back(pixel);
+            m_previous = pixel;
+        }
+    }
+
+    const PixelMap& m_map;
+    std::vector<POINT>& m_polyline;
+    CacheAdd m_add;
+    POINT m_previous{};
+};
 
 CString bracketed(const CString& text) {
     if (text.IsEmpty()) {
@@ -163,28 +353,22 @@ void CGraphInfo::DrawPlotTimeMode(CDC* dc, const CPoint& origin, double xScale,
             return;
         }
         const tagDPOINT* points = curve.m_DPointAry.GetData();
-        const double xMin = m_AxisX.GetMinValue();
-        const double yMax = ySetting.maximum;
-        const double ox = origin.x;
-        const double oy = origin.y;
+        const PixelMap map{m_AxisX.GetMinValue(), xScale, static_cast<double>(origin.x),
+                           ySetting.maximum, *yScale, static_cast<double>(origin.y)};
         polyline.clear();
         polyline.reserve(std::min(static_cast<std::size_t>(n), kPolylineStep));
-        POINT previous{graph::truncate_to_int((points[0].x - xMin) * xScale + ox),
-                       graph::truncate_to_int((yMax - points[0].y) * *yScale + oy)};
-        host.PixelCacheAdd(index, p, previous, 0);
-        polyline.push_back(previous);
-        for (long j = 1; j < n; ++j) {
-            const POINT pixel{graph::truncate_to_int((points[j].x - xMin) * xScale + ox),
-                              graph::truncate_to_int((yMax - points[j].y) * *yScale + oy)};
-            if (pixel.x == previous.x) {
-                if (pixel.y == previous.y) {
-                    continue;
-                }
-            } else {
-                host.PixelCacheAdd(index, p, pixel, j);
-            }
-            polyline.push_back(pixel);
-            previous = pixel;
+        ColumnTrace trace{map, polyline, [&](const POINT& pixel, long j) {
+                              host.PixelCacheAdd(index, p, pixel, j);
+                          }};
+        // Markers go on every distinct pixel, and wide or patterned pens
+        // draw a zigzag differently from a stroke: those keep every point.
+        const bool everyPoint = draw && (curve.m_iFiguType != graph::kFigureNone ||
+                                         (curve.m_bPlotLine == 1 && !thin_solid(curve.m_LogPen)));
+        trace.Start(points[0]);
+        if (everyPoint) {
+            trace.Points(points, 1, n);
+        } else {
+            trace.Columns(points, 1, n);
         }
         host.PixelCacheFinalize(index, p, n - 1);
         if (draw) {

@@ -3,11 +3,13 @@
 
 #include <locale.h>
 
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 
@@ -316,6 +318,128 @@ std::string vcrt_format(const char* fmt, va_list args) {
     return out;
 }
 
+namespace {
+
+// Room for a sign, the digits, the point and a three-digit exponent.
+constexpr int kLongestPrecision = 40;
+// Most digits that scaled_digits gives: below 10^13 the extended type's 64
+// bits leave 20 for the fraction that decides the rounding.
+constexpr int kScaledDigits = 13;
+// How near half a unit the scaled fraction may come before extended
+// precision can no longer tell which way it rounds: the scaling errs by a
+// few units of 2^-20, some 300 times less.
+constexpr long double kTieBand = 1e-3L;
+
+// 10^k in extended precision for k from -kPowerBias on.
+constexpr int kPowerBias = 340;
+const long double* powers_of_ten() {
+    static const auto* table = [] {
+        auto* t = new long double[2 * kPowerBias + 1];
+        for (int k = -kPowerBias; k <= kPowerBias; ++k) t[k + kPowerBias] = ::powl(10.0L, k);
+        return t;
+    }();
+    return table;
+}
+
+// The `count` leading decimal digits of a positive finite value, correctly
+// rounded, and its decimal exponent: the value scaled by a power of ten in
+// extended precision, whose error is far below what decides the rounding
+// except within kTieBand of half a unit, where it gives up (false).
+bool scaled_digits(double value, int count, char* kept, int& exponent) {
+    if constexpr (std::numeric_limits<long double>::digits < 64) {
+        return false;
+    }
+    const long double* power = powers_of_ten();
+    long double top = 1.0L;  // 10^count
+    for (int i = 0; i < count; ++i) top *= 10.0L;
+    int binary = 0;
+    std::frexp(value, &binary);
+    // log10 of the value lies in [(binary - 1) log10 2, binary log10 2).
+    exponent = static_cast<int>(std::floor((binary - 1) * 0.30102999566398119521));
+    long double scaled = value * power[count - 1 - exponent + kPowerBias];
+    if (scaled >= top) {
+        ++exponent;
+        scaled = value * power[count - 1 - exponent + kPowerBias];
+    }
+    auto whole = static_cast<std::uint64_t>(scaled);
+    const long double fraction = scaled - static_cast<long double>(whole);
+    if (std::fabs(fraction - 0.5L) < kTieBand) return false;
+    if (fraction > 0.5L) ++whole;
+    if (static_cast<long double>(whole) >= top) {
+        whole /= 10;  // 9.99.. rounded up: 1.00.. of the next decade
+        ++exponent;
+    }
+    for (int i = count - 1; i >= 0; --i) {
+        kept[i] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    }
+    return true;
+}
+
+void append_exact_exponent(std::string& out, double value, int precision) {
+    char text[kLongestPrecision + 16];
+    // to_chars rounds as printf does, in no locale at all.
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value,
+                                            std::chars_format::scientific, precision);
+    if (error != std::errc{}) {
+        out += crt_format("%.*e", precision, value);
+        return;
+    }
+    const std::size_t length = static_cast<std::size_t>(end - text);
+    if (!std::isfinite(value)) {
+        out.append(text, length);
+        return;
+    }
+    // A two-digit exponent ("e+05") is widened after its sign ("e+005").
+    const std::size_t sign = length - 3;
+    if (text[sign] == '+' || text[sign] == '-') {
+        out.append(text, sign + 1);
+        out += '0';
+        out.append(text + sign + 1, 2);
+    } else {
+        out.append(text, length);
+    }
+}
+
+}  // namespace
+
+void append_crt_exponent(std::string& out, double value, int precision) {
+    if (precision < 0 || precision > kLongestPrecision) {
+        out += crt_format("%.*e", precision, value);
+        return;
+    }
+    if (!std::isfinite(value) || precision + 1 > kScaledDigits) {
+        append_exact_exponent(out, value, precision);
+        return;
+    }
+    const bool negative = std::signbit(value);
+    const int wanted = precision + 1;
+    char kept[kLongestPrecision + 1];
+    int exponent = 0;
+    if (value == 0.0) {
+        std::memset(kept, '0', static_cast<std::size_t>(wanted));
+    } else if (!scaled_digits(std::fabs(value), wanted, kept, exponent)) {
+        append_exact_exponent(out, value, precision);
+        return;
+    }
+    char text[kLongestPrecision + 16];
+    char* w = text;
+    if (negative) *w++ = '-';
+    *w++ = kept[0];
+    if (wanted > 1) {
+        *w++ = '.';
+        std::memcpy(w, kept + 1, static_cast<std::size_t>(wanted - 1));
+        w += wanted - 1;
+    }
+    *w++ = 'e';
+    *w++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    *w++ = static_cast<char>('0' + magnitude / 100);
+    *w++ = static_cast<char>('0' + magnitude / 10 % 10);
+    *w++ = static_cast<char>('0' + magnitude % 10);
+    out.append(text, static_cast<std::size_t>(w - text));
+}
+
 std::string crt_format(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
@@ -364,6 +488,19 @@ double strtod(std::string_view text, std::size_t* consumed, bool* out_of_range) 
     const std::size_t start = skip_space(text);
     const std::size_t length = decimal_length(text.substr(start));
     if (length == 0) return 0.0;
+    // The number's text is known to be decimal, which from_chars reads to
+    // the same correctly rounded value as strtod; it takes no '+' and leaves
+    // values out of range or below the normal ones to strtod, which reports
+    // them.
+    const char* first = text.data() + start;
+    const char* last = first + length;
+    if (*first == '+') ++first;
+    double quick = 0.0;
+    if (const auto [end, error] = std::from_chars(first, last, quick);
+        error == std::errc{} && end == last && (quick == 0.0 || std::isnormal(quick))) {
+        if (consumed != nullptr) *consumed = start + length;
+        return quick;
+    }
     const std::string number(text.substr(start, length));
     errno = 0;
     const double value = ::strtod_l(number.c_str(), nullptr, c_locale());

@@ -24,6 +24,9 @@ PLATFORM_API void append_vformat(std::string& out, const char* fmt, va_list args
 // widths count the longer text. %n writes nothing.
 PLATFORM_API std::string crt_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 PLATFORM_API std::string vcrt_format(const char* fmt, va_list args);
+// Appends what crt_format("%.*e", precision, value) gives, without a format
+// to interpret or a string to make: for tables of many numbers.
+PLATFORM_API void append_crt_exponent(std::string& out, double value, int precision);
 
 // Strict parsers: the whole text, apart from blanks around it, must be one
 // number in range, else there is no result. Integers take an optional sign

@@ -6,10 +6,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 
 #include "platform/clock.h"
 #include "zpklink/result_codes.h"
@@ -23,7 +26,35 @@ constexpr int kStepReset = 2;
 // A peer that resets every attempt would make a request resend for ever.
 constexpr int kMaxResends = 3;
 
+// Longest a receive step waits for data before it hands back to its caller.
+constexpr std::chrono::microseconds kReceiveWait{1000};
+
 DWORD Since(DWORD start) { return GetTickCount() - start; }
+
+// Waits until the socket has something to read (data, its end or an error)
+// or the deadline on the process clock passes; true when there is something.
+bool WaitReadable(int socket, platform::clock::TimePoint deadline) {
+    platform::clock::Clock& clock = platform::clock::current();
+    pollfd entry{socket, POLLIN, 0};
+    if (clock.is_virtual()) {
+        // Such time moves only through sleeps: look, let the wait pass on
+        // the clock, look again.
+        if (::poll(&entry, 1, 0) > 0) return true;
+        const auto left = deadline - clock.now();
+        if (left > platform::clock::Duration::zero()) clock.sleep_for(left);
+        return ::poll(&entry, 1, 0) > 0;
+    }
+    for (;;) {
+        const auto left = deadline - clock.now();
+        if (left <= platform::clock::Duration::zero()) return false;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec wait{static_cast<std::time_t>(ns / 1'000'000'000),
+                            static_cast<long>(ns % 1'000'000'000)};
+        const int rc = ::ppoll(&entry, 1, &wait, nullptr);
+        if (rc > 0) return true;
+        if (rc == 0 || errno != EINTR) return false;
+    }
+}
 
 }  // namespace
 
@@ -130,13 +161,20 @@ void FrameTransport::Complete() {
 }
 
 int FrameTransport::StepReceive() {
-    // At most two receives: the rest of the length word, then the rest of the frame.
+    // At most two receives: the rest of the length word, then the rest of the
+    // frame. A receive that finds nothing waits for data, all waits of the
+    // step together no longer than kReceiveWait.
+    const auto deadline = platform::clock::current().now() + kReceiveWait;
     for (int pass = 0; pass < 2; ++pass) {
         const auto want = m_reader.Want();
         if (want.empty()) break;
-        const ssize_t n = ::recv(m_socket, want.data(), want.size(), MSG_DONTWAIT);
-        const int error = errno;
-        Sleep(1);
+        ssize_t n = ::recv(m_socket, want.data(), want.size(), MSG_DONTWAIT);
+        int error = errno;
+        if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) &&
+            WaitReadable(m_socket, deadline)) {
+            n = ::recv(m_socket, want.data(), want.size(), MSG_DONTWAIT);
+            error = errno;
+        }
         if (n > 0) {
             switch (m_reader.Advance(static_cast<std::size_t>(n))) {
                 case frame::Reader::State::Complete: Complete(); return kStepDone;

@@ -130,6 +130,55 @@ TEST(Spectrum, RecordsOfOneMillionPointsAndMoreTransformExactly) {
     EXPECT_NEAR(out[2 + n / 2], 0.0, 1e-9);
 }
 
+// Even lengths go through a transform of half the length: a half that is
+// 1, prime (97) or above the cache block, against the defining sum.
+TEST(Spectrum, EvenLengthsMatchTheDefiningSum) {
+    for (const std::size_t n : {std::size_t(2), std::size_t(6), std::size_t(194), std::size_t(10000)}) {
+        Flat x(n + 2);
+        x[0] = 1;
+        x[1] = double(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[2 + i] = std::sin(0.3 * double(i * i % 101)) + 0.25;
+        }
+        int status = -1;
+        const Flat out = spectrum(x, 0, 1e-3, &status);
+        ASSERT_EQ(status, DRIVEMATH_OK);
+        for (std::size_t k = 0; k < n; k += 1 + n / 50) {
+            long double re = 0, im = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const long double angle = -2.0L * std::numbers::pi_v<long double> *
+                                          static_cast<long double>((i * k) % n) / n;
+                re += x[2 + i] * std::cos(angle);
+                im += x[2 + i] * std::sin(angle);
+            }
+            EXPECT_NEAR(out[2 + k], double(2.0L * std::sqrt(re * re + im * im) / n), 1e-12)
+                << n << " bin " << k;
+        }
+    }
+}
+
+// Samples too large for the in-place form take the careful one: a result
+// when every amplitude is finite, else status 12 with nothing written.
+TEST(Spectrum, HugeOrMissingSamplesGiveAResultOnlyWhenItIsFinite) {
+    struct Case {
+        double value;
+        int status;
+    };
+    for (const Case c : {Case{1e307, DRIVEMATH_OK}, Case{1e308, DRIVEMATH_NO_RESULT},
+                         Case{std::nan(""), DRIVEMATH_NO_RESULT},
+                         Case{HUGE_VAL, DRIVEMATH_NO_RESULT}}) {
+        const Flat x{1, 4, c.value, c.value, c.value, c.value};
+        Flat out(10, -7.0);
+        EXPECT_EQ(fft_win_offset(out.data(), x.data(), 0.0, 0, 1.0), c.status) << c.value;
+        if (c.status == DRIVEMATH_OK) {
+            EXPECT_DOUBLE_EQ(out[2], 2.0 * c.value);
+            EXPECT_EQ(out[3], 0.0);
+        } else {
+            EXPECT_EQ(out, Flat(10, -7.0)) << c.value;
+        }
+    }
+}
+
 class OldSpectrumReference : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
 TEST_P(OldSpectrumReference, MatchesItsCentredWindowAndTransform) {

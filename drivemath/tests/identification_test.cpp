@@ -2,6 +2,7 @@
 // ARX identification, loop models, stability margins and the amplifier filters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -15,8 +16,10 @@ TEST(Arx, MatchesTheLeastSquaresFitForRowAndColumnRecords) {
         int na, nb;
         const char* expected;
     };
-    for (const Case c : {Case{2, 3, "arx.2.3"}, Case{4, 2, "arx.4.2"}}) {
-        Flat out = Buffer(2 * 5 + 2);
+    // Longer lags than the record's first samples cover, from either order.
+    for (const Case c : {Case{2, 3, "arx.2.3"}, Case{4, 2, "arx.4.2"}, Case{8, 3, "arx.8.3"},
+                         Case{6, 9, "arx.6.9"}}) {
+        Flat out = Buffer(2 * (std::max(c.na, c.nb - 1) + 1) + 2);
         ASSERT_EQ(arx(out.data(), Ref("arx.y").data(), Ref("arx.u").data(), c.na, c.nb),
                   DRIVEMATH_OK);
         EXPECT_TRUE(FlatNear(out, Ref(c.expected), 1e-9)) << c.expected;

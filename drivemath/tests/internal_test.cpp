@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <numbers>
 #include <string>
+#include <vector>
 
 #include "drivemath/fft.h"
 #include "drivemath/flat_matrix.h"
@@ -83,6 +86,35 @@ TEST_P(Transform, IsTheScaledDiscreteFourierTransform) {
 // 2 is the length whose table entries must not collide; 97 and 254 have prime
 // factors too large for a radix stage; 360 is mixed radix.
 INSTANTIATE_TEST_SUITE_P(Lengths, Transform, ::testing::Values(2, 3, 6, 12, 97, 128, 360, 254));
+
+// Lengths above the cache block run their outer levels on a transposed
+// input: bins spread over the spectrum against the defining sum, in long
+// double, of a random sequence.
+TEST(Transform, LongTransformsMatchTheDefiningSum) {
+    for (const std::size_t n : {std::size_t(1) << 15, std::size_t(3 * 5 * 4096), std::size_t(7 * 8192)}) {
+        std::vector<cplx> x(n);
+        std::uint64_t state = n;
+        for (cplx& v : x) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            v = {double(state >> 11) / 9007199254740992.0 - 0.5,
+                 double((state * 3) >> 11) / 9007199254740992.0 - 0.5};
+        }
+        std::vector<cplx> out(n);
+        drivemath::fft::forward(x.data(), out.data(), n);
+        for (const std::size_t k : {std::size_t(0), std::size_t(1), std::size_t(4097), n / 3,
+                                    n / 2 + 7, n - 1}) {
+            long double re = 0, im = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const long double angle = -2.0L * std::numbers::pi_v<long double> *
+                                          static_cast<long double>((i * k) % n) / n;
+                re += x[i].real() * std::cos(angle) - x[i].imag() * std::sin(angle);
+                im += x[i].real() * std::sin(angle) + x[i].imag() * std::cos(angle);
+            }
+            EXPECT_NEAR(out[k].real(), double(re), 1e-10) << n << " bin " << k;
+            EXPECT_NEAR(out[k].imag(), double(im), 1e-10) << n << " bin " << k;
+        }
+    }
+}
 
 TEST(Transform, InverseUsesTheLargestPowerOfTwoAndDoesNotScale) {
     Flat data = Ref("idft.12.in");

@@ -229,6 +229,48 @@ TEST_F(TimeDrawTest, PointsOnOnePixelGiveOnePolylinePointAndColumnsOneCacheEntry
     EXPECT_TRUE(has_call(calls(), "Polygon((350,149),(360,139),(394,139),(394,159),(360,159))"));
 }
 
+// Plots whose columns cannot be summed keep every distinct pixel: with
+// markers (each pixel gets one), a wide pen, and x that goes back (or is
+// NaN), where the cache still takes the first point of every run of one
+// pixel column.
+TEST_F(TimeDrawTest, MarkersWidePensAndUnsortedTimesKeepEveryDistinctPixel) {
+    struct Case {
+        const char* name;
+        std::vector<double> xy;
+        int figure;
+        int width;
+        std::string polyline;
+        std::vector<long> cached;
+    };
+    const std::vector<Case> cases = {
+        {"markers", {0, 0, 0.001, 0.5, 0.002, 0, 0.003, 0.5}, graph::kFigureCross, 1,
+         "Polyline((10,149),(10,78),(10,149),(10,78))", {0}},
+        {"wide pen", {0, 0, 0.001, 0.5, 0.002, 0, 0.003, 0.5}, graph::kFigureNone, 2,
+         "Polyline((10,149),(10,78),(10,149),(10,78))", {0}},
+        {"x back", {0, 0, 1, 0.5, 0.001, 0.5, 1.001, 0}, graph::kFigureNone, 1,
+         "Polyline((10,149),(44,78),(10,78),(44,149))", {0, 1, 2, 3}},
+        // The NaN's pixel (0, 78) lies outside the plot area: no line to check.
+        {"x NaN", {0, 0, std::nan(""), 0.5, 0.001, 0.5, 0.002, 0}, graph::kFigureNone, 1, "",
+         {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        host_.cache.clear();
+        dc_.ClearCalls();
+        CGraphInfo g;
+        CPlot plot = make_plot(c.xy);
+        plot.m_iFiguType = c.figure;
+        plot.m_LogPen.lopnWidth.x = c.width;
+        add_plot(g, plot);
+        g.OnDraw(0);
+        if (!c.polyline.empty()) {
+            EXPECT_TRUE(has_call(calls(), c.polyline)) << c.name;
+        }
+        std::vector<long> cached;
+        for (const auto& entry : host_.cache) cached.push_back(entry.index);
+        EXPECT_EQ(cached, c.cached) << c.name;
+    }
+}
+
 TEST_F(TimeDrawTest, PageWithoutShownPlotHasNoYLabelsAndLeavesTheYRangeAtZero) {
     CGraphInfo g;
     CPlot hidden = make_plot({0, 0, 1, 0.5});

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QImage>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "graph/tests/draw_support.h"
 #include "platform/qt/painter_surface.h"
@@ -104,6 +106,61 @@ TEST_F(RenderTest, TimeRegionPixels) {
     // Plot area (10, 8) - (350, 290): 0.5 V at y = 78.
     EXPECT_EQ(Pixel(200, 78), kRed);
     EXPECT_EQ(host_.cache.size(), 341u);  // one entry per pixel column, 10 to 350
+}
+
+// A dense jagged wave, many points to a pixel column, colours exactly the
+// pixels of the polyline through every distinct pixel of its points.
+TEST_F(RenderTest, DenseTimePlotColoursThePixelsOfEveryDistinctPixel) {
+    host_.xyMode = false;
+    host_.timeSettings = true;
+    CGraphInfo g;
+    std::vector<double> xy;
+    const int n = 40000;
+    for (int i = 0; i < n; ++i) {
+        const double t = 10.0 * i / n;
+        xy.push_back(t);
+        xy.push_back(0.8 * std::sin(3.0 * t) + 0.15 * std::sin(997.0 * t) * std::cos(13.0 * t));
+    }
+    add_plot(g, make_plot(xy));
+    g.OnDraw(0);
+    Save("time_dense");
+
+    // Plot area (10, 8) - (350, 290): 34 pixels a second, 141 a volt, 1 V at
+    // the top; every distinct pixel in turn, drawn with the plot's pen.
+    std::vector<POINT> every;
+    for (std::size_t i = 0; i + 1 < xy.size(); i += 2) {
+        const POINT p{static_cast<LONG>(xy[i] * 34.0 + 10.0),
+                      static_cast<LONG>((1.0 - xy[i + 1]) * 141.0 + 8.0)};
+        if (every.empty() || every.back().x != p.x || every.back().y != p.y) {
+            every.push_back(p);
+        }
+    }
+    CBitmap expected;
+    expected.CreateCompatibleBitmap(nullptr, 400, 300);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap* old = dc.SelectObject(&expected);
+    dc.PatBlt(0, 0, 400, 300, WHITENESS);
+    const LOGPEN pen = graph::default_plot_pen();
+    CPen line(static_cast<int>(pen.lopnStyle), pen.lopnWidth.x, pen.lopnColor);
+    CPen* oldPen = dc.SelectObject(&line);
+    dc.Polyline(every.data(), static_cast<int>(every.size()));
+    dc.SelectObject(oldPen);
+    dc.SelectObject(old);
+    dc.DeleteDC();
+
+    const auto& want = *expected.pixels();
+    int red = 0;
+    // Inside the 2-pixel frame, which is drawn over the curve.
+    for (int y = 10; y < 288; ++y) {
+        for (int x = 12; x < 348; ++x) {
+            const bool drawn = Pixel(x, y) == kRed;
+            ASSERT_EQ(drawn, platform::gdi::to_colour(want.row(y)[x]) == kRed) << x << "," << y;
+            red += drawn ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 3000);  // the wave's columns are filled, not single pixels
+    EXPECT_LT(every.size(), static_cast<std::size_t>(n));
 }
 
 TEST_F(RenderTest, CircleRegionPixels) {

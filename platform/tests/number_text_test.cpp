@@ -5,6 +5,9 @@
 #include <clocale>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +33,18 @@ protected:
 private:
     std::string previous_;
 };
+
+
+// The next state of a xorshift generator, its bits taken as a double: every
+// exponent, subnormals, infinities and NaNs alike.
+double random_bits(std::uint64_t& state) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    double v = 0.0;
+    std::memcpy(&v, &state, sizeof v);
+    return v;
+}
 
 }  // namespace
 
@@ -78,6 +93,30 @@ TEST(CrtFormat, WritesThreeDigitExponentsAndPadsToTheLongerText) {
         {"1.50 0x1f 18446744073709551615", numtext::crt_format("%.2f %#x %llu", 1.5, 31u, ~0ULL)},
     };
     for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
+}
+
+// Random bit patterns cover every exponent, subnormals and rounding ties at
+// each precision; the table of values those rarely hit comes first.
+TEST(CrtFormat, ExponentAppenderWritesWhatTheFormatDoes) {
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 9.9999999999995, 1e100, 1e-100,
+                                  1e-5, 123456.0, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+                                  HUGE_VAL, -HUGE_VAL, std::nan(""), -std::nan(""), 0.125, 2.5, 1e21,
+                                  // half a unit of the 13th digit and just off it
+                                  1.0000000000005, 1.00000000000050001, 1.0000000000004999,
+                                  9.9999999999995, 9.99999999999951, 0.15, 0.25, 0.35};
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(random_bits(state));
+        values.push_back(static_cast<double>(state % 2000001) / 1000.0 - 1000.0);
+        values.push_back(static_cast<double>(state % 100000007) * 1e-7);
+    }
+    for (const double v : values) {
+        for (const int precision : {0, 1, 2, 6, 12, 15, 16, 17, 30}) {
+            std::string out = "x";
+            numtext::append_crt_exponent(out, v, precision);
+            ASSERT_EQ(out, "x" + numtext::crt_format("%.*e", precision, v)) << precision;
+        }
+    }
 }
 
 TEST(StrictParse, AcceptsOnlyAWholeNumberInRange) {
@@ -143,4 +182,25 @@ TEST(LaxParse, TakesTheLeadingNumberOrZero) {
     EXPECT_FALSE(clipped);
     EXPECT_TRUE(std::isinf(numtext::strtod("1e999", &used, &clipped)));
     EXPECT_TRUE(clipped);
+    EXPECT_EQ(numtext::strtod("5e-320", &used, &clipped), std::strtod("5e-320", nullptr));
+    EXPECT_TRUE(clipped);
+}
+
+// The C library's reading of the same decimal texts is the measure.
+TEST(LaxParse, ReadsDecimalTextsToTheSameValueAsTheCLibrary) {
+    std::vector<std::string> texts = {"+1.5", "-.5", "5.", "007", "1e-310", "-0", "+0.0e+000",
+                                      "1.7976931348623157e308", "4.9406564584124654e-324",
+                                      "0.30000000000000004", "123456789012345678901234567890"};
+    std::uint64_t state = 0x2545F4914F6CDD1Dull;
+    for (int i = 0; i < 5000; ++i) {
+        const double v = random_bits(state);
+        if (!std::isfinite(v)) continue;
+        texts.push_back(numtext::crt_format("%.12e", v));
+        texts.push_back(numtext::format("%.17g", v));
+    }
+    for (const std::string& text : texts) {
+        const double expected = std::strtod(text.c_str(), nullptr);
+        const double actual = numtext::atof(text + ",next");
+        ASSERT_TRUE(std::memcmp(&actual, &expected, sizeof actual) == 0) << text;
+    }
 }

@@ -2,8 +2,12 @@
 #include "host/model/document/kvt_file.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <sys/types.h>
 
 #include "commfunc/file_ctrl.h"
 #include "commfunc/string_conv.h"
@@ -16,35 +20,69 @@ namespace document {
 
 KvtFileHost::~KvtFileHost() = default;
 
-bool read_text_line(FILE* file, std::string& line) {
-    line.clear();
+namespace {
+
+// getline's buffer, kept per thread between lines.
+struct LineBuffer {
+    char* data = nullptr;
+    std::size_t capacity = 0;
+    ~LineBuffer() { std::free(data); }
+};
+
+}  // namespace
+
+bool read_text_line_view(FILE* file, std::string_view& line) {
+    line = {};
     if (file == nullptr) {
         return false;
     }
-    int c = 0;
-    while ((c = std::fgetc(file)) != EOF) {
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            line += '\n';
-            return true;
-        }
-        line += static_cast<char>(c);
+    thread_local LineBuffer buffer;
+    const ssize_t read = ::getline(&buffer.data, &buffer.capacity, file);
+    if (read <= 0) {
+        return false;
     }
-    return !line.empty();
+    std::size_t length = static_cast<std::size_t>(read);
+    // CR LF becomes a single line feed, in place.
+    if (length >= 2 && buffer.data[length - 1] == '\n' && buffer.data[length - 2] == '\r') {
+        buffer.data[length - 2] = '\n';
+        --length;
+    }
+    line = std::string_view(buffer.data, length);
+    return true;
+}
+
+bool read_text_line(FILE* file, std::string& line) {
+    std::string_view view;
+    const bool read = read_text_line_view(file, view);
+    line.assign(view);
+    return read;
 }
 
 std::vector<std::string_view> split_tokens(std::string_view line) {
     std::vector<std::string_view> tokens;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == ',' || line[i] == '\n') {
-            tokens.push_back(line.substr(start, i - start));
-            start = i + 1;
-        }
-    }
+    split_tokens(line, tokens);
     return tokens;
+}
+
+void split_tokens(std::string_view line, std::vector<std::string_view>& tokens) {
+    tokens.clear();
+    const char* start = line.data();
+    const char* const end = start + line.size();
+    // Line feeds are rare: the commas between two of them are found with memchr.
+    while (start < end) {
+        const void* feed = std::memchr(start, '\n', static_cast<std::size_t>(end - start));
+        const char* stop = feed != nullptr ? static_cast<const char*>(feed) : end;
+        while (const void* comma = std::memchr(start, ',', static_cast<std::size_t>(stop - start))) {
+            const char* at = static_cast<const char*>(comma);
+            tokens.emplace_back(start, static_cast<std::size_t>(at - start));
+            start = at + 1;
+        }
+        if (feed == nullptr) {
+            break;
+        }
+        tokens.emplace_back(start, static_cast<std::size_t>(stop - start));
+        start = stop + 1;
+    }
 }
 
 }  // namespace document
@@ -78,6 +116,88 @@ std::string_view first_token(std::string_view line) {
 
 int to_int(std::string_view text) { return platform::numtext::atoi(text); }
 double to_double(std::string_view text) { return platform::numtext::atof(text); }
+
+// A table value: a plain decimal number read whole by from_chars, anything
+// else (blanks, '+', trailing text, infinity or NaN words, values out of
+// range) as the lax reader takes it.
+double to_table_double(std::string_view text) {
+    if (!text.empty()) {
+        const char lead = text[0] == '-' && text.size() > 1 ? text[1] : text[0];
+        if ((lead >= '0' && lead <= '9') || lead == '.') {
+            double value = 0.0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error == std::errc{} && end == text.data() + text.size() &&
+                (value == 0.0 || std::isnormal(value))) {
+                return value;
+            }
+        }
+    }
+    return to_double(text);
+}
+
+// A table value as "%.12e" writes it, with its three-digit exponent.
+constexpr int kTableDigits = 12;
+void append_value(std::string& row, double value) {
+    platform::numtext::append_crt_exponent(row, value, kTableDigits);
+}
+
+// A column pair or triple ends with "," or, the last of a row, the line end.
+void end_column(std::string& row, bool more) {
+    if (more) {
+        row += ',';
+    } else {
+        row += "\r\n";
+    }
+}
+
+// A number of a table row: from_chars reads `text` from its start up to a
+// separator; false for anything the lax reading would take differently.
+bool read_plain_value(const char*& text, const char* end, double& value) {
+    if (text == end) {
+        return false;
+    }
+    const char lead = *text == '-' && text + 1 < end ? text[1] : *text;
+    if (!((lead >= '0' && lead <= '9') || lead == '.')) {
+        return false;
+    }
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc{} || stop == end || (*stop != ',' && *stop != '\n') ||
+        !(value == 0.0 || std::isnormal(value))) {
+        return false;
+    }
+    text = stop + 1;
+    return true;
+}
+
+// A row of as many plain numbers as `values` holds, each ended by its
+// separator, and no separator after them: the tokens split_tokens would
+// give, read in one pass. False sends the row the general way.
+bool read_plain_row(std::string_view row, std::vector<double>& values) {
+    const char* text = row.data();
+    const char* const end = text + row.size();
+    for (double& value : values) {
+        if (!read_plain_value(text, end, value)) {
+            return false;
+        }
+    }
+    const std::string_view rest(text, static_cast<std::size_t>(end - text));
+    return rest.find_first_of(",\n") == std::string_view::npos;
+}
+
+// Whole rows gathered up to this size go out in one write, which also
+// passes by the stream's small buffer.
+constexpr std::size_t kWriteBatch = std::size_t(64) << 10;
+
+// Writes the gathered rows when they fill a batch or the table ends; false
+// when the write failed (and was reported).
+bool flush_rows(FILE* file, std::string& rows, bool last) {
+    if (rows.size() < kWriteBatch && !last) {
+        return true;
+    }
+    const bool written = CommFunc::CFileCtrl::ExecWriteBytes(file, rows) != FALSE;
+    rows.clear();
+    return written;
+}
 
 std::size_t count_separators(std::string_view line) {
     return static_cast<std::size_t>(std::count_if(
@@ -229,19 +349,24 @@ int CKVTFile::WritePlotTable(const CGraphInfo& graph, int betweenCursors) {
             }
         }
     }
+    // Rows are made in one buffer and written a batch at a time.
+    std::string row;
+    row.reserve(kWriteBatch + 4096);
     for (long i = first; i <= last; ++i) {
         for (int p = 0; p < plots; ++p) {
-            CString piece;
-            if (i < data.GetDPointArraySize(p)) {
-                const tagDPOINT pt = data.GetDPointArray(p, static_cast<int>(i));
-                piece = fmt("%.12e,%.12e", relative ? pt.x - origin : pt.x, pt.y);
+            const CDPointArray& points = data.GetAt(p).m_DPointAry;
+            if (i < points.GetSize()) {
+                const tagDPOINT& pt = points.GetData()[i];
+                append_value(row, relative ? pt.x - origin : pt.x);
+                row += ',';
+                append_value(row, pt.y);
             } else {
-                piece = ",";
+                row += ',';
             }
-            piece += p + 1 < plots ? "," : "\n";
-            if (!Write(piece)) {
-                return 0;
-            }
+            end_column(row, p + 1 < plots);
+        }
+        if (!flush_rows(m_pFile, row, i == last)) {
+            return 0;
         }
     }
     return 1;
@@ -254,19 +379,25 @@ int CKVTFile::WritePlotTable3D(const CGraphInfo& graph) {
     for (int p = 0; p < plots; ++p) {
         rows = std::max(rows, data.GetD3PointArraySize(p));
     }
+    std::string row;
+    row.reserve(kWriteBatch + 4096);
     for (long i = 0; i < rows; ++i) {
         for (int p = 0; p < plots; ++p) {
-            CString piece;
-            if (i < data.GetD3PointArraySize(p)) {
-                const tagDPOINT3 pt = data.GetD3PointArray(p, static_cast<int>(i));
-                piece = fmt("%.12e,%.12e,%.12e", pt.x, pt.y, pt.z);
+            const CD3PointArray& points = data.GetAt(p).m_D3PointAry;
+            if (i < points.GetSize()) {
+                const tagDPOINT3& pt = points.GetData()[i];
+                append_value(row, pt.x);
+                row += ',';
+                append_value(row, pt.y);
+                row += ',';
+                append_value(row, pt.z);
             } else {
-                piece = ",,";
+                row += ",,";
             }
-            piece += p + 1 < plots ? "," : "\n";
-            if (!Write(piece)) {
-                return 0;
-            }
+            end_column(row, p + 1 < plots);
+        }
+        if (!flush_rows(m_pFile, row, i + 1 == rows)) {
+            return 0;
         }
     }
     return 1;
@@ -374,8 +505,9 @@ int CKVTFile::IsTimeModeFile(const CString& path) {
 // ---- reading -------------------------------------------------------------
 
 int CKVTFile::ReadTable(CGraphData& data, int width) {
-    std::string row;
-    if (!ReadLine(row)) {
+    // Rows are read in place: each view lasts until the next line is read.
+    std::string_view row;
+    if (!document::read_text_line_view(m_pFile, row)) {
         return 0;
     }
     const std::size_t separators = count_separators(row);
@@ -398,8 +530,21 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
         data.SetDPointArraySize(p, 0, kPointGrowth);
     }
     const int used = std::min(plots, made);
+    std::vector<std::string_view> tokens;
+    std::vector<double> values(separators);
     do {
-        const auto tokens = split_tokens(row);
+        if (read_plain_row(row, values)) {
+            const double* v = values.data();
+            for (int j = 0; j < used; ++j, v += width) {
+                if (width == 2) {
+                    data.AddDPointArray(j, tagDPOINT{v[0], v[1]});
+                } else {
+                    data.AddD3PointArray(j, tagDPOINT3{v[0], v[1], v[2]});
+                }
+            }
+            continue;
+        }
+        split_tokens(row, tokens);
         if (tokens.size() != separators) {
             break;
         }
@@ -409,16 +554,17 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
             const std::string_view y = tokens[at + 1];
             if (width == 2) {
                 if (!x.empty() && !y.empty()) {
-                    data.AddDPointArray(j, tagDPOINT{to_double(x), to_double(y)});
+                    data.AddDPointArray(j, tagDPOINT{to_table_double(x), to_table_double(y)});
                 }
             } else {
                 const std::string_view z = tokens[at + 2];
                 if (!x.empty() && !y.empty() && !z.empty()) {
-                    data.AddD3PointArray(j, tagDPOINT3{to_double(x), to_double(y), to_double(z)});
+                    data.AddD3PointArray(j, tagDPOINT3{to_table_double(x), to_table_double(y),
+                                                       to_table_double(z)});
                 }
             }
         }
-    } while (ReadLine(row));
+    } while (document::read_text_line_view(m_pFile, row));
     for (int p = 0; p < made; ++p) {
         data.FreeExtraDPointArray(p);
     }

@@ -38,11 +38,16 @@ public:
 // Reads one line; the line end (LF or CR LF) is given back as a single "\n"
 // when it was there. False at the end of the file with nothing read.
 AXIOTUNE_API bool read_text_line(FILE* file, std::string& line);
+// The same without a copy: the line stays in a buffer of the calling
+// thread, valid until its next line is read.
+AXIOTUNE_API bool read_text_line_view(FILE* file, std::string_view& line);
 
 // The tokens of a line split at "," and line feed; what follows the last
 // separator is dropped. Bytes of CP932 double-byte characters never equal
 // either separator, so a byte split is safe.
 AXIOTUNE_API std::vector<std::string_view> split_tokens(std::string_view line);
+// The same into a vector kept by the caller, for reading many lines.
+AXIOTUNE_API void split_tokens(std::string_view line, std::vector<std::string_view>& tokens);
 
 }  // namespace document
 

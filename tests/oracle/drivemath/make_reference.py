@@ -328,6 +328,8 @@ put("arx.u", flat(ua))
 put("arx.y", flat(col(ya)))  # a column: either orientation is a record
 put("arx.2.3", flat(arx_lstsq(ya, ua, 2, 3)))
 put("arx.4.2", flat(arx_lstsq(ya, ua, 4, 2)))
+put("arx.8.3", flat(arx_lstsq(ya, ua, 8, 3)))
+put("arx.6.9", flat(arx_lstsq(ya, ua, 6, 9)))
 
 
 # --- loop models --------------------------------------------------------------

@@ -1,0 +1,67 @@
+#!/usr/bin/python3
+"""The benchmarks whose targets are a rate or a bound measured in the same run.
+
+    time-mode drawing of 10^7 points    >= 0.8 of reading the same points
+    document plot table, 130 MB         write >= 200 MB/s, read >= 300 MB/s
+    ZpkLink uncached item reads         >= 10,000 reads/s on one connection
+
+Each benchmark binary runs its cases in random interleaved repetitions and
+reports medians; this script reads them and prints each figure against its
+target. CI never runs it.
+
+    /usr/bin/python3 bench/targets.py [--build build/bench] [--repetitions 9]
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+
+
+def medians(binary, pattern, repetitions, seconds):
+    result = subprocess.run(
+        [binary, f"--benchmark_filter={pattern}", f"--benchmark_repetitions={repetitions}",
+         "--benchmark_enable_random_interleaving=true", f"--benchmark_min_time={seconds}",
+         "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
+        check=True, capture_output=True, text=True)
+    return {b["run_name"]: b for b in json.loads(result.stdout)["benchmarks"]
+            if b.get("aggregate_name") == "median"}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build/bench")
+    parser.add_argument("--repetitions", type=int, default=9)
+    parser.add_argument("--seconds", type=float, default=0.5)
+    args = parser.parse_args()
+    rows = []
+
+    graph = medians(os.path.join(args.build, "bench", "bench_graph"),
+                    "^(PointRead/10000000|TimeRegion/10000000)$", args.repetitions, args.seconds)
+    drawn = graph["TimeRegion/10000000"]["items_per_second"]
+    bound = graph["PointRead/10000000"]["items_per_second"]
+    rows.append(("time-mode drawing, M points/s", drawn / 1e6, f"bound {bound / 1e6:.0f}",
+                 drawn / bound, 0.8))
+
+    document = medians(os.path.join(args.build, "bench", "bench_document"), "DocumentTable",
+                       args.repetitions, args.seconds)
+    for name, target in (("Write", 200.0), ("Read", 300.0)):
+        rate = document[f"DocumentTable{name}/real_time"]["bytes_per_second"] / 1e6
+        rows.append((f".kvt table {name.lower()}, MB/s", rate, "", rate / target, 1.0))
+
+    zpk = medians(os.path.join(args.build, "zpklink", "bench", "zpklink_bench"),
+                  "^ItemReads", args.repetitions, max(args.seconds, 1.0))
+    reads = next(iter(zpk.values()))["reads/s"]
+    rows.append(("ZpkLink uncached reads/s", reads, "", reads / 10000.0, 1.0))
+
+    print(f"{'figure':<32} {'value':>10} {'':>12} {'ratio':>7} {'target':>8}")
+    failed = False
+    for name, value, note, ratio, target in rows:
+        failed |= ratio < target
+        print(f"{name:<32} {value:10.1f} {note:>12} {ratio:7.2f} {'>= ' + str(target):>8}")
+    print(f"{args.repetitions} interleaved repetitions, medians (ratio: of the bound or the target)")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
