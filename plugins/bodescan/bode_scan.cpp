@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <ctime>
 
-#include "graph/draw_graph.h"
+#include "plugins/bodescan/bode_graphs.h"
 #include "plugin_framework/kvtif.h"
 #include "plugins/freqrsps/engine_log.h"
 #include "plugins/freqrsps/tandem.h"
@@ -21,8 +21,6 @@ using freqrsps::LogCall;
 using freqrsps::LogEnd;
 using freqrsps::LogResult;
 using freqrsps::Utf8;
-using speedgain::AxisRange;
-using speedgain::PlotRows;
 
 constexpr COLORREF kOpenColour = RGB(0, 0, 255);
 constexpr COLORREF kClosedColour = RGB(255, 0, 0);
@@ -176,24 +174,10 @@ int CBodeScan::GetResponseFeatures() {
 
 void CBodeScan::DrawResult() {
     if (m_pDrawGraph == nullptr) return;
-    const AxisRange x{m_dBandMin, m_dBandMax, 0, 0, 0, "[Hz]"};
-    const CMatrix* data[2] = {&m_mOpen, &m_mClosed};
-    const PlotRows gainPlots[2] = {{0, 1, kOpenColour}, {0, 1, kClosedColour}};
-    const PlotRows phasePlots[2] = {{0, 2, kOpenColour}, {0, 2, kClosedColour}};
-    const CGraphInfo gain = speedgain::MakeRegion(graph::kGraphLog, graph::kKindGain, "Gain", x,
-                                                  AxisRange{-50.0, 50.0, 8, 8, 0, "[dB]"}, data, gainPlots, 2);
-    const CGraphInfo phase = speedgain::MakeRegion(graph::kGraphLog, graph::kKindPhase, "Phase", x,
-                                                   AxisRange{-360.0, 90.0, 5, 5, 0, "[deg]"}, data, phasePlots, 2);
     CTextInfo text;
-    m_pDrawGraph->ClearGraph();
-    m_pDrawGraph->SetViewPattern(2, 1);
     WriteResultText(text);
-    m_pDrawGraph->AddGraphInfo(gain, 0);
-    m_pDrawGraph->AddGraphInfo(phase, 1);
-    m_pDrawGraph->SetTextInfo(text);
-    m_pDrawGraph->SetShowCursorFlag(1);
-    m_pDrawGraph->DrawGraph();
-    m_pDrawGraph->DrawTextData(text);
+    const BodePlot plots[2] = {{&m_mOpen, kOpenColour}, {&m_mClosed, kClosedColour}};
+    ShowBodeGraphs(*m_pDrawGraph, m_dBandMin, m_dBandMax, plots, 2, text);
 }
 
 void CBodeScan::WriteResultText(CTextInfo& text) {
