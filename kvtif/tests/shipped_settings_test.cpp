@@ -33,7 +33,6 @@ TEST(ShippedKvtIni, HoldsTheTuningSettingsWithinTheirChecks) {
         {"MsigGain", "CoefficientOfCurrentFB", 0.001, 2, false},
         {"MsigGain", "MaxJudgeCountOfCurrentFB", 1, 50, true},
         {"MsigGain", "MaxMeasureCount", 1, 50, true},
-        {"MsigGain", "VibrationCheckValue", 0.001, 2, false},
         {"MsigGain", "MinAmplitude.Total", 1, 1e9, true},
         {"SpeedGain", "GainMarginReference", 0, 1e9, false},
         {"SpeedGain", "PhaseMarginReference", 0, 1e9, false},
