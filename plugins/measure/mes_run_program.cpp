@@ -203,9 +203,11 @@ int CMesRunProgram::Run(int item) {
     int status = kSamplingBusy;
     while (status == kSamplingBusy) {
         platform::clock::current().sleep_for(kPollInterval);
+        // A stop or a reset fails the call itself; its code must reach the
+        // procedure even though the status then reads as an error too.
         result = kvtif.SamplingGetStatus(&status);
-        if (status == kMesSamplingError) return kMesSamplingError;
         if (result != 0) return result;
+        if (status == kMesSamplingError) return kMesSamplingError;
     }
     if (m_iDebugMessages == 1) AfxMessageBox("MesRunProgram:Done");
     Write("</CMesRunProgram::Run>\n");
@@ -243,6 +245,13 @@ int CMesRunProgram::GetData(CMatrix& raw) {
     }
     Write("</CMesRunProgram::GetData>\n");
     return 0;
+}
+
+int SampleMeasurement(CMesRunProgram& run, int item, CMatrix& raw) {
+    const int result = run.Run(item);
+    if (result == 0) return run.GetData(raw);
+    if (result == kRunEmergencyStop || result == kRunReset) return kMesStoppedDuringRun;
+    return result;
 }
 
 }  // namespace measure

@@ -14,6 +14,15 @@ constexpr int kMesBadSettings = 259;
 // Result of Run when the NC reported a sampling error.
 constexpr int kMesSamplingError = -1;
 
+// Result of a measurement's sampling when the NC was stopped by an emergency
+// stop or a reset while it ran.
+constexpr int kMesStoppedDuringRun = 516;
+// What the library's run answers for a stop and for a reset during the run.
+constexpr int kRunEmergencyStop = -2;
+constexpr int kRunReset = -4;
+// What the library's program loader answers when the NC has no room left.
+constexpr int kRunNoProgramArea = -6;
+
 // Measurement items as the runner numbers them.
 enum MeasurementItem : int {
     kItemTimeSeries = 1,
@@ -83,5 +92,10 @@ private:
     int m_iCommonNo = 0;
     CString m_sPlcDevice;
 };
+
+// The sampling step of a measurement: runs the program with the configured
+// runner and fetches the data into raw. A stop or a reset during the run
+// becomes kMesStoppedDuringRun; every other code comes back unchanged.
+int SampleMeasurement(CMesRunProgram& run, int item, CMatrix& raw);
 
 }  // namespace measure
