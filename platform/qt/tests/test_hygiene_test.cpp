@@ -100,8 +100,9 @@ TEST(TestHygiene, ATestProcessLeavesNoNamedObjectsAndNoUserSettingsEvenWhenItFai
 
     const Child crashed = run_child(home, "crash");
     ASSERT_TRUE(WIFSIGNALED(crashed.status));
-    EXPECT_FALSE(named_objects_of(crashed.pid).empty());
-    // The next test process to start removes what the crashed one left.
+    // The next test process to start removes what the crashed one left. In a
+    // parallel run that may be another suite's process starting first, so the
+    // crashed one's objects are not asserted to be there before the next start.
     run_child(home, "fail");
     EXPECT_TRUE(named_objects_of(crashed.pid).empty());
     EXPECT_FALSE(holds_files(home));

@@ -1,0 +1,214 @@
+// The notch dialog driven headless over the NC interface library on the
+// simulated NC: Get, Set, Restore and Apply, and a refused write, against
+// the expected settings of tests/oracle/firstnotch/.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/driver.h"
+#include "plugin_framework/kvt_ini_accessor.h"
+#include "plugin_framework/plugin_frame.h"
+#include "plugins/firstnotch/param_set_dlg.h"
+#include "plugins/servoinfo/tests/framework_on_nc.h"
+
+namespace {
+
+using firstnotch::CParamSetDlg;
+using platform::uikit::Driver;
+using servoinfo_test::Snapshot;
+
+constexpr std::int32_t kRefusedCode = static_cast<std::int32_t>(0x82010006u);
+constexpr int kPresetAxis = 1;
+constexpr int kPresetFrequency = 1000;
+constexpr double kGetTolerance = 3.0;
+
+struct Expected {
+    int axis;
+    double resonance;
+    std::string notch;
+    std::string word;
+    int wordValue;
+};
+
+std::vector<Expected> Oracle() {
+    std::ifstream in(FIRSTNOTCH_ORACLE);
+    std::vector<Expected> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        Expected e;
+        int notchValue = 0;
+        fields >> e.axis >> e.resonance >> e.notch >> notchValue >> e.word >> e.wordValue;
+        rows.push_back(e);
+    }
+    return rows;
+}
+
+class FirstNotchOnNc : public servoinfo_test::FrameworkOnNc<framework::kPinFirstNotch> {
+protected:
+    void SetUp() override {
+        FrameworkOnNc::SetUp();
+        // The scenario of the oracle: the second axis's first notch in use.
+        int system = 0, axis = 0;
+        framework::Kvtif().ConvertSerialAxisToSystemAxis(kPresetAxis, &system, &axis);
+        ASSERT_EQ(framework::Kvtif().ServoSetParameter(system, axis, "FHz1", kPresetFrequency), 0);
+        before = snapshot();
+    }
+    std::string settings() const override {
+        return FrameworkOnNc::settings() + "[FirstNotch]\r\nNochFilterThresh=500\r\nNochDepthForLow=B\r\n";
+    }
+    const CGridModel& axis_grid() const { return *driver.controls(firstnotch::IDC_AXIS_GRID).Grid(firstnotch::IDC_AXIS_GRID); }
+    void open() {
+        ASSERT_TRUE(driver.open(dialog));
+        ASSERT_TRUE(driver.enabled(firstnotch::IDC_GET));
+    }
+    void get() {
+        ASSERT_TRUE(driver.click(firstnotch::IDC_GET));
+        ASSERT_TRUE(driver.enabled(firstnotch::IDC_SET));
+    }
+
+    Snapshot before;
+    CParamSetDlg dialog;
+    Driver driver;
+};
+
+TEST_F(FirstNotchOnNc, GetSetAndRestoreOnEveryAxis) {
+    EXPECT_TRUE(servoinfo_test::HasUniqueControlIds(dialog));
+    open();
+    // The depth code "B" is none: the low band's default is used and stored.
+    CString low;
+    framework::CKvtIniAccessor().GetString("FirstNotch", "NochDepthForLow", low);
+    EXPECT_EQ(std::string(low.GetString()), "A");
+    EXPECT_EQ(dialog.GetSettings().threshold, 500);
+
+    get();
+    const std::vector<Expected> oracle = Oracle();
+    ASSERT_EQ(oracle.size(), dialog.GetFrequencies().size());
+    for (const Expected& e : oracle) {
+        const int f = dialog.GetFrequencies()[static_cast<std::size_t>(e.axis)];
+        EXPECT_LE(std::fabs(f - e.resonance), kGetTolerance) << e.axis;
+        EXPECT_EQ(std::string(axis_grid().GetItemText(1, 1 + e.axis).GetString()), std::to_string(f));
+    }
+
+    const int start = writes();
+    ASSERT_TRUE(driver.click(firstnotch::IDC_SET));
+    EXPECT_TRUE(driver.enabled(firstnotch::IDC_RESTORE));
+    Snapshot expected = before;
+    for (const Expected& e : oracle) {
+        expected[{e.axis, e.notch}] = dialog.GetFrequencies()[static_cast<std::size_t>(e.axis)];
+        expected[{e.axis, e.word}] = e.wordValue;
+    }
+    EXPECT_EQ(snapshot(), expected);
+    // A parameter that changes on any axis is written on every axis: SSF2,
+    // FHz1 and FHz2 here.
+    EXPECT_EQ(writes() - start, 3 * static_cast<int>(oracle.size()));
+    EXPECT_TRUE(driver.boxes().empty());
+
+    driver.answer(IDOK);
+    ASSERT_TRUE(driver.click(firstnotch::IDC_RESTORE));
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(FirstNotchOnNc, RefusedWriteShowsTheErrorAndRestoreStillWorks) {
+    open();
+    get();
+    nc.inject(sim::ParameterFault{"FHz2", kRefusedCode, 1, -1, 0});
+    ASSERT_TRUE(driver.click(firstnotch::IDC_SET));
+    ASSERT_FALSE(driver.box_texts().empty());
+    EXPECT_EQ(driver.box_texts().back(), "E007 NCへの書込みに失敗しました｡");
+    EXPECT_TRUE(driver.enabled(firstnotch::IDC_RESTORE));
+    EXPECT_NE(snapshot(), before) << "SSF2 and FHz1, written before the refusal, stay";
+    nc.clear_faults();
+    driver.answer(IDOK);
+    ASSERT_TRUE(driver.click(firstnotch::IDC_RESTORE));
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(FirstNotchOnNc, FrequencyCellsAcceptZeroOrTheBand) {
+    open();
+    struct Case {
+        const char* text;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"50", false}, Case{"2251", false}, Case{"120", true}, Case{"0", true}, Case{"2250", true}}) {
+        EXPECT_EQ(driver.edit_cell(firstnotch::IDC_AXIS_GRID, 1, 1, c.text), c.accepted) << c.text;
+    }
+    EXPECT_TRUE(driver.enabled(firstnotch::IDC_SET));
+    ASSERT_EQ(driver.box_texts().size(), 2u);
+    EXPECT_EQ(driver.box_texts()[0], "E005 入力値が不正です｡\n0又は120～2250の値を設定してください。");
+}
+
+TEST_F(FirstNotchOnNc, ApplyWritesTheEditedAfterValuesAndRestoreUndoesThem) {
+    open();
+    // VGN1 of the first axis: the after cell of row 1, column 3.
+    ASSERT_TRUE(driver.edit_cell(firstnotch::IDC_PARAM_GRID, 1, 3, "200"));
+    EXPECT_TRUE(dialog.IsChanged());
+    EXPECT_TRUE(driver.enabled(firstnotch::IDC_APPLY));
+    const CGridModel& grid = *driver.controls(firstnotch::IDC_PARAM_GRID).Grid(firstnotch::IDC_PARAM_GRID);
+    EXPECT_EQ(grid.GetItemFgColour(1, 3), RGB(0, 0, 255));
+    EXPECT_FALSE(driver.edit_cell(firstnotch::IDC_PARAM_GRID, 1, 2, "200")) << "before cells are read-only";
+    driver.answer(IDOK);
+    ASSERT_TRUE(driver.click(firstnotch::IDC_APPLY));
+    Snapshot expected = before;
+    expected[{0, "VGN1"}] = 200;
+    EXPECT_EQ(snapshot(), expected);
+    EXPECT_FALSE(driver.enabled(firstnotch::IDC_APPLY));
+    driver.answer(IDOK);
+    ASSERT_TRUE(driver.click(firstnotch::IDC_RESTORE));
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(FirstNotchOnNc, OpensOnAnNcWithTheTuningSwitchOnAndRefusesWithoutTheLink) {
+    bool shown = false;
+    driver.on_modal(firstnotch::IDD_FIRST_NOTCH, [&](Driver& d) {
+        shown = d.enabled(firstnotch::IDC_GET);
+        ASSERT_TRUE(d.click(firstnotch::IDC_CLOSE));
+    });
+    EXPECT_EQ(dialog.DoModalChecked(), IDCANCEL);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(driver.boxes().empty());
+
+    framework::Kvtif().SetNotInitialized(1);
+    CParamSetDlg unlinked;
+    EXPECT_EQ(unlinked.DoModalChecked(), -1);
+    ASSERT_EQ(driver.box_texts().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], "E001 NCとの接続ができませんでした｡");
+    framework::Kvtif().SetNotInitialized(0);
+}
+
+TEST(FirstNotchRule, FreeNotchAndDepthBits) {
+    using namespace firstnotch;
+    framework::CServoParamAry before;
+    before.SetSize(kRelatedCount);
+    for (INT_PTR j = 0; j < before.GetSize(); ++j) {
+        before[j].SetSize(3);
+        for (int a = 0; a < 3; ++a) before[j][a] = 0;
+    }
+    // Axis 1: every notch in use; axis 2: SSF6 carries bits above 15 and bit 0.
+    for (RelatedParam p : {kFHz1, kFHz2, kFHz4, kFHz5}) before[p][1] = 900;
+    for (RelatedParam p : {kFHz1, kFHz2}) before[p][2] = 900;
+    before[kSSF6][2] = 0x10001;
+    framework::CServoParamAry after;
+    after.Copy(before);
+    NotchSettings settings;
+    std::vector<int> full;
+    AssignNotchFilters(before, after, {399, 500, 400}, settings, full);
+    EXPECT_EQ(full, std::vector<int>{1});
+    EXPECT_EQ(after[kFHz1][0], 399);
+    EXPECT_EQ(after[kSSF2][0], 10) << "399 Hz is below the threshold";
+    EXPECT_EQ(after[kFHz4][2], 400);
+    EXPECT_EQ(after[kSSF6][2], 0x0001 | 8) << "400 Hz takes the high depth; the bits above 15 are cleared";
+    // A second Set tests the before set again: the same notch.
+    AssignNotchFilters(before, after, {700, 0, 0}, settings, full);
+    EXPECT_EQ(after[kFHz1][0], 700);
+    EXPECT_EQ(after[kSSF2][0], 8);
+    for (const char* text : {"B", "10", "", "9"}) EXPECT_EQ(ParseDepthCode(text), -1) << text;
+    EXPECT_EQ(ParseDepthCode("E"), 14);
+    EXPECT_EQ(ParseDepthCode("6"), 6);
+}
+
+}  // namespace

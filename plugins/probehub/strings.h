@@ -1,0 +1,43 @@
+// plugins/probehub/strings.h
+#pragma once
+#include <span>
+
+#include "platform/string_table.h"
+#include "platform/types.h"
+
+namespace probehub {
+
+// String ids of the launcher's own texts (the NC and file errors 800, 817,
+// 830, 837, 838 are the framework's).
+constexpr UINT IDS_PLUGIN_NAME = 1;
+constexpr UINT IDS_ERR_WRITE_FILE = 817;
+constexpr UINT IDS_NO_PROGRAM = 859;
+constexpr UINT IDS_ASK_TRANSFER = 3000;
+
+constexpr UINT IDS_PROGRAM_INCONSISTENT = 61004;
+
+// The checks on the chosen axes.
+constexpr UINT IDS_AXES_OTHER_SYSTEM = 61003;
+constexpr UINT IDS_TAP_AXIS_NOT_XZ = 61006;
+constexpr UINT IDS_AXES_SAME = 61009;
+constexpr UINT IDS_AXES_NOT_XYZ = 61013;
+
+// Field checks of the program generator: "%s" the lower, "%s" the upper bound.
+constexpr UINT IDS_RANGE_DWELL = 50002;
+constexpr UINT IDS_RANGE_STROKE = 50003;
+constexpr UINT IDS_RANGE_VELOCITY = 50004;
+constexpr UINT IDS_RANGE_RADIUS = 50005;
+constexpr UINT IDS_RANGE_REPEAT = 50006;
+constexpr UINT IDS_RANGE_SCREW = 50007;
+constexpr UINT IDS_RANGE_SPIN = 50011;
+constexpr UINT IDS_RANGE_RPOINT = 50012;
+constexpr UINT IDS_RANGE_SQUARE = 50013;
+constexpr UINT IDS_RANGE_DEPTH = 50014;
+constexpr UINT IDS_RANGE_MCODE = 50015;
+constexpr UINT IDS_SQUARE_CORNER_TOO_LARGE = 50016;
+
+// The launcher's texts, listed in the module's string table before the
+// framework's.
+std::span<const platform::strings::Entry> ProbeHubStrings();
+
+}  // namespace probehub

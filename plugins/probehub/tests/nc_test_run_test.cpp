@@ -1,0 +1,121 @@
+// Test on the NC over the NC interface library on the simulated NC: only in
+// MDI mode, with room for the program and G-code settings that fit; no
+// test.eia is left behind. The square's corners on a diameter axis read the
+// NC's diameter flag through the same library.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "kvtif/tests/kvtif_fixture.h"
+#include "platform/codec.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "plugin_framework/kvt_ini_accessor.h"
+#include "plugin_framework/kvtif.h"
+#include "plugins/probehub/nc_test_run.h"
+#include "plugins/probehub/program_info.h"
+#include "plugins/probehub/settings.h"
+#include "sim/nc.h"
+
+namespace {
+
+using namespace probehub;
+
+constexpr char kMdiProgram[] = "M01:\\PRG\\MDI\\MDI.PRG";
+constexpr int kPinProbeHub = 12;
+const std::string kProgram =
+    "(smptime=2.40)\r\nG91G94G64G49G40\r\nN1G01X20.F1000.\r\nG04X0\r\nG01X-20.F1000.\r\nG04X0\r\nM30\r\n";
+
+class TestOnTheNc : public kvtif_testing::KvtifOnSimulatedNc {
+protected:
+    void SetUp() override {
+        KvtifOnSimulatedNc::SetUp();
+        platform::fs::set_program_dir_override(AXIOTUNE_DIST_DIR);
+        framework::Kvtif().Load();
+        ASSERT_TRUE(framework::Kvtif().IsLoaded());
+        framework::Kvtif().SetNotInitialized(framework::Kvtif().KvtNcIfInit());
+        ASSERT_TRUE(framework::Kvtif().IsReady());
+        std::remove(ini.GetFileName());
+        CProgramInfo item;
+        ReadItemSection(ini, 0, item);  // a machining centre of G-code system 2
+        nc.remove_file(kMdiProgram);
+    }
+    void TearDown() override {
+        framework::Kvtif().Unload(kPinProbeHub);
+        platform::fs::set_program_dir_override({});
+        KvtifOnSimulatedNc::TearDown();
+    }
+    std::vector<std::string> run_test() {
+        platform::message_box::ScopedResponder boxes;
+        boxes.responder.answer(IDYES);
+        TestProgramOnNc(CString(std::string_view(kProgram)), 0, ini, ItemSection(0));
+        std::vector<std::string> texts;
+        for (const auto& box : boxes.responder.boxes()) texts.push_back(platform::codec::to_utf8(box.text));
+        return texts;
+    }
+
+    framework::CKvtIniAccessor ini{kSettingsFile};
+    const std::filesystem::path scratch = platform::fs::user_data_dir() / "Program" / "test.eia";
+};
+
+TEST_F(TestOnTheNc, TransfersTheProgramInMdiModeOnly) {
+    nc.set_mode(1, sim::kModeMdi);
+    auto boxes = run_test();
+    EXPECT_EQ(boxes.size(), 1u) << boxes.back();  // the question alone
+    EXPECT_EQ(nc.get_file(kMdiProgram).value_or(""), kProgram + "%");
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+
+    nc.remove_file(kMdiProgram);
+    nc.set_mode(1, sim::kModeMem);
+    boxes = run_test();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "MDIﾓｰﾄﾞに設定してください｡( 系統 1 )");
+    EXPECT_FALSE(nc.get_file(kMdiProgram).has_value());
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+}
+
+TEST_F(TestOnTheNc, AFullProgramAreaShowsBothBoxes) {
+    nc.set_mode(1, sim::kModeMdi);
+    nc.set_program_area_full(true);
+    const auto boxes = run_test();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[1], "NCにﾌﾟﾛｸﾞﾗﾑ保持用の空き領域がありません｡");
+    EXPECT_EQ(boxes[2], "ﾃｽﾄが中断されました｡");
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+}
+
+TEST_F(TestOnTheNc, AProgramForAnotherGCodeSeriesIsNotSent) {
+    nc.set_mode(1, sim::kModeMdi);
+    WritePrivateProfileString(ItemSection(0), "Machine", "0", ini.GetFileName());  // a lathe's programs
+    const auto boxes = run_test();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1],
+              "測定ﾌﾟﾛｸﾞﾗﾑとNCﾊﾟﾗﾒｰﾀの整合性がありません｡NCﾊﾟﾗﾒｰﾀ(Gｺｰﾄﾞ系列､AbsIncの設定)を確認してください｡");
+    EXPECT_FALSE(nc.get_file(kMdiProgram).has_value());
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+}
+
+TEST_F(TestOnTheNc, TheSquaresCornerSpeedComesFromTheNc) {
+    CProgramInfo info;
+    ReadItemSection(ini, 0, info);
+    info.m_nProgType = kProgSquare;
+    info.m_nFeed = 0;
+    info.m_nAxis1 = 0;
+    info.m_nAxis2 = 1;
+    info.m_strPlane = "IJ";
+    info.m_nNcConnected = 1;
+    CStringArray xyz;
+    for (const char* a : {"X", "Y", "Z"}) xyz.Add(a);
+    platform::message_box::ScopedResponder boxes;
+    ASSERT_EQ(info.BuildProgram(xyz, xyz), 1);
+    int speed = 0;
+    ASSERT_EQ(KvtifProgramNc().ReadG1MaxSpeed(0, speed), 1);
+    ASSERT_GT(speed, 0);
+    const CString feed = "R20.F" + FormatNumber(speed);
+    EXPECT_NE(info.m_Program.GetText().Find(feed), -1) << info.m_Program.GetText().str();
+    EXPECT_TRUE(boxes.responder.boxes().empty());
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// plugins/valueboard/strings.h
+#pragma once
+#include <span>
+
+#include "platform/string_table.h"
+#include "platform/types.h"
+#include "plugins/servoinfo/strings.h"
+
+namespace valueboard {
+
+constexpr UINT IDS_AXIS_COLUMN = 104;       // "%s軸"
+using servoinfo::IDS_PARAM_NUMBER;
+constexpr UINT IDS_CSV_PATTERN = 111;
+constexpr UINT IDS_CSV_EXTENSION = 112;
+constexpr UINT IDS_CSV_FILTER = 113;
+constexpr UINT IDS_ASK_READ = 120;
+constexpr UINT IDS_ASK_WRITE = 121;
+constexpr UINT IDS_CSV_TITLE = 122;
+constexpr UINT IDS_CSV_ABBREVIATION = 123;
+constexpr UINT IDS_ASK_TAKE_AXES = 124;
+using servoinfo::IDS_ASK_DISCARD;
+using servoinfo::IDS_COLUMN_NUMBER;
+using servoinfo::IDS_COLUMN_ABBREVIATION;
+using servoinfo::IDS_NC_TYPE_NOT_FOUND;
+constexpr UINT IDS_NOTE = 5101;
+constexpr UINT IDS_FILE_LABEL = 5102;
+
+std::span<const platform::strings::Entry> ValueBoardStrings();
+
+}  // namespace valueboard
