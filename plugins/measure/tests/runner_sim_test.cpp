@@ -8,69 +8,15 @@
 #include <filesystem>
 #include <thread>
 
-#include "kvtif/tests/kvtif_fixture.h"
-#include "matwrap/matrix.h"
-#include "platform/paths.h"
-#include "plugin_framework/kvtif.h"
-#include "plugin_framework/plugin_frame.h"
-#include "plugins/measure/mes_run_program.h"
-#include "plugins/measure/samp_item_info.h"
+#include "measure_sim_fixture.h"
 
 namespace {
 
-using measure::CMesRunProgram;
+using measure_test::RunnerOnSimulatedNc;
 
 // What the library answers when the link fails while it sets up the sampling.
 constexpr int kSetUpWordFailed = 0x300004;
 constexpr long kIntoRun = sim::kTicksPerSecond * 6 / 10;  // after the start, inside the sampled move
-
-class RunnerOnSimulatedNc : public kvtif_testing::KvtifOnSimulatedNc {
-protected:
-    void SetUp() override {
-        KvtifOnSimulatedNc::SetUp();
-        platform::fs::set_program_dir_override(AXIOTUNE_DIST_DIR);
-        framework::Kvtif().Load();
-        ASSERT_TRUE(framework::Kvtif().IsLoaded());
-        framework::Kvtif().SetNotInitialized(framework::Kvtif().KvtNcIfInit());
-        ASSERT_TRUE(framework::Kvtif().IsReady());
-        framework::Kvtif().WinHandleSet(window);
-        settings_file = platform::fs::user_data_dir() / "ProbeHub.ini";
-        kvtif_testing::write_file(settings_file.string(), "[CircleError_Pre]\r\nAxis1=0\r\nSendPrg=1\r\n");
-        program = kvtif_testing::scratch() + "/meas-" + std::to_string(::getpid()) + ".eia";
-        kvtif_testing::write_file(program, "(smptime=2)\r\nG91 G01 X20. F1000\r\nM30\r\n%");
-        programs_before = user_programs();
-    }
-    void TearDown() override {
-        framework::Kvtif().WinHandleSet(nullptr);
-        framework::Kvtif().Unload(framework::kPinPlaceGain);
-        platform::fs::set_program_dir_override({});
-        std::filesystem::remove(settings_file);
-        std::filesystem::remove(program);
-        KvtifOnSimulatedNc::TearDown();
-    }
-
-    // X's position command and feedback, sampled every base period for 2 s.
-    void Configure(CMesRunProgram& run) {
-        const int systems[] = {0, 0}, axes[] = {0, 0};
-        const int codes[] = {measure::kDataPositionCommand, measure::kDataPositionFeedback}, flags[] = {1, 1};
-        ASSERT_EQ(run.SetTargets(2, systems, axes, codes, flags), 1);
-        ASSERT_EQ(run.SetSamplingCycle(1.0), 1);
-        ASSERT_EQ(run.SetSamplingMode(1), 1);
-        ASSERT_EQ(run.SetDebugMessages(0), 1);
-        ASSERT_EQ(run.SetProgramPath(program.c_str()), 1);
-        ASSERT_EQ(run.SetSamplingLength(2.0), 1);
-    }
-    int Sample(CMatrix& raw) {
-        CMesRunProgram run;
-        Configure(run);
-        framework::Kvtif().KvtStartAdjustment();
-        return measure::SampleMeasurement(run, measure::kItemCircleError, raw);
-    }
-
-    std::filesystem::path settings_file;
-    std::string program;
-    std::vector<std::string> programs_before;
-};
 
 TEST_F(RunnerOnSimulatedNc, ARunToItsEndGivesTheSampledMoveUnderItsTimeRow) {
     CMatrix raw;
@@ -83,7 +29,7 @@ TEST_F(RunnerOnSimulatedNc, ARunToItsEndGivesTheSampledMoveUnderItsTimeRow) {
     EXPECT_NEAR(raw[0][n - 1], (n - 1) * period, 1e-9);
     // The program moved X by 20 mm: command and feedback end where it went.
     const double moved = raw[1][n - 1] - raw[1][0];
-    EXPECT_GT(std::abs(moved), 0.0);
+    EXPECT_NEAR(moved, 0.020, 1e-6) << "positions in metres";
     EXPECT_NEAR(raw[2][n - 1] - raw[2][0], moved, std::abs(moved) * 0.01);
     EXPECT_EQ(user_programs(), programs_before) << "the measurement program is not left on the NC";
 }
