@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,10 @@ namespace platform::fs {
 namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// A private temporary's name is its prefix and this many of these letters.
+constexpr char kTempLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kTempSuffixLength = 6;
 
 // Closes a descriptor when it goes out of scope.
 class Fd {
@@ -240,14 +245,12 @@ bool remove_entries(int dir_fd, std::error_code& first_error) {
 
 bool create_private_temp(const std::filesystem::path& dir, std::string_view prefix, TempFile& file,
                          std::error_code& error) {
-    static constexpr char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device random;
-    std::uniform_int_distribution<int> pick(0, sizeof kLetters - 2);
+    std::uniform_int_distribution<int> pick(0, sizeof kTempLetters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name(prefix);
-        for (int i = 0; i < 6; ++i) {
-            name.push_back(kLetters[pick(random)]);
+        for (std::size_t i = 0; i < kTempSuffixLength; ++i) {
+            name.push_back(kTempLetters[pick(random)]);
         }
         const auto path = dir / name;
         const int fd =
@@ -281,29 +284,100 @@ bool make_directories(const std::filesystem::path& dir, std::error_code& error) 
 
 namespace {
 
+// The temporary a save of `path` writes into: ".<name>.XXXXXX" beside it.
+std::string save_temp_prefix(const std::filesystem::path& path) { return "." + path.filename().string() + "."; }
+
+// The file a save of `path` replaces. A symbolic link is written through: the
+// file it points to gets the new version and the link stays a link (a chain is
+// followed; a relative link counts from the link's own folder). A loop is
+// errc::too_many_symbolic_link_levels.
+bool save_target(const std::filesystem::path& path, std::filesystem::path& target, std::error_code& error) {
+    constexpr int kMaxLinks = 40;  // the kernel's own limit for one path
+    target = path;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        const auto to = std::filesystem::read_symlink(target, error);
+        if (error) return false;
+        target = to.is_absolute() ? to : target.parent_path() / to;
+    }
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return false;
+}
+
+// A save killed midway leaves its temporary behind, as large as the file.
+// Every save holds an exclusive lock on its temporary until the rename, so a
+// temporary of the same target that can be locked has no writer left: it goes.
+// Only plain files of this user that are named as a save names them are looked at.
+void remove_stale_temporaries(const std::filesystem::path& path) {
+    const std::string prefix = save_temp_prefix(path);
+    const auto folder = folder_of(path);
+    std::error_code error;
+    for (const auto& entry : list_directory(folder, error)) {
+        const std::string& name = entry.name;
+        if (entry.type != EntryType::file || name.size() != prefix.size() + kTempSuffixLength ||
+            !name.starts_with(prefix) ||
+            name.find_first_not_of(kTempLetters, prefix.size()) != std::string::npos) {
+            continue;
+        }
+        const auto candidate = folder / name;
+        Fd fd(::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat held {}, named {};
+        if (!fd.valid() || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid() ||
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        // Still the file that was locked, not a new save's temporary under the same name.
+        if (::lstat(candidate.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+            ::unlink(candidate.c_str());
+        }
+    }
+}
+
+// A temporary for a save, locked as the save's own (see remove_stale_temporaries).
+bool create_save_temp(const std::filesystem::path& target, TempFile& temp, std::error_code& error) {
+    constexpr int kAttempts = 10;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (!create_private_temp(folder_of(target), save_temp_prefix(target), temp, error)) return false;
+        struct stat held {}, named {};
+        if (::flock(temp.fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(temp.fd, &held) == 0 &&
+            ::lstat(temp.path.c_str(), &named) == 0 && named.st_ino == held.st_ino) {
+            return true;
+        }
+        // Another save took it for a stale one in the moment before the lock.
+        ::close(temp.fd);
+    }
+    error = std::make_error_code(std::errc::resource_unavailable_try_again);
+    return false;
+}
+
 // Writes a new version of `path` through fill into a private temporary of the
 // same folder and renames it over the old one; on failure the old file stays.
 template <typename Fill>
 bool replace_file(const std::filesystem::path& path, mode_t mode, std::error_code& error,
                   Fill fill) {
-    TempFile temp;
-    if (!create_private_temp(folder_of(path), "." + path.filename().string() + ".", temp, error)) {
+    std::filesystem::path target;
+    if (!save_target(path, target, error)) {
         return false;
     }
-    Fd out(temp.fd);
+    remove_stale_temporaries(target);
+    TempFile temp;
+    if (!create_save_temp(target, temp, error)) {
+        return false;
+    }
+    Fd out(temp.fd);  // open, and so locked, until the rename is done
     if (!fill(out.get()) || ::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0) {
         error = last_error();
-        out.reset();
+        ::unlink(temp.path.c_str());
+        return false;
+    }
+    if (::rename(temp.path.c_str(), target.c_str()) != 0) {
+        error = last_error();
         ::unlink(temp.path.c_str());
         return false;
     }
     out.reset();
-    if (::rename(temp.path.c_str(), path.c_str()) != 0) {
-        error = last_error();
-        ::unlink(temp.path.c_str());
-        return false;
-    }
-    sync_directory(folder_of(path));
+    sync_directory(folder_of(target));
     error.clear();
     return true;
 }

@@ -25,5 +25,6 @@ constexpr std::int32_t kBadPath = code(0x82030004u);       // not an NC path of 
 constexpr std::int32_t kFileBusy = code(0x82030005u);      // the program is running
 constexpr std::int32_t kNcRunning = code(0x80051003u);     // a program start while one runs
 constexpr std::int32_t kBadArgument = code(0x82030006u);   // null or malformed argument
+constexpr std::int32_t kNoHandle = code(0x82030007u);      // every handle of the client is open
 
 }  // namespace sim

@@ -127,6 +127,7 @@ int Nc::Impl::resolve_axis(Variant v, int system, int axis) const {
     if (v == Variant::plc) return in(plc);
     if (v == Variant::spindle) return in(spindles);
     if (system == 0) return a < static_cast<int>(axes.size()) ? a : -1;  // plain serial over every axis
+    if (system < 0) return -1;
     if (system <= n()) return in(systems[static_cast<std::size_t>(system - 1)].axes);
     if (system == n() + 1) return in(plc);
     if (system == n() + 2) return in(spindles);

@@ -443,6 +443,11 @@ std::int32_t Nc::create_file(const std::string& path, int& handle) { NC_FILE_CAL
 std::int32_t Nc::write_file(int handle, const std::string& bytes, std::size_t& written) { NC_FILE_CALL(m->fs.write_file(handle, bytes, written)); }
 std::int32_t Nc::close_file(int handle) { NC_FILE_CALL(m->fs.close_file(handle)); }
 
+void Nc::release_handle(int handle) {
+    NC_LOCK;
+    m->fs.release(handle);
+}
+
 std::int32_t Nc::remove_file(const std::string& path) {
     NC_LOCK;
     if (m->link_down) return kTimeOutLink;

@@ -81,6 +81,9 @@ public:
     std::int32_t write_file(int handle, const std::string& bytes, std::size_t& written);
     std::int32_t close_file(int handle);
     std::int32_t remove_file(const std::string& path);
+    // Drops a file or directory handle of a client that has gone, whatever
+    // the injected faults (see NcFileSystem::release).
+    void release_handle(int handle);
     // Free bytes of the drive a path names: the user program area for the
     // NC's drive; kBadAddress for another drive.
     std::int32_t free_space(const std::string& drive, std::int64_t& bytes);

@@ -76,7 +76,7 @@ std::size_t NcFileSystem::program_area_free() const {
     if (m_bAreaFull) return 0;
     std::size_t total = 0;
     for (const auto& [p, data] : m_files) {
-        if (in_program_area(p)) total += data.size();
+        if (in_program_area(p)) total += data->size();
     }
     return total < m_nMaxBytes ? m_nMaxBytes - total : 0;
 }
@@ -88,7 +88,7 @@ std::int32_t NcFileSystem::check_room(const std::string& path, std::size_t bytes
     for (const auto& [p, data] : m_files) {
         if (in_program_area(p) && p != path) {
             ++count;
-            total += data.size();
+            total += data->size();
         }
     }
     if (count + 1 > m_nMaxPrograms || total + bytes > m_nMaxBytes) return kNoProgramArea;
@@ -100,7 +100,13 @@ std::optional<std::string> NcFileSystem::read(const std::string& path) const {
     if (!c) return std::nullopt;
     auto it = m_files.find(*c);
     if (it == m_files.end()) return std::nullopt;
-    return it->second;
+    return *it->second;
+}
+
+std::map<std::string, std::string> NcFileSystem::files() const {
+    std::map<std::string, std::string> all;
+    for (const auto& [p, data] : m_files) all.emplace(p, *data);
+    return all;
 }
 
 std::int32_t NcFileSystem::write(const std::string& path, const std::string& bytes) {
@@ -108,7 +114,7 @@ std::int32_t NcFileSystem::write(const std::string& path, const std::string& byt
     if (!c || c->back() == '\\') return kBadPath;
     if (std::find(m_folders.begin(), m_folders.end(), folder_of(*c)) == m_folders.end()) return kNoFile;
     if (const auto r = check_room(*c, bytes.size()); r != kOk) return r;
-    m_files[*c] = bytes;
+    m_files[*c] = std::make_shared<const std::string>(bytes);
     return kOk;
 }
 
@@ -165,7 +171,7 @@ std::int32_t NcFileSystem::open_file(const std::string& path, int& handle) {
     auto it = m_files.find(*c);
     if (it == m_files.end()) return kNoFile;
     handle = m_nextHandle++;
-    m_openFiles[handle] = OpenFile{*c, it->second, 0, false};
+    m_openFiles[handle] = OpenFile{*c, it->second, {}, 0, false};
     return kOk;
 }
 
@@ -173,8 +179,8 @@ std::int32_t NcFileSystem::read_file(int handle, std::size_t count, std::string&
     auto it = m_openFiles.find(handle);
     if (it == m_openFiles.end() || it->second.writing) return kBadHandle;
     OpenFile& f = it->second;
-    const std::size_t n = std::min(count, f.data.size() - f.offset);
-    bytes = f.data.substr(f.offset, n);
+    const std::size_t n = std::min(count, f.source->size() - f.offset);
+    bytes = f.source->substr(f.offset, n);
     f.offset += n;
     return kOk;
 }
@@ -185,7 +191,7 @@ std::int32_t NcFileSystem::create_file(const std::string& path, int& handle) {
     if (std::find(m_folders.begin(), m_folders.end(), folder_of(*c)) == m_folders.end()) return kNoFile;
     if (const auto r = check_room(*c, 0); r != kOk) return r;
     handle = m_nextHandle++;
-    m_openFiles[handle] = OpenFile{*c, std::string(), 0, true};
+    m_openFiles[handle] = OpenFile{*c, nullptr, {}, 0, true};
     return kOk;
 }
 
@@ -208,9 +214,14 @@ std::int32_t NcFileSystem::close_file(int handle) {
     if (f.writing) {
         // The file appears whole when it is closed, never half written.
         if (const auto r = check_room(f.path, f.data.size()); r != kOk) return r;
-        m_files[f.path] = std::move(f.data);
+        m_files[f.path] = std::make_shared<const std::string>(std::move(f.data));
     }
     return kOk;
+}
+
+void NcFileSystem::release(int handle) {
+    m_openFiles.erase(handle);
+    m_openDirs.erase(handle);
 }
 
 std::optional<std::string> NcFileSystem::find_program(const std::string& name) const {

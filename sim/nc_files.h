@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ public:
     bool exists(const std::string& path) const;
     // Names in a folder ("M01:\PRG\USER\"), in listing order.
     std::int32_t list(const std::string& folder, std::vector<std::string>& names) const;
-    std::map<std::string, std::string> files() const { return m_files; }
+    std::map<std::string, std::string> files() const;
     // Bytes the user program area can still take (0 while it is held full).
     std::size_t program_area_free() const;
 
@@ -43,6 +44,9 @@ public:
     std::int32_t create_file(const std::string& path, int& handle);
     std::int32_t write_file(int handle, const std::string& bytes, std::size_t& written);
     std::int32_t close_file(int handle);
+    // Drops a file or directory handle whose user has gone: a file being
+    // written is discarded, never committed half written.
+    void release(int handle);
 
     // The canonical form of an NC path of machine 1 (upper case, '\'), or none.
     static std::optional<std::string> canonical(const std::string& path);
@@ -51,9 +55,13 @@ public:
     std::optional<std::string> find_program(const std::string& name) const;
 
 private:
+    // Files are held as shared, unchanging byte strings: a handle open for
+    // reading shares what the file held when it was opened instead of copying it.
+    using Bytes = std::shared_ptr<const std::string>;
     struct OpenFile {
         std::string path;
-        std::string data;
+        Bytes source;        // reading
+        std::string data;    // writing: what the file will hold when it is closed
         std::size_t offset = 0;
         bool writing = false;
     };
@@ -64,7 +72,7 @@ private:
     bool in_program_area(const std::string& path) const;
     std::int32_t check_room(const std::string& path, std::size_t bytes) const;
 
-    std::map<std::string, std::string> m_files;  // canonical path -> bytes
+    std::map<std::string, Bytes> m_files;  // canonical path -> bytes
     std::vector<std::string> m_folders;          // canonical, ending in '\'
     std::map<int, OpenFile> m_openFiles;
     std::map<int, OpenDir> m_openDirs;

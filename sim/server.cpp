@@ -10,8 +10,11 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <vector>
 
+#include "sim/accept_pause.h"
 #include "sim/codes.h"
 #include "sim/nc.h"
 #include "sim/wire.h"
@@ -32,6 +35,11 @@ bool alive(const sockaddr_un& addr) {
     const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
     ::close(fd);
     return ok;
+}
+
+std::size_t declared_length(const std::string& in) {
+    return 2 + (static_cast<std::size_t>(static_cast<unsigned char>(in[0])) |
+                static_cast<std::size_t>(static_cast<unsigned char>(in[1])) << 8);
 }
 
 }  // namespace
@@ -58,7 +66,7 @@ bool Server::start(const std::string& path, std::string& error) {
         }
         ::unlink(path.c_str());
     }
-    m_listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     const mode_t old = ::umask(0077);  // the socket is the user's alone
     const bool bound = m_listen >= 0 && ::bind(m_listen, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
     ::umask(old);
@@ -88,42 +96,120 @@ void Server::stop() {
 }
 
 void Server::run() {
-    std::vector<int> clients;
+    constexpr int kPollMs = 250;  // how often the transfer deadlines are looked at
+    std::vector<pollfd> fds;
     while (!m_stop) {
-        std::vector<pollfd> fds{{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        for (int c : clients) fds.push_back({c, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) break;
-        if (fds[1].revents) break;
-        std::vector<int> keep;
-        if (fds[0].revents & POLLIN) {
-            const int c = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c >= 0) {
-                if (same_user(c)) {
-                    keep.push_back(c);
-                } else {
-                    ::close(c);
-                }
-            }
+        const auto before = Clock::now();
+        const bool accepting = before >= m_accept_resume;
+        fds.assign({{m_wake[0], POLLIN, 0}, {accepting ? m_listen : -1, POLLIN, 0}});
+        for (const Client& c : m_clients) {
+            // A client whose reply waits is not read: its next request stays in its socket.
+            fds.push_back({c.fd, static_cast<short>(c.out.empty() ? POLLIN : POLLOUT), 0});
         }
-        for (std::size_t i = 2; i < fds.size(); ++i) {
-            const int c = fds[i].fd;
-            if (!fds[i].revents) {
-                keep.push_back(c);
-                continue;
+        if (::poll(fds.data(), fds.size(), kPollMs) < 0 && errno != EINTR) break;
+        if (fds[0].revents) break;
+        const auto now = Clock::now();
+        for (std::size_t i = 0; i < m_clients.size(); ++i) {
+            Client& c = m_clients[i];
+            const short ev = fds[i + 2].revents;
+            bool keep = true;
+            if (ev & (POLLERR | POLLNVAL)) {
+                keep = false;
+            } else if (ev & POLLOUT) {
+                keep = send_pending(c, now);
+            } else if (ev & (POLLIN | POLLHUP)) {
+                keep = receive(c, now);
             }
-            std::string request, reply;
-            if (wire::receive_frame(c, request, 2000) && handle(request, reply) && wire::send_frame(c, reply, 2000)) {
-                keep.push_back(c);
-            } else {
-                ::close(c);
-            }
+            const bool under_way = !c.out.empty() || !c.in.empty();
+            if (keep && under_way && now - c.transfer_since > kTransferDeadline) keep = false;
+            if (!keep) drop(c);
         }
-        clients = std::move(keep);
+        std::erase_if(m_clients, [](const Client& c) { return c.fd < 0; });
+        if (fds[1].revents & POLLIN) accept_clients(now);
     }
-    for (int c : clients) ::close(c);
+    for (Client& c : m_clients) drop(c);
+    m_clients.clear();
 }
 
-bool Server::handle(const std::string& request, std::string& reply) {
+void Server::accept_clients(Clock::time_point now) {
+    for (;;) {
+        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (!out_of_descriptors(errno)) return;
+            // No descriptor for the caller waiting: the longest idle client makes
+            // room; with none to close, accepting waits a moment instead of spinning.
+            if (drop_longest_idle()) continue;
+            m_accept_resume = now + kAcceptPause;
+            return;
+        }
+        if (!same_user(fd)) {
+            ::close(fd);
+            continue;
+        }
+        if (m_clients.size() >= kMaxClients) drop_longest_idle();  // full: room for the new one
+        Client c;
+        c.fd = fd;
+        c.last_request = now;
+        m_clients.push_back(std::move(c));
+    }
+}
+
+bool Server::receive(Client& c, Clock::time_point now) {
+    const std::size_t want = c.in.size() < 2 ? 2 : declared_length(c.in);
+    char buffer[4096];
+    const ssize_t n = ::recv(c.fd, buffer, std::min(sizeof buffer, want - c.in.size()), 0);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    if (n == 0) return false;  // the client has gone
+    if (c.in.empty()) c.transfer_since = now;
+    c.in.append(buffer, static_cast<std::size_t>(n));
+    if (c.in.size() < 2) return true;
+    const std::size_t length = declared_length(c.in);
+    if (length < wire::kHeader || length > wire::kMaxFrame) return false;
+    if (c.in.size() < length) return true;
+    std::string reply;
+    const std::string request = std::move(c.in);
+    c.in.clear();
+    if (!handle(c, request, reply)) return false;
+    c.out = std::move(reply);
+    c.sent = 0;
+    c.transfer_since = now;
+    c.last_request = now;
+    return send_pending(c, now);
+}
+
+bool Server::send_pending(Client& c, Clock::time_point now) {
+    while (c.sent < c.out.size()) {
+        const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return true;
+        if (n <= 0) return false;
+        c.sent += static_cast<std::size_t>(n);
+        c.transfer_since = now;
+    }
+    c.out.clear();
+    c.sent = 0;
+    return true;
+}
+
+bool Server::drop_longest_idle() {
+    const auto idle = std::min_element(m_clients.begin(), m_clients.end(), [](const Client& a, const Client& b) {
+        return a.last_request < b.last_request;
+    });
+    if (idle == m_clients.end()) return false;
+    drop(*idle);
+    m_clients.erase(idle);
+    return true;
+}
+
+void Server::drop(Client& c) {
+    if (c.fd < 0) return;
+    for (int h : c.handles) m_nc.release_handle(h);
+    c.handles.clear();
+    ::close(c.fd);
+    c.fd = -1;
+}
+
+bool Server::handle(Client& client, const std::string& request, std::string& reply) {
     wire::Reader in(request);
     if (!in.ok()) return false;
     const std::uint16_t cmd = in.command();
@@ -154,9 +240,15 @@ bool Server::handle(const std::string& request, std::string& reply) {
         const std::string path = in.bytes();
         if (!in.ok()) return false;
         int handle = 0;
+        if (client.handles.size() >= kMaxHandlesPerClient) {
+            out = status(kNoHandle);
+            out.i32(handle);
+            break;
+        }
         const auto r = cmd == wire::kOpenDirectory ? m_nc.open_directory(path, handle)
                        : cmd == wire::kOpenFile    ? m_nc.open_file(path, handle)
                                                    : m_nc.create_file(path, handle);
+        if (r == kOk) client.handles.insert(handle);
         out = status(r);
         out.i32(handle);
         break;
@@ -172,7 +264,10 @@ bool Server::handle(const std::string& request, std::string& reply) {
     case wire::kCloseDirectory: case wire::kCloseFile: {
         const int handle = in.i32();
         if (!in.ok()) return false;
-        out = status(cmd == wire::kCloseFile ? m_nc.close_file(handle) : m_nc.close_directory(handle));
+        const auto r = cmd == wire::kCloseFile ? m_nc.close_file(handle) : m_nc.close_directory(handle);
+        // A close the link or a fault refused leaves the handle open: it is still the client's.
+        if (r == kOk || r == kBadHandle) client.handles.erase(handle);
+        out = status(r);
         break;
     }
     case wire::kReadFile: {
@@ -228,10 +323,30 @@ bool Server::handle(const std::string& request, std::string& reply) {
     case wire::kClearFaults: m_nc.clear_faults(); break;
     case wire::kLinkDown: m_nc.set_link_down(in.i32() != 0); break;
     case wire::kProgramAreaFull: m_nc.set_program_area_full(in.i32() != 0); break;
-    case wire::kEmergencyAfterStart: m_nc.emergency_stop_after_start(static_cast<long>(in.i64())); break;
-    case wire::kResetAfterStart: m_nc.reset_after_start(static_cast<long>(in.i64())); break;
-    case wire::kAdvance: m_nc.advance(static_cast<long>(in.i64())); break;
-    case wire::kRunUntilIdle: out = status(m_nc.run_until_idle(static_cast<long>(in.i64())) ? kOk : kTimeOut); break;
+    case wire::kEmergencyAfterStart: case wire::kResetAfterStart: {
+        const std::int64_t ticks = in.i64();
+        if (!in.ok()) return false;
+        if (ticks < 0 || ticks > kMaxFaultDelayTicks) {
+            out = status(kBadArgument);
+        } else if (cmd == wire::kEmergencyAfterStart) {
+            m_nc.emergency_stop_after_start(static_cast<long>(ticks));
+        } else {
+            m_nc.reset_after_start(static_cast<long>(ticks));
+        }
+        break;
+    }
+    case wire::kAdvance: case wire::kRunUntilIdle: {
+        const std::int64_t ticks = in.i64();
+        if (!in.ok()) return false;
+        if (ticks < 0 || ticks > kMaxTicksPerRequest) {
+            out = status(kBadArgument);
+        } else if (cmd == wire::kAdvance) {
+            m_nc.advance(static_cast<long>(ticks));
+        } else {
+            out = status(m_nc.run_until_idle(static_cast<long>(ticks)) ? kOk : kTimeOut);
+        }
+        break;
+    }
     case wire::kStatus: {
         const int system = in.i32();
         out.i32(m_nc.condition(system)).i32(m_nc.mode(system)).i32(m_nc.running(system) ? 1 : 0);

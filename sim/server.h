@@ -1,19 +1,40 @@
 // sim/server.h
 #pragma once
 #include <atomic>
+#include <chrono>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sim/export.h"
+#include "sim/motion.h"
 
 // Serves one simulated NC on a local socket (the wire of sim/wire.h), on a
-// thread of its own. Only processes of the same user are served.
+// thread of its own. Only processes of the same user are served. Every client
+// is served without waiting on any other: sockets are non-blocking, a frame is
+// gathered as its bytes come, and a reply a client does not read waits in its
+// own buffer. What one client can hold is bounded: its handles, its frame and
+// its reply; a client that leaves gives back every handle it held.
 namespace sim {
 
 class Nc;
 
 class NCSIM_API Server {
 public:
+    // Clients served at once; one more connection closes the longest idle.
+    static constexpr std::size_t kMaxClients = 32;
+    // File and directory handles one client may hold open.
+    static constexpr std::size_t kMaxHandlesPerClient = 16;
+    // How long a started frame may take to arrive, and a reply to be taken.
+    static constexpr std::chrono::milliseconds kTransferDeadline{10000};
+    // The most simulated time one advance or run-until-idle request may ask
+    // for (well under a second to compute), and the latest an after-start
+    // fault may be armed for: longer runs take several requests, so no
+    // request holds the NC, the other clients or a stop for long.
+    static constexpr std::int64_t kMaxTicksPerRequest = 10LL * kTicksPerSecond;
+    static constexpr std::int64_t kMaxFaultDelayTicks = 3600LL * kTicksPerSecond;
+
     explicit Server(Nc& nc) : m_nc(nc) {}
     ~Server();
     Server(const Server&) = delete;
@@ -25,14 +46,34 @@ public:
     void stop();
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Client {
+        int fd = -1;
+        std::string in;              // the frame being gathered
+        std::string out;             // the reply not yet taken
+        std::size_t sent = 0;
+        Clock::time_point last_request;   // connected, or the last request answered
+        Clock::time_point transfer_since; // a frame or a reply under way since
+        std::set<int> handles;
+    };
+
     void run();
+    void accept_clients(Clock::time_point now);
+    // Reads what the client sent and answers a whole frame; false to drop it.
+    bool receive(Client& client, Clock::time_point now);
+    bool send_pending(Client& client, Clock::time_point now);
+    void drop(Client& client);
+    // The client that has asked nothing for longest goes; false when there is none.
+    bool drop_longest_idle();
     // Answers one request; false drops the connection without an answer.
-    bool handle(const std::string& request, std::string& reply);
+    bool handle(Client& client, const std::string& request, std::string& reply);
 
     Nc& m_nc;
     std::string m_path;
     int m_listen = -1;
     int m_wake[2] = {-1, -1};
+    std::vector<Client> m_clients;
+    Clock::time_point m_accept_resume;  // accepting paused after running out of descriptors
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
 };

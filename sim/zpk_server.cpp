@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "sim/accept_pause.h"
 #include "sim/codes.h"
 #include "sim/item_map.h"
 #include "sim/nc.h"
@@ -172,7 +173,8 @@ bool send_all(int fd, const std::vector<std::uint8_t>& bytes) {
 }
 
 int listen_loopback(in_addr host, int port, std::string& error) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking, so that the accept loop ends when no caller waits.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         error = std::string("no socket: ") + std::strerror(errno);
         return -1;
@@ -208,6 +210,7 @@ struct ZpkServer::Client {
     };
     int fd;
     bool reader_port;
+    std::chrono::steady_clock::time_point last_request = std::chrono::steady_clock::now();  // or connected
     std::uint8_t area[frame::kRequestArea] = {};
     frame::Reader reader;
     std::int16_t registration = -1;
@@ -272,17 +275,15 @@ void ZpkServer::stop() {
 }
 
 void ZpkServer::run() {
-    std::vector<std::unique_ptr<Client>> clients;
+    Clients clients;
     while (!m_stop) {
-        std::vector<pollfd> fds{{m_listen[0], POLLIN, 0}, {m_listen[1], POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        const bool accepting = std::chrono::steady_clock::now() >= m_acceptResume;
+        std::vector<pollfd> fds{{accepting ? m_listen[0] : -1, POLLIN, 0},
+                                {accepting ? m_listen[1] : -1, POLLIN, 0},
+                                {m_wake[0], POLLIN, 0}};
         for (const auto& c : clients) fds.push_back({c->fd, POLLIN, 0});
         if (::poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) break;
         if (fds[2].revents) break;
-        for (int k = 0; k < 2; ++k) {
-            if (!(fds[static_cast<std::size_t>(k)].revents & POLLIN)) continue;
-            const int fd = ::accept4(m_listen[k], nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) clients.push_back(std::make_unique<Client>(fd, k == 1));
-        }
         for (std::size_t i = 3; i < fds.size(); ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             Client& c = *clients[i - 3];
@@ -291,21 +292,58 @@ void ZpkServer::run() {
             bool keep = n > 0;
             if (keep) {
                 switch (c.reader.Advance(static_cast<std::size_t>(n))) {
-                case frame::Reader::State::Complete: keep = serve(c); break;
+                case frame::Reader::State::Complete:
+                    keep = serve(c);
+                    c.last_request = std::chrono::steady_clock::now();
+                    break;
                 case frame::Reader::State::Incomplete: break;
                 default: keep = false; break;
                 }
             }
-            if (!keep) {
-                // What the connection held open on the NC goes with it.
-                if (c.listing >= 0) m_nc.close_directory(c.listing);
-                if (c.file >= 0) m_nc.close_file(c.file);
-                ::close(c.fd);
-                c.fd = -1;
-            }
+            if (!keep) drop(c);
         }
         std::erase_if(clients, [](const std::unique_ptr<Client>& c) { return c->fd < 0; });
+        for (int k = 0; k < 2; ++k) {
+            if (fds[static_cast<std::size_t>(k)].revents & POLLIN) accept_connections(clients, k);
+        }
     }
+    for (auto& c : clients) drop(*c);
+}
+
+void ZpkServer::accept_connections(Clients& clients, int port) {
+    for (;;) {
+        const int fd = ::accept4(m_listen[port], nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (!out_of_descriptors(errno)) return;
+            // No descriptor for the caller waiting: the longest idle connection
+            // makes room; with none to close, accepting waits a moment instead of spinning.
+            if (drop_longest_idle(clients)) continue;
+            m_acceptResume = std::chrono::steady_clock::now() + kAcceptPause;
+            return;
+        }
+        if (clients.size() >= kMaxConnections) drop_longest_idle(clients);
+        clients.push_back(std::make_unique<Client>(fd, port == 1));
+    }
+}
+
+bool ZpkServer::drop_longest_idle(Clients& clients) {
+    const auto idle = std::min_element(clients.begin(), clients.end(), [](const auto& a, const auto& b) {
+        return a->last_request < b->last_request;
+    });
+    if (idle == clients.end()) return false;
+    drop(**idle);
+    clients.erase(idle);
+    return true;
+}
+
+void ZpkServer::drop(Client& c) {
+    if (c.fd < 0) return;
+    // What the connection held open on the NC goes with it, whatever the injected faults.
+    if (c.listing >= 0) m_nc.release_handle(c.listing);
+    if (c.file >= 0) m_nc.release_handle(c.file);
+    c.listing = c.file = -1;
+    ::close(c.fd);
+    c.fd = -1;
 }
 
 // One request of a file transfer: to the NC (mode 1: block 0 opens, blocks

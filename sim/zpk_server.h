@@ -1,6 +1,7 @@
 // sim/zpk_server.h
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -39,9 +40,19 @@ public:
     int data_port() const { return m_nDataPort; }
     int reader_port() const { return m_nDataPort + 1; }
 
+    // Connections served at once on both ports; one more closes the longest idle.
+    static constexpr std::size_t kMaxConnections = 64;
+
 private:
     struct Client;
+    using Clients = std::vector<std::unique_ptr<Client>>;
     void run();
+    // Takes the connections waiting on a port, within the cap and the descriptors there are.
+    void accept_connections(Clients& clients, int port);
+    // Closes the connection that has asked nothing for longest; false when there is none.
+    bool drop_longest_idle(Clients& clients);
+    // Closes a connection and gives back what it held open on the NC.
+    void drop(Client& client);
     using Frame = zpklink::frame::Frame;
     using Reply = std::vector<std::uint8_t>;
     // One request of a client; false when the connection is to close.
@@ -68,6 +79,7 @@ private:
     int m_wake[2] = {-1, -1};
     int m_nDataPort = 0;
     std::int16_t m_nNextRegistration = 1;  // reader clients' registration numbers
+    std::chrono::steady_clock::time_point m_acceptResume;  // accepting paused, out of descriptors
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
 };

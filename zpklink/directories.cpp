@@ -26,6 +26,7 @@
 #include "zpklink/file_copy.h"
 #include "zpklink/machine_lock.h"
 #include "zpklink/machine_table.h"
+#include "zpklink/nc_replies.h"
 #include "zpklink/paths.h"
 #include "zpklink/result_codes.h"
 
@@ -41,12 +42,10 @@ constexpr std::uint16_t kLengthReadListing = 296;
 constexpr std::size_t kPathField = 256;
 constexpr std::int32_t kListingLast = 1;
 constexpr std::int32_t kListingRefused = 2;
-constexpr std::size_t kNcLineBuffer = 1024;
 constexpr std::size_t kLocalLineBuffer = 256;
 constexpr std::size_t kAllLineBuffer = 256;
-constexpr int kOptionSize = 0x1;
-constexpr int kOptionTime = 0x2;
-constexpr int kOptionFourth = 0x4;
+constexpr int kOptionSize = replies::kListSize;
+constexpr int kOptionTime = replies::kListTime;
 constexpr int kOptionFolders = 0x10000;
 constexpr int kMachines = 256;
 constexpr std::size_t kMaxPath = 256;
@@ -106,32 +105,11 @@ int WriteLocalListing(const std::string& folder, int option, int fd) {
     return code::kOk;
 }
 
-// The lines of one listing reply: per entry four zero-terminated texts (name,
-// size, date, fourth field); the name and the fields the option asks for.
+// The lines of one listing reply into the listing's file.
 int WriteNcEntries(const frame::Frame& reply, std::size_t reply_size, int option, int fd) {
-    const int area = reply.I16(34);
-    if (area < 0) return code::kDirBadLine;
-    const std::size_t end = std::min<std::size_t>(40 + static_cast<std::size_t>(area), reply_size);
-    const auto bytes = end > 40 ? reply.Bytes(40, end - 40) : std::span<const std::uint8_t>{};
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::string_view fields[4];
-        for (std::string_view& field : fields) {
-            const std::size_t stop = std::min(text.find('\0', at), text.size());
-            field = text.substr(std::min(at, text.size()), stop - std::min(at, text.size()));
-            at = stop + 1;
-        }
-        std::string line(fields[0]);
-        const int bits[3] = {kOptionSize, kOptionTime, kOptionFourth};
-        for (int i = 0; i < 3; ++i) {
-            if (option & bits[i]) (line += '\t') += fields[i + 1];
-        }
-        line += "\r\n";
-        if (line.size() >= kNcLineBuffer) return code::kDirBadLine;
-        if (!path::WriteAll(fd, line)) return code::kDirNotOpen;
-    }
-    return code::kOk;
+    std::string lines;
+    if (!replies::ListingLines(reply, reply_size, option, lines)) return code::kDirBadLine;
+    return path::WriteAll(fd, lines) ? code::kOk : code::kDirNotOpen;
 }
 
 int WriteNcListing(Link& link, int option, int fd) {

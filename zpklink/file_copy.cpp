@@ -19,6 +19,7 @@
 #include "zpklink/exchange.h"
 #include "zpklink/machine_lock.h"
 #include "zpklink/machine_table.h"
+#include "zpklink/nc_replies.h"
 #include "zpklink/paths.h"
 #include "zpklink/result_codes.h"
 
@@ -145,16 +146,8 @@ int PcToNc(Link& link, const std::string& local, const std::string& nc_target) {
     }
 }
 
-// The bytes of one data reply; false when the count is negative, above a
-// block or beyond the reply.
 bool ReplyBytes(Link& link, std::span<const std::uint8_t>* bytes) {
-    const frame::Frame reply = link.Reply();
-    const int count = reply.I16(38);
-    if (count < 0 || static_cast<std::size_t>(count) > kBlock || 40 + static_cast<std::size_t>(count) > link.ReplySize()) {
-        return false;
-    }
-    *bytes = reply.Bytes(40, static_cast<std::size_t>(count));
-    return true;
+    return replies::TransferBytes(link.Reply(), link.ReplySize(), kBlock, bytes);
 }
 
 // Writes an NC file into the open local file; the caller removes the file on failure.

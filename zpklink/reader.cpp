@@ -12,6 +12,7 @@
 #include "zpklink/frame_transport.h"
 #include "zpklink/machine_lock.h"
 #include "zpklink/machine_table.h"
+#include "zpklink/nc_replies.h"
 #include "zpklink/result_codes.h"
 #include "zpklink/typed_value.h"
 #include "zpklink/zpklink.h"
@@ -32,12 +33,8 @@ constexpr int kPerRequest = 64;
 constexpr std::int32_t kResultStop = 2;
 constexpr DWORD kRegistrationEvery = 500;   // ms
 constexpr DWORD kStopPoll = 20;             // ms
+static_assert(Reader::kCacheArea == replies::kCacheArea && kCacheMiss == replies::kNoCachedValue);
 
-// The cache records: from offset 16, 28 bytes per NC index.
-constexpr std::size_t kRecordsAt = 16;
-constexpr std::size_t kRecordSize = 28;
-constexpr std::uint16_t kValidBits = 0x3;
-constexpr std::size_t kValueMax = 260;
 
 DWORD Since(DWORD start) { return GetTickCount() - start; }
 
@@ -95,19 +92,7 @@ int Reader::CachedRead(ZpkConnection& connection, unsigned address, int major, i
             return kCacheMiss;
         }
         if (slot->state == Valid && slot->nc_index >= 0) {
-            const std::size_t record = kRecordsAt + kRecordSize * static_cast<std::size_t>(slot->nc_index);
-            const frame::Frame cache(std::span<std::uint8_t>(m_cache, kCacheArea));
-            if (record + kRecordSize <= kCacheArea && (cache.U16(record + 8) & kValidBits) == kValidBits) {
-                const std::int32_t offset = cache.I32(record + 12);
-                const std::int32_t size = cache.I32(record + 16);
-                // A value beyond the cache area or longer than a value can be is no cached value.
-                if (offset >= 0 && size >= 0 && static_cast<std::size_t>(size) <= kValueMax &&
-                    static_cast<std::size_t>(offset) + static_cast<std::size_t>(size) <= kCacheArea) {
-                    result = value::Store(cache.I32(record + 20),
-                                          std::span<const std::uint8_t>(m_cache + offset, static_cast<std::size_t>(size)),
-                                          type, value);
-                }
-            }
+            result = replies::ReadCachedValue(m_cache, slot->nc_index, value, type);
         } else if (slot->state == SeenOnce && Since(slot->last_asked) < connection.m_dwCacheAge.load()) {
             slot->state = ToRegister;
             start = m_nRun.load() == 0;
@@ -228,16 +213,7 @@ void Reader::Run(ZpkConnection* connection) {
             const std::lock_guard<std::mutex> handshake(m_handshake);
             if (command == kCmdPoll || command == kCmdRegister) m_nRegistration = reply.I16(4);
             if (result == 0 && command == kCmdPoll && !registering) {
-                const std::size_t blocks = reply.U16(32);
-                std::size_t at = 34;
-                for (std::size_t b = 0; b < blocks && at + 4 <= size; ++b) {
-                    const std::size_t offset = reply.U16(at);
-                    const std::size_t length = reply.U16(at + 2);
-                    // A block beyond the cache area or the reply ends the blocks.
-                    if (offset + length > kCacheArea || at + 4 + length > size) break;
-                    std::memcpy(m_cache + offset, reply.Bytes(at + 4, length).data(), length);
-                    at += 4 + length;
-                }
+                replies::ApplyPollBlocks(reply, size, m_cache);
                 // A poll asked for before a caller's change may carry the old values.
                 for (Slot& s : m_slots) {
                     if (s.used && s.state == Registered && changes == m_nChanges) s.state = Valid;
@@ -247,7 +223,7 @@ void Reader::Run(ZpkConnection* connection) {
                 for (std::size_t r = 0; r < sent.size(); ++r) {
                     Slot& s = m_slots[sent[r]];
                     const std::int32_t index = reply.I32(kRegistrations + 4 * r);
-                    if (index < 0 || kRecordsAt + kRecordSize * static_cast<std::size_t>(index) + kRecordSize > kCacheArea) {
+                    if (!replies::RecordFits(index)) {
                         s.state = ToRegister;
                     } else {
                         s.nc_index = index;

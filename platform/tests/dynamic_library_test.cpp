@@ -2,7 +2,16 @@
 #include "platform/dynamic_library.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "platform/paths.h"
 
@@ -31,6 +40,41 @@ TEST(DynamicLibrary, RefusesRelativeNamesAndReportsLoaderErrors) {
     EXPECT_NE(platform::dl::last_error().find("missing.pin"), std::string::npos);
     EXPECT_FALSE(platform::dl::close(nullptr));
 }
+
+// Where the probe's loaded segments end: the file beyond holds only what the
+// loader never maps (symbols, debug information).
+std::size_t loaded_end(const std::string& image) {
+    ElfW(Ehdr) header{};
+    std::memcpy(&header, image.data(), sizeof header);
+    std::size_t end = 0;
+    for (int i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment{};
+        std::memcpy(&segment, image.data() + header.e_phoff + static_cast<std::size_t>(i) * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_LOAD) end = std::max<std::size_t>(end, segment.p_offset + segment.p_filesz);
+    }
+    return end;
+}
+
+// A module cut short (a copy that broke off) is refused with a reason instead
+// of the loader faulting on a page past the end of the file. The row is where
+// the cut falls, as a share of the loaded part of the file.
+class TruncatedModule : public ::testing::TestWithParam<double> {};
+
+TEST_P(TruncatedModule, IsRefusedWithAReason) {
+    std::ifstream in(probe(), std::ios::binary);
+    const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t end = loaded_end(whole);
+    ASSERT_GT(end, 4096u);
+    const auto keep = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(end) * GetParam()));
+    const std::filesystem::path cut = std::filesystem::path(std::getenv("AXIOTUNE_SCRATCH_DIR")) / "cut.pin";
+    std::ofstream(cut, std::ios::binary).write(whole.data(), static_cast<std::streamsize>(keep));
+    EXPECT_EQ(platform::dl::open(cut), nullptr);
+    EXPECT_NE(platform::dl::last_error().find("cut.pin"), std::string::npos) << platform::dl::last_error();
+}
+
+// Inside the ELF header, inside the program headers, between and inside the
+// loaded segments, one byte short of the end of the last.
+INSTANTIATE_TEST_SUITE_P(CutPoints, TruncatedModule, ::testing::Values(0.001, 0.03, 0.3, 0.6, 0.9999));
 
 TEST(DynamicLibrary, WindowsStyleCallsTakeSystemPathTexts) {
     EXPECT_EQ(LoadLibrary("dl_probe.so"), nullptr);

@@ -4,7 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -172,6 +175,75 @@ TEST(AtomicWrite, ReplacesTheWholeFileOrNothing) {
     EXPECT_FALSE(platform::fs::write_file_atomic(dir / "busy", "data", error));
     EXPECT_TRUE(stdfs::is_directory(dir / "busy"));
     EXPECT_EQ(std::distance(stdfs::directory_iterator(dir), stdfs::directory_iterator()), 2);
+}
+
+// The hidden entries of a folder: what saves left behind.
+std::vector<std::string> hidden_entries(const stdfs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : stdfs::directory_iterator(dir)) {
+        if (e.path().filename().string().starts_with(".")) names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(AtomicWrite, ASaveRemovesWhatAKilledSaveOfTheSameFileLeft) {
+    const auto dir = scratch("stale");
+    const auto target = dir / "kvt.ini";
+    put(target, "old");
+    // A save killed midway: the file-size limit stops the writer inside its write.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit no_core{0, 0}, small{4096, 4096};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::error_code e;
+        platform::fs::write_file_atomic(target, std::string(65536, 'x'), e);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save was to be killed";
+    ASSERT_EQ(hidden_entries(dir).size(), 1u) << "the killed save left its temporary";
+    EXPECT_EQ(get(target), "old");
+
+    // Beside it: a save under way (its temporary locked), and names a save of this file never makes.
+    put(dir / ".kvt.ini.Live01", "in progress");
+    const int live = ::open((dir / ".kvt.ini.Live01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    for (const char* other : {".kvt.ini.toolong7", ".kvt.ini.ab-cde", ".other.ini.abcdef"}) put(dir / other, "keep");
+    std::error_code error;
+    ASSERT_TRUE(platform::fs::write_file_atomic(target, "new", error)) << error.message();
+    EXPECT_EQ(get(target), "new");
+    EXPECT_EQ(hidden_entries(dir),
+              (std::vector<std::string>{".kvt.ini.Live01", ".kvt.ini.ab-cde", ".kvt.ini.toolong7", ".other.ini.abcdef"}));
+    ::close(live);
+}
+
+TEST(AtomicWrite, WritesThroughASymbolicLinkAndKeepsTheLink) {
+    const auto dir = scratch("link");
+    stdfs::create_directories(dir / "shared");
+    put(dir / "shared" / "kvt.ini", "old");
+    ::chmod((dir / "shared" / "kvt.ini").c_str(), 0640);
+    stdfs::create_symlink("shared/kvt.ini", dir / "hop.ini");
+    stdfs::create_symlink(dir / "hop.ini", dir / "kvt.ini");  // a chain: absolute, then relative
+    std::error_code error;
+    ASSERT_TRUE(platform::fs::write_file_atomic(dir / "kvt.ini", "new", error)) << error.message();
+    EXPECT_TRUE(stdfs::is_symlink(dir / "kvt.ini"));
+    EXPECT_TRUE(stdfs::is_symlink(dir / "hop.ini"));
+    EXPECT_EQ(get(dir / "shared" / "kvt.ini"), "new");
+    EXPECT_EQ(stdfs::status(dir / "shared" / "kvt.ini").permissions(),
+              stdfs::perms::owner_read | stdfs::perms::owner_write | stdfs::perms::group_read);
+    // A link to a file not made yet makes it; a loop is refused and writes nothing.
+    stdfs::create_symlink("shared/fresh.ini", dir / "fresh.ini");
+    EXPECT_TRUE(platform::fs::write_file_atomic(dir / "fresh.ini", "made", error));
+    EXPECT_EQ(get(dir / "shared" / "fresh.ini"), "made");
+    stdfs::create_symlink("loop.ini", dir / "loop.ini");
+    EXPECT_FALSE(platform::fs::write_file_atomic(dir / "loop.ini", "x", error));
+    EXPECT_EQ(error, std::errc::too_many_symbolic_link_levels);
+    EXPECT_TRUE(stdfs::is_symlink(dir / "loop.ini"));
+    EXPECT_TRUE(hidden_entries(dir).empty() && hidden_entries(dir / "shared").empty());
 }
 
 TEST(RenameNoReplace, RefusesAnExistingTarget) {

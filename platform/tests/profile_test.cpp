@@ -224,6 +224,19 @@ TEST(ProfileWriteSection, ReplacesTheKeysInPlace) {
     EXPECT_EQ(get(path), "[A]\r\np=1\r\nq=2\r\n\r\n[C]\r\nk=v\r\n");
 }
 
+TEST(ProfileFiles, ASettingsFileThatIsALinkIsWrittenThroughIt) {
+    const auto dir = scratch("link");
+    put(dir / "real.ini", "[A]\r\nx=1\r\n");
+    stdfs::create_symlink("real.ini", dir / "kvt.ini");
+    const auto link = (dir / "kvt.ini").string();
+    EXPECT_TRUE(WritePrivateProfileString("A", "y", "2", link.c_str()));
+    EXPECT_TRUE(stdfs::is_symlink(dir / "kvt.ini"));
+    EXPECT_EQ(get(dir / "real.ini"), "[A]\r\nx=1\r\ny=2\r\n");
+    char out[16];
+    EXPECT_EQ(GetPrivateProfileString("A", "y", "", out, sizeof out, link.c_str()), 1u);
+    EXPECT_STREQ(out, "2");
+}
+
 TEST(ProfileFiles, ABareNameLiesInTheSystemFolder) {
     const stdfs::path system = std::getenv("AXIOTUNE_SYSTEM_DIR");
     stdfs::remove(system / "bare.ini");

@@ -48,7 +48,7 @@ void CalcAxisRange(double& min, double& max, int& gridNum, int& labelNum) {
     }
 }
 
-CString SetSignalAxis(CAxisInfo& axis, CMatrix& data, int signal, const DroopScale& droop) {
+CString SetSignalAxis(CAxisInfo& axis, CMatrix& data, int signal, const DroopScale& droop, const char* currentTitle) {
     const int row = signal + 1;
     double min = data.GetMin(row);
     double max = data.GetMax(row);
@@ -64,7 +64,7 @@ CString SetSignalAxis(CAxisInfo& axis, CMatrix& data, int signal, const DroopSca
         CalcAxisRange(min, max, grids, labels);
         break;
     case kSignalCurrent:
-        title = "Current FeedBack";
+        title = currentTitle;
         unit = "[%]";
         CalcAxisRange(min, max, grids, labels);
         break;
@@ -94,7 +94,8 @@ CString SetSignalAxis(CAxisInfo& axis, CMatrix& data, int signal, const DroopSca
     return title;
 }
 
-void BuildResultGraph(CGraphInfo& graph, CMatrix& data, int signal, const DroopScale& droop) {
+void BuildResultGraph(CGraphInfo& graph, CMatrix& data, int signal, const DroopScale& droop,
+                      const char* currentTitle) {
     const int samples = data.Col();
     graph.m_iGraphType = graph::kGraphStandard;
     graph.m_bAutoScale = 0;
@@ -105,7 +106,7 @@ void BuildResultGraph(CGraphInfo& graph, CMatrix& data, int signal, const DroopS
     graph.m_AxisX.SetMinValue(0.0);
     graph.m_AxisX.SetMaxValue(samples > 0 ? Round(data[0][samples - 1], kRoundUp) : 0.0);
     graph.m_crGrid = kGridColour;
-    graph.m_Title.SetText(SetSignalAxis(graph.m_AxisY, data, signal, droop));
+    graph.m_Title.SetText(SetSignalAxis(graph.m_AxisY, data, signal, droop, currentTitle));
 
     CGraphData plots;
     plots.MakePlotData(1);
@@ -118,11 +119,12 @@ void BuildResultGraph(CGraphInfo& graph, CMatrix& data, int signal, const DroopS
     graph.m_GraphData = plots;
 }
 
-void DrawResultGraphs(CDrawGraph& graphs, CMatrix& data, const DroopScale& droop, const CTextInfo& text) {
+void DrawResultGraphs(CDrawGraph& graphs, CMatrix& data, const DroopScale& droop, const CTextInfo& text,
+                      const char* currentTitle) {
     CGraphInfo regions[kResultSignals];
     for (int k = 0; k < kResultSignals; ++k) {
         regions[k].SetRgnNo(k);
-        BuildResultGraph(regions[k], data, k, droop);
+        BuildResultGraph(regions[k], data, k, droop, currentTitle);
     }
     graphs.ClearGraph();
     graphs.SetViewPattern(kResultSignals, 1);

@@ -23,6 +23,11 @@ struct DroopScale {
     double returnWidth = 50.0;
 };
 
+// Titles of the current region: the position tuning samples the current
+// feedback, the acceleration tuning the current command.
+inline constexpr const char* kCurrentFeedbackTitle = "Current FeedBack";
+inline constexpr const char* kCurrentCommandTitle = "Current Command";
+
 // Rounds a signal's range outward to two significant digits, symmetric about
 // 0 when it spans 0 (the grid and label counts then made even).
 void CalcAxisRange(double& min, double& max, int& gridNum, int& labelNum);
@@ -30,13 +35,16 @@ void CalcAxisRange(double& min, double& max, int& gridNum, int& labelNum);
 // The value axis of a signal region; returns the region's title ("Speed
 // FeedBack", ...). The droop row is converted in place to um (folded when
 // the return is on).
-CString SetSignalAxis(CAxisInfo& axis, CMatrix& data, int signal, const DroopScale& droop);
+CString SetSignalAxis(CAxisInfo& axis, CMatrix& data, int signal, const DroopScale& droop,
+                      const char* currentTitle = kCurrentFeedbackTitle);
 
 // One region: time axis over the record, the signal's value axis, its title
 // and the signal plotted against time.
-void BuildResultGraph(CGraphInfo& graph, CMatrix& data, int signal, const DroopScale& droop);
+void BuildResultGraph(CGraphInfo& graph, CMatrix& data, int signal, const DroopScale& droop,
+                      const char* currentTitle = kCurrentFeedbackTitle);
 
 // Clears the container and draws the three regions and the text.
-void DrawResultGraphs(CDrawGraph& graphs, CMatrix& data, const DroopScale& droop, const CTextInfo& text);
+void DrawResultGraphs(CDrawGraph& graphs, CMatrix& data, const DroopScale& droop, const CTextInfo& text,
+                      const char* currentTitle = kCurrentFeedbackTitle);
 
 }  // namespace placegain

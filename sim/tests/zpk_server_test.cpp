@@ -25,6 +25,7 @@
 #include "sim/item_map.h"
 #include "sim/zpk_server.h"
 #include "sim_test_util.h"
+#include "zpk_test_util.h"
 #include "zpklink/frame.h"
 #include "zpklink/tests/zpklink_module.h"
 
@@ -32,23 +33,13 @@ extern char** environ;
 
 namespace {
 
+using simtest::start_on_free_port;
+
 namespace frame = zpklink::frame;
 constexpr unsigned kMachine1 = 0x01000000u;
 constexpr unsigned address(int system, int axis) { return ZPK_ADDRESS(1, 0, system, axis); }
 
 sim::ItemClass cls(int item, sim::Variant v = sim::Variant::system) { return *sim::item_class(1, v, item); }
-
-// A base port whose +2 and +3 are free now.
-int start_on_free_port(sim::ZpkServer& server) {
-    std::mt19937 pick(static_cast<unsigned>(::getpid()));
-    std::string error;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const int port = 20000 + static_cast<int>(pick() % 40000);
-        if (server.start(port, error)) return port;
-    }
-    ADD_FAILURE() << "no free ports: " << error;
-    return 0;
-}
 
 void configure_machine1(decltype(zpkIoctl)* ioctl, int port) {
     int unused = 0;

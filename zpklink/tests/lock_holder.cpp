@@ -17,7 +17,11 @@ int main(int argc, char** argv) {
     if (module == nullptr) return 3;
     auto* set_protocol = reinterpret_cast<decltype(SetProtocol)*>(::dlsym(module, "SetProtocol"));
     auto* read = reinterpret_cast<decltype(zpkReadData)*>(::dlsym(module, "zpkReadData"));
-    if (set_protocol == nullptr || read == nullptr) return 4;
+    auto* ioctl = reinterpret_cast<decltype(zpkIoctl)*>(::dlsym(module, "zpkIoctl"));
+    if (set_protocol == nullptr || read == nullptr || ioctl == nullptr) return 4;
+    // Sockets started and stopped around the read, so the connection is closed before the library goes.
+    int unused = 0;
+    if (ioctl(nullptr, 0, ZPK_IOCTL_START_SOCKETS, &unused) != 0) return 6;
     ZpkProtocol record{};
     record.kind = ZPK_KIND_TCP;
     std::strcpy(record.address, "127.0.0.1");
@@ -25,6 +29,7 @@ int main(int argc, char** argv) {
     if (set_protocol(0x01000000u, &record) != 0) return 5;
     std::int32_t value = 0;
     const int rc = read(nullptr, 0x01000000u, 1, 2, &value, ZPK_TYPE_I32);
+    ioctl(nullptr, 0, ZPK_IOCTL_STOP_SOCKETS, &unused);
     ::dlclose(module);
     return rc == 0 && value == 4711 ? 0 : 1;
 }

@@ -213,6 +213,8 @@ TEST_F(Transport, OnlyTheLastSocketStopClosesTheConnections) {
     ASSERT_EQ(Ioctl(nullptr, 0, ZPK_IOCTL_STOP_SOCKETS, &unused), 0) << "a surplus stop is harmless";
     ASSERT_EQ(Read(), 0);
     EXPECT_EQ(nc.Connections(), 2);
+    // The sockets start again, so that the fixture's last stop closes this connection before the library goes.
+    ASSERT_EQ(Ioctl(nullptr, 0, ZPK_IOCTL_START_SOCKETS, &unused), 0);
 }
 
 TEST_F(Transport, StoppingTheSocketsWaitsForACallUnderWay) {

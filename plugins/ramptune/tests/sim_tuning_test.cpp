@@ -1,0 +1,322 @@
+// The acceleration tuning on the simulated NC through the NC interface
+// library, on the rapid-traverse programs of a project written by the program
+// generator's model: the target-current run against the servo model's peak
+// currents (tests/oracle/ramptune), the fixed-time-constant run, the settings
+// that must end a run before anything is written, and failing runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kvtif/tests/kvtif_fixture.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/position_loop/disp_program_page.h"
+#include "plugin_framework/program_files.h"
+#include "plugins/pathwriter/axis_words.h"
+#include "plugins/pathwriter/program_catalogue.h"
+#include "plugins/pathwriter/program_files.h"
+#include "plugins/pathwriter/program_info_ary.h"
+#include "plugins/ramptune/acceleration_tuning.h"
+
+namespace {
+
+using ramptune::CAccelerationTuning;
+
+constexpr int kGcodeSystem = 3;  // the machining centre's G-code system of the simulated NC
+constexpr int kNcInt32 = 3;
+constexpr const char* kTimeConst1 = "AFTER_INTERP_G0_TIME_CONST1";
+constexpr const char* kTimeConst2 = "AFTER_INTERP_G0_TIME_CONST2";
+constexpr double kTargetPercent = 80;  // the tuning's default target, of the current limit
+constexpr double kCurrentLimit = 300;  // X's MAX_CURRENT_ORG [%]
+constexpr double kTarget = kTargetPercent / 100 * kCurrentLimit;
+constexpr double kOracleTolerance = 5;  // ms
+constexpr int kRefused = -2;
+
+// The time constant at which the servo model's peak current equals the target.
+double OracleTargetTimeConstant() {
+    std::ifstream in(PEAK_CURRENT_REFERENCE);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("target ", 0) == 0) return std::stod(line.substr(7));
+    }
+    ADD_FAILURE() << "no target line in " << PEAK_CURRENT_REFERENCE;
+    return 0;
+}
+
+// One phase step as the tuning log shows it: the peak of the measurement
+// and the time constants written after it.
+struct Step {
+    double peak = 0;
+    int tc1 = 0;
+    int tc2 = 0;
+};
+
+std::vector<Step> LoggedSteps() {
+    std::vector<Step> steps;
+    std::istringstream log(kvtif_testing::read_file(kvtif_testing::data_dir() + "/log/UILog.txt"));
+    std::string line;
+    while (std::getline(log, line)) {
+        const auto at = line.find("MaxCurrent:");
+        Step s;
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "MaxCurrent:%lf TimeConstatn1:%d TimeConstant2:%d", &s.peak, &s.tc1,
+                        &s.tc2) == 3)
+            steps.push_back(s);
+    }
+    return steps;
+}
+
+bool LogHas(const char* text) {
+    return kvtif_testing::read_file(kvtif_testing::data_dir() + "/log/UILog.txt").find(text) != std::string::npos;
+}
+
+CStringArray Labels(std::initializer_list<const char*> items) {
+    CStringArray out;
+    for (const char* s : items) out.Add(s);
+    return out;
+}
+
+// The project's rapid time-constant programs for X, written by the generator's model.
+CString WriteProject() {
+    using namespace pathwriter;
+    CString folder;
+    EXPECT_TRUE(GetProjectFolder("Ramp1", folder));
+    const CStringArray labels = Labels({"$1-X", "$1-Y", "$1-Z"});
+    const CStringArray planes = Labels({"$1-IJ"});
+    CProgramInfoAry sets;
+    sets.Build(kKindTimeConstantRapid, kMachineCentre, folder.GetString(), labels, planes);
+    for (INT_PTR s = 0; s < sets.GetSize(); ++s) {
+        CProgramInfo& set = sets[s];
+        for (INT_PTR a = 0; a < set.m_aryAxisInfo.GetSize(); ++a) {
+            set.m_aryAxisInfo[a].m_strStartPosition = "0";
+            set.m_aryAxisInfo[a].m_nMoveOrder = 0;
+        }
+        CStringArray words, refs;
+        CStringArray incremental = Labels({"999", "999", "999"});
+        MakeAxisWords(labels, incremental, labels[s], kMachineCentre, kGcodeSystem, words, refs);
+        for (INT_PTR p = 0; p < set.GetSize(); ++p)
+            EXPECT_TRUE(set.BuildProgramText(kMachineCentre, words, refs, static_cast<int>(s), static_cast<int>(p),
+                                             kGcodeSystem));
+        set.m_nSelected = 1;
+    }
+    EXPECT_TRUE(sets.SaveSelected(folder.GetString(), kMachineCentre, labels));
+    EXPECT_TRUE(WriteProjectFile(folder.GetString(), kMachineCentre, kGcodeSystem - 2));
+    return folder;
+}
+
+class AccelerationOnTheNc : public kvtif_testing::KvtifOnSimulatedNc {
+protected:
+    void SetUp() override {
+        KvtifOnSimulatedNc::SetUp();
+        platform::fs::set_program_dir_override(AXIOTUNE_DIST_DIR);
+        framework::Kvtif().Load();
+        ASSERT_TRUE(framework::Kvtif().IsLoaded());
+        framework::Kvtif().SetNotInitialized(framework::Kvtif().KvtNcIfInit());
+        ASSERT_TRUE(framework::Kvtif().IsReady());
+        framework::Kvtif().WinHandleSet(window);
+        m_strProject = WriteProject();
+    }
+    void TearDown() override {
+        framework::Kvtif().WinHandleSet(nullptr);
+        framework::Kvtif().Unload(framework::kPinRampTune);
+        platform::fs::set_program_dir_override({});
+        KvtifOnSimulatedNc::TearDown();
+    }
+
+    std::string Snapshot() {
+        const auto file = std::filesystem::path(kvtif_testing::scratch()) / ("snapshot-" + std::to_string(::getpid()));
+        EXPECT_TRUE(nc.save_state(file));
+        std::string text = kvtif_testing::read_file(file.string());
+        std::filesystem::remove(file);
+        return text;
+    }
+
+    int Nc(const char* name) {
+        int value = -1;
+        EXPECT_EQ(framework::Kvtif().NcGetParameter(0, 0, name, &value, kNcInt32), 0);
+        return value;
+    }
+    void SetNc(const char* name, int value) {
+        EXPECT_EQ(framework::Kvtif().NcSetParameter(0, 0, name, &value, kNcInt32), 0);
+    }
+
+    // The X axis's after-interpolation rapid as the wizard configures it.
+    void Configure(CAccelerationTuning& t, int basis, double percent) {
+        EXPECT_EQ(t.SetTarget(0, 0), 1);
+        EXPECT_EQ(t.SetFeedMode(0), 1);
+        EXPECT_EQ(t.SetComplementMode(1), 1);
+        double limit = 0;
+        EXPECT_EQ(framework::Kvtif().GetInformation(0, 0, "MAX_CURRENT_ORG", &limit, 5), 0);
+        EXPECT_EQ(t.SetCurrentLimit(limit), 1);
+        EXPECT_EQ(t.SetTimeConst1TuningParameters(5, 5), 1);
+        EXPECT_EQ(t.SetAdjustBasis(basis), 1);
+        EXPECT_EQ(t.SetFixedCurrentPercent(percent), 1);
+        EXPECT_EQ(t.SetTargetCurrentPercent(percent), 1);
+        EXPECT_EQ(t.SetTimeConst2Setting(0), 1);
+        EXPECT_EQ(t.SetTimeConst2Percent(20), 1);
+        EXPECT_EQ(t.SetTimeConstCoe(1.05), 1);
+        EXPECT_EQ(t.SetDroopReturnWidth(50), 1);
+        const CString folder = framework::FindKindFolder(m_strProject + "\\$1-X\\", "TimeConstant");
+        CStringArray paths;
+        double seconds[2] = {};
+        for (const char* name : {"G0Pos.eia", "G0a.eia"}) {
+            const CString path = folder + name;
+            CString text;
+            EXPECT_EQ(framework::ReadProgramText(path.GetString(), text), 1) << path.GetString();
+            seconds[paths.GetSize()] = framework::ParseSmpTime(text.GetString());
+            paths.Add(path);
+        }
+        EXPECT_EQ(t.SetTestPrograms(paths, seconds), 1);
+    }
+
+    CString m_strProject;
+    platform::message_box::ScopedResponder m_boxes;
+};
+
+TEST_F(AccelerationOnTheNc, ReachableTargetEndsWhereTheModelsPeakMeetsTheTarget) {
+    CAccelerationTuning t;
+    Configure(t, ramptune::kBasisTargetCurrentFixed, kTargetPercent);
+    ASSERT_EQ(t.Run(), 0);
+    const int tc1 = Nc(kTimeConst1);
+    EXPECT_NEAR(tc1, OracleTargetTimeConstant(), kOracleTolerance);
+    const std::vector<Step> steps = LoggedSteps();
+    ASSERT_GE(steps.size(), 3u) << "rough, at least one increase and one decrease step";
+    EXPECT_LE(steps.back().peak, kTarget) << "the last peak meets the target";
+    EXPECT_GT(steps[steps.size() - 2].peak, kTarget) << "the one before was above it";
+    EXPECT_EQ(steps.back().tc1, tc1);
+    EXPECT_EQ(Nc(kTimeConst2), 0) << "without the S-curve option TIME_CONST2 stays";
+    EXPECT_TRUE(m_boxes.responder.boxes().empty());
+    EXPECT_TRUE(LogHas("</AccelerationTuning>"));
+}
+
+TEST_F(AccelerationOnTheNc, SCurveTimeConstantFollowsItsShareOfTheFirst) {
+    CAccelerationTuning t;
+    Configure(t, ramptune::kBasisTargetCurrentFixed, kTargetPercent);
+    ASSERT_EQ(t.SetTimeConst2Setting(1), 1);
+    ASSERT_EQ(t.SetTimeConst2Percent(20), 1);
+    ASSERT_EQ(t.Run(), 0);
+    const int tc1 = Nc(kTimeConst1);
+    EXPECT_EQ(Nc(kTimeConst2), std::max(1, static_cast<int>(0.2 * tc1)));
+    for (const Step& s : LoggedSteps()) EXPECT_EQ(s.tc2, std::max(1, static_cast<int>(0.2 * s.tc1)));
+}
+
+TEST_F(AccelerationOnTheNc, FixedTimeConstantStepsUpToTheFirstValueUnderTheLimit) {
+    SetNc(kTimeConst1, 7);
+    CAccelerationTuning t;
+    Configure(t, ramptune::kBasisTimeConstantFixed, kTargetPercent);
+    const long long runsBefore = nc.runs_started(1);
+    ASSERT_EQ(t.Run(), 0);
+    std::vector<int> written;
+    const std::vector<Step> steps = LoggedSteps();
+    for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+        EXPECT_GT(steps[i].peak, kTarget);
+        written.push_back(steps[i].tc1);
+    }
+    EXPECT_EQ(written, (std::vector<int>{12, 17}));
+    ASSERT_FALSE(steps.empty());
+    EXPECT_LE(steps.back().peak, kTarget);
+    EXPECT_EQ(Nc(kTimeConst1), 17);
+    EXPECT_EQ(nc.runs_started(1) - runsBefore, 4) << "one positioning run, then three measurements";
+    EXPECT_FALSE(LogHas("<RoughTuningPhase>"));
+}
+
+// A factor below 1 on a time constant already at its floor would write 0,
+// which takes the acceleration filter off.
+TEST_F(AccelerationOnTheNc, RoughPhaseNeverWritesATimeConstantBelowOne) {
+    SetNc(kTimeConst1, 1);
+    CAccelerationTuning t;
+    Configure(t, ramptune::kBasisTargetCurrentFixed, kTargetPercent);
+    ASSERT_EQ(t.SetTimeConstCoe(0.5), 1);
+    ASSERT_EQ(t.Run(), 0);
+    const std::vector<Step> steps = LoggedSteps();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front().tc1, 1) << "the rough step";
+    for (const Step& s : steps) EXPECT_GE(s.tc1, 1);
+    EXPECT_LE(steps.back().peak, kTarget);
+}
+
+// Settings that would divide by zero, never end the decrease phase or take
+// the filter off: refused with 259 before anything reaches the NC.
+TEST_F(AccelerationOnTheNc, BadSettingsEndWith259AndWriteNothing) {
+    struct Case {
+        const char* what;
+        void (*spoil)(CAccelerationTuning&);
+    };
+    const Case cases[] = {
+        {"no basis", [](CAccelerationTuning& t) { t.m_iAdjustBasis = -1; }},
+        {"basis 2", [](CAccelerationTuning& t) { t.m_iAdjustBasis = 2; }},
+        {"no target share", [](CAccelerationTuning& t) { t.m_dTargetShare = 0; }},
+        {"target above the limit", [](CAccelerationTuning& t) { t.SetTargetCurrentPercent(150); }},
+        {"no fixed share", [](CAccelerationTuning& t) {
+             t.SetAdjustBasis(0);
+             t.m_dFixedShare = 0;
+         }},
+        {"S-curve without a share", [](CAccelerationTuning& t) {
+             t.SetTimeConst2Setting(1);
+             t.m_dTimeConst2Share = 0;
+         }},
+        {"factor 0", [](CAccelerationTuning& t) { t.SetTimeConstCoe(0); }},
+        {"factor below 0", [](CAccelerationTuning& t) { t.SetTimeConstCoe(-1.05); }},
+        {"no step", [](CAccelerationTuning& t) { t.m_iTimeConst1TuningParameter2 = 0; }},
+        {"no current limit", [](CAccelerationTuning& t) { t.m_dCurrentLimit = 0; }},
+        {"no droop width", [](CAccelerationTuning& t) { t.m_dDroopReturnWidth = 0; }},
+        {"graph without a container", [](CAccelerationTuning& t) { t.SetShowGraph(1); }},
+    };
+    const std::string before = Snapshot();
+    const long long runsBefore = nc.runs_started(1);
+    for (const Case& c : cases) {
+        CAccelerationTuning t;
+        Configure(t, ramptune::kBasisTargetCurrentFixed, kTargetPercent);
+        c.spoil(t);
+        EXPECT_EQ(t.Run(), ramptune::kResultBadSettings) << c.what;
+    }
+    EXPECT_EQ(nc.runs_started(1), runsBefore);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(LogHas("Ilegal parameter"));
+}
+
+TEST_F(AccelerationOnTheNc, RefusedFirstWriteEndsTheRunWithItsCodeAndChangesNothing) {
+    const std::string before = Snapshot();
+    nc.inject(sim::ParameterFault{"G0tL", kRefused, 1, 1, 0});
+    CAccelerationTuning t;
+    Configure(t, ramptune::kBasisTargetCurrentFixed, kTargetPercent);
+    EXPECT_NE(t.Run(), 0);
+    EXPECT_TRUE(LogHas("NCSet Error TimeConstant1:"));
+    EXPECT_FALSE(LogHas("</AccelerationTuning>"));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(AccelerationOnTheNc, CancelledConfirmationEndsWith515AfterTheWrite) {
+    CAccelerationTuning t;
+    Configure(t, ramptune::kBasisTargetCurrentFixed, kTargetPercent);
+    t.SetShowWarningDialog(1);
+    // The program runner's own boxes go on; the time constants' box is cancelled.
+    m_boxes.responder.answer_with([](const platform::message_box::Box& box) {
+        return box.text.find("TimeConstatn1 : ") != std::string::npos ? IDCANCEL
+                                                                         : platform::message_box::default_answer(box.style);
+    });
+    EXPECT_EQ(t.Run(), ramptune::kResultConfirmationCancelled);
+    ASSERT_FALSE(m_boxes.responder.boxes().empty());
+    EXPECT_NE(m_boxes.responder.boxes().back().text.find("TimeConstatn1 : "), std::string::npos);
+    EXPECT_EQ(Nc(kTimeConst1), static_cast<int>(t.TimeConst1())) << "the box comes after the write";
+}
+
+// A current that the longest time constant the NC takes cannot bring under
+// the limit ends the decrease phase there instead of stepping on forever.
+TEST_F(AccelerationOnTheNc, DecreasePhaseStopsAtTheParametersMaximum) {
+    int lower = 0, upper = 0, attribute = 0;
+    ASSERT_EQ(framework::Kvtif().NcGetLimit("G0tL", &lower, &upper, &attribute), 0);
+    SetNc(kTimeConst1, upper - 2);
+    CAccelerationTuning t;
+    Configure(t, ramptune::kBasisTimeConstantFixed, 1);  // below the friction's share
+    EXPECT_EQ(t.Run(), ramptune::kResultTimeConstantAtMaximum);
+    EXPECT_EQ(Nc(kTimeConst1), upper - 2) << "nothing past the maximum was tried";
+}
+
+}  // namespace

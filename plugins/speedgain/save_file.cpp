@@ -1,0 +1,119 @@
+// plugins/speedgain/save_file.cpp
+#include "plugins/speedgain/save_file.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/strings.h"
+#include "plugin_framework/user_folder.h"
+#include "plugins/freqrsps/engine_log.h"
+#include "plugins/speedgain/frame.h"
+
+namespace speedgain {
+namespace {
+
+using freqrsps::Utf8;
+
+using framework::Kvtif;
+using freqrsps::kLogError;
+using freqrsps::LogCall;
+using freqrsps::LogEnd;
+using freqrsps::LogResult;
+
+constexpr char kSaveFileName[] = "SpeedGain_Save.ini";
+
+// The parameters the file keeps, in the order they are written, and how.
+struct SavedParameter {
+    int number;
+    bool hexadecimal;
+};
+constexpr SavedParameter kSavedParameters[] = {
+    {3, false},  {4, false},  {5, false},  {15, false}, {17, true},  {25, true}, {33, true},
+    {38, false}, {46, false}, {57, false}, {83, false}, {87, true},  {88, true},
+};
+
+}  // namespace
+
+CString SaveFilePath() { return framework::GetUserDataFolder() + kSaveFileName; }
+
+void DeleteSaveFile() {
+    std::error_code ignored;
+    std::filesystem::remove(platform::fs::from_system_path(SaveFilePath().GetString()), ignored);
+}
+
+void WriteSaveFile(const CArray<framework::CAdjustInfo>& targets, const framework::CServoParamAry& before) {
+    DeleteSaveFile();
+    const CString file = SaveFilePath();
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    CString text;
+    text.Format("%04d%02d%02d", now.wYear, now.wMonth, now.wDay);
+    WritePrivateProfileString("DateTime", "Date", text, file);
+    text.Format("%02d%02d%02d", now.wHour, now.wMinute, now.wSecond);
+    WritePrivateProfileString("DateTime", "Time", text, file);
+    for (int i = 0; i < targets.GetSize(); ++i) {
+        if (targets[i].m_nSelected != 1) continue;
+        const CString& section = targets[i].m_strName;
+        text.Format("%d", i);
+        WritePrivateProfileString(section, "Axis", text, file);
+        for (const SavedParameter& saved : kSavedParameters) {
+            for (int j = 0; j < before.GetSize(); ++j) {
+                const framework::CServoParam& record = before[j];
+                if (record.m_nNumber != saved.number || i >= record.GetSize()) continue;
+                CString key;
+                key.Format("SV%03d", saved.number);
+                text.Format(saved.hexadecimal ? "0x%04X" : "%d", record[i]);
+                WritePrivateProfileString(section, key, text, file);
+                break;
+            }
+        }
+        WritePrivateProfileString(section, "MSG", framework::LoadText(IDS_SAVE_NOT_RUN), file);
+    }
+    WritePrivateProfileString(nullptr, nullptr, nullptr, file);
+}
+
+void WriteSaveFileMessage(const char* targetName, UINT stringId) {
+    const CString file = SaveFilePath();
+    WritePrivateProfileString(targetName, "MSG", framework::LoadText(stringId), file);
+    WritePrivateProfileString(nullptr, nullptr, nullptr, file);
+}
+
+int SetServoParameters(CPluginFrame& frame, int readCurrent, int toAfter) {
+    LogCall(Utf8(u8"サーボパラを%sの状態に設定します"), toAfter == 1 ? u8"調整後" : u8"調整前");
+    framework::CServoParamAry& before = frame.BeforeList();
+    framework::CServoParamAry& after = frame.AfterList();
+    int result = 1;
+    if (readCurrent == 0 && after.LoadFromNc(frame.m_ParamNames) != 1) {
+        result = 0;
+    } else if (before.GetSize() != after.GetSize()) {
+        result = 0;
+    }
+    for (int j = 0; j < before.GetSize() && result == 1; ++j) {
+        // Back to before: what the run changed. To after: what the result page's edits changed.
+        const framework::CServoParamAry& changedFrom = toAfter == 1 ? frame.m_EditedList : before;
+        if (j >= changedFrom.GetSize() || !(changedFrom[j] != after[j])) continue;
+        const framework::CServoParam& source = toAfter == 1 ? after[j] : before[j];
+        for (int i = 0; i < source.GetSize(); ++i) {
+            int system = 0, axis = 0;
+            Kvtif().ConvertSerialAxisToSystemAxis(i, &system, &axis);
+            if (Kvtif().ServoSetParameter(system, axis, source.m_strName, source[i]) != 0) {
+                result = 0;
+                break;
+            }
+        }
+    }
+    if (result == 1) {
+        DeleteSaveFile();
+    } else {
+        LogResult(kLogError, Utf8(u8"サーボパラを%sの状態に設定できませんでした. %sを残します."), toAfter == 1 ? u8"調整後" : u8"調整前",
+                  kSaveFileName);
+    }
+    LogEnd();
+    return result;
+}
+
+}  // namespace speedgain

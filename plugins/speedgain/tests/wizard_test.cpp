@@ -1,0 +1,192 @@
+// plugins/speedgain/tests/wizard_test.cpp
+// The SpeedGain wizard driven headless through the real NC interface
+// library on the simulated NC: a whole run of the default machine's X axis
+// from the start page to the result page, and the runs that fail on the way.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/codec.h"
+#include "platform/profile.h"
+#include "platform/uikit/driver.h"
+#include "kvtif/nc_item_numbers.h"
+#include "plugin_framework/servo_param.h"
+#include "plugin_framework/strings.h"
+#include "plugins/freqrsps/tests/wrapper_fixture.h"
+#include "plugins/speedgain/frame.h"
+#include "plugins/speedgain/notch_tables.h"
+#include "plugins/speedgain/save_file.h"
+#include "plugins/speedgain/strings.h"
+#include "plugins/speedgain/wizard.h"
+
+namespace {
+
+using namespace speedgain;
+using platform::uikit::Driver;
+
+constexpr char kSettings[] =
+    "[MsigGain]\r\nDeltaMSignalGain=10\r\nInitialMSignalGain=10\r\nCoefficientOfCurrentFB=0.1\r\n"
+    "MaxJudgeCountOfCurrentFB=5\r\nMaxMeasureCount=10\r\nBorderValue=0.1\r\n"
+    "[SpeedGain]\r\nGainMarginReference=6\r\nPhaseMarginReference=40\r\nPeakLimit=-6\r\n"
+    "[SpeedGain_Axis]\r\nAxisState0=2\r\n";
+constexpr int kResonanceHz = 650;  // the X axis's mechanics (sim/ncsim.ini)
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class SpeedGainWizard : public freqrsps_test::WrapperOnTheNc {
+protected:
+    SpeedGainWizard() : WrapperOnTheNc(kvtif_testing::machine()) {}
+    std::string settings() const override { return KvtifOnSimulatedNc::settings() + kSettings; }
+    void SetUp() override {
+        WrapperOnTheNc::SetUp();
+        ASSERT_EQ(framework::Kvtif().GetParamNames(names), 0);
+        ASSERT_EQ(before.LoadFromNc(names), 1);
+        // The wizard opens the link itself on its start page.
+        framework::Kvtif().WinHandleSet(nullptr);
+        framework::Kvtif().SetNotInitialized(1);
+    }
+    // Every servo parameter of every axis against the list taken before the run; the names that differ.
+    std::string changed_parameters() {
+        framework::CServoParamAry now;
+        EXPECT_EQ(now.LoadFromNc(names), 1);
+        std::string out;
+        for (int i = 0; i < before.GetSize() && i < now.GetSize(); ++i) {
+            if (before[i] != now[i]) out += std::string(before[i].m_strName.GetString()) + " ";
+        }
+        return out;
+    }
+    std::string saved(const char* section, const char* key) const {
+        char text[512] = {};
+        GetPrivateProfileString(section, key, "<missing>", text, sizeof text, SaveFilePath());
+        return platform::codec::to_utf8(text);
+    }
+    static std::string text(UINT id) { return platform::codec::to_utf8(framework::LoadText(id).GetString()); }
+    // Opens the wizard and lets the start page reach the axis page.
+    void open_to_axis_page() {
+        ASSERT_TRUE(sheet.Prepare());
+        ASSERT_TRUE(driver.open(sheet));
+        driver.wait_until([this] { return sheet.GetActiveIndex() == 1 || driver.ended(); });
+        ASSERT_EQ(sheet.GetActiveIndex(), 1) << driver.failure();
+    }
+    // Next on the axis page: the run of the first target starts.
+    void start_run() {
+        ASSERT_TRUE(driver.next());
+        ASSERT_EQ(sheet.GetActiveIndex(), 3) << driver.failure();
+    }
+    void wait_for_run_end() {
+        driver.wait_until([this] { return sheet.m_Page03.IsRunning() == 0 || sheet.IsEnded(); });
+    }
+
+    CStringArray names;
+    framework::CServoParamAry before;
+    CPluginFrame frame;
+    CMainSheet sheet{frame, IDS_CAPTION, nullptr, 0, nullptr, nullptr, nullptr};
+    Driver driver;
+};
+
+TEST_F(SpeedGainWizard, TunesTheSelectedAxisAndShowsBeforeAndAfter) {
+    open_to_axis_page();
+    EXPECT_EQ(sheet.m_Page01.RowRecords(), std::vector<int>{0});
+    start_run();
+    EXPECT_EQ(saved("$1-X", "MSG"), text(IDS_SAVE_INTERRUPTED));
+    const int vgn1Before = servo("VGN1");
+    wait_for_run_end();
+    ASSERT_FALSE(sheet.IsEnded()) << (driver.box_texts().empty() ? "" : driver.box_texts()[0]);
+    EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+    EXPECT_EQ(saved("$1-X", "MSG"), text(IDS_SAVE_COMPLETED));
+    EXPECT_EQ(saved("$1-X", "SV005"), std::to_string(before[before.FindByName("VGN1")][0]));
+
+    // The notch within one table step of the resonance, VGN1 raised within its limit.
+    int nearest = 100000;
+    for (const NotchFilter& f : kNotchFilters) {
+        const int hz = servo(f.pszFrequencyParam);
+        if (hz != 0 && std::abs(hz - kResonanceHz) < std::abs(nearest - kResonanceHz)) nearest = hz;
+    }
+    const NotchLookup step = LookupNotchTable(kResonanceHz, 1);
+    EXPECT_GE(nearest, step.nPrevious);
+    EXPECT_LE(nearest, step.nNext);
+    int lower = 0, upper = 0;
+    frame.m_Run.m_VelocityTuning.GetVgn1Limits(&lower, &upper);
+    EXPECT_GE(servo("VGN1"), vgn1Before);
+    EXPECT_LE(servo("VGN1"), upper);
+    // The position loop is back; the amplitudes are kept for the velocity tuning.
+    for (const char* name : {"FFC", "PGN1", "PGN2", "VQJC"}) {
+        EXPECT_EQ(servo(name), before[before.FindByName(name)][0]) << name;
+    }
+    const std::string kvt = read_all(kvtif_testing::kvt_ini());
+    for (const char* section : {"[MSignalAmplitude]", "[CurrentFB_PP]", "[VelocityFB_PP]"}) {
+        EXPECT_NE(kvt.find(section), std::string::npos) << section;
+    }
+    // The axis page stored the selection as plain 1.
+    EXPECT_NE(kvt.find("AxisState0=1"), std::string::npos);
+
+    // Next: no further target, the result page shows what changed.
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(sheet.GetActiveIndex(), 4);
+    const CGridModel* grid = sheet.m_Page04.Controls().Grid(IDC_GRID);
+    ASSERT_NE(grid, nullptr);
+    std::vector<std::string> rows;
+    for (int r = 1; r < grid->GetRowCount(); ++r) rows.push_back(grid->GetItemText(r, 1).GetString());
+    for (const char* name : {"VGN1", "SSF2", "FHz1", "FHz2", "FHz4", "FHz5", "SSF6"}) {
+        EXPECT_NE(std::find(rows.begin(), rows.end(), name), rows.end()) << name;
+    }
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "PGN1"), rows.end());
+
+    // Restore puts every parameter back and the working file goes.
+    ASSERT_TRUE(driver.click(IDC_RESTORE));
+    EXPECT_EQ(changed_parameters(), "");
+    EXPECT_FALSE(std::ifstream(SaveFilePath().GetString()).good());
+}
+
+// A fault while the velocity-loop tuning's first measurement samples.
+struct Fault {
+    const char* name;
+    void (*inject)(sim::Nc& nc);
+};
+
+class SpeedGainWizardFault : public SpeedGainWizard, public ::testing::WithParamInterface<Fault> {};
+
+int g_polls = 0;
+Fault g_fault{};
+sim::Nc* g_nc = nullptr;
+// The engine's cancel callback counts its polls; band 0 samples for less
+// than a poll period, so the second poll falls into band 1's sampling.
+constexpr int kPollWhileSampling = 2;
+int count_polls() {
+    if (++g_polls == kPollWhileSampling && g_fault.inject != nullptr) g_fault.inject(*g_nc);
+    return 0;
+}
+
+TEST_P(SpeedGainWizardFault, EndsWithOneBoxAndEveryParameterAsBefore) {
+    g_polls = 0;
+    g_fault = GetParam();
+    g_nc = &nc;
+    frame.m_Run.m_VelocityTuning.m_FreqRsps.SetCancelCallback(&count_polls);
+    open_to_axis_page();
+    start_run();
+    wait_for_run_end();
+    nc.set_emergency_stop(false);
+    nc.clear_faults();
+    EXPECT_TRUE(sheet.IsEnded());
+    EXPECT_EQ(sheet.GetResult(), 2);
+    EXPECT_EQ(driver.boxes().size(), 1u);
+    EXPECT_EQ(changed_parameters(), "");
+    EXPECT_FALSE(std::ifstream(SaveFilePath().GetString()).good());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SpeedGainWizardFault,
+                         ::testing::Values(Fault{"Reset", [](sim::Nc& nc) { nc.reset(); }},
+                                           Fault{"EmergencyStop", [](sim::Nc& nc) { nc.set_emergency_stop(true); }}),
+                         [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+}  // namespace

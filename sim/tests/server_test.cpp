@@ -1,0 +1,311 @@
+// ncsim's local server under clients that misbehave: each is served without
+// waiting on the others, no request holds the NC for long, and what a client
+// holds is bounded and given back when it leaves.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "sim/codes.h"
+#include "sim/nc.h"
+#include "sim/server.h"
+#include "sim/tests/sim_test_util.h"
+#include "sim/wire.h"
+
+extern char** environ;
+
+namespace {
+
+using sim::Server;
+namespace wire = sim::wire;
+
+// Longer than any answer takes here, far shorter than what one stalled client
+// used to hold every other client for.
+constexpr int kPromptMs = 3000;
+
+int connect_raw(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+class ServedNc : public ::testing::Test {
+protected:
+    ServedNc() : nc(spec()), server(nc) {}
+    static sim::MachineSpec spec() {
+        auto s = simtest::machine();
+        s.auto_operator = false;
+        return s;
+    }
+    void SetUp() override {
+        path = std::string(std::getenv("AXIOTUNE_SCRATCH_DIR")) + "/srv.sock";
+        std::string error;
+        ASSERT_TRUE(server.start(path, error)) << error;
+    }
+    void TearDown() override {
+        server.stop();
+        for (int fd : raw) ::close(fd);
+    }
+    // One exchange on a connection of its own; the reply's status, or nothing.
+    std::optional<std::int32_t> ask(wire::Client& client, const wire::Writer& request, wire::Reader* out = nullptr) {
+        std::string reply;
+        if (!client.transact(request.frame(), reply, kPromptMs)) return std::nullopt;
+        wire::Reader r(reply);
+        if (out) *out = r;
+        return r.status();
+    }
+    std::optional<std::int32_t> ask(const wire::Writer& request) {
+        wire::Client client(path);
+        return ask(client, request);
+    }
+    bool status_answered() { return ask(wire::Writer(wire::kStatus).i32(1)) == sim::kOk; }
+    int open_raw() {
+        const int fd = connect_raw(path);
+        if (fd >= 0) raw.push_back(fd);
+        return fd;
+    }
+
+    sim::Nc nc;
+    Server server;
+    std::string path;
+    std::vector<int> raw;
+};
+
+TEST_F(ServedNc, AClientDrippingAFrameDoesNotHoldTheOthers) {
+    const int dripper = open_raw();
+    ASSERT_GE(dripper, 0);
+    const std::string frame = wire::Writer(wire::kStatus).i32(1).frame();
+    std::atomic<bool> done{false};
+    std::thread drip([&] {
+        // One byte at a time, each just inside what a blocking read would wait for.
+        for (std::size_t i = 0; i + 1 < frame.size() && !done; ++i) {
+            ::send(dripper, frame.data() + i, 1, MSG_NOSIGNAL);
+            for (int k = 0; k < 15 && !done; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(status_answered()) << "request " << i;
+    done = true;
+    drip.join();
+}
+
+TEST_F(ServedNc, ClientsThatNeverReadTheirRepliesDoNotHoldTheOthers) {
+    // Replies large enough to fill each never-reading client's socket.
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\USER\\1", std::string(30000, 'G')), sim::kOk);
+    const std::string request = wire::Writer(wire::kGetFile).bytes("M01:\\PRG\\USER\\1").frame();
+    for (int c = 0; c < 20; ++c) {
+        const int fd = open_raw();
+        ASSERT_GE(fd, 0);
+        for (int i = 0; i < 40; ++i) {
+            if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) break;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(status_answered()) << "request " << i;
+}
+
+TEST_F(ServedNc, AFullServerClosesTheLongestIdleClientForANewOne) {
+    wire::Client first(path);
+    ASSERT_EQ(ask(first, wire::Writer(wire::kStatus).i32(1)), sim::kOk);
+    for (std::size_t i = 0; i < Server::kMaxClients + 8; ++i) ASSERT_GE(open_raw(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(status_answered()) << "a new client is served while the table is full";
+    // The first client was idle longest: its connection was closed, and it connects anew.
+    EXPECT_EQ(ask(first, wire::Writer(wire::kStatus).i32(1)), std::nullopt);
+    EXPECT_EQ(ask(first, wire::Writer(wire::kStatus).i32(1)), sim::kOk);
+}
+
+TEST(ServerAtTheDescriptorLimit, ClosesTheLongestIdleClientSoThatANewOneIsServed) {
+    const std::string path = std::string(std::getenv("AXIOTUNE_SCRATCH_DIR")) + "/limit.sock";
+    ::unlink(path.c_str());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A server with a few descriptors to spare once it listens.
+        sim::Nc nc(simtest::machine());
+        Server server(nc);
+        std::string error;
+        if (!server.start(path, error)) ::_exit(1);
+        const rlimit few{32, 32};
+        ::setrlimit(RLIMIT_NOFILE, &few);
+        [[maybe_unused]] const auto n = ::write(ready[1], "x", 1);
+        for (;;) ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    std::vector<int> idle;
+    for (int i = 0; i < 40; ++i) idle.push_back(connect_raw(path));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string reply;
+    {
+        wire::Client client(path);
+        EXPECT_TRUE(client.transact(wire::Writer(wire::kStatus).i32(1).frame(), reply, kPromptMs));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    for (int fd : idle) ::close(fd);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+// Each row: a request whose work is bounded, and what it answers.
+struct BoundCase {
+    const char* name;
+    wire::Command command;
+    std::int64_t ticks;
+    std::int32_t status;
+    long long advanced;  // simulated ticks the request moved the clock by
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
+class RequestWork : public ServedNc, public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(RequestWork, IsBoundedAndAnsweredPromptly) {
+    const auto& c = GetParam();
+    const long long before = nc.now();
+    EXPECT_EQ(ask(wire::Writer(c.command).i64(c.ticks)), c.status);
+    EXPECT_EQ(nc.now() - before, c.advanced);
+    EXPECT_TRUE(status_answered());
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, RequestWork, ::testing::Values(
+    BoundCase{"AdvanceAtTheBound", wire::kAdvance, Server::kMaxTicksPerRequest, sim::kOk, Server::kMaxTicksPerRequest},
+    BoundCase{"AdvanceOfABillionTicks", wire::kAdvance, 1000000000, sim::kBadArgument, 0},
+    BoundCase{"AdvanceBackwards", wire::kAdvance, -5, sim::kBadArgument, 0},
+    BoundCase{"RunUntilIdleWhenIdle", wire::kRunUntilIdle, Server::kMaxTicksPerRequest, sim::kOk, 0},
+    BoundCase{"RunUntilIdleOfABillionTicks", wire::kRunUntilIdle, 1000000000, sim::kBadArgument, 0},
+    BoundCase{"EmergencyAfterStartAtTheBound", wire::kEmergencyAfterStart, Server::kMaxFaultDelayTicks, sim::kOk, 0},
+    BoundCase{"EmergencyAfterStartPastTheBound", wire::kEmergencyAfterStart, Server::kMaxFaultDelayTicks + 1,
+              sim::kBadArgument, 0},
+    BoundCase{"ResetAfterStartOfTheLargestCount", wire::kResetAfterStart, INT64_MAX, sim::kBadArgument, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A child process that is killed when the test leaves it running, also on a failed assertion.
+struct ChildProcess {
+    pid_t pid = 0;
+    ~ChildProcess() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    // The exit status once it has ended within the time, or nothing.
+    std::optional<int> wait_for(int milliseconds) {
+        int status = 0;
+        for (int waited = 0; waited <= milliseconds; waited += 10) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = 0;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+};
+
+// ncsim as its own process: a request for endless work is refused, and a
+// SIGTERM right after the longest request it takes ends the process at once.
+TEST(NcsimProcess, RefusesEndlessWorkAndStopsPromptlyOnSigterm) {
+    const std::string dir = std::getenv("AXIOTUNE_SCRATCH_DIR");
+    const std::string sock = dir + "/ncsim-stop.sock";
+    std::vector<std::string> args{NCSIM_PROGRAM, "--machine", dir + "/stop.ini", "--socket", sock, "--scale", "0"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ChildProcess ncsim;
+    ASSERT_EQ(::posix_spawn(&ncsim.pid, NCSIM_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+    wire::Client client(sock);
+    std::string reply;
+    // Starting may take long on a loaded machine or a sanitized build; it is not what is measured.
+    bool up = false;
+    for (int i = 0; i < 1500 && !up; ++i) {
+        up = client.transact(wire::Writer(wire::kStatus).i32(1).frame(), reply, kPromptMs);
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(up) << "ncsim did not start";
+    ASSERT_TRUE(client.transact(wire::Writer(wire::kAdvance).i64(1000000000).frame(), reply, kPromptMs));
+    EXPECT_EQ(wire::Reader(reply).status(), sim::kBadArgument);
+    ASSERT_TRUE(client.transact(wire::Writer(wire::kAdvance).i64(Server::kMaxTicksPerRequest).frame(), reply, kPromptMs));
+    // Far longer than stopping takes, even loaded; far shorter than the work a billion ticks would be.
+    constexpr int kStopMs = 10000;
+    ::kill(ncsim.pid, SIGTERM);
+    const auto status = ncsim.wait_for(kStopMs);
+    ASSERT_TRUE(status.has_value()) << "ncsim ended on SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+TEST_F(ServedNc, AClientHoldsABoundedNumberOfHandlesAndGivesThemBackWhenItLeaves) {
+    const std::string file = "M01:\\PRG\\USER\\7";
+    ASSERT_EQ(nc.put_file(file, std::string(1000, 'X')), sim::kOk);
+    {
+        wire::Client holder(path);
+        for (std::size_t i = 0; i < Server::kMaxHandlesPerClient; ++i) {
+            ASSERT_EQ(ask(holder, wire::Writer(wire::kOpenFile).bytes(file)), sim::kOk) << "handle " << i;
+        }
+        EXPECT_EQ(ask(holder, wire::Writer(wire::kOpenFile).bytes(file)), sim::kNoHandle);
+        EXPECT_EQ(ask(holder, wire::Writer(wire::kOpenDirectory).bytes("M01:\\PRG\\USER\\")), sim::kNoHandle);
+        // A file being written when its client leaves.
+        wire::Client writer(path);
+        wire::Reader created{std::string()};
+        ASSERT_EQ(ask(writer, wire::Writer(wire::kCreateFile).bytes("M01:\\PRG\\USER\\8"), &created), sim::kOk);
+        const std::int32_t handle = created.i32();
+        ASSERT_EQ(ask(writer, wire::Writer(wire::kWriteFile).i32(handle).bytes("G04 X1")), sim::kOk);
+        EXPECT_EQ(nc.remove_file(file), sim::kFileBusy) << "held open";
+    }
+    // The server notices both have gone at its next look at their sockets.
+    for (int i = 0; i < 50 && nc.remove_file(file) == sim::kFileBusy; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(nc.get_file(file)) << "every handle of the gone client was closed, so the file could go";
+    EXPECT_FALSE(nc.get_file("M01:\\PRG\\USER\\8")) << "a half-written file is not committed";
+}
+
+TEST(ServedTcpController, AnItemAddressedWithAPartSystemThatIsNotThereIsAnsweredAndServingGoesOn) {
+    sim::Nc nc(simtest::machine(1));
+    Server server(nc);
+    const std::string path = std::string(std::getenv("AXIOTUNE_SCRATCH_DIR")) + "/tcp-nc.sock";
+    std::string error;
+    ASSERT_TRUE(server.start(path, error)) << error;
+    wire::Client client(path);
+    std::string reply;
+    // Axis items addressed with part systems no machine has, the last as a fuzzer found it.
+    for (const int system : {-1, -7, 1000, -1006630400}) {
+        for (const int type : {3, 6422528}) {
+            const auto request = wire::Writer(wire::kGetData).i32(system).i32(14).i32(2).i32(0).i32(type);
+            EXPECT_TRUE(client.transact(request.frame(), reply, kPromptMs)) << "system " << system << ", type " << type;
+        }
+    }
+    EXPECT_TRUE(client.transact(wire::Writer(wire::kStatus).i32(1).frame(), reply, kPromptMs));
+}
+
+TEST_F(ServedNc, AClosedHandleIsFreeForTheNextOpen) {
+    const std::string file = "M01:\\PRG\\USER\\7";
+    ASSERT_EQ(nc.put_file(file, "%"), sim::kOk);
+    wire::Client client(path);
+    for (std::size_t i = 0; i < Server::kMaxHandlesPerClient + 4; ++i) {
+        wire::Reader opened{std::string()};
+        ASSERT_EQ(ask(client, wire::Writer(wire::kOpenFile).bytes(file), &opened), sim::kOk) << "open " << i;
+        ASSERT_EQ(ask(client, wire::Writer(wire::kCloseFile).i32(opened.i32())), sim::kOk);
+    }
+}
+
+}  // namespace
