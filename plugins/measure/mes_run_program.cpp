@@ -1,0 +1,257 @@
+// plugins/measure/mes_run_program.cpp
+#include "plugins/measure/mes_run_program.h"
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+#include "commfunc/file_ctrl.h"
+#include "matwrap/matrix.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/profile.h"
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/nc_info.h"
+#include "plugins/measure/mes_sampling_info.h"
+
+namespace measure {
+
+namespace {
+
+constexpr int kSamplingBusy = 1;
+constexpr auto kPollInterval = std::chrono::milliseconds(500);
+constexpr int kFullCapacity = 1310720;
+constexpr int kHalfCapacity = 655360;  // NC models 11 and 14 sample into half the room
+constexpr int kTriggerKindManual = 0;
+constexpr int kTriggerKindCommonVariable = 1;
+constexpr int kTriggerKindDevice = 2;
+constexpr int kConfigurationMode = 0;  // the plain loader's sampling set-up
+constexpr int kFetchMode = 1;
+
+void log_line(framework::CWriteTuningLog& log, const char* format, auto... args) {
+    CString text;
+    text.Format(format, args...);
+    log.Write(text);
+}
+
+int trigger_kind(int choice) {
+    if (choice == kTriggerManual) return kTriggerKindManual;
+    if (choice == kTriggerCommonVariable) return kTriggerKindCommonVariable;
+    return kTriggerKindDevice;
+}
+
+// An integer key of the launcher's settings, taken only when it is all digits.
+int read_digits_key(const char* section, const char* key) {
+    const CString file = CommFunc::CFileCtrl::GetLocalDirPath() + "ProbeHub.ini";
+    char buffer[64] = {};
+    GetPrivateProfileString(section, key, "", buffer, sizeof buffer, file);
+    if (buffer[0] == '\0') return 0;
+    int value = 0;
+    for (const char* p = buffer; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return 0;
+        if (value > (0x7fffffff - 9) / 10) return 0;
+        value = value * 10 + (*p - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+const char* MeasurementSection(int item) {
+    switch (item) {
+        case kItemTimeSeries: return "TimeSeries_Pre";
+        case kItemCircleError: return "CircleError_Pre";
+        case kItemSynchronousTap: return "SynchronousTap_Pre";
+        case kItemAnySample: return "AnySample_Pre";
+        default: return "";
+    }
+}
+
+CMesRunProgram::~CMesRunProgram() = default;
+
+int CMesRunProgram::SetTargets(int count, const int* systems, const int* axes, const int* dataTypes,
+                               const int* flags) {
+    if (count < 1 || systems == nullptr || axes == nullptr || dataTypes == nullptr || flags == nullptr) return 0;
+    const auto n = static_cast<std::size_t>(count);
+    m_iSystemNum.assign(systems, systems + n);
+    m_iAxisNum.assign(axes, axes + n);
+    m_iDataTypes.assign(dataTypes, dataTypes + n);
+    m_iTargetFlags.assign(flags, flags + n);
+    m_iNumberOfTarget = count;
+    return 1;
+}
+
+int CMesRunProgram::SetSamplingLength(const double& seconds) {
+    if (!(seconds > 0.0)) return 0;
+    m_dSamplingLength = seconds;
+    return 1;
+}
+
+int CMesRunProgram::SetSamplingMode(int mode) {
+    m_iSamplingMode = mode;
+    return 1;
+}
+
+int CMesRunProgram::SetDebugMessages(int show) {
+    m_iDebugMessages = show;
+    return 1;
+}
+
+int CMesRunProgram::SetProgramPath(const char* path) {
+    if (path == nullptr || *path == '\0') return 0;
+    m_sProgramPath = path;
+    return 1;
+}
+
+int CMesRunProgram::SetStartTrigger(const int& choice) {
+    m_iStartKind = trigger_kind(choice);
+    return 1;
+}
+
+int CMesRunProgram::SetEndTrigger(const int& choice) {
+    m_iEndKind = trigger_kind(choice);
+    return 1;
+}
+
+int CMesRunProgram::SetCommonNo(const int& number) {
+    m_iCommonNo = number;
+    return 1;
+}
+
+int CMesRunProgram::SetSamplingCycle(const double& milliseconds) {
+    m_dSmpCycle = milliseconds;
+    return 1;
+}
+
+int CMesRunProgram::SetSamplingTimeSetting(const int& index) {
+    m_iSmpTimeSetting = index;
+    return 1;
+}
+
+int CMesRunProgram::SetFormProcess(const int& form) {
+    m_iFormProcess = form;
+    return 1;
+}
+
+int CMesRunProgram::SetPlcDevice(const char* device) {
+    if (device == nullptr || *device == '\0') return 0;
+    m_sPlcDevice = device;
+    return 1;
+}
+
+int CMesRunProgram::CheckSettings() {
+    int usable = 1;
+    if (m_iSamplingMode == 1) {
+        if (m_iNumberOfTarget < 1) {
+            log_line(*this, "m_iNumberOfTarget=%d\n", m_iNumberOfTarget);
+            usable = 0;
+        }
+        for (int i = 0; i < m_iNumberOfTarget; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (m_iSystemNum[at] < 0) {
+                log_line(*this, "m_iSystemNum[%d]=%d\n", i, m_iSystemNum[at]);
+                usable = 0;
+            }
+            if (m_iAxisNum[at] < 0) {
+                log_line(*this, "m_iAxisNum[%d]=%d\n", i, m_iAxisNum[at]);
+                usable = 0;
+            }
+        }
+    }
+    if (m_sProgramPath.IsEmpty()) {
+        log_line(*this, "m_sProgramPath=%s\n", m_sProgramPath.GetString());
+        return 0;
+    }
+    return usable;
+}
+
+int CMesRunProgram::Run(int item) {
+    Write("<CMesRunProgram::Run>\n");
+    if (CheckSettings() == 0) {
+        Write("Ilegal parameter\n");
+        return kMesBadSettings;
+    }
+    const char* section = MeasurementSection(item);
+    framework::CKVTIF& kvtif = framework::Kvtif();
+    if (m_iSamplingMode == 1) {
+        int movedAxis = 0;
+        if (item == 0) {
+            AfxMessageBox("Error! Not Set Axis");
+        } else {
+            movedAxis = read_digits_key(section, "Axis1");
+        }
+        // The library takes the sampling length only as a whole-second spare word.
+        int result = kvtif.SamplingSetSamplingConfigurationForMes(
+            m_iSystemNum.data(), m_iAxisNum.data(), m_iDataTypes.data(), m_iTargetFlags.data(), m_iNumberOfTarget,
+            static_cast<int>(m_dSamplingLength), &m_dSmpCycle, m_iSmpTimeSetting, m_iFormProcess, movedAxis,
+            kConfigurationMode);
+        if (result != 0) return result;
+        result = kvtif.SamplingReadyToStart(0.0);
+        if (result != 0) return result;
+    } else {
+        // Without sampling the library still needs the axis the program moves.
+        int system = m_iSystemNum.empty() ? 0 : m_iSystemNum.front();
+        int axis = m_iAxisNum.empty() ? 0 : m_iAxisNum.front();
+        const int result = kvtif.NonSamplingSetTarget(&system, &axis);
+        if (result != 0) return result;
+    }
+    if (m_iDebugMessages == 1) AfxMessageBox(CString("MesRunProgram:Executing progarm\n") + m_sProgramPath);
+    Write(m_sProgramPath + "\n");
+    const int sendProgram = item == 0 ? 1 : read_digits_key(section, "SendPrg");
+    int result = kvtif.NcLoadProgram(m_sProgramPath, sendProgram);
+    if (result != 0) return result;
+    int status = kSamplingBusy;
+    while (status == kSamplingBusy) {
+        platform::clock::current().sleep_for(kPollInterval);
+        // A stop or a reset fails the call itself; its code must reach the
+        // procedure even though the status then reads as an error too.
+        result = kvtif.SamplingGetStatus(&status);
+        if (result != 0) return result;
+        if (status == kMesSamplingError) return kMesSamplingError;
+    }
+    if (m_iDebugMessages == 1) AfxMessageBox("MesRunProgram:Done");
+    Write("</CMesRunProgram::Run>\n");
+    return 0;
+}
+
+int CMesRunProgram::GetData(CMatrix& raw) {
+    Write("<CMesRunProgram::GetData>\n");
+    int model = -1;
+    framework::GetNcModelCode(model);
+    const int capacity = model == 11 || model == 14 ? kHalfCapacity : kFullCapacity;
+    const auto channels = static_cast<std::size_t>(m_iNumberOfTarget > 0 ? m_iNumberOfTarget : 0);
+    std::vector<std::unique_ptr<double[]>> storage(channels);
+    std::vector<double*> buffers(channels);
+    for (std::size_t c = 0; c < channels; ++c) {
+        storage[c] = std::make_unique<double[]>(static_cast<std::size_t>(capacity));
+        buffers[c] = storage[c].get();
+    }
+    if (m_iDebugMessages == 1) AfxMessageBox("MesRunProgram:Getting Data");
+    int channelCount = m_iNumberOfTarget;
+    int samples = capacity;
+    double period = 0.0;
+    const int result =
+        framework::Kvtif().SamplingGetSampledDataForMes(buffers.data(), &channelCount, &samples, &period, kFetchMode);
+    if (result != 0) return result;
+    if (m_iDebugMessages == 1) AfxMessageBox("MesRunProgram:Done");
+    // A count beyond the room offered cannot have been written.
+    if (samples > capacity) samples = capacity;
+    if (samples < 0) samples = 0;
+    raw.ReNew(m_iNumberOfTarget + 1, samples);
+    for (int i = 0; i < samples; ++i) raw[0][i] = i * period;
+    for (std::size_t c = 0; c < channels; ++c) {
+        double* row = raw.ValPtr(static_cast<int>(c) + 1);
+        if (row != nullptr) std::memcpy(row, buffers[c], static_cast<std::size_t>(samples) * sizeof(double));
+    }
+    Write("</CMesRunProgram::GetData>\n");
+    return 0;
+}
+
+int SampleMeasurement(CMesRunProgram& run, int item, CMatrix& raw) {
+    const int result = run.Run(item);
+    if (result == 0) return run.GetData(raw);
+    if (result == kRunEmergencyStop || result == kRunReset) return kMesStoppedDuringRun;
+    return result;
+}
+
+}  // namespace measure
