@@ -4,9 +4,11 @@
 // from the start page to the result page, and the runs that fail on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,35 +150,54 @@ TEST_F(SpeedGainWizard, TunesTheSelectedAxisAndShowsBeforeAndAfter) {
     EXPECT_FALSE(std::ifstream(SaveFilePath().GetString()).good());
 }
 
-// A fault while the velocity-loop tuning's first measurement samples.
+// A fault while one of the velocity-loop tuning's measurements samples.
 struct Fault {
     const char* name;
     void (*inject)(sim::Nc& nc);
+    int measurement;  // 1-based
 };
 
 class SpeedGainWizardFault : public SpeedGainWizard, public ::testing::WithParamInterface<Fault> {};
 
 int g_polls = 0;
+int g_measurements = 0;
+std::vector<int> g_lastSettings;
 Fault g_fault{};
+const CVelocityLoopTuning* g_tuning = nullptr;
 sim::Nc* g_nc = nullptr;
 // The engine's cancel callback counts its polls; band 0 samples for less
-// than a poll period, so the second poll falls into band 1's sampling.
+// than a poll period, so the second poll falls into band 1's sampling. A
+// measurement is taken only after VGN1 or a filter changed, so a new set of
+// values at a poll marks the next measurement.
 constexpr int kPollWhileSampling = 2;
 int count_polls() {
-    if (++g_polls == kPollWhileSampling && g_fault.inject != nullptr) g_fault.inject(*g_nc);
+    std::vector<int> settings{g_tuning->m_nVgn1, g_tuning->m_anDepthParam[0], g_tuning->m_anDepthParam[1]};
+    settings.insert(settings.end(), std::begin(g_tuning->m_anFilterHz), std::end(g_tuning->m_anFilterHz));
+    settings.insert(settings.end(), std::begin(g_tuning->m_anFilterDepth), std::end(g_tuning->m_anFilterDepth));
+    if (g_measurements == 0 || settings != g_lastSettings) {
+        ++g_measurements;
+        g_polls = 0;
+        g_lastSettings = settings;
+    }
+    if (++g_polls == kPollWhileSampling && g_measurements == g_fault.measurement && g_fault.inject != nullptr) {
+        g_fault.inject(*g_nc);
+    }
     return 0;
 }
 
 TEST_P(SpeedGainWizardFault, EndsWithOneBoxAndEveryParameterAsBefore) {
     g_polls = 0;
+    g_measurements = 0;
     g_fault = GetParam();
     g_nc = &nc;
+    g_tuning = &frame.m_Run.m_VelocityTuning;
     frame.m_Run.m_VelocityTuning.m_FreqRsps.SetCancelCallback(&count_polls);
     open_to_axis_page();
     start_run();
     wait_for_run_end();
     nc.set_emergency_stop(false);
     nc.clear_faults();
+    EXPECT_GE(g_measurements, g_fault.measurement);
     EXPECT_TRUE(sheet.IsEnded());
     EXPECT_EQ(sheet.GetResult(), 2);
     EXPECT_EQ(driver.boxes().size(), 1u);
@@ -185,8 +206,9 @@ TEST_P(SpeedGainWizardFault, EndsWithOneBoxAndEveryParameterAsBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SpeedGainWizardFault,
-                         ::testing::Values(Fault{"Reset", [](sim::Nc& nc) { nc.reset(); }},
-                                           Fault{"EmergencyStop", [](sim::Nc& nc) { nc.set_emergency_stop(true); }}),
+                         ::testing::Values(Fault{"Reset", [](sim::Nc& nc) { nc.reset(); }, 1},
+                                           Fault{"EmergencyStop", [](sim::Nc& nc) { nc.set_emergency_stop(true); }, 1},
+                                           Fault{"ResetInTheThirdMeasurement", [](sim::Nc& nc) { nc.reset(); }, 3}),
                          [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 }  // namespace
