@@ -1,0 +1,343 @@
+// The lost-motion-3 tuning on the simulated NC through the NC interface
+// library, on the X-Y plane's circle programs written by the program
+// generator's model: the fitted friction against the machine file's model
+// (tests/oracle/backlash), the quadrant error and the steady current as the
+// simulator's own signals show them, and runs that fail part way, each of
+// which leaves every parameter and the machine-compensation data as before.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/message_box.h"
+#include "platform/paths.h"
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/position_loop/disp_program_page.h"
+#include "plugin_framework/program_files.h"
+#include "plugin_framework/run_program.h"
+#include "plugins/backlash/lmc3_tuning.h"
+#include "plugins/pathwriter/axis_words.h"
+#include "plugins/pathwriter/program_catalogue.h"
+#include "plugins/pathwriter/program_files.h"
+#include "plugins/freqrsps/tests/wrapper_fixture.h"
+#include "plugins/pathwriter/program_info_ary.h"
+
+namespace {
+
+using backlash::CLmc3Tuning;
+
+constexpr int kGcodeSystem = 3;
+constexpr const char* kPlane = "$1-IJ";
+constexpr std::int32_t kRefused = static_cast<std::int32_t>(0x82010006u);
+constexpr const char* kPrograms[] = {"InitCircle1.eia", "Circle1.eia", "InitCircle2.eia", "Circle2.eia"};
+constexpr double kQuadrantWindow = 10.0 * std::numbers::pi / 180.0;  // each side of an axis's reversal
+
+// The machine file's model of the fit (tests/oracle/backlash/circle_reference.txt).
+std::map<std::string, double> Oracle() {
+    std::map<std::string, double> values;
+    std::ifstream in(CIRCLE_REFERENCE);
+    std::string key;
+    double value = 0;
+    while (in >> key >> value) values[key] = value;
+    EXPECT_FALSE(values.empty()) << CIRCLE_REFERENCE;
+    return values;
+}
+
+CStringArray Labels(std::initializer_list<const char*> items) {
+    CStringArray out;
+    for (const char* s : items) out.Add(s);
+    return out;
+}
+
+// The plane's two circle runs: R10 at F1000, counter-clockwise then clockwise.
+CString WriteProject() {
+    using namespace pathwriter;
+    CString folder;
+    EXPECT_TRUE(GetProjectFolder("Lmc3", folder));
+    const CStringArray axes = Labels({"$1-X", "$1-Y", "$1-Z"});
+    const CStringArray planes = Labels({kPlane});
+    for (int kind : {kKindLostMotion3First, kKindLostMotion3Second}) {
+        CProgramInfoAry sets;
+        sets.Build(kind, kMachineCentre, folder.GetString(), axes, planes);
+        EXPECT_EQ(sets.GetSize(), 1);
+        CProgramInfo& set = sets[0];
+        set.m_strRadius = "10";
+        set.m_strFeed = "1000";
+        set.m_strSamplingTime1 = "7.2";
+        const char* starts[] = {"10", "0", "0"};
+        for (INT_PTR a = 0; a < set.m_aryAxisInfo.GetSize(); ++a) {
+            set.m_aryAxisInfo[a].m_strStartPosition = starts[a];
+            set.m_aryAxisInfo[a].m_nMoveOrder = 0;
+        }
+        CStringArray words, refs;
+        MakeAxisWords(axes, Labels({"999", "999", "999"}), axes[0], kMachineCentre, kGcodeSystem, words, refs);
+        for (INT_PTR p = 0; p < set.GetSize(); ++p)
+            EXPECT_TRUE(set.BuildProgramText(kMachineCentre, words, refs, 0, static_cast<int>(p), kGcodeSystem));
+        set.m_nSelected = 1;
+        EXPECT_TRUE(sets.SaveSelected(folder.GetString(), kMachineCentre, planes));
+    }
+    EXPECT_TRUE(WriteProjectFile(folder.GetString(), kMachineCentre, kGcodeSystem - 2));
+    return folder;
+}
+
+// What the simulator's own servo signals show of one program run: X and Y
+// positions [mm], X's current [%].
+struct Trace {
+    std::vector<double> x, y, currentX;
+};
+
+// Every word of the machine-compensation data on this NC (three servo axes).
+struct Word {
+    int axis, major, minor, type;
+};
+std::vector<Word> CompensationWords() {
+    std::vector<Word> w;
+    for (int i = 0; i < 28; ++i) w.push_back({0, 102, 142 + i, 2});
+    for (int serial = 1; serial <= 3; ++serial) {
+        w.push_back({serial, 127, 2011, 2});
+        w.push_back({serial, 127, 2012, 2});
+    }
+    for (int j = 0; j < 32; ++j) w.push_back({0, 56, 105700 + 2 * j, 3});
+    return w;
+}
+
+class Lmc3OnTheNc : public freqrsps_test::WrapperOnTheNc {
+protected:
+    Lmc3OnTheNc() : WrapperOnTheNc(kvtif_testing::machine()) {}
+    void SetUp() override {
+        WrapperOnTheNc::SetUp();
+        m_strFolder = framework::FindKindFolder(WriteProject() + "\\" + kPlane + "\\", "LostMotion3");
+        // The machine's compensation data, which a run switches off and must put back.
+        long long v = 11;
+        for (const Word& w : CompensationWords())
+            ASSERT_EQ(nc.set_data(0, w.axis, w.major, w.minor, w.type, sim::Datum::of(v++)), 0);
+    }
+    void TearDown() override {
+        nc.set_sample_hook(nullptr);
+        WrapperOnTheNc::TearDown();
+    }
+
+    std::string Snapshot() {
+        const auto file = std::filesystem::path(kvtif_testing::scratch()) / ("snapshot-" + std::to_string(::getpid()));
+        EXPECT_TRUE(nc.save_state(file));
+        std::string text = kvtif_testing::read_file(file.string());
+        std::filesystem::remove(file);
+        return text;
+    }
+    std::vector<long long> Compensation() {
+        std::vector<long long> out;
+        for (const Word& w : CompensationWords()) {
+            sim::Datum d;
+            EXPECT_EQ(nc.get_data(0, w.axis, w.major, w.minor, w.type, d), 0);
+            out.push_back(d.number);
+        }
+        return out;
+    }
+    int Servo(int axis, const char* name) { return servo(name, axis); }
+
+    CString Path(int j) const { return m_strFolder + kPrograms[j]; }
+
+    // X and Y of the plane, both TOF flags off, level 2 (one refinement pass).
+    void Configure(CLmc3Tuning& t, int level = 2) {
+        const int systems[2] = {0, 0};
+        const int axes[2] = {0, 1};
+        const int flags[2] = {0, 0};
+        EXPECT_EQ(t.SetTargets(systems, axes), 1);
+        EXPECT_EQ(t.SetTorqueOffsetFlags(flags), 1);
+        EXPECT_EQ(t.SetExamAreaAngle(5.0), 1);
+        EXPECT_EQ(t.SetMaxIterationNum(5000), 1);
+        EXPECT_EQ(t.SetConvergenceTol(0.01), 1);
+        EXPECT_EQ(t.SetTuningLevel(level), 1);
+        CStringArray paths;
+        double seconds[4] = {};
+        for (int j = 0; j < 4; ++j) {
+            CString text;
+            EXPECT_EQ(framework::ReadProgramText(Path(j).GetString(), text), 1) << Path(j).GetString();
+            seconds[j] = std::max(0.0, framework::ParseSmpTime(text.GetString()));
+            paths.Add(Path(j));
+        }
+        EXPECT_EQ(t.SetTestPrograms(paths, seconds), 1);
+        EXPECT_EQ(t.SetRadii({-10.0}, {-10.0}), 1);
+        EXPECT_EQ(t.SetFeeds({1000.0}, {1000.0}), 1);
+    }
+
+    // Runs a program (after an optional start move) on the NC while the
+    // simulator's signals are recorded.
+    Trace Record(const CString& start, const CString& program, double seconds) {
+        Trace trace;
+        framework::CRunProgram runner;
+        const int none[1] = {0};
+        runner.SetTargets(0, none, none, none, none);
+        runner.SetSamplingMode(0);
+        if (!start.IsEmpty()) {
+            runner.SetProgramPath(start.GetString());
+            EXPECT_EQ(runner.Run(), 0);
+        }
+        bool on = true;
+        nc.set_sample_hook([&](long long, const std::vector<sim::ServoSignals>& axes, const sim::ServoSignals&) {
+            if (!on) return;
+            trace.x.push_back(axes[0].position_feedback);
+            trace.y.push_back(axes[1].position_feedback);
+            trace.currentX.push_back(axes[0].current_command);
+        });
+        runner.SetProgramPath(program.GetString());
+        runner.SetSamplingLength(seconds);
+        EXPECT_EQ(runner.Run(), 0);
+        nc.set_sample_hook(nullptr);
+        on = false;
+        return trace;
+    }
+
+    // The mean radial spread about the four points where an axis reverses,
+    // over the middle of the run (its first and last eighth left out).
+    static double QuadrantGlitch(const Trace& t) {
+        std::vector<double> x = t.x, y = t.y;
+        auto centre = [](std::vector<double>& v) {
+            const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+            const double mid = (*lo + *hi) / 2;
+            for (double& e : v) e -= mid;
+        };
+        centre(x);
+        centre(y);
+        const std::size_t from = x.size() / 8, to = x.size() - x.size() / 8;
+        double sum = 0;
+        for (int q = 0; q < 4; ++q) {
+            const double at = q * std::numbers::pi / 2;
+            double lo = INFINITY, hi = -INFINITY;
+            for (std::size_t i = from; i < to; ++i) {
+                double d = std::fabs(std::atan2(y[i], x[i]) - at);
+                if (d > std::numbers::pi) d = 2 * std::numbers::pi - d;
+                if (d > kQuadrantWindow) continue;
+                const double r = std::hypot(x[i], y[i]);
+                lo = std::min(lo, r);
+                hi = std::max(hi, r);
+            }
+            sum += hi - lo;
+        }
+        return sum / 4;
+    }
+
+    // X's mean current over the middle half of a constant-feed stroke.
+    double SteadyCurrent() {
+        const std::string path = kvtif_testing::scratch() + "/stroke.eia";
+        kvtif_testing::write_file(path, "(smptime=2.4)\r\nG91G94G01X-30.F1000\r\nG01X30.\r\nM30\r\n%");
+        const Trace t = Record("", path.c_str(), 2.4);
+        const std::size_t n = t.currentX.size() / 2;  // the first stroke
+        double sum = 0;
+        std::size_t count = 0;
+        for (std::size_t i = n / 4; i < 3 * n / 4; ++i, ++count) sum += t.currentX[i];
+        return count > 0 ? std::fabs(sum / static_cast<double>(count)) : 0;
+    }
+
+    CString m_strFolder;
+    platform::message_box::ScopedResponder m_boxes;
+};
+
+TEST_F(Lmc3OnTheNc, TunedCompensationMatchesTheFrictionAndHalvesTheQuadrantGlitch) {
+    const std::map<std::string, double> oracle = Oracle();
+    const std::vector<long long> compensation = Compensation();
+    const double currentBefore = SteadyCurrent();
+    const double glitchBefore = QuadrantGlitch(Record(Path(0), Path(1), 7.2));
+    ASSERT_GT(glitchBefore, 1e-3) << "the friction shows at the quadrants (mm)";
+
+    CLmc3Tuning t;
+    Configure(t);
+    ASSERT_EQ(t.Run(), 0);
+    EXPECT_NEAR(Servo(0, "LMC1"), oracle.at("LMC1_X"), 2.0);
+    // Y's slow velocity loop (VGN1 60 on four times the motor's inertia)
+    // turns its current over a longer stretch than the ramp model holds, and
+    // the fit takes part of the turn for the ramp: it lands lower.
+    EXPECT_LE(Servo(1, "LMC1"), oracle.at("LMC1_Y"));
+    EXPECT_NEAR(Servo(1, "LMC1"), oracle.at("LMC1_Y"), 5.0);
+    for (int axis : {0, 1}) {
+        EXPECT_EQ(Servo(axis, "SSF5") & 0x3, 0x2) << "type 3 on";
+        EXPECT_EQ(Servo(axis, "SSF1") & 0x300, 0) << "type 2 off";
+        EXPECT_EQ(Servo(axis, "LMC1"), t.Result(axis).LMC1);
+        EXPECT_EQ(Servo(axis, "LMCk"), t.Result(axis).LMCk);
+        EXPECT_EQ(Servo(axis, "LMCc"), t.Result(axis).LMCc);
+        EXPECT_EQ(Servo(axis, "TOF"), 0) << "its flag is off";
+    }
+    EXPECT_EQ(Compensation(), compensation);
+
+    const double glitchAfter = QuadrantGlitch(Record(Path(0), Path(1), 7.2));
+    EXPECT_LE(glitchAfter, 0.6 * glitchBefore) << glitchBefore;
+    const double currentAfter = SteadyCurrent();
+    EXPECT_NEAR(currentAfter, currentBefore, 0.01 * std::fabs(currentBefore));
+    EXPECT_NEAR(currentBefore, oracle.at("STEADY_X"), 0.1 * oracle.at("STEADY_X")) << "the stroke's own friction";
+}
+
+enum class Fault { RefusedLmc1, RefusedBitClear, EmergencyStop, Reset, Cancel, StraightLine };
+
+struct FaultCase {
+    const char* name;
+    Fault fault;
+    long cancelAtMs;  // how long into the run a cancel comes
+};
+
+class Lmc3Fails : public Lmc3OnTheNc, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(Lmc3Fails, EveryParameterAndTheCompensationAreAsBefore) {
+    const FaultCase& c = GetParam();
+    if (c.fault == Fault::StraightLine) {
+        // A "circle" that runs along X only.
+        kvtif_testing::write_file(framework::ResolveProgramPath(Path(1).GetString()).string(), "(smptime=2.4)\r\nG91G94G01X-20.F1000\r\nG01X20.\r\nM30\r\n%");
+    }
+    const std::string before = Snapshot();
+    const std::vector<long long> compensation = Compensation();
+    CLmc3Tuning t;
+    Configure(t, 3);
+    std::atomic<bool> done{false};
+    std::thread cancel;
+    switch (c.fault) {
+    case Fault::RefusedLmc1: nc.inject(sim::ParameterFault{"LMC1", kRefused, 1, -1, 0}); break;
+    case Fault::RefusedBitClear: nc.inject(sim::ParameterFault{"SSF5", kRefused, 2, 1, 0}); break;
+    case Fault::EmergencyStop: nc.emergency_stop_after_start(sim::kTicksPerSecond * 2); break;
+    case Fault::Reset: nc.reset_after_start(sim::kTicksPerSecond * 2); break;
+    case Fault::Cancel:
+        cancel = std::thread([&] {
+            platform::clock::current().sleep_for(std::chrono::milliseconds(c.cancelAtMs));
+            if (!done) framework::Kvtif().RepCanceled();
+        });
+        break;
+    case Fault::StraightLine: break;
+    }
+    const int r = t.Run();
+    done = true;
+    if (cancel.joinable()) cancel.join();
+    nc.set_emergency_stop(false);
+    nc.clear_faults();
+    EXPECT_NE(r, 0);
+    if (c.fault == Fault::RefusedLmc1 || c.fault == Fault::RefusedBitClear) {
+        EXPECT_EQ(r, kRefused);
+    }
+    if (c.fault == Fault::StraightLine) {
+        EXPECT_TRUE(r == backlash::kBadData || r == backlash::kFitSingular) << r;
+    }
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(Compensation(), compensation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Lmc3Fails,
+                         ::testing::Values(FaultCase{"RefusedLmc1", Fault::RefusedLmc1, 0},
+                                           FaultCase{"RefusedBitClear", Fault::RefusedBitClear, 0},
+                                           FaultCase{"EmergencyStop", Fault::EmergencyStop, 0},
+                                           FaultCase{"Reset", Fault::Reset, 0},
+                                           FaultCase{"CancelInStartMove", Fault::Cancel, 300},
+                                           FaultCase{"CancelInFirstCircle", Fault::Cancel, 4000},
+                                           FaultCase{"CancelInSecondCircle", Fault::Cancel, 13000},
+                                           FaultCase{"CancelInRefinement", Fault::Cancel, 22000},
+                                           FaultCase{"StraightLine", Fault::StraightLine, 0}),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
