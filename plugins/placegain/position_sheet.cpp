@@ -11,6 +11,7 @@
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/strings.h"
+#include "plugin_framework/tuning_checks.h"
 #include "plugin_framework/user_folder.h"
 #include "plugins/placegain/select_info_dlg.h"
 #include "plugins/placegain/strings.h"
@@ -23,14 +24,9 @@ using framework::Kvtif;
 
 constexpr UINT IDS_NC_LINK = 800;
 constexpr UINT IDS_NO_PROGRAMS = 816;
-constexpr UINT IDS_NOT_MEMORY_MODE = 833;
-constexpr UINT IDS_KVT_OFF = 850;
-constexpr UINT IDS_SAMPLING_OFF = 851;
-constexpr int kStateReady = 0;
 constexpr int kNcInt16 = 2;
 constexpr int kInfoDouble = 5;
 constexpr const char* kTimeConstant2 = "TIME_CONSTANT2";
-constexpr int kItemRoom = 260;
 
 // The acceleration modes in the order the kept time constants use:
 // {stage (1 after, 0 before interpolation), feed kind (0 G0, 1 G1)}.
@@ -43,12 +39,6 @@ constexpr const char* kProgramFiles[framework::kPositionPrograms] = {"G0Pos.eia"
                                                                      "G1b.eia"};
 
 void Box(UINT id, UINT icon = MB_ICONERROR) { AfxMessageBox(framework::LoadText(id).GetString(), MB_OK | icon); }
-
-void BoxWithNumber(UINT id, int number) {
-    CString text;
-    text.Format(framework::LoadText(id).GetString(), number);
-    AfxMessageBox(text.GetString(), MB_OK | MB_ICONERROR);
-}
 
 bool ToSystemAxis(int serial, int& system, int& axis) {
     return Kvtif().ConvertSerialAxisToSystemAxis(serial, &system, &axis) == 0;
@@ -81,20 +71,7 @@ int CPositionSheet::Setup() {
 }
 
 int CPositionSheet::CheckMemoryMode(bool boxOnFailedCheck) {
-    int system = 0, axis = 0;
-    if (!framework::IsNcIfReady() || AxisCount() <= 0 || !ToSystemAxis(AxisCount() - 1, system, axis)) return 0;
-    for (int s = 0; s <= system; ++s) {
-        int state = -1;
-        if (Kvtif().CheckTuningExecReady(s, 0, &state) != 0) {
-            if (boxOnFailedCheck) Box(IDS_NC_LINK);
-            return 0;
-        }
-        if (state != kStateReady) {
-            BoxWithNumber(IDS_NOT_MEMORY_MODE, s + 1);
-            return 0;
-        }
-    }
-    return 1;
+    return framework::CheckPartSystemsReady(AxisCount(), boxOnFailedCheck);
 }
 
 INT_PTR CPositionSheet::RunModal() {
@@ -106,30 +83,7 @@ INT_PTR CPositionSheet::RunModal() {
         Box(IDS_NC_LINK);
         return IDCANCEL;
     }
-    int controller = -1;
-    if (framework::GetNcControllerType(controller) != 0) {
-        AfxMessageBox("NCType Not Found", MB_OK | MB_ICONERROR);
-        return IDCANCEL;
-    }
-    int supported = 0;
-    const bool function = controller == 0 && Kvtif().CheckNcStatusForKVTFunction(0, &supported) == 0 && supported;
-    // The items come as the NC's bytes: 0 in the first means off.
-    char value[kItemRoom] = {};
-    if (Kvtif().NcGetInformation("KVT", value, 0) == 0 && value[0] == 0) {
-        Box(IDS_KVT_OFF);
-        return IDCANCEL;
-    }
-    if (controller == 0 && !function) {
-        char aux[kItemRoom] = {};
-        if (Kvtif().NcGetInformation("AUX08", aux, 0) == 0 && aux[0] == 0) {
-            Box(IDS_SAMPLING_OFF);
-            return IDCANCEL;
-        }
-    }
-    if (function) {
-        const int off = 0;
-        Kvtif().SetKVTRequestToCNCFunction(&off);
-    }
+    if (framework::CheckNcTuningFunctions() == 0) return IDCANCEL;
     if (CheckMemoryMode(false) == 0) return IDCANCEL;
     return DoModal();
 }

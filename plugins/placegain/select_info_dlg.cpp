@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/strings.h"
+#include "plugin_framework/tuning_checks.h"
 #include "plugins/placegain/select_dlg_details.h"
 #include "plugins/placegain/strings.h"
 
@@ -12,8 +13,6 @@ namespace placegain {
 namespace {
 
 using platform::uikit::Kind;
-constexpr UINT IDS_NC_LINK = 800;
-constexpr UINT IDS_TANDEM = 826;
 constexpr const char* kDefaultTimeConstant2 = "57";
 constexpr const char* kDefaultLimit = "47";
 constexpr UINT kModeIds[4] = {IDC_AFTER_FAST, IDC_AFTER_CUT, IDC_BEFORE_FAST, IDC_BEFORE_CUT};
@@ -76,16 +75,7 @@ int CSelectInfoDlg::ChosenEntry() const {
 BOOL CSelectInfoDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
     SetWindowText(framework::LoadText(m_nIndex < 0 ? IDS_ADD : IDS_CHANGE));
-    const bool adding = m_nIndex < 0;
-    int selected = 0;
-    for (int i = 0; m_pTargets != nullptr && i < m_pTargets->m_nNcAxisCount && i < m_pTargets->GetSize(); ++i) {
-        const framework::CAdjustInfo& t = (*m_pTargets)[i];
-        if ((t.m_nSelected != 0) == adding) continue;
-        const int item = Controls().AddString(IDC_AXIS_COMBO, t.m_strName);
-        if (i == m_nIndex) selected = item;
-    }
-    Controls().SetCurSel(IDC_AXIS_COMBO, Controls().GetCount(IDC_AXIS_COMBO) > 0 ? selected : -1);
-    EnableControl(IDC_AXIS_COMBO, adding ? TRUE : FALSE);
+    if (m_pTargets != nullptr) framework::FillTargetCombo(*this, IDC_AXIS_COMBO, *m_pTargets, m_nIndex);
     LoadEntry();
     UpdateControls();
     return TRUE;
@@ -170,20 +160,8 @@ void CSelectInfoDlg::OnDetails() {
 void CSelectInfoDlg::OnOK() {
     const int chosen = ChosenEntry();
     if (chosen < 0) return;
-    const CString& name = (*m_pTargets)[chosen].m_strName;
     // A failed read shows E001 itself; a disconnected amplifier its own box.
-    if (framework::CheckAmpConnection(chosen, name) != 0) return;
-    int tandem = 0;
-    if (framework::IsTandemAxis(m_pTargets->m_nNcAxisCount, chosen, 1, tandem) != 0) {
-        AfxMessageBox(framework::LoadText(IDS_NC_LINK).GetString(), MB_OK | MB_ICONSTOP);
-        return;
-    }
-    if (tandem != 0) {
-        CString text;
-        text.Format(framework::LoadText(IDS_TANDEM).GetString(), name.GetString());
-        AfxMessageBox(text.GetString(), MB_OK | MB_ICONSTOP);
-        return;
-    }
+    if (framework::CheckTargetAxis(*m_pTargets, chosen) == 0) return;
     EndDialog(IDOK);
 }
 
