@@ -27,6 +27,7 @@
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/run_program.h"
 #include "plugins/backlash/lmc3_tuning.h"
+#include "plugins/backlash3/circle_program.h"
 #include "plugins/pathwriter/axis_words.h"
 #include "plugins/pathwriter/program_catalogue.h"
 #include "plugins/pathwriter/program_files.h"
@@ -159,17 +160,22 @@ protected:
         EXPECT_EQ(t.SetMaxIterationNum(5000), 1);
         EXPECT_EQ(t.SetConvergenceTol(0.01), 1);
         EXPECT_EQ(t.SetTuningLevel(level), 1);
+        // The programs as the wizard reads them.
         CStringArray paths;
         double seconds[4] = {};
+        backlash3::CProgramInfo circles[2];
         for (int j = 0; j < 4; ++j) {
-            CString text;
-            EXPECT_EQ(framework::ReadProgramText(Path(j).GetString(), text), 1) << Path(j).GetString();
-            seconds[j] = std::max(0.0, framework::ParseSmpTime(text.GetString()));
+            backlash3::CProgramData program;
+            backlash3::CProgramInfo info;
+            EXPECT_EQ(program.Load(Path(j).GetString()), 1) << Path(j).GetString();
+            info.Parse(program.GetText());
+            seconds[j] = info.m_dSamplingTime;
+            if (j % 2 == 1) circles[j / 2] = info;
             paths.Add(Path(j));
         }
         EXPECT_EQ(t.SetTestPrograms(paths, seconds), 1);
-        EXPECT_EQ(t.SetRadii({-10.0}, {-10.0}), 1);
-        EXPECT_EQ(t.SetFeeds({1000.0}, {1000.0}), 1);
+        EXPECT_EQ(t.SetRadii(circles[0].m_Radii, circles[1].m_Radii), 1);
+        EXPECT_EQ(t.SetFeeds(circles[0].m_Feeds, circles[1].m_Feeds), 1);
     }
 
     // Runs a program (after an optional start move) on the NC while the
@@ -253,6 +259,8 @@ TEST_F(Lmc3OnTheNc, TunedCompensationMatchesTheFrictionAndHalvesTheQuadrantGlitc
 
     CLmc3Tuning t;
     Configure(t);
+    ASSERT_EQ(t.Radii(0), std::vector<double>{0.01}) << "the program's radius in metres";
+    ASSERT_EQ(t.Radii(1), std::vector<double>{0.01});
     ASSERT_EQ(t.Run(), 0);
     EXPECT_NEAR(Servo(0, "LMC1"), oracle.at("LMC1_X"), 2.0);
     // Y's slow velocity loop (VGN1 60 on four times the motor's inertia)
@@ -277,6 +285,61 @@ TEST_F(Lmc3OnTheNc, TunedCompensationMatchesTheFrictionAndHalvesTheQuadrantGlitc
     EXPECT_NEAR(currentBefore, oracle.at("STEADY_X"), 0.1 * oracle.at("STEADY_X")) << "the stroke's own friction";
 }
 
+TEST_F(Lmc3OnTheNc, TheDefaultMachineOffersTheThreePlanesOfItsPartSystem) {
+    CStringArray targets, planes;
+    for (const char* t : {"$1-X", "$1-Y", "$1-Z"}) targets.Add(t);
+    backlash3::BuildPlaneList(targets, planes);
+    ASSERT_EQ(planes.GetSize(), 3);
+    EXPECT_STREQ(planes[0].GetString(), "$1-IJ");
+    EXPECT_STREQ(planes[1].GetString(), "$1-JK");
+    EXPECT_STREQ(planes[2].GetString(), "$1-KI");
+}
+
+// Settings the check refuses before anything reaches the NC.
+TEST_F(Lmc3OnTheNc, BadSettingsEndWith259AndTouchNothing) {
+    struct Case {
+        const char* what;
+        void (*spoil)(CLmc3Tuning&);
+    };
+    const Case cases[] = {
+        {"no radius of circle 1", [](CLmc3Tuning& t) { t.SetRadii({}, {-10.0}); }},
+        {"a zero radius", [](CLmc3Tuning& t) { t.SetRadii({-10.0}, {0.0}); }},
+        {"graph without a container", [](CLmc3Tuning& t) { t.SetShowGraph(1); }},
+    };
+    const std::string before = Snapshot();
+    const long long runs = nc.runs_started(1);
+    for (const Case& c : cases) {
+        CLmc3Tuning t;
+        Configure(t);
+        c.spoil(t);
+        EXPECT_EQ(t.Run(), backlash::kBadSettings) << c.what;
+    }
+    EXPECT_EQ(nc.runs_started(1), runs);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// The circle graph's scale: auto-scaled from the deviation, else the kept
+// division (2 um when none is kept); a circle without deviation has scale 0.
+TEST(Lmc3CircleScale, DivisionAndMagnificationFromTheDeviation) {
+    struct Case {
+        double s, radius;
+        bool autoScale;
+        double kept, division, magnification;
+    };
+    const Case cases[] = {
+        {7.2e-6, 0.1, true, 0.0, 3e-6, 2500.0},
+        {0.0, 0.1, true, 0.0, 0.0, 0.0},
+        {7.2e-6, 0.1, false, 0.0, 2e-6, 4000.0},
+        {7.2e-6, 0.1, false, 5e-6, 5e-6, 1500.0},
+        {3e-4, 0.001, true, 0.0, 1e-4, 1.0},  // below one step of 500: rounded up
+    };
+    for (const Case& c : cases) {
+        const CLmc3Tuning::CircleScale got = CLmc3Tuning::ScaleFor(c.s, c.radius, c.autoScale, c.kept);
+        EXPECT_NEAR(got.division, c.division, 1e-12) << c.s << " " << c.autoScale;
+        EXPECT_DOUBLE_EQ(got.magnification, c.magnification) << c.s << " " << c.autoScale;
+    }
+}
+
 enum class Fault { RefusedLmc1, RefusedBitClear, EmergencyStop, Reset, Cancel, StraightLine };
 
 struct FaultCase {
@@ -297,6 +360,7 @@ TEST_P(Lmc3Fails, EveryParameterAndTheCompensationAreAsBefore) {
     const std::vector<long long> compensation = Compensation();
     CLmc3Tuning t;
     Configure(t, 3);
+    if (c.fault == Fault::StraightLine) t.SetRadii({10.0}, {10.0});  // as the program claims
     std::atomic<bool> done{false};
     std::thread cancel;
     switch (c.fault) {
