@@ -1,0 +1,185 @@
+// plugins/backlash3/lostmotion3_pages.cpp
+#include "plugins/backlash3/lostmotion3_pages.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/message_box.h"
+#include "plugin_framework/adjust_info.h"
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/nc_info.h"
+#include "plugin_framework/strings.h"
+
+namespace backlash3 {
+
+namespace {
+
+constexpr int kKindLostMotion3 = 8;
+constexpr UINT IDS_NO_LMC3_PROGRAMS = 819;
+constexpr UINT IDS_NC_LINK_FAILED = 800;
+constexpr UINT IDS_TANDEM_AXIS = 826;
+constexpr UINT IDS_ITEMS_COLUMN = 125;
+constexpr UINT IDS_LEVEL_HEADER = 5501;
+constexpr UINT IDS_FIRST_LEVEL = 5030;
+constexpr int kItemRoom = 32;
+constexpr int kNcTextType = 16;
+constexpr int kPlaneAxes = 2;
+constexpr const char* kBaseNames[3] = {"BASE_I", "BASE_J", "BASE_K"};
+constexpr char kBaseLetters[3] = {'I', 'J', 'K'};
+
+using platform::uikit::Kind;
+
+void Box(const CString& text) { AfxMessageBox(text, MB_ICONERROR); }
+
+}  // namespace
+
+const backlash::LostMotionVariant& Backlash3Variant() {
+    static const backlash::LostMotionVariant variant = [] {
+        backlash::LostMotionVariant made;
+        made.tuningKind = kKindLostMotion3;
+        made.noProgramsText = IDS_NO_LMC3_PROGRAMS;
+        made.programs.kindFolder = "LostMotion3";
+        // file, page label, page edit, editor edit, Test button
+        made.programs.slots = {{"InitCircle1.eia", 1040, 1048, 1035, 1044, true},
+                               {"Circle1.eia", 1042, 1050, 1036, 1046, true},
+                               {"InitCircle2.eia", 1041, 1049, 1049, 1045, true},
+                               {"Circle2.eia", 1043, 1051, 1038, 1047, true}};
+        made.programs.readOrder = {0, 1, 2, 3};
+        made.captions = {5010, 5011, 5012, 5013};
+        made.editButton = 1039;
+        made.editorDialog = 1005;
+        made.itemsTitle = IDS_ITEMS_COLUMN;
+        made.lostMotionCheck = 1031;
+        made.torqueOffsetCheck = 1032;
+        made.alwaysListed = {"LMC1", "SSF1", "TOF", "SSF5", "LMCk", "LMCc"};
+        return made;
+    }();
+    return variant;
+}
+
+int PlaneSystem(const CString& plane) {
+    const int at = plane.Find('$');
+    if (at < 0) return -1;
+    const int number = std::atoi(plane.GetString() + at + 1);
+    return number > 0 ? number - 1 : -1;
+}
+
+// --- level page ----------------------------------------------------------------
+
+CLevelSetPage::CLevelSetPage() : CWizardBasePage(IDD_LEVEL_SET, 0, IDS_LEVEL_HEADER, 0) {
+    AddControls({{IDC_LEVEL_COMBO, Kind::Combo, "", 0, 0}});
+}
+
+BOOL CLevelSetPage::OnSetActive() {
+    const BOOL result = CWizardBasePage::OnSetActive();
+    CControlState& c = Controls();
+    if (c.GetCount(IDC_LEVEL_COMBO) == 0)
+        for (int i = 0; i < kLevels; ++i) c.AddString(IDC_LEVEL_COMBO, framework::LoadText(IDS_FIRST_LEVEL + i));
+    c.SetCurSel(IDC_LEVEL_COMBO, m_nLevel >= 0 && m_nLevel < kLevels ? m_nLevel : kDefaultLevelIndex);
+    return result;
+}
+
+LRESULT CLevelSetPage::OnWizardNext() {
+    const int chosen = Controls().GetCurSel(IDC_LEVEL_COMBO);
+    if (chosen >= 0) m_nLevel = chosen;
+    return CWizardBasePage::OnWizardNext();
+}
+
+// --- project page --------------------------------------------------------------
+
+CLostMotion3ProjectPage::CLostMotion3ProjectPage(framework::CProjectSheetHooks& hooks, const PlaneChoice& planes)
+    : CLostMotionProjectPage(hooks, Backlash3Variant()), m_Planes(planes) {}
+
+int CLostMotion3ProjectPage::TargetCount() { return static_cast<int>(m_Planes.names.GetSize()); }
+
+CString CLostMotion3ProjectPage::TargetFolder(int target) { return m_Planes.names[target]; }
+
+void CLostMotion3ProjectPage::TargetSystemAxis(int target, int& system, int& axis) {
+    system = PlaneSystem(m_Planes.names[target]);
+    axis = 0;
+}
+
+// --- target page ---------------------------------------------------------------
+
+CLostMotion3SelectPage::CLostMotion3SelectPage(framework::CProjectSheetHooks& hooks, PlaneChoice& planes)
+    : CLostMotionSelectPage(hooks, Backlash3Variant()), m_Planes(planes) {}
+
+int CLostMotion3SelectPage::FindSelectedPlane() const {
+    const framework::CAdjustInfoAry& targets = m_Sheet.GetTargetTable();
+    char letters[kPlaneAxes] = {0, 0};
+    int system = -1;
+    int found = 0;
+    for (int i = 0; i < targets.m_nNcAxisCount && i < targets.GetSize() && found < kPlaneAxes; ++i) {
+        if (targets[i].m_nSelected == 0) continue;
+        int s = 0;
+        int a = 0;
+        if (framework::Kvtif().ConvertSerialAxisToSystemAxis(i, &s, &a) != 0) return -1;
+        const CString& name = targets[i].m_strName;
+        const char last = name.IsEmpty() ? '\0' : name[name.GetLength() - 1];
+        for (int d = 0; d < 3 && letters[found] == 0; ++d) {
+            char base[kItemRoom] = {};
+            if (framework::Kvtif().NcGetParameter(s, 0, kBaseNames[d], base, kNcTextType) != 0) continue;
+            if (base[0] != '\0' && base[0] == last) letters[found] = kBaseLetters[d];
+        }
+        if (letters[found] == 0) return -1;
+        if (found == 0) system = s;
+        ++found;
+    }
+    if (found < kPlaneAxes) return -1;
+    CString number;
+    number.Format("$%d", system + 1);
+    for (INT_PTR p = 0; p < m_Planes.names.GetSize(); ++p) {
+        const CString& plane = m_Planes.names[p];
+        if (plane.Find(number) < 0 || plane.Find(letters[0]) < 0 || plane.Find(letters[1]) < 0) continue;
+        if (m_Sheet.GetProgramExists(static_cast<int>(p)) != 0) return static_cast<int>(p);
+    }
+    return -1;
+}
+
+LRESULT CLostMotion3SelectPage::OnWizardNext() {
+    const framework::CAdjustInfoAry& targets = m_Sheet.GetTargetTable();
+    for (INT_PTR i = 0; i < targets.GetSize(); ++i) {
+        // The check has told the user why; the page stays.
+        if (targets[i].m_nSelected != 0 && framework::CheckAmpConnection(static_cast<int>(i), targets[i].m_strName) != 0)
+            return -1;
+    }
+    int master = -1;
+    if (framework::FindTandemMaster(targets, 1, master) != 0) {
+        Box(framework::LoadText(IDS_NC_LINK_FAILED));
+        return -1;
+    }
+    if (master >= 0) {
+        CString message;
+        message.Format(framework::LoadText(IDS_TANDEM_AXIS).GetString(), targets[master].m_strName.GetString());
+        Box(message);
+        return -1;
+    }
+    const int plane = FindSelectedPlane();
+    if (plane < 0) {
+        Box(framework::LoadText(IDS_NO_LMC3_PROGRAMS));
+        return -1;
+    }
+    m_Planes.selected = plane;
+    return framework::CWizardBasePage::OnWizardNext();
+}
+
+// --- program page --------------------------------------------------------------
+
+CLostMotion3ProgramPage::CLostMotion3ProgramPage(backlash::CLostMotionProgramHooks& hooks, const PlaneChoice& planes)
+    : CLostMotionProgramPage(hooks, Backlash3Variant()), m_Planes(planes) {}
+
+CString CLostMotion3ProgramPage::TargetFolder() const {
+    const int p = m_Planes.selected;
+    return p >= 0 && p < m_Planes.names.GetSize() ? m_Planes.names[p] : CString();
+}
+
+CString CLostMotion3ProgramPage::TitleText() const {
+    const framework::CAdjustInfoAry& targets = m_Hooks.GetTargetTable();
+    auto name = [&](int i) { return i >= 0 && i < targets.GetSize() ? targets[i].m_strName : CString(); };
+    CString title;
+    title.Format(framework::LoadText(109).GetString(), name(m_nTargetIndex).GetString(),
+                 name(m_nSecondIndex).GetString());
+    return title;
+}
+
+}  // namespace backlash3

@@ -1,0 +1,322 @@
+// plugins/backlash3/lostmotion3_sheet.cpp
+#include "plugins/backlash3/lostmotion3_sheet.h"
+
+#include "platform/message_box.h"
+#include "platform/uikit/wait_cursor.h"
+#include "plugin_framework/kvt_ini_accessor.h"
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/nc_info.h"
+#include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/program_files.h"
+#include "plugin_framework/strings.h"
+#include "plugin_framework/tuning_checks.h"
+#include "plugin_framework/user_folder.h"
+#include "plugins/backlash/lostmotion_select_info_dlg.h"
+#include "plugins/backlash/lostmotion_sheet.h"
+#include "plugins/backlash/lostmotion_tuning.h"
+#include "plugins/backlash3/circle_program.h"
+
+namespace backlash3 {
+
+namespace {
+
+using framework::Kvtif;
+
+constexpr UINT IDS_NC_LINK = 800;
+constexpr UINT IDS_NO_PROJECT = 816;
+constexpr UINT IDS_PLANE_CAPTION = 28;  // "%s平面" of "X,Y"
+constexpr INT_PTR kRefusedStart = 2;
+constexpr int kKindLostMotion3 = 8;
+
+constexpr const char* kProjectSection = "Backlash3_Project";
+constexpr const char* kAxisSection = "Backlash3_Axis";
+constexpr const char* kAdjustSection = "Backlash3_Adjust";
+constexpr const char* kCommonSection = "CommonSetting";
+constexpr const char* kGraphSection = "GraphSetting";
+
+void Box(UINT id) { AfxMessageBox(framework::LoadText(id), MB_OK | MB_ICONERROR); }
+
+bool ToSystemAxis(int serial, int& system, int& axis) {
+    return Kvtif().ConvertSerialAxisToSystemAxis(serial, &system, &axis) == 0;
+}
+
+// A setting's value, its default written back when the key is missing.
+int ReadInt(const framework::CKvtIniAccessor& ini, const char* section, const char* key, int fallback) {
+    int value = 0;
+    if (ini.GetInt(section, key, value) != 0) return value;
+    ini.WriteInt(section, key, fallback);
+    return fallback;
+}
+
+int ReadBool(const framework::CKvtIniAccessor& ini, const char* section, const char* key, int fallback) {
+    int value = 0;
+    if (ini.GetBool(section, key, value) != 0) return value;
+    ini.WriteBool(section, key, fallback);
+    return fallback;
+}
+
+double ReadDouble(const framework::CKvtIniAccessor& ini, const char* section, const char* key, double fallback) {
+    double value = 0;
+    if (ini.GetDouble(section, key, value) != 0) return value;
+    ini.WriteDouble(section, key, fallback);
+    return fallback;
+}
+
+}  // namespace
+
+CLostMotion3Sheet::CLostMotion3Sheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT iSelectPage,
+                                     CBitmap* hbmWatermark, void* hpalWatermark, CBitmap* hbmHeader)
+    : CWizardBaseSheet(nIDCaption, pParentWnd, iSelectPage, hbmWatermark, hpalWatermark, hbmHeader) {}
+
+CLostMotion3Sheet::~CLostMotion3Sheet() = default;
+
+// --- start ------------------------------------------------------------------------
+
+int CLostMotion3Sheet::Setup() {
+    if (m_aTarget.LoadFromNc() == 0) return 0;
+    if (Kvtif().GetParamNames(m_asParamName) != 0) return 0;
+    CStringArray names;
+    for (int i = 0; i < AxisCount() && i < m_aTarget.GetSize(); ++i) names.Add(m_aTarget[i].m_strName);
+    BuildPlaneList(names, m_Planes.names);
+    m_aPlaneProgramExists.assign(static_cast<std::size_t>(m_Planes.names.GetSize()), 0);
+    LoadSettings();
+    for (framework::CWizardBasePage* page : std::initializer_list<framework::CWizardBasePage*>{
+             &m_ProjectPage, &m_SelectPage, &m_LevelPage, &m_ProgramPage, &m_ExecutePage, &m_DiffPage})
+        AddPage(page);
+    return 1;
+}
+
+void CLostMotion3Sheet::LoadSettings() {
+    const framework::CKvtIniAccessor ini;
+    CString project;
+    if (ini.GetString(kProjectSection, "Project", project) == 0) {
+        project.Empty();
+        ini.WriteString(kProjectSection, "Project", "");
+    }
+    m_ProjectPage.m_strProjectName = project;
+    for (int i = 0; i < AxisCount() && i < m_aTarget.GetSize(); ++i) {
+        CString key;
+        key.Format("AxisState%d", i);
+        backlash::CLostMotionSheet::ApplyAxisState(m_aTarget[i], ReadInt(ini, kAxisSection, key, 0));
+    }
+    Lmc3Settings& s = m_Settings;
+    s.level = ReadInt(ini, kAdjustSection, "Level", 0);
+    s.examAreaAngle = ReadDouble(ini, kAdjustSection, "ExamAreaAngle", 5.0);
+    s.doEfficiencyCheck = ReadBool(ini, kAdjustSection, "DoEfficiencyCheck", 0);
+    s.maxIterationNum = ReadInt(ini, kAdjustSection, "MaxIterationNum", 5000);
+    s.convergenceTol = ReadDouble(ini, kAdjustSection, "ConvergenceTol", 0.01);
+    s.showGraph = ReadBool(ini, kCommonSection, "ShowGraph", 1);
+    s.showWarningDialog = ReadBool(ini, kCommonSection, "ShowWarningDialog", 0);
+    s.fontHeight = ReadInt(ini, kGraphSection, "FontHeight", 18);
+    m_LevelPage.m_nLevel = s.level;
+}
+
+void CLostMotion3Sheet::SaveSettings() {
+    const framework::CKvtIniAccessor ini;
+    ini.WriteString(kProjectSection, "Project", m_ProjectPage.m_strProjectName);
+    for (int i = 0; i < AxisCount() && i < m_aTarget.GetSize(); ++i) {
+        CString key;
+        key.Format("AxisState%d", i);
+        ini.WriteInt(kAxisSection, key, backlash::CLostMotionSheet::AxisStateOf(m_aTarget[i]));
+    }
+    ini.WriteInt(kAdjustSection, "Level", m_Settings.level);
+}
+
+INT_PTR CLostMotion3Sheet::RunModal() {
+    if (framework::HasProjectFolder() == 0) {
+        Box(IDS_NO_PROJECT);
+        return kRefusedStart;
+    }
+    if (Setup() == 0) {
+        Box(IDS_NC_LINK);
+        return kRefusedStart;
+    }
+    if (framework::CheckNcTuningFunctions() == 0) return kRefusedStart;
+    if (framework::CheckPartSystemsReady(AxisCount(), false) == 0) return kRefusedStart;
+    return DoModal();
+}
+
+// --- page flow ----------------------------------------------------------------------
+
+int CLostMotion3Sheet::SelectedEntry(int after) const {
+    for (int i = after + 1; i < AxisCount() && i < static_cast<int>(m_aTarget.GetSize()); ++i)
+        if (m_aTarget[i].m_nSelected != 0) return i;
+    return -1;
+}
+
+int CLostMotion3Sheet::OnNextPage() {
+    CPropertyPageLogic* page = GetActivePage();
+    if (page == &m_LevelPage) {
+        CWaitCursor wait;
+        m_Settings.level = m_LevelPage.m_nLevel;
+        SaveSettings();
+        // No tuning runs without every parameter kept to write back.
+        if (!ReadBeforeSet()) {
+            Box(IDS_NC_LINK);
+            return -1;
+        }
+        const int first = SelectedEntry(-1);
+        const int second = first >= 0 ? SelectedEntry(first) : -1;
+        m_ProgramPage.m_nTargetIndex = first;
+        m_ProgramPage.m_nSecondIndex = second;
+        if (second < 0) return 0;
+        SetActivePage(&m_ProgramPage);
+        return -1;
+    }
+    if (page == &m_ProgramPage) {
+        if (framework::CheckPartSystemsReady(AxisCount(), true) == 0) return -1;
+        const int first = m_ProgramPage.m_nTargetIndex;
+        const int second = m_ProgramPage.m_nSecondIndex;
+        std::vector<framework::CExecuteStatusPage::Step> steps;
+        steps.push_back({BuildTuning(first, second),
+                         m_aTarget[first].m_strName + "," + m_aTarget[second].m_strName, IDS_PLANE_CAPTION});
+        m_ExecutePage.SetJob(std::move(steps));
+        m_ExecutePage.m_nTargetIndex = first;
+        SetActivePage(&m_ExecutePage);
+        return -1;
+    }
+    if (page == &m_ExecutePage) {
+        CWaitCursor wait;
+        ReadAfterSet();
+        return 0;
+    }
+    return 0;
+}
+
+int CLostMotion3Sheet::OnFinishPage() {
+    if (GetActivePage() != &m_DiffPage) {
+        CWaitCursor wait;
+        ReadAfterSet();
+        SetActivePage(&m_DiffPage);
+    }
+    return 0;
+}
+
+// --- kept parameters ----------------------------------------------------------------
+
+bool CLostMotion3Sheet::ReadBeforeSet() {
+    m_bBeforeKept = m_aParamBefore.LoadFromNc(m_asParamName) == 1;
+    if (!m_bBeforeKept) m_aParamBefore.RemoveAll();
+    m_aParamAfter = m_aParamBefore;
+    m_aParamShownAfter = m_aParamBefore;
+    return m_bBeforeKept;
+}
+
+void CLostMotion3Sheet::ReadAfterSet() {
+    framework::CServoParamAry now;
+    if (now.LoadFromNc(m_asParamName) == 1) m_aParamAfter = now;
+}
+
+int CLostMotion3Sheet::WriteParameterSet(int refresh, int which) {
+    if ((refresh != 0 && refresh != 1) || (which != 0 && which != 1)) return 0;
+    if (!framework::IsNcIfReady()) return 0;
+    if (refresh == 0) {
+        framework::CServoParamAry now;
+        if (now.LoadFromNc(m_asParamName) != 1) return 0;
+        m_aParamAfter = now;
+    }
+    // A set that was never read completely is never written.
+    if (which == 0 && !m_bBeforeKept) return 0;
+    const framework::CServoParamAry& chosen = which == 0 ? m_aParamBefore : m_aParamAfter;
+    const framework::CServoParamAry& compared = which == 0 ? m_aParamAfter : m_aParamShownAfter;
+    for (INT_PTR j = 0; j < chosen.GetSize(); ++j) {
+        const framework::CServoParam& want = chosen[j];
+        const int k = compared.FindByName(want.m_strName);
+        if (k >= 0 && !(want != compared[k])) continue;
+        for (int i = 0; i < AxisCount() && i < want.GetSize(); ++i) {
+            int system = 0, axis = 0;
+            if (!ToSystemAxis(i, system, axis)) return 0;
+            if (want.m_strName == "TOF") {
+                int now = 0;
+                if (Kvtif().ServoGetParameter(system, axis, "TOF", &now) != 0) return 0;
+                if (backlash::MoveTorqueOffset(system, axis, now, want[i]) != 0) return 0;
+            } else if (Kvtif().ServoSetParameter(system, axis, want.m_strName, want[i]) != 0) {
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+framework::CServoParamAry& CLostMotion3Sheet::GetServoParams(int after) {
+    return after != 0 ? m_aParamAfter : m_aParamBefore;
+}
+
+framework::CNCServoParamAry& CLostMotion3Sheet::GetTimeConstants(int, int) { return m_aNoTimeConstants; }
+
+// --- the tuning of the plane --------------------------------------------------------
+
+std::unique_ptr<backlash::CLmc3Tuning> CLostMotion3Sheet::BuildTuning(int first, int second) {
+    auto tuning = std::make_unique<backlash::CLmc3Tuning>();
+    const int entries[2] = {first, second};
+    int systems[2] = {-1, -1};
+    int axes[2] = {-1, -1};
+    int torqueOffset[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        // A failed conversion leaves -1, which the tuning refuses.
+        ToSystemAxis(entries[k], systems[k], axes[k]);
+        // The flags follow the two chosen axes, wherever they stand in the list.
+        if (entries[k] >= 0 && entries[k] < m_aTarget.GetSize())
+            torqueOffset[k] = backlash::TorqueOffsetItem(m_aTarget[entries[k]]);
+    }
+    const int p = m_Planes.selected;
+    const CString plane = p >= 0 && p < m_Planes.names.GetSize() ? m_Planes.names[p] : CString();
+    const CString folder = framework::FindKindFolder(
+        framework::GetUserDataFolder() + "Program/" + GetProjectName() + "/" + plane + "/",
+        Backlash3Variant().programs.kindFolder);
+    int count = 0;
+    const framework::ProgramEntry* catalogue = framework::GetProgramCatalogue(kKindLostMotion3, m_nMachineType, count);
+    CStringArray paths;
+    double lengths[backlash::kLmc3Programs] = {0, 0, 0, 0};
+    std::vector<double> radii[2], feeds[2];
+    for (int j = 0; j < backlash::kLmc3Programs && catalogue != nullptr && j < count; ++j) {
+        paths.Add(folder + catalogue[j].file);
+        CProgramData program;
+        CProgramInfo info;
+        if (program.Load(paths[j].GetString()) != 0) info.Parse(program.GetText());
+        lengths[j] = info.m_dSamplingTime;
+        if (j % 2 == 1) {
+            radii[j / 2] = info.m_Radii;
+            feeds[j / 2] = info.m_Feeds;
+        }
+    }
+    tuning->SetShowWarningDialog(m_Settings.showWarningDialog);
+    tuning->SetShowGraph(m_Settings.showGraph);
+    tuning->SetDrawGraph(&framework::PluginFrame().GetDrawGraph());
+    tuning->SetFontHeight(m_Settings.fontHeight);
+    tuning->SetTuningLevel(m_Settings.level + 1);
+    tuning->SetTargets(systems, axes);
+    tuning->SetTorqueOffsetFlags(torqueOffset);
+    tuning->SetExamAreaAngle(m_Settings.examAreaAngle);
+    tuning->SetEfficiencyCheck(m_Settings.doEfficiencyCheck);
+    tuning->SetMaxIterationNum(m_Settings.maxIterationNum);
+    tuning->SetConvergenceTol(m_Settings.convergenceTol);
+    tuning->SetTestPrograms(paths, lengths);
+    tuning->SetRadii(radii[0], radii[1]);
+    tuning->SetFeeds(feeds[0], feeds[1]);
+    return tuning;
+}
+
+// --- the pages' other hooks ---------------------------------------------------------
+
+void CLostMotion3Sheet::SetProgramExists(int plane, BYTE exists) {
+    if (plane >= 0 && static_cast<std::size_t>(plane) < m_aPlaneProgramExists.size())
+        m_aPlaneProgramExists[static_cast<std::size_t>(plane)] = exists;
+}
+
+BYTE CLostMotion3Sheet::GetProgramExists(int plane) const {
+    return plane >= 0 && static_cast<std::size_t>(plane) < m_aPlaneProgramExists.size()
+               ? m_aPlaneProgramExists[static_cast<std::size_t>(plane)]
+               : 0;
+}
+
+void CLostMotion3Sheet::SetProgramSamplingTime(int program, double seconds) {
+    if (program >= 0 && program < backlash::kLmc3Programs) m_adProgramLength[program] = seconds;
+}
+
+int CLostMotion3Sheet::EditEntry(framework::CAdjustInfoAry& targets, int, const double*, int, int index) {
+    backlash::CLostMotionSelectInfoDlg dialog(Backlash3Variant());
+    return dialog.EditEntry(targets, index);
+}
+
+}  // namespace backlash3

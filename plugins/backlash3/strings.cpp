@@ -1,0 +1,30 @@
+// plugins/backlash3/strings.cpp
+#include "plugins/backlash3/strings.h"
+
+namespace backlash3 {
+
+namespace {
+
+constexpr platform::strings::Entry kStrings[] = {
+    {1, u8"ﾛｽﾄﾓｰｼｮﾝﾀｲﾌﾟ3調整"},
+    {24, u8"ﾛｽﾄ/ﾄﾙｸ/－－"},
+    {25, u8"ﾛｽﾄ/－－/－－"},
+    {26, u8"－－/ﾄﾙｸ/－－"},
+    {28, u8"%s平面"},
+    {109, u8"調整用ﾌﾟﾛｸﾞﾗﾑ(%s,%s平面)"},
+    {113, u8"追加"},
+    {114, u8"変更"},
+    {125, u8"調整項目"},
+    {819, u8"E019 ﾛｽﾄﾓｰｼｮﾝﾀｲﾌﾟ3調整用の加工ﾌﾟﾛｸﾞﾗﾑが作成されていません｡"},
+    {5030, u8"ﾚﾍﾞﾙ1(簡易調整)"},
+    {5031, u8"ﾚﾍﾞﾙ2"},
+    {5032, u8"ﾚﾍﾞﾙ3(標準)"},
+    {5033, u8"ﾚﾍﾞﾙ4"},
+    {5034, u8"ﾚﾍﾞﾙ5(精度重視)"},
+};
+
+}  // namespace
+
+std::span<const platform::strings::Entry> Backlash3Strings() { return kStrings; }
+
+}  // namespace backlash3
