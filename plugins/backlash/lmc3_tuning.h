@@ -50,6 +50,12 @@ public:
     int RefinementPasses() const { return m_iRefinementPasses; }
     double ExamAreaAngle() const { return m_dExamAreaAngle; }
     const std::vector<double>& Radii(int c) const { return m_Radii[c]; }
+    const std::vector<double>& Feeds(int c) const { return m_Feeds[c]; }
+    int TuningLevel() const { return m_iTuningLevel; }
+    int TorqueOffsetFlag(int k) const { return m_iTorqueOffset[k]; }
+    int TargetSystem(int k) const { return m_iTargetSystemNum[k]; }
+    int TargetAxis(int k) const { return m_iTargetAxisNum[k]; }
+    double ProgramLength(int j) const { return m_dProgramLength[j]; }
 
     // --- the steps of a run on measured data, open for the tests
     void SetRawData(int c, const CMatrix& raw) { m_mRaw[c] = raw; }

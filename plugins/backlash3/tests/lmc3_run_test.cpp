@@ -6,8 +6,6 @@
 // which leaves every parameter and the machine-compensation data as before.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -20,28 +18,20 @@
 #include <vector>
 
 #include "platform/message_box.h"
-#include "platform/paths.h"
 #include "plugin_framework/kvtif.h"
-#include "plugin_framework/plugin_frame.h"
-#include "plugin_framework/position_loop/disp_program_page.h"
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/run_program.h"
 #include "plugins/backlash/lmc3_tuning.h"
 #include "plugins/backlash3/circle_program.h"
-#include "plugins/pathwriter/axis_words.h"
-#include "plugins/pathwriter/program_catalogue.h"
-#include "plugins/pathwriter/program_files.h"
-#include "plugins/freqrsps/tests/wrapper_fixture.h"
-#include "plugins/pathwriter/program_info_ary.h"
+#include "lmc3_fixture.h"
 
 namespace {
 
 using backlash::CLmc3Tuning;
+using lmc3_test::kPlane;
+using lmc3_test::kPrograms;
 
-constexpr int kGcodeSystem = 3;
-constexpr const char* kPlane = "$1-IJ";
 constexpr std::int32_t kRefused = static_cast<std::int32_t>(0x82010006u);
-constexpr const char* kPrograms[] = {"InitCircle1.eia", "Circle1.eia", "InitCircle2.eia", "Circle2.eia"};
 constexpr double kQuadrantWindow = 10.0 * std::numbers::pi / 180.0;  // each side of an axis's reversal
 
 // The machine file's model of the fit (tests/oracle/backlash/circle_reference.txt).
@@ -55,100 +45,14 @@ std::map<std::string, double> Oracle() {
     return values;
 }
 
-CStringArray Labels(std::initializer_list<const char*> items) {
-    CStringArray out;
-    for (const char* s : items) out.Add(s);
-    return out;
-}
-
-// The plane's two circle runs: R10 at F1000, counter-clockwise then clockwise.
-CString WriteProject() {
-    using namespace pathwriter;
-    CString folder;
-    EXPECT_TRUE(GetProjectFolder("Lmc3", folder));
-    const CStringArray axes = Labels({"$1-X", "$1-Y", "$1-Z"});
-    const CStringArray planes = Labels({kPlane});
-    for (int kind : {kKindLostMotion3First, kKindLostMotion3Second}) {
-        CProgramInfoAry sets;
-        sets.Build(kind, kMachineCentre, folder.GetString(), axes, planes);
-        EXPECT_EQ(sets.GetSize(), 1);
-        CProgramInfo& set = sets[0];
-        set.m_strRadius = "10";
-        set.m_strFeed = "1000";
-        set.m_strSamplingTime1 = "7.2";
-        const char* starts[] = {"10", "0", "0"};
-        for (INT_PTR a = 0; a < set.m_aryAxisInfo.GetSize(); ++a) {
-            set.m_aryAxisInfo[a].m_strStartPosition = starts[a];
-            set.m_aryAxisInfo[a].m_nMoveOrder = 0;
-        }
-        CStringArray words, refs;
-        MakeAxisWords(axes, Labels({"999", "999", "999"}), axes[0], kMachineCentre, kGcodeSystem, words, refs);
-        for (INT_PTR p = 0; p < set.GetSize(); ++p)
-            EXPECT_TRUE(set.BuildProgramText(kMachineCentre, words, refs, 0, static_cast<int>(p), kGcodeSystem));
-        set.m_nSelected = 1;
-        EXPECT_TRUE(sets.SaveSelected(folder.GetString(), kMachineCentre, planes));
-    }
-    EXPECT_TRUE(WriteProjectFile(folder.GetString(), kMachineCentre, kGcodeSystem - 2));
-    return folder;
-}
-
 // What the simulator's own servo signals show of one program run: X and Y
 // positions [mm], X's current [%].
 struct Trace {
     std::vector<double> x, y, currentX;
 };
 
-// Every word of the machine-compensation data on this NC (three servo axes).
-struct Word {
-    int axis, major, minor, type;
-};
-std::vector<Word> CompensationWords() {
-    std::vector<Word> w;
-    for (int i = 0; i < 28; ++i) w.push_back({0, 102, 142 + i, 2});
-    for (int serial = 1; serial <= 3; ++serial) {
-        w.push_back({serial, 127, 2011, 2});
-        w.push_back({serial, 127, 2012, 2});
-    }
-    for (int j = 0; j < 32; ++j) w.push_back({0, 56, 105700 + 2 * j, 3});
-    return w;
-}
-
-class Lmc3OnTheNc : public freqrsps_test::WrapperOnTheNc {
+class Lmc3OnTheNc : public lmc3_test::ProjectOnTheNc {
 protected:
-    Lmc3OnTheNc() : WrapperOnTheNc(kvtif_testing::machine()) {}
-    void SetUp() override {
-        WrapperOnTheNc::SetUp();
-        m_strFolder = framework::FindKindFolder(WriteProject() + "\\" + kPlane + "\\", "LostMotion3");
-        // The machine's compensation data, which a run switches off and must put back.
-        long long v = 11;
-        for (const Word& w : CompensationWords())
-            ASSERT_EQ(nc.set_data(0, w.axis, w.major, w.minor, w.type, sim::Datum::of(v++)), 0);
-    }
-    void TearDown() override {
-        nc.set_sample_hook(nullptr);
-        WrapperOnTheNc::TearDown();
-    }
-
-    std::string Snapshot() {
-        const auto file = std::filesystem::path(kvtif_testing::scratch()) / ("snapshot-" + std::to_string(::getpid()));
-        EXPECT_TRUE(nc.save_state(file));
-        std::string text = kvtif_testing::read_file(file.string());
-        std::filesystem::remove(file);
-        return text;
-    }
-    std::vector<long long> Compensation() {
-        std::vector<long long> out;
-        for (const Word& w : CompensationWords()) {
-            sim::Datum d;
-            EXPECT_EQ(nc.get_data(0, w.axis, w.major, w.minor, w.type, d), 0);
-            out.push_back(d.number);
-        }
-        return out;
-    }
-    int Servo(int axis, const char* name) { return servo(name, axis); }
-
-    CString Path(int j) const { return m_strFolder + kPrograms[j]; }
-
     // X and Y of the plane, both TOF flags off, level 2 (one refinement pass).
     void Configure(CLmc3Tuning& t, int level = 2) {
         const int systems[2] = {0, 0};
@@ -246,7 +150,6 @@ protected:
         return count > 0 ? std::fabs(sum / static_cast<double>(count)) : 0;
     }
 
-    CString m_strFolder;
     platform::message_box::ScopedResponder m_boxes;
 };
 

@@ -1,0 +1,141 @@
+// The Backlash3 wizard over the NC interface library on the simulated NC:
+// its settings completing themselves, the planes it offers and the one the
+// chosen axes span, the level page, the tuning it builds from the plane's
+// circle programs, and a failed run put back by the wizard.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lmc3_fixture.h"
+#include "platform/message_box.h"
+#include "platform/uikit/driver.h"
+#include "plugin_framework/kvt_ini_accessor.h"
+#include "plugins/backlash/lostmotion_variant.h"
+#include "plugins/backlash3/lostmotion3_sheet.h"
+
+namespace {
+
+using backlash3::CLostMotion3Sheet;
+using platform::uikit::Driver;
+
+constexpr int kX = 0, kY = 1, kZ = 2;
+constexpr int kPlaneIJ = 0, kPlaneJK = 1, kPlaneKI = 2;
+
+class Lmc3Wizard : public lmc3_test::ProjectOnTheNc {
+protected:
+    void SetUp() override {
+        ProjectOnTheNc::SetUp();
+        ASSERT_EQ(sheet.Setup(), 1);
+        sheet.m_ProjectPage.m_strProjectName = lmc3_test::kProject;
+        sheet.SetMachineType(pathwriter::kMachineCentre);
+    }
+    std::string Ini(const char* section, const char* key) {
+        CString value;
+        framework::CKvtIniAccessor().GetString(section, key, value);
+        return value.GetString();
+    }
+    void Choose(int entry, int lostMotion, int torqueOffset) {
+        framework::CAdjustInfo& t = sheet.m_aTarget[entry];
+        t.m_nSelected = 1;
+        backlash::LostMotionItem(t) = lostMotion;
+        backlash::TorqueOffsetItem(t) = torqueOffset;
+    }
+
+    CLostMotion3Sheet sheet{1, nullptr, 0, nullptr, nullptr, nullptr};
+    platform::message_box::ScopedResponder m_boxes;
+};
+
+TEST_F(Lmc3Wizard, SettingsCompleteThemselvesAndThePlanesComeFromTheBasicAxes) {
+    EXPECT_EQ(Ini("Backlash3_Adjust", "Level"), "0");
+    EXPECT_EQ(Ini("Backlash3_Adjust", "ExamAreaAngle"), "5.000000");
+    EXPECT_EQ(Ini("Backlash3_Adjust", "DoEfficiencyCheck"), "0");
+    EXPECT_EQ(Ini("Backlash3_Adjust", "MaxIterationNum"), "5000");
+    EXPECT_EQ(Ini("Backlash3_Adjust", "ConvergenceTol"), "0.010000");
+    EXPECT_EQ(Ini("Backlash3_Axis", "AxisState0"), "0");
+    ASSERT_EQ(sheet.m_Planes.names.GetSize(), 3);
+    EXPECT_STREQ(sheet.m_Planes.names[kPlaneIJ].GetString(), "$1-IJ");
+    EXPECT_STREQ(sheet.m_Planes.names[kPlaneJK].GetString(), "$1-JK");
+    EXPECT_STREQ(sheet.m_Planes.names[kPlaneKI].GetString(), "$1-KI");
+}
+
+TEST_F(Lmc3Wizard, TheChosenAxesSpanAPlaneOnlyWhereItsProgramsExist) {
+    sheet.SetProgramExists(kPlaneIJ, 1);
+    struct Case {
+        std::vector<int> axes;
+        int plane;
+    };
+    const Case cases[] = {
+        {{kX, kY}, kPlaneIJ},
+        {{kY, kX}, kPlaneIJ},
+        {{kX, kZ}, -1},  // the K-I plane has no programs
+        {{kX}, -1},      // one axis is no plane
+        {{}, -1},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i) sheet.m_aTarget[i].m_nSelected = 0;
+        for (int a : c.axes) Choose(a, 1, 0);
+        EXPECT_EQ(sheet.m_SelectPage.FindSelectedPlane(), c.plane) << c.axes.size();
+    }
+    sheet.SetProgramExists(kPlaneKI, 1);
+    EXPECT_EQ(sheet.m_SelectPage.FindSelectedPlane(), -1) << "nothing chosen";
+    Choose(kZ, 1, 0);
+    Choose(kX, 1, 0);
+    EXPECT_EQ(sheet.m_SelectPage.FindSelectedPlane(), kPlaneKI);
+}
+
+TEST_F(Lmc3Wizard, LevelPageOffersFiveLevelsAndKeepsTheChoice) {
+    Choose(kX, 1, 0);
+    Choose(kY, 1, 0);
+    sheet.m_Planes.selected = kPlaneIJ;
+    Driver driver;
+    ASSERT_TRUE(driver.open(sheet));
+    ASSERT_TRUE(sheet.SetActivePage(&sheet.m_LevelPage));
+    const CControlState& c = driver.controls(backlash3::IDC_LEVEL_COMBO);
+    EXPECT_EQ(c.GetCount(backlash3::IDC_LEVEL_COMBO), 5);
+    EXPECT_EQ(c.GetCurSel(backlash3::IDC_LEVEL_COMBO), 0) << "the settings' Level";
+    ASSERT_TRUE(driver.select(backlash3::IDC_LEVEL_COMBO, 4));
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(sheet.m_Settings.level, 4);
+    EXPECT_EQ(Ini("Backlash3_Adjust", "Level"), "4");
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.m_ProgramPage);
+    EXPECT_EQ(sheet.m_ProgramPage.m_nTargetIndex, kX);
+    EXPECT_EQ(sheet.m_ProgramPage.m_nSecondIndex, kY);
+    EXPECT_TRUE(sheet.m_bBeforeKept);
+    driver.close();
+}
+
+// The torque offsets follow the chosen axes, not list positions picked by
+// the programs' plane command.
+TEST_F(Lmc3Wizard, TuningTakesThePlanesProgramsAndTheChosenAxesTorqueOffsets) {
+    Choose(kX, 1, 0);
+    Choose(kY, 1, 1);
+    sheet.m_Planes.selected = kPlaneIJ;
+    sheet.m_Settings.level = 4;
+    auto t = sheet.BuildTuning(kY, kX);
+    EXPECT_EQ(t->TargetAxis(0), kY);
+    EXPECT_EQ(t->TargetAxis(1), kX);
+    EXPECT_EQ(t->TorqueOffsetFlag(0), 1);
+    EXPECT_EQ(t->TorqueOffsetFlag(1), 0);
+    EXPECT_EQ(t->TuningLevel(), 5);
+    EXPECT_DOUBLE_EQ(t->ExamAreaAngle(), 5.0 / 360 * 2 * 3.141592653589793);
+    EXPECT_EQ(t->Radii(0), std::vector<double>{0.01});
+    EXPECT_EQ(t->Feeds(1), std::vector<double>{1000.0});
+    EXPECT_DOUBLE_EQ(t->ProgramLength(1), 7.2);
+    EXPECT_DOUBLE_EQ(t->ProgramLength(3), 7.2);
+}
+
+TEST_F(Lmc3Wizard, AFailedRunIsPutBackByTheWizardsBeforeSet) {
+    const std::string before = Snapshot();
+    Choose(kX, 1, 1);
+    Choose(kY, 1, 1);
+    sheet.m_Planes.selected = kPlaneIJ;
+    ASSERT_TRUE(sheet.ReadBeforeSet());
+    auto t = sheet.BuildTuning(kX, kY);
+    nc.emergency_stop_after_start(sim::kTicksPerSecond * 2);
+    EXPECT_NE(t->Run(), 0);
+    nc.set_emergency_stop(false);
+    EXPECT_EQ(sheet.WriteParameterSet(0, 0), 1);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+}  // namespace
