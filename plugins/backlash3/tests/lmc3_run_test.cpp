@@ -33,6 +33,12 @@ using lmc3_test::kPrograms;
 
 constexpr std::int32_t kRefused = static_cast<std::int32_t>(0x82010006u);
 constexpr double kQuadrantWindow = 10.0 * std::numbers::pi / 180.0;  // each side of an axis's reversal
+// The optimiser's tolerance as the settings store it, and one at which the
+// model fit converges: at the stored 0.01 the simplex stops within its first
+// steps, with the start table's ramp coefficients barely moved
+// (tests/oracle/backlash/make_circle_reference.py).
+constexpr double kStoredTolerance = 0.01;
+constexpr double kConvergedTolerance = 1e-6;
 
 // The machine file's model of the fit (tests/oracle/backlash/circle_reference.txt).
 std::map<std::string, double> Oracle() {
@@ -54,7 +60,7 @@ struct Trace {
 class Lmc3OnTheNc : public lmc3_test::ProjectOnTheNc {
 protected:
     // X and Y of the plane, both TOF flags off, level 2 (one refinement pass).
-    void Configure(CLmc3Tuning& t, int level = 2) {
+    void Configure(CLmc3Tuning& t, int level = 2, double tolerance = kStoredTolerance) {
         const int systems[2] = {0, 0};
         const int axes[2] = {0, 1};
         const int flags[2] = {0, 0};
@@ -62,7 +68,7 @@ protected:
         EXPECT_EQ(t.SetTorqueOffsetFlags(flags), 1);
         EXPECT_EQ(t.SetExamAreaAngle(5.0), 1);
         EXPECT_EQ(t.SetMaxIterationNum(5000), 1);
-        EXPECT_EQ(t.SetConvergenceTol(0.01), 1);
+        EXPECT_EQ(t.SetConvergenceTol(tolerance), 1);
         EXPECT_EQ(t.SetTuningLevel(level), 1);
         // The programs as the wizard reads them.
         CStringArray paths;
@@ -161,16 +167,14 @@ TEST_F(Lmc3OnTheNc, TunedCompensationMatchesTheFrictionAndHalvesTheQuadrantGlitc
     ASSERT_GT(glitchBefore, 1e-3) << "the friction shows at the quadrants (mm)";
 
     CLmc3Tuning t;
-    Configure(t);
+    Configure(t, 2, kConvergedTolerance);
     ASSERT_EQ(t.Radii(0), std::vector<double>{0.01}) << "the program's radius in metres";
     ASSERT_EQ(t.Radii(1), std::vector<double>{0.01});
     ASSERT_EQ(t.Run(), 0);
+    // Y's slow velocity loop reads lower in the fit; the refinement pass by
+    // the quadrant error brings it back within the same margin.
     EXPECT_NEAR(Servo(0, "LMC1"), oracle.at("LMC1_X"), 2.0);
-    // Y's slow velocity loop (VGN1 60 on four times the motor's inertia)
-    // turns its current over a longer stretch than the ramp model holds, and
-    // the fit takes part of the turn for the ramp: it lands lower.
-    EXPECT_LE(Servo(1, "LMC1"), oracle.at("LMC1_Y"));
-    EXPECT_NEAR(Servo(1, "LMC1"), oracle.at("LMC1_Y"), 5.0);
+    EXPECT_NEAR(Servo(1, "LMC1"), oracle.at("LMC1_Y"), 2.0);
     for (int axis : {0, 1}) {
         EXPECT_EQ(Servo(axis, "SSF5") & 0x3, 0x2) << "type 3 on";
         EXPECT_EQ(Servo(axis, "SSF1") & 0x300, 0) << "type 2 off";
