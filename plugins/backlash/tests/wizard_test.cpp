@@ -112,6 +112,7 @@ TEST_F(BacklashWizard, TunesEachSelectedAxisInTurnAndListsWhatChanged) {
     std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>((ssf1 & 0xFCFF) | 0x0200));
     EXPECT_EQ(Utf8(grid.GetItemText(ssf1Row, 3)), hex);
 
+    EXPECT_FALSE(driver.enabled(framework::IDC_DIFF_APPLY)) << "nothing edited yet";
     // Restore puts the values from before back and shows them.
     driver.answer(IDOK);
     ASSERT_TRUE(driver.click(framework::IDC_DIFF_RESTORE));
