@@ -251,7 +251,10 @@ int wait_for_end(int option, const std::string& slot, UINT& timer) {
             kill_timer(timer);
             return fail(kFailed);
         }
-        if (status == 1) {
+        // A reset aborts the program where it stands: the run will not end,
+        // so it is a stop like the emergency stop. Once the program has ended
+        // (item 37 reads 2) the NC's own reset at its end is no stop.
+        if (status == kRunStatusEmergency || (status == kRunStatusReset && item37 != 2)) {
             kill_timer(timer);
             drop_program(option, slot);
             return fail(kEmergencyDuringRun);
