@@ -46,8 +46,10 @@ CExecuteStatusPage::CExecuteStatusPage(const framework::CAdjustInfoAry& axes, Ta
                                        std::span<const ResultText> own)
     : CRunPage(IDD_MES_EXECUTE_STATUS, 0, IDS_EXECUTE_TITLE, 0), m_Axes(axes), m_Line(line), m_OwnResults(own) {
     const UINT target = line == TargetLine::AxisList ? IDC_MES_TARGET_LIST : IDC_MES_TARGET;
-    AddControls({{target, platform::uikit::Kind::Label},
-                 {IDC_MES_STATUS, platform::uikit::Kind::Label, u8"測定中です。"}});
+    // The status is declared with the longest text it shows, so that the page
+    // is laid out to hold every one of them.
+    AddControls({{target, platform::uikit::Kind::Label, "", 0, 0},
+                 {IDC_MES_STATUS, platform::uikit::Kind::Label, framework::LoadText(IDS_WAIT_CYCLE), 1, 0}});
 }
 
 CExecuteStatusPage::~CExecuteStatusPage() = default;

@@ -26,6 +26,11 @@ constexpr UINT IDS_MEMORY_MODE = 833;
 constexpr UINT IDS_SAME_AXIS = 1015;
 constexpr UINT kTargetGroup = 7000;
 constexpr UINT kSamplingGroup = 7004;
+// The dialog's static texts; each control needs an id of its own.
+constexpr UINT kCh1Label = 7001;
+constexpr UINT kCh2Label = 7002;
+constexpr UINT kCycleLabel = 7005;
+constexpr UINT kCycleUnit = 7006;
 constexpr int kMostCycles = 255;
 constexpr double kSamplingPeriodMs = 1.7777777777777777;
 constexpr int kCommandEntry = 1;   // the data combos: empty, command, feedback
@@ -42,16 +47,16 @@ int PartSystemOf(const CString& name) {
 
 CMesCondSetDlg::CMesCondSetDlg(CDialogLogic* pParentWnd) : CDialogLogic(IDD_CONDITIONS, pParentWnd) {
     AddControls({{kTargetGroup, Kind::Group, u8"計測対象", 0, 0, 3},
-                 {0, Kind::Label, "CH1", 1, 0},
+                 {kCh1Label, Kind::Label, "CH1", 1, 0},
                  {IDC_CH1_AXIS, Kind::Combo, "", 1, 1},
                  {IDC_CH1_DATA, Kind::Combo, "", 1, 2},
-                 {0, Kind::Label, "CH2", 2, 0},
+                 {kCh2Label, Kind::Label, "CH2", 2, 0},
                  {IDC_CH2_AXIS, Kind::Combo, "", 2, 1},
                  {IDC_CH2_DATA, Kind::Combo, "", 2, 2, 1, platform::uikit::kStyleDisabled},
                  {kSamplingGroup, Kind::Group, u8"ｻﾝﾌﾟﾘﾝｸﾞ条件", 3, 0, 3},
-                 {0, Kind::Label, u8"ｻﾝﾌﾟﾘﾝｸﾞ周期", 4, 0},
+                 {kCycleLabel, Kind::Label, u8"ｻﾝﾌﾟﾘﾝｸﾞ周期", 4, 0},
                  {IDC_SAMPLING_CYCLE, Kind::Combo, "", 4, 1},
-                 {0, Kind::Label, "[ms]", 4, 2},
+                 {kCycleUnit, Kind::Label, "[ms]", 4, 2},
                  {IDC_MEASURED_RADIUS, Kind::Check, u8"実測値半径補正", 5, 0, 3},
                  {IDOK, Kind::Button, "OK", 6, 1, 1, platform::uikit::kStyleDefault},
                  {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 6, 2}});
