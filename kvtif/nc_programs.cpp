@@ -230,15 +230,27 @@ int wait_for_start(int option, const std::string& slot) {
     return kOk;
 }
 
+// The NC runs a program on after a cancel, and a running program cannot be
+// deleted: waits until it has ended or been stopped, or the run's time-out.
+void wait_for_program_to_stop(int field) {
+    while (!state().load_time_out) {
+        Sleep(50);
+        int item37 = 0;
+        if (read_int(nc_item::kRunState, field, 0, item37) != 0 || item37 == 2) return;
+        if (run_status(field) != 0) return;
+    }
+}
+
 // Waits until the program has ended (item 37 reads 2).
 int wait_for_end(int option, const std::string& slot, UINT& timer) {
     const int field = selected_field();
     int item37 = 0;
     while (item37 != 2) {
         if (cancelled()) {
+            state().mes_canceled = 0;
+            if (option == 1) wait_for_program_to_stop(field);
             kill_timer(timer);
             drop_program(option, slot);
-            state().mes_canceled = 0;
             return fail(kFailed);
         }
         Sleep(50);

@@ -150,11 +150,7 @@ TEST_P(BrokenMeasurement, ShowsItsMessageAndLeavesTheNcAsBefore) {
     EXPECT_EQ(driver.box_texts(), GetParam().boxes);
     EXPECT_EQ(sheet.ExecutePage().IsDone(), fault == Fault::Cancel ? 0 : 1);
     EXPECT_EQ(Setting("CircleError", "Scale"), "3.000000e-06") << "nothing saved";
-    // A cancel leaves the NC running the circle, and a running program cannot
-    // be deleted: the library's retries end before the circle does.
-    if (fault != Fault::Cancel) {
-        EXPECT_EQ(user_programs(), programs_before);
-    }
+    EXPECT_EQ(user_programs(), programs_before) << "a cancelled circle is removed once the NC has run it out";
     EXPECT_EQ(ParameterSnapshot(), before);
 }
 
