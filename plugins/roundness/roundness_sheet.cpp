@@ -215,11 +215,12 @@ INT_PTR CRoundnessSheet::RunModal() {
 
     CMesCondSetDlg dialog;
     if (dialog.SetData(&m_AxisTable, &m_SamplingInfo) == 0) return measure::kStoppedBeforeWizard;
-    if (dialog.DoModal() == IDCANCEL) {
+    const INT_PTR answer = dialog.DoModal();
+    if (answer == IDCANCEL) {
         SendMessage(framework::GetMainWindow(), framework::Messages().measureCanceled, 0, 0);
         return measure::kStoppedBeforeWizard;
     }
-    SaveSettings(kSaveConditions);
+    if (answer == IDOK) SaveSettings(kSaveConditions);
     CreateMeasurement();
     if (DoModal() == IDCANCEL && m_ExecutePage.IsDone() == 1) SaveSettings(kSaveScale);
     return kWizardShown;

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "plugins/measure/mes_sampling_info.h"
 #include "roundness_fixture.h"
 
 namespace {
@@ -62,6 +63,16 @@ TEST_F(RoundnessOnSimulatedNc, OneTurnHasNoCompleteCircleAndSavesNoScale) {
     EXPECT_EQ(sheet.RunModal(), kWizardShown);
     EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"円弧形状誤差測定ﾃﾞｰﾀが異常です。\n(00070001)"}));
     EXPECT_EQ(Setting("CircleError", "Scale"), "3.000000e-06");
+}
+
+TEST_F(RoundnessOnSimulatedNc, WithoutASetRadiusTheMeasurementRefusesToStart) {
+    framework::CKvtIniAccessor("ProbeHub.ini").WriteString("CircleError_Pre", "Radius", "0.000000");
+    ChooseConditions(kCommandEntry);
+    FollowWizard();
+    EXPECT_EQ(sheet.RunModal(), kWizardShown);
+    EXPECT_EQ(driver.box_texts(),
+              (std::vector<std::string>{"測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(00000103)"}));
+    EXPECT_EQ(nc.runs_started(1), 0);
 }
 
 TEST_F(RoundnessOnSimulatedNc, MissingSettingsCompleteThemselves) {
@@ -166,5 +177,46 @@ INSTANTIATE_TEST_SUITE_P(
                    "測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(fffffffa)"}},
         FaultCase{Fault::LinkDown, "LinkDown", {"測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(00300004)"}}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The dialog offers the axes of the first channel's part system only, and
+// counts the axes of the part systems before it.
+TEST(RoundnessConditions, OfferTheAxesOfTheFirstChannelsPartSystem) {
+    framework::CAdjustInfoAry axes;
+    axes.SetSize(5);
+    const char* names[] = {"$1-X", "$1-Y", "$1-Z", "$2-X", "$2-Y"};
+    for (int i = 0; i < 5; ++i) axes[i].m_strName = names[i];
+    measure::CMesSamplingInfo conditions;
+    conditions.m_aryItems.SetSize(2);
+    measure::CSampItemInfo first = conditions.m_aryItems.GetAt(0), second = conditions.m_aryItems.GetAt(1);
+    first.m_iAxis = 3;
+    first.m_iDataType = measure::kDataPositionCommand;
+    second.m_iAxis = 4;
+    conditions.m_aryItems.SetAt(0, first);
+    conditions.m_aryItems.SetAt(1, second);
+    conditions.m_iSmpCycle = 3;
+    roundness::CMesCondSetDlg dialog;
+    ASSERT_EQ(dialog.SetData(&axes, &conditions), 1);
+    Driver driver;
+    ASSERT_TRUE(driver.open(dialog));
+    EXPECT_EQ(dialog.GetAxisOffset(), 3);
+    const CControlState& c = dialog.Controls();
+    ASSERT_EQ(c.GetCount(roundness::IDC_CH1_AXIS), 3);
+    EXPECT_EQ(std::string(c.GetItemText(roundness::IDC_CH1_AXIS, 1).GetString()), "$2-X");
+    EXPECT_EQ(std::string(c.GetItemText(roundness::IDC_CH1_AXIS, 2).GetString()), "$2-Y");
+    EXPECT_EQ(c.GetCurSel(roundness::IDC_CH1_AXIS), 1);
+    EXPECT_EQ(c.GetCurSel(roundness::IDC_CH2_AXIS), 2);
+    EXPECT_EQ(driver.utf8(roundness::IDC_CH1_DATA), "位置指令");
+    EXPECT_EQ(driver.utf8(roundness::IDC_CH2_DATA), "位置指令") << "CH2 follows CH1";
+    EXPECT_FALSE(driver.enabled(roundness::IDC_CH2_DATA));
+    EXPECT_EQ(driver.utf8(roundness::IDC_SAMPLING_CYCLE), "5.3");
+    EXPECT_TRUE(driver.enabled(IDOK));
+    // An empty data choice leaves nothing to measure.
+    EXPECT_TRUE(driver.select(roundness::IDC_CH1_DATA, 0));
+    EXPECT_FALSE(driver.enabled(IDOK));
+}
 
 }  // namespace
