@@ -6,12 +6,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kvtif/tests/kvtif_fixture.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "platform/uikit/clipboard.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/kvtif.h"
@@ -42,11 +45,16 @@ protected:
         remove_settings();
         nc.remove_file(kMdiProgram);
     }
+    // Makes the launcher from the settings as they are and opens it.
+    void open() {
+        dialog = std::make_unique<CMesProgMakeDlg>();
+        dialog->CheckConnection();
+        ASSERT_TRUE(driver.open(*dialog));
+        ASSERT_EQ(dialog->IsNcConnected(), 1);
+    }
     // Opens the launcher on the reciprocation of the first axis, built.
     void open_with_program() {
-        dialog.CheckConnection();
-        ASSERT_TRUE(driver.open(dialog));
-        ASSERT_EQ(dialog.IsNcConnected(), 1);
+        open();
         ASSERT_TRUE(driver.select(IDC_AXIS1, 1));
         ASSERT_TRUE(driver.click(IDC_MAKE_PROGRAM)) << driver.failure();
         ASSERT_FALSE(driver.text(IDC_PROGRAM).IsEmpty());
@@ -62,13 +70,12 @@ protected:
 
     static constexpr char kMdiProgram[] = "M01:\\PRG\\MDI\\MDI.PRG";
     const std::filesystem::path scratch = platform::fs::user_data_dir() / "Program" / "test.eia";
-    Driver driver;
-    CMesProgMakeDlg dialog;
+    std::unique_ptr<CMesProgMakeDlg> dialog;
+    Driver driver;  // goes first: it closes the dialog
 };
 
 TEST_F(LauncherOnNc, ListsTheNcsAxesAndOnlyItsServoAxesForTheTwoAxisKinds) {
-    dialog.CheckConnection();
-    ASSERT_TRUE(driver.open(dialog));
+    open();
     // The default machine: three servo axes of one system and a spindle.
     EXPECT_EQ(items_of(driver, IDC_AXIS1), (std::vector<std::string>{"", "$1-X", "$1-Y", "$1-Z", "SP-1"}));
     EXPECT_TRUE(driver.enabled(IDC_PROG_TYPE));
@@ -126,15 +133,14 @@ TEST_F(LauncherOnNc, ATestThatFindsNoProgramAreaShowsBothBoxes) {
 }
 
 TEST_F(LauncherOnNc, TheEditMenuFollowsTheFocusAndTheClipboard) {
-    dialog.CheckConnection();
-    ASSERT_TRUE(driver.open(dialog));
+    open();
     ASSERT_TRUE(driver.set_text(IDC_STROKE, "250"));
     ASSERT_TRUE(driver.select_text(IDC_STROKE, 0, 2));
     ASSERT_TRUE(driver.command(ID_LAUNCHER_COPY)) << driver.failure();
     EXPECT_EQ(platform::uikit::clipboard::text(), "25");
     ASSERT_TRUE(driver.command(ID_LAUNCHER_CUT));
     EXPECT_EQ(driver.utf8(IDC_STROKE), "0");
-    EXPECT_EQ(dialog.GetWork().m_strStroke, "0");  // the edit's handler saw the cut
+    EXPECT_EQ(dialog->GetWork().m_strStroke, "0");  // the edit's handler saw the cut
     ASSERT_TRUE(driver.command(ID_LAUNCHER_PASTE));
     EXPECT_EQ(driver.utf8(IDC_STROKE), "250");
     // No selection: Cut and Copy are grey; a button has no Paste either.
@@ -151,6 +157,56 @@ TEST_F(LauncherOnNc, TheEditMenuFollowsTheFocusAndTheClipboard) {
     CProgramInfo stored;
     ReadItemSection(framework::CKvtIniAccessor(kSettingsFile), 0, stored);
     EXPECT_EQ(stored.m_strStroke, "250");
+}
+
+TEST_F(LauncherOnNc, ReopensOnTheStoredItemAndResetsAnAxisBeyondTheList) {
+    const std::string file = (platform::fs::user_data_dir() / kSettingsFile).string();
+    for (const auto& [section, key, value] :
+         std::vector<std::tuple<const char*, const char*, const char*>>{{"ProbeHub_Pre", "MesItem", "1"},
+                                                                        {"CircleError_Pre", "ProgType", "1"},
+                                                                        {"CircleError_Pre", "Axis1", "1"},
+                                                                        {"CircleError_Pre", "Axis2", "2"},
+                                                                        {"TimeSeries_Pre", "Axis1", "9"}}) {
+        WritePrivateProfileString(section, key, value, file.c_str());
+    }
+    open();
+    EXPECT_EQ(driver.controls(IDC_MES_ITEM).GetCurSel(IDC_MES_ITEM), 1);
+    EXPECT_EQ(driver.utf8(IDC_AXIS1), "$1-Y");
+    EXPECT_EQ(driver.utf8(IDC_AXIS2), "$1-Z");
+    EXPECT_TRUE(driver.box_texts().empty());
+
+    ASSERT_TRUE(driver.select(IDC_MES_ITEM, 0));
+    ASSERT_EQ(driver.box_texts().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], "測定対象軸の設定に不適切なものがあります｡\n測定対象軸に初期値を設定します｡");
+    EXPECT_EQ(driver.boxes()[0].style & MB_ICONMASK, 0u);
+    EXPECT_EQ(driver.utf8(IDC_AXIS1), "$1-X");
+    EXPECT_EQ(dialog->GetWork().m_nAxis1, 0);
+}
+
+TEST_F(LauncherOnNc, TheTapAndThePlaneFollowTheNcsBaseAxes) {
+    open();
+    ASSERT_TRUE(driver.select(IDC_MES_ITEM, 2));  // the synchronous tap
+    ASSERT_TRUE(driver.select(IDC_AXIS1, 2));     // $1-Y cannot tap
+    ASSERT_TRUE(driver.click(IDC_MAKE_PROGRAM));
+    ASSERT_EQ(driver.box_texts().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], "X軸､Z軸以外は選択できません｡");
+    EXPECT_TRUE(driver.text(IDC_PROGRAM).IsEmpty());
+    ASSERT_TRUE(driver.select(IDC_AXIS1, 3));
+    ASSERT_TRUE(driver.click(IDC_MAKE_PROGRAM));
+    EXPECT_EQ(driver.utf8(IDC_PROGRAM),
+              "(smptime=36.50)\r\nG91G94G64G49G40\r\nS100\r\nG74Z-30.R0.P0.5F1.L1,R1\r\nG04X1.\r\nM30\r\n");
+
+    // No base axis of the system is X: the circle of X and Y has one plane code only.
+    ASSERT_EQ(framework::Kvtif().NcSetParameter(0, 0, "BASE_I", "W", 16), 0);
+    ASSERT_TRUE(driver.select(IDC_MES_ITEM, 1));
+    ASSERT_TRUE(driver.select(IDC_AXIS1, 1));
+    ASSERT_TRUE(driver.select(IDC_AXIS2, 2));
+    ASSERT_TRUE(driver.click(IDC_MAKE_PROGRAM));
+    ASSERT_EQ(driver.box_texts().size(), 2u);
+    EXPECT_EQ(driver.box_texts()[1],
+              "NC側で平面を構成する基本軸ﾊﾟﾗﾒｰﾀが設定されていません｡適切な値を設定して下さい｡");
+    EXPECT_TRUE(driver.text(IDC_PROGRAM).IsEmpty());
+    EXPECT_FALSE(driver.enabled(IDC_MEASURE));
 }
 
 // No NC answers: the library loads but its link does not open.
