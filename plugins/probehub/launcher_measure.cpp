@@ -166,7 +166,7 @@ void CMesProgMakeDlg::OnMeasure() {
     if (StoreMeasurementHandOver(m_Ini, m_Settings, m_Table.programPath, m_Table.paths[m_Settings.item]) == 0)
         return;
     EndDialog(kStartMeasurement);
-    SetTimer(framework::GetMainWindow(), kHandOverTimer, kHandOverDelayMs);
+    if (const HWND main = framework::GetMainWindow()) SetTimer(main, kHandOverTimer, kHandOverDelayMs);
 }
 
 }  // namespace probehub

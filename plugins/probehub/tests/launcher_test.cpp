@@ -209,6 +209,34 @@ TEST_F(LauncherOnNc, TheTapAndThePlaneFollowTheNcsBaseAxes) {
     EXPECT_FALSE(driver.enabled(IDC_MEASURE));
 }
 
+TEST_F(LauncherOnNc, MeasureWithoutAutoScaleNeedsTheHostsLastCircleScaleAndHandsItOn) {
+    open();
+    ASSERT_TRUE(driver.select(IDC_MES_ITEM, 1));
+    ASSERT_TRUE(driver.select(IDC_AXIS1, 1));
+    ASSERT_TRUE(driver.select(IDC_AXIS2, 2));
+    ASSERT_TRUE(driver.click(IDC_MAKE_PROGRAM));
+    ASSERT_TRUE(driver.check(IDC_AUTO_SCALE, false));
+    ASSERT_TRUE(driver.click(IDC_MEASURE));  // the host has drawn no circle yet
+    ASSERT_EQ(driver.box_texts().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], "ｵｰﾄｽｹｰﾙの前回値が保持されていません｡\nｵｰﾄｽｹｰﾙをｵﾝに設定してください｡");
+    EXPECT_FALSE(driver.ended());
+
+    const std::string kvt = kvtif_testing::kvt_ini();
+    WritePrivateProfileString("AxisInfo", "GraphType0", "2", kvt.c_str());
+    WritePrivateProfileString("AxisInfo", "CircleScale0", "0.5", kvt.c_str());
+    ASSERT_TRUE(driver.click(IDC_MEASURE));
+    EXPECT_EQ(driver.box_texts().size(), 1u);
+    ASSERT_TRUE(driver.ended());
+    EXPECT_EQ(driver.result(), kStartMeasurement);
+    char text[64] = {};
+    const std::string file = (platform::fs::user_data_dir() / kSettingsFile).string();
+    GetPrivateProfileString("CircleError", "Scale", "", text, sizeof text, file.c_str());
+    EXPECT_STREQ(text, "5.000000e-01");
+    GetPrivateProfileString("CircleError_Pre", "AutoScale", "", text, sizeof text, file.c_str());
+    EXPECT_STREQ(text, "0");
+    EXPECT_EQ(std::string(dialog->GetPluginPath().view()).ends_with("Roundness.pin"), true);
+}
+
 // No NC answers: the library loads but its link does not open.
 class LauncherWithoutNc : public ::testing::Test {
 protected:
