@@ -8,7 +8,7 @@
 #include "platform/string_table.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
-#include "plugins/probehub/launcher_dlg.h"
+#include "plugins/probehub/mes_prog_make_dlg.h"
 #include "plugins/probehub/strings.h"
 
 AXIOTUNE_STRING_TABLE("ProbeHub", probehub::ProbeHubStrings(), framework::Strings())

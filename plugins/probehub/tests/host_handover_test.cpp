@@ -27,10 +27,12 @@
 #include "host/shell/kvt_app.h"
 #include "host/shell/main_frame.h"
 #include "host/shell/tests/shell_fixture.h"
+#include "platform/dynamic_library.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/uikit/driver.h"
-#include "plugins/probehub/launcher_dlg.h"
+#include "plugin_framework/entry_points.h"
+#include "plugins/probehub/mes_prog_make_dlg.h"
 
 namespace {
 
@@ -85,6 +87,25 @@ private:
     bool m_immutable = false;
     bool m_ok = false;
 };
+
+// The launcher draws no graphs: of the plug-in entry points it has the
+// name, the user level, the start and the last-shown hook only.
+TEST(ProbeHubPlugin, ExportsItsFourEntryPointsOnly) {
+    void* module = platform::dl::open(PROBEHUB_PLUGIN);
+    ASSERT_NE(module, nullptr) << platform::dl::last_error();
+    for (const char* name : {plugin_entry::kGetPluginName, plugin_entry::kGetUserLevel, plugin_entry::kStart,
+                             "SetLastShowIF"}) {
+        EXPECT_NE(platform::dl::symbol(module, name), nullptr) << name;
+    }
+    for (const char* name : {plugin_entry::kGetGlobalInfo, plugin_entry::kSetGraphInfo, plugin_entry::kRedrawGraph,
+                             plugin_entry::kGetDrawGraphPtr, plugin_entry::kGetGraphInfoSize}) {
+        EXPECT_EQ(platform::dl::symbol(module, name), nullptr) << name;
+    }
+    EXPECT_EQ(reinterpret_cast<int (*)(int)>(platform::dl::symbol(module, "SetLastShowIF"))(1), 0);
+    EXPECT_EQ(reinterpret_cast<plugin_entry::GetUserLevelFn>(platform::dl::symbol(module, plugin_entry::kGetUserLevel))(),
+              1);
+    platform::dl::close(module);
+}
 
 class HandOverThroughTheHost : public ::testing::Test {
 protected:

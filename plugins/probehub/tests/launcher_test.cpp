@@ -19,7 +19,7 @@
 #include "platform/uikit/driver.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/plugin_frame.h"
-#include "plugins/probehub/launcher_dlg.h"
+#include "plugins/probehub/mes_prog_make_dlg.h"
 #include "plugins/probehub/settings.h"
 #include "plugins/servoinfo/tests/framework_on_nc.h"
 #include "sim/nc.h"

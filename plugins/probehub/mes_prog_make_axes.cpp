@@ -1,4 +1,4 @@
-// plugins/probehub/launcher_axes.cpp
+// plugins/probehub/mes_prog_make_axes.cpp
 // The launcher's axis lists, the plane its two axes form, and what it reads
 // of the NC: inch mode and rapid speed.
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/strings.h"
 #include "plugins/probehub/axis_checks.h"
-#include "plugins/probehub/launcher_dlg.h"
+#include "plugins/probehub/mes_prog_make_dlg.h"
 #include "plugins/probehub/strings.h"
 
 namespace probehub {

@@ -1,4 +1,4 @@
-// plugins/probehub/launcher_measure.cpp
+// plugins/probehub/mes_prog_make_measure.cpp
 // The launcher's test of its program on the NC and the hand-over of a
 // measurement to the host, with the host's last graph ranges.
 #include "platform/message_box.h"
@@ -8,7 +8,7 @@
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/strings.h"
 #include "plugins/probehub/axis_checks.h"
-#include "plugins/probehub/launcher_dlg.h"
+#include "plugins/probehub/mes_prog_make_dlg.h"
 #include "plugins/probehub/nc_test_run.h"
 #include "plugins/probehub/strings.h"
 

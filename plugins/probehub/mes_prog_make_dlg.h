@@ -1,4 +1,4 @@
-// plugins/probehub/launcher_dlg.h
+// plugins/probehub/mes_prog_make_dlg.h
 #pragma once
 #include "platform/containers.h"
 #include "platform/string.h"

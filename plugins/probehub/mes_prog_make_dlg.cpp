@@ -1,6 +1,6 @@
-// plugins/probehub/launcher_dlg.cpp
+// plugins/probehub/mes_prog_make_dlg.cpp
 // The launcher's controls, its handlers and the state of each control.
-#include "plugins/probehub/launcher_dlg.h"
+#include "plugins/probehub/mes_prog_make_dlg.h"
 
 #include <cmath>
 #include <cstdlib>
