@@ -127,7 +127,6 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });
-        nc.set_mode(1, sim::kModeMem);
 
         // The program folder: the shipped files, the launcher, and the test
         // plug-in in the place of the circular-arc measurement.
