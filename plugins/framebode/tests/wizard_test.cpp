@@ -1,0 +1,245 @@
+// The FrameBode wizard driven headless through the real NC interface library
+// on the simulated NC: a measurement of the default machine's X axis against
+// the model of its mechanics (tests/oracle/framebode), the settings page's
+// checks, and the runs that fail on the way, each ending with its message and
+// every parameter the NC keeps as before the wizard.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graph/draw_graph.h"
+#include "platform/codec.h"
+#include "platform/uikit/driver.h"
+#include "plugin_framework/kvt_ini_accessor.h"
+#include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/strings.h"
+#include "plugins/framebode/frame_bode_sheet.h"
+#include "plugins/framebode/strings.h"
+#include "plugins/freqrsps/tests/wrapper_fixture.h"
+#include "sim/servo_axis.h"
+
+namespace {
+
+using namespace framebode;
+using platform::uikit::Driver;
+
+constexpr double kTolerance = 0.08;
+constexpr const char* kAmount = "50";
+
+struct Oracle {
+    double crossing = 0, totalInertia = 0, loadInertia = 0, motorInertia = 0, antiResonance = 0, resonance = 0;
+};
+
+Oracle oracle() {
+    std::ifstream in(std::string(ORACLE_DIR) + "/machine_response.txt");
+    std::string header;
+    std::getline(in, header);
+    Oracle o;
+    in >> o.crossing >> o.totalInertia >> o.loadInertia >> o.motorInertia >> o.antiResonance >> o.resonance;
+    EXPECT_GT(o.crossing, 0.0) << "no oracle";
+    return o;
+}
+
+// The default machine; with X's Coulomb friction off where the mechanics are compared with their model.
+sim::MachineSpec machine(bool friction) {
+    sim::MachineSpec spec = kvtif_testing::machine();
+    if (!friction) spec.systems[0].axes[0].plant.coulomb = 0;
+    return spec;
+}
+
+std::string utf8(UINT id) { return platform::codec::to_utf8(framework::LoadText(id).GetString()); }
+
+// The number after a label in the result text; -1 when the line is missing.
+double number_after(const std::string& text, const std::string& label) {
+    const std::size_t at = text.find(label);
+    return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + label.size());
+}
+
+class FrameBodeWizard : public freqrsps_test::WrapperOnTheNc {
+protected:
+    explicit FrameBodeWizard(bool friction = true) : WrapperOnTheNc(machine(friction)) {}
+    void SetUp() override {
+        WrapperOnTheNc::SetUp();
+        framework::PluginFrame().GetDrawGraph().ClearGraph();
+        before = parameter_snapshot();
+    }
+    // The wizard on its settings page.
+    void open() {
+        ASSERT_EQ(sheet.Prepare(), 1);
+        ASSERT_EQ(sheet.CheckNc(), 0);
+        ASSERT_TRUE(driver.open(sheet));
+        ASSERT_EQ(sheet.GetActiveIndex(), 0);
+    }
+    // Next with an amount: the measurement starts.
+    void start(const char* amount = kAmount) {
+        ASSERT_TRUE(driver.set_text(IDC_AMOUNT, amount));
+        ASSERT_TRUE(driver.next()) << driver.failure();
+        ASSERT_EQ(sheet.GetActivePage(), &sheet.m_ExecutePage) << texts();
+    }
+    // Until the run has ended; `during` is called on the user-interface thread while it runs.
+    void wait_for_end(const std::function<void()>& during = {}) {
+        driver.wait_until([&] {
+            if (during) during();
+            return sheet.m_ExecutePage.IsRunning() == 0 || sheet.IsEnded();
+        });
+    }
+    std::string texts() const {
+        std::string all;
+        for (const std::string& t : driver.box_texts()) all += t + " | ";
+        return all;
+    }
+    std::string result_text() {
+        CTextInfo text;
+        framework::PluginFrame().GetDrawGraph().GetTextInfo(&text);
+        CString all;
+        text.GetOutputTextAll(all);
+        return all.GetString();
+    }
+    std::string status() const { return platform::codec::to_utf8(sheet.m_ExecutePage.Controls().GetText(IDC_STATUS).GetString()); }
+    std::string ini(const char* section, const char* key) const {
+        CString value;
+        framework::CKvtIniAccessor().GetString(section, key, value);
+        return value.GetString();
+    }
+
+    std::string before;
+    CFrameBodeSheet sheet{IDS_CAPTION, nullptr, 0, nullptr, nullptr, nullptr};
+    Driver driver;
+};
+
+class FrameBodeWithoutFriction : public FrameBodeWizard {
+protected:
+    FrameBodeWithoutFriction() : FrameBodeWizard(false) {}
+};
+
+TEST_F(FrameBodeWithoutFriction, MeasuresTheXAxisAsItsMechanicsAndShowsTheInertias) {
+    open();
+    start();
+    wait_for_end();
+    ASSERT_FALSE(sheet.IsEnded()) << texts();
+    EXPECT_TRUE(driver.box_texts().empty()) << texts();
+    EXPECT_EQ(status(), utf8(IDS_DONE));
+    EXPECT_EQ(sheet.GetPageCount(), 2) << "the end page goes";
+    EXPECT_EQ(driver.utf8(IDCANCEL), utf8(IDS_CLOSE));
+    EXPECT_TRUE(driver.enabled(IDCANCEL));
+    EXPECT_FALSE(driver.visible(ID_WIZNEXT));
+
+    CDrawGraph& graphs = framework::PluginFrame().GetDrawGraph();
+    ASSERT_EQ(graphs.GetGraphInfoSize(), 2) << "gain and phase";
+    const std::string text = result_text();
+    const Oracle o = oracle();
+    const double crossing = number_after(text, "Cross Frequency : ");
+    const double load = number_after(text, "Load Inertia: ");
+    EXPECT_NEAR(crossing, o.crossing, kTolerance * o.crossing) << text;
+    EXPECT_NEAR(load, o.totalInertia, kTolerance * o.totalInertia) << text;
+    // The first anti-resonance and resonance: the lines after their headings.
+    EXPECT_NEAR(number_after(text, "Anti Vib. Peaks :\r\n"), o.antiResonance, kTolerance * o.antiResonance) << text;
+    EXPECT_NEAR(number_after(text, "\r\nVib. Peaks :\r\n"), o.resonance, kTolerance * o.resonance) << text;
+    char motor[64];
+    std::snprintf(motor, sizeof motor, "Motor Inertia: %-5.2f[kgcm2]", o.motorInertia);
+    EXPECT_NE(text.find(motor), std::string::npos) << text;
+    EXPECT_NE(text.find("Target Sys. 1 / Axis 1"), std::string::npos) << text;
+
+    // The engine put the position loop back itself; the choice is kept for the next start.
+    EXPECT_EQ(parameter_snapshot(), before);
+    EXPECT_EQ(ini("Axis", "FrameBode_LastAxis"), "0");
+    EXPECT_EQ(ini("MsignalAmplitude_FrameBode", "Axis0"), kAmount);
+    ASSERT_TRUE(driver.cancel());
+    EXPECT_TRUE(sheet.IsEnded());
+}
+
+
+// A run that fails or is given up on: what makes it fail, when, and the
+// messages it ends with.
+struct FaultRun {
+    const char* name;
+    UINT when;  // the execution page's status at which the fault comes; 0 before the start
+    std::function<void(sim::Nc&, Driver&)> fault;
+    std::vector<UINT> boxes;  // the texts the message boxes begin with, in order
+    bool pgn1Refused;         // the write back of PGN1 was refused and stays reported
+};
+
+constexpr std::int32_t kRefused = static_cast<std::int32_t>(0x82010006u);
+
+sim::ParameterFault refuse_pgn1(int fromWrite, int count) {
+    sim::ParameterFault f;
+    f.parameter = "PGN1";
+    f.code = kRefused;
+    f.from_write = fromWrite;
+    f.count = count;
+    return f;
+}
+
+class FrameBodeFault : public FrameBodeWizard, public ::testing::WithParamInterface<FaultRun> {};
+
+TEST_P(FrameBodeFault, EndsWithItsMessageAndEveryParameterAsBefore) {
+    const FaultRun& c = GetParam();
+    int pgn1 = 0;
+    ASSERT_EQ(framework::Kvtif().ServoGetParameter(0, 0, "PGN1", &pgn1), 0);
+    // The operator leaves the cycle start to the test: the NC waits where a fault is to come then.
+    if (c.when == IDS_WAIT_CYCLE) nc.set_auto_operator(false);
+    open();
+    if (c.when == 0) c.fault(nc, driver);
+    start();
+    bool done = c.when == 0;
+    wait_for_end([&] {
+        if (!done && status() == utf8(c.when)) {
+            done = true;
+            c.fault(nc, driver);
+        }
+    });
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(sheet.IsEnded());
+    EXPECT_EQ(sheet.GetResult(), -1);
+    const std::vector<std::string> boxes = driver.box_texts();
+    std::vector<std::string> expected;
+    for (UINT id : c.boxes) {
+        std::string text = id == 0 ? "ReturnServoPara Error" : utf8(id);
+        // The part system the NC is in the wrong mode in: the first.
+        if (const std::size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, "1");
+        expected.push_back(text);
+    }
+    ASSERT_EQ(boxes.size(), expected.size()) << texts();
+    for (std::size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].rfind(expected[i], 0), 0u) << texts();
+
+    nc.set_emergency_stop(false);
+    nc.clear_faults();
+    nc.set_mode(1, sim::kModeMem);
+    if (c.pgn1Refused) {
+        // The one write the NC refused: PGN1 stays at the measurement's value, reported; the rest went back.
+        int now = 0;
+        ASSERT_EQ(framework::Kvtif().ServoGetParameter(0, 0, "PGN1", &now), 0);
+        EXPECT_NE(now, pgn1);
+        ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, 0, "PGN1", pgn1), 0);
+    }
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FrameBodeFault,
+    ::testing::Values(
+        FaultRun{"EmergencyStopWhileSampling", IDS_MEASURING, [](sim::Nc& nc, Driver&) { nc.set_emergency_stop(true); },
+                 {IDS_EMERGENCY_OR_RESET}, false},
+        FaultRun{"ResetWhileSampling", IDS_MEASURING, [](sim::Nc& nc, Driver&) { nc.reset(); },
+                 {IDS_MEASUREMENT_FAULT}, false},
+        FaultRun{"RefusedPgn1AtTheSetUp", 0, [](sim::Nc& nc, Driver&) { nc.inject(refuse_pgn1(1, 1)); },
+                 {IDS_MEASUREMENT_FAULT}, false},
+        FaultRun{"WrongMode", IDS_WAIT_CYCLE, [](sim::Nc& nc, Driver&) { nc.set_mode(1, sim::kModeMdi); },
+                 {IDS_NOT_MEMORY_MODE}, false},
+        FaultRun{"RefusedRestore", 0, [](sim::Nc& nc, Driver&) { nc.inject(refuse_pgn1(2, -1)); },
+                 {IDS_MEASUREMENT_FAULT, 0}, true},
+        FaultRun{"Cancel", IDS_WAIT_CYCLE,
+                 [](sim::Nc&, Driver& driver) {
+                     driver.answer(IDOK);
+                     EXPECT_TRUE(driver.cancel()) << driver.failure();
+                 },
+                 {IDS_QUIT_MEASUREMENT}, false}),
+    [](const ::testing::TestParamInfo<FaultRun>& info) { return std::string(info.param.name); });
+
+}  // namespace
