@@ -15,6 +15,11 @@ namespace {
 using platform::uikit::Kind;
 
 constexpr const char* kAmountSection = "MsignalAmplitude_FrameBode";
+// The page's fixed texts.
+constexpr UINT IDC_AXIS_LABEL = 1001;
+constexpr UINT IDC_AMOUNT_LABEL = 1002;
+constexpr UINT IDC_RANGE_LABEL = 1003;
+constexpr UINT IDC_NOTE = 1004;
 constexpr int kAmountChars = 3;
 constexpr int kNoAmount = 0;
 
@@ -28,12 +33,12 @@ CString AmountKey(int serialAxis) {
 
 CSelectPage::CSelectPage(CFrameBodeSheet& sheet) : CWizardBasePage(IDD_SELECT, 0, IDS_SELECT_TITLE, 0), m_Sheet(sheet) {
     m_strCaption = u8"FrameBode　設定画面";
-    AddControls({{0, Kind::Label, u8"測定対象軸", 0, 0},
+    AddControls({{IDC_AXIS_LABEL, Kind::Label, u8"測定対象軸", 0, 0},
                  {IDC_AXIS_COMBO, Kind::Combo, "", 0, 1},
-                 {0, Kind::Label, u8"加振量", 1, 0},
+                 {IDC_AMOUNT_LABEL, Kind::Label, u8"加振量", 1, 0},
                  {IDC_AMOUNT, Kind::Edit, "", 1, 1},
-                 {0, Kind::Label, u8"設定範囲：1～150(整数)\n単位　　　：ｽﾄｰﾙ定格電流%", 2, 1},
-                 {0, Kind::Label, u8"NCのﾊﾟﾗﾒｰﾀを変更した場合は､再度測定対象軸を選択して下さい｡", 3, 0, 2}});
+                 {IDC_RANGE_LABEL, Kind::Label, u8"設定範囲：1～150(整数)\n単位　　　：ｽﾄｰﾙ定格電流%", 2, 1},
+                 {IDC_NOTE, Kind::Label, u8"NCのﾊﾟﾗﾒｰﾀを変更した場合は､再度測定対象軸を選択して下さい｡", 3, 0, 2}});
 }
 
 BOOL CSelectPage::OnInitDialog() {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graph/draw_graph.h"
@@ -22,6 +23,7 @@
 #include "plugins/framebode/frame_bode_sheet.h"
 #include "plugins/framebode/strings.h"
 #include "plugins/freqrsps/tests/wrapper_fixture.h"
+#include "kvtif/nc_item_numbers.h"
 #include "sim/servo_axis.h"
 
 namespace {
@@ -63,7 +65,7 @@ double number_after(const std::string& text, const std::string& label) {
 
 class FrameBodeWizard : public freqrsps_test::WrapperOnTheNc {
 protected:
-    explicit FrameBodeWizard(bool friction = true) : WrapperOnTheNc(machine(friction)) {}
+    explicit FrameBodeWizard(sim::MachineSpec spec = machine(true)) : WrapperOnTheNc(std::move(spec)) {}
     void SetUp() override {
         WrapperOnTheNc::SetUp();
         framework::PluginFrame().GetDrawGraph().ClearGraph();
@@ -115,7 +117,7 @@ protected:
 
 class FrameBodeWithoutFriction : public FrameBodeWizard {
 protected:
-    FrameBodeWithoutFriction() : FrameBodeWizard(false) {}
+    FrameBodeWithoutFriction() : FrameBodeWizard(machine(false)) {}
 };
 
 TEST_F(FrameBodeWithoutFriction, MeasuresTheXAxisAsItsMechanicsAndShowsTheInertias) {
@@ -241,5 +243,207 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {IDS_QUIT_MEASUREMENT}, false}),
     [](const ::testing::TestParamInfo<FaultRun>& info) { return std::string(info.param.name); });
+
+TEST_F(FrameBodeWizard, MissingSettingsAreWrittenBackWithTheirDefaults) {
+    open();
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } defaults[] = {{"GraphSetting", "FontHeight", "18"},
+                    {"CommonSetting", "ShowGraph", "1"},
+                    {"CommonSetting", "ShowWarningDialog", "0"},
+                    {"MachFrequencyResponse", "SamplingNumber", "2048"},
+                    {"GraphSetting", "MachFrequencyBandMin", "10.000000"},
+                    {"GraphSetting", "MachFrequencyBandMax", "2250.000000"},
+                    {"MachFrequencyResponse", "PeakThreshold", "-15.000000"},
+                    {"MsigGain", "BorderValue", "0.200000"},
+                    {"Axis", "FrameBode_LastAxis", "0"},
+                    {"MsignalAmplitude_FrameBode", "Axis0", "0"}};
+    for (const auto& d : defaults) EXPECT_EQ(ini(d.section, d.key), d.value) << d.section << " " << d.key;
+    EXPECT_EQ(sheet.m_Settings.fontHeight, 18);
+}
+
+TEST_F(FrameBodeWizard, TheLastAxisAndItsAmountAreShownAndABadStoredAmountIsReplaced) {
+    const framework::CKvtIniAccessor store;
+    store.WriteInt("Axis", "FrameBode_LastAxis", 1);
+    store.WriteInt("MsignalAmplitude_FrameBode", "Axis1", 120);
+    store.WriteInt("MsignalAmplitude_FrameBode", "Axis2", 200);
+    open();
+    EXPECT_EQ(driver.utf8(IDC_AXIS_COMBO), "$1-Y");
+    EXPECT_EQ(driver.utf8(IDC_AMOUNT), "120");
+    EXPECT_TRUE(driver.box_texts().empty()) << texts();
+    ASSERT_TRUE(driver.select(IDC_AXIS_COMBO, 2));
+    ASSERT_EQ(driver.box_texts().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], utf8(IDS_STORED_AMOUNT_OUT_OF_RANGE));
+    EXPECT_EQ(driver.utf8(IDC_AMOUNT), "0");
+}
+
+TEST_F(FrameBodeWizard, AnAmountOutsideOneTo150OrNotAWholeNumberIsRefused) {
+    open();
+    const struct {
+        const char* amount;
+        bool accepted;
+    } cases[] = {{"1a", false}, {"151", false}, {"0", false}, {"", false}, {"-5", false},
+                 {"150", true}, {"1", true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(driver.set_text(IDC_AMOUNT, c.amount));
+        EXPECT_EQ(sheet.m_SelectPage.CheckAmount(), c.accepted ? 1 : 0) << c.amount;
+    }
+    // Next with a refused amount stays on the page and says why.
+    ASSERT_TRUE(driver.set_text(IDC_AMOUNT, "151"));
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    ASSERT_EQ(driver.box_texts().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], utf8(IDS_BAD_AMOUNT));
+    EXPECT_EQ(ini("MsignalAmplitude_FrameBode", "Axis0"), "0") << "nothing kept of a refused amount";
+}
+
+TEST_F(FrameBodeWizard, TheAmountIsThePeakToPeakExcitationInPercentOfTheStallCurrent) {
+    ASSERT_EQ(sheet.Prepare(), 1);
+    sheet.m_strAmount = "50";
+    sheet.m_nChosenIndex = 0;
+    sheet.StartMeasurement(0, 0);
+    const CWrapFrameBode* job = sheet.m_ExecutePage.PendingJob();
+    ASSERT_NE(job, nullptr);
+    CFrameBode& procedure = const_cast<CWrapFrameBode*>(job)->Procedure();
+    // The drive adds +/- gain x F / 65536 percent of its rated current (sim/drive.cpp).
+    const double factor = kvtif_testing::machine().systems[0].axes[0].drive_factor;
+    EXPECT_NEAR(2.0 * procedure.GetMSignalGain() * factor / 65536.0, 50.0, 0.1);
+    double k = 0.0;
+    ASSERT_EQ(framework::Kvtif().GetVelocityConversionConst(0, 0, &k), 1);
+    EXPECT_DOUBLE_EQ(procedure.Engine().GetVelocityConversionConst(), k);
+    EXPECT_EQ(sheet.m_ExecutePage.GetAxisIndex(), 0);
+}
+
+TEST_F(FrameBodeWizard, AnAxisWhoseServoReadsFailBeforeTheSaveIsNeverWrittenBack) {
+    ASSERT_EQ(sheet.Prepare(), 1);
+    constexpr std::int32_t kTimeOut = static_cast<std::int32_t>(0x82020014u);
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kServoParameter, kTimeOut, 1});
+    EXPECT_EQ(sheet.SaveServoParams(), 0);
+    nc.clear_faults();
+    for (const KeptServoParams& kept : sheet.m_aKept) EXPECT_EQ(kept.saved, 0);
+    ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, 0, "PGN1", 20), 0);
+    const std::string changed = parameter_snapshot();
+    EXPECT_EQ(sheet.RestoreServoParams(), 1);
+    EXPECT_EQ(parameter_snapshot(), changed) << "nothing unsaved goes back";
+    // Saved once, restored to what was saved.
+    EXPECT_EQ(sheet.SaveServoParams(), 1);
+    ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, 0, "PGN1", 15), 0);
+    EXPECT_EQ(sheet.RestoreServoParams(), 1);
+    EXPECT_EQ(parameter_snapshot(), changed);
+}
+
+// The default machine with X's pitch 0: no velocity conversion constant.
+class FrameBodeWithoutPitch : public FrameBodeWizard {
+protected:
+    static sim::MachineSpec no_pitch() {
+        sim::MachineSpec spec = kvtif_testing::machine();
+        spec.systems[0].axes[0].servo[sim::sv::PIT] = 0;
+        return spec;
+    }
+    FrameBodeWithoutPitch() : FrameBodeWizard(no_pitch()) {}
+};
+
+TEST_F(FrameBodeWithoutPitch, TheRunEndsWithBadSettingsBeforeTheAxisIsExcited) {
+    open();
+    start();
+    wait_for_end();
+    EXPECT_TRUE(sheet.IsEnded());
+    ASSERT_EQ(driver.box_texts().size(), 1u) << texts();
+    EXPECT_EQ(driver.box_texts()[0], utf8(IDS_MEASUREMENT_FAULT) + "\n(00000103)");
+    EXPECT_EQ(trace().find("MsigSetGain"), std::string::npos);
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+// The two-system machine whose second part system's X and Z (serials 3 and 4)
+// drive in tandem, X the master, on an NC whose TYPE text names its drive version.
+sim::MachineSpec second_system_tandem(const char* type) {
+    sim::MachineSpec spec;
+    std::string error;
+    EXPECT_TRUE(sim::load_machine(std::string(AXIOTUNE_DIST_DIR) + "/machines/two_systems.ini", spec, error)) << error;
+    spec.auto_start_delay_ms = kvtif_testing::machine().auto_start_delay_ms;
+    spec.model = type;
+    std::vector<sim::AxisSpec>& axes = spec.systems.at(1).axes;
+    axes.at(0).params["tandem"].value = "5";
+    axes.at(1).params["tandem"].value = "4";
+    // The slave's screw differs, so that its conversion constant tells it from the master's.
+    axes.at(1).servo[sim::sv::PIT] = 20;
+    return spec;
+}
+
+constexpr int kMasterSerial = 3, kSlaveSerial = 4;
+
+class FrameBodeTandem : public FrameBodeWizard {
+protected:
+    explicit FrameBodeTandem(const char* type = "KVNC1012M-SIMF6") : FrameBodeWizard(second_system_tandem(type)) {}
+};
+
+TEST_F(FrameBodeTandem, TheChosenSlavesMasterIsMeasuredWithBothGainsFromTheSlavesSpeed) {
+    ASSERT_EQ(sheet.Prepare(), 1);
+    sheet.m_strAmount = "50";
+    sheet.m_nChosenIndex = kSlaveSerial;
+    sheet.m_nSlaveIndex = kSlaveSerial;
+    sheet.StartMeasurement(kMasterSerial, 1);
+    CWrapFrameBode* job = sheet.m_ExecutePage.PendingJob();
+    ASSERT_NE(job, nullptr);
+    CFrameBode& procedure = job->Procedure();
+    EXPECT_EQ(procedure.Engine().GetSystem(), 1);
+    EXPECT_EQ(procedure.Engine().GetAxis(), 0);
+    // The parameter axis is the partner found by its serial number: Z of the second part system.
+    double slaveK = 0.0, masterK = 0.0;
+    ASSERT_EQ(framework::Kvtif().GetVelocityConversionConst(1, 1, &slaveK), 1);
+    ASSERT_EQ(framework::Kvtif().GetVelocityConversionConst(1, 0, &masterK), 1);
+    ASSERT_NE(slaveK, masterK);
+    EXPECT_DOUBLE_EQ(procedure.Engine().GetVelocityConversionConst(), slaveK);
+    EXPECT_EQ(procedure.GetTandemExcitation(), 1);
+    // One speed, each axis's own gain for it: a gain g excites the speed 2 g K / VLOOP_PROP_GAIN.
+    double masterLoop = 0.0, slaveLoop = 0.0;
+    ASSERT_EQ(framework::Kvtif().GetInformation(1, 0, "VLOOP_PROP_GAIN", &masterLoop, 3), 0);
+    ASSERT_EQ(framework::Kvtif().GetInformation(1, 1, "VLOOP_PROP_GAIN", &slaveLoop, 3), 0);
+    ASSERT_GT(procedure.GetMSignalGain(), 0);
+    const double masterSpeed = procedure.GetMSignalGain() * masterK / masterLoop;
+    const double slaveSpeed = procedure.GetSlaveMSignalGain() * slaveK / slaveLoop;
+    EXPECT_NEAR(slaveSpeed, masterSpeed, 0.01 * masterSpeed);
+    EXPECT_EQ(sheet.m_ExecutePage.GetAxisIndex(), kSlaveSerial);
+}
+
+TEST_F(FrameBodeTandem, ChoosingTheSlaveRunsOnItsMasterAndPutsBothAxesBack) {
+    open();
+    ASSERT_TRUE(driver.select(IDC_AXIS_COMBO, kSlaveSerial));
+    start();
+    EXPECT_EQ(platform::codec::to_utf8(sheet.m_ExecutePage.Controls().GetText(IDC_EXECUTE_AXIS).GetString()), "$2-Z軸");
+    wait_for_end();
+    // The master is excited with its gain, the partner with its own.
+    const std::string log = trace();
+    EXPECT_TRUE(driver.box_texts().empty()) << texts();
+    EXPECT_EQ(status(), utf8(IDS_DONE));
+    EXPECT_NE(log.find("MsigSetGain(系統:1, 軸:0"), std::string::npos);
+    EXPECT_NE(log.find("MsigSetGain(系統:1, 軸:1"), std::string::npos);
+    // The text names the axis the user chose.
+    EXPECT_NE(result_text().find("Target Sys. 2 / Axis 2"), std::string::npos) << result_text();
+    nc.set_emergency_stop(false);
+    EXPECT_EQ(parameter_snapshot(), before) << texts();
+    EXPECT_EQ(ini("Axis", "FrameBode_LastAxis"), std::to_string(kSlaveSerial));
+}
+
+// The drives of an NC whose TYPE text carries no version, or one before F6, cannot excite a pair.
+class FrameBodeOldTandem : public FrameBodeTandem, public ::testing::WithParamInterface<const char*> {
+protected:
+    FrameBodeOldTandem() : FrameBodeTandem(GetParam()) {}
+};
+
+TEST_P(FrameBodeOldTandem, RefusesAnAxisOfThePair) {
+    open();
+    ASSERT_TRUE(driver.select(IDC_AXIS_COMBO, kSlaveSerial));
+    ASSERT_TRUE(driver.set_text(IDC_AMOUNT, kAmount));
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    ASSERT_EQ(driver.box_texts().size(), 1u) << texts();
+    EXPECT_EQ(driver.box_texts()[0], "同期軸は選択できません｡($2-Z軸)");
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FrameBodeOldTandem, ::testing::Values("KVNC1012M", "KVNC1012M-SIME9"));
 
 }  // namespace
