@@ -22,12 +22,15 @@ loop's model does): the simulator's friction turns over a distance of
 FrictionDistance / 3 (Dahl), so below a few micrometres of travel it acts as
 a spring of up to 2 Fc / d0 on the load. With the default 8 % of the rated
 current (0.8 Nm) and d0 = 1.7 um, that spring and the total inertia resonate
-near 110 Hz, right at fc: an M-sequence of some 47 % of the rated current
-moves the axis only a few micrometres at 100 Hz and reads the crossing some
-18 % high (125 Hz), and the reading falls towards the inertia's crossing as
-the excitation grows (113 Hz at twice that, 107 Hz at four times). The
-measurement's units are right; the mechanics with that friction are no pure
-inertia at such a small excitation.
+near 110 Hz, right at fc: an M-sequence of +/- 47 % of the rated current
+(amount 94) moves the axis only a few micrometres at 100 Hz and reads the
+crossing some 18 % high (125 Hz); the reading falls towards the inertia's
+crossing as the excitation grows (116 Hz at amount 150, 107 Hz at four times
+the first) and rises as it shrinks (162 Hz at a third). Without the friction
+the measurement reads 105 Hz: the units of its torque (code 4: % of the rated
+current x rated current / 100 x torque constant) and of its speed (code 5:
+m/s x 2 pi x 1000 / PIT [mm], rad/s of the motor) are right, and the
+mechanics with that friction are no pure inertia at such an excitation.
 
 Output: machine_response.txt: the crossing fc [Hz] of the response, the
 total inertia Jm + Jl and 1 / (2 pi fc) [kg cm2], the motor inertia
