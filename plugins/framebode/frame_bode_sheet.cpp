@@ -196,6 +196,31 @@ int CFrameBodeSheet::RestoreServoParams() {
 
 // --- the measurement -----------------------------------------------------------------
 
+void CFrameBodeSheet::SetGains(CWrapFrameBode& job, int chosen) const {
+    const double amount = std::atoi(m_strAmount.GetString());
+    int tandem = 0;
+    framework::IsTandemAxis(AxisCount(), chosen, 1, tandem);
+    if (tandem == 1) {
+        int flag = 0, master = kNoAxis, slave = kNoAxis, masterGain = 0, slaveGain = 0;
+        double speed = 0.0;
+        bodescan::FindTandemPair(AxisCount(), chosen, &flag, &master, &slave);
+        if (freqrsps::CConvMsigGainUnit::CurrentPercentToVelocity(chosen, amount, &speed) == 1 &&
+            freqrsps::CConvMsigGainUnit::VelocityToMsigGain(master, speed, &masterGain) == 1 &&
+            freqrsps::CConvMsigGainUnit::VelocityToMsigGain(slave, speed, &slaveGain) == 1) {
+            job.SetMSignalGains(masterGain, slaveGain, 1);
+        }
+    } else {
+        int chosenSystem = 0, chosenAxis = 0;
+        double current = 0.0;
+        if (Kvtif().ConvertSerialAxisToSystemAxis(chosen, &chosenSystem, &chosenAxis) == 0 &&
+            Kvtif().GetInformation(chosenSystem, chosenAxis, "CURRENT_CONVERSION_CONST", &current,
+                                   kInformationDouble) == 0 &&
+            current > 0.0) {
+            job.SetMSignalGain(static_cast<int>(std::trunc(amount / current * kPeakOfPeakToPeak)));
+        }
+    }
+}
+
 void CFrameBodeSheet::StartMeasurement(int target, int slaveFlag) {
     auto job = std::make_unique<CWrapFrameBode>();
     job->SetDrawGraph(&framework::PluginFrame().GetDrawGraph());
@@ -215,29 +240,7 @@ void CFrameBodeSheet::StartMeasurement(int target, int slaveFlag) {
     // Without a usable conversion constant nothing is set, and the run ends with bad settings.
     if (converted && Kvtif().GetVelocityConversionConst(paramSystem, paramAxis, &k) == 1 && k > 0.0 &&
         job->SetVelocityConversionConst(k) == 1) {
-        const int chosen = m_nChosenIndex >= 0 ? m_nChosenIndex : target;
-        const double amount = std::atoi(m_strAmount.GetString());
-        int tandem = 0;
-        framework::IsTandemAxis(AxisCount(), chosen, 1, tandem);
-        if (tandem == 1) {
-            int flag = 0, master = kNoAxis, slave = kNoAxis, masterGain = 0, slaveGain = 0;
-            double speed = 0.0;
-            bodescan::FindTandemPair(AxisCount(), chosen, &flag, &master, &slave);
-            if (freqrsps::CConvMsigGainUnit::CurrentPercentToVelocity(chosen, amount, &speed) == 1 &&
-                freqrsps::CConvMsigGainUnit::VelocityToMsigGain(master, speed, &masterGain) == 1 &&
-                freqrsps::CConvMsigGainUnit::VelocityToMsigGain(slave, speed, &slaveGain) == 1) {
-                job->SetMSignalGains(masterGain, slaveGain, 1);
-            }
-        } else {
-            int chosenSystem = 0, chosenAxis = 0;
-            double current = 0.0;
-            if (Kvtif().ConvertSerialAxisToSystemAxis(chosen, &chosenSystem, &chosenAxis) == 0 &&
-                Kvtif().GetInformation(chosenSystem, chosenAxis, "CURRENT_CONVERSION_CONST", &current,
-                                       kInformationDouble) == 0 &&
-                current > 0.0) {
-                job->SetMSignalGain(static_cast<int>(std::trunc(amount / current * kPeakOfPeakToPeak)));
-            }
-        }
+        SetGains(*job, m_nChosenIndex >= 0 ? m_nChosenIndex : target);
         job->SetFrequencyBand(m_Settings.bandMin, m_Settings.bandMax);
         job->SetSamplingNumber(m_Settings.samplingNumber);
         job->SetPeakThreshold(m_Settings.peakThreshold);

@@ -153,6 +153,11 @@ public:
     int m_nSlaveIndex = -1;
     CString m_strAmount;
     int m_nSaved = 0;
+
+private:
+    // The M-sequence gains of the amount typed for the chosen serial axis:
+    // in a tandem pair both axes' gains for one speed, else the axis's own.
+    void SetGains(CWrapFrameBode& job, int chosen) const;
 };
 
 }  // namespace framebode

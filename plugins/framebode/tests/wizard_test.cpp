@@ -347,6 +347,14 @@ protected:
 
 TEST_F(FrameBodeWithoutPitch, TheRunEndsWithBadSettingsBeforeTheAxisIsExcited) {
     open();
+    // Without a conversion constant the measurement gets none of its settings.
+    sheet.m_strAmount = kAmount;
+    sheet.StartMeasurement(0, 0);
+    ASSERT_NE(sheet.m_ExecutePage.PendingJob(), nullptr);
+    CFrameBode& unset = sheet.m_ExecutePage.PendingJob()->Procedure();
+    EXPECT_EQ(unset.GetMSignalGain(), 0);
+    EXPECT_EQ(unset.Engine().GetVelocityConversionConst(), 0.0);
+    EXPECT_EQ(unset.Engine().GetMaxFrequency(), 0.0);
     start();
     wait_for_end();
     EXPECT_TRUE(sheet.IsEnded());
