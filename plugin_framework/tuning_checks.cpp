@@ -15,18 +15,9 @@ namespace {
 constexpr UINT IDS_NC_LINK = 800;
 constexpr UINT IDS_TANDEM = 826;
 constexpr UINT IDS_NOT_READY = 833;
-constexpr UINT IDS_KVT_OFF = 850;
-constexpr UINT IDS_SAMPLING_OFF = 851;
 constexpr int kStateReady = 0;
-constexpr int kItemRoom = 260;
 
-void Box(UINT id) { AfxMessageBox(LoadText(id), MB_OK | MB_ICONERROR); }
-
-// An NC information item that reads as off: its first byte 0.
-bool ReadsOff(const char* item) {
-    char value[kItemRoom] = {};
-    return Kvtif().NcGetInformation(item, value, 0) == 0 && value[0] == 0;
-}
+void Box(UINT id) { TextBox(id, MB_OK | MB_ICONERROR); }
 
 }  // namespace
 
@@ -36,19 +27,9 @@ int CheckNcTuningFunctions() {
         AfxMessageBox("NCType Not Found", MB_OK | MB_ICONERROR);
         return 0;
     }
-    int supported = 0;
-    const bool function = controller == 0 && Kvtif().CheckNcStatusForKVTFunction(0, &supported) == 0 && supported;
-    if ((controller == 0 || controller == 1) && ReadsOff("KVT")) {
-        Box(IDS_KVT_OFF);
+    if (const int off = CheckTuningSwitches(controller); off != 0) {
+        Box(static_cast<UINT>(off));
         return 0;
-    }
-    if (controller == 0 && !function && ReadsOff("AUX08")) {
-        Box(IDS_SAMPLING_OFF);
-        return 0;
-    }
-    if (function) {
-        const int off = 0;
-        Kvtif().SetKVTRequestToCNCFunction(&off);
     }
     return 1;
 }
@@ -66,9 +47,7 @@ int CheckPartSystemsReady(int ncAxisCount, bool boxOnFailedCheck) {
             return 0;
         }
         if (state != kStateReady) {
-            CString text;
-            text.Format(LoadText(IDS_NOT_READY).GetString(), s + 1);
-            AfxMessageBox(text, MB_OK | MB_ICONERROR);
+            TextBox(IDS_NOT_READY, MB_OK | MB_ICONERROR, s + 1);
             return 0;
         }
     }
@@ -84,9 +63,7 @@ int CheckTargetAxis(const CAdjustInfoAry& targets, int entry) {
         return 0;
     }
     if (tandem != 0) {
-        CString text;
-        text.Format(LoadText(IDS_TANDEM).GetString(), name.GetString());
-        AfxMessageBox(text, MB_OK | MB_ICONSTOP);
+        TextBox(IDS_TANDEM, MB_OK | MB_ICONSTOP, name.GetString());
         return 0;
     }
     return 1;

@@ -38,7 +38,7 @@ constexpr const char* kProgramFiles[framework::kPositionPrograms] = {"G0Pos.eia"
                                                                      "G1aa.eia",  "G1ab.eia",  "G0b.eia",
                                                                      "G1b.eia"};
 
-void Box(UINT id, UINT icon = MB_ICONERROR) { AfxMessageBox(framework::LoadText(id).GetString(), MB_OK | icon); }
+void Box(UINT id, UINT icon = MB_ICONERROR) { framework::TextBox(id, MB_OK | icon); }
 
 bool ToSystemAxis(int serial, int& system, int& axis) {
     return Kvtif().ConvertSerialAxisToSystemAxis(serial, &system, &axis) == 0;
