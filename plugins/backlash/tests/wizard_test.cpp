@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/codec.h"
@@ -207,6 +208,44 @@ TEST_F(BacklashWizard, WriteParameterSetTakesOnlyItsTwoArguments) {
     SetServo(kX, "LMC1", 40);
     EXPECT_EQ(sheet.WriteParameterSet(0, 0), 1);
     EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(BacklashWizard, TheEditorMarksChangedProgramsAndSavesNoneWhileOneIsEmpty) {
+    ASSERT_EQ(sheet.Setup(), 1);
+    sheet.m_ProjectPage.m_strProjectName = lmtest::kProject;
+    sheet.m_ProgramPage.m_nTargetIndex = kX;
+    ASSERT_TRUE(driver.open(sheet));
+    ASSERT_TRUE(sheet.SetActivePage(&sheet.m_ProgramPage));
+    const std::vector<CString> paths = sheet.m_ProgramPage.GetPrograms().paths;
+    constexpr UINT kPlusEdit = 1023, kMinusEdit = 1024;
+    constexpr COLORREF kChanged = RGB(255, 239, 133);
+    const std::string plus = "(smptime=3.00)\r\nG91G01X10.F1000.\r\nM30\r\n";
+    driver.on_modal(508, [&](Driver& d) {
+        ASSERT_TRUE(d.set_text(kPlusEdit, plus));
+        EXPECT_EQ(d.controls(kPlusEdit).GetBackColour(kPlusEdit), kChanged);
+        ASSERT_TRUE(d.set_text(kMinusEdit, "  "));
+        // Yes to saving: the blank program is refused and nothing is saved.
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+        ASSERT_FALSE(d.ended());
+        CString saved;
+        ASSERT_EQ(framework::ReadProgramText(paths[1], saved), 1);
+        EXPECT_NE(std::string(saved.GetString()), plus);
+        // Cancel asks too; Yes then saves the changed ones.
+        ASSERT_TRUE(d.set_text(kMinusEdit, "(smptime=3.00)\r\nG91G01X-10.F1000.\r\nM30\r\n"));
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDCANCEL));
+    });
+    ASSERT_TRUE(driver.click(backlash::BacklashVariant().editButton));
+    CString saved;
+    ASSERT_EQ(framework::ReadProgramText(paths[1], saved), 1);
+    EXPECT_EQ(std::string(saved.GetString()), plus);
+    // The page shows the saved programs and their times.
+    EXPECT_EQ(std::string(driver.controls(1066).GetText(1066).GetString()), plus);
+    EXPECT_DOUBLE_EQ(sheet.m_adProgramLength[1], 3.0);
+    const auto texts = driver.box_texts();
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_NE(texts[1].find("E013"), std::string::npos) << texts[1];
 }
 
 // --- runs that fail or are cancelled: every parameter as before the wizard ------
