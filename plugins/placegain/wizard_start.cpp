@@ -1,0 +1,94 @@
+// plugins/placegain/wizard_start.cpp
+#include "plugins/placegain/wizard_start.h"
+
+#include "platform/message_box.h"
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/nc_info.h"
+#include "plugin_framework/strings.h"
+#include "plugin_framework/wizard_base_page.h"
+
+namespace placegain {
+
+namespace {
+
+using framework::Kvtif;
+
+constexpr UINT IDS_NC_LINK = 800;
+constexpr UINT IDS_NO_PROGRAMS = 816;
+constexpr UINT IDS_NOT_MEMORY_MODE = 833;
+constexpr UINT IDS_KVT_OFF = 850;
+constexpr UINT IDS_SAMPLING_OFF = 851;
+constexpr int kStateReady = 0;
+constexpr int kItemRoom = 260;
+
+void Box(UINT id) { AfxMessageBox(framework::LoadText(id).GetString(), MB_OK | MB_ICONERROR); }
+
+}  // namespace
+
+bool ToSystemAxis(int serial, int& system, int& axis) {
+    return Kvtif().ConvertSerialAxisToSystemAxis(serial, &system, &axis) == 0;
+}
+
+int SerialNumberOf(int entry) {
+    int system = 0, axis = 0, serial = -1;
+    if (!ToSystemAxis(entry, system, axis)) return -1;
+    if (Kvtif().ConvertSystemAxisToSerialAxis(system, axis, &serial) != 0) return -1;
+    return serial;
+}
+
+int CheckWizardStart(const std::function<int()>& setup) {
+    if (framework::HasProjectFolder() == 0) {
+        Box(IDS_NO_PROGRAMS);
+        return 0;
+    }
+    if (setup() == 0) {
+        Box(IDS_NC_LINK);
+        return 0;
+    }
+    int controller = -1;
+    if (framework::GetNcControllerType(controller) != 0) {
+        AfxMessageBox("NCType Not Found", MB_OK | MB_ICONERROR);
+        return 0;
+    }
+    int supported = 0;
+    const bool function = controller == 0 && Kvtif().CheckNcStatusForKVTFunction(0, &supported) == 0 && supported;
+    // The items come as the NC's bytes: 0 in the first means off.
+    char value[kItemRoom] = {};
+    if (Kvtif().NcGetInformation("KVT", value, 0) == 0 && value[0] == 0) {
+        Box(IDS_KVT_OFF);
+        return 0;
+    }
+    if (controller == 0 && !function) {
+        char aux[kItemRoom] = {};
+        if (Kvtif().NcGetInformation("AUX08", aux, 0) == 0 && aux[0] == 0) {
+            Box(IDS_SAMPLING_OFF);
+            return 0;
+        }
+    }
+    if (function) {
+        const int off = 0;
+        Kvtif().SetKVTRequestToCNCFunction(&off);
+    }
+    return 1;
+}
+
+int CheckMemoryMode(int axisCount, bool boxOnFailedCheck) {
+    int system = 0, axis = 0;
+    if (!framework::IsNcIfReady() || axisCount <= 0 || !ToSystemAxis(axisCount - 1, system, axis)) return 0;
+    for (int s = 0; s <= system; ++s) {
+        int state = -1;
+        if (Kvtif().CheckTuningExecReady(s, 0, &state) != 0) {
+            if (boxOnFailedCheck) Box(IDS_NC_LINK);
+            return 0;
+        }
+        if (state != kStateReady) {
+            CString text;
+            text.Format(framework::LoadText(IDS_NOT_MEMORY_MODE).GetString(), s + 1);
+            AfxMessageBox(text.GetString(), MB_OK | MB_ICONERROR);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+}  // namespace placegain
