@@ -65,11 +65,7 @@ INT_PTR CPositionSheet::RunModal() {
 
 // --- page flow ----------------------------------------------------------------------
 
-int CPositionSheet::FirstTarget(int after) const {
-    for (int i = after + 1; i < AxisCount() && i < static_cast<int>(m_aTarget.GetSize()); ++i)
-        if (m_aTarget[i].m_nSelected != 0) return i;
-    return -1;
-}
+int CPositionSheet::FirstTarget(int after) const { return placegain::NextSelectedTarget(m_aTarget, AxisCount(), after); }
 
 int CPositionSheet::OnNextPage() {
     CPropertyPageLogic* page = GetActivePage();

@@ -2,6 +2,8 @@
 #include "plugins/placegain/wizard_start.h"
 
 #include "platform/message_box.h"
+#include "platform/uikit/control_state.h"
+#include "plugin_framework/adjust_info.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/strings.h"
@@ -18,6 +20,7 @@ constexpr UINT IDS_NO_PROGRAMS = 816;
 constexpr UINT IDS_NOT_MEMORY_MODE = 833;
 constexpr UINT IDS_KVT_OFF = 850;
 constexpr UINT IDS_SAMPLING_OFF = 851;
+constexpr UINT IDS_TANDEM = 826;
 constexpr int kStateReady = 0;
 constexpr int kItemRoom = 260;
 
@@ -34,6 +37,29 @@ int SerialNumberOf(int entry) {
     if (!ToSystemAxis(entry, system, axis)) return -1;
     if (Kvtif().ConvertSystemAxisToSerialAxis(system, axis, &serial) != 0) return -1;
     return serial;
+}
+
+void FillTargetCombo(CControlState& controls, UINT combo, const framework::CAdjustInfoAry& targets, int index) {
+    const bool adding = index < 0;
+    int selected = 0;
+    for (int i = 0; i < targets.m_nNcAxisCount && i < targets.GetSize(); ++i) {
+        const framework::CAdjustInfo& t = targets[i];
+        if ((t.m_nSelected != 0) == adding) continue;
+        const int item = controls.AddString(combo, t.m_strName);
+        if (i == index) selected = item;
+    }
+    controls.SetCurSel(combo, controls.GetCount(combo) > 0 ? selected : -1);
+}
+
+int ChosenTarget(const CControlState& controls, UINT combo, const framework::CAdjustInfoAry& targets) {
+    const int sel = controls.GetCurSel(combo);
+    return sel < 0 ? -1 : targets.FindByName(controls.GetItemText(combo, sel));
+}
+
+int NextSelectedTarget(const framework::CAdjustInfoAry& targets, int axisCount, int after) {
+    for (int i = after + 1; i < axisCount && i < static_cast<int>(targets.GetSize()); ++i)
+        if (targets[i].m_nSelected != 0) return i;
+    return -1;
 }
 
 int CheckWizardStart(const std::function<int()>& setup) {
@@ -68,6 +94,24 @@ int CheckWizardStart(const std::function<int()>& setup) {
     if (function) {
         const int off = 0;
         Kvtif().SetKVTRequestToCNCFunction(&off);
+    }
+    return 1;
+}
+
+int CheckTargetAxis(const framework::CAdjustInfoAry& targets, int entry) {
+    const CString& name = targets[entry].m_strName;
+    // A failed read shows E001 itself; a disconnected amplifier its own box.
+    if (framework::CheckAmpConnection(entry, name) != 0) return 0;
+    int tandem = 0;
+    if (framework::IsTandemAxis(targets.m_nNcAxisCount, entry, 1, tandem) != 0) {
+        AfxMessageBox(framework::LoadText(IDS_NC_LINK).GetString(), MB_OK | MB_ICONSTOP);
+        return 0;
+    }
+    if (tandem != 0) {
+        CString text;
+        text.Format(framework::LoadText(IDS_TANDEM).GetString(), name.GetString());
+        AfxMessageBox(text.GetString(), MB_OK | MB_ICONSTOP);
+        return 0;
     }
     return 1;
 }
