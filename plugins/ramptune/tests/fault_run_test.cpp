@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "kvtif/nc_item_numbers.h"
 #include "platform/clock.h"
 #include "plugins/ramptune/acceleration_tuning.h"
 #include "wizard_fixture.h"
@@ -17,6 +18,7 @@ namespace {
 using ramptest::WizardOnTheNc;
 
 constexpr int kRefused = -2;
+constexpr std::int32_t kTimeOut = static_cast<std::int32_t>(0x82020014u);
 constexpr long kIntoSampling = sim::kTicksPerSecond * 6 / 10;  // past the positioning, into the sampled run
 constexpr const char* kErrorText = "E011";                      // the tuning's error box
 
@@ -120,6 +122,21 @@ TEST_F(Confirmed, CancellingAfterTheLastMeasurementPutsTheTimeConstantsBack) {
     driver.answer(IDOK);  // "end the tuning?"
     ASSERT_TRUE(driver.cancel()) << driver.failure();
     EXPECT_TRUE(sheet.IsEnded());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// A time constant whose read failed when the wizard kept them has no value
+// to go back to: the restore leaves it alone instead of writing 0.
+TEST_F(WizardOnTheNc, ATimeConstantWhoseReadFailedIsNeverWrittenBack) {
+    const std::string before = Snapshot();
+    ASSERT_EQ(sheet.Setup(), 1);
+    sheet.m_aTarget[0].m_nSelected = 1;
+    // The first read of the rapid S-curve filter before interpolation: X's last list.
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kG0SoftFilter, kTimeOut, 1});
+    sheet.m_TimeConstants.KeepBefore(3);
+    EXPECT_FALSE(sheet.m_TimeConstants.WasRead(7, 0));
+    EXPECT_TRUE(sheet.m_TimeConstants.WasRead(7, 1));
+    sheet.RestoreTimeConstants();
     EXPECT_EQ(Snapshot(), before);
 }
 
