@@ -81,10 +81,11 @@ const std::vector<TimeConstantList>& CParamDiffSheetHooks::GetTimeConstantLists(
 
 CParamDiffPage::CParamDiffPage(CParamDiffSheetHooks& hooks, DiffRowRule rule)
     : CWizardBasePage(IDD_PARAM_DIFF, 0, IDS_DIFF_TITLE, 0), m_Hooks(hooks), m_RowRule(rule) {
-    AddControls({{IDC_DIFF_GRID, platform::uikit::Kind::Grid},
-                 {IDC_DIFF_TEXT, platform::uikit::Kind::Label},
-                 {IDC_DIFF_RESTORE, platform::uikit::Kind::Button},
-                 {IDC_DIFF_APPLY, platform::uikit::Kind::Button}});
+    // The grid over the parameter's description and the row of the two buttons.
+    AddControls({{IDC_DIFF_GRID, platform::uikit::Kind::Grid, "", 0, 0, 3},
+                 {IDC_DIFF_TEXT, platform::uikit::Kind::Label, "", 1, 0, 3},
+                 {IDC_DIFF_RESTORE, platform::uikit::Kind::Button, u8"調整元に戻す", 2, 1},
+                 {IDC_DIFF_APPLY, platform::uikit::Kind::Button, u8"適用", 2, 2}});
 }
 
 CParamDiffPage::~CParamDiffPage() = default;

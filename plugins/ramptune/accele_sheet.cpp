@@ -61,10 +61,13 @@ const framework::CProgramSet& AccelProgramSet() {
     static const framework::CProgramSet set = [] {
         framework::CProgramSet made;
         made.kindFolder = "TimeConstant";
-        made.slots = {{"G0Pos.eia", 1071, 1064, 1038, 1009, true}, {"G1Pos.eia", 1072, 1065, 1036, 1010, true},
-                      {"G0a.eia", 1077, 1070, 1032, 1013, true},   {"G1aa.eia", 1076, 1069, 1034, 1014, true},
-                      {"G1ab.eia", 1075, 1068, 1039, 1015, true},  {"G0b.eia", 1073, 1066, 1035, 1011, false},
-                      {"G1b.eia", 1074, 1067, 1033, 1012, false}};
+        made.slots = {{"G0Pos.eia", 1071, 1064, 1038, 1009, true, u8"早送り"},
+                      {"G1Pos.eia", 1072, 1065, 1036, 1010, true, u8"切削送り"},
+                      {"G0a.eia", 1077, 1070, 1032, 1013, true, u8"早送り"},
+                      {"G1aa.eia", 1076, 1069, 1034, 1014, true, u8"切削送り　ﾄﾞｳｪﾙ有"},
+                      {"G1ab.eia", 1075, 1068, 1039, 1015, true, u8"切削送り　ﾄﾞｳｪﾙ無"},
+                      {"G0b.eia", 1073, 1066, 1035, 1011, false, u8"早送り"},
+                      {"G1b.eia", 1074, 1067, 1033, 1012, false, u8"切削送り"}};
         made.readOrder = {kG1Pos, kG1aa, kG1ab, kG1b, kG0Pos, kG0a, kG0b};
         made.inUse = ProgramsInUse;
         made.wizardButtons = PSWIZB_NEXT;
