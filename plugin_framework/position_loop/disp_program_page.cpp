@@ -186,6 +186,8 @@ BOOL CEditProgramDlg::OnInitDialog() {
         if (m_Programs.inUse[i]) ReadProgramText(m_Programs.paths[i], m_strLoaded[i]);
         SetDlgItemText(m_Set.slots[i].editorEdit, m_strLoaded[i]);
         Controls().SetBackColour(m_Set.slots[i].editorEdit, kWhite);
+        // A program the target does not run is not edited here.
+        Controls().SetReadOnly(m_Set.slots[i].editorEdit, !m_Programs.inUse[i]);
     }
     EnableControl(IDC_BEFORE_GROUP, m_nMachineType != 0 ? TRUE : FALSE);
     return TRUE;

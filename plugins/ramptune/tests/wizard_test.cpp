@@ -10,6 +10,7 @@
 
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/kvt_ini_accessor.h"
+#include "plugin_framework/program_files.h"
 #include "plugins/ramptune/details_dlg.h"
 #include "plugins/ramptune/select_info_dlg.h"
 #include "plugins/ramptune/target_fields.h"
@@ -76,6 +77,33 @@ TEST_F(Wizard, TunesTheRapidTraverseToTheTargetThenAppliesAndRestoresOnTheLastPa
     ASSERT_TRUE(driver.click(framework::IDC_DIFF_RESTORE));
     EXPECT_EQ(Snapshot(), before) << "Restore after Apply writes the values from before the tuning";
     EXPECT_EQ(Cell(DiffRow("G0tL"), 3), std::to_string(tc1Before));
+}
+
+// The program page of the target about to be tuned: the mode's programs and
+// their sampling times; the editor changes only the programs the modes run.
+TEST_F(Wizard, ProgramPageShowsTheTargetsProgramsAndItsEditorEditsOnlyThoseInUse) {
+    Open();
+    ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
+    ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
+    ASSERT_EQ(sheet.GetActiveIndex(), 2) << Boxes();
+    const framework::CProgramSet& set = ramptune::AccelProgramSet();
+    const CString folder = framework::FindKindFolder(m_strProject + "/$1-X/", "TimeConstant");
+    for (int slot : {0, 2}) {  // G0Pos and G0a: after-interpolation rapid
+        CString text;
+        ASSERT_EQ(framework::ReadProgramText(folder + set.slots[slot].file, text), 1);
+        EXPECT_EQ(sheet.m_ProgramPage.Controls().GetText(set.slots[slot].pageEdit), text) << slot;
+        EXPECT_DOUBLE_EQ(sheet.m_adSamplingTime[slot], framework::ParseSmpTime(text)) << slot;
+        EXPECT_TRUE(driver.enabled(set.slots[slot].label)) << slot;
+    }
+    EXPECT_FALSE(driver.enabled(set.slots[3].label)) << "G1aa: cutting feed is not chosen";
+    driver.on_modal(framework::IDD_EDIT_PROGRAM, [&](Driver& d) {
+        EXPECT_TRUE(d.set_text(set.slots[2].editorEdit, "(smptime=1)"));
+        EXPECT_FALSE(d.set_text(set.slots[3].editorEdit, "(smptime=1)")) << "a program the modes do not run";
+        d.answer(IDNO);  // keep the programs as they are
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(driver.click(framework::IDC_DISP_EDIT_BUTTON)) << driver.failure();
+    EXPECT_EQ(driver.modal_log().back(), framework::IDD_EDIT_PROGRAM);
 }
 
 class TwoInterpolatingTargets : public WizardOnTheNc {
