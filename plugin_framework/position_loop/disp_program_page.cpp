@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/uikit/wait_cursor.h"
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/strings.h"
@@ -229,13 +230,26 @@ void CEditProgramDlg::OnOK() {
         EndDialog(IDNO);
         return;
     }
+    CWaitCursor wait;
     for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
         if (m_anModified[i] == 0) continue;
+        // A machine without before-interpolation acceleration has none of its programs.
+        if (m_nMachineType == 0 && !m_Set.slots[i].required) continue;
         if (m_Programs.paths[i].IsEmpty()) {
             AfxMessageBox(LoadText(IDS_NO_PROGRAM), MB_ICONERROR);
             continue;
         }
-        SaveProgramText(GetProgramText(static_cast<int>(i)), m_Programs.paths[i]);
+        CString text = GetProgramText(static_cast<int>(i));
+        text.TrimRight();
+        // An emptied program is not saved over the one on disk; the programs
+        // saved before it stay saved and the editor stays open.
+        if (text.IsEmpty()) {
+            AfxMessageBox(LoadText(IDS_NO_PROGRAM), MB_ICONERROR);
+            return;
+        }
+        SaveProgramText(text, m_Programs.paths[i]);
+        m_strLoaded[i] = GetProgramText(static_cast<int>(i));
+        m_anModified[i] = 0;
     }
     EndDialog(1);
 }

@@ -96,14 +96,25 @@ TEST_F(Wizard, ProgramPageShowsTheTargetsProgramsAndItsEditorEditsOnlyThoseInUse
         EXPECT_TRUE(driver.enabled(set.slots[slot].label)) << slot;
     }
     EXPECT_FALSE(driver.enabled(set.slots[3].label)) << "G1aa: cutting feed is not chosen";
+    CString measuring;
+    ASSERT_EQ(framework::ReadProgramText(folder + set.slots[2].file, measuring), 1);
     driver.on_modal(framework::IDD_EDIT_PROGRAM, [&](Driver& d) {
-        EXPECT_TRUE(d.set_text(set.slots[2].editorEdit, "(smptime=1)"));
         EXPECT_FALSE(d.set_text(set.slots[3].editorEdit, "(smptime=1)")) << "a program the modes do not run";
+        // An emptied program is refused and the editor stays open.
+        ASSERT_TRUE(d.set_text(set.slots[2].editorEdit, "  "));
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+        EXPECT_FALSE(d.ended());
+        EXPECT_EQ(d.box_texts().back(), "E013 調整用ﾌﾟﾛｸﾞﾗﾑが作成されていません｡");
+        ASSERT_TRUE(d.set_text(set.slots[2].editorEdit, "(smptime=1)"));
         d.answer(IDNO);  // keep the programs as they are
         ASSERT_TRUE(d.click(IDOK));
     });
     ASSERT_TRUE(driver.click(framework::IDC_DISP_EDIT_BUTTON)) << driver.failure();
     EXPECT_EQ(driver.modal_log().back(), framework::IDD_EDIT_PROGRAM);
+    CString after;
+    ASSERT_EQ(framework::ReadProgramText(folder + set.slots[2].file, after), 1);
+    EXPECT_EQ(after, measuring) << "nothing was saved";
 }
 
 class TwoInterpolatingTargets : public WizardOnTheNc {
