@@ -5,6 +5,7 @@
 // themselves, the job the sheet builds, and the target and detail dialogs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,29 @@ TEST_F(Wizard, ProgramPageShowsTheTargetsProgramsAndItsEditorEditsOnlyThoseInUse
     CString after;
     ASSERT_EQ(framework::ReadProgramText(folder + set.slots[2].file, after), 1);
     EXPECT_EQ(after, measuring) << "nothing was saved";
+}
+
+class AxisWithoutAProgram : public WizardOnTheNc {
+protected:
+    AxisWithoutAProgram()
+        : WizardOnTheNc("[GenerateAcceleration_Project]\r\nProject=Ramp1\r\n"
+                        "[GenerateAcceleration_Axis]\r\nAxisState0=1\r\nAxisState1=1\r\n") {}
+};
+
+// An axis that lacks one program of the time-constant catalogue cannot be a
+// target; the others can.
+TEST_F(AxisWithoutAProgram, CannotBeATarget) {
+    const CString folder = framework::FindKindFolder(m_strProject + "/$1-Y/", "TimeConstant");
+    ASSERT_TRUE(std::filesystem::remove(framework::ResolveProgramPath(folder + "G1ab.eia")));
+    Open();
+    ASSERT_TRUE(driver.next()) << driver.failure();
+    ASSERT_EQ(sheet.GetActiveIndex(), 1) << Boxes();
+    EXPECT_EQ(sheet.GetProgramExists(0), 1);
+    EXPECT_EQ(sheet.GetProgramExists(1), 0);
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(sheet.GetActiveIndex(), 1) << "the target page stays";
+    ASSERT_FALSE(driver.box_texts().empty());
+    EXPECT_EQ(driver.box_texts().back(), "E012 $1-Y軸の加工ﾌﾟﾛｸﾞﾗﾑが作成されていません｡");
 }
 
 class TwoInterpolatingTargets : public WizardOnTheNc {
