@@ -18,13 +18,10 @@ using framework::Kvtif;
 constexpr UINT IDS_NC_LINK = 800;
 constexpr UINT IDS_NO_PROGRAMS = 816;
 constexpr UINT IDS_NOT_MEMORY_MODE = 833;
-constexpr UINT IDS_KVT_OFF = 850;
-constexpr UINT IDS_SAMPLING_OFF = 851;
 constexpr UINT IDS_TANDEM = 826;
 constexpr int kStateReady = 0;
-constexpr int kItemRoom = 260;
 
-void Box(UINT id) { AfxMessageBox(framework::LoadText(id).GetString(), MB_OK | MB_ICONERROR); }
+void Box(UINT id) { framework::TextBox(id, MB_OK | MB_ICONERROR); }
 
 }  // namespace
 
@@ -76,24 +73,9 @@ int CheckWizardStart(const std::function<int()>& setup) {
         AfxMessageBox("NCType Not Found", MB_OK | MB_ICONERROR);
         return 0;
     }
-    int supported = 0;
-    const bool function = controller == 0 && Kvtif().CheckNcStatusForKVTFunction(0, &supported) == 0 && supported;
-    // The items come as the NC's bytes: 0 in the first means off.
-    char value[kItemRoom] = {};
-    if (Kvtif().NcGetInformation("KVT", value, 0) == 0 && value[0] == 0) {
-        Box(IDS_KVT_OFF);
+    if (const int off = framework::CheckTuningSwitches(controller); off != 0) {
+        Box(static_cast<UINT>(off));
         return 0;
-    }
-    if (controller == 0 && !function) {
-        char aux[kItemRoom] = {};
-        if (Kvtif().NcGetInformation("AUX08", aux, 0) == 0 && aux[0] == 0) {
-            Box(IDS_SAMPLING_OFF);
-            return 0;
-        }
-    }
-    if (function) {
-        const int off = 0;
-        Kvtif().SetKVTRequestToCNCFunction(&off);
     }
     return 1;
 }
@@ -126,9 +108,7 @@ int CheckMemoryMode(int axisCount, bool boxOnFailedCheck) {
             return 0;
         }
         if (state != kStateReady) {
-            CString text;
-            text.Format(framework::LoadText(IDS_NOT_MEMORY_MODE).GetString(), s + 1);
-            AfxMessageBox(text.GetString(), MB_OK | MB_ICONERROR);
+            framework::TextBox(IDS_NOT_MEMORY_MODE, MB_OK | MB_ICONERROR, s + 1);
             return 0;
         }
     }

@@ -44,7 +44,7 @@ protected:
     }
 
     // Every parameter the NC keeps, as text.
-    std::string Snapshot() { return saved_state(); }
+    std::string Snapshot() { return parameter_snapshot(); }
 
     // The two programs of a feed mode of an axis, with their sampling times.
     void Programs(const char* axis, const char* first, const char* second, CStringArray& paths, double* seconds) {

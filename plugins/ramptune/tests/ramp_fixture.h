@@ -52,7 +52,7 @@ protected:
     }
 
     // Every parameter the NC keeps, as text.
-    std::string Snapshot() { return saved_state(); }
+    std::string Snapshot() { return parameter_snapshot(); }
 
     // An NC parameter of axis `axis` of part system 1.
     int Nc(const char* name, int axis = 0) {
