@@ -5,7 +5,6 @@
 // way, which must leave the position loop as it was.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -32,53 +31,19 @@ constexpr double kBandMax = 2250.0;
 constexpr double kPeakThreshold = -15.0;
 constexpr double kTolerance = 0.08;
 
-// The model (tests/oracle/speedgain): the loop's own open loop L, one line per frequency.
-// The loop's own open loop L and what the slow band (command held eight servo periods) sees of it.
-struct ModelPoint {
-    double f, gain, phase, slowGain;
-};
-
-std::vector<ModelPoint> model_loop() {
-    std::ifstream in(std::string(ORACLE_DIR) + "/response.txt");
-    std::vector<ModelPoint> points;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream s(line);
-        ModelPoint p{};
-        double fastGain = 0.0, fastPhase = 0.0;
-        s >> p.f >> p.gain >> p.phase >> fastGain >> fastPhase >> p.slowGain;
-        points.push_back(p);
-    }
-    return points;
-}
-
+// What a measurement of the axis's model reports (tests/oracle/bodescan): the
+// open loop the two bands see, joined as the engine joins them, and its features.
 struct ModelFeatures {
-    double crossover, resonance, antiResonance, phaseMargin, slowCrossover;
+    double crossover, phaseMargin, resonance, antiResonance;
 };
-
-// Where a gain row of the model first falls through 0 dB.
-double first_zero_crossing(const std::vector<ModelPoint>& m, double ModelPoint::*gain) {
-    for (std::size_t i = 1; i < m.size(); ++i) {
-        const double a = m[i - 1].*gain, b = m[i].*gain;
-        if (a > 0.0 && b <= 0.0) return m[i - 1].f + (m[i].f - m[i - 1].f) * a / (a - b);
-    }
-    return 0.0;
-}
 
 ModelFeatures model_features() {
-    std::ifstream in(std::string(ORACLE_DIR) + "/features.txt");
+    std::ifstream in(std::string(ORACLE_DIR) + "/measured_view.txt");
     std::string header;
     std::getline(in, header);
     ModelFeatures m{};
-    in >> m.crossover >> m.resonance >> m.antiResonance;
-    // The phase margin: 180 degrees plus the loop's phase at its crossover.
-    const std::vector<ModelPoint> loop = model_loop();
-    std::size_t i = 1;
-    while (i + 1 < loop.size() && loop[i].f < m.crossover) ++i;
-    const double t = (m.crossover - loop[i - 1].f) / (loop[i].f - loop[i - 1].f);
-    const double phase = loop[i - 1].phase + t * (loop[i].phase - loop[i - 1].phase);
-    m.phaseMargin = std::remainder(phase + 180.0, 360.0);
-    m.slowCrossover = first_zero_crossing(loop, &ModelPoint::slowGain);
+    in >> m.crossover >> m.phaseMargin >> m.resonance >> m.antiResonance;
+    EXPECT_TRUE(in.good()) << "no oracle under " << ORACLE_DIR;
     return m;
 }
 
@@ -157,10 +122,7 @@ TEST_F(BodeScanRun, MeasuresTheXAxisAsItsModelAndShowsTwoBodeRegions) {
     ASSERT_GE(b.m_mPhaseMargins.Col(), 1);
     ASSERT_GE(b.m_mResonances.Col(), 1);
     ASSERT_GE(b.m_mAntiResonances.Col(), 1);
-    // The crossover lies below the band join, where the measured open loop is a
-    // blend of what the slow band sees and the loop's own: between the two.
-    EXPECT_GE(b.m_mCrossovers[0][0], m.slowCrossover * (1.0 - kTolerance));
-    EXPECT_LE(b.m_mCrossovers[0][0], m.crossover * (1.0 + kTolerance));
+    EXPECT_NEAR(b.m_mCrossovers[0][0], m.crossover, m.crossover * kTolerance);
     EXPECT_NEAR(b.m_mPhaseMargins[0][0], m.phaseMargin, m.phaseMargin * kTolerance);
     EXPECT_NEAR(b.m_mResonances[0][b.m_mResonances.Col() - 1], m.resonance, m.resonance * kTolerance);
     EXPECT_NEAR(b.m_mAntiResonances[0][b.m_mAntiResonances.Col() - 1], m.antiResonance,
