@@ -23,6 +23,11 @@ using platform::uikit::Kind;
 constexpr UINT kTimerSelection = 1;
 constexpr UINT kTimerDelayMs = 500;
 constexpr INT_PTR kStay = -1;
+// The page's labels, each a control of its own.
+constexpr UINT IDC_AXIS_LABEL = 1030;
+constexpr UINT IDC_AMOUNT_LABEL = 1031;
+constexpr UINT IDC_UNIT_LABEL = 1032;
+constexpr UINT IDC_NOTE = 1033;
 
 // The amount as the edit shows it: half the stored peak-to-peak, rounded.
 int ShownAmount(int amount) { return static_cast<int>(std::trunc(amount * 0.5 + 0.5)); }
@@ -64,13 +69,13 @@ bool SystemReady(int serialAxis) {
 
 CPage01::CPage01(CMainSheet& sheet) : CWizardBasePage(IDD_SETTINGS, 0, IDS_TITLE_SETTINGS, 0), m_Sheet(sheet) {
     m_strCaption = u8"BodeScan　設定画面";
-    AddControls({{0, Kind::Label, u8"測定対象軸", 0, 0},
+    AddControls({{IDC_AXIS_LABEL, Kind::Label, u8"測定対象軸", 0, 0},
                  {IDC_AXIS_COMBO, Kind::Combo, "", 0, 1},
-                 {0, Kind::Label, u8"加振量", 1, 0},
+                 {IDC_AMOUNT_LABEL, Kind::Label, u8"加振量", 1, 0},
                  {IDC_AMOUNT, Kind::Edit, "", 1, 1},
-                 {0, Kind::Label, u8"(単位:ストール定格電流%)", 1, 2},
+                 {IDC_UNIT_LABEL, Kind::Label, u8"(単位:ストール定格電流%)", 1, 2},
                  {IDC_LEVEL_BUTTON, Kind::Button, u8"加振信号設定", 2, 1},
-                 {0, Kind::Label, u8"NCのパラメータを変更した場合は、再度測定対象軸を選択して下さい。", 3, 0, 3}});
+                 {IDC_NOTE, Kind::Label, u8"NCのパラメータを変更した場合は、再度測定対象軸を選択して下さい。", 3, 0, 3}});
 }
 
 BOOL CPage01::OnInitDialog() {
