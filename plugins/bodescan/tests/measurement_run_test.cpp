@@ -17,6 +17,7 @@
 #include "kvtif/nc_item_numbers.h"
 #include "plugin_framework/tests/viewer_capture.h"
 #include "plugins/bodescan/measurement_run.h"
+#include "plugins/bodescan/tests/tandem_machines.h"
 #include "plugins/freqrsps/conv_msig_gain_unit.h"
 #include "plugins/freqrsps/tests/wrapper_fixture.h"
 
@@ -223,31 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"RefusedRestore", 0, [](sim::Nc& nc) { nc.inject(refuse_pgn1(2)); }, kPositionLoopFailed, 1}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
-// The two-system machine with the second part system's X and Z (serials 4 and 5)
-// as a tandem pair: serial numbers that are no axis index in their part system.
-sim::MachineSpec second_system_tandem() {
-    std::ifstream in(std::string(AXIOTUNE_DIST_DIR) + "/machines/two_systems.ini");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string ini = text.str();
-    const std::size_t second = ini.find("[System2.Axis1]");
-    const std::size_t x = ini.find("tandem=0", second);
-    EXPECT_NE(x, std::string::npos);
-    ini.replace(x, 8, "tandem=5");
-    const std::size_t z = ini.find("[System2.Axis2]");
-    ini.insert(ini.find('\n', z) + 1, "tandem=4\n");
-    const std::string path = ::testing::TempDir() + "bodescan_tandem.ini";
-    std::ofstream(path) << ini;
-    sim::MachineSpec spec;
-    std::string error;
-    EXPECT_TRUE(sim::load_machine(path, spec, error)) << error;
-    spec.auto_start_delay_ms = kvtif_testing::machine().auto_start_delay_ms;
-    return spec;
-}
-
 class SecondSystemTandem : public BodeScanRun {
 protected:
-    SecondSystemTandem() : BodeScanRun(second_system_tandem()) {}
+    SecondSystemTandem() : BodeScanRun(bodescan_test::second_system_tandem()) {}
     int servo2(const char* name, int axis) {
         int value = 0;
         EXPECT_EQ(framework::Kvtif().ServoGetParameter(kSystem, axis, name, &value), 0) << name;
@@ -259,7 +238,7 @@ protected:
     static constexpr int kSystem = 1, kMaster = 0, kSlave = 1;
 };
 
-TEST_F(SecondSystemTandem, TheChosenSlavesParametersAreReadAndBothPositionLoopsPutBack) {
+TEST_F(SecondSystemTandem, TheChosenSlaveIsMeasuredAndNamedAndBothPositionLoopsPutBack) {
     ASSERT_EQ(framework::Kvtif().ServoSetParameter(kSystem, kSlave, "VGN1", 123), 0);
     ASSERT_EQ(framework::Kvtif().ServoSetParameter(kSystem, kSlave, "PGN1", 30), 0);
     const std::vector<int> master = position_loop(kMaster), slave = position_loop(kSlave);
@@ -279,7 +258,15 @@ TEST_F(SecondSystemTandem, TheChosenSlavesParametersAreReadAndBothPositionLoopsP
     ASSERT_EQ(b.m_FreqRsps.SetFrequencyBand(kBandMin, kBandMax), 1);
     ASSERT_EQ(b.m_FreqRsps.SetVelocityConversionConst(k), 1);
     ASSERT_EQ(b.m_FreqRsps.SetSamplingNumber(2048), 1);
-    run.Run();
+    CDrawGraph graphs;
+    b.m_nShowGraph = 1;
+    b.m_pDrawGraph = &graphs;
+    ASSERT_EQ(run.Run(), 0) << log();
+    // The response is the slave's own, which moves with the excitation of both.
+    const CMatrix& slaveRecord = b.m_FreqRsps.GetResponseRecord(0);
+    ASSERT_EQ(slaveRecord.Row(), 2);
+    EXPECT_GT(slaveRecord.GetMax(0) - slaveRecord.GetMin(0), 0.0);
+    EXPECT_NE(text_of(graphs).find("Axis : $2-Z\n"), std::string::npos) << text_of(graphs);
     // The partner excited is the pair's other axis of the same part system.
     EXPECT_NE(log().find("MsigSetGain( 1, 1, 1500 ) was succeeded"), std::string::npos) << log();
     // The parameters read for the text are the chosen slave's, not the master's.

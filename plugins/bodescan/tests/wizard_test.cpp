@@ -19,6 +19,7 @@
 #include "plugin_framework/strings.h"
 #include "plugins/bodescan/frame.h"
 #include "plugins/bodescan/strings.h"
+#include "plugins/bodescan/tests/tandem_machines.h"
 #include "plugins/bodescan/wizard.h"
 #include "plugins/freqrsps/tests/wrapper_fixture.h"
 
@@ -152,6 +153,31 @@ TEST_F(BodeScanWizard, MeasuresTheChosenAxisAndShowsItsBodeGraphsAndText) {
     EXPECT_EQ(driver.utf8(IDCANCEL), text(framework::IDS_WIZARD_CLOSE));
     ASSERT_TRUE(driver.cancel()) << driver.failure();
     EXPECT_TRUE(sheet.IsEnded());
+}
+
+// The second part system's Z drives in tandem with its X (serial axes 4 and 3).
+class SecondSystemTandemWizard : public BodeScanWizard {
+protected:
+    SecondSystemTandemWizard() : BodeScanWizard(tandem_capable(bodescan_test::second_system_tandem())) {}
+    static constexpr int kZ = 4;
+};
+
+TEST_F(SecondSystemTandemWizard, TheChosenSlaveIsMeasuredWithItsMasterAndNamedInTheText) {
+    open_to_settings_page();
+    select_axis(kZ);
+    search_level();
+    ASSERT_TRUE(driver.boxes().empty()) << boxes();
+    ASSERT_TRUE(start_measurement("20")) << boxes();
+    EXPECT_EQ(driver.utf8(IDC_AXIS_CAPTION), "$2-Z" + text(IDS_AXIS_CAPTION).substr(2));
+    wait_for_run_end();
+    ASSERT_FALSE(sheet.IsEnded()) << boxes();
+    const std::string result = text_of(frame.GetDrawGraph());
+    EXPECT_NE(result.find("Axis : $2-Z"), std::string::npos) << result;
+    // The master was the target, with the slave flag; both position loops are back.
+    EXPECT_EQ(changed_parameters(), "");
+    EXPECT_EQ(frame.m_Setup.m_Run.m_BodeScan.m_nSlaveData, 1);
+    EXPECT_EQ(frame.m_Setup.m_Run.m_BodeScan.m_nSystem, 1);
+    EXPECT_EQ(frame.m_Setup.m_Run.m_BodeScan.m_nAxis, 0);
 }
 
 // What the settings page refuses, each with its message, the user kept on the page.
