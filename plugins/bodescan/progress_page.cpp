@@ -35,8 +35,9 @@ private:
     MeasurementRun& m_Run;
 };
 
-// The message of a failed run.
-CString FailureText(int result) {
+}  // namespace
+
+CString MeasurementFailureText(int result) {
     switch (result) {
     case 257: return LoadText(IDS_NO_DLL);
     case 258: return LoadText(IDS_NC_LINK_FAILED);
@@ -59,8 +60,6 @@ CString FailureText(int result) {
     text.Format("\n%s(%08X)", LoadText(IDS_BAD_RESPONSE).GetString(), static_cast<unsigned>(result));
     return text;
 }
-
-}  // namespace
 
 CPage02::CPage02(CMainSheet& sheet) : CRunPage(IDD_PROGRESS, 0, IDS_TITLE_PROGRESS, 0), m_Sheet(sheet) {
     m_strCaption = u8"BodeScan　状況表示画面";
@@ -135,7 +134,7 @@ void CPage02::OnRunEnded(int result) {
         return;
     }
     SetDlgItemText(IDC_STATUS, LoadText(IDS_FAILED));
-    MessageBox(GetSafeHwnd(), FailureText(result), LoadText(IDS_CAPTION), MB_ICONERROR);
+    MessageBox(GetSafeHwnd(), MeasurementFailureText(result), LoadText(IDS_CAPTION), MB_ICONERROR);
     ReportNotRestored();
     m_Sheet.EndWizard(kCancelResult);
 }

@@ -40,6 +40,9 @@ constexpr INT_PTR kSettingsUnusable = 2;
 constexpr int kMinAmount = 2;
 constexpr int kMaxAmount = 300;
 
+// The message of a measurement that ended with a result other than 0.
+CString MeasurementFailureText(int result);
+
 // Start: opens the NC link and reads the targets on a worker, checks that
 // the NC allows the measurement, and moves on by itself; an unknown
 // controller type is said and the wizard goes on (the settings page tests it again).

@@ -21,6 +21,7 @@
 #include "plugins/bodescan/strings.h"
 #include "plugins/bodescan/tests/tandem_machines.h"
 #include "plugins/bodescan/wizard.h"
+#include "plugins/freqrsps/nc_start_check.h"
 #include "plugins/freqrsps/tests/wrapper_fixture.h"
 
 namespace {
@@ -178,6 +179,42 @@ TEST_F(SecondSystemTandemWizard, TheChosenSlaveIsMeasuredWithItsMasterAndNamedIn
     EXPECT_EQ(frame.m_Setup.m_Run.m_BodeScan.m_nSlaveData, 1);
     EXPECT_EQ(frame.m_Setup.m_Run.m_BodeScan.m_nSystem, 1);
     EXPECT_EQ(frame.m_Setup.m_Run.m_BodeScan.m_nAxis, 0);
+}
+
+// An NC whose tuning function is switched off.
+class TuningSwitchedOff : public BodeScanWizard {
+protected:
+    static sim::MachineSpec spec() {
+        sim::MachineSpec s = kvtif_testing::machine();
+        s.systems.at(0).params["KVT"].value = "0";
+        return s;
+    }
+    TuningSwitchedOff() : BodeScanWizard(spec()) {}
+};
+
+TEST_F(TuningSwitchedOff, TheStartCheckSaysSoAndEndsTheWizard) {
+    ASSERT_TRUE(sheet.Prepare());
+    ASSERT_TRUE(driver.open(sheet));
+    driver.wait_until([this] { return sheet.IsEnded() != FALSE || sheet.GetActiveIndex() != 0; });
+    EXPECT_TRUE(sheet.IsEnded());
+    EXPECT_EQ(sheet.GetResult(), -1);
+    EXPECT_EQ(boxes(), text(freqrsps::IDS_ENABLE_TUNING) + "|");
+}
+
+TEST(MeasurementFailure, EachResultHasItsMessage) {
+    const struct {
+        int result;
+        std::string text;
+    } cases[] = {{259, text(IDS_RUN_FAULT)},
+                 {516, text(IDS_EMERGENCY_OR_RESET)},
+                 {65538, text(IDS_OUTPUT_TOO_SMALL)},
+                 {65802, "\n" + text(IDS_BAD_RESPONSE) + "(0001010A)"},
+                 {66563, "\n" + text(IDS_BAD_RESPONSE) + "(00010403)"},
+                 {66564, text(IDS_RUN_FAULT)},
+                 {-1, text(IDS_RUN_FAULT)}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::codec::to_utf8(MeasurementFailureText(c.result).GetString()), c.text) << c.result;
+    }
 }
 
 // What the settings page refuses, each with its message, the user kept on the page.
