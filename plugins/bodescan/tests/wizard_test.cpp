@@ -181,6 +181,70 @@ TEST_F(SecondSystemTandemWizard, TheChosenSlaveIsMeasuredWithItsMasterAndNamedIn
     EXPECT_EQ(frame.m_Setup.m_Run.m_BodeScan.m_nAxis, 0);
 }
 
+// The excitation-level search that fails: the dialog says why, ends, and
+// leaves every parameter as it was but for a refused write, which it names.
+struct SearchFault {
+    const char* name;
+    void (*inject)(sim::Nc& nc);
+    bool afterStart;
+    UINT message;
+    bool restoreRefused;
+};
+
+class LevelSearchFault : public BodeScanWizard, public ::testing::WithParamInterface<SearchFault> {};
+
+TEST_P(LevelSearchFault, EndsTheDialogWithItsMessage) {
+    const SearchFault& c = GetParam();
+    open_to_settings_page();
+    if (!c.afterStart) c.inject(nc);
+    INT_PTR result = 0;
+    driver.on_modal(IDD_SELECT_INFO, [this, &c, &result](Driver& d) {
+        CDialogLogic* dialog = d.top();
+        ASSERT_TRUE(d.click(IDOK)) << d.failure();
+        if (c.afterStart) c.inject(nc);
+        d.wait_until([dialog] { return dialog->IsEnded() != FALSE; });
+        result = dialog->GetResult();
+    });
+    ASSERT_TRUE(driver.click(IDC_LEVEL_BUTTON)) << driver.failure();
+    nc.set_emergency_stop(false);
+    nc.clear_faults();
+    nc.set_mode(1, sim::kModeMem);
+    EXPECT_NE(result, IDOK);
+    ASSERT_GE(driver.box_texts().size(), 1u);
+    EXPECT_NE(driver.box_texts()[0].find(text(c.message).substr(0, 12)), std::string::npos) << boxes();
+    EXPECT_FALSE(driver.enabled(IDC_AMOUNT)) << "no excitation level was found";
+    EXPECT_EQ(saved("FreqRsps_MSigGain", "Axis0_MSignalAmplitude"), "<missing>");
+    if (!c.restoreRefused) {
+        EXPECT_EQ(driver.box_texts().size(), 1u) << boxes();
+        EXPECT_EQ(changed_parameters(), "");
+        return;
+    }
+    ASSERT_EQ(driver.box_texts().size(), 2u) << boxes();
+    EXPECT_NE(driver.box_texts()[1].find("SV003=" + std::to_string(before[before.FindByName("PGN1")][0])),
+              std::string::npos)
+        << boxes();
+    EXPECT_EQ(changed_parameters(), "PGN1 ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LevelSearchFault,
+    ::testing::Values(
+        SearchFault{"EmergencyStopWhileSampling", [](sim::Nc& nc) { nc.emergency_stop_after_start(kIntoSampling); },
+                    false, IDS_EMERGENCY_OR_RESET, false},
+        SearchFault{"RefusedPgn1AtTheSetUp",
+                    [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 1, 1, 0}); }, false, IDS_FAILED,
+                    false},
+        // The set-up's write is the first, the restore's the second.
+        SearchFault{"RefusedRestore", [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 2, 1, 0}); },
+                    false, IDS_FAILED, true},
+        SearchFault{"WrongMode",
+                    [](sim::Nc& nc) {
+                        nc.set_auto_operator(false);
+                        nc.set_mode(1, sim::kModeMdi);
+                    },
+                    true, IDS_MEMORY_MODE, false}),
+    [](const ::testing::TestParamInfo<SearchFault>& info) { return std::string(info.param.name); });
+
 // An NC whose tuning function is switched off.
 class TuningSwitchedOff : public BodeScanWizard {
 protected:
