@@ -3,9 +3,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "kvtif/tests/kvtif_fixture.h"
 #include "sim/machine.h"
@@ -25,11 +28,13 @@ inline sim::MachineSpec second_system_tandem() {
     ini.replace(x, 8, "tandem=5");
     const std::size_t z = ini.find("[System2.Axis2]");
     ini.insert(ini.find('\n', z) + 1, "tandem=4\n");
-    const std::string path = ::testing::TempDir() + "bodescan_tandem.ini";
+    // One file per test process: tests run side by side.
+    const std::string path = ::testing::TempDir() + "bodescan_tandem_" + std::to_string(::getpid()) + ".ini";
     std::ofstream(path) << ini;
     sim::MachineSpec spec;
     std::string error;
     EXPECT_TRUE(sim::load_machine(path, spec, error)) << error;
+    std::remove(path.c_str());
     spec.auto_start_delay_ms = kvtif_testing::machine().auto_start_delay_ms;
     return spec;
 }
