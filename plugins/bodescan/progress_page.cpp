@@ -35,30 +35,37 @@ private:
     MeasurementRun& m_Run;
 };
 
+// The results a measurement ends with and the texts that say them.
+struct FailureMessage {
+    int result;
+    UINT text;
+};
+constexpr FailureMessage kFailureMessages[] = {
+    {257, IDS_NO_DLL},             {258, IDS_NC_LINK_FAILED},    {259, IDS_RUN_FAULT},
+    {513, IDS_ABOVE_RANGE},        {514, IDS_BELOW_RANGE},       {515, IDS_STOPPED},
+    {516, IDS_EMERGENCY_OR_RESET}, {517, IDS_PROGRAM_NOT_RUN},   {518, IDS_BAD_MEASURE_SETTING},
+    {65538, IDS_OUTPUT_TOO_SMALL}, {65539, IDS_INPUT_TOO_SMALL}, {131073, IDS_PEAK_NOT_LOWERED},
+};
+// The results of a response that could not be analysed: their code is shown with the text.
+struct ResultRange {
+    int first, last;
+};
+constexpr ResultRange kBadResponses[] = {{65793, 65802}, {66049, 66049}, {66305, 66305}, {66561, 66563},
+                                         {66817, 66820}};
+
 }  // namespace
 
 CString MeasurementFailureText(int result) {
-    switch (result) {
-    case 257: return LoadText(IDS_NO_DLL);
-    case 258: return LoadText(IDS_NC_LINK_FAILED);
-    case 259: return LoadText(IDS_RUN_FAULT);
-    case 513: return LoadText(IDS_ABOVE_RANGE);
-    case 514: return LoadText(IDS_BELOW_RANGE);
-    case 515: return LoadText(IDS_STOPPED);
-    case 516: return LoadText(IDS_EMERGENCY_OR_RESET);
-    case 517: return LoadText(IDS_PROGRAM_NOT_RUN);
-    case 518: return LoadText(IDS_BAD_MEASURE_SETTING);
-    case 65538: return LoadText(IDS_OUTPUT_TOO_SMALL);
-    case 65539: return LoadText(IDS_INPUT_TOO_SMALL);
-    case 131073: return LoadText(IDS_PEAK_NOT_LOWERED);
-    default: break;
+    for (const FailureMessage& m : kFailureMessages) {
+        if (m.result == result) return LoadText(m.text);
     }
-    const bool badResponse = (result >= 65793 && result <= 65802) || result == 66049 || result == 66305 ||
-                             (result >= 66561 && result <= 66563) || (result >= 66817 && result <= 66820);
-    if (!badResponse) return LoadText(IDS_RUN_FAULT);
-    CString text;
-    text.Format("\n%s(%08X)", LoadText(IDS_BAD_RESPONSE).GetString(), static_cast<unsigned>(result));
-    return text;
+    for (const ResultRange& r : kBadResponses) {
+        if (result < r.first || result > r.last) continue;
+        CString text;
+        text.Format("\n%s(%08X)", LoadText(IDS_BAD_RESPONSE).GetString(), static_cast<unsigned>(result));
+        return text;
+    }
+    return LoadText(IDS_RUN_FAULT);
 }
 
 CPage02::CPage02(CMainSheet& sheet) : CRunPage(IDD_PROGRESS, 0, IDS_TITLE_PROGRESS, 0), m_Sheet(sheet) {
