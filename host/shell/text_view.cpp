@@ -24,13 +24,11 @@ CTextView::CTextView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (CKVTApp* app = CKVTApp::Get()) app->m_pTextView = this;
     // The document's view state carries the window too: every hand-over of
-    // it to the plug-in replaces the shared one, so the plug-in draws its
-    // text here.
-    for (CGlobalInfo* info : {&graph::global_info(), shell::document_link().GetGlobalInfo()}) {
-        if (info == nullptr) continue;
-        info->m_pTextWnd = this;
-        info->m_iTextDrawState = 1;
-    }
+    // it to the plug-in replaces the shared one, so the plug-in writes here.
+    shell::for_each_view_state([this](CGlobalInfo& info) {
+        info.m_pTextWnd = this;
+        info.m_iTextDrawState = 1;
+    });
     m_LogFont.lfHeight = 14;
     m_LogFont.lfWeight = 400;
     m_LogFont.lfCharSet = 1;
@@ -50,12 +48,11 @@ CTextView::CTextView(QWidget* parent) : QWidget(parent) {
 }
 
 CTextView::~CTextView() {
-    for (CGlobalInfo* info : {&graph::global_info(), shell::document_link().GetGlobalInfo()}) {
-        if (info != nullptr && info->m_pTextWnd == this) {
-            info->m_pTextWnd = nullptr;
-            info->m_iTextDrawState = 0;
-        }
-    }
+    shell::for_each_view_state([this](CGlobalInfo& info) {
+        if (info.m_pTextWnd != this) return;
+        info.m_pTextWnd = nullptr;
+        info.m_iTextDrawState = 0;
+    });
     if (CKVTApp* app = CKVTApp::Get(); app != nullptr && app->m_pTextView == this) app->m_pTextView = nullptr;
 }
 

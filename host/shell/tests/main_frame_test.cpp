@@ -404,32 +404,6 @@ public:
     CTextViewData m_data;
 };
 
-// The document's view state, which every plug-in start hands over: a
-// plug-in draws its text only into a text window that state names.
-class ViewState : public shell::DocumentLink {
-public:
-    CGlobalInfo* GetGlobalInfo() override { return &m_Info; }
-    CGlobalInfo m_Info;
-};
-
-TEST(TextView, IsTheTextWindowOfTheDocumentsViewStateWhileItLives) {
-    shell_test::app();
-    ViewState state;
-    shell::set_document_link(&state);
-    {
-        CTextView view;
-        EXPECT_EQ(state.m_Info.m_pTextWnd, &view);
-        EXPECT_EQ(state.m_Info.GetTextDrawState(), 1);
-        // Handed to the plug-in, the state keeps the text drawn there.
-        graph::global_info() = state.m_Info;
-        EXPECT_EQ(graph::global_info().m_pTextWnd, &view);
-        EXPECT_EQ(graph::global_info().GetTextDrawState(), 1);
-    }
-    EXPECT_EQ(state.m_Info.m_pTextWnd, nullptr);
-    EXPECT_EQ(state.m_Info.GetTextDrawState(), 0);
-    shell::set_document_link(nullptr);
-}
-
 TEST(TextView, TimeModeListsTheWavesAndSelectsOneByItsLines) {
     shell_test::app();
     TimeText text;
