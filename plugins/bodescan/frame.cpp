@@ -1,9 +1,6 @@
 // plugins/bodescan/frame.cpp
 #include "plugins/bodescan/frame.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/log_viewer_link.h"
 #include "plugins/bodescan/wizard.h"
@@ -20,37 +17,11 @@ using freqrsps::LogEnd;
 using freqrsps::LogResult;
 using freqrsps::Utf8;
 
-constexpr int kItemRoom = 32;
-constexpr int kReadFailed = -2;
-// Where the model digits and the drive's version stand in the NC's type text (1-based).
-constexpr std::size_t kModelAt = 5;
-constexpr std::size_t kModelLength = 4;
-constexpr std::size_t kVersionAt = 14;
-constexpr std::size_t kVersionLength = 2;
-constexpr char kFirstTandemVersion[] = "F6";
-// The models whose drives measure a tandem pair only from that version on.
-constexpr const char* kVersionedModels[] = {"1003", "1009", "1012", "1015", "1018"};
-
 // The target record's selection as SpeedGain keeps it: 1 the axis, 2 the axis with both options.
 constexpr int kSelected = 1;
 constexpr int kSelectedWithOptions = 2;
 
 }  // namespace
-
-int CheckDriveTypeForTandem() {
-    char text[kItemRoom + 1] = {};
-    if (Kvtif().NcGetInformation("TYPE", text, 0) != 0) return kReadFailed;
-    const std::size_t length = strnlen(text, kItemRoom);
-    if (length < kModelAt - 1 + kModelLength) return 1;
-    bool versioned = false;
-    for (const char* model : kVersionedModels) {
-        if (std::strncmp(text + kModelAt - 1, model, kModelLength) == 0) versioned = true;
-    }
-    if (!versioned) return 1;
-    // A text that ends before the version says nothing of it: the pair is not measured.
-    if (length < kVersionAt - 1 + kVersionLength) return 0;
-    return std::strncmp(text + kVersionAt - 1, kFirstTandemVersion, kVersionLength) >= 0 ? 1 : 0;
-}
 
 CPluginFrame::CPluginFrame() : framework::CPluginFrame(framework::kPinBodeScan, framework::PluginBody::Wizard) {
     m_Setup.m_pDrawGraph = &GetDrawGraph();

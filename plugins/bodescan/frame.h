@@ -22,9 +22,6 @@ inline int& FirstOption(framework::CAdjustInfo& record) { return record.m_nInter
 inline int& SecondOption(framework::CAdjustInfo& record) { return record.m_nSetting3; }
 inline bool IsServoOff(const framework::CAdjustInfo& record) { return record.m_anSetting2[0] == 1; }
 
-// 1 when the NC's drive type lets an axis of a tandem pair be measured, 0
-// when it does not; a type text too short to tell counts as not allowing it.
-int CheckDriveTypeForTandem();
 class CPluginFrame : public framework::CPluginFrame {
 public:
     CPluginFrame();

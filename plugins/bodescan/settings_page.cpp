@@ -12,6 +12,7 @@
 #include "plugins/bodescan/strings.h"
 #include "plugins/bodescan/wizard.h"
 #include "plugins/freqrsps/engine_log.h"
+#include "plugins/freqrsps/tandem.h"
 
 namespace bodescan {
 namespace {
@@ -146,7 +147,7 @@ LRESULT CPage01::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 bool CPage01::CheckTandem(int s, int* slaveFlag, int* master, int* slave) {
     FindTandemPair(AxisCount(), s, slaveFlag, master, slave);
     const bool paired = *master >= 0 && *slave >= 0;
-    if (paired && CheckDriveTypeForTandem() == 0) {
+    if (paired && freqrsps::CheckDriveTypeForTandem() == 0) {
         CString text;
         text.Format(LoadText(IDS_TANDEM_AXIS).GetString(), Controls().GetText(IDC_AXIS_COMBO).GetString());
         AfxMessageBox(text, MB_ICONERROR);

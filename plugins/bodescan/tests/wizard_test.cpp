@@ -22,6 +22,7 @@
 #include "plugins/bodescan/tests/tandem_machines.h"
 #include "plugins/bodescan/wizard.h"
 #include "plugins/freqrsps/nc_start_check.h"
+#include "plugins/freqrsps/tandem.h"
 #include "plugins/freqrsps/tests/wrapper_fixture.h"
 
 namespace {
@@ -331,7 +332,7 @@ protected:
 };
 
 TEST_P(TandemDriveType, AllowsThePairOnlyFromTheVersionOn) {
-    EXPECT_EQ(CheckDriveTypeForTandem(), GetParam().allowed);
+    EXPECT_EQ(freqrsps::CheckDriveTypeForTandem(), GetParam().allowed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TandemDriveType,
