@@ -5,7 +5,7 @@ namespace bodescan {
 namespace {
 
 constexpr platform::strings::Entry kStrings[] = {
-    {1, u8"BodeScan"},
+    {1, u8"周波数特性測定"},
     {2, u8"BodeScan"},
     {3, u8"測定項目の選択"},
     {4, u8"進行状況"},
