@@ -177,6 +177,11 @@ TEST_F(SecondSystemTandemWizard, TheChosenSlaveIsMeasuredWithItsMasterAndNamedIn
     EXPECT_NE(result.find("Axis : $2-Z"), std::string::npos) << result;
     // The master was the target, with the slave flag; both position loops are back.
     EXPECT_EQ(changed_parameters(), "");
+    // The master's record carries the chosen slave's name; both are selected.
+    EXPECT_EQ(frame.m_Targets[kZ - 1].m_strName, "$2-Z");
+    EXPECT_EQ(frame.m_Targets[kZ - 1].m_nSelected, 1);
+    EXPECT_EQ(frame.m_Targets[kZ].m_nSelected, 1);
+    EXPECT_EQ(frame.m_Targets[0].m_nSelected, 0);
     EXPECT_EQ(frame.m_Setup.m_Run.m_BodeScan.m_nSlaveData, 1);
     EXPECT_EQ(frame.m_Setup.m_Run.m_BodeScan.m_nSystem, 1);
     EXPECT_EQ(frame.m_Setup.m_Run.m_BodeScan.m_nAxis, 0);
