@@ -32,7 +32,6 @@ CTuningSheetHooks::~CTuningSheetHooks() = default;
 
 CExecuteStatusPage::CExecuteStatusPage(CTuningSheetHooks& hooks)
     : CRunPage(IDD_EXECUTE_STATUS, 0, IDS_EXECUTE_TITLE, 0), m_Hooks(hooks) {
-    // The target over the status, each on its own line.
     AddControls({{IDC_EXECUTE_AXIS, platform::uikit::Kind::Label, "", 0, 0},
                  {IDC_EXECUTE_STATUS, platform::uikit::Kind::Label, "", 1, 0}});
 }

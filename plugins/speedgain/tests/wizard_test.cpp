@@ -51,22 +51,13 @@ protected:
     std::string settings() const override { return KvtifOnSimulatedNc::settings() + kSettings; }
     void SetUp() override {
         WrapperOnTheNc::SetUp();
-        ASSERT_EQ(framework::Kvtif().GetParamNames(names), 0);
-        ASSERT_EQ(before.LoadFromNc(names), 1);
+        snapshot.take();
         // The wizard opens the link itself on its start page.
         framework::Kvtif().WinHandleSet(nullptr);
         framework::Kvtif().SetNotInitialized(1);
     }
     // Every servo parameter of every axis against the list taken before the run; the names that differ.
-    std::string changed_parameters() {
-        framework::CServoParamAry now;
-        EXPECT_EQ(now.LoadFromNc(names), 1);
-        std::string out;
-        for (int i = 0; i < before.GetSize() && i < now.GetSize(); ++i) {
-            if (before[i] != now[i]) out += std::string(before[i].m_strName.GetString()) + " ";
-        }
-        return out;
-    }
+    std::string changed_parameters() const { return snapshot.changed(); }
     std::string saved(const char* section, const char* key) const {
         char text[512] = {};
         GetPrivateProfileString(section, key, "<missing>", text, sizeof text, SaveFilePath());
@@ -89,8 +80,8 @@ protected:
         driver.wait_until([this] { return sheet.m_Page03.IsRunning() == 0 || sheet.IsEnded(); });
     }
 
-    CStringArray names;
-    framework::CServoParamAry before;
+    freqrsps_test::ServoSnapshot snapshot;
+    const framework::CServoParamAry& before = snapshot.values();
     CPluginFrame frame;
     CMainSheet sheet{frame, IDS_CAPTION, nullptr, 0, nullptr, nullptr, nullptr};
     Driver driver;
