@@ -75,6 +75,7 @@ BOOL CPage03::OnSetActive() {
     SetDlgItemText(IDC_AXIS_CAPTION, caption);
     SetDlgItemText(IDC_STATUS, LoadText(IDS_PREPARING));
     SetButtons(0, FALSE);
+    m_nEndingRun = 0;
     if (frame.m_nPreparedCount == 1) {
         WriteSaveFile(frame.m_Targets, frame.BeforeList());
         frame.m_StandardTable.WriteStandardParameters();
@@ -108,10 +109,16 @@ LRESULT CPage03::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CPage03::RestoreBefore() {
-    if (SetServoParameters(m_Sheet.Frame(), 0, 0) != 1) AfxMessageBox(LoadText(IDS_NOT_RESTORED), MB_ICONERROR);
+    if (SetServoParameters(m_Sheet.Frame(), 0, 0) == 1) return;
+    SetDlgItemText(IDC_STATUS, LoadText(IDS_NOT_RESTORED));
+    AfxMessageBox(LoadText(IDS_NOT_RESTORED), MB_ICONERROR);
 }
 
 void CPage03::WrongMode(int systemNumber) {
+    // Only a run going is ended; the cancel's wait delivers messages, so a
+    // second report of the same mode arrives while the first is handled.
+    if (IsRunning() == 0 || m_nEndingRun != 0) return;
+    m_nEndingRun = 1;
     CString text;
     text.Format(LoadText(IDS_MEMORY_MODE).GetString(), systemNumber);
     AfxMessageBox(text, MB_ICONERROR);

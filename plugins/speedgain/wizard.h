@@ -133,6 +133,7 @@ private:
     // Puts every parameter back from the before list and says so when it cannot.
     void RestoreBefore();
     CMainSheet& m_Sheet;
+    int m_nEndingRun = 0;  // 1 while a wrong mode ends the run
 };
 
 // The servo parameters before and after, the after ones editable, applied

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -84,6 +85,11 @@ protected:
     void start_run() {
         ASSERT_TRUE(driver.next());
         ASSERT_EQ(sheet.GetActiveIndex(), 3) << driver.failure();
+    }
+    // Until the wizard ends, at most a minute: a run that goes on waits for Next and fails the test instead.
+    void wait_for_wizard_end() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        driver.wait_until([&] { return sheet.IsEnded() || std::chrono::steady_clock::now() > deadline; });
     }
     void wait_for_run_end() {
         driver.wait_until([this] { return sheet.m_Page03.IsRunning() == 0 || sheet.IsEnded(); });
@@ -212,3 +218,84 @@ INSTANTIATE_TEST_SUITE_P(Faults, SpeedGainWizardFault,
                          [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// From the third velocity measurement on, the NC refuses every write of a
+// notch frequency the run has set, and then resets: the run fails, and
+// putting that frequency back fails as well.
+const char* g_refused = nullptr;
+void refuse_a_set_notch_then_reset(sim::Nc& nc) {
+    for (int k = 0; k < kFilterCount && g_refused == nullptr; ++k) {
+        if (g_tuning->m_anFilterHz[k] == 0) continue;
+        g_refused = kNotchFilters[k].pszFrequencyParam;
+        nc.inject(sim::ParameterFault{g_refused, static_cast<std::int32_t>(0x82010006u), 1, -1, 0});
+        nc.reset();
+    }
+}
+
+TEST_F(SpeedGainWizard, ARefusalThatOutlastsTheRunKeepsTheWorkingFileAndSaysSo) {
+    g_polls = 0;
+    g_measurements = 0;
+    g_refused = nullptr;
+    g_fault = Fault{"RefusedRestore", &refuse_a_set_notch_then_reset, 3};
+    g_nc = &nc;
+    g_tuning = &frame.m_Run.m_VelocityTuning;
+    frame.m_Run.m_VelocityTuning.m_FreqRsps.SetCancelCallback(&count_polls);
+    open_to_axis_page();
+    start_run();
+    wait_for_wizard_end();
+    ASSERT_TRUE(sheet.IsEnded()) << driver.utf8(IDC_STATUS);
+    ASSERT_NE(g_refused, nullptr) << "no notch was set by the third measurement";
+    const int left = servo(g_refused);
+    nc.clear_faults();
+    EXPECT_EQ(sheet.GetResult(), 2);
+    EXPECT_NE(left, before[before.FindByName(g_refused)][0]);
+    EXPECT_NE(changed_parameters().find(std::string(g_refused) + " "), std::string::npos);
+    // The run's error, then that the parameters were not put back; no box says they were.
+    const std::vector<std::string> boxes = driver.box_texts();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find(text(IDS_TUNING_ERROR)), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[1], text(IDS_NOT_RESTORED));
+    EXPECT_EQ(driver.boxes()[1].style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(driver.utf8(IDC_STATUS), text(IDS_NOT_RESTORED));
+    // The working file keeps the values from before and says the run was broken off.
+    EXPECT_EQ(saved("$1-X", "MSG"), text(IDS_SAVE_INTERRUPTED));
+    EXPECT_EQ(saved("$1-X", "SV005"), std::to_string(before[before.FindByName("VGN1")][0]));
+    EXPECT_EQ(saved("$1-X", "SV038"), std::to_string(before[before.FindByName("FHz1")][0]));
+}
+
+// The part system leaves memory mode before the run or while it samples.
+struct WrongMode {
+    const char* name;
+    int measurement;  // the velocity measurement during which the mode changes; 0: before the run
+};
+
+class SpeedGainWizardWrongMode : public SpeedGainWizard, public ::testing::WithParamInterface<WrongMode> {};
+
+TEST_P(SpeedGainWizardWrongMode, EndsWithOneBoxTheLateResultIgnoredAndEveryParameterAsBefore) {
+    g_polls = 0;
+    g_measurements = 0;
+    g_fault = Fault{"Mdi", [](sim::Nc& nc) { nc.set_mode(1, sim::kModeMdi); }, GetParam().measurement};
+    g_nc = &nc;
+    g_tuning = &frame.m_Run.m_VelocityTuning;
+    frame.m_Run.m_VelocityTuning.m_FreqRsps.SetCancelCallback(&count_polls);
+    open_to_axis_page();
+    if (GetParam().measurement == 0) nc.set_mode(1, sim::kModeMdi);
+    start_run();
+    wait_for_wizard_end();
+    ASSERT_TRUE(sheet.IsEnded()) << driver.utf8(IDC_STATUS);
+    // Whatever the cancelled worker posts after the wizard has ended changes nothing.
+    driver.pump();
+    nc.set_mode(1, sim::kModeMem);
+    EXPECT_EQ(sheet.m_Page03.IsRunning(), 0);
+    EXPECT_GE(g_measurements, GetParam().measurement);
+    EXPECT_EQ(sheet.GetResult(), -1);
+    CString memoryMode;
+    memoryMode.Format(framework::LoadText(IDS_MEMORY_MODE).GetString(), 1);
+    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{platform::codec::to_utf8(memoryMode.GetString())});
+    EXPECT_EQ(changed_parameters(), "");
+    EXPECT_FALSE(std::ifstream(SaveFilePath().GetString()).good());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SpeedGainWizardWrongMode,
+                         ::testing::Values(WrongMode{"BeforeTheRun", 0}, WrongMode{"DuringTheSecondMeasurement", 2}),
+                         [](const ::testing::TestParamInfo<WrongMode>& info) { return std::string(info.param.name); });
