@@ -150,10 +150,87 @@ TEST_F(SpeedGainWizard, TunesTheSelectedAxisAndShowsBeforeAndAfter) {
     }
     EXPECT_EQ(std::find(rows.begin(), rows.end(), "PGN1"), rows.end());
 
+    // The after cells take values within the record's limits; one typed back to its before value loses the blue.
+    int vgn1Row = 0;
+    for (int r = 1; r < grid->GetRowCount(); ++r) {
+        if (grid->GetItemText(r, 1) == "VGN1") vgn1Row = r;
+    }
+    ASSERT_GT(vgn1Row, 0);
+    const framework::CServoParam& vgn1Record = before[before.FindByName("VGN1")];
+    const std::string tuned = grid->GetItemText(vgn1Row, 3).GetString();
+    EXPECT_FALSE(driver.edit_cell(IDC_GRID, vgn1Row, 3, std::to_string(vgn1Record.m_nLimit2 + 1)));
+    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{text(IDS_BAD_INPUT)});
+    EXPECT_EQ(grid->GetItemText(vgn1Row, 3).GetString(), tuned);
+    EXPECT_FALSE(driver.edit_cell(IDC_GRID, vgn1Row, 2, "100")) << "the before column is read-only";
+    ASSERT_TRUE(driver.edit_cell(IDC_GRID, vgn1Row, 3, grid->GetItemText(vgn1Row, 2).GetString()));
+    EXPECT_EQ(grid->GetItemFgColour(vgn1Row, 3), CLR_DEFAULT);
+    const int applied = vgn1Before + 7;
+    ASSERT_TRUE(driver.edit_cell(IDC_GRID, vgn1Row, 3, std::to_string(applied)));
+    EXPECT_EQ(grid->GetItemFgColour(vgn1Row, 3), RGB(0, 0, 255));
+    EXPECT_TRUE(driver.enabled(IDC_APPLY));
+    driver.answer(IDOK);
+    ASSERT_TRUE(driver.click(IDC_APPLY));
+    EXPECT_EQ(servo("VGN1"), applied);
+    EXPECT_EQ(sheet.m_Page04.IsChanged(), 0);
+    EXPECT_FALSE(driver.enabled(IDC_APPLY));
+    EXPECT_FALSE(std::ifstream(SaveFilePath().GetString()).good());
+
     // Restore puts every parameter back and the working file goes.
+    driver.answer(IDOK);
     ASSERT_TRUE(driver.click(IDC_RESTORE));
     EXPECT_EQ(changed_parameters(), "");
     EXPECT_FALSE(std::ifstream(SaveFilePath().GetString()).good());
+
+    // Closing with an edit not applied asks; Cancel keeps the page.
+    ASSERT_TRUE(driver.edit_cell(IDC_GRID, vgn1Row, 3, std::to_string(applied)));
+    const std::size_t shown = driver.box_texts().size();
+    driver.answer(IDCANCEL);
+    ASSERT_TRUE(driver.cancel());
+    ASSERT_EQ(driver.box_texts().size(), shown + 1);
+    EXPECT_EQ(driver.box_texts().back(), text(IDS_END_WITHOUT_APPLY));
+    EXPECT_FALSE(sheet.IsEnded());
+    EXPECT_EQ(servo("VGN1"), vgn1Before);
+}
+
+// The standard-parameter page: each row takes its own digits within its range,
+// Next is held for a moment after the page shows, and the run starts from the
+// values the page holds.
+TEST_F(SpeedGainWizard, TheStandardPageTakesValidEditsAndTheRunStartsFromThem) {
+    WritePrivateProfileString("SpeedGain_Adjust", "EditAllAxisParameter", "1", kvtif_testing::kvt_ini().c_str());
+    open_to_axis_page();
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(sheet.GetActiveIndex(), 2);
+    const CGridModel* grid = sheet.m_Page02.Controls().Grid(IDC_GRID);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GetColumnCount(), 2);
+    EXPECT_STREQ(grid->GetItemText(0, 1).GetString(), "$1-X");
+    struct Edit {
+        int row;
+        const char* text;
+        bool accepted;
+    };
+    const Edit edits[] = {{2, "1000", false}, {2, "0", false},    {2, "", false},    {2, "12a", false},
+                          {3, "0x11", false}, {3, "11", true},    {4, "4501", false}, {4, "-1", false},
+                          {4, "0", true},     {6, "ffff", true},  {6, "0011", true}, {2, "200", true}};
+    for (const Edit& e : edits) {
+        const std::string old = grid->GetItemText(e.row, 1).GetString();
+        EXPECT_EQ(driver.edit_cell(IDC_GRID, e.row, 1, e.text), e.accepted) << e.row << " " << e.text;
+        EXPECT_EQ(grid->GetItemText(e.row, 1).GetString(), e.accepted ? std::string(e.text) : old) << e.text;
+        if (e.accepted) {
+            EXPECT_EQ(grid->GetItemFgColour(e.row, 1), RGB(255, 0, 0)) << e.text;
+        }
+    }
+    EXPECT_EQ(sheet.m_Page02.IsEdited(), 1);
+    EXPECT_TRUE(driver.next());
+    EXPECT_EQ(sheet.GetActiveIndex(), 2) << "Next right after the page showed";
+    clock.advance(std::chrono::milliseconds(150));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(sheet.GetActiveIndex(), 3);
+    // Written before the worker starts; the velocity tuning comes after the amplitude search.
+    EXPECT_EQ(servo("VGN1"), 200);
+    EXPECT_EQ(servo("SSF2"), 0x11);
+    EXPECT_EQ(servo("SSF6"), 0x11);
+    wait_for_run_end();
 }
 
 // A fault while one of the velocity-loop tuning's measurements samples.
