@@ -28,6 +28,8 @@ constexpr int kMaxResends = 3;
 
 // Longest a receive step waits for data before it hands back to its caller.
 constexpr std::chrono::microseconds kReceiveWait{1000};
+// Real time a receive waits for the peer before a virtual clock moves on.
+constexpr int kVirtualClockRealSliceMs = 1;
 
 DWORD Since(DWORD start) { return GetTickCount() - start; }
 
@@ -37,9 +39,11 @@ bool WaitReadable(int socket, platform::clock::TimePoint deadline) {
     platform::clock::Clock& clock = platform::clock::current();
     pollfd entry{socket, POLLIN, 0};
     if (clock.is_virtual()) {
-        // Such time moves only through sleeps: look, let the wait pass on
-        // the clock, look again.
-        if (::poll(&entry, 1, 0) > 0) return true;
+        // Such time moves only through sleeps, while the peer answers in real
+        // time: give it a real slice to answer, then let the wait pass on the
+        // clock and look again. Without the slice a busy machine would see a
+        // whole time-out pass on the clock before the peer had run at all.
+        if (::poll(&entry, 1, kVirtualClockRealSliceMs) > 0) return true;
         const auto left = deadline - clock.now();
         if (left > platform::clock::Duration::zero()) clock.sleep_for(left);
         return ::poll(&entry, 1, 0) > 0;
