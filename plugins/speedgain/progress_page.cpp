@@ -137,7 +137,8 @@ void CPage03::OnRunEnded(int result) {
         }
         SetDlgItemText(IDC_STATUS, LoadText(IDS_TUNING_DONE));
         SetButtons(0, FALSE);
-        m_Sheet.SetNextEnabled(1);
+        // Next alone: Back would leave a tuned axis for the pages before the run.
+        m_Sheet.SetWizardButtons(PSWIZB_NEXT);
         return;
     }
     if (result == kTooHigh || result == kTooLow) {

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/codec.h"
@@ -48,7 +49,7 @@ std::string read_all(const std::string& path) {
 
 class SpeedGainWizard : public freqrsps_test::WrapperOnTheNc {
 protected:
-    SpeedGainWizard() : WrapperOnTheNc(kvtif_testing::machine()) {}
+    explicit SpeedGainWizard(sim::MachineSpec spec = kvtif_testing::machine()) : WrapperOnTheNc(std::move(spec)) {}
     std::string settings() const override { return KvtifOnSimulatedNc::settings() + kSettings; }
     void SetUp() override {
         WrapperOnTheNc::SetUp();
@@ -111,6 +112,8 @@ TEST_F(SpeedGainWizard, TunesTheSelectedAxisAndShowsBeforeAndAfter) {
     wait_for_run_end();
     ASSERT_FALSE(sheet.IsEnded()) << (driver.box_texts().empty() ? "" : driver.box_texts()[0]);
     EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+    EXPECT_FALSE(driver.enabled(ID_WIZBACK));
+    EXPECT_FALSE(driver.enabled(IDCANCEL));
     EXPECT_EQ(saved("$1-X", "MSG"), text(IDS_SAVE_COMPLETED));
     EXPECT_EQ(saved("$1-X", "SV005"), std::to_string(before[before.FindByName("VGN1")][0]));
 
@@ -376,3 +379,72 @@ TEST_P(SpeedGainWizardWrongMode, EndsWithOneBoxTheLateResultIgnoredAndEveryParam
 INSTANTIATE_TEST_SUITE_P(Modes, SpeedGainWizardWrongMode,
                          ::testing::Values(WrongMode{"BeforeTheRun", 0}, WrongMode{"DuringTheSecondMeasurement", 2}),
                          [](const ::testing::TestParamInfo<WrongMode>& info) { return std::string(info.param.name); });
+
+// The start page's checks of what the NC allows, on machines that differ in
+// the tuning switch, the sampling output and the tuning-function bit.
+struct StartCase {
+    const char* name;
+    int functionSupport;  // bit 0: the NC reports the tuning functions itself
+    const char* kvt;
+    const char* aux08;
+    UINT box;             // 0: no box, the wizard reaches the axis page
+};
+
+sim::MachineSpec start_machine(const StartCase& c) {
+    sim::MachineSpec spec = kvtif_testing::machine();
+    spec.function_support = c.functionSupport;
+    spec.systems[0].params["KVT"].value = c.kvt;
+    spec.systems[0].params["AUX08"].value = c.aux08;
+    return spec;
+}
+
+class SpeedGainStart : public SpeedGainWizard, public ::testing::WithParamInterface<StartCase> {
+protected:
+    SpeedGainStart() : SpeedGainWizard(start_machine(GetParam())) {}
+};
+
+TEST_P(SpeedGainStart, ShowsWhatTheNcMustAllowAndEndsOrMovesOn) {
+    ASSERT_TRUE(sheet.Prepare());
+    ASSERT_TRUE(driver.open(sheet));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    driver.wait_until([&] {
+        return sheet.GetActiveIndex() == 1 || sheet.IsEnded() || std::chrono::steady_clock::now() > deadline;
+    });
+    if (GetParam().box == 0) {
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        EXPECT_TRUE(driver.box_texts().empty());
+        return;
+    }
+    ASSERT_TRUE(sheet.IsEnded());
+    EXPECT_EQ(sheet.GetResult(), -1);
+    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{text(GetParam().box)});
+    EXPECT_EQ(changed_parameters(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nc, SpeedGainStart,
+    ::testing::Values(StartCase{"TuningSwitchOff", 1, "0", "1", IDS_ENABLE_TUNING},
+                      StartCase{"TuningSwitchOffWithoutTheFunctionBit", 0, "0", "1", IDS_ENABLE_TUNING},
+                      StartCase{"SamplingOutputOffWithoutTheFunctionBit", 0, "1", "0", IDS_ENABLE_SAMPLING},
+                      // With the function bit the NC's own report stands: the sampling output is not asked.
+                      StartCase{"SamplingOutputOffWithTheFunctionBit", 1, "1", "0", 0},
+                      StartCase{"BothOnWithoutTheFunctionBit", 0, "1", "1", 0}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// A part system out of memory mode at the start: the start page says so and
+// moves on to the axis page all the same.
+TEST_F(SpeedGainWizard, TheStartPageNamesAPartSystemOutOfMemoryModeAndMovesOn) {
+    nc.set_mode(1, sim::kModeMdi);
+    open_to_axis_page();
+    CString memoryMode;
+    memoryMode.Format(framework::LoadText(IDS_MEMORY_MODE).GetString(), 1);
+    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{platform::codec::to_utf8(memoryMode.GetString())});
+    // Back to the start page and on again: no second start, only the mode check.
+    ASSERT_TRUE(driver.back());
+    ASSERT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+    nc.set_mode(1, sim::kModeMem);
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_EQ(driver.box_texts().size(), 1u);
+}
