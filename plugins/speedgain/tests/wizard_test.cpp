@@ -195,6 +195,41 @@ TEST_F(SpeedGainWizard, TunesTheSelectedAxisAndShowsBeforeAndAfter) {
     EXPECT_EQ(servo("VGN1"), vgn1Before);
 }
 
+// Two selected axes: the working file and the standard parameters are written
+// once, before the first; each axis gets its own section, and the result page
+// one pair of columns per axis.
+TEST_F(SpeedGainWizard, TunesTwoAxesOneAfterTheOther) {
+    WritePrivateProfileString("SpeedGain_Axis", "AxisState1", "1", kvtif_testing::kvt_ini().c_str());
+    open_to_axis_page();
+    EXPECT_EQ(sheet.m_Page01.RowRecords(), (std::vector<int>{0, 1}));
+    start_run();
+    EXPECT_EQ(saved("$1-Y", "MSG"), text(IDS_SAVE_NOT_RUN));
+    wait_for_run_end();
+    ASSERT_FALSE(sheet.IsEnded()) << (driver.box_texts().empty() ? "" : driver.box_texts()[0]);
+    std::vector<int> tunedX;
+    for (const char* name : {"VGN1", "FHz1", "FHz2", "SSF2"}) tunedX.push_back(servo(name, 0));
+
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(sheet.GetActiveIndex(), 3);
+    EXPECT_EQ(driver.utf8(IDC_AXIS_CAPTION), "$1-Y軸");
+    EXPECT_EQ(saved("$1-Y", "MSG"), text(IDS_SAVE_INTERRUPTED));
+    EXPECT_EQ(saved("$1-X", "MSG"), text(IDS_SAVE_COMPLETED)) << "the working file is written once";
+    std::vector<int> nowX;
+    for (const char* name : {"VGN1", "FHz1", "FHz2", "SSF2"}) nowX.push_back(servo(name, 0));
+    EXPECT_EQ(nowX, tunedX) << "the standard parameters are set once";
+    wait_for_run_end();
+    ASSERT_FALSE(sheet.IsEnded()) << (driver.box_texts().empty() ? "" : driver.box_texts()[0]);
+    EXPECT_EQ(saved("$1-Y", "MSG"), text(IDS_SAVE_COMPLETED));
+    EXPECT_EQ(saved("$1-Y", "Axis"), "1");
+
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(sheet.GetActiveIndex(), 4);
+    const CGridModel* grid = sheet.m_Page04.Controls().Grid(IDC_GRID);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GetColumnCount(), 6);
+    EXPECT_EQ(platform::codec::to_utf8(grid->GetItemText(0, 4).GetString()).rfind("$1-Y軸", 0), 0u);
+}
+
 // The standard-parameter page: each row takes its own digits within its range,
 // Next is held for a moment after the page shows, and the run starts from the
 // values the page holds.
@@ -447,4 +482,84 @@ TEST_F(SpeedGainWizard, TheStartPageNamesAPartSystemOutOfMemoryModeAndMovesOn) {
     ASSERT_TRUE(driver.next());
     EXPECT_EQ(sheet.GetActiveIndex(), 1);
     EXPECT_EQ(driver.box_texts().size(), 1u);
+}
+
+// The add/change dialog on the axis page: the level list skips levels without
+// a name and stores each entry's own level, a deleted row keeps its levels for
+// the next add, and no registered level closes the dialog with 849.
+TEST_F(SpeedGainWizard, TheAddDialogStoresEachLevelsOwnNumberAndADeletedAxisKeepsItsLevels) {
+    const std::string kvt = kvtif_testing::kvt_ini();
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+             {"MinAmplitude.Total", "3"}, {"MinAmplitude1.Name", "Small"}, {"MinAmplitude1.Value", "80"},
+             {"MinAmplitude2.Name", ""}, {"MinAmplitude2.Value", "100"}, {"MinAmplitude3.Name", "Large"},
+             {"MinAmplitude3.Value", "120"}}) {
+        WritePrivateProfileString("MsigGain", key, value, kvt.c_str());
+    }
+    open_to_axis_page();
+    const auto select_info = [this] { return dynamic_cast<const CSelectInfoDlg*>(driver.top()); };
+    std::vector<int> listed;
+    driver.on_modal(IDD_SELECT_INFO, [&](Driver& d) {
+        listed = select_info()->ListedLevels();
+        EXPECT_EQ(d.utf8(IDC_AXIS_COMBO), "$1-Y");
+        EXPECT_TRUE(d.select(IDC_LEVEL_COMBO, 1));
+        EXPECT_TRUE(d.select(IDC_TUNING_COMBO, 5));
+        EXPECT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(driver.click(IDC_ADD));
+    EXPECT_EQ(listed, (std::vector<int>{1, 3}));
+    EXPECT_EQ(sheet.m_Page01.RowRecords(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(MsigLevel(frame.m_Targets[1]), 3);
+    EXPECT_EQ(TuningLevel(frame.m_Targets[1]), 5);
+    const CGridModel* grid = sheet.m_Page01.Controls().Grid(IDC_GRID);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_STREQ(grid->GetItemText(2, 1).GetString(), "Large");
+    EXPECT_EQ(grid->GetItemText(2, 2), framework::LoadText(122));
+
+    // Deleted: only the selection goes; added again, the dialog starts from its levels.
+    ASSERT_TRUE(driver.select_cell(IDC_GRID, 2, 1));
+    ASSERT_TRUE(driver.click(IDC_DELETE));
+    EXPECT_EQ(sheet.m_Page01.RowRecords(), std::vector<int>{0});
+    driver.on_modal(IDD_SELECT_INFO, [&](Driver& d) {
+        EXPECT_EQ(d.controls(IDC_LEVEL_COMBO).GetCurSel(IDC_LEVEL_COMBO), 1);
+        EXPECT_EQ(d.controls(IDC_TUNING_COMBO).GetCurSel(IDC_TUNING_COMBO), 5);
+        EXPECT_TRUE(d.cancel());
+    });
+    ASSERT_TRUE(driver.click(IDC_ADD));
+    EXPECT_EQ(sheet.m_Page01.RowRecords(), std::vector<int>{0});
+
+    // No level registered: the dialog says so and closes; nothing changes.
+    WritePrivateProfileString("MsigGain", "MinAmplitude.Total", "0", kvt.c_str());
+    driver.on_modal(IDD_SELECT_INFO, [this](Driver& d) {
+        // The dialog tells it from a timer, once it shows.
+        for (int i = 0; i < 100 && d.box_texts().empty(); ++i) {
+            clock.advance(std::chrono::milliseconds(10));
+            d.pump();
+        }
+    });
+    ASSERT_TRUE(driver.click(IDC_ADD));
+    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{text(IDS_NO_LEVELS)});
+    EXPECT_EQ(sheet.m_Page01.RowRecords(), std::vector<int>{0});
+}
+
+// The tandem machine: the partner of a pair cannot be chosen.
+class SpeedGainTandemWizard : public SpeedGainWizard {
+protected:
+    SpeedGainTandemWizard() : SpeedGainWizard(freqrsps_test::tandem_machine()) {}
+};
+
+TEST_F(SpeedGainTandemWizard, TheAddDialogRefusesTheTandemPartner) {
+    open_to_axis_page();
+    CString refused;
+    refused.Format(framework::LoadText(IDS_TANDEM_PARTNER).GetString(), "$1-V");
+    driver.on_modal(IDD_SELECT_INFO, [&](Driver& d) {
+        const int partner = d.controls(IDC_AXIS_COMBO).FindStringExact(IDC_AXIS_COMBO, -1, "$1-V");
+        ASSERT_GE(partner, 0);
+        EXPECT_TRUE(d.select(IDC_AXIS_COMBO, partner));
+        EXPECT_TRUE(d.click(IDOK));
+        EXPECT_FALSE(d.top()->IsEnded()) << "the dialog stays open";
+        EXPECT_TRUE(d.cancel());
+    });
+    ASSERT_TRUE(driver.click(IDC_ADD));
+    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{platform::codec::to_utf8(refused.GetString())});
+    EXPECT_EQ(sheet.m_Page01.RowRecords(), std::vector<int>{0});
 }
