@@ -563,3 +563,43 @@ TEST_F(SpeedGainTandemWizard, TheAddDialogRefusesTheTandemPartner) {
     EXPECT_EQ(driver.box_texts(), std::vector<std::string>{platform::codec::to_utf8(refused.GetString())});
     EXPECT_EQ(sheet.m_Page01.RowRecords(), std::vector<int>{0});
 }
+
+// The KVT.ini that ships, its link and log sections replaced by the test's:
+// the shipped excitation levels and tuning references tune the X axis.
+class SpeedGainShippedSettings : public SpeedGainWizard {
+protected:
+    std::string settings() const override {
+        std::istringstream shipped(read_all(std::string(AXIOTUNE_DIST_DIR) + "/KVT.ini"));
+        std::string kept, line;
+        bool keep = true;
+        while (std::getline(shipped, line)) {
+            if (line.rfind("[", 0) == 0) keep = line.rfind("[KezIoSetting]", 0) != 0 && line.rfind("[LogSetting]", 0) != 0;
+            if (keep) kept += line + "\n";
+        }
+        return KvtifOnSimulatedNc::settings() + kept + "[SpeedGain_Axis]\r\nAxisState0=1\r\n";
+    }
+};
+
+TEST_F(SpeedGainShippedSettings, TunesTheXAxisWithANotchAtItsResonance) {
+    open_to_axis_page();
+    start_run();
+    wait_for_run_end();
+    ASSERT_FALSE(sheet.IsEnded()) << (driver.box_texts().empty() ? "" : driver.box_texts()[0]);
+    EXPECT_TRUE(driver.box_texts().empty());
+    EXPECT_EQ(saved("$1-X", "MSG"), text(IDS_SAVE_COMPLETED));
+    int nearest = 100000;
+    for (const NotchFilter& f : kNotchFilters) {
+        const int hz = servo(f.pszFrequencyParam);
+        if (hz != 0 && std::abs(hz - kResonanceHz) < std::abs(nearest - kResonanceHz)) nearest = hz;
+    }
+    const NotchLookup step = LookupNotchTable(kResonanceHz, 1);
+    EXPECT_GE(nearest, step.nPrevious);
+    EXPECT_LE(nearest, step.nNext);
+    for (const char* name : {"FFC", "PGN1", "PGN2", "VQJC"}) {
+        EXPECT_EQ(servo(name), before[before.FindByName(name)][0]) << name;
+    }
+    // The amplitude search met the shipped standard level's amplitude.
+    char amplitude[32] = {};
+    GetPrivateProfileString("CurrentFB_PP", "Axis0", "0", amplitude, sizeof amplitude, kvtif_testing::kvt_ini().c_str());
+    EXPECT_GT(std::atoi(amplitude), 80);
+}
