@@ -92,6 +92,17 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         driver.wait_until([&] { return sheet.IsEnded() || std::chrono::steady_clock::now() > deadline; });
     }
+    // The notch nearest the X axis's resonance lies within one table step of it.
+    void expect_notch_at_the_resonance() {
+        int nearest = 100000;
+        for (const NotchFilter& f : kNotchFilters) {
+            const int hz = servo(f.pszFrequencyParam);
+            if (hz != 0 && std::abs(hz - kResonanceHz) < std::abs(nearest - kResonanceHz)) nearest = hz;
+        }
+        const NotchLookup step = LookupNotchTable(kResonanceHz, 1);
+        EXPECT_GE(nearest, step.nPrevious);
+        EXPECT_LE(nearest, step.nNext);
+    }
     void wait_for_run_end() {
         driver.wait_until([this] { return sheet.m_Page03.IsRunning() == 0 || sheet.IsEnded(); });
     }
@@ -118,14 +129,7 @@ TEST_F(SpeedGainWizard, TunesTheSelectedAxisAndShowsBeforeAndAfter) {
     EXPECT_EQ(saved("$1-X", "SV005"), std::to_string(before[before.FindByName("VGN1")][0]));
 
     // The notch within one table step of the resonance, VGN1 raised within its limit.
-    int nearest = 100000;
-    for (const NotchFilter& f : kNotchFilters) {
-        const int hz = servo(f.pszFrequencyParam);
-        if (hz != 0 && std::abs(hz - kResonanceHz) < std::abs(nearest - kResonanceHz)) nearest = hz;
-    }
-    const NotchLookup step = LookupNotchTable(kResonanceHz, 1);
-    EXPECT_GE(nearest, step.nPrevious);
-    EXPECT_LE(nearest, step.nNext);
+    expect_notch_at_the_resonance();
     int lower = 0, upper = 0;
     frame.m_Run.m_VelocityTuning.GetVgn1Limits(&lower, &upper);
     EXPECT_GE(servo("VGN1"), vgn1Before);
@@ -587,14 +591,7 @@ TEST_F(SpeedGainShippedSettings, TunesTheXAxisWithANotchAtItsResonance) {
     ASSERT_FALSE(sheet.IsEnded()) << (driver.box_texts().empty() ? "" : driver.box_texts()[0]);
     EXPECT_TRUE(driver.box_texts().empty());
     EXPECT_EQ(saved("$1-X", "MSG"), text(IDS_SAVE_COMPLETED));
-    int nearest = 100000;
-    for (const NotchFilter& f : kNotchFilters) {
-        const int hz = servo(f.pszFrequencyParam);
-        if (hz != 0 && std::abs(hz - kResonanceHz) < std::abs(nearest - kResonanceHz)) nearest = hz;
-    }
-    const NotchLookup step = LookupNotchTable(kResonanceHz, 1);
-    EXPECT_GE(nearest, step.nPrevious);
-    EXPECT_LE(nearest, step.nNext);
+    expect_notch_at_the_resonance();
     for (const char* name : {"FFC", "PGN1", "PGN2", "VQJC"}) {
         EXPECT_EQ(servo(name), before[before.FindByName(name)][0]) << name;
     }
