@@ -128,7 +128,8 @@ TEST_F(SpeedGainWizard, TunesTheSelectedAxisAndShowsBeforeAndAfter) {
     EXPECT_EQ(saved("$1-X", "MSG"), text(IDS_SAVE_COMPLETED));
     EXPECT_EQ(saved("$1-X", "SV005"), std::to_string(before[before.FindByName("VGN1")][0]));
 
-    // The notch within one table step of the resonance, VGN1 raised within its limit.
+    // The notch within one table step of the resonance; VGN1 within its limit (the axis's
+    // level 0 is a short mode, whose first pass holds VGN1).
     expect_notch_at_the_resonance();
     int lower = 0, upper = 0;
     frame.m_Run.m_VelocityTuning.GetVgn1Limits(&lower, &upper);
@@ -584,19 +585,34 @@ protected:
     }
 };
 
-TEST_F(SpeedGainShippedSettings, TunesTheXAxisWithANotchAtItsResonance) {
+TEST_F(SpeedGainShippedSettings, TunesTheXAxisWithANotchAtItsResonanceAndRaisesVgn1) {
     open_to_axis_page();
+    // Standard mode 1: the gain-increase phases run (the short modes hold VGN1 in their first pass).
+    driver.on_modal(IDD_SELECT_INFO, [](Driver& d) {
+        EXPECT_TRUE(d.select(IDC_TUNING_COMBO, 3));
+        EXPECT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(driver.select_cell(IDC_GRID, 1, 1));
+    ASSERT_TRUE(driver.click(IDC_CHANGE));
+    ASSERT_EQ(TuningLevel(frame.m_Targets[0]), 3);
     start_run();
     wait_for_run_end();
     ASSERT_FALSE(sheet.IsEnded()) << (driver.box_texts().empty() ? "" : driver.box_texts()[0]);
-    EXPECT_TRUE(driver.box_texts().empty());
+    // The X axis's gain reaches the upper limit of VGN1, where the tuning asks whether to go on there.
+    for (const std::string& box : driver.box_texts()) EXPECT_EQ(box.rfind("VGN1が上限値に達しました。", 0), 0u) << box;
     EXPECT_EQ(saved("$1-X", "MSG"), text(IDS_SAVE_COMPLETED));
     expect_notch_at_the_resonance();
+    int lower = 0, upper = 0;
+    frame.m_Run.m_VelocityTuning.GetVgn1Limits(&lower, &upper);
+    EXPECT_GT(servo("VGN1"), before[before.FindByName("VGN1")][0]);
+    EXPECT_LE(servo("VGN1"), upper);
     for (const char* name : {"FFC", "PGN1", "PGN2", "VQJC"}) {
         EXPECT_EQ(servo(name), before[before.FindByName(name)][0]) << name;
     }
-    // The amplitude search met the shipped standard level's amplitude.
+    // The amplitude search met the minimum amplitude of the level the dialog kept (its first entry).
+    ASSERT_EQ(MsigLevel(frame.m_Targets[0]), 1);
+    const std::string kvt = kvtif_testing::kvt_ini();
     char amplitude[32] = {};
-    GetPrivateProfileString("CurrentFB_PP", "Axis0", "0", amplitude, sizeof amplitude, kvtif_testing::kvt_ini().c_str());
-    EXPECT_GT(std::atoi(amplitude), 80);
+    GetPrivateProfileString("CurrentFB_PP", "Axis0", "0", amplitude, sizeof amplitude, kvt.c_str());
+    EXPECT_GT(std::atoi(amplitude), static_cast<int>(GetPrivateProfileInt("MsigGain", "MinAmplitude1.Value", 0, kvt.c_str())));
 }
