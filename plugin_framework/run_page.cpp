@@ -7,6 +7,7 @@
 #include "platform/uikit/modal.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/messages.h"
+#include "plugin_framework/wizard_base_sheet.h"
 
 namespace framework {
 
@@ -91,6 +92,19 @@ bool CRunPage::CancelRun() {
     JoinWorker();
     m_nRunning = 0;
     return true;
+}
+
+void CRunPage::EnableSheetControls(int enableNext, int enableCancel) {
+    CPropertySheetLogic* sheet = GetParentSheet();
+    if (sheet == nullptr) return;
+    sheet->EnableCloseBox(enableNext != 0 ? TRUE : FALSE);
+    auto* wizard = dynamic_cast<CWizardBaseSheet*>(sheet);
+    if (enableNext == 1 && wizard != nullptr) {
+        wizard->SetNextEnabled(1);
+    } else {
+        sheet->SetWizardButtons(0);
+    }
+    sheet->EnableControl(IDCANCEL, enableCancel != 0 ? TRUE : FALSE);
 }
 
 bool CRunPage::OnProgress(UINT, WPARAM) { return false; }

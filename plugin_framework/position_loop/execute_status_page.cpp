@@ -39,19 +39,6 @@ CExecuteStatusPage::~CExecuteStatusPage() = default;
 
 void CExecuteStatusPage::ShowStatus(UINT id) { SetDlgItemText(IDC_EXECUTE_STATUS, LoadText(id)); }
 
-void CExecuteStatusPage::EnableSheetControls(int enableNext, int enableCancel) {
-    CPropertySheetLogic* sheet = GetParentSheet();
-    if (sheet == nullptr) return;
-    sheet->EnableCloseBox(enableNext != 0 ? TRUE : FALSE);
-    auto* wizard = dynamic_cast<CWizardBaseSheet*>(sheet);
-    if (enableNext == 1 && wizard != nullptr) {
-        wizard->SetNextEnabled(1);
-    } else {
-        sheet->SetWizardButtons(0);
-    }
-    sheet->EnableControl(IDCANCEL, enableCancel != 0 ? TRUE : FALSE);
-}
-
 void CExecuteStatusPage::SetJob(std::vector<Step> steps) {
     m_Steps = std::move(steps);
     m_nNextStep = 0;
