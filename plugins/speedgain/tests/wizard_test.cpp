@@ -412,6 +412,7 @@ TEST_P(SpeedGainWizardWrongMode, EndsWithOneBoxTheLateResultIgnoredAndEveryParam
     CString memoryMode;
     memoryMode.Format(framework::LoadText(IDS_MEMORY_MODE).GetString(), 1);
     EXPECT_EQ(driver.box_texts(), std::vector<std::string>{platform::codec::to_utf8(memoryMode.GetString())});
+    EXPECT_EQ(driver.boxes()[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
     EXPECT_EQ(changed_parameters(), "");
     EXPECT_FALSE(std::ifstream(SaveFilePath().GetString()).good());
 }
@@ -615,4 +616,27 @@ TEST_F(SpeedGainShippedSettings, TunesTheXAxisWithANotchAtItsResonanceAndRaisesV
     char amplitude[32] = {};
     GetPrivateProfileString("CurrentFB_PP", "Axis0", "0", amplitude, sizeof amplitude, kvt.c_str());
     EXPECT_GT(std::atoi(amplitude), static_cast<int>(GetPrivateProfileInt("MsigGain", "MinAmplitude1.Value", 0, kvt.c_str())));
+}
+
+// The machine with two part systems: the start page names the second when it
+// is the one out of memory mode.
+class SpeedGainTwoSystems : public SpeedGainWizard {
+protected:
+    static sim::MachineSpec two_systems() {
+        sim::MachineSpec spec;
+        std::string error;
+        EXPECT_TRUE(sim::load_machine(std::string(AXIOTUNE_DIST_DIR) + "/machines/two_systems.ini", spec, error))
+            << error;
+        spec.auto_start_delay_ms = kvtif_testing::machine().auto_start_delay_ms;
+        return spec;
+    }
+    SpeedGainTwoSystems() : SpeedGainWizard(two_systems()) {}
+};
+
+TEST_F(SpeedGainTwoSystems, TheStartPageNamesTheSecondPartSystemOutOfMemoryMode) {
+    nc.set_mode(2, sim::kModeJog);
+    open_to_axis_page();
+    CString memoryMode;
+    memoryMode.Format(framework::LoadText(IDS_MEMORY_MODE).GetString(), 2);
+    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{platform::codec::to_utf8(memoryMode.GetString())});
 }
