@@ -383,6 +383,26 @@ TEST_F(SpeedGainWizard, ARefusalThatOutlastsTheRunKeepsTheWorkingFileAndSaysSo) 
     EXPECT_EQ(saved("$1-X", "SV038"), std::to_string(before[before.FindByName("FHz1")][0]));
 }
 
+// The velocity-loop measurement's output stays below the accepted amplitude
+// (0x10002): its own message with the code, every parameter put back, then the
+// hint to try another excitation level.
+TEST_F(SpeedGainWizard, AnOutputTooSmallShowsItsMessageAndTheHintToChangeTheLevel) {
+    WritePrivateProfileString("MsigGain", "BorderValue", "1000", kvtif_testing::kvt_ini().c_str());
+    open_to_axis_page();
+    start_run();
+    wait_for_wizard_end();
+    ASSERT_TRUE(sheet.IsEnded());
+    EXPECT_EQ(sheet.GetResult(), 2);
+    EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"\n" + text(IDS_FEEDBACK_ERROR) + "(00010002)",
+                                                            text(IDS_CHANGE_LEVEL_HINT)}));
+    ASSERT_EQ(driver.boxes().size(), 2u);
+    EXPECT_EQ(driver.boxes()[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(driver.boxes()[1].style & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(driver.utf8(IDC_STATUS), text(IDS_TUNING_FAILED));
+    EXPECT_EQ(changed_parameters(), "");
+    EXPECT_FALSE(std::ifstream(SaveFilePath().GetString()).good());
+}
+
 // The part system leaves memory mode before the run or while it samples.
 struct WrongMode {
     const char* name;
