@@ -128,7 +128,6 @@ protected:
     bool OnProgress(UINT message, WPARAM wParam) override;
 
 private:
-    void SetButtons(int closeEnabled, int cancelEnabled);
     void WrongMode(int systemNumber);
     // Puts every parameter back from the before list and says so when it cannot.
     void RestoreBefore();
