@@ -126,11 +126,11 @@ protected:
     bool OnProgress(UINT message, WPARAM wParam) override;
 
 private:
-    void SetButtons(int closeEnabled, int cancelEnabled);
     void WrongMode(int systemNumber);
     // Puts every parameter back from the before list and says so when it cannot.
     void RestoreBefore();
     CMainSheet& m_Sheet;
+    int m_nEndingRun = 0;  // 1 while a wrong mode ends the run
 };
 
 // The servo parameters before and after, the after ones editable, applied
