@@ -54,6 +54,8 @@ int write_int(int item, int system, int axis, int value);
 // Reads a text item into a zeroed buffer of `size` bytes.
 int read_text(int item, int system, int axis, char* buffer, int size);
 // The run status (item 4) of a system field: 0, 1 emergency stop, 2 reset, or a failure.
+constexpr int kRunStatusEmergency = 1;
+constexpr int kRunStatusReset = 2;
 int run_status(int system);
 
 }  // namespace kvtif

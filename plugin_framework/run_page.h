@@ -30,6 +30,10 @@ public:
     bool HasTuning() const { return m_pTuning != nullptr; }
     int IsRunning() const { return m_nRunning; }
 
+    // The sheet's buttons while the page runs: 0 greys the close box and
+    // every wizard button, 1 enables Next; enableCancel sets Cancel.
+    void EnableSheetControls(int enableNext, int enableCancel);
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:

@@ -108,24 +108,13 @@ int CRunProgram::Run() {
         if (result != 0) return result;
         result = kvtif.SamplingReadyToStart(0.0);
         if (result != 0) return result;
-    } else {
-        // Without sampling the library still needs the axis the program moves.
-        int system = m_Systems.empty() ? 0 : m_Systems.front();
-        int axis = m_Axes.empty() ? 0 : m_Axes.front();
-        const int result = kvtif.NonSamplingSetTarget(&system, &axis);
-        if (result != 0) return result;
+    } else if (const int result = SetTargetWithoutSampling(m_Systems, m_Axes); result != 0) {
+        return result;
     }
     if (m_nDebugMessages == 1) AfxMessageBox(CString("Executing progarm\n") + m_strProgramPath);
     m_Log.Write(m_strProgramPath + "\n");
-    int result = kvtif.NcLoadProgram(m_strProgramPath, 1);
-    if (result != 0) return result;
-    int status = kSamplingBusy;
-    while (status == kSamplingBusy) {
-        platform::clock::current().sleep_for(kPollInterval);
-        result = kvtif.SamplingGetStatus(&status);
-        if (result != 0) return result;
-        if (status == kSamplingError) return kSamplingError;
-    }
+    if (const int result = kvtif.NcLoadProgram(m_strProgramPath, 1); result != 0) return result;
+    if (const int result = WaitForSamplingEnd(); result != 0) return result;
     if (m_nDebugMessages == 1) AfxMessageBox("Done");
     m_Log.Write("</CRunProgram::Run>\n");
     return 0;
@@ -133,34 +122,65 @@ int CRunProgram::Run() {
 
 int CRunProgram::GetData(CMatrix& data) {
     m_Log.Write("<CRunProgram::GetData>\n");
+    const int result = FetchSampledData(
+        m_nTargets,
+        [this](double** buffers, int& channels, int& samples, double& period) {
+            if (m_nDebugMessages == 1) AfxMessageBox("Getting Data");
+            int layout = 0;
+            const int r = Kvtif().SamplingGetSampledData(buffers, &channels, &samples, &period, &layout);
+            if (r == 0 && m_nDebugMessages == 1) AfxMessageBox("Done");
+            return r;
+        },
+        data);
+    if (result != 0) return result;
+    m_Log.Write("</CRunProgram::GetData>\n");
+    return 0;
+}
+
+int SampledDataCapacity() {
     int model = -1;
     GetNcModelCode(model);
-    const int capacity = model == 11 || model == 14 ? kHalfCapacity : kFullCapacity;
-    const auto signals = static_cast<std::size_t>(m_nTargets > 0 ? m_nTargets : 0);
-    std::vector<std::unique_ptr<double[]>> storage(signals);
-    std::vector<double*> buffers(signals);
-    for (std::size_t j = 0; j < signals; ++j) {
-        storage[j] = std::make_unique<double[]>(static_cast<std::size_t>(capacity));
-        buffers[j] = storage[j].get();
+    return model == 11 || model == 14 ? kHalfCapacity : kFullCapacity;
+}
+
+int SetTargetWithoutSampling(const std::vector<int>& systems, const std::vector<int>& axes) {
+    int system = systems.empty() ? 0 : systems.front();
+    int axis = axes.empty() ? 0 : axes.front();
+    return Kvtif().NonSamplingSetTarget(&system, &axis);
+}
+
+int WaitForSamplingEnd() {
+    int status = kSamplingBusy;
+    while (status == kSamplingBusy) {
+        platform::clock::current().sleep_for(kPollInterval);
+        if (const int result = Kvtif().SamplingGetStatus(&status); result != 0) return result;
+        if (status == kSamplingError) return kSamplingError;
     }
-    if (m_nDebugMessages == 1) AfxMessageBox("Getting Data");
-    int signalCount = m_nTargets;
+    return 0;
+}
+
+int FetchSampledData(int channels, const SampledDataFetch& fetch, CMatrix& data) {
+    const int capacity = SampledDataCapacity();
+    const auto rows = static_cast<std::size_t>(channels > 0 ? channels : 0);
+    std::vector<std::unique_ptr<double[]>> storage(rows);
+    std::vector<double*> buffers(rows);
+    for (std::size_t c = 0; c < rows; ++c) {
+        storage[c] = std::make_unique<double[]>(static_cast<std::size_t>(capacity));
+        buffers[c] = storage[c].get();
+    }
+    int channelCount = channels;
     int samples = capacity;
     double period = 0.0;
-    int layout = 0;
-    const int result = Kvtif().SamplingGetSampledData(buffers.data(), &signalCount, &samples, &period, &layout);
-    if (result != 0) return result;
-    if (m_nDebugMessages == 1) AfxMessageBox("Done");
+    if (const int result = fetch(buffers.data(), channelCount, samples, period); result != 0) return result;
     // A count beyond the room offered cannot have been written.
     if (samples > capacity) samples = capacity;
     if (samples < 0) samples = 0;
-    data.ReNew(m_nTargets + 1, samples);
+    data.ReNew(channels + 1, samples);
     for (int i = 0; i < samples; ++i) data[0][i] = i * period;
-    for (std::size_t j = 0; j < signals; ++j) {
-        double* row = data.ValPtr(static_cast<int>(j) + 1);
-        if (row != nullptr) std::memcpy(row, buffers[j], static_cast<std::size_t>(samples) * sizeof(double));
+    for (std::size_t c = 0; c < rows; ++c) {
+        double* row = data.ValPtr(static_cast<int>(c) + 1);
+        if (row != nullptr) std::memcpy(row, buffers[c], static_cast<std::size_t>(samples) * sizeof(double));
     }
-    m_Log.Write("</CRunProgram::GetData>\n");
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // plugin_framework/run_program.h
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "platform/string.h"
@@ -49,5 +50,28 @@ private:
     std::vector<int> m_Signals;
     std::vector<int> m_Flags;
 };
+
+// What the runners of test and measurement programs share.
+
+// Samples per channel the NC's sampling buffer holds for its model.
+int SampledDataCapacity();
+
+// Selects the axis a program moves when nothing is sampled: the first
+// target's, or axis 0 of part system 0 without targets. 0 or the library's code.
+int SetTargetWithoutSampling(const std::vector<int>& systems, const std::vector<int>& axes);
+
+// Polls the sampling status every 500 ms while the NC reports the sampling
+// busy. 0 once it has finished, -1 for a sampling error the NC reported, else
+// the library's code (a stop or a reset during the run fails the call itself).
+int WaitForSamplingEnd();
+
+// Fetches sampled channels from the library: given a buffer of `samples`
+// doubles per channel, it fills them and answers how many samples it wrote,
+// the channel count and the sampling period in seconds; 0 or its code.
+using SampledDataFetch = std::function<int(double** buffers, int& channels, int& samples, double& period)>;
+
+// Fetches `channels` channels into data: one row each under a time row in
+// seconds. 0, or the fetch's code with data left as it was.
+int FetchSampledData(int channels, const SampledDataFetch& fetch, CMatrix& data);
 
 }  // namespace framework

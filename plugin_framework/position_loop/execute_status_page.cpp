@@ -32,25 +32,13 @@ CTuningSheetHooks::~CTuningSheetHooks() = default;
 
 CExecuteStatusPage::CExecuteStatusPage(CTuningSheetHooks& hooks)
     : CRunPage(IDD_EXECUTE_STATUS, 0, IDS_EXECUTE_TITLE, 0), m_Hooks(hooks) {
-    AddControls({{IDC_EXECUTE_AXIS, platform::uikit::Kind::Label}, {IDC_EXECUTE_STATUS, platform::uikit::Kind::Label}});
+    AddControls({{IDC_EXECUTE_AXIS, platform::uikit::Kind::Label, "", 0, 0},
+                 {IDC_EXECUTE_STATUS, platform::uikit::Kind::Label, "", 1, 0}});
 }
 
 CExecuteStatusPage::~CExecuteStatusPage() = default;
 
 void CExecuteStatusPage::ShowStatus(UINT id) { SetDlgItemText(IDC_EXECUTE_STATUS, LoadText(id)); }
-
-void CExecuteStatusPage::EnableSheetControls(int enableNext, int enableCancel) {
-    CPropertySheetLogic* sheet = GetParentSheet();
-    if (sheet == nullptr) return;
-    sheet->EnableCloseBox(enableNext != 0 ? TRUE : FALSE);
-    auto* wizard = dynamic_cast<CWizardBaseSheet*>(sheet);
-    if (enableNext == 1 && wizard != nullptr) {
-        wizard->SetNextEnabled(1);
-    } else {
-        sheet->SetWizardButtons(0);
-    }
-    sheet->EnableControl(IDCANCEL, enableCancel != 0 ? TRUE : FALSE);
-}
 
 void CExecuteStatusPage::SetJob(std::vector<Step> steps) {
     m_Steps = std::move(steps);

@@ -48,7 +48,6 @@ public:
     void SetJob(std::vector<Step> steps);
 
     void ShowStatus(UINT id);
-    void EnableSheetControls(int enableNext, int enableCancel);
 
     BOOL OnSetActive() override;
     BOOL OnQueryCancel() override;

@@ -39,6 +39,14 @@ int CLostMotionDiffPage::IsAlwaysListedName(const char* name) const {
     return 0;
 }
 
+BOOL CLostMotionDiffPage::OnSetActive() {
+    const BOOL result = CParamDiffPage::OnSetActive();
+    // Apply waits for an after value the user changed.
+    EnableControl(framework::IDC_DIFF_APPLY, FALSE);
+    m_nModified = 0;
+    return result;
+}
+
 BOOL CLostMotionDiffPage::OnGridEndEdit(UINT id, int row, int column) {
     const BOOL accepted = CParamDiffPage::OnGridEndEdit(id, row, column);
     if (accepted != FALSE && id == framework::IDC_DIFF_GRID) m_nModified = 1;

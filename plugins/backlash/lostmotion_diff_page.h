@@ -24,6 +24,7 @@ public:
     CLostMotionDiffPage(CLostMotionDiffHooks& hooks, const LostMotionVariant& variant);
 
     int IsAlwaysListedName(const char* name) const override;
+    BOOL OnSetActive() override;
     void OnClicked(UINT id) override;
     BOOL OnGridEndEdit(UINT id, int row, int column) override;
     BOOL OnQueryCancel() override;

@@ -2,7 +2,7 @@
 #include "plugins/backlash/lostmotion_select_info_dlg.h"
 
 #include "plugin_framework/strings.h"
-#include "plugin_framework/tuning_checks.h"
+#include "plugin_framework/wizard_start.h"
 
 namespace backlash {
 
@@ -37,15 +37,14 @@ int CLostMotionSelectInfoDlg::EditEntry(framework::CAdjustInfoAry& targets, int 
 }
 
 int CLostMotionSelectInfoDlg::ChosenEntry() const {
-    const int sel = Controls().GetCurSel(IDC_TARGET_COMBO);
-    if (sel < 0 || m_pTargets == nullptr) return -1;
-    return m_pTargets->FindByName(Controls().GetItemText(IDC_TARGET_COMBO, sel));
+    return m_pTargets != nullptr ? framework::ChosenTarget(Controls(), IDC_TARGET_COMBO, *m_pTargets) : -1;
 }
 
 BOOL CLostMotionSelectInfoDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
     SetWindowText(framework::LoadText(m_nIndex < 0 ? IDS_ADD_TARGET : IDS_CHANGE_TARGET));
-    if (m_pTargets != nullptr) framework::FillTargetCombo(*this, IDC_TARGET_COMBO, *m_pTargets, m_nIndex);
+    if (m_pTargets != nullptr) framework::FillTargetCombo(Controls(), IDC_TARGET_COMBO, *m_pTargets, m_nIndex);
+    EnableControl(IDC_TARGET_COMBO, m_nIndex < 0 ? TRUE : FALSE);
     LoadItems();
     return TRUE;
 }

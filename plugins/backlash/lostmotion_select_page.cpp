@@ -52,7 +52,8 @@ void CLostMotionSelectPage::FillTargets() {
     grid->SetColumnWidth(kNameColumn, kNameWidth);
     grid->SetColumnWidth(kItemsColumn, kItemsWidth);
     bool anyFree = false;
-    for (INT_PTR i = 0; i < targets.GetSize(); ++i) {
+    // The targets are the NC axes; the table's spindles and PLC axes are none.
+    for (INT_PTR i = 0; i < targets.GetSize() && i < targets.m_nNcAxisCount; ++i) {
         const framework::CAdjustInfo& target = targets[i];
         if (target.m_nSelected == 0) {
             anyFree = true;

@@ -8,7 +8,7 @@
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
-#include "plugin_framework/tuning_checks.h"
+#include "plugin_framework/wizard_start.h"
 #include "plugin_framework/user_folder.h"
 #include "plugins/backlash/lostmotion_select_info_dlg.h"
 
@@ -17,9 +17,9 @@ namespace backlash {
 namespace {
 
 using framework::Kvtif;
+using framework::ToSystemAxis;
 
 constexpr UINT IDS_NC_LINK = 800;
-constexpr UINT IDS_NO_PROJECT = 816;
 constexpr INT_PTR kRefusedStart = 2;
 
 constexpr const char* kProjectSection = "Backlash_Project";
@@ -30,11 +30,7 @@ constexpr const char* kGraphSection = "GraphSetting";
 // {lost motion, torque offset, third item} of AxisState 1 to 6.
 constexpr int kAxisStates[6][3] = {{1, 1, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}, {1, 0, 1}, {0, 1, 1}};
 
-void Box(UINT id) { AfxMessageBox(framework::LoadText(id), MB_OK | MB_ICONERROR); }
-
-bool ToSystemAxis(int serial, int& system, int& axis) {
-    return Kvtif().ConvertSerialAxisToSystemAxis(serial, &system, &axis) == 0;
-}
+void Box(UINT id) { framework::TextBox(id, MB_OK | MB_ICONERROR); }
 
 // A setting's value, its default written back when the key is missing (a
 // switch other than "1" or "0" counts as missing).
@@ -123,25 +119,15 @@ int CLostMotionSheet::AxisStateOf(const framework::CAdjustInfo& target) {
 }
 
 INT_PTR CLostMotionSheet::RunModal() {
-    if (framework::HasProjectFolder() == 0) {
-        Box(IDS_NO_PROJECT);
-        return kRefusedStart;
-    }
-    if (Setup() == 0) {
-        Box(IDS_NC_LINK);
-        return kRefusedStart;
-    }
-    if (framework::CheckNcTuningFunctions() == 0) return kRefusedStart;
-    if (framework::CheckPartSystemsReady(AxisCount(), false) == 0) return kRefusedStart;
+    if (framework::CheckWizardStart([this] { return Setup(); }) == 0) return kRefusedStart;
+    if (framework::CheckMemoryMode(AxisCount(), false) == 0) return kRefusedStart;
     return DoModal();
 }
 
 // --- page flow ----------------------------------------------------------------------
 
 int CLostMotionSheet::NextTarget(int after) const {
-    for (int i = after + 1; i < AxisCount() && i < static_cast<int>(m_aTarget.GetSize()); ++i)
-        if (m_aTarget[i].m_nSelected != 0) return i;
-    return -1;
+    return framework::NextSelectedTarget(m_aTarget, AxisCount(), after);
 }
 
 int CLostMotionSheet::OnNextPage() {
@@ -161,7 +147,7 @@ int CLostMotionSheet::OnNextPage() {
         return -1;
     }
     if (page == &m_ProgramPage) {
-        if (framework::CheckPartSystemsReady(AxisCount(), true) == 0) return -1;
+        if (framework::CheckMemoryMode(AxisCount(), true) == 0) return -1;
         const int i = m_ProgramPage.m_nTargetIndex;
         std::vector<framework::CExecuteStatusPage::Step> steps;
         steps.push_back({BuildTuning(i), m_aTarget[i].m_strName, IDS_TARGET_CAPTION});

@@ -9,8 +9,8 @@
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/strings.h"
-#include "plugin_framework/tuning_checks.h"
 #include "plugin_framework/user_folder.h"
+#include "plugin_framework/wizard_start.h"
 #include "plugins/backlash/lostmotion_select_info_dlg.h"
 #include "plugins/backlash/lostmotion_sheet.h"
 #include "plugins/backlash/lostmotion_tuning.h"
@@ -23,7 +23,6 @@ namespace {
 using framework::Kvtif;
 
 constexpr UINT IDS_NC_LINK = 800;
-constexpr UINT IDS_NO_PROJECT = 816;
 constexpr UINT IDS_PLANE_CAPTION = 28;  // "%s平面" of "X,Y"
 constexpr INT_PTR kRefusedStart = 2;
 constexpr int kKindLostMotion3 = 8;
@@ -123,16 +122,8 @@ void CLostMotion3Sheet::SaveSettings() {
 }
 
 INT_PTR CLostMotion3Sheet::RunModal() {
-    if (framework::HasProjectFolder() == 0) {
-        Box(IDS_NO_PROJECT);
-        return kRefusedStart;
-    }
-    if (Setup() == 0) {
-        Box(IDS_NC_LINK);
-        return kRefusedStart;
-    }
-    if (framework::CheckNcTuningFunctions() == 0) return kRefusedStart;
-    if (framework::CheckPartSystemsReady(AxisCount(), false) == 0) return kRefusedStart;
+    if (framework::CheckWizardStart([this] { return Setup(); }) == 0) return kRefusedStart;
+    if (framework::CheckMemoryMode(AxisCount(), false) == 0) return kRefusedStart;
     return DoModal();
 }
 
@@ -164,7 +155,7 @@ int CLostMotion3Sheet::OnNextPage() {
         return -1;
     }
     if (page == &m_ProgramPage) {
-        if (framework::CheckPartSystemsReady(AxisCount(), true) == 0) return -1;
+        if (framework::CheckMemoryMode(AxisCount(), true) == 0) return -1;
         const int first = m_ProgramPage.m_nTargetIndex;
         const int second = m_ProgramPage.m_nSecondIndex;
         std::vector<framework::CExecuteStatusPage::Step> steps;

@@ -1,27 +1,18 @@
 // plugins/measure/mes_run_program.cpp
 #include "plugins/measure/mes_run_program.h"
 
-#include <chrono>
-#include <cstring>
-#include <memory>
-
 #include "commfunc/file_ctrl.h"
 #include "matwrap/matrix.h"
-#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "plugin_framework/kvtif.h"
-#include "plugin_framework/nc_info.h"
+#include "plugin_framework/run_program.h"
 #include "plugins/measure/mes_sampling_info.h"
 
 namespace measure {
 
 namespace {
 
-constexpr int kSamplingBusy = 1;
-constexpr auto kPollInterval = std::chrono::milliseconds(500);
-constexpr int kFullCapacity = 1310720;
-constexpr int kHalfCapacity = 655360;  // NC models 11 and 14 sample into half the room
 constexpr int kTriggerKindManual = 0;
 constexpr int kTriggerKindCommonVariable = 1;
 constexpr int kTriggerKindDevice = 2;
@@ -188,27 +179,14 @@ int CMesRunProgram::Run(int item) {
         if (result != 0) return result;
         result = kvtif.SamplingReadyToStart(0.0);
         if (result != 0) return result;
-    } else {
-        // Without sampling the library still needs the axis the program moves.
-        int system = m_iSystemNum.empty() ? 0 : m_iSystemNum.front();
-        int axis = m_iAxisNum.empty() ? 0 : m_iAxisNum.front();
-        const int result = kvtif.NonSamplingSetTarget(&system, &axis);
-        if (result != 0) return result;
+    } else if (const int result = framework::SetTargetWithoutSampling(m_iSystemNum, m_iAxisNum); result != 0) {
+        return result;
     }
     if (m_iDebugMessages == 1) AfxMessageBox(CString("MesRunProgram:Executing progarm\n") + m_sProgramPath);
     Write(m_sProgramPath + "\n");
     const int sendProgram = item == 0 ? 1 : read_digits_key(section, "SendPrg");
-    int result = kvtif.NcLoadProgram(m_sProgramPath, sendProgram);
-    if (result != 0) return result;
-    int status = kSamplingBusy;
-    while (status == kSamplingBusy) {
-        platform::clock::current().sleep_for(kPollInterval);
-        // A stop or a reset fails the call itself; its code must reach the
-        // procedure even though the status then reads as an error too.
-        result = kvtif.SamplingGetStatus(&status);
-        if (result != 0) return result;
-        if (status == kMesSamplingError) return kMesSamplingError;
-    }
+    if (const int result = kvtif.NcLoadProgram(m_sProgramPath, sendProgram); result != 0) return result;
+    if (const int result = framework::WaitForSamplingEnd(); result != 0) return result;
     if (m_iDebugMessages == 1) AfxMessageBox("MesRunProgram:Done");
     Write("</CMesRunProgram::Run>\n");
     return 0;
@@ -216,33 +194,17 @@ int CMesRunProgram::Run(int item) {
 
 int CMesRunProgram::GetData(CMatrix& raw) {
     Write("<CMesRunProgram::GetData>\n");
-    int model = -1;
-    framework::GetNcModelCode(model);
-    const int capacity = model == 11 || model == 14 ? kHalfCapacity : kFullCapacity;
-    const auto channels = static_cast<std::size_t>(m_iNumberOfTarget > 0 ? m_iNumberOfTarget : 0);
-    std::vector<std::unique_ptr<double[]>> storage(channels);
-    std::vector<double*> buffers(channels);
-    for (std::size_t c = 0; c < channels; ++c) {
-        storage[c] = std::make_unique<double[]>(static_cast<std::size_t>(capacity));
-        buffers[c] = storage[c].get();
-    }
-    if (m_iDebugMessages == 1) AfxMessageBox("MesRunProgram:Getting Data");
-    int channelCount = m_iNumberOfTarget;
-    int samples = capacity;
-    double period = 0.0;
-    const int result =
-        framework::Kvtif().SamplingGetSampledDataForMes(buffers.data(), &channelCount, &samples, &period, kFetchMode);
+    const int result = framework::FetchSampledData(
+        m_iNumberOfTarget,
+        [this](double** buffers, int& channels, int& samples, double& period) {
+            if (m_iDebugMessages == 1) AfxMessageBox("MesRunProgram:Getting Data");
+            const int r = framework::Kvtif().SamplingGetSampledDataForMes(buffers, &channels, &samples, &period,
+                                                                          kFetchMode);
+            if (r == 0 && m_iDebugMessages == 1) AfxMessageBox("MesRunProgram:Done");
+            return r;
+        },
+        raw);
     if (result != 0) return result;
-    if (m_iDebugMessages == 1) AfxMessageBox("MesRunProgram:Done");
-    // A count beyond the room offered cannot have been written.
-    if (samples > capacity) samples = capacity;
-    if (samples < 0) samples = 0;
-    raw.ReNew(m_iNumberOfTarget + 1, samples);
-    for (int i = 0; i < samples; ++i) raw[0][i] = i * period;
-    for (std::size_t c = 0; c < channels; ++c) {
-        double* row = raw.ValPtr(static_cast<int>(c) + 1);
-        if (row != nullptr) std::memcpy(row, buffers[c], static_cast<std::size_t>(samples) * sizeof(double));
-    }
     Write("</CMesRunProgram::GetData>\n");
     return 0;
 }

@@ -4,9 +4,9 @@
 #include "platform/message_box.h"
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/strings.h"
-#include "plugin_framework/tuning_checks.h"
 #include "plugins/placegain/select_dlg_details.h"
 #include "plugins/placegain/strings.h"
+#include "plugins/placegain/wizard_start.h"
 
 namespace placegain {
 
@@ -67,15 +67,15 @@ int CSelectInfoDlg::EditEntry(framework::CAdjustInfoAry& targets, int machineTyp
 }
 
 int CSelectInfoDlg::ChosenEntry() const {
-    const int sel = Controls().GetCurSel(IDC_AXIS_COMBO);
-    if (sel < 0 || m_pTargets == nullptr) return -1;
-    return m_pTargets->FindByName(Controls().GetItemText(IDC_AXIS_COMBO, sel));
+    return m_pTargets != nullptr ? placegain::ChosenTarget(Controls(), IDC_AXIS_COMBO, *m_pTargets) : -1;
 }
 
 BOOL CSelectInfoDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
     SetWindowText(framework::LoadText(m_nIndex < 0 ? IDS_ADD : IDS_CHANGE));
-    if (m_pTargets != nullptr) framework::FillTargetCombo(*this, IDC_AXIS_COMBO, *m_pTargets, m_nIndex);
+    const bool adding = m_nIndex < 0;
+    if (m_pTargets != nullptr) placegain::FillTargetCombo(Controls(), IDC_AXIS_COMBO, *m_pTargets, m_nIndex);
+    EnableControl(IDC_AXIS_COMBO, adding ? TRUE : FALSE);
     LoadEntry();
     UpdateControls();
     return TRUE;
@@ -160,8 +160,7 @@ void CSelectInfoDlg::OnDetails() {
 void CSelectInfoDlg::OnOK() {
     const int chosen = ChosenEntry();
     if (chosen < 0) return;
-    // A failed read shows E001 itself; a disconnected amplifier its own box.
-    if (framework::CheckTargetAxis(*m_pTargets, chosen) == 0) return;
+    if (placegain::CheckTargetAxis(*m_pTargets, chosen) == 0) return;
     EndDialog(IDOK);
 }
 

@@ -19,14 +19,12 @@
 
 namespace measure_test {
 
-class RunnerOnSimulatedNc : public kvtif_testing::KvtifOnSimulatedNc {
+// The framework's wrapper of the NC interface library loaded from the program
+// folder and the link open, as a measurement plug-in has it.
+class MeasureOnSimulatedNc : public kvtif_testing::KvtifOnSimulatedNc {
 protected:
-    // The program the run loads, and how long its sampling lasts.
-    virtual std::string ProgramText() const { return "(smptime=2)\r\nG91 G01 X20. F1000\r\nM30\r\n%"; }
-    virtual double SamplingSeconds() const { return 2.0; }
-    virtual double SamplingCycleMs() const { return 1.0; }
-    virtual std::vector<int> Codes() const { return {measure::kDataPositionCommand, measure::kDataPositionFeedback}; }
-    virtual std::vector<int> Axes() const { return {0, 0}; }
+    explicit MeasureOnSimulatedNc(sim::MachineSpec spec = kvtif_testing::machine())
+        : KvtifOnSimulatedNc(std::move(spec)) {}
 
     void SetUp() override {
         KvtifOnSimulatedNc::SetUp();
@@ -36,6 +34,26 @@ protected:
         framework::Kvtif().SetNotInitialized(framework::Kvtif().KvtNcIfInit());
         ASSERT_TRUE(framework::Kvtif().IsReady());
         framework::Kvtif().WinHandleSet(window);
+    }
+    void TearDown() override {
+        framework::Kvtif().WinHandleSet(nullptr);
+        framework::Kvtif().Unload(framework::kPinRoundness);
+        platform::fs::set_program_dir_override({});
+        KvtifOnSimulatedNc::TearDown();
+    }
+};
+
+class RunnerOnSimulatedNc : public MeasureOnSimulatedNc {
+protected:
+    // The program the run loads, and how long its sampling lasts.
+    virtual std::string ProgramText() const { return "(smptime=2)\r\nG91 G01 X20. F1000\r\nM30\r\n%"; }
+    virtual double SamplingSeconds() const { return 2.0; }
+    virtual double SamplingCycleMs() const { return 1.0; }
+    virtual std::vector<int> Codes() const { return {measure::kDataPositionCommand, measure::kDataPositionFeedback}; }
+    virtual std::vector<int> Axes() const { return {0, 0}; }
+
+    void SetUp() override {
+        MeasureOnSimulatedNc::SetUp();
         settings_file = platform::fs::user_data_dir() / "ProbeHub.ini";
         kvtif_testing::write_file(settings_file.string(), "[CircleError_Pre]\r\nAxis1=0\r\nSendPrg=1\r\n");
         program = kvtif_testing::scratch() + "/meas-" + std::to_string(::getpid()) + ".eia";
@@ -43,12 +61,9 @@ protected:
         programs_before = user_programs();
     }
     void TearDown() override {
-        framework::Kvtif().WinHandleSet(nullptr);
-        framework::Kvtif().Unload(framework::kPinPlaceGain);
-        platform::fs::set_program_dir_override({});
         std::filesystem::remove(settings_file);
         std::filesystem::remove(program);
-        KvtifOnSimulatedNc::TearDown();
+        MeasureOnSimulatedNc::TearDown();
     }
 
     void Configure(measure::CMesRunProgram& run) {

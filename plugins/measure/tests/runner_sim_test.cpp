@@ -34,7 +34,7 @@ TEST_F(RunnerOnSimulatedNc, ARunToItsEndGivesTheSampledMoveUnderItsTimeRow) {
     EXPECT_EQ(user_programs(), programs_before) << "the measurement program is not left on the NC";
 }
 
-enum class Fault { EmergencyStop, Cancel, ProgramAreaFull, LinkDown };
+enum class Fault { EmergencyStop, Reset, Cancel, ProgramAreaFull, LinkDown };
 
 class BrokenRun : public RunnerOnSimulatedNc, public ::testing::WithParamInterface<Fault> {};
 
@@ -42,6 +42,7 @@ TEST_P(BrokenRun, EndsWithItsCodeAndLeavesNoProgram) {
     std::thread cancel;
     switch (GetParam()) {
     case Fault::EmergencyStop: nc.emergency_stop_after_start(kIntoRun); break;
+    case Fault::Reset: nc.reset_after_start(kIntoRun); break;
     case Fault::ProgramAreaFull: nc.set_program_area_full(true); break;
     case Fault::LinkDown: nc.set_link_down(true); break;
     case Fault::Cancel:
@@ -54,7 +55,7 @@ TEST_P(BrokenRun, EndsWithItsCodeAndLeavesNoProgram) {
     CMatrix raw;
     const int r = Sample(raw);
     if (cancel.joinable()) cancel.join();
-    const int expected[] = {measure::kMesStoppedDuringRun, measure::kMesSamplingError,
+    const int expected[] = {measure::kMesStoppedDuringRun, measure::kMesStoppedDuringRun, measure::kMesSamplingError,
                             measure::kRunNoProgramArea, kSetUpWordFailed};
     EXPECT_EQ(r, expected[static_cast<int>(GetParam())]);
     EXPECT_EQ(raw.Row(), 2) << "nothing fetched: the matrix is as constructed";
@@ -65,12 +66,12 @@ TEST_P(BrokenRun, EndsWithItsCodeAndLeavesNoProgram) {
 }
 
 std::string FaultName(const ::testing::TestParamInfo<Fault>& info) {
-    static const char* const kNames[] = {"EmergencyStop", "Cancel", "ProgramAreaFull", "LinkDown"};
+    static const char* const kNames[] = {"EmergencyStop", "Reset", "Cancel", "ProgramAreaFull", "LinkDown"};
     return kNames[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BrokenRun,
-                         ::testing::Values(Fault::EmergencyStop, Fault::Cancel, Fault::ProgramAreaFull,
+                         ::testing::Values(Fault::EmergencyStop, Fault::Reset, Fault::Cancel, Fault::ProgramAreaFull,
                                            Fault::LinkDown),
                          FaultName);
 

@@ -1,5 +1,15 @@
-// The string table of the measurement tests: the framework's texts.
+// The string table of the measurement tests: the target line of a two-axis
+// measurement as a plug-in gives it, the measurements' and the framework's texts.
 #include "platform/string_table.h"
 #include "plugin_framework/strings.h"
+#include "plugins/measure/strings.h"
 
-AXIOTUNE_STRING_TABLE("MeasureTest", framework::Strings())
+namespace {
+
+constexpr platform::strings::Entry kStrings[] = {
+    {25, u8"%s,%s軸"},
+};
+
+}  // namespace
+
+AXIOTUNE_STRING_TABLE("MeasureTest", kStrings, measure::Strings(), framework::Strings())

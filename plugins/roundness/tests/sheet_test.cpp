@@ -1,0 +1,222 @@
+// The Roundness plug-in's whole flow on the simulated NC: its settings, the
+// condition dialog, the measurement and its circle, and the runs the NC, the
+// link or the operator break off, each with every NC parameter as before,
+// nothing saved and no program left on the NC.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "plugins/measure/mes_sampling_info.h"
+#include "roundness_fixture.h"
+
+namespace {
+
+using platform::uikit::Driver;
+using roundness_test::RoundnessOnSimulatedNc;
+
+constexpr int kWizardShown = 1;
+constexpr int kStoppedBeforeWizard = 2;
+constexpr int kCommandEntry = 1;
+constexpr long kIntoRun = sim::kTicksPerSecond * 3;  // inside the first turn
+
+TEST_F(RoundnessOnSimulatedNc, TwoTurnsOfTheCommandGiveTheFilteredRadiusAndSaveTheConditionsAndScale) {
+    ChooseConditions(kCommandEntry);
+    FollowWizard();
+    EXPECT_EQ(sheet.RunModal(), kWizardShown);
+    ASSERT_EQ(sheet.ExecutePage().IsDone(), 1);
+    EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
+    EXPECT_NEAR(MeasuredRadius(), roundness_test::ReadReference(COMMAND_RADIUS_REFERENCE, "radius_m"), 0.1e-6);
+    const CGraphInfo* region = Region();
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->m_iGraphType, graph::kGraphCircle);
+    EXPECT_DOUBLE_EQ(region->m_stCircleData.m_dRefRadius, 0.020);
+    EXPECT_DOUBLE_EQ(region->m_stCircleData.m_dFeed, 1000.0);
+    EXPECT_GT(region->m_GraphData.GetAt(0).GetDPointArraySize(), 1000) << "one point per sample of the circle";
+    // The conditions as the dialog closed, the scale the drawing used.
+    EXPECT_EQ(Setting("CircleError_Pre", "Axis1"), "0");
+    EXPECT_EQ(Setting("CircleError_Pre", "Axis2"), "1");
+    EXPECT_EQ(Setting("CircleError", "SmpDataCH1"), "33");
+    EXPECT_EQ(Setting("CircleError", "SamplingCycle"), "4");
+    EXPECT_EQ(Setting("CircleError", "AutoRadius"), "1");
+    CString expected;
+    expected.Format("%e", region->m_stCircleData.m_dCircleScale);
+    EXPECT_EQ(Setting("CircleError", "Scale"), expected.GetString());
+    EXPECT_EQ(user_programs(), programs_before);
+}
+
+TEST_F(RoundnessOnSimulatedNc, InInchModeTheSetRadiusIsInInches) {
+    framework::CKvtIniAccessor("ProbeHub.ini").WriteString("ProbeHub_Pre", "NCInch", "1");
+    framework::CKvtIniAccessor("ProbeHub.ini").WriteString("CircleError_Pre", "Radius", "0.787402");
+    ChooseConditions(kCommandEntry);
+    FollowWizard();
+    EXPECT_EQ(sheet.RunModal(), kWizardShown);
+    ASSERT_NE(Region(), nullptr);
+    EXPECT_NEAR(Region()->m_stCircleData.m_dRefRadius, 0.787402 * 0.0254, 1e-12) << "inches in metres";
+}
+
+TEST_F(RoundnessOnSimulatedNc, OneTurnHasNoCompleteCircleAndSavesNoScale) {
+    WriteProgram(1);
+    ChooseConditions(kCommandEntry);
+    FollowWizard();
+    EXPECT_EQ(sheet.RunModal(), kWizardShown);
+    EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"円弧形状誤差測定ﾃﾞｰﾀが異常です。\n(00070001)"}));
+    EXPECT_EQ(Setting("CircleError", "Scale"), "3.000000e-06");
+}
+
+TEST_F(RoundnessOnSimulatedNc, WithoutASetRadiusTheMeasurementRefusesToStart) {
+    framework::CKvtIniAccessor("ProbeHub.ini").WriteString("CircleError_Pre", "Radius", "0.000000");
+    ChooseConditions(kCommandEntry);
+    FollowWizard();
+    EXPECT_EQ(sheet.RunModal(), kWizardShown);
+    EXPECT_EQ(driver.box_texts(),
+              (std::vector<std::string>{"測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(00000103)"}));
+    EXPECT_EQ(nc.runs_started(1), 0);
+}
+
+TEST_F(RoundnessOnSimulatedNc, MissingSettingsCompleteThemselves) {
+    kvtif_testing::write_file(settings.string(), "");
+    ASSERT_EQ(sheet.Init(), 1);
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } defaults[] = {{"ProbeHub_Pre", "NCInch", "0"},        {"CircleError_Pre", "AutoScale", "1"},
+                    {"CircleError_Pre", "Axis1", "0"},      {"CircleError_Pre", "Axis2", "1"},
+                    {"CircleError_Pre", "Velocity", "0.000000"}, {"CircleError_Pre", "Radius", "0.000000"},
+                    {"CircleError", "Scale", "0.000000"},   {"CircleError", "SamplingCycle", "1"},
+                    {"CircleError", "SmpDataCH1", "32"},    {"CircleError", "CircleAngle", "30.000000"},
+                    {"CircleError", "AutoRadius", "1"}};
+    for (const auto& d : defaults) EXPECT_EQ(Setting(d.section, d.key), d.value) << d.section << " " << d.key;
+}
+
+TEST_F(RoundnessOnSimulatedNc, TheSameAxisTwiceKeepsTheDialogOpen) {
+    driver.on_modal(roundness::IDD_CONDITIONS, [](Driver& d) {
+        EXPECT_TRUE(d.select(roundness::IDC_CH2_AXIS, 1));  // $1-X, as CH1
+        EXPECT_TRUE(d.click(IDOK));
+        EXPECT_FALSE(d.top()->IsEnded());
+        EXPECT_EQ(d.box_texts().back(), "CH1とCH2の選択軸が同じです。\n違う軸を選択してください。");
+        EXPECT_TRUE(d.cancel());
+    });
+    EXPECT_EQ(sheet.RunModal(), kStoppedBeforeWizard);
+}
+
+TEST_F(RoundnessOnSimulatedNc, InManualDataInputModeTheDialogAsksForMemoryMode) {
+    const std::string before = parameter_snapshot();
+    nc.set_mode(1, sim::kModeMdi);
+    driver.on_modal(roundness::IDD_CONDITIONS, [](Driver& d) {
+        EXPECT_TRUE(d.click(IDOK));
+        EXPECT_FALSE(d.top()->IsEnded());
+        EXPECT_EQ(d.box_texts(), (std::vector<std::string>{"ﾒﾓﾘﾓｰﾄﾞに設定してください｡( 系統 1 )"}));
+        EXPECT_TRUE(d.cancel());
+    });
+    EXPECT_EQ(sheet.RunModal(), kStoppedBeforeWizard);
+    EXPECT_EQ(nc.runs_started(1), 0);
+    nc.set_mode(1, sim::kModeMem);
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+TEST_F(RoundnessOnSimulatedNc, WithTheLinkDownAtTheStartNothingIsShownButTheConnectionError) {
+    nc.set_link_down(true);
+    EXPECT_EQ(sheet.RunModal(), kWizardShown);
+    nc.set_link_down(false);
+    EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"E001 NCとの接続ができませんでした｡"}));
+    EXPECT_TRUE(driver.modal_log().empty());
+}
+
+enum class Fault { EmergencyStop, Reset, Cancel, ProgramAreaFull, LinkDown };
+
+struct FaultCase {
+    Fault fault;
+    const char* name;
+    std::vector<std::string> boxes;
+};
+
+class BrokenMeasurement : public RoundnessOnSimulatedNc, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(BrokenMeasurement, ShowsItsMessageAndLeavesTheNcAsBefore) {
+    const std::string before = parameter_snapshot();
+    const Fault fault = GetParam().fault;
+    if (fault == Fault::EmergencyStop) nc.emergency_stop_after_start(kIntoRun);
+    if (fault == Fault::Reset) nc.reset_after_start(kIntoRun);
+    if (fault == Fault::ProgramAreaFull) nc.set_program_area_full(true);
+    ChooseConditions(kCommandEntry, [&] {
+        if (fault == Fault::LinkDown) nc.set_link_down(true);
+    });
+    FollowWizard([&](Driver& d) {
+        if (fault != Fault::Cancel) return;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (nc.runs_started(1) == 0 && std::chrono::steady_clock::now() < give_up) {
+            d.pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        d.answer(IDOK);
+        EXPECT_TRUE(d.cancel());
+    });
+    EXPECT_EQ(sheet.RunModal(), kWizardShown);
+    nc.set_link_down(false);
+    nc.set_emergency_stop(false);
+    nc.set_program_area_full(false);
+    EXPECT_EQ(driver.box_texts(), GetParam().boxes);
+    EXPECT_EQ(sheet.ExecutePage().IsDone(), fault == Fault::Cancel ? 0 : 1);
+    EXPECT_EQ(Setting("CircleError", "Scale"), "3.000000e-06") << "nothing saved";
+    EXPECT_EQ(user_programs(), programs_before) << "a cancelled circle is removed once the NC has run it out";
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BrokenMeasurement,
+    ::testing::Values(
+        FaultCase{Fault::EmergencyStop, "EmergencyStop",
+                  {"非常停止、またはﾘｾｯﾄが入力されました。\n測定を中止します。\n(00000204)"}},
+        FaultCase{Fault::Reset, "Reset", {"非常停止、またはﾘｾｯﾄが入力されました。\n測定を中止します。\n(00000204)"}},
+        FaultCase{Fault::Cancel, "Cancel", {"測定を終了しますか?"}},
+        FaultCase{Fault::ProgramAreaFull, "ProgramAreaFull",
+                  {"NCにﾌﾟﾛｸﾞﾗﾑ保持用の空き領域がありません｡",
+                   "測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(fffffffa)"}},
+        FaultCase{Fault::LinkDown, "LinkDown", {"測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(00300004)"}}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The dialog offers the axes of the first channel's part system only, and
+// counts the axes of the part systems before it.
+TEST(RoundnessConditions, OfferTheAxesOfTheFirstChannelsPartSystem) {
+    framework::CAdjustInfoAry axes;
+    axes.SetSize(5);
+    const char* names[] = {"$1-X", "$1-Y", "$1-Z", "$2-X", "$2-Y"};
+    for (int i = 0; i < 5; ++i) axes[i].m_strName = names[i];
+    measure::CMesSamplingInfo conditions;
+    conditions.m_aryItems.SetSize(2);
+    measure::CSampItemInfo first = conditions.m_aryItems.GetAt(0), second = conditions.m_aryItems.GetAt(1);
+    first.m_iAxis = 3;
+    first.m_iDataType = measure::kDataPositionCommand;
+    second.m_iAxis = 4;
+    conditions.m_aryItems.SetAt(0, first);
+    conditions.m_aryItems.SetAt(1, second);
+    conditions.m_iSmpCycle = 3;
+    roundness::CMesCondSetDlg dialog;
+    ASSERT_EQ(dialog.SetData(&axes, &conditions), 1);
+    Driver driver;
+    ASSERT_TRUE(driver.open(dialog));
+    EXPECT_EQ(dialog.GetAxisOffset(), 3);
+    const CControlState& c = dialog.Controls();
+    ASSERT_EQ(c.GetCount(roundness::IDC_CH1_AXIS), 3);
+    EXPECT_EQ(std::string(c.GetItemText(roundness::IDC_CH1_AXIS, 1).GetString()), "$2-X");
+    EXPECT_EQ(std::string(c.GetItemText(roundness::IDC_CH1_AXIS, 2).GetString()), "$2-Y");
+    EXPECT_EQ(c.GetCurSel(roundness::IDC_CH1_AXIS), 1);
+    EXPECT_EQ(c.GetCurSel(roundness::IDC_CH2_AXIS), 2);
+    EXPECT_EQ(driver.utf8(roundness::IDC_CH1_DATA), "位置指令");
+    EXPECT_EQ(driver.utf8(roundness::IDC_CH2_DATA), "位置指令") << "CH2 follows CH1";
+    EXPECT_FALSE(driver.enabled(roundness::IDC_CH2_DATA));
+    EXPECT_EQ(driver.utf8(roundness::IDC_SAMPLING_CYCLE), "5.3");
+    EXPECT_TRUE(driver.enabled(IDOK));
+    // An empty data choice leaves nothing to measure.
+    EXPECT_TRUE(driver.select(roundness::IDC_CH1_DATA, 0));
+    EXPECT_FALSE(driver.enabled(IDOK));
+}
+
+}  // namespace
