@@ -32,22 +32,6 @@ constexpr int kAxisStates[6][3] = {{1, 1, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}, {
 
 void Box(UINT id) { framework::TextBox(id, MB_OK | MB_ICONERROR); }
 
-// A setting's value, its default written back when the key is missing (a
-// switch other than "1" or "0" counts as missing).
-int ReadInt(const framework::CKvtIniAccessor& ini, const char* section, const char* key, int fallback) {
-    int value = 0;
-    if (ini.GetInt(section, key, value) != 0) return value;
-    ini.WriteInt(section, key, fallback);
-    return fallback;
-}
-
-int ReadBool(const framework::CKvtIniAccessor& ini, const char* section, const char* key, int fallback) {
-    int value = 0;
-    if (ini.GetBool(section, key, value) != 0) return value;
-    ini.WriteBool(section, key, fallback);
-    return fallback;
-}
-
 }  // namespace
 
 CLostMotionSheet::CLostMotionSheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT iSelectPage,
@@ -80,11 +64,11 @@ void CLostMotionSheet::LoadSettings() {
     for (int i = 0; i < AxisCount() && i < m_aTarget.GetSize(); ++i) {
         CString key;
         key.Format("AxisState%d", i);
-        ApplyAxisState(m_aTarget[i], ReadInt(ini, kAxisSection, key, 0));
+        ApplyAxisState(m_aTarget[i], ReadSettingInt(ini, kAxisSection, key, 0));
     }
-    m_Settings.showGraph = ReadBool(ini, kCommonSection, "ShowGraph", 1);
-    m_Settings.showWarningDialog = ReadBool(ini, kCommonSection, "ShowWarningDialog", 0);
-    m_Settings.fontHeight = ReadInt(ini, kGraphSection, "FontHeight", 18);
+    m_Settings.showGraph = ReadSettingBool(ini, kCommonSection, "ShowGraph", 1);
+    m_Settings.showWarningDialog = ReadSettingBool(ini, kCommonSection, "ShowWarningDialog", 0);
+    m_Settings.fontHeight = ReadSettingInt(ini, kGraphSection, "FontHeight", 18);
 }
 
 void CLostMotionSheet::SaveSettings() {
@@ -180,54 +164,6 @@ int CLostMotionSheet::OnFinishPage() {
 }
 
 // --- kept parameters ----------------------------------------------------------------
-
-bool CLostMotionSheet::ReadBeforeSet() {
-    m_bBeforeKept = m_aParamBefore.LoadFromNc(m_asParamName) == 1;
-    if (!m_bBeforeKept) m_aParamBefore.RemoveAll();
-    m_aParamAfter = m_aParamBefore;
-    m_aParamShownAfter = m_aParamBefore;
-    return m_bBeforeKept;
-}
-
-void CLostMotionSheet::ReadAfterSet() {
-    framework::CServoParamAry now;
-    if (now.LoadFromNc(m_asParamName) == 1) m_aParamAfter = now;
-}
-
-int CLostMotionSheet::WriteParameterSet(int refresh, int which) {
-    if ((refresh != 0 && refresh != 1) || (which != 0 && which != 1)) return 0;
-    if (!framework::IsNcIfReady()) return 0;
-    if (refresh == 0) {
-        framework::CServoParamAry now;
-        if (now.LoadFromNc(m_asParamName) != 1) return 0;
-        m_aParamAfter = now;
-    }
-    // A set that was never read completely is never written.
-    if (which == 0 && !m_bBeforeKept) return 0;
-    const framework::CServoParamAry& chosen = which == 0 ? m_aParamBefore : m_aParamAfter;
-    const framework::CServoParamAry& compared = which == 0 ? m_aParamAfter : m_aParamShownAfter;
-    for (INT_PTR j = 0; j < chosen.GetSize(); ++j) {
-        const framework::CServoParam& want = chosen[j];
-        const int k = compared.FindByName(want.m_strName);
-        if (k >= 0 && !(want != compared[k])) continue;
-        for (int i = 0; i < AxisCount() && i < want.GetSize(); ++i) {
-            int system = 0, axis = 0;
-            if (!ToSystemAxis(i, system, axis)) return 0;
-            if (want.m_strName == "TOF") {
-                int now = 0;
-                if (Kvtif().ServoGetParameter(system, axis, "TOF", &now) != 0) return 0;
-                if (MoveTorqueOffset(system, axis, now, want[i]) != 0) return 0;
-            } else if (Kvtif().ServoSetParameter(system, axis, want.m_strName, want[i]) != 0) {
-                return 0;
-            }
-        }
-    }
-    return 1;
-}
-
-framework::CServoParamAry& CLostMotionSheet::GetServoParams(int after) {
-    return after != 0 ? m_aParamAfter : m_aParamBefore;
-}
 
 framework::CNCServoParamAry& CLostMotionSheet::GetTimeConstants(int, int) { return m_aNoTimeConstants; }
 

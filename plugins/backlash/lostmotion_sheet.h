@@ -14,6 +14,7 @@
 #include "plugins/backlash/lostmotion_project_page.h"
 #include "plugins/backlash/lostmotion_select_page.h"
 #include "plugins/backlash/lostmotion_tuning.h"
+#include "plugins/backlash/sheet_support.h"
 
 namespace backlash {
 
@@ -51,7 +52,7 @@ public:
     std::unique_ptr<CLostmotionTuning> BuildTuning(int i);
     // Every servo parameter of every NC axis into the before set; false
     // (nothing kept) when any could not be read.
-    bool ReadBeforeSet();
+    bool ReadBeforeSet() { return m_Kept.ReadBefore(m_asParamName); }
 
     // Hooks of the pages.
     framework::CAdjustInfoAry& GetTargetTable() override { return m_aTarget; }
@@ -64,12 +65,14 @@ public:
     int IsDwellSelected(const framework::CAdjustInfo&) const override { return 0; }
     void SetProgramSamplingTime(int program, double seconds) override;
     CString GetProjectName() const override { return m_ProjectPage.m_strProjectName; }
-    int WriteParameterSet(int refresh, int which) override;
+    int WriteParameterSet(int refresh, int which) override {
+        return m_Kept.Write(m_asParamName, AxisCount(), refresh, which);
+    }
     int WriteTimeConstant2(int) override { return 1; }
-    framework::CServoParamAry& GetServoParams(int after) override;
+    framework::CServoParamAry& GetServoParams(int after) override { return m_Kept.Set(after); }
     framework::CNCServoParamAry& GetTimeConstants(int after, int mode) override;
-    void ReadAfterSet() override;
-    void KeepShownAfterSet() override { m_aParamShownAfter = m_aParamAfter; }
+    void ReadAfterSet() override { m_Kept.ReadAfter(m_asParamName); }
+    void KeepShownAfterSet() override { m_Kept.KeepShownAfter(); }
 
     // The AxisState value of an entry's choices; 0 when not selected.
     static int AxisStateOf(const framework::CAdjustInfo& target);
@@ -82,10 +85,7 @@ public:
     framework::CExecuteStatusPage m_ExecutePage{*this};
     CLostMotionDiffPage m_DiffPage{*this, BacklashVariant()};
 
-    framework::CServoParamAry m_aParamBefore;
-    framework::CServoParamAry m_aParamAfter;
-    framework::CServoParamAry m_aParamShownAfter;
-    bool m_bBeforeKept = false;
+    CKeptServoParameters m_Kept;
     framework::CAdjustInfoAry m_aTarget;
     CStringArray m_asParamName;
     std::vector<BYTE> m_aProgramExists;

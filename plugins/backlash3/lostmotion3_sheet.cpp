@@ -35,32 +35,6 @@ constexpr const char* kGraphSection = "GraphSetting";
 
 void Box(UINT id) { AfxMessageBox(framework::LoadText(id), MB_OK | MB_ICONERROR); }
 
-bool ToSystemAxis(int serial, int& system, int& axis) {
-    return Kvtif().ConvertSerialAxisToSystemAxis(serial, &system, &axis) == 0;
-}
-
-// A setting's value, its default written back when the key is missing.
-int ReadInt(const framework::CKvtIniAccessor& ini, const char* section, const char* key, int fallback) {
-    int value = 0;
-    if (ini.GetInt(section, key, value) != 0) return value;
-    ini.WriteInt(section, key, fallback);
-    return fallback;
-}
-
-int ReadBool(const framework::CKvtIniAccessor& ini, const char* section, const char* key, int fallback) {
-    int value = 0;
-    if (ini.GetBool(section, key, value) != 0) return value;
-    ini.WriteBool(section, key, fallback);
-    return fallback;
-}
-
-double ReadDouble(const framework::CKvtIniAccessor& ini, const char* section, const char* key, double fallback) {
-    double value = 0;
-    if (ini.GetDouble(section, key, value) != 0) return value;
-    ini.WriteDouble(section, key, fallback);
-    return fallback;
-}
-
 }  // namespace
 
 CLostMotion3Sheet::CLostMotion3Sheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT iSelectPage,
@@ -96,17 +70,17 @@ void CLostMotion3Sheet::LoadSettings() {
     for (int i = 0; i < AxisCount() && i < m_aTarget.GetSize(); ++i) {
         CString key;
         key.Format("AxisState%d", i);
-        backlash::CLostMotionSheet::ApplyAxisState(m_aTarget[i], ReadInt(ini, kAxisSection, key, 0));
+        backlash::CLostMotionSheet::ApplyAxisState(m_aTarget[i], backlash::ReadSettingInt(ini, kAxisSection, key, 0));
     }
     Lmc3Settings& s = m_Settings;
-    s.level = ReadInt(ini, kAdjustSection, "Level", 0);
-    s.examAreaAngle = ReadDouble(ini, kAdjustSection, "ExamAreaAngle", 5.0);
-    s.doEfficiencyCheck = ReadBool(ini, kAdjustSection, "DoEfficiencyCheck", 0);
-    s.maxIterationNum = ReadInt(ini, kAdjustSection, "MaxIterationNum", 5000);
-    s.convergenceTol = ReadDouble(ini, kAdjustSection, "ConvergenceTol", 0.01);
-    s.showGraph = ReadBool(ini, kCommonSection, "ShowGraph", 1);
-    s.showWarningDialog = ReadBool(ini, kCommonSection, "ShowWarningDialog", 0);
-    s.fontHeight = ReadInt(ini, kGraphSection, "FontHeight", 18);
+    s.level = backlash::ReadSettingInt(ini, kAdjustSection, "Level", 0);
+    s.examAreaAngle = backlash::ReadSettingDouble(ini, kAdjustSection, "ExamAreaAngle", 5.0);
+    s.doEfficiencyCheck = backlash::ReadSettingBool(ini, kAdjustSection, "DoEfficiencyCheck", 0);
+    s.maxIterationNum = backlash::ReadSettingInt(ini, kAdjustSection, "MaxIterationNum", 5000);
+    s.convergenceTol = backlash::ReadSettingDouble(ini, kAdjustSection, "ConvergenceTol", 0.01);
+    s.showGraph = backlash::ReadSettingBool(ini, kCommonSection, "ShowGraph", 1);
+    s.showWarningDialog = backlash::ReadSettingBool(ini, kCommonSection, "ShowWarningDialog", 0);
+    s.fontHeight = backlash::ReadSettingInt(ini, kGraphSection, "FontHeight", 18);
     m_LevelPage.m_nLevel = s.level;
 }
 
@@ -185,54 +159,6 @@ int CLostMotion3Sheet::OnFinishPage() {
 
 // --- kept parameters ----------------------------------------------------------------
 
-bool CLostMotion3Sheet::ReadBeforeSet() {
-    m_bBeforeKept = m_aParamBefore.LoadFromNc(m_asParamName) == 1;
-    if (!m_bBeforeKept) m_aParamBefore.RemoveAll();
-    m_aParamAfter = m_aParamBefore;
-    m_aParamShownAfter = m_aParamBefore;
-    return m_bBeforeKept;
-}
-
-void CLostMotion3Sheet::ReadAfterSet() {
-    framework::CServoParamAry now;
-    if (now.LoadFromNc(m_asParamName) == 1) m_aParamAfter = now;
-}
-
-int CLostMotion3Sheet::WriteParameterSet(int refresh, int which) {
-    if ((refresh != 0 && refresh != 1) || (which != 0 && which != 1)) return 0;
-    if (!framework::IsNcIfReady()) return 0;
-    if (refresh == 0) {
-        framework::CServoParamAry now;
-        if (now.LoadFromNc(m_asParamName) != 1) return 0;
-        m_aParamAfter = now;
-    }
-    // A set that was never read completely is never written.
-    if (which == 0 && !m_bBeforeKept) return 0;
-    const framework::CServoParamAry& chosen = which == 0 ? m_aParamBefore : m_aParamAfter;
-    const framework::CServoParamAry& compared = which == 0 ? m_aParamAfter : m_aParamShownAfter;
-    for (INT_PTR j = 0; j < chosen.GetSize(); ++j) {
-        const framework::CServoParam& want = chosen[j];
-        const int k = compared.FindByName(want.m_strName);
-        if (k >= 0 && !(want != compared[k])) continue;
-        for (int i = 0; i < AxisCount() && i < want.GetSize(); ++i) {
-            int system = 0, axis = 0;
-            if (!ToSystemAxis(i, system, axis)) return 0;
-            if (want.m_strName == "TOF") {
-                int now = 0;
-                if (Kvtif().ServoGetParameter(system, axis, "TOF", &now) != 0) return 0;
-                if (backlash::MoveTorqueOffset(system, axis, now, want[i]) != 0) return 0;
-            } else if (Kvtif().ServoSetParameter(system, axis, want.m_strName, want[i]) != 0) {
-                return 0;
-            }
-        }
-    }
-    return 1;
-}
-
-framework::CServoParamAry& CLostMotion3Sheet::GetServoParams(int after) {
-    return after != 0 ? m_aParamAfter : m_aParamBefore;
-}
-
 framework::CNCServoParamAry& CLostMotion3Sheet::GetTimeConstants(int, int) { return m_aNoTimeConstants; }
 
 // --- the tuning of the plane --------------------------------------------------------
@@ -245,7 +171,7 @@ std::unique_ptr<backlash::CLmc3Tuning> CLostMotion3Sheet::BuildTuning(int first,
     int torqueOffset[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
         // A failed conversion leaves -1, which the tuning refuses.
-        ToSystemAxis(entries[k], systems[k], axes[k]);
+        framework::ToSystemAxis(entries[k], systems[k], axes[k]);
         // The flags follow the two chosen axes, wherever they stand in the list.
         if (entries[k] >= 0 && entries[k] < m_aTarget.GetSize())
             torqueOffset[k] = backlash::TorqueOffsetItem(m_aTarget[entries[k]]);

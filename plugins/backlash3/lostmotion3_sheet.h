@@ -11,6 +11,7 @@
 #include "plugin_framework/wizard_base_sheet.h"
 #include "plugins/backlash/lmc3_tuning.h"
 #include "plugins/backlash/lostmotion_diff_page.h"
+#include "plugins/backlash/sheet_support.h"
 #include "plugins/backlash3/lostmotion3_pages.h"
 
 namespace backlash3 {
@@ -52,7 +53,7 @@ public:
     void SaveSettings();
     // The tuning of the plane of target entries first and second.
     std::unique_ptr<backlash::CLmc3Tuning> BuildTuning(int first, int second);
-    bool ReadBeforeSet();
+    bool ReadBeforeSet() { return m_Kept.ReadBefore(m_asParamName); }
 
     // Hooks of the pages.
     framework::CAdjustInfoAry& GetTargetTable() override { return m_aTarget; }
@@ -65,12 +66,14 @@ public:
     int IsDwellSelected(const framework::CAdjustInfo&) const override { return 0; }
     void SetProgramSamplingTime(int program, double seconds) override;
     CString GetProjectName() const override { return m_ProjectPage.m_strProjectName; }
-    int WriteParameterSet(int refresh, int which) override;
+    int WriteParameterSet(int refresh, int which) override {
+        return m_Kept.Write(m_asParamName, AxisCount(), refresh, which);
+    }
     int WriteTimeConstant2(int) override { return 1; }
-    framework::CServoParamAry& GetServoParams(int after) override;
+    framework::CServoParamAry& GetServoParams(int after) override { return m_Kept.Set(after); }
     framework::CNCServoParamAry& GetTimeConstants(int after, int mode) override;
-    void ReadAfterSet() override;
-    void KeepShownAfterSet() override { m_aParamShownAfter = m_aParamAfter; }
+    void ReadAfterSet() override { m_Kept.ReadAfter(m_asParamName); }
+    void KeepShownAfterSet() override { m_Kept.KeepShownAfter(); }
 
     PlaneChoice m_Planes;
     CLostMotion3ProjectPage m_ProjectPage{*this, m_Planes};
@@ -80,10 +83,7 @@ public:
     framework::CExecuteStatusPage m_ExecutePage{*this};
     backlash::CLostMotionDiffPage m_DiffPage{*this, Backlash3Variant()};
 
-    framework::CServoParamAry m_aParamBefore;
-    framework::CServoParamAry m_aParamAfter;
-    framework::CServoParamAry m_aParamShownAfter;
-    bool m_bBeforeKept = false;
+    backlash::CKeptServoParameters m_Kept;
     framework::CAdjustInfoAry m_aTarget;
     CStringArray m_asParamName;
     std::vector<BYTE> m_aPlaneProgramExists;

@@ -100,7 +100,7 @@ TEST_F(Lmc3Wizard, LevelPageOffersFiveLevelsAndKeepsTheChoice) {
     EXPECT_EQ(sheet.GetActivePage(), &sheet.m_ProgramPage);
     EXPECT_EQ(sheet.m_ProgramPage.m_nTargetIndex, kX);
     EXPECT_EQ(sheet.m_ProgramPage.m_nSecondIndex, kY);
-    EXPECT_TRUE(sheet.m_bBeforeKept);
+    EXPECT_TRUE(sheet.m_Kept.BeforeKept());
     driver.close();
 }
 

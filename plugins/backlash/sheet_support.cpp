@@ -1,0 +1,77 @@
+// plugins/backlash/sheet_support.cpp
+#include "plugins/backlash/sheet_support.h"
+
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/nc_info.h"
+#include "plugin_framework/wizard_start.h"
+#include "plugins/backlash/lostmotion_tuning.h"
+
+namespace backlash {
+
+int ReadSettingInt(const framework::CKvtIniAccessor& ini, const char* section, const char* key, int fallback) {
+    int value = 0;
+    if (ini.GetInt(section, key, value) != 0) return value;
+    ini.WriteInt(section, key, fallback);
+    return fallback;
+}
+
+int ReadSettingBool(const framework::CKvtIniAccessor& ini, const char* section, const char* key, int fallback) {
+    int value = 0;
+    if (ini.GetBool(section, key, value) != 0) return value;
+    ini.WriteBool(section, key, fallback);
+    return fallback;
+}
+
+double ReadSettingDouble(const framework::CKvtIniAccessor& ini, const char* section, const char* key,
+                         double fallback) {
+    double value = 0;
+    if (ini.GetDouble(section, key, value) != 0) return value;
+    ini.WriteDouble(section, key, fallback);
+    return fallback;
+}
+
+bool CKeptServoParameters::ReadBefore(const CStringArray& names) {
+    m_bBeforeKept = m_aBefore.LoadFromNc(names) == 1;
+    if (!m_bBeforeKept) m_aBefore.RemoveAll();
+    m_aAfter = m_aBefore;
+    m_aShownAfter = m_aBefore;
+    return m_bBeforeKept;
+}
+
+void CKeptServoParameters::ReadAfter(const CStringArray& names) {
+    framework::CServoParamAry now;
+    if (now.LoadFromNc(names) == 1) m_aAfter = now;
+}
+
+int CKeptServoParameters::Write(const CStringArray& names, int axisCount, int refresh, int which) {
+    if ((refresh != 0 && refresh != 1) || (which != 0 && which != 1)) return 0;
+    if (!framework::IsNcIfReady()) return 0;
+    if (refresh == 0) {
+        framework::CServoParamAry now;
+        if (now.LoadFromNc(names) != 1) return 0;
+        m_aAfter = now;
+    }
+    // A set that was never read completely is never written.
+    if (which == 0 && !m_bBeforeKept) return 0;
+    const framework::CServoParamAry& chosen = which == 0 ? m_aBefore : m_aAfter;
+    const framework::CServoParamAry& compared = which == 0 ? m_aAfter : m_aShownAfter;
+    for (INT_PTR j = 0; j < chosen.GetSize(); ++j) {
+        const framework::CServoParam& want = chosen[j];
+        const int k = compared.FindByName(want.m_strName);
+        if (k >= 0 && !(want != compared[k])) continue;
+        for (int i = 0; i < axisCount && i < want.GetSize(); ++i) {
+            int system = 0, axis = 0;
+            if (!framework::ToSystemAxis(i, system, axis)) return 0;
+            if (want.m_strName == "TOF") {
+                int now = 0;
+                if (framework::Kvtif().ServoGetParameter(system, axis, "TOF", &now) != 0) return 0;
+                if (MoveTorqueOffset(system, axis, now, want[i]) != 0) return 0;
+            } else if (framework::Kvtif().ServoSetParameter(system, axis, want.m_strName, want[i]) != 0) {
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+}  // namespace backlash
