@@ -39,6 +39,8 @@ constexpr double kQuadrantWindow = 10.0 * std::numbers::pi / 180.0;  // each sid
 // (tests/oracle/backlash/make_circle_reference.py).
 constexpr double kStoredTolerance = 0.01;
 constexpr double kConvergedTolerance = 1e-6;
+// The level page's "accuracy first": four refinement passes of LMC1.
+constexpr int kAccuracyFirstLevel = 5;
 
 // The machine file's model of the fit (tests/oracle/backlash/circle_reference.txt).
 std::map<std::string, double> Oracle() {
@@ -167,12 +169,12 @@ TEST_F(Lmc3OnTheNc, TunedCompensationMatchesTheFrictionAndHalvesTheQuadrantGlitc
     ASSERT_GT(glitchBefore, 1e-3) << "the friction shows at the quadrants (mm)";
 
     CLmc3Tuning t;
-    Configure(t, 2, kConvergedTolerance);
+    Configure(t, kAccuracyFirstLevel, kConvergedTolerance);
     ASSERT_EQ(t.Radii(0), std::vector<double>{0.01}) << "the program's radius in metres";
     ASSERT_EQ(t.Radii(1), std::vector<double>{0.01});
     ASSERT_EQ(t.Run(), 0);
-    // Y's slow velocity loop reads lower in the fit; the refinement pass by
-    // the quadrant error brings it back within the same margin.
+    // Y's slow velocity loop reads lower in the fit (14); the refinement by
+    // the quadrant error brings it back.
     EXPECT_NEAR(Servo(0, "LMC1"), oracle.at("LMC1_X"), 2.0);
     EXPECT_NEAR(Servo(1, "LMC1"), oracle.at("LMC1_Y"), 2.0);
     for (int axis : {0, 1}) {

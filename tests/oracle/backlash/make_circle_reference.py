@@ -34,8 +34,9 @@ X: LMC1 16. Y's slow velocity loop (VGN1 60 on four times the motor's
 inertia) lets its current start turning before the measured reversal and
 overshoot the friction after it while the axis catches up its droop, so the
 converged fit reads Y at Fc 7.2 (LMC1 14); the refinement by quadrant error
-lifts it. The test therefore runs the tuning converged and requires both
-axes within 2 units of 2 x Coulomb.
+lifts it (15 after one pass, 16 after the four of level 5). The test
+therefore runs the tuning converged at level 5 and requires both axes
+within 2 units of 2 x Coulomb.
 
 Writes circle_reference.txt beside this script: "LMC1_X", "LMC1_Y" and
 "STEADY_X" (percent, at the test's stroke feed of 1000 mm/min).
