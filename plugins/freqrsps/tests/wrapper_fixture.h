@@ -1,16 +1,16 @@
 // plugins/freqrsps/tests/wrapper_fixture.h
-// The plug-in's NC-interface wrapper over the real library on the simulated
-// NC, with the link open and the messages going to the fixture's window.
+// What the frequency-response engine's tests and its plug-ins' tests share on
+// the simulated NC: the tandem machine, every servo parameter to compare a run
+// with, and the framework's wrapper with the link open to the fixture's window.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 
-#include "kvtif/tests/kvtif_fixture.h"
-#include "platform/paths.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/servo_param.h"
+#include "plugin_framework/tests/wrapper_on_nc.h"
 #include "sim/machine.h"
 
 namespace freqrsps_test {
@@ -49,25 +49,10 @@ private:
     framework::CServoParamAry m_Values;
 };
 
-class WrapperOnTheNc : public kvtif_testing::KvtifOnSimulatedNc {
+// The engine's clients on the wrapper, unloaded as the velocity-loop tuning unloads it.
+class WrapperOnTheNc : public framework_testing::WrapperOnNc<framework::kPinSpeedGain> {
 protected:
-    static constexpr int kPluginType = 5;
-    explicit WrapperOnTheNc(sim::MachineSpec spec) : KvtifOnSimulatedNc(std::move(spec)) {}
-    void SetUp() override {
-        KvtifOnSimulatedNc::SetUp();
-        platform::fs::set_program_dir_override(AXIOTUNE_DIST_DIR);
-        framework::Kvtif().Load();
-        ASSERT_TRUE(framework::Kvtif().IsLoaded());
-        framework::Kvtif().SetNotInitialized(framework::Kvtif().KvtNcIfInit());
-        ASSERT_TRUE(framework::Kvtif().IsReady());
-        framework::Kvtif().WinHandleSet(window);
-    }
-    void TearDown() override {
-        framework::Kvtif().WinHandleSet(nullptr);
-        framework::Kvtif().Unload(kPluginType);
-        platform::fs::set_program_dir_override({});
-        KvtifOnSimulatedNc::TearDown();
-    }
+    using WrapperOnNc::WrapperOnNc;
     int servo(const char* name, int axis = 0) {
         int value = 0;
         EXPECT_EQ(framework::Kvtif().ServoGetParameter(0, axis, name, &value), 0) << name;
