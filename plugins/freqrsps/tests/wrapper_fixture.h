@@ -60,4 +60,22 @@ protected:
     }
 };
 
+// A wizard on the engine: every servo parameter taken with the link open, then
+// the link closed again, as the wizard opens it itself on its start page.
+class WizardOnTheNc : public WrapperOnTheNc {
+protected:
+    using WrapperOnTheNc::WrapperOnTheNc;
+    void SetUp() override {
+        WrapperOnTheNc::SetUp();
+        snapshot.take();
+        framework::Kvtif().WinHandleSet(nullptr);
+        framework::Kvtif().SetNotInitialized(1);
+    }
+    // Every servo parameter of every axis against the list taken before the run; the names that differ.
+    std::string changed_parameters() const { return snapshot.changed(); }
+
+    ServoSnapshot snapshot;
+    const framework::CServoParamAry& before = snapshot.values();
+};
+
 }  // namespace freqrsps_test
