@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "graph/draw_graph.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/servo_param.h"
 #include "plugin_framework/tests/wrapper_on_nc.h"
@@ -22,6 +23,17 @@ inline sim::MachineSpec tandem_machine() {
     EXPECT_TRUE(sim::load_machine(std::string(AXIOTUNE_DIST_DIR) + "/machines/tandem.ini", spec, error)) << error;
     spec.auto_start_delay_ms = kvtif_testing::machine().auto_start_delay_ms;
     return spec;
+}
+
+// The result text a run leaves beside its graphs, its lines ended by "\n".
+inline std::string result_lines(const CDrawGraph& graphs) {
+    CTextInfo text;
+    graphs.GetTextInfo(&text);
+    CString all;
+    text.GetOutputTextAll(all);
+    std::string lines = all.GetString();
+    for (std::size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.replace(at, 2, "\n");
+    return lines;
 }
 
 // Every servo parameter of every axis as the NC held it when taken, to
