@@ -6,12 +6,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "graph/graph_info.h"
@@ -23,6 +20,7 @@
 #include "plugin_framework/main_window.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugins/measure/tests/measure_sim_fixture.h"
+#include "plugins/measure/tests/measure_wizard_helpers.h"
 #include "plugins/probehub/program_info.h"
 #include "plugins/rigidthread/mes_cond_set_dlg.h"
 #include "plugins/rigidthread/rigid_thread_sheet.h"
@@ -41,16 +39,7 @@ inline sim::MachineSpec Lathe(sim::MachineSpec spec = kvtif_testing::machine()) 
     return spec;
 }
 
-inline double ReadReference(const char* file, const char* key) {
-    std::ifstream in(file);
-    std::string name;
-    double value = 0;
-    while (in >> name >> value) {
-        if (name == key) return value;
-    }
-    ADD_FAILURE() << key << " is not in " << file;
-    return 0;
-}
+using measure_test::ReadReference;
 
 class RigidThreadOnSimulatedNc : public measure_test::MeasureOnSimulatedNc {
 protected:
@@ -106,11 +95,7 @@ protected:
         framework::CKvtIniAccessor("ProbeHub.ini").WriteInt("SynchronousTap_Pre", "Direction", direction);
     }
 
-    std::string Setting(const char* section, const char* key) {
-        CString value;
-        framework::CKvtIniAccessor("ProbeHub.ini").GetString(section, key, value);
-        return value.GetString();
-    }
+    std::string Setting(const char* section, const char* key) { return measure_test::LauncherSetting(section, key); }
 
     // The condition dialog closed with OK; `afterOk` runs once it has closed.
     void ChooseConditions(std::function<void(platform::uikit::Driver&)> choose = {},
@@ -124,19 +109,7 @@ protected:
     // The wizard: the measurement followed to its end, then Close when it
     // leaves the sheet open; `during` runs once the run has started.
     void FollowWizard(std::function<void(platform::uikit::Driver&)> during = {}) {
-        driver.on_modal(0, [this, during](platform::uikit::Driver& d) {
-            if (during) during(d);
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-            auto* wizard = d.sheet();
-            while (wizard != nullptr && !wizard->IsEnded() && sheet.ExecutePage().IsDone() == 0 &&
-                   std::chrono::steady_clock::now() < give_up) {
-                d.pump();
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            if (wizard != nullptr && !wizard->IsEnded()) {
-                EXPECT_TRUE(d.cancel()) << d.failure();
-            }
-        });
+        measure_test::FollowWizard(driver, [this] { return sheet.ExecutePage().IsDone() == 1; }, std::move(during));
     }
     // A whole measurement as the user runs it; false when it did not complete.
     bool Measure() {

@@ -327,14 +327,7 @@ TEST_P(BrokenTap, ShowsItsMessageAndLeavesTheNcAsBefore) {
         if (fault == Fault::LinkDown) nc.set_link_down(true);
     });
     FollowWizard([&](Driver& d) {
-        if (fault != Fault::Cancel) return;
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (nc.runs_started(1) == 0 && std::chrono::steady_clock::now() < give_up) {
-            d.pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        d.answer(IDOK);
-        EXPECT_TRUE(d.cancel());
+        if (fault == Fault::Cancel) measure_test::CancelOnceRunning(d, nc);
     });
     EXPECT_EQ(sheet.RunModal(), kWizardShown);
     nc.set_link_down(false);
