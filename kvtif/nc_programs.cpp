@@ -189,6 +189,18 @@ int arm_run_time_out(UINT& timer) {
     return kOk;
 }
 
+// The NC runs a program on after a cancel, and a running program cannot be
+// deleted: waits while it runs (item 37 reads 1) until it has ended or been
+// stopped, or the run's time-out has passed.
+void wait_for_program_to_stop(int field) {
+    while (!state().load_time_out) {
+        int item37 = 0;
+        if (read_int(nc_item::kRunState, field, 0, item37) != 0 || item37 != 1) return;
+        if (run_status(field) != 0) return;
+        Sleep(50);
+    }
+}
+
 // Waits until the program has started (item 37 reads 1).
 int wait_for_start(int option, const std::string& slot) {
     const int field = selected_field();
@@ -223,22 +235,17 @@ int wait_for_start(int option, const std::string& slot) {
         if (item37 == 1) break;
     }
     if (cancelled()) {
-        drop_program(option, slot);
         state().mes_canceled = 0;
+        // The NC may have started the program while the cancel came.
+        UINT timer = 0;
+        if (option == 1 && arm_run_time_out(timer) == kOk) {
+            wait_for_program_to_stop(field);
+            kill_timer(timer);
+        }
+        drop_program(option, slot);
         return fail(kFailed);
     }
     return kOk;
-}
-
-// The NC runs a program on after a cancel, and a running program cannot be
-// deleted: waits until it has ended or been stopped, or the run's time-out.
-void wait_for_program_to_stop(int field) {
-    while (!state().load_time_out) {
-        Sleep(50);
-        int item37 = 0;
-        if (read_int(nc_item::kRunState, field, 0, item37) != 0 || item37 == 2) return;
-        if (run_status(field) != 0) return;
-    }
 }
 
 // Waits until the program has ended (item 37 reads 2).

@@ -390,8 +390,13 @@ void CDialogLogic::PressShortcut(UINT vk, UINT modifiers) {
     if (modifiers == 0) PressKey(vk);
 }
 
+void CDialogLogic::OnInitMenuPopup(int) {}
+
 bool CDialogLogic::MenuCommand(UINT id) {
-    if (!Live() || !m_bEnabled || !m_menu.IsItemEnabled(id)) return false;
+    if (!Live() || !m_bEnabled) return false;
+    const int popup = m_menu.PopupOf(id);
+    if (popup >= 0) OnInitMenuPopup(popup);
+    if (!Live() || !m_menu.IsItemEnabled(id)) return false;
     OnCommand(id);
     return true;
 }

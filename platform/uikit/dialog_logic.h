@@ -155,6 +155,9 @@ public:
     // Cut, Copy and Paste of the Edit menu: by default on the focused edit,
     // as its Ctrl+X, Ctrl+C and Ctrl+V.
     virtual void OnEditCommand(UINT id);
+    // A popup of the menu bar (its index) is about to show its items, or to
+    // run one of them: the dialog brings the items' states up to date.
+    virtual void OnInitMenuPopup(int popup);
     virtual BOOL PreTranslateMessage(MSG* pMsg);  // TRUE: the key is used up
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual void OnDestroy();
@@ -177,7 +180,8 @@ public:
     // modifiers, the key as PressKey.
     void PressShortcut(UINT vk, UINT modifiers);
     // A command chosen from the menu bar; false when the menu holds no
-    // enabled item of that id or the dialog cannot take input.
+    // enabled item of that id (its popup's states brought up to date first)
+    // or the dialog cannot take input.
     bool MenuCommand(UINT id);
     // What a dialog does with a key nobody used up: Enter presses the
     // focused button or the default button, Escape cancels, Tab moves on.

@@ -49,6 +49,14 @@ const CMenuBar::MenuItem* CMenuBar::Find(UINT id) const {
     return id != 0 ? platform::uikit::find_in(m_menus, id) : nullptr;
 }
 
+int CMenuBar::PopupOf(UINT id) const {
+    if (id == 0) return -1;
+    for (std::size_t n = 0; n < m_menus.size(); ++n) {
+        if (platform::uikit::find_in(m_menus[n].items, id) != nullptr) return static_cast<int>(n);
+    }
+    return -1;
+}
+
 void CMenuBar::EnableItem(UINT id, bool enable) {
     platform::uikit::set_member(m_disabled, id, !enable);
     Changed();

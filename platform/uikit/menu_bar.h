@@ -64,6 +64,8 @@ public:
     bool IsEmpty() const { return m_menus.empty(); }
     // The command item with this id (nullptr: none).
     const MenuItem* Find(UINT id) const;
+    // The index of the popup that holds the command, -1 for none.
+    int PopupOf(UINT id) const;
 
     void EnableItem(UINT id, bool enable);
     bool IsItemEnabled(UINT id) const;  // false for an id the menu does not hold

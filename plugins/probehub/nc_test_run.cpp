@@ -56,22 +56,34 @@ bool CheckProgramConsistency(const framework::CKvtIniAccessor& ini, const char* 
                                read_nc_number(system, axis, "ABSINC"));
 }
 
+CString WriteTestProgram(const CString& text) {
+    const CString folder = framework::GetUserDataFolder() + "Program";
+    framework::CreateDirectoryTree(folder);
+    const CString path = folder + "\\test.eia";
+    CProgramData program;
+    program.SetText(text);
+    if (program.Save(path) != 0) return path;
+    stop_box(IDS_ERR_WRITE_FILE);
+    return CString();
+}
+
+int CheckSendConsistency(const CString& text, int serialAxis, const framework::CKvtIniAccessor& ini,
+                         const char* section) {
+    if (WriteTestProgram(text).IsEmpty()) return 1;
+    int system = 0, axis = 0;
+    framework::Kvtif().ConvertSerialAxisToSystemAxis(serialAxis, &system, &axis);
+    return CheckProgramConsistency(ini, section, system, axis) ? 0 : 1;
+}
+
 void TestProgramOnNc(const CString& text, int serialAxis, const framework::CKvtIniAccessor& ini, const char* section) {
     if (AfxMessageBox(framework::LoadText(IDS_ASK_TRANSFER), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     if (text.IsEmpty()) {
         stop_box(IDS_NO_PROGRAM);
         return;
     }
-    const CString folder = framework::GetUserDataFolder() + "Program";
-    framework::CreateDirectoryTree(folder);
     CWaitCursor wait;
-    const CString path = folder + "\\test.eia";
-    CProgramData program;
-    program.SetText(text);
-    if (program.Save(path) == 0) {
-        stop_box(IDS_ERR_WRITE_FILE);
-        return;
-    }
+    const CString path = WriteTestProgram(text);
+    if (path.IsEmpty()) return;
     framework::CKVTIF& kvtif = framework::Kvtif();
     int system = 0, axis = 0;
     kvtif.ConvertSerialAxisToSystemAxis(serialAxis, &system, &axis);

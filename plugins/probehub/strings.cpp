@@ -14,6 +14,10 @@ constexpr platform::strings::Entry kStrings[] = {
      u8"MDIﾓｰﾄﾞにて運転(ﾃｽﾄ)可能です｡\n"
      u8"注意：多系統システムの場合、NC側で選択中の系統と対象"
      u8"軸の系統が同一であることを確認して下さい。"},
+    {IDS_ASK_BUILD, u8"入力されたﾃﾞｰﾀを元に加工ﾌﾟﾛｸﾞﾗﾑを作成します｡"},
+    {IDS_NO_AUTO_SCALE_MEMORY, u8"ｵｰﾄｽｹｰﾙの前回値が保持されていません｡\nｵｰﾄｽｹｰﾙをｵﾝに設定してください｡"},
+    {IDS_NO_BASE_AXES,
+     u8"NC側で平面を構成する基本軸ﾊﾟﾗﾒｰﾀが設定されていません｡適切な値を設定して下さい｡"},
     {IDS_PROGRAM_INCONSISTENT,
      u8"測定ﾌﾟﾛｸﾞﾗﾑとNCﾊﾟﾗﾒｰﾀの整合性がありません｡NCﾊﾟﾗﾒｰﾀ(Gｺｰﾄﾞ系列､AbsIncの設定)を確認してください｡"},
     {IDS_AXES_OTHER_SYSTEM,

@@ -14,7 +14,10 @@ constexpr UINT IDS_ERR_WRITE_FILE = 817;
 constexpr UINT IDS_NO_PROGRAM = 859;
 constexpr UINT IDS_ASK_TRANSFER = 3000;
 
+constexpr UINT IDS_ASK_BUILD = 61000;
+constexpr UINT IDS_NO_AUTO_SCALE_MEMORY = 61002;
 constexpr UINT IDS_PROGRAM_INCONSISTENT = 61004;
+constexpr UINT IDS_NO_BASE_AXES = 61007;
 
 // The checks on the chosen axes.
 constexpr UINT IDS_AXES_OTHER_SYSTEM = 61003;

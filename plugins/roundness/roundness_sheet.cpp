@@ -26,6 +26,7 @@ using framework::CKvtIniAccessor;
 
 constexpr UINT IDS_NC_LINK_FAILED = 800;
 constexpr int kWizardShown = 1;
+constexpr int kFinishCloses = 2;  // Finish ends the sheet with this code
 constexpr int kSaveConditions = 0;
 constexpr int kSaveScale = 1;
 constexpr char kLauncherSettings[] = "ProbeHub.ini";
@@ -79,7 +80,7 @@ CRoundnessSheet::CRoundnessSheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT
 
 CRoundnessSheet::~CRoundnessSheet() = default;
 
-int CRoundnessSheet::OnFinishPage() { return 2; }
+int CRoundnessSheet::OnFinishPage() { return kFinishCloses; }
 
 int CRoundnessSheet::Init() {
     m_dCircleAngle = 30.0;

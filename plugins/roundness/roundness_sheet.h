@@ -6,6 +6,7 @@
 #include "plugins/measure/end_page.h"
 #include "plugins/measure/execute_status_page.h"
 #include "plugins/measure/mes_sampling_info.h"
+#include "plugins/roundness/circle_extraction.h"
 
 namespace roundness {
 
@@ -35,7 +36,8 @@ public:
     measure::CMesSamplingInfo& SamplingInfo() { return m_SamplingInfo; }
 
 private:
-    static constexpr measure::ResultText kOwnResults[] = {{0x70001, 1016}};
+    static constexpr UINT IDS_NO_CIRCLE = 1016;
+    static constexpr measure::ResultText kOwnResults[] = {{kNoCompleteCircle, IDS_NO_CIRCLE}};
 
     measure::CExecuteStatusPage m_ExecutePage{m_AxisTable, measure::TargetLine::BothAxes, kOwnResults};
     measure::CEndPage m_EndPage;

@@ -50,7 +50,8 @@ void add_items(QMenu& menu, const std::vector<MenuItem>& items, CDialogLogic& di
 }
 
 // Each item shows the state the logic holds when its menu opens.
-void show_states(QMenu& menu, const CDialogLogic& dialog) {
+void show_states(QMenu& menu, CDialogLogic& dialog, int popup) {
+    dialog.OnInitMenuPopup(popup);
     for (QAction* action : menu.actions()) {
         if (action->isSeparator() || action->menu() != nullptr) continue;
         const UINT id = action->data().toUInt();
@@ -93,10 +94,13 @@ DialogView::DialogView(CDialogLogic& dialog, QWidget* parent)
     layout->addWidget(m_panel);
     if (!dialog.Menu().IsEmpty()) {
         m_menuBar = new QMenuBar(this);
+        int index = 0;
         for (const MenuItem& popup : dialog.Menu().Popups()) {
             QMenu* menu = m_menuBar->addMenu(to_qt(popup.text));
             add_items(*menu, popup.items, dialog);
-            connect(menu, &QMenu::aboutToShow, menu, [menu, &dialog] { show_states(*menu, dialog); });
+            connect(menu, &QMenu::aboutToShow, menu,
+                    [menu, &dialog, index] { show_states(*menu, dialog, index); });
+            ++index;
         }
         layout->setMenuBar(m_menuBar);
     }

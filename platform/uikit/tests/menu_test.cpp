@@ -92,6 +92,31 @@ TEST(MenuBar, CutCopyAndPasteWorkOnTheFocusedEdit) {
     EXPECT_TRUE(dialog.m_commands.empty());  // none reached the dialog's own handler
 }
 
+// A dialog that sets its Edit items' states when their popup opens: a
+// command chosen from the popup sees the states of that moment.
+class PopupStateDialog : public ListDialog {
+public:
+    void OnInitMenuPopup(int popup) override {
+        m_popups.push_back(popup);
+        Menu().EnableItem(ID_EDIT_PASTE, GetFocus() == kValue);
+    }
+    std::vector<int> m_popups;
+};
+
+TEST(MenuBar, APopupSetsItsItemsStatesBeforeOneOfThemRuns) {
+    Driver driver;
+    PopupStateDialog dialog;
+    ASSERT_TRUE(driver.open(dialog));
+    ASSERT_TRUE(driver.focus(kNames));
+    EXPECT_FALSE(driver.command(ID_EDIT_PASTE));
+    ASSERT_TRUE(driver.focus(kValue));
+    platform::uikit::clipboard::set_text("7");
+    EXPECT_TRUE(driver.command(ID_EDIT_PASTE));
+    EXPECT_EQ(driver.utf8(kValue), "7");
+    EXPECT_TRUE(driver.command(kReadNc));
+    EXPECT_EQ(dialog.m_popups, (std::vector<int>{1, 1, 2}));
+}
+
 TEST(ComboBox, PrefixSearchStartsAfterAnItemWrapsRoundAndIgnoresLetterCase) {
     Driver driver;
     ListDialog dialog;

@@ -201,6 +201,32 @@ std::vector<Golden> golden_programs() {
          lines({"(smptime=22.71)", "G94G97G91G40", "G18", "N1G01X-150.F1000.", "G02X-25.Z-12.5R12.5", "G01Z-75.",
                 "G02X25.Z-12.5R12.5", "G01X150.", "G02X25.Z12.5R12.5", "G01Z75.", "G02X-25.Z12.5R12.5", "G04X0",
                 "M30"})},
+        {"lathe square on a diameter X axis, integer radius: the same bytes as "
+         "ever",
+         [](CProgramInfo& i, FixedNc& nc) {
+             i.m_nMachine = kMachineLathe;
+             i.m_nProgType = kProgSquare;
+             i.m_nClock = 1;
+             i.m_strRadius = "12";
+             nc.diameter = {{0, 1}};
+         },
+         lathe, lathe,
+         lines({"(smptime=22.76)", "G98G97G40", "G17", "N1G01X-152.F1000.", "G02X-24.Z-12.R12.", "G01Z-76.",
+                "G02X24.Z-12.R12.", "G01X152.", "G02X24.Z12.R12.", "G01Z76.", "G02X-24.Z12.R12.", "G04X0.5",
+                "M30"})},
+        {"lathe square on a diameter X axis, radius below one: twice the real "
+         "radius",
+         [](CProgramInfo& i, FixedNc& nc) {
+             i.m_nMachine = kMachineLathe;
+             i.m_nProgType = kProgSquare;
+             i.m_nClock = 1;
+             i.m_strRadius = "0.3";
+             nc.diameter = {{0, 1}};
+         },
+         lathe, lathe,
+         lines({"(smptime=23.97)", "G98G97G40", "G17", "N1G01X-198.8F1000.", "G02X-0.6Z-0.3R0.3", "G01Z-99.4",
+                "G02X0.6Z-0.3R0.3", "G01X198.8", "G02X0.6Z0.3R0.3", "G01Z99.4", "G02X-0.6Z0.3R0.3", "G04X0.5",
+                "M30"})},
         {"square by rapid traverse: the corners at the slower axis's "
          "cutting-feed limit",
          [](CProgramInfo& i, FixedNc& nc) {
@@ -297,25 +323,6 @@ TEST(ProgramGeneratorTest, TheTimeEstimateIsClampedAndUnknownWithoutAFeedRate) {
         info.m_strSpin = c.spin;
         info.UpdateSamplingTime(1);
         EXPECT_EQ(info.m_strSmpTime, c.expected) << c.kind << " " << c.velocity;
-    }
-}
-
-TEST(ProgramGeneratorTest, DiameterCornersDoubleTheRealRadiusAndKeepIntegerRadiiAsBefore) {
-    const CStringArray lathe = array_of({"X", "Z"});
-    for (const auto& [radius, offset, side] : std::vector<std::tuple<const char*, const char*, const char*>>{
-             {"12", "G02X-24.Z-12.R12.", "N1G01X-152.F1000."}, {"0.3", "G02X-0.6Z-0.3R0.3", "N1G01X-198.8F1000."}}) {
-        SCOPED_TRACE(radius);
-        CProgramInfo info = defaults();
-        info.m_nMachine = kMachineLathe;
-        info.m_nProgType = kProgSquare;
-        info.m_nClock = 1;
-        info.m_strRadius = radius;
-        FixedNc nc;
-        nc.diameter = {{0, 1}};
-        info.SetNc(&nc);
-        ASSERT_EQ(info.BuildProgram(lathe, lathe), 1);
-        EXPECT_NE(info.m_Program.GetText().Find(offset), -1) << info.m_Program.GetText().str();
-        EXPECT_NE(info.m_Program.GetText().Find(side), -1) << info.m_Program.GetText().str();
     }
 }
 

@@ -1,0 +1,287 @@
+// The launcher dialog driven headless over the NC interface library: its
+// axis list from the simulated NC and without an NC, the controls each
+// program kind uses, the test on the NC in the wrong mode and with a full
+// program area, and the Edit menu.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "kvtif/tests/kvtif_fixture.h"
+#include "platform/codec.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/uikit/clipboard.h"
+#include "platform/uikit/driver.h"
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/plugin_frame.h"
+#include "plugins/probehub/mes_prog_make_dlg.h"
+#include "plugins/probehub/settings.h"
+#include "plugins/servoinfo/tests/framework_on_nc.h"
+#include "sim/nc.h"
+
+namespace {
+
+using namespace probehub;
+using platform::uikit::Driver;
+
+std::vector<std::string> items_of(const Driver& d, UINT id) {
+    std::vector<std::string> items;
+    const CControlState& c = d.controls(id);
+    for (int n = 0; n < c.GetCount(id); ++n) items.push_back(platform::codec::to_utf8(c.GetItemText(id, n).view()));
+    return items;
+}
+
+void remove_settings() { std::filesystem::remove(platform::fs::user_data_dir() / kSettingsFile); }
+
+class LauncherOnNc : public servoinfo_test::FrameworkOnNc<framework::kPinProbeHub> {
+protected:
+    void SetUp() override {
+        FrameworkOnNc::SetUp();
+        remove_settings();
+        nc.remove_file(kMdiProgram);
+    }
+    // Makes the launcher from the settings as they are and opens it.
+    void open() {
+        dialog = std::make_unique<CMesProgMakeDlg>();
+        dialog->CheckConnection();
+        ASSERT_TRUE(driver.open(*dialog));
+        ASSERT_EQ(dialog->IsNcConnected(), 1);
+    }
+    // Opens the launcher on the reciprocation of the first axis, built.
+    void open_with_program() {
+        open();
+        ASSERT_TRUE(driver.select(IDC_AXIS1, 1));
+        ASSERT_TRUE(driver.click(IDC_MAKE_PROGRAM)) << driver.failure();
+        ASSERT_FALSE(driver.text(IDC_PROGRAM).IsEmpty());
+        ASSERT_TRUE(driver.enabled(IDC_TEST_PROGRAM));
+    }
+    std::vector<std::string> test_boxes() {
+        const std::size_t before = driver.box_texts().size();
+        driver.answer(IDYES);
+        EXPECT_TRUE(driver.click(IDC_TEST_PROGRAM));
+        const auto all = driver.box_texts();
+        return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
+    }
+
+    static constexpr char kMdiProgram[] = "M01:\\PRG\\MDI\\MDI.PRG";
+    const std::filesystem::path scratch = platform::fs::user_data_dir() / "Program" / "test.eia";
+    std::unique_ptr<CMesProgMakeDlg> dialog;
+    Driver driver;  // goes first: it closes the dialog
+};
+
+TEST_F(LauncherOnNc, ListsTheNcsAxesAndOnlyItsServoAxesForTheTwoAxisKinds) {
+    open();
+    // The default machine: three servo axes of one system and a spindle.
+    EXPECT_EQ(items_of(driver, IDC_AXIS1), (std::vector<std::string>{"", "$1-X", "$1-Y", "$1-Z", "SP-1"}));
+    EXPECT_TRUE(driver.enabled(IDC_PROG_TYPE));
+    EXPECT_FALSE(driver.enabled(IDC_AXIS2));
+
+    ASSERT_TRUE(driver.select(IDC_MES_ITEM, 1));  // the circular-arc error: a circle
+    EXPECT_EQ(driver.controls(IDC_PROG_TYPE).GetCurSel(IDC_PROG_TYPE), kProgCircle);
+    EXPECT_FALSE(driver.enabled(IDC_PROG_TYPE));
+    EXPECT_EQ(items_of(driver, IDC_AXIS2), (std::vector<std::string>{"", "$1-X", "$1-Y", "$1-Z"}));
+    EXPECT_EQ(driver.utf8(IDC_REPEAT), "2");
+    EXPECT_EQ(driver.controls(IDC_FEED).GetCurSel(IDC_FEED), 1);  // cutting feed
+    EXPECT_FALSE(driver.controls(IDC_DWELL).GetCheck(IDC_DWELL));
+    ASSERT_TRUE(driver.select(IDC_AXIS1, 1));
+    ASSERT_TRUE(driver.select(IDC_AXIS2, 2));
+    ASSERT_TRUE(driver.click(IDC_MAKE_PROGRAM));
+    EXPECT_EQ(driver.utf8(IDC_PROGRAM),
+              "(smptime=15.08)\r\nG91G94G64G49G40\r\nG17\r\nG02I20.F1000.P2\r\nM30\r\n");
+    EXPECT_TRUE(driver.enabled(IDC_MEASURE));
+
+    // A spindle as the first axis of the time series: nothing to send or build.
+    ASSERT_TRUE(driver.select(IDC_MES_ITEM, 0));
+    ASSERT_TRUE(driver.select(IDC_PROG_TYPE, kProgReciprocation));
+    ASSERT_TRUE(driver.select(IDC_AXIS1, 4));
+    EXPECT_FALSE(driver.controls(IDC_SEND_PROGRAM).GetCheck(IDC_SEND_PROGRAM));
+    for (UINT id : {IDC_SEND_PROGRAM, IDC_STROKE, IDC_MAKE_PROGRAM, IDC_TEST_PROGRAM})
+        EXPECT_FALSE(driver.enabled(id)) << id;
+    EXPECT_TRUE(driver.enabled(IDC_MEASURE));
+    EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
+}
+
+TEST_F(LauncherOnNc, ATestOutsideMdiModeAsksForIt) {
+    nc.set_mode(1, sim::kModeMem);
+    open_with_program();
+    const auto boxes = test_boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "MDIﾓｰﾄﾞに設定してください｡( 系統 1 )");
+    EXPECT_FALSE(nc.get_file(kMdiProgram).has_value());
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+}
+
+TEST_F(LauncherOnNc, ATestThatFindsNoProgramAreaShowsBothBoxes) {
+    nc.set_mode(1, sim::kModeMdi);
+    nc.set_program_area_full(true);
+    open_with_program();
+    const auto boxes = test_boxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[1], "NCにﾌﾟﾛｸﾞﾗﾑ保持用の空き領域がありません｡");
+    EXPECT_EQ(boxes[2], "ﾃｽﾄが中断されました｡");
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+
+    // With room, the NC holds the shown program.
+    nc.set_program_area_full(false);
+    EXPECT_EQ(test_boxes().size(), 1u);
+    EXPECT_EQ(nc.get_file(kMdiProgram).value_or(""), std::string(driver.text(IDC_PROGRAM).view()) + "%");
+}
+
+TEST_F(LauncherOnNc, TheEditMenuFollowsTheFocusAndTheClipboard) {
+    open();
+    ASSERT_TRUE(driver.set_text(IDC_STROKE, "250"));
+    ASSERT_TRUE(driver.select_text(IDC_STROKE, 0, 2));
+    ASSERT_TRUE(driver.command(ID_LAUNCHER_COPY)) << driver.failure();
+    EXPECT_EQ(platform::uikit::clipboard::text(), "25");
+    ASSERT_TRUE(driver.command(ID_LAUNCHER_CUT));
+    EXPECT_EQ(driver.utf8(IDC_STROKE), "0");
+    EXPECT_EQ(dialog->GetWork().m_strStroke, "0");  // the edit's handler saw the cut
+    ASSERT_TRUE(driver.command(ID_LAUNCHER_PASTE));
+    EXPECT_EQ(driver.utf8(IDC_STROKE), "250");
+    // No selection: Cut and Copy are grey; a button has no Paste either.
+    ASSERT_TRUE(driver.select_text(IDC_STROKE, 1, 1));
+    EXPECT_FALSE(driver.command(ID_LAUNCHER_COPY));
+    ASSERT_TRUE(driver.focus(IDCANCEL));
+    EXPECT_FALSE(driver.command(ID_LAUNCHER_PASTE));
+    platform::uikit::clipboard::clear();
+    ASSERT_TRUE(driver.focus(IDC_STROKE));
+    EXPECT_FALSE(driver.command(ID_LAUNCHER_PASTE));
+    // Close stores the work into the item and writes the file.
+    ASSERT_TRUE(driver.command(ID_LAUNCHER_CLOSE));
+    EXPECT_EQ(driver.result(), IDCANCEL);
+    CProgramInfo stored;
+    ReadItemSection(framework::CKvtIniAccessor(kSettingsFile), 0, stored);
+    EXPECT_EQ(stored.m_strStroke, "250");
+}
+
+TEST_F(LauncherOnNc, ReopensOnTheStoredItemAndResetsAnAxisBeyondTheList) {
+    const std::string file = (platform::fs::user_data_dir() / kSettingsFile).string();
+    for (const auto& [section, key, value] :
+         std::vector<std::tuple<const char*, const char*, const char*>>{{"ProbeHub_Pre", "MesItem", "1"},
+                                                                        {"CircleError_Pre", "ProgType", "1"},
+                                                                        {"CircleError_Pre", "Axis1", "1"},
+                                                                        {"CircleError_Pre", "Axis2", "2"},
+                                                                        {"TimeSeries_Pre", "Axis1", "9"}}) {
+        WritePrivateProfileString(section, key, value, file.c_str());
+    }
+    open();
+    EXPECT_EQ(driver.controls(IDC_MES_ITEM).GetCurSel(IDC_MES_ITEM), 1);
+    EXPECT_EQ(driver.utf8(IDC_AXIS1), "$1-Y");
+    EXPECT_EQ(driver.utf8(IDC_AXIS2), "$1-Z");
+    EXPECT_TRUE(driver.box_texts().empty());
+
+    ASSERT_TRUE(driver.select(IDC_MES_ITEM, 0));
+    ASSERT_EQ(driver.box_texts().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], "測定対象軸の設定に不適切なものがあります｡\n測定対象軸に初期値を設定します｡");
+    EXPECT_EQ(driver.boxes()[0].style & MB_ICONMASK, 0u);
+    EXPECT_EQ(driver.utf8(IDC_AXIS1), "$1-X");
+    EXPECT_EQ(dialog->GetWork().m_nAxis1, 0);
+}
+
+TEST_F(LauncherOnNc, TheTapAndThePlaneFollowTheNcsBaseAxes) {
+    open();
+    ASSERT_TRUE(driver.select(IDC_MES_ITEM, 2));  // the synchronous tap
+    ASSERT_TRUE(driver.select(IDC_AXIS1, 2));     // $1-Y cannot tap
+    ASSERT_TRUE(driver.click(IDC_MAKE_PROGRAM));
+    ASSERT_EQ(driver.box_texts().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], "X軸､Z軸以外は選択できません｡");
+    EXPECT_TRUE(driver.text(IDC_PROGRAM).IsEmpty());
+    ASSERT_TRUE(driver.select(IDC_AXIS1, 3));
+    ASSERT_TRUE(driver.click(IDC_MAKE_PROGRAM));
+    EXPECT_EQ(driver.utf8(IDC_PROGRAM),
+              "(smptime=36.50)\r\nG91G94G64G49G40\r\nS100\r\nG74Z-30.R0.P0.5F1.L1,R1\r\nG04X1.\r\nM30\r\n");
+
+    // No base axis of the system is X: the circle of X and Y has one plane code only.
+    ASSERT_EQ(framework::Kvtif().NcSetParameter(0, 0, "BASE_I", "W", 16), 0);
+    ASSERT_TRUE(driver.select(IDC_MES_ITEM, 1));
+    ASSERT_TRUE(driver.select(IDC_AXIS1, 1));
+    ASSERT_TRUE(driver.select(IDC_AXIS2, 2));
+    ASSERT_TRUE(driver.click(IDC_MAKE_PROGRAM));
+    ASSERT_EQ(driver.box_texts().size(), 2u);
+    EXPECT_EQ(driver.box_texts()[1],
+              "NC側で平面を構成する基本軸ﾊﾟﾗﾒｰﾀが設定されていません｡適切な値を設定して下さい｡");
+    EXPECT_TRUE(driver.text(IDC_PROGRAM).IsEmpty());
+    EXPECT_FALSE(driver.enabled(IDC_MEASURE));
+}
+
+TEST_F(LauncherOnNc, MeasureWithoutAutoScaleNeedsTheHostsLastCircleScaleAndHandsItOn) {
+    open();
+    ASSERT_TRUE(driver.select(IDC_MES_ITEM, 1));
+    ASSERT_TRUE(driver.select(IDC_AXIS1, 1));
+    ASSERT_TRUE(driver.select(IDC_AXIS2, 2));
+    ASSERT_TRUE(driver.click(IDC_MAKE_PROGRAM));
+    ASSERT_TRUE(driver.check(IDC_AUTO_SCALE, false));
+    ASSERT_TRUE(driver.click(IDC_MEASURE));  // the host has drawn no circle yet
+    ASSERT_EQ(driver.box_texts().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], "ｵｰﾄｽｹｰﾙの前回値が保持されていません｡\nｵｰﾄｽｹｰﾙをｵﾝに設定してください｡");
+    EXPECT_FALSE(driver.ended());
+
+    const std::string kvt = kvtif_testing::kvt_ini();
+    WritePrivateProfileString("AxisInfo", "GraphType0", "2", kvt.c_str());
+    WritePrivateProfileString("AxisInfo", "CircleScale0", "0.5", kvt.c_str());
+    ASSERT_TRUE(driver.click(IDC_MEASURE));
+    EXPECT_EQ(driver.box_texts().size(), 1u);
+    ASSERT_TRUE(driver.ended());
+    EXPECT_EQ(driver.result(), kStartMeasurement);
+    char text[64] = {};
+    const std::string file = (platform::fs::user_data_dir() / kSettingsFile).string();
+    GetPrivateProfileString("CircleError", "Scale", "", text, sizeof text, file.c_str());
+    EXPECT_STREQ(text, "5.000000e-01");
+    GetPrivateProfileString("CircleError_Pre", "AutoScale", "", text, sizeof text, file.c_str());
+    EXPECT_STREQ(text, "0");
+    EXPECT_EQ(std::string(dialog->GetPluginPath().view()).ends_with("Roundness.pin"), true);
+}
+
+// No NC answers: the library loads but its link does not open.
+class LauncherWithoutNc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        remove_settings();
+        ::setenv("AXIOTUNE_NCSIM_SOCKET", (platform::fs::user_data_dir() / "no-nc.sock").c_str(), 1);
+        kvtif_testing::write_file(kvtif_testing::kvt_ini(),
+                                  "[KezIoSetting]\r\nDevice=TCP1\r\nController=R5QT\r\nTCP1=127.0.0.1,683\r\n");
+        platform::fs::set_program_dir_override(AXIOTUNE_DIST_DIR);
+        framework::Kvtif().Load();
+        ASSERT_TRUE(framework::Kvtif().IsLoaded());
+        framework::Kvtif().SetNotInitialized(framework::Kvtif().KvtNcIfInit());
+        ASSERT_FALSE(framework::Kvtif().IsReady());
+    }
+    void TearDown() override {
+        framework::Kvtif().Unload(framework::kPinProbeHub);
+        platform::fs::set_program_dir_override({});
+    }
+};
+
+TEST_F(LauncherWithoutNc, ListsXYZAndKeepsTestAndMeasureOff) {
+    Driver driver;
+    bool shown = false;
+    driver.on_modal(IDD_MES_PROG_MAKE, [&shown](Driver& d) {
+        shown = true;
+        EXPECT_EQ(items_of(d, IDC_AXIS1), (std::vector<std::string>{"", "X", "Y", "Z"}));
+        EXPECT_EQ(d.utf8(IDC_UNIT_VELOCITY), "[mm/min]");
+        ASSERT_TRUE(d.select(IDC_AXIS1, 1));
+        ASSERT_TRUE(d.click(IDC_MAKE_PROGRAM));
+        EXPECT_EQ(d.utf8(IDC_PROGRAM), "(smptime=13.00)\r\nG91G94G64G49G40\r\nN1G01X100.F1000.\r\nG04X0.5\r\n"
+                                       "G01X-100.F1000.\r\nG04X0.5\r\nM30\r\n");
+        EXPECT_FALSE(d.enabled(IDC_TEST_PROGRAM));
+        EXPECT_FALSE(d.enabled(IDC_MEASURE));
+        // Rapid traverse has no known speed; cutting feed brings the stored rate back.
+        ASSERT_TRUE(d.select(IDC_FEED, 0));
+        EXPECT_EQ(d.utf8(IDC_VELOCITY), "*****");
+        ASSERT_TRUE(d.select(IDC_FEED, 1));
+        EXPECT_EQ(d.utf8(IDC_VELOCITY), "1000");
+        EXPECT_TRUE(d.cancel());
+    });
+    RunLauncher();
+    ASSERT_TRUE(shown);
+    ASSERT_FALSE(driver.box_texts().empty());
+    EXPECT_EQ(driver.box_texts().front(), "E001 NCとの接続ができませんでした｡");
+    EXPECT_EQ(driver.box_texts().size(), 1u) << driver.box_texts().back();
+}
+
+}  // namespace
