@@ -8,8 +8,8 @@
 #include "graph/text_info.h"
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
-#include "plugin_framework/run_program.h"
 #include "plugin_framework/strings.h"
+#include "plugins/placegain/axis_programs.h"
 #include "plugins/placegain/strings.h"
 
 namespace placegain {
@@ -23,14 +23,11 @@ constexpr int kSampledSignals = 4;
 constexpr int kSignalCodes[kSampledSignals] = {80, 81, 34, 17};  // speed fb, current fb, droop, speed cmd
 constexpr int kCurrentRow = 2;
 constexpr double kCurrentPeakQuestion = 90.0;  // % of the reference
-constexpr double kMinDroopReturnWidth = 0.001;
-constexpr double kMaxDroopReturnWidth = 100000.0;
 constexpr double kMetresToMicrons = 1000000.0;
 constexpr int kNcInt32 = 3;
 constexpr int kNcDouble = 5;
 constexpr int kInfoDouble = 3;
 constexpr UINT IDS_NO_PROGRAM_AREA = 830;
-constexpr int kFewestSamples = 2;
 
 bool Is01(int v) { return v == 0 || v == 1; }
 
@@ -147,18 +144,13 @@ int COvershootTuning::SetCurrentReference(const double& reference) {
 }
 
 int COvershootTuning::SetDroopReturnWidth(double width) {
-    if (width < kMinDroopReturnWidth || width > kMaxDroopReturnWidth) return 0;
+    if (!IsDroopReturnWidth(width)) return 0;
     m_dDroopReturnWidth = width;
     return 1;
 }
 
 int COvershootTuning::SetPrograms(const CStringArray& programs, const double* seconds) {
-    if (programs.GetSize() != 2 || seconds == nullptr) return 0;
-    for (int i = 0; i < 2; ++i) {
-        m_asProgram[i] = programs[i];
-        m_dProgramLength[i] = seconds[i];
-    }
-    return 1;
+    return m_Programs.Set(programs, seconds);
 }
 
 // --- the procedure --------------------------------------------------------------
@@ -338,23 +330,8 @@ int COvershootTuning::Measure() {
         systems[i] = m_iTargetSystemNum;
         flags[i] = 1;
     }
-    auto run = [&](int program, int sampling) -> int {
-        framework::CRunProgram runner;
-        if (runner.SetTargets(kSampledSignals, systems, axes, codes, flags) == 0 ||
-            runner.SetSamplingMode(sampling) == 0 || runner.SetDebugMessages(m_nShowWarningDialog) == 0 ||
-            runner.SetProgramPath(m_asProgram[program].GetString()) == 0)
-            return kResultMeasurementFailed;
-        if (sampling == 1 && runner.SetSamplingLength(m_dProgramLength[program]) == 0)
-            return kResultMeasurementFailed;
-        if (const int r = runner.Run(); r != 0) return r;
-        if (sampling == 0) return 0;
-        if (const int r = runner.GetData(m_mtxData); r != 0) return r;
-        // An evaluation needs at least two samples of every signal.
-        if (m_mtxData.Row() < 1 + kSampledSignals || m_mtxData.Col() < kFewestSamples) return kResultMeasurementFailed;
-        return 0;
-    };
-    int r = run(0, 0);
-    if (r == 0) r = run(1, 1);
+    const int r = RunAxisPrograms(AxisSignals{systems, axes, codes, flags, kSampledSignals}, m_Programs,
+                                  m_nShowWarningDialog, true, m_mtxData);
     FreeSamplingArrays(codes, axes, systems, flags);
     return r;
 }
@@ -499,15 +476,8 @@ double COvershootTuning::NextGainStep(int iteration, const double& current, int 
 
 // --- S-curve time constant ------------------------------------------------------
 
-CString COvershootTuning::InterpAccelName(int interp, int feed, const char* name) {
-    CString full = interp == 1 ? "AFTER_INTERP_" : "BEFORE_INTERP_";
-    full += feed == 1 ? "G1_" : "G0_";
-    full += name;
-    return full;
-}
-
 int COvershootTuning::GetInterpAccelParameter(int interp, int feed, const char* name, double& value) {
-    const CString full = InterpAccelName(interp, feed, name);
+    const CString full = AccelParameterName(interp, feed, name);
     int raw = 0;
     const int r = Kvtif().NcGetParameter(m_iTargetSystemNum, m_iTargetAxisNum, full.GetString(), &raw, kNcInt32);
     value = raw;
@@ -515,7 +485,7 @@ int COvershootTuning::GetInterpAccelParameter(int interp, int feed, const char* 
 }
 
 int COvershootTuning::SetInterpAccelParameter(int interp, int feed, const char* name, const double* value) {
-    const CString full = InterpAccelName(interp, feed, name);
+    const CString full = AccelParameterName(interp, feed, name);
     return Kvtif().NcSetParameter(m_iTargetSystemNum, m_iTargetAxisNum, full.GetString(), value, kNcDouble);
 }
 

@@ -7,7 +7,6 @@
 #include "graph/text_info.h"
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
-#include "plugin_framework/run_program.h"
 #include "plugin_framework/strings.h"
 #include "plugins/placegain/result_drawing.h"
 
@@ -21,9 +20,6 @@ using framework::Kvtif;
 constexpr int kSampledSignals = 3;
 constexpr int kSignalCodes[kSampledSignals] = {80, 1, 34};  // speed fb, current command, droop
 constexpr int kCurrentRow = 2;
-constexpr int kFewestSamples = 2;
-constexpr double kMinDroopReturnWidth = 0.001;
-constexpr double kMaxDroopReturnWidth = 100000.0;
 constexpr double kPercent = 0.01;
 constexpr double kLeastPercent = 1.0;
 constexpr double kMostShare = 1.0;
@@ -124,27 +120,19 @@ int CAccelerationTuning::SetDroopReturn(int on) {
 }
 
 int CAccelerationTuning::SetDroopReturnWidth(double width) {
-    if (width < kMinDroopReturnWidth || width > kMaxDroopReturnWidth) return 0;
+    if (!placegain::IsDroopReturnWidth(width)) return 0;
     m_dDroopReturnWidth = width;
     return 1;
 }
 
 int CAccelerationTuning::SetTestPrograms(const CStringArray& programs, const double* lengths) {
-    if (programs.GetSize() != 2 || lengths == nullptr) return 0;
-    for (int i = 0; i < 2; ++i) {
-        m_asProgram[i] = programs[i];
-        m_dProgramLength[i] = lengths[i];
-    }
-    return 1;
+    return m_Programs.Set(programs, lengths);
 }
 
 // --- NC parameters of the mode ------------------------------------------------
 
 CString CAccelerationTuning::ModeParameterName(const char* item) const {
-    CString name = m_iComplementMode == 1 ? "AFTER_INTERP_" : "BEFORE_INTERP_";
-    name += m_iFeedMode == 1 ? "G1_" : "G0_";
-    name += item;
-    return name;
+    return placegain::AccelParameterName(m_iComplementMode, m_iFeedMode, item);
 }
 
 int CAccelerationTuning::ReadModeParameter(const char* item, double& value) {
@@ -273,7 +261,8 @@ int CAccelerationTuning::CheckParameter() {
         line.Format("TimeConstCoe=%f\n", TimeConstCoe);
         fail(line);
     }
-    if (m_dDroopReturnWidth <= 0 || m_dDroopReturnWidth > kMaxDroopReturnWidth) {
+    if (m_bSettingsRefused) fail("a setting was refused\n");
+    if (m_dDroopReturnWidth <= 0 || m_dDroopReturnWidth > placegain::kMaxDroopReturnWidth) {
         Write("m_dDroopReturnWidth <= 0.000  ||  m_dDroopReturnWidth > 100000.000\n");
         return 0;
     }
@@ -288,22 +277,10 @@ int CAccelerationTuning::Measure(int firstRun) {
         codes[i] = kSignalCodes[i];
         flags[i] = 1;
     }
-    framework::CRunProgram runner;
-    if (runner.SetTargets(kSampledSignals, systems, axes, codes, flags) == 0) return kResultMeasurementFailed;
-    auto run = [&](int program, int sampling) -> int {
-        if (runner.SetSamplingMode(sampling) == 0 || runner.SetDebugMessages(m_nShowWarningDialog) == 0 ||
-            runner.SetProgramPath(m_asProgram[program].GetString()) == 0)
-            return kResultMeasurementFailed;
-        if (sampling == 1 && runner.SetSamplingLength(m_dProgramLength[program]) == 0)
-            return kResultMeasurementFailed;
-        return runner.Run();
-    };
-    if (firstRun != 0) {
-        if (const int r = run(0, 0); r != 0) return r;
-    }
-    if (const int r = run(1, 1); r != 0) return r;
-    if (const int r = runner.GetData(m_mtxData); r != 0) return r;
-    if (m_mtxData.Row() < 1 + kSampledSignals || m_mtxData.Col() < kFewestSamples) return kResultMeasurementFailed;
+    if (const int r = placegain::RunAxisPrograms(placegain::AxisSignals{systems, axes, codes, flags, kSampledSignals},
+                                                 m_Programs, m_nShowWarningDialog, firstRun != 0, m_mtxData);
+        r != 0)
+        return r;
     // A record without any current did not measure the acceleration.
     if (!(MaxCurrent() > 0)) {
         Write("MaxCurrent:0 no motion measured\n");
