@@ -190,7 +190,7 @@ TEST_F(AnySampleOnSimulatedNc, WithoutAutoScaleTheStoredRangeIsDrawn) {
 }
 
 TEST_F(AnySampleOnSimulatedNc, InManualDataInputModeTheDialogAsksForMemoryMode) {
-    const std::string before = ParameterSnapshot();
+    const std::string before = parameter_snapshot();
     nc.set_mode(1, sim::kModeMdi);
     driver.on_modal(anysample::IDD_CONDITIONS, [](Driver& d) {
         EXPECT_TRUE(d.click(IDOK));
@@ -201,7 +201,7 @@ TEST_F(AnySampleOnSimulatedNc, InManualDataInputModeTheDialogAsksForMemoryMode) 
     EXPECT_EQ(sheet.RunModal(), kStoppedBeforeWizard);
     EXPECT_EQ(nc.runs_started(1), 0);
     nc.set_mode(1, sim::kModeMem);
-    EXPECT_EQ(ParameterSnapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 TEST_F(AnySampleOnSimulatedNc, WithTheLinkDownAtTheStartNothingIsShownButTheConnectionError) {
@@ -224,7 +224,7 @@ struct FaultCase {
 class BrokenSample : public AnySampleOnSimulatedNc, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(BrokenSample, ShowsItsMessageAndLeavesTheNcAsBefore) {
-    const std::string before = ParameterSnapshot();
+    const std::string before = parameter_snapshot();
     const Fault fault = GetParam().fault;
     if (fault == Fault::EmergencyStop) nc.emergency_stop_after_start(kIntoRun);
     if (fault == Fault::Reset) nc.reset_after_start(kIntoRun);
@@ -243,7 +243,7 @@ TEST_P(BrokenSample, ShowsItsMessageAndLeavesTheNcAsBefore) {
     EXPECT_EQ(sheet.ExecutePage().IsDone(), fault == Fault::Cancel ? 0 : 1);
     EXPECT_EQ(Setting("AnySample", "XMax"), "1.000000") << "nothing saved";
     EXPECT_EQ(user_programs(), programs_before) << "no program left on the NC";
-    EXPECT_EQ(ParameterSnapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
     platform::window::pump_pending();
     EXPECT_EQ(programEnds, 1);
 }

@@ -220,7 +220,7 @@ TEST_F(RigidThreadOnSimulatedNc, MissingSettingsCompleteThemselvesAndTakeAutoSca
 }
 
 TEST_F(RigidThreadOnSimulatedNc, InManualDataInputModeTheDialogAsksForMemoryMode) {
-    const std::string before = ParameterSnapshot();
+    const std::string before = parameter_snapshot();
     nc.set_mode(1, sim::kModeMdi);
     driver.on_modal(rigidthread::IDD_CONDITIONS, [](Driver& d) {
         EXPECT_TRUE(d.click(IDOK));
@@ -231,7 +231,7 @@ TEST_F(RigidThreadOnSimulatedNc, InManualDataInputModeTheDialogAsksForMemoryMode
     EXPECT_EQ(sheet.RunModal(), kStoppedBeforeWizard);
     EXPECT_EQ(nc.runs_started(1), 0);
     nc.set_mode(1, sim::kModeMem);
-    EXPECT_EQ(ParameterSnapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 TEST_F(RigidThreadOnSimulatedNc, WithTheLinkDownAtTheStartNothingIsShownButTheConnectionError) {
@@ -317,7 +317,7 @@ struct FaultCase {
 class BrokenTap : public RigidThreadOnSimulatedNc, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(BrokenTap, ShowsItsMessageAndLeavesTheNcAsBefore) {
-    const std::string before = ParameterSnapshot();
+    const std::string before = parameter_snapshot();
     const std::string ranges = Setting("SynchronousTap", "XMax2");
     const Fault fault = GetParam().fault;
     if (fault == Fault::EmergencyStop) nc.emergency_stop_after_start(kIntoRun);
@@ -337,7 +337,7 @@ TEST_P(BrokenTap, ShowsItsMessageAndLeavesTheNcAsBefore) {
     EXPECT_EQ(sheet.ExecutePage().IsDone(), fault == Fault::Cancel ? 0 : 1);
     EXPECT_EQ(Setting("SynchronousTap", "XMax2"), ranges) << "nothing saved";
     EXPECT_EQ(user_programs(), programs_before) << "no program left on the NC";
-    EXPECT_EQ(ParameterSnapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
