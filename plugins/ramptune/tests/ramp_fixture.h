@@ -35,6 +35,21 @@ inline double OracleTargetTimeConstant() {
     return 0;
 }
 
+// The servo model's sampled peak current [%] at a time constant [ms] of its
+// table (tests/oracle/ramptune).
+inline double OraclePeak(int timeConstant) {
+    std::ifstream in(PEAK_CURRENT_REFERENCE);
+    std::string line;
+    while (std::getline(in, line)) {
+        int tc = 0;
+        double sampled = 0;
+        if (line.empty() || line[0] == '#' || std::sscanf(line.c_str(), "%d %lf", &tc, &sampled) != 2) continue;
+        if (tc == timeConstant) return sampled;
+    }
+    ADD_FAILURE() << "no line for " << timeConstant << " ms in " << PEAK_CURRENT_REFERENCE;
+    return 0;
+}
+
 // One phase step as the tuning log shows it: the peak of the measurement
 // and the time constants written after it.
 struct Step {

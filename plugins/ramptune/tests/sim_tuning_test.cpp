@@ -68,6 +68,24 @@ protected:
     platform::message_box::ScopedResponder m_boxes;
 };
 
+// The peak the tuning reads off a measurement, against the servo model's,
+// over the time constants around the target: the loops stepped at the servo
+// period read some 2 to 3 % below the continuous model, the speed feedback's
+// quantisation scatters a few % about it.
+TEST_F(AccelerationOnTheNc, MeasuredPeakCurrentFollowsTheModel) {
+    constexpr double kPeakTolerance = 0.05;  // of the model's peak
+    CAccelerationTuning t;
+    Configure(t, ramptune::kBasisTargetCurrentFixed, kTargetPercent);
+    bool first = true;
+    for (int tc : {14, 17, 20, 30}) {
+        SetNc(kTimeConst1, tc);
+        ASSERT_EQ(t.Measure(first ? 1 : 0), 0) << tc;
+        first = false;
+        const double model = ramptest::OraclePeak(tc);
+        EXPECT_NEAR(t.MaxCurrent(), model, kPeakTolerance * model) << tc << " ms";
+    }
+}
+
 TEST_F(AccelerationOnTheNc, ReachableTargetEndsWhereTheModelsPeakMeetsTheTarget) {
     CAccelerationTuning t;
     Configure(t, ramptune::kBasisTargetCurrentFixed, kTargetPercent);
