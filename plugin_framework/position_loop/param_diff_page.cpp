@@ -104,9 +104,12 @@ BOOL CParamDiffPage::OnSetActive() {
 bool CParamDiffPage::Lists(const CServoParam& before, const CServoParam* after, const std::vector<int>& axes) const {
     switch (m_RowRule) {
         case DiffRowRule::PositionGains:
-            return IsPositionGainName(before.m_strName) != 0;
+            return IsAlwaysListedName(before.m_strName) != 0;
         case DiffRowRule::Always:
             return true;
+        case DiffRowRule::DifferingOrListed:
+            if (IsAlwaysListedName(before.m_strName) != 0) return true;
+            [[fallthrough]];
         case DiffRowRule::Differing:
             if (after == nullptr) return false;
             for (const int axis : axes) {

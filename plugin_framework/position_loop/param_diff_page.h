@@ -41,9 +41,10 @@ public:
     virtual const std::vector<TimeConstantList>& GetTimeConstantLists() const;
 };
 
-// Which servo parameters the page lists: the position-loop gains, those
-// whose value differs on a tuned axis, or every one.
-enum class DiffRowRule { PositionGains, Differing, Always };
+// Which servo parameters the page lists: the always-listed ones (by default
+// the position-loop gains), those whose value differs on a tuned axis, every
+// one, or those that differ together with the always-listed ones.
+enum class DiffRowRule { PositionGains, Differing, Always, DifferingOrListed };
 
 constexpr UINT IDD_PARAM_DIFF = 503;
 constexpr UINT IDC_DIFF_GRID = 1004;
@@ -62,6 +63,9 @@ public:
 
     // The servo parameters the position-gain rule shows.
     virtual int IsPositionGainName(const char* name) const;
+    // The servo parameters listed whatever their values (the position gains
+    // unless a plug-in lists others).
+    virtual int IsAlwaysListedName(const char* name) const { return IsPositionGainName(name); }
 
     BOOL OnSetActive() override;
     void OnClicked(UINT id) override;

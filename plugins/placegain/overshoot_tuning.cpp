@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 
 #include "graph/text_info.h"
 #include "platform/message_box.h"
@@ -43,15 +42,6 @@ void ShowGain(UINT id, int pgn1) {
 
 COvershootTuning::COvershootTuning() = default;
 COvershootTuning::~COvershootTuning() = default;
-
-void COvershootTuning::Log(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    CString text;
-    text.FormatV(format, args);
-    va_end(args);
-    Write(text.GetString());
-}
 
 // --- setters ------------------------------------------------------------------
 
@@ -232,10 +222,10 @@ int COvershootTuning::WriteGains(int pgn1) {
     for (const auto& w : writes) {
         const int r = Kvtif().ServoSetParameter(m_iTargetSystemNum, m_iTargetAxisNum, w.name, w.value);
         if (r != 0) {
-            Log("NCSetError %s", w.name);
+            WriteFormat("NCSetError %s", w.name);
             return r;
         }
-        Log("NCSet %s:%d\n", w.name, w.value);
+        WriteFormat("NCSet %s:%d\n", w.name, w.value);
     }
     return 0;
 }
@@ -246,7 +236,7 @@ int COvershootTuning::LowestGain() const {
 
 int COvershootTuning::Run() {
     Write("\n<OvershootTuning>\n");
-    Log("OvershootLimit:%f / %f\n", m_dAccelerateOvershootLimit, m_dDecelerateOvershootLimit);
+    WriteFormat("OvershootLimit:%f / %f\n", m_dAccelerateOvershootLimit, m_dDecelerateOvershootLimit);
     if (CheckParameter() == 0) {
         Write("Ileagal parameter\n");
         return kResultBadSettings;
@@ -265,13 +255,13 @@ int COvershootTuning::Run() {
     if (m_iAdjustBasis == 0) {
         if (m_iPGN1 < lo || m_iPGN1 > static_cast<int>(std::trunc(m_dPosGainMax))) {
             ShowGain(IDS_PGN1_OUT_OF_RANGE, m_iPGN1);
-            Log("Pgn1 data invalid Error : %d\n", m_iPGN1);
+            WriteFormat("Pgn1 data invalid Error : %d\n", m_iPGN1);
             return kResultGainOutOfRange;
         }
     } else {
         if (m_iPGN1 < lo) {
             ShowGain(IDS_PGN1_TOO_LOW, m_iPGN1);
-            Log("Pgn1 data too low Error : %d\n", m_iPGN1);
+            WriteFormat("Pgn1 data too low Error : %d\n", m_iPGN1);
             return kResultGainOutOfRange;
         }
         const int hi = static_cast<int>(std::trunc(m_dPosGainLimit));
@@ -283,7 +273,7 @@ int COvershootTuning::Run() {
 
     for (int iteration = 0;; ++iteration) {
         if (const int r = ReadGains(); r != 0) return r;
-        Log("PGN1:%d PGN2:%d VQJC:%d\n", m_iPGN1, m_iPGN2, m_iVQJC);
+        WriteFormat("PGN1:%d PGN2:%d VQJC:%d\n", m_iPGN1, m_iPGN2, m_iVQJC);
         if (const int r = Measure(); r != 0) {
             if (r == kResultNoProgramArea) ShowText(IDS_NO_PROGRAM_AREA, MB_ICONERROR);
             return r;
@@ -291,7 +281,7 @@ int COvershootTuning::Run() {
         int done = 0;
         const int r = m_iAdjustBasis == 0 ? FixedGainStep(done, iteration) : TuneStep(done, iteration);
         if (r != 0 && r != kResultGainAtLimit && r != kResultLowerLimit) return r;
-        Log("Overshoot +:%f / %f -:%f / %f\n", m_dOvershoot[kAccPlus], m_dOvershoot[kDecPlus],
+        WriteFormat("Overshoot +:%f / %f -:%f / %f\n", m_dOvershoot[kAccPlus], m_dOvershoot[kDecPlus],
             m_dOvershoot[kAccMinus], m_dOvershoot[kDecMinus]);
         if (m_bResultDrawn != 0) {
             m_bResultDrawn = 0;
@@ -306,7 +296,7 @@ int COvershootTuning::Run() {
         if (done == 0) continue;
         if (const int rr = ReadGains(); rr != 0) return rr;
         if (m_pResult != nullptr) *m_pResult = GainRecord{m_iPGN1, m_iPGN2, m_iVQJC};
-        Log("PGN1:%d PGN2:%d VQJC:%d\n", m_iPGN1, m_iPGN2, m_iVQJC);
+        WriteFormat("PGN1:%d PGN2:%d VQJC:%d\n", m_iPGN1, m_iPGN2, m_iVQJC);
         Write("</OvershootTuning>\n");
         return 0;
     }
@@ -359,7 +349,7 @@ int COvershootTuning::StepStart(int& done, bool& within) {
         if (m_iAdjustBasis == 1) Write("NCGetError PGN1");
         return r;
     }
-    if (m_iAdjustBasis == 1) Log("PGN1:%d\n", m_iPGN1);
+    if (m_iAdjustBasis == 1) WriteFormat("PGN1:%d\n", m_iPGN1);
     within = m_dAccelerateOvershootLimit >= accMax && m_dDecelerateOvershootLimit >= decMax;
     return 0;
 }
@@ -377,7 +367,7 @@ int COvershootTuning::FixedGainStep(int& done, int iteration) {
         m_iOrgTimeConstant2 = static_cast<int>(original);
         m_bOrgTimeConstant2Read = 1;
         const int r = SetInterpAccelParameter(m_iInterp, m_iFeed, "TIME_CONST2", &m_dTimeConstant2);
-        Log("NCSet TimeConstant2:%d\n", static_cast<int>(m_dTimeConstant2));
+        WriteFormat("NCSet TimeConstant2:%d\n", static_cast<int>(m_dTimeConstant2));
         if (r != 0) {
             Write("NCSetError TimeConstant2");
             return r;
@@ -507,7 +497,7 @@ void COvershootTuning::BuildResultText(CTextInfo& text) {
         double now = 0;
         GetInterpAccelParameter(m_iInterp, m_iFeed, "TIME_CONST2", now);
         timeConstant = static_cast<int>(now);
-        Log("NCSet TimeConstant2:%d\n", timeConstant);
+        WriteFormat("NCSet TimeConstant2:%d\n", timeConstant);
     }
     text.AddFMT("Time Constant2: %d", timeConstant);
     text.AddSTR(" ");

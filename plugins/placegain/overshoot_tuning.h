@@ -102,7 +102,6 @@ private:
                           double vmax, double vmin);
     void EvaluateFourMoves(int s1, int e1, int s2, int e2, double vmax, double vmin);
     int StepStart(int& done, bool& within);
-    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 public:
     double m_dAccelerateOvershootLimit = 0;

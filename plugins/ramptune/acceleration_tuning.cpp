@@ -2,7 +2,6 @@
 #include "plugins/ramptune/acceleration_tuning.h"
 
 #include <cmath>
-#include <cstdarg>
 
 #include "graph/text_info.h"
 #include "platform/message_box.h"
@@ -35,15 +34,6 @@ bool Is01(int v) { return v == 0 || v == 1; }
 
 CAccelerationTuning::CAccelerationTuning() = default;
 CAccelerationTuning::~CAccelerationTuning() = default;
-
-void CAccelerationTuning::Log(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    CString text;
-    text.FormatV(format, args);
-    va_end(args);
-    Write(text.GetString());
-}
 
 // --- setters ------------------------------------------------------------------
 
@@ -159,7 +149,7 @@ int CAccelerationTuning::ReadModeParameters(bool logFailure) {
                  {"TIME_CONST2", &m_dTimeConst2, "NCGet Error TimeConstant2:%d\n"}};
     for (const auto& read : reads) {
         if (const int r = ReadModeParameter(read.item, *read.value); r != 0) {
-            if (logFailure) Log(read.error, static_cast<int>(*read.value));
+            if (logFailure) WriteFormat(read.error, static_cast<int>(*read.value));
             return r;
         }
     }
@@ -181,12 +171,12 @@ int CAccelerationTuning::Confirm() const {
 
 int CAccelerationTuning::WriteTimeConstants(const char* tc1Error, const char* tc2Error) {
     if (const int r = WriteModeParameter("TIME_CONST1", m_dTimeConst1); r != 0) {
-        Log(tc1Error, static_cast<int>(m_dTimeConst1));
+        WriteFormat(tc1Error, static_cast<int>(m_dTimeConst1));
         return r;
     }
     if (m_iTimeConst2Setting == 1) {
         if (const int r = WriteModeParameter("TIME_CONST2", m_dTimeConst2); r != 0) {
-            Log(tc2Error, static_cast<int>(m_dTimeConst2));
+            WriteFormat(tc2Error, static_cast<int>(m_dTimeConst2));
             return r;
         }
     }
@@ -194,7 +184,7 @@ int CAccelerationTuning::WriteTimeConstants(const char* tc1Error, const char* tc
 }
 
 void CAccelerationTuning::LogMaxCurrent() {
-    Log("MaxCurrent:%f TimeConstatn1:%d TimeConstant2:%d\n", MaxCurrent(), static_cast<int>(m_dTimeConst1),
+    WriteFormat("MaxCurrent:%f TimeConstatn1:%d TimeConstant2:%d\n", MaxCurrent(), static_cast<int>(m_dTimeConst1),
         static_cast<int>(m_dTimeConst2));
 }
 
@@ -298,9 +288,9 @@ int CAccelerationTuning::MeasureStep(int firstRun) {
 
 int CAccelerationTuning::Run() {
     Write("\n<AccelerationTuning>\n");
-    Log("ComplementMode:%d FeedMode:%d TimeConst1CurrentPercent::%f\n", m_iComplementMode, m_iFeedMode,
+    WriteFormat("ComplementMode:%d FeedMode:%d TimeConst1CurrentPercent::%f\n", m_iComplementMode, m_iFeedMode,
         DecreaseShare());
-    if (m_iTimeConst2Setting == 1) Log("TimeConst2Percent::%f\n", m_dTimeConst2Share);
+    if (m_iTimeConst2Setting == 1) WriteFormat("TimeConst2Percent::%f\n", m_dTimeConst2Share);
     if (CheckParameter() == 0) {
         Write("Ilegal parameter\n");
         return kResultBadSettings;
@@ -357,13 +347,13 @@ int CAccelerationTuning::RoughTuningPhase() {
     // A factor below 1 must not take the filter off.
     if (m_dTimeConst1 < kLeastTimeConstant) m_dTimeConst1 = kLeastTimeConstant;
     if (const int r = WriteModeParameter("TIME_CONST1", m_dTimeConst1); r != 0) {
-        Log("NCSet Error TimeConstant1:%d\n", static_cast<int>(m_dTimeConst1));
+        WriteFormat("NCSet Error TimeConstant1:%d\n", static_cast<int>(m_dTimeConst1));
         return r;
     }
     if (m_iTimeConst2Setting == 1) {
         m_dTimeConst2 = SCurveTimeConst2();
         if (const int r = WriteModeParameter("TIME_CONST2", m_dTimeConst2); r != 0) {
-            Log("NCSet Error TimeConstant2:%d\n", static_cast<int>(m_dTimeConst2));
+            WriteFormat("NCSet Error TimeConstant2:%d\n", static_cast<int>(m_dTimeConst2));
             return r;
         }
     }
@@ -408,7 +398,7 @@ int CAccelerationTuning::PreciseDecreaseTuningPhase(int& done) {
     // Past the largest time constant the NC takes the current cannot be
     // brought under the limit.
     if (m_dTimeConst1 + m_iTimeConst1TuningParameter2 > m_iTimeConst1Maximum) {
-        Log("TimeConstant1 at its maximum:%d\n", m_iTimeConst1Maximum);
+        WriteFormat("TimeConstant1 at its maximum:%d\n", m_iTimeConst1Maximum);
         return kResultTimeConstantAtMaximum;
     }
     m_dTimeConst1 += m_iTimeConst1TuningParameter2;

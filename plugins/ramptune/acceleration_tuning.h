@@ -90,7 +90,6 @@ private:
     int WriteTimeConstants(const char* tc1Error, const char* tc2Error);
     int MeasureStep(int firstRun);
     void LogMaxCurrent();
-    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 public:
     double m_dCurrentLimit = 0;

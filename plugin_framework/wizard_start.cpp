@@ -1,5 +1,5 @@
-// plugins/placegain/wizard_start.cpp
-#include "plugins/placegain/wizard_start.h"
+// plugin_framework/wizard_start.cpp
+#include "plugin_framework/wizard_start.h"
 
 #include "platform/message_box.h"
 #include "platform/uikit/control_state.h"
@@ -9,11 +9,9 @@
 #include "plugin_framework/strings.h"
 #include "plugin_framework/wizard_base_page.h"
 
-namespace placegain {
+namespace framework {
 
 namespace {
-
-using framework::Kvtif;
 
 constexpr UINT IDS_NC_LINK = 800;
 constexpr UINT IDS_NO_PROGRAMS = 816;
@@ -21,7 +19,7 @@ constexpr UINT IDS_NOT_MEMORY_MODE = 833;
 constexpr UINT IDS_TANDEM = 826;
 constexpr int kStateReady = 0;
 
-void Box(UINT id) { framework::TextBox(id, MB_OK | MB_ICONERROR); }
+void Box(UINT id) { TextBox(id, MB_OK | MB_ICONERROR); }
 
 }  // namespace
 
@@ -36,11 +34,11 @@ int SerialNumberOf(int entry) {
     return serial;
 }
 
-void FillTargetCombo(CControlState& controls, UINT combo, const framework::CAdjustInfoAry& targets, int index) {
+void FillTargetCombo(CControlState& controls, UINT combo, const CAdjustInfoAry& targets, int index) {
     const bool adding = index < 0;
     int selected = 0;
     for (int i = 0; i < targets.m_nNcAxisCount && i < targets.GetSize(); ++i) {
-        const framework::CAdjustInfo& t = targets[i];
+        const CAdjustInfo& t = targets[i];
         if ((t.m_nSelected != 0) == adding) continue;
         const int item = controls.AddString(combo, t.m_strName);
         if (i == index) selected = item;
@@ -48,19 +46,19 @@ void FillTargetCombo(CControlState& controls, UINT combo, const framework::CAdju
     controls.SetCurSel(combo, controls.GetCount(combo) > 0 ? selected : -1);
 }
 
-int ChosenTarget(const CControlState& controls, UINT combo, const framework::CAdjustInfoAry& targets) {
+int ChosenTarget(const CControlState& controls, UINT combo, const CAdjustInfoAry& targets) {
     const int sel = controls.GetCurSel(combo);
     return sel < 0 ? -1 : targets.FindByName(controls.GetItemText(combo, sel));
 }
 
-int NextSelectedTarget(const framework::CAdjustInfoAry& targets, int axisCount, int after) {
+int NextSelectedTarget(const CAdjustInfoAry& targets, int axisCount, int after) {
     for (int i = after + 1; i < axisCount && i < static_cast<int>(targets.GetSize()); ++i)
         if (targets[i].m_nSelected != 0) return i;
     return -1;
 }
 
 int CheckWizardStart(const std::function<int()>& setup) {
-    if (framework::HasProjectFolder() == 0) {
+    if (HasProjectFolder() == 0) {
         Box(IDS_NO_PROGRAMS);
         return 0;
     }
@@ -69,29 +67,29 @@ int CheckWizardStart(const std::function<int()>& setup) {
         return 0;
     }
     int controller = -1;
-    if (framework::GetNcControllerType(controller) != 0) {
+    if (GetNcControllerType(controller) != 0) {
         AfxMessageBox("NCType Not Found", MB_OK | MB_ICONERROR);
         return 0;
     }
-    if (const int off = framework::CheckTuningSwitches(controller); off != 0) {
+    if (const int off = CheckTuningSwitches(controller); off != 0) {
         Box(static_cast<UINT>(off));
         return 0;
     }
     return 1;
 }
 
-int CheckTargetAxis(const framework::CAdjustInfoAry& targets, int entry) {
+int CheckTargetAxis(const CAdjustInfoAry& targets, int entry) {
     const CString& name = targets[entry].m_strName;
     // A failed read shows E001 itself; a disconnected amplifier its own box.
-    if (framework::CheckAmpConnection(entry, name) != 0) return 0;
+    if (CheckAmpConnection(entry, name) != 0) return 0;
     int tandem = 0;
-    if (framework::IsTandemAxis(targets.m_nNcAxisCount, entry, 1, tandem) != 0) {
-        AfxMessageBox(framework::LoadText(IDS_NC_LINK).GetString(), MB_OK | MB_ICONSTOP);
+    if (IsTandemAxis(targets.m_nNcAxisCount, entry, 1, tandem) != 0) {
+        AfxMessageBox(LoadText(IDS_NC_LINK).GetString(), MB_OK | MB_ICONSTOP);
         return 0;
     }
     if (tandem != 0) {
         CString text;
-        text.Format(framework::LoadText(IDS_TANDEM).GetString(), name.GetString());
+        text.Format(LoadText(IDS_TANDEM).GetString(), name.GetString());
         AfxMessageBox(text.GetString(), MB_OK | MB_ICONSTOP);
         return 0;
     }
@@ -100,7 +98,7 @@ int CheckTargetAxis(const framework::CAdjustInfoAry& targets, int entry) {
 
 int CheckMemoryMode(int axisCount, bool boxOnFailedCheck) {
     int system = 0, axis = 0;
-    if (!framework::IsNcIfReady() || axisCount <= 0 || !ToSystemAxis(axisCount - 1, system, axis)) return 0;
+    if (!IsNcIfReady() || axisCount <= 0 || !ToSystemAxis(axisCount - 1, system, axis)) return 0;
     for (int s = 0; s <= system; ++s) {
         int state = -1;
         if (Kvtif().CheckTuningExecReady(s, 0, &state) != 0) {
@@ -108,11 +106,11 @@ int CheckMemoryMode(int axisCount, bool boxOnFailedCheck) {
             return 0;
         }
         if (state != kStateReady) {
-            framework::TextBox(IDS_NOT_MEMORY_MODE, MB_OK | MB_ICONERROR, s + 1);
+            TextBox(IDS_NOT_MEMORY_MODE, MB_OK | MB_ICONERROR, s + 1);
             return 0;
         }
     }
     return 1;
 }
 
-}  // namespace placegain
+}  // namespace framework
