@@ -20,7 +20,6 @@ using ramptest::WizardOnTheNc;
 constexpr int kRefused = -2;
 constexpr std::int32_t kTimeOut = static_cast<std::int32_t>(0x82020014u);
 constexpr long kIntoSampling = sim::kTicksPerSecond * 6 / 10;  // past the positioning, into the sampled run
-constexpr const char* kErrorText = "E011";                      // the tuning's error box
 
 enum class Fault { RefusedFirstWrite, EmergencyStop, Reset, ProgramAreaFull, CancelDuringSampling };
 
@@ -61,7 +60,7 @@ TEST_P(SecondTargetFails, EndsTheWizardWithEveryParameterAsBefore) {
     if (cancel.joinable()) cancel.join();
     EXPECT_TRUE(sheet.IsEnded());
     EXPECT_EQ(sheet.GetResult(), IDCANCEL);
-    EXPECT_NE(Boxes().find(kErrorText), std::string::npos) << Boxes();
+    EXPECT_TRUE(ShownTuningError()) << Boxes();
     nc.set_emergency_stop(false);
     nc.set_program_area_full(false);
     EXPECT_EQ(parameter_snapshot(), before);
