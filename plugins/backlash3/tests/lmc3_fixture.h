@@ -6,9 +6,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,13 +94,6 @@ protected:
         WrapperOnTheNc::TearDown();
     }
 
-    std::string Snapshot() {
-        const auto file = std::filesystem::path(kvtif_testing::scratch()) / ("snapshot-" + std::to_string(::getpid()));
-        EXPECT_TRUE(nc.save_state(file));
-        std::string text = kvtif_testing::read_file(file.string());
-        std::filesystem::remove(file);
-        return text;
-    }
     std::vector<long long> Compensation() {
         std::vector<long long> out;
         for (const Word& w : CompensationWords()) {

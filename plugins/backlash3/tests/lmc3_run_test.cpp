@@ -215,7 +215,7 @@ TEST_F(Lmc3OnTheNc, BadSettingsEndWith259AndTouchNothing) {
         {"a zero radius", [](CLmc3Tuning& t) { t.SetRadii({-10.0}, {0.0}); }},
         {"graph without a container", [](CLmc3Tuning& t) { t.SetShowGraph(1); }},
     };
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     const long long runs = nc.runs_started(1);
     for (const Case& c : cases) {
         CLmc3Tuning t;
@@ -224,7 +224,7 @@ TEST_F(Lmc3OnTheNc, BadSettingsEndWith259AndTouchNothing) {
         EXPECT_EQ(t.Run(), backlash::kBadSettings) << c.what;
     }
     EXPECT_EQ(nc.runs_started(1), runs);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 // The circle graph's scale: auto-scaled from the deviation, else the kept
@@ -265,7 +265,7 @@ TEST_P(Lmc3Fails, EveryParameterAndTheCompensationAreAsBefore) {
         // A "circle" that runs along X only.
         kvtif_testing::write_file(framework::ResolveProgramPath(Path(1).GetString()).string(), "(smptime=2.4)\r\nG91G94G01X-20.F1000\r\nG01X20.\r\nM30\r\n%");
     }
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     const std::vector<long long> compensation = Compensation();
     CLmc3Tuning t;
     Configure(t, 3);
@@ -297,7 +297,7 @@ TEST_P(Lmc3Fails, EveryParameterAndTheCompensationAreAsBefore) {
     if (c.fault == Fault::StraightLine) {
         EXPECT_TRUE(r == backlash::kBadData || r == backlash::kFitSingular) << r;
     }
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
     EXPECT_EQ(Compensation(), compensation);
 }
 

@@ -125,7 +125,7 @@ TEST_F(Lmc3Wizard, TuningTakesThePlanesProgramsAndTheChosenAxesTorqueOffsets) {
 }
 
 TEST_F(Lmc3Wizard, AFailedRunIsPutBackByTheWizardsBeforeSet) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     Choose(kX, 1, 1);
     Choose(kY, 1, 1);
     sheet.m_Planes.selected = kPlaneIJ;
@@ -135,7 +135,7 @@ TEST_F(Lmc3Wizard, AFailedRunIsPutBackByTheWizardsBeforeSet) {
     EXPECT_NE(t->Run(), 0);
     nc.set_emergency_stop(false);
     EXPECT_EQ(sheet.WriteParameterSet(0, 0), 1);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 }  // namespace
