@@ -565,6 +565,13 @@ int NcLoadProgramForTimeSeries(const char* program_file, int option, int value10
         // Only the program this run uploaded is removed, and the host's name
         // of it goes with it, so that no later deletion fails on a gone file.
         if (option == 1 && !slot.empty()) {
+            // The NC runs the program on after a cancel; it can be deleted
+            // only once it has ended.
+            UINT run_timer = 0;
+            if (arm_run_time_out(run_timer) == kOk) {
+                wait_for_program_to_stop(field);
+                kill_timer(run_timer);
+            }
             if (const int stop = SamplingStop(); stop != 0) KVTIF_ERROR_CHECK(stop);
             else if (delete_retrying(slot.c_str(), kDeleteRetries) == 0)
                 CKVTCommonData::m_lpcKvtCommData.ClearProcessingProgramName();

@@ -13,32 +13,13 @@
 
 namespace {
 
-using measure_test::MeasureOnSimulatedNc;
-
 constexpr double kCycleMs = 1.7777777777777777;  // one base period of this NC
 constexpr int kSamplingTimeIndex = 639;
 // The first word the set-up writes when it keeps the NC's own set-up words.
 constexpr int kItem14Refused = 0x300007;
 
-class TimeSeriesRunner : public MeasureOnSimulatedNc {
+class TimeSeriesRunner : public measure_test::TimeSeriesOnSimulatedNc {
 protected:
-    void SetUp() override {
-        MeasureOnSimulatedNc::SetUp();
-        settings_file = platform::fs::user_data_dir() / "ProbeHub.ini";
-        kvtif_testing::write_file(settings_file.string(), "[TimeSeries_Pre]\r\nAxis1=0\r\nSendPrg=1\r\n");
-        program = kvtif_testing::scratch() + "/series-" + std::to_string(::getpid()) + ".eia";
-        kvtif_testing::write_file(program, "G91 G01 X20. F1000\r\nM30\r\n%");
-        programs_before = user_programs();
-        framework::Kvtif().KvtStartAdjustment();
-        framework::Kvtif().RepDrawSmpData(1);
-    }
-    void TearDown() override {
-        framework::Kvtif().DeleteProcessingProgramFile();
-        std::filesystem::remove(settings_file);
-        std::filesystem::remove(program);
-        MeasureOnSimulatedNc::TearDown();
-    }
-
     void Configure(measure::CTimeSeriesRunProgram& run, int start, int end, int form = measure::kFormOneShot,
                    int timeIndex = kSamplingTimeIndex) {
         const int systems[] = {0, 0}, axes[] = {0, 0}, flags[] = {1, 1};
@@ -59,10 +40,6 @@ protected:
         return r != 0 ? r : run.GetData(raw);
     }
     double Seconds(const CMatrix& raw) const { return raw.Col() > 1 ? raw[0][raw.Col() - 1] : 0.0; }
-
-    std::filesystem::path settings_file;
-    std::string program;
-    std::vector<std::string> programs_before;
 };
 
 TEST_F(TimeSeriesRunner, TheRunsStartAndEndBoundTheSeriesUnderItsTimeRow) {
