@@ -366,12 +366,17 @@ BOOL CMesCondSetDlg::OnInitDialog() {
         const int conversion = m_pConditions->m_iUnitConv[c];
         const auto& signals = m_Channels[static_cast<std::size_t>(c)].signals;
         const bool rotary = IsRotary(AxisOf(c));
-        for (std::size_t s = 0; s < signals.size(); ++s) {
-            if (DataCodeOf(signals[s]) == code && ConversionOf(code, signals[s], rotary, m_iInch == 1) == conversion) {
-                ctl.SetCurSel(SignalId(c), static_cast<int>(s) + 1);
-                break;
-            }
+        // The name of the stored code and conversion; without a stored
+        // conversion (a first start) the first name of the code.
+        int match = 0;
+        for (std::size_t s = 0; s < signals.size() && match == 0; ++s) {
+            if (DataCodeOf(signals[s]) == code && ConversionOf(code, signals[s], rotary, m_iInch == 1) == conversion)
+                match = static_cast<int>(s) + 1;
         }
+        for (std::size_t s = 0; s < signals.size() && match == 0 && conversion == measure::kUnitNone; ++s) {
+            if (DataCodeOf(signals[s]) == code) match = static_cast<int>(s) + 1;
+        }
+        ctl.SetCurSel(SignalId(c), match);
     }
     ctl.ResetContent(IDC_CYCLE);
     for (int n = 1; n <= kCycles; ++n) {
