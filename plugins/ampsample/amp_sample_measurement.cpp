@@ -56,6 +56,11 @@ int servo_parameter(int system, int axis, const char* name) {
 
 }  // namespace
 
+std::atomic<int>& PageCancelFlag() {
+    static std::atomic<int> flag{0};
+    return flag;
+}
+
 double BaseCycleMs(int baseCode) { return std::pow(2.0, baseCode) * 125.0 / 9.0 / 1000.0; }
 
 int ReadBaseCycleCode() {
@@ -370,7 +375,7 @@ int CAmpSampleMeasurement::Execute() {
     DebugBox("Click OK and press Cycle Start button.");
     const int r = SampleData();
     const int cancelRead = kvtif.GetMesCanceledFlg(&m_iCancelled);
-    if (cancelRead == 0 && m_iCancelled == 1) return r;
+    if ((cancelRead == 0 && m_iCancelled == 1) || PageCancelFlag().load() == 1) return r;
     if (framework::IsNcIfReady() && kvtif.GetTimeOutFlg() == 1) {
         AfxMessageBox(framework::LoadText(IDS_NC_LINK), MB_ICONSTOP);
         // The NC stopped answering: whatever the run said, it did not succeed.
@@ -389,7 +394,7 @@ int CAmpSampleMeasurement::Execute() {
         kvtif.GetReleaseTranFlg(&released);
         if (released == 0) framework::ConfirmReleaseTransfer();
     }
-    if (m_iSampleCount < 1) return r;
+    if (m_iSampleCount < 1 || PageCancelFlag().load() == 1) return r;
     BuildResult();
     if (m_nShowGraph == 1) DebugBox("Draw Graph.");
     DebugBox("Done.");

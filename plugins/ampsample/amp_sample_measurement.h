@@ -1,5 +1,6 @@
 // plugins/ampsample/amp_sample_measurement.h
 #pragma once
+#include <atomic>
 #include <memory>
 
 #include "matwrap/matrix.h"
@@ -15,6 +16,11 @@ namespace ampsample {
 constexpr int kAmpBadParameters = 259;
 // Result of a measurement the library timed out on (after box 800).
 constexpr int kAmpTimedOut = -1;
+// The execution page's cancel flag, one for the process: set by the user's
+// cancel and Back, read by the measurement on the worker, as the library
+// clears its own flag when its data fetch gives up.
+std::atomic<int>& PageCancelFlag();
+
 // The NC's base sampling period: 2^code x 125/9 microseconds.
 double BaseCycleMs(int baseCode);
 // The NC's base-period exponent ("MCP_CYCLE"); -1 when it cannot be read.

@@ -12,6 +12,7 @@
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
+#include "plugins/ampsample/amp_sample_measurement.h"
 #include "plugins/ampsample/host_handover.h"
 #include "plugins/measure/mes_run_program.h"
 #include "plugins/measure/mes_sampling_info.h"
@@ -176,6 +177,7 @@ BOOL CExecuteStatusPage::OnSetActive() {
     m_iFinished = 0;
     m_iLastElapsed = 0;
     m_iDrawStep = 0;
+    PageCancelFlag() = 0;
     int zero = 0;
     kvtif.SetMesCanceledFlg(&zero);
     kvtif.SetTimeOutFlg(&zero);
@@ -337,6 +339,7 @@ void CExecuteStatusPage::OnClicked(UINT id) {
 
 void CExecuteStatusPage::StopMeasurement(bool back) {
     framework::CKVTIF& kvtif = framework::Kvtif();
+    PageCancelFlag() = 1;
     int one = 1;
     kvtif.SetMesCanceledFlg(&one);
     CancelRun();
