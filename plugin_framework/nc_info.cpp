@@ -127,6 +127,27 @@ int FindTandemMaster(const CAdjustInfoAry& targets, int asMaster, int& master) {
     return result;
 }
 
+int CheckTuningSwitches(int controllerType) {
+    constexpr int kSwitchRoom = 260;
+    constexpr int kTuningOff = 850;
+    constexpr int kSamplingOff = 851;
+    int supported = 0;
+    const bool request =
+        controllerType == 0 && Kvtif().CheckNcStatusForKVTFunction(0, &supported) == 0 && supported != 0;
+    // The items come as the NC's bytes: 0 in the first means off.
+    char value[kSwitchRoom] = {};
+    if (Kvtif().NcGetInformation("KVT", value, 0) == 0 && value[0] == 0) return kTuningOff;
+    if (controllerType == 0 && !request) {
+        char aux[kSwitchRoom] = {};
+        if (Kvtif().NcGetInformation("AUX08", aux, 0) == 0 && aux[0] == 0) return kSamplingOff;
+    }
+    if (request) {
+        const int off = 0;
+        Kvtif().SetKVTRequestToCNCFunction(&off);
+    }
+    return 0;
+}
+
 int CheckAmpConnection(int serialAxis, const char* axisName) {
     char text[kItemRoom] = {};
     const int result = Kvtif().NcGetInformation("AMP_CONNECTION", text, serialAxis);

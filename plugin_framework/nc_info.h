@@ -24,6 +24,12 @@ int GetInchMode(int& flag);
 int GetTandemAxisNumber(int serialAxis, int& partner);
 int IsTandemAxis(int axisCount, int serialAxis, int asMaster, int& isTandem);
 int FindTandemMaster(const CAdjustInfoAry& targets, int asMaster, int& master);
+// The NC's switches a tuning or measurement needs: 0 when they are on, else
+// the id of the text that names the one to turn on (850 the tuning function,
+// 851 the sampling output, asked of a type-0 NC without the tuning request).
+// When they are on and a type-0 NC supports the tuning request, the request
+// is cleared.
+int CheckTuningSwitches(int controllerType);
 // 0 when the axis has an amplifier; error boxes otherwise.
 int CheckAmpConnection(int serialAxis, const char* axisName);
 // Whether the programs of a project (machine type and G-code system of its

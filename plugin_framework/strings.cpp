@@ -1,6 +1,8 @@
 // plugin_framework/strings.cpp
 #include "plugin_framework/strings.h"
 
+#include "platform/message_box.h"
+
 namespace framework {
 
 namespace {
@@ -106,6 +108,20 @@ CString LoadText(UINT id) {
     CString text;
     if (id != 0) text.LoadString(id);
     return text;
+}
+
+int TextBox(UINT id, UINT style) { return AfxMessageBox(LoadText(id), style); }
+
+int TextBox(UINT id, UINT style, int number) {
+    CString text;
+    text.Format(LoadText(id).GetString(), number);
+    return AfxMessageBox(text, style);
+}
+
+int TextBox(UINT id, UINT style, const char* inserted) {
+    CString text;
+    text.Format(LoadText(id).GetString(), inserted);
+    return AfxMessageBox(text, style);
 }
 
 }  // namespace framework

@@ -15,4 +15,10 @@ std::span<const platform::strings::Entry> Strings();
 // A text of the plug-in's string table (empty for id 0 or an unknown id).
 CString LoadText(UINT id);
 
+// A message box with a text of the string table, as it stands or with its
+// one "%d" or "%s" filled in; returns the box's answer.
+int TextBox(UINT id, UINT style);
+int TextBox(UINT id, UINT style, int number);
+int TextBox(UINT id, UINT style, const char* text);
+
 }  // namespace framework

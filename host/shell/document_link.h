@@ -78,4 +78,17 @@ public:
 AXIOTUNE_API void set_document_link(DocumentLink* link);
 AXIOTUNE_API DocumentLink& document_link();
 
+// The view state the plug-ins draw by: the shared one and the document's
+// copy, which replaces the shared one at every hand-over to a plug-in. A view
+// registers its window in both. The document's is left out when there is none.
+template <class Visit> void for_each_view_state(Visit visit);
+
 }  // namespace shell
+
+#include "graph/global_info.h"
+
+template <class Visit> void shell::for_each_view_state(Visit visit) {
+    for (CGlobalInfo* info : {&graph::global_info(), document_link().GetGlobalInfo()}) {
+        if (info != nullptr) visit(*info);
+    }
+}

@@ -124,15 +124,14 @@ CGraphView::CGraphView(QWidget* parent) : QWidget(parent) {
 }
 
 CGraphView::~CGraphView() {
-    for (CGlobalInfo* info : {&graph::global_info(), shell::document_link().GetGlobalInfo()}) {
-        if (info == nullptr) continue;
-        if (info->m_pGraphBmp == &m_Bitmap) info->m_pGraphBmp = nullptr;
-        if (info->m_pLineBmp == &m_LineBmp) info->m_pLineBmp = nullptr;
-        if (info->m_pGraphWnd == this) {
-            info->m_pGraphWnd = nullptr;
-            info->m_iGraphDrawState = 0;
+    shell::for_each_view_state([this](CGlobalInfo& info) {
+        if (info.m_pGraphBmp == &m_Bitmap) info.m_pGraphBmp = nullptr;
+        if (info.m_pLineBmp == &m_LineBmp) info.m_pLineBmp = nullptr;
+        if (info.m_pGraphWnd == this) {
+            info.m_pGraphWnd = nullptr;
+            info.m_iGraphDrawState = 0;
         }
-    }
+    });
     if (CKVTApp* app = CKVTApp::Get(); app != nullptr && app->m_pGraphView == this) app->m_pGraphView = nullptr;
 }
 
@@ -150,16 +149,13 @@ void CGraphView::ResetBitmaps() {
     m_LineBmp.DeleteObject();
     m_LineBmp.CreateCompatibleBitmap(nullptr, w, h);
     fill_white(m_LineBmp);
-    // The document's view state carries them too: every hand-over of it to
-    // the plug-in replaces the shared one, so the plug-in draws into these.
-    for (CGlobalInfo* info : {&graph::global_info(), shell::document_link().GetGlobalInfo()}) {
-        if (info == nullptr) continue;
-        info->m_pGraphWnd = this;
-        info->m_iGraphDrawState = 1;
-        info->m_pGraphBmp = &m_Bitmap;
-        info->m_pLineBmp = &m_LineBmp;
-        info->m_rcGraphArea = CRect(0, 0, w, h);
-    }
+    shell::for_each_view_state([&](CGlobalInfo& info) {
+        info.m_pGraphWnd = this;
+        info.m_iGraphDrawState = 1;
+        info.m_pGraphBmp = &m_Bitmap;
+        info.m_pLineBmp = &m_LineBmp;
+        info.m_rcGraphArea = CRect(0, 0, w, h);
+    });
 }
 
 CDC* CGraphView::GetDC() {

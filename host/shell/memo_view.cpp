@@ -7,6 +7,7 @@
 #include <QTextBlock>
 
 #include "graph/global_info.h"
+#include "host/shell/document_link.h"
 #include "graph/host_services.h"
 #include "host/shell/shell_strings.h"
 #include "platform/codec.h"
@@ -47,15 +48,19 @@ CMemoView::CMemoView(QWidget* parent) : QPlainTextEdit(parent) {
     font.setPointSize(9);
     setFont(font);
     setLineWrapMode(QPlainTextEdit::NoWrap);
-    graph::global_info().m_pMemoWnd = this;
-    graph::global_info().m_iMemoDrawState = 1;
+    // Carried by the document's view state too, as the text view's window.
+    shell::for_each_view_state([this](CGlobalInfo& info) {
+        info.m_pMemoWnd = this;
+        info.m_iMemoDrawState = 1;
+    });
 }
 
 CMemoView::~CMemoView() {
-    if (graph::global_info().m_pMemoWnd == this) {
-        graph::global_info().m_pMemoWnd = nullptr;
-        graph::global_info().m_iMemoDrawState = 0;
-    }
+    shell::for_each_view_state([this](CGlobalInfo& info) {
+        if (info.m_pMemoWnd != this) return;
+        info.m_pMemoWnd = nullptr;
+        info.m_iMemoDrawState = 0;
+    });
 }
 
 BOOL CMemoView::IsMemoEmpty() const { return document()->isEmpty() ? TRUE : FALSE; }

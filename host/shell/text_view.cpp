@@ -23,8 +23,12 @@
 CTextView::CTextView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (CKVTApp* app = CKVTApp::Get()) app->m_pTextView = this;
-    graph::global_info().m_pTextWnd = this;
-    graph::global_info().m_iTextDrawState = 1;
+    // The document's view state carries the window too: every hand-over of
+    // it to the plug-in replaces the shared one, so the plug-in writes here.
+    shell::for_each_view_state([this](CGlobalInfo& info) {
+        info.m_pTextWnd = this;
+        info.m_iTextDrawState = 1;
+    });
     m_LogFont.lfHeight = 14;
     m_LogFont.lfWeight = 400;
     m_LogFont.lfCharSet = 1;
@@ -44,10 +48,11 @@ CTextView::CTextView(QWidget* parent) : QWidget(parent) {
 }
 
 CTextView::~CTextView() {
-    if (graph::global_info().m_pTextWnd == this) {
-        graph::global_info().m_pTextWnd = nullptr;
-        graph::global_info().m_iTextDrawState = 0;
-    }
+    shell::for_each_view_state([this](CGlobalInfo& info) {
+        if (info.m_pTextWnd != this) return;
+        info.m_pTextWnd = nullptr;
+        info.m_iTextDrawState = 0;
+    });
     if (CKVTApp* app = CKVTApp::Get(); app != nullptr && app->m_pTextView == this) app->m_pTextView = nullptr;
 }
 

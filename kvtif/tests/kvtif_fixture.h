@@ -209,8 +209,8 @@ protected:
         return names;
     }
     bool is(UINT message, const char* name) const { return message == RegisterWindowMessage(name); }
-    // Every parameter the NC keeps, as text: what a fault run compares with.
-    std::string ParameterSnapshot() {
+    // Every parameter the NC keeps, as text.
+    std::string parameter_snapshot() {
         const auto file = std::filesystem::path(scratch()) / ("snapshot-" + std::to_string(::getpid()));
         EXPECT_TRUE(nc.save_state(file));
         std::string text = read_file(file.string());

@@ -45,6 +45,9 @@ void AddInertiaLines(CTextInfo& text, double motorInertia, double crossing) {
 }
 
 CFrameBode::CFrameBode() { Clear(); }
+
+CWrapFrameBode::CWrapFrameBode() = default;
+CWrapFrameBode::~CWrapFrameBode() = default;
 CFrameBode::~CFrameBode() = default;
 
 void CFrameBode::Clear() {

@@ -39,6 +39,9 @@ public:
     void WriteResultText(CTextInfo& text);
 
     const CMatrix& GetResponse() const { return m_mResponse; }
+    int GetMSignalGain() const { return m_iMSignalGain; }
+    int GetSlaveMSignalGain() const { return m_nSlaveGain; }
+    int GetTandemExcitation() const { return m_nTandemExcitation; }
     freqrsps::CFreqRsps& Engine() { return m_FreqRsps; }
 
 private:
@@ -53,6 +56,32 @@ private:
     freqrsps::CFreqRsps m_FreqRsps;
     int m_nTandemExcitation = 0;
     int m_nSlaveData = 0;
+};
+
+// What the wizard hands to its execution page: one measurement, owned, with
+// the procedure's setters; it runs the procedure and returns its result.
+class CWrapFrameBode : public framework::CTuning {
+public:
+    CWrapFrameBode();
+    ~CWrapFrameBode() override;
+    int Run() override { return m_FrameBode.Run(); }
+
+    int SetMSignalGain(int gain) { return m_FrameBode.SetMSignalGain(gain); }
+    int SetMSignalGains(int master, int slave, int tandem) { return m_FrameBode.SetMSignalGains(master, slave, tandem); }
+    int SetTarget(int system, int axis, int slaveFlag) { return m_FrameBode.SetTarget(system, axis, slaveFlag); }
+    int SetFrequencyBand(double minimum, double maximum) { return m_FrameBode.SetFrequencyBand(minimum, maximum); }
+    int SetSamplingNumber(int n) { return m_FrameBode.SetSamplingNumber(n); }
+    int SetVelocityConversionConst(double k) { return m_FrameBode.SetVelocityConversionConst(k); }
+    int SetShowWarningDialog(int show) { return m_FrameBode.SetShowWarningDialog(show); }
+    int SetPeakThreshold(double threshold) { return m_FrameBode.SetPeakThreshold(threshold); }
+    int SetShowGraph(int show) { return m_FrameBode.SetShowGraph(show); }
+    void SetDrawGraph(CDrawGraph* graphs) { m_FrameBode.SetDrawGraph(graphs); }
+    int SetFontHeight(int height) { return height < 1 ? 0 : m_FrameBode.SetFontHeight(height); }
+
+    CFrameBode& Procedure() { return m_FrameBode; }
+
+private:
+    CFrameBode m_FrameBode;
 };
 
 }  // namespace framebode

@@ -24,13 +24,10 @@ using framework::Kvtif;
 constexpr UINT IDS_NC_LINK = 800;
 constexpr UINT IDS_NO_PROGRAMS = 816;
 constexpr UINT IDS_NOT_MEMORY_MODE = 833;
-constexpr UINT IDS_KVT_OFF = 850;
-constexpr UINT IDS_SAMPLING_OFF = 851;
 constexpr int kStateReady = 0;
 constexpr int kNcInt16 = 2;
 constexpr int kInfoDouble = 5;
 constexpr const char* kTimeConstant2 = "TIME_CONSTANT2";
-constexpr int kItemRoom = 260;
 
 // The acceleration modes in the order the kept time constants use:
 // {stage (1 after, 0 before interpolation), feed kind (0 G0, 1 G1)}.
@@ -42,13 +39,9 @@ constexpr const char* kProgramFiles[framework::kPositionPrograms] = {"G0Pos.eia"
                                                                      "G1aa.eia",  "G1ab.eia",  "G0b.eia",
                                                                      "G1b.eia"};
 
-void Box(UINT id, UINT icon = MB_ICONERROR) { AfxMessageBox(framework::LoadText(id).GetString(), MB_OK | icon); }
+void Box(UINT id, UINT icon = MB_ICONERROR) { framework::TextBox(id, MB_OK | icon); }
 
-void BoxWithNumber(UINT id, int number) {
-    CString text;
-    text.Format(framework::LoadText(id).GetString(), number);
-    AfxMessageBox(text.GetString(), MB_OK | MB_ICONERROR);
-}
+void BoxWithNumber(UINT id, int number) { framework::TextBox(id, MB_OK | MB_ICONERROR, number); }
 
 bool ToSystemAxis(int serial, int& system, int& axis) {
     return Kvtif().ConvertSerialAxisToSystemAxis(serial, &system, &axis) == 0;
@@ -111,24 +104,9 @@ INT_PTR CPositionSheet::RunModal() {
         AfxMessageBox("NCType Not Found", MB_OK | MB_ICONERROR);
         return IDCANCEL;
     }
-    int supported = 0;
-    const bool function = controller == 0 && Kvtif().CheckNcStatusForKVTFunction(0, &supported) == 0 && supported;
-    // The items come as the NC's bytes: 0 in the first means off.
-    char value[kItemRoom] = {};
-    if (Kvtif().NcGetInformation("KVT", value, 0) == 0 && value[0] == 0) {
-        Box(IDS_KVT_OFF);
+    if (const int off = framework::CheckTuningSwitches(controller); off != 0) {
+        Box(static_cast<UINT>(off));
         return IDCANCEL;
-    }
-    if (controller == 0 && !function) {
-        char aux[kItemRoom] = {};
-        if (Kvtif().NcGetInformation("AUX08", aux, 0) == 0 && aux[0] == 0) {
-            Box(IDS_SAMPLING_OFF);
-            return IDCANCEL;
-        }
-    }
-    if (function) {
-        const int off = 0;
-        Kvtif().SetKVTRequestToCNCFunction(&off);
     }
     if (CheckMemoryMode(false) == 0) return IDCANCEL;
     return DoModal();

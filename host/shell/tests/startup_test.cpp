@@ -30,6 +30,7 @@
 #include "host/shell/main_frame.h"
 #include "host/shell/memo_view.h"
 #include "host/shell/splitter_wnd.h"
+#include "host/shell/text_view.h"
 #include "platform/codec.h"
 #include "platform/named_objects.h"
 #include "platform/qt/painter_surface.h"
@@ -399,6 +400,16 @@ TEST(RealDocument, TakesThePluginsGraphsThroughTheShell) {
     frame.resize(1000, 700);
     frame.show();
     QApplication::processEvents();
+    // The plug-in's text, in black on the white text pane, from its first start.
+    CTextView& text = *frame.GetTextView();
+    text.OnDraw();
+    const QImage lines = text.grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < lines.height(); ++y) {
+        for (int x = 0; x < lines.width(); ++x) dark += qGray(lines.pixel(x, y)) < 128;
+    }
+    EXPECT_GT(dark, 20);
+
     frame.OnCommand(35000);
     ASSERT_TRUE(document->IsGraphPickPromptRunning());
     EXPECT_EQ(frame.GetFunctionBar().IsCustomList(), 1);

@@ -13,6 +13,7 @@
 #include "measure_sim_fixture.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/adjust_info.h"
+#include "plugin_framework/messages.h"
 #include "plugin_framework/wizard_base_sheet.h"
 #include "plugins/measure/end_page.h"
 #include "plugins/measure/execute_status_page.h"
@@ -120,6 +121,12 @@ TEST_F(ExecutePageOnNc, AConfirmedCancelStopsTheRunAndEndsTheSheetUndone) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(driver.utf8(IDC_MES_STATUS).rfind("測定を開始します。\n自動起動ﾎﾞﾀﾝを押して下さい。", 0), 0u);
+    // The wrong mode shows nothing here: the run waits until it changes or is cancelled.
+    const std::string waiting = driver.utf8(IDC_MES_STATUS);
+    PostMessage(sheet.m_Execute.GetSafeHwnd(), framework::Messages().wrongMode, 1, 0);
+    driver.pump();
+    EXPECT_EQ(driver.utf8(IDC_MES_STATUS), waiting);
+    EXPECT_TRUE(driver.box_texts().empty());
     driver.answer(IDCANCEL);
     ASSERT_TRUE(driver.cancel());
     EXPECT_FALSE(driver.ended()) << "the user kept the measurement";

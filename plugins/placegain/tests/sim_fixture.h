@@ -44,13 +44,7 @@ protected:
     }
 
     // Every parameter the NC keeps, as text.
-    std::string Snapshot() {
-        const auto file = std::filesystem::path(kvtif_testing::scratch()) / ("snapshot-" + std::to_string(::getpid()));
-        EXPECT_TRUE(nc.save_state(file));
-        std::string text = kvtif_testing::read_file(file.string());
-        std::filesystem::remove(file);
-        return text;
-    }
+    std::string Snapshot() { return parameter_snapshot(); }
 
     // The two programs of a feed mode of an axis, with their sampling times.
     void Programs(const char* axis, const char* first, const char* second, CStringArray& paths, double* seconds) {

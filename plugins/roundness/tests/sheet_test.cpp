@@ -103,7 +103,7 @@ TEST_F(RoundnessOnSimulatedNc, TheSameAxisTwiceKeepsTheDialogOpen) {
 }
 
 TEST_F(RoundnessOnSimulatedNc, InManualDataInputModeTheDialogAsksForMemoryMode) {
-    const std::string before = ParameterSnapshot();
+    const std::string before = parameter_snapshot();
     nc.set_mode(1, sim::kModeMdi);
     driver.on_modal(roundness::IDD_CONDITIONS, [](Driver& d) {
         EXPECT_TRUE(d.click(IDOK));
@@ -114,7 +114,7 @@ TEST_F(RoundnessOnSimulatedNc, InManualDataInputModeTheDialogAsksForMemoryMode) 
     EXPECT_EQ(sheet.RunModal(), kStoppedBeforeWizard);
     EXPECT_EQ(nc.runs_started(1), 0);
     nc.set_mode(1, sim::kModeMem);
-    EXPECT_EQ(ParameterSnapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 TEST_F(RoundnessOnSimulatedNc, WithTheLinkDownAtTheStartNothingIsShownButTheConnectionError) {
@@ -136,7 +136,7 @@ struct FaultCase {
 class BrokenMeasurement : public RoundnessOnSimulatedNc, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(BrokenMeasurement, ShowsItsMessageAndLeavesTheNcAsBefore) {
-    const std::string before = ParameterSnapshot();
+    const std::string before = parameter_snapshot();
     const Fault fault = GetParam().fault;
     if (fault == Fault::EmergencyStop) nc.emergency_stop_after_start(kIntoRun);
     if (fault == Fault::Reset) nc.reset_after_start(kIntoRun);
@@ -162,7 +162,7 @@ TEST_P(BrokenMeasurement, ShowsItsMessageAndLeavesTheNcAsBefore) {
     EXPECT_EQ(sheet.ExecutePage().IsDone(), fault == Fault::Cancel ? 0 : 1);
     EXPECT_EQ(Setting("CircleError", "Scale"), "3.000000e-06") << "nothing saved";
     EXPECT_EQ(user_programs(), programs_before) << "a cancelled circle is removed once the NC has run it out";
-    EXPECT_EQ(ParameterSnapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
