@@ -79,17 +79,18 @@ bool CRunPage::StartRun() {
 
 bool CRunPage::CancelRun() {
     if (m_nRunning == 0 || m_pRun == nullptr) return false;
-    if (!m_pRun->ended.load()) {
+    // The run is let go before the wait: its result, posted while the wait
+    // delivers messages or later, belongs to no run and is dropped.
+    const std::shared_ptr<Run> run = std::move(m_pRun);
+    if (!run->ended.load()) {
         Kvtif().RepCanceled();
         CPropertySheetLogic* sheet = GetParentSheet();
         if (sheet != nullptr) sheet->EnableWindow(FALSE);
-        const std::shared_ptr<Run> run = m_pRun;
         platform::uikit::wait_until([run] { return run->ended.load(); });
         if (sheet != nullptr) sheet->EnableWindow(TRUE);
     }
     JoinWorker();
     m_nRunning = 0;
-    m_pRun.reset();  // its result, when it arrives, belongs to no run
     return true;
 }
 

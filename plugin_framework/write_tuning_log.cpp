@@ -1,6 +1,7 @@
 // plugin_framework/write_tuning_log.cpp
 #include "plugin_framework/write_tuning_log.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -107,6 +108,15 @@ void CWriteTuningLog::Write(const char* text) {
     std::fseek(file, 0, SEEK_END);
     std::fwrite(entryBytes.data(), 1, entryBytes.size(), file);
     std::fclose(file);
+}
+
+void CWriteTuningLog::WriteFormat(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    CString text;
+    text.FormatV(format, args);
+    va_end(args);
+    Write(text.GetString());
 }
 
 }  // namespace framework

@@ -17,6 +17,8 @@ public:
     // Appends one entry; the text carries its own line end. Dropped silently
     // when the log is switched off or the file cannot be opened.
     void Write(const char* text);
+    // Write of a printf-formatted text.
+    void WriteFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     int GetOutputSwitch() const { return m_nOutput; }
     int GetLineLimit() const { return m_nLineLimit; }

@@ -100,10 +100,22 @@ sampled_file::Conversion Nc::Impl::conversion(const Axis& a) const {
 // while an M-sequence recording runs.
 void Nc::Impl::excite() {
     const bool running = sampler.msequence_running();
-    for (Axis& a : axes) {
+    const auto flag_of = [](const Axis& a, int item) {
+        const auto it = a.drive.find(item);
+        return it != a.drive.end() ? it->second.number : 0;
+    };
+    // The excitation start names the tandem partner in the recording's
+    // channels: it is excited with its own settings together with the axis.
+    const Axis* started = running ? sampled_axis(sampler.msequence_axis()) : nullptr;
+    const bool pairStarted = started != nullptr && flag_of(*started, nc_item::kExcitationFlag) == 1;
+    for (std::size_t serial = 0; serial < axes.size(); ++serial) {
+        Axis& a = axes[serial];
         auto& e = a.excitation;
-        auto flag = [&](int item) { return a.drive.count(item) ? a.drive[item].number : 0; };
-        const bool wanted = running && flag(nc_item::kExcitationFlag) == 1 && (a.group != 0 || a.spec.drive_kind != 0 || flag(nc_item::kExcitationSwitch) == 1);
+        auto flag = [&](int item) { return flag_of(a, item); };
+        const bool partner = pairStarted && a.group == 0 && a.spec.drive_kind != 0 &&
+                             sampler.msequence_names(static_cast<int>(serial));
+        const bool wanted = running && (flag(nc_item::kExcitationFlag) == 1 || partner) &&
+                            (a.group != 0 || a.spec.drive_kind != 0 || flag(nc_item::kExcitationSwitch) == 1);
         if (!wanted) {
             if (e.on) a.model.set_injection(e.point, 0);
             e.on = false;

@@ -185,7 +185,9 @@ bool Nc::Impl::can_start(const System& s) const {
 }
 
 bool Nc::Impl::excitation_waits(const System& s) const {
-    if (!sampler.msequence_armed()) return false;
+    // Only memory mode runs the armed excitation: in any other mode the cycle
+    // start does not reach it, and the library tells the operator so.
+    if (s.mode != kModeMem || !sampler.msequence_armed()) return false;
     const Axis* a = sampled_axis(sampler.starting_axis());
     return a && a->group == 0 && &systems[static_cast<std::size_t>(a->system)] == &s;
 }

@@ -153,6 +153,13 @@ void Sampler::abort() {
     if (m_bTimeSeries) m_nSeriesState = 3;
 }
 
+bool Sampler::msequence_names(int id) const {
+    for (const Slot& s : m_slots) {
+        if (s.msequence != 0 && axis_id(s.msequence) == id) return true;
+    }
+    return false;
+}
+
 int Sampler::first_axis() const {
     for (const Slot& s : m_slots) {
         if (m_bMsequenceWords && s.msequence) return axis_id(s.msequence);

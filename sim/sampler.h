@@ -73,6 +73,11 @@ public:
 
     bool active() const { return m_nState == kStateArmed || m_nState == kStateSampling; }
     bool msequence_running() const { return m_nState == kStateSampling && m_bMsequence; }
+    // The axis an M-sequence recording excites (its first channel's); -1 none.
+    int msequence_axis() const { return m_nMsequenceAxis; }
+    // Whether a channel of the M-sequence recording names the axis: the
+    // excited axis and, with a tandem pair, its partner.
+    bool msequence_names(int id) const;
     // An M-sequence recording armed and waiting for its cycle start.
     bool msequence_armed() const { return m_nState == kStateArmed && m_bMsequenceWords && !m_bTimeSeries; }
     // The axis whose part system's cycle start starts the recording; -1 none.

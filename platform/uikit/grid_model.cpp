@@ -19,6 +19,7 @@ void CGridModel::Resize(int rows, int columns) {
     m_nRows = rows;
     m_nColumns = columns;
     m_widths.resize(static_cast<std::size_t>(columns), 0);
+    m_widthSet.resize(static_cast<std::size_t>(columns), false);
     m_heights.resize(static_cast<std::size_t>(rows), 0);
     m_nFixedRows = std::min(m_nFixedRows, rows);
     m_nFixedColumns = std::min(m_nFixedColumns, columns);
@@ -131,6 +132,7 @@ bool CGridModel::IsItemReadOnly(int row, int column) const {
 BOOL CGridModel::SetColumnWidth(int column, int width) {
     if (column < 0 || column >= m_nColumns || width < 0) return FALSE;
     m_widths[static_cast<std::size_t>(column)] = width;
+    m_widthSet[static_cast<std::size_t>(column)] = true;
     Changed();
     return TRUE;
 }
@@ -144,6 +146,11 @@ BOOL CGridModel::SetRowHeight(int row, int height) {
 
 int CGridModel::GetColumnWidth(int column) const {
     return column >= 0 && column < m_nColumns ? m_widths[static_cast<std::size_t>(column)] : 0;
+}
+
+bool CGridModel::IsColumnHidden(int column) const {
+    return column >= 0 && column < m_nColumns && m_widthSet[static_cast<std::size_t>(column)] &&
+           m_widths[static_cast<std::size_t>(column)] == 0;
 }
 
 int CGridModel::GetRowHeight(int row) const {
@@ -161,6 +168,7 @@ BOOL CGridModel::SetFocusCell(int row, int column) {
 void CGridModel::DeleteAllItems() {
     m_cells.clear();
     m_widths.clear();
+    m_widthSet.clear();
     m_heights.clear();
     m_nRows = m_nColumns = m_nFixedRows = m_nFixedColumns = 0;
     m_nFocusRow = m_nFocusColumn = -1;

@@ -63,10 +63,13 @@ public:
     void SetEditable(bool editable) { m_bEditable = editable; Changed(); }
     bool IsEditable() const { return m_bEditable; }
 
-    // Widths and heights in pixels; 0 leaves the size to the view.
+    // Widths and heights in pixels; a size never set is left to the view, a
+    // column width set to 0 hides the column (as the grid control does).
     BOOL SetColumnWidth(int column, int width);
     BOOL SetRowHeight(int row, int height);
     int GetColumnWidth(int column) const;
+    // A column whose width was set to 0 is hidden, as the grid control hides it.
+    bool IsColumnHidden(int column) const;
     int GetRowHeight(int row) const;
 
     // The focused cell, (-1, -1) when none.
@@ -97,6 +100,7 @@ private:
     bool m_bEditable = true;
     std::vector<Cell> m_cells;  // row by row
     std::vector<int> m_widths;
+    std::vector<bool> m_widthSet;  // per column: its width was set
     std::vector<int> m_heights;
     std::function<void()> m_listener;
 };

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/uikit/wait_cursor.h"
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/strings.h"
@@ -36,6 +37,17 @@ std::vector<bool> position_programs_in_use(const CAdjustInfo& target, int dwell)
     return {feed[0] != 0 || feed[2] != 0, feed[3] != 0 || feed[1] != 0, feed[0] != 0,
             feed[1] != 0 && dwell != 0,   feed[1] != 0 && dwell == 0,   feed[2] != 0,
             feed[3] != 0};
+}
+
+// Where a program's caption (or test button) and its edit below it stand:
+// two programs a column, in pairs of rows, the first row for the page's caption.
+struct SlotCell {
+    int row;
+    int column;
+};
+constexpr std::size_t kProgramsPerColumn = 2;
+SlotCell SlotCellOf(std::size_t slot) {
+    return {1 + 2 * static_cast<int>(slot % kProgramsPerColumn), 2 * static_cast<int>(slot / kProgramsPerColumn)};
 }
 
 PositionPrograms programs_of(const CProgramSet& set, const CAdjustInfo& target, int dwell, const CString& folder) {
@@ -80,10 +92,14 @@ CString FindKindFolder(const CString& targetFolder, const CString& kind) {
 
 CDispProgramPage::CDispProgramPage(CProgramSheetHooks& hooks, const CProgramSet& programs)
     : CWizardBasePage(IDD_DISP_PROGRAM, 0, IDS_DISP_TITLE, 0), m_Hooks(hooks), m_Set(programs) {
-    AddControls({{IDC_DISP_CAPTION, Kind::Label}, {IDC_BEFORE_GROUP, Kind::Group}, {IDC_DISP_EDIT_BUTTON, Kind::Button}});
-    for (const ProgramSlot& slot : m_Set.slots) {
-        AddControls({{slot.label, Kind::Label},
-                     {slot.pageEdit, Kind::Edit, "", 0, 0, 1,
+    AddControls({{IDC_DISP_CAPTION, Kind::Label, "", 0, 0, 2},
+                 {IDC_BEFORE_GROUP, Kind::Group, "", 0, 2},
+                 {IDC_DISP_EDIT_BUTTON, Kind::Button, u8"編集/ﾃｽﾄ", 0, 3}});
+    for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
+        const ProgramSlot& slot = m_Set.slots[i];
+        const SlotCell cell = SlotCellOf(i);
+        AddControls({{slot.label, Kind::Label, slot.caption, cell.row, cell.column, 2},
+                     {slot.pageEdit, Kind::Edit, "", cell.row + 1, cell.column, 2,
                       platform::uikit::kStyleMultiLine | platform::uikit::kStyleReadOnly}});
     }
 }
@@ -152,11 +168,15 @@ CEditProgramDlg::CEditProgramDlg(const PositionPrograms& programs, int serialAxi
       m_anModified(set.slots.size(), 0) {
     m_Programs.paths.resize(set.slots.size());
     m_Programs.inUse.resize(set.slots.size(), false);
-    AddControls({{IDC_BEFORE_GROUP, Kind::Group}, {IDOK, Kind::Button}});
-    for (const ProgramSlot& slot : m_Set.slots) {
-        AddControls({{slot.editorEdit, Kind::Edit, "", 0, 0, 1, platform::uikit::kStyleMultiLine},
-                     {slot.testButton, Kind::Button}});
+    for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
+        const ProgramSlot& slot = m_Set.slots[i];
+        const SlotCell cell = SlotCellOf(i);
+        AddControls({{slot.label, Kind::Label, slot.caption, cell.row, cell.column},
+                     {slot.testButton, Kind::Button, u8"ﾃｽﾄ", cell.row, cell.column + 1},
+                     {slot.editorEdit, Kind::Edit, "", cell.row + 1, cell.column, 2, platform::uikit::kStyleMultiLine}});
     }
+    const int last = SlotCellOf(m_Set.slots.size()).row + 2;
+    AddControls({{IDC_BEFORE_GROUP, Kind::Group, "", last, 0}, {IDOK, Kind::Button, u8"終了", last, 3}});
 }
 
 BOOL CEditProgramDlg::OnInitDialog() {
@@ -167,6 +187,8 @@ BOOL CEditProgramDlg::OnInitDialog() {
         if (m_Programs.inUse[i]) ReadProgramText(m_Programs.paths[i], m_strLoaded[i]);
         SetDlgItemText(m_Set.slots[i].editorEdit, m_strLoaded[i]);
         Controls().SetBackColour(m_Set.slots[i].editorEdit, kWhite);
+        // A program the target does not run is not edited here.
+        Controls().SetReadOnly(m_Set.slots[i].editorEdit, !m_Programs.inUse[i]);
     }
     EnableControl(IDC_BEFORE_GROUP, m_nMachineType != 0 ? TRUE : FALSE);
     return TRUE;
@@ -208,13 +230,26 @@ void CEditProgramDlg::OnOK() {
         EndDialog(IDNO);
         return;
     }
+    CWaitCursor wait;
     for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
         if (m_anModified[i] == 0) continue;
+        // A machine without before-interpolation acceleration has none of its programs.
+        if (m_nMachineType == 0 && !m_Set.slots[i].required) continue;
         if (m_Programs.paths[i].IsEmpty()) {
             AfxMessageBox(LoadText(IDS_NO_PROGRAM), MB_ICONERROR);
             continue;
         }
-        SaveProgramText(GetProgramText(static_cast<int>(i)), m_Programs.paths[i]);
+        CString text = GetProgramText(static_cast<int>(i));
+        text.TrimRight();
+        // An emptied program is not saved over the one on disk; the programs
+        // saved before it stay saved and the editor stays open.
+        if (text.IsEmpty()) {
+            AfxMessageBox(LoadText(IDS_NO_PROGRAM), MB_ICONERROR);
+            return;
+        }
+        SaveProgramText(text, m_Programs.paths[i]);
+        m_strLoaded[i] = GetProgramText(static_cast<int>(i));
+        m_anModified[i] = 0;
     }
     EndDialog(1);
 }

@@ -26,6 +26,8 @@ struct ProgramSlot {
     UINT editorEdit;
     UINT testButton;
     bool required;
+    // The caption beside the program on the page and in the editor.
+    const char8_t* caption = u8"";
 };
 
 // A plug-in's test programs as the program page and its editor show them.

@@ -32,7 +32,8 @@ CTuningSheetHooks::~CTuningSheetHooks() = default;
 
 CExecuteStatusPage::CExecuteStatusPage(CTuningSheetHooks& hooks)
     : CRunPage(IDD_EXECUTE_STATUS, 0, IDS_EXECUTE_TITLE, 0), m_Hooks(hooks) {
-    AddControls({{IDC_EXECUTE_AXIS, platform::uikit::Kind::Label}, {IDC_EXECUTE_STATUS, platform::uikit::Kind::Label}});
+    AddControls({{IDC_EXECUTE_AXIS, platform::uikit::Kind::Label, "", 0, 0},
+                 {IDC_EXECUTE_STATUS, platform::uikit::Kind::Label, "", 1, 0}});
 }
 
 CExecuteStatusPage::~CExecuteStatusPage() = default;

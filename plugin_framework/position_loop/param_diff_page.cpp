@@ -29,11 +29,6 @@ constexpr UINT IDS_SV_NUMBER = 34;
 constexpr COLORREF kChangedColour = 0xFF0000;  // blue, as a colour reference
 constexpr COLORREF kDefaultColour = CLR_DEFAULT;
 constexpr int kFixedColumns = 2;
-constexpr char kTimeConstant[] = "TIME_CONSTANT2";
-// Stage (0 after, 1 before interpolation) and feed kind (0 rapid, 1 cutting)
-// of each acceleration mode.
-constexpr int kStage[kAccelModes] = {0, 0, 1, 1};
-constexpr int kFeed[kAccelModes] = {0, 1, 1, 0};
 
 CString format_value(int value, bool hex) {
     CString text;
@@ -74,12 +69,23 @@ int read_value(const CString& text, bool hex) {
 
 CParamDiffSheetHooks::~CParamDiffSheetHooks() = default;
 
+const std::vector<TimeConstantList>& CParamDiffSheetHooks::GetTimeConstantLists() const {
+    // After G0, after G1, before G1, before G0: the library counts the
+    // after-interpolation stage as 1.
+    static const std::vector<TimeConstantList> lists{{1, 0, "TIME_CONSTANT2", true},
+                                                     {1, 1, "TIME_CONSTANT2", true},
+                                                     {0, 1, "TIME_CONSTANT2", true},
+                                                     {0, 0, "TIME_CONSTANT2", true}};
+    return lists;
+}
+
 CParamDiffPage::CParamDiffPage(CParamDiffSheetHooks& hooks, DiffRowRule rule)
     : CWizardBasePage(IDD_PARAM_DIFF, 0, IDS_DIFF_TITLE, 0), m_Hooks(hooks), m_RowRule(rule) {
-    AddControls({{IDC_DIFF_GRID, platform::uikit::Kind::Grid},
-                 {IDC_DIFF_TEXT, platform::uikit::Kind::Label},
-                 {IDC_DIFF_RESTORE, platform::uikit::Kind::Button},
-                 {IDC_DIFF_APPLY, platform::uikit::Kind::Button}});
+    // The grid over the parameter's description and the row of the two buttons.
+    AddControls({{IDC_DIFF_GRID, platform::uikit::Kind::Grid, "", 0, 0, 3},
+                 {IDC_DIFF_TEXT, platform::uikit::Kind::Label, "", 1, 0, 3},
+                 {IDC_DIFF_RESTORE, platform::uikit::Kind::Button, u8"調整元に戻す", 2, 1},
+                 {IDC_DIFF_APPLY, platform::uikit::Kind::Button, u8"適用", 2, 2}});
 }
 
 CParamDiffPage::~CParamDiffPage() = default;
@@ -98,9 +104,12 @@ BOOL CParamDiffPage::OnSetActive() {
 bool CParamDiffPage::Lists(const CServoParam& before, const CServoParam* after, const std::vector<int>& axes) const {
     switch (m_RowRule) {
         case DiffRowRule::PositionGains:
-            return IsPositionGainName(before.m_strName) != 0;
+            return IsAlwaysListedName(before.m_strName) != 0;
         case DiffRowRule::Always:
             return true;
+        case DiffRowRule::DifferingOrListed:
+            if (IsAlwaysListedName(before.m_strName) != 0) return true;
+            [[fallthrough]];
         case DiffRowRule::Differing:
             if (after == nullptr) return false;
             for (const int axis : axes) {
@@ -168,7 +177,9 @@ void CParamDiffPage::FillGrid() {
                 },
                 servo_hex(param));
     }
-    for (int mode = 0; mode < kAccelModes; ++mode) {
+    const std::vector<TimeConstantList>& lists = hooks->GetTimeConstantLists();
+    for (int mode = 0; mode < static_cast<int>(lists.size()); ++mode) {
+        if (!lists[static_cast<std::size_t>(mode)].shown) continue;
         CNCServoParamAry& kept = hooks->GetTimeConstants(0, mode);
         CNCServoParamAry& tuned = hooks->GetTimeConstants(1, mode);
         if (kept.GetSize() == 0) continue;
@@ -197,7 +208,8 @@ bool CParamDiffPage::LimitsOf(const CString& name, int& lower, int& upper, bool&
         hex = servo_hex(servo[index]);
         return true;
     }
-    for (int mode = 0; mode < kAccelModes; ++mode) {
+    const int listCount = static_cast<int>(hooks->GetTimeConstantLists().size());
+    for (int mode = 0; mode < listCount; ++mode) {
         const CNCServoParamAry& records = hooks->GetTimeConstants(0, mode);
         const int at = records.FindByName(name);
         if (at < 0) continue;
@@ -262,9 +274,11 @@ void CParamDiffPage::Apply() {
     if (hooks == nullptr || grid == nullptr) return;
     const CAdjustInfoAry& targets = hooks->GetTargetTable();
     CServoParamAry& after = hooks->GetServoParams(1);
+    const std::vector<TimeConstantList>& lists = hooks->GetTimeConstantLists();
+    const int listCount = static_cast<int>(lists.size());
     // The time constants as they were before this apply, to write only changes.
     std::vector<CNCServoParamAry> previous;
-    for (int mode = 0; mode < kAccelModes; ++mode) previous.push_back(hooks->GetTimeConstants(1, mode));
+    for (int mode = 0; mode < listCount; ++mode) previous.push_back(hooks->GetTimeConstants(1, mode));
 
     int t = 0;
     for (INT_PTR i = 0; i < targets.GetSize(); ++i) {
@@ -286,12 +300,13 @@ void CParamDiffPage::Apply() {
     }
     hooks->WriteParameterSet(1, 1);
     for_each_selected_axis(targets, [&](INT_PTR i, int system, int axis) {
-        for (int mode = 0; mode < kAccelModes; ++mode) {
+        for (int mode = 0; mode < listCount; ++mode) {
+            const TimeConstantList& list = lists[static_cast<std::size_t>(mode)];
             CNCServoParamAry& records = hooks->GetTimeConstants(1, mode);
             if (i >= records.GetSize() || i >= previous[mode].GetSize()) continue;
             if (records[i].m_nValue == previous[mode][i].m_nValue) continue;
-            Kvtif().NcSetAccelerationParameter(kStage[mode], system, axis, kFeed[mode], kTimeConstant, records[i].m_nValue);
-            Kvtif().NcGetAccelerationParameter(kStage[mode], system, axis, kFeed[mode], kTimeConstant, &records[i].m_nValue);
+            Kvtif().NcSetAccelerationParameter(list.stage, system, axis, list.feed, list.name, records[i].m_nValue);
+            Kvtif().NcGetAccelerationParameter(list.stage, system, axis, list.feed, list.name, &records[i].m_nValue);
         }
     });
 }
@@ -300,14 +315,25 @@ void CParamDiffPage::Restore() {
     CParamDiffSheetHooks* hooks = Hooks();
     if (hooks == nullptr) return;
     const CAdjustInfoAry& targets = hooks->GetTargetTable();
+    const std::vector<TimeConstantList>& lists = hooks->GetTimeConstantLists();
     for_each_selected_axis(targets, [&](INT_PTR i, int system, int axis) {
-        for (int mode = 0; mode < kAccelModes; ++mode) {
+        for (int mode = 0; mode < static_cast<int>(lists.size()); ++mode) {
+            const TimeConstantList& list = lists[static_cast<std::size_t>(mode)];
             const CNCServoParamAry& kept = hooks->GetTimeConstants(0, mode);
             if (i >= kept.GetSize()) continue;
-            Kvtif().NcSetAccelerationParameter(kStage[mode], system, axis, kFeed[mode], kTimeConstant, kept[i].m_nValue);
+            Kvtif().NcSetAccelerationParameter(list.stage, system, axis, list.feed, list.name, kept[i].m_nValue);
         }
     });
     hooks->WriteParameterSet(1, 0);
+}
+
+CString CParamDiffPage::RowName(int row) const {
+    const CGridModel* grid = Controls().Grid(IDC_DIFF_GRID);
+    return grid != nullptr ? name_of_row(*grid, row) : CString();
+}
+
+int CParamDiffPage::RowList(int row) const {
+    return row >= 0 && row < static_cast<int>(m_RowModes.size()) ? m_RowModes[static_cast<std::size_t>(row)] : -1;
 }
 
 BOOL CParamDiffPage::OnQueryCancel() {

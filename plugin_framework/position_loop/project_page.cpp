@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/message_box.h"
 #include "plugin_framework/adjust_info.h"
@@ -20,16 +21,18 @@ namespace {
 
 constexpr UINT IDS_PROJECT_TITLE = 5500;
 constexpr UINT IDS_NC_LINK_FAILED = 800;
-constexpr UINT IDS_NO_PROGRAMS = 807;
 constexpr UINT IDS_LIBRARY_INIT_FAILED = 831;
 constexpr UINT IDS_PROJECT_MISMATCH = 839;
-constexpr int kPositionKinds[] = {0, 1};
 
 }  // namespace
 
 CProjectSheetHooks::~CProjectSheetHooks() = default;
 
-CProjectPage::CProjectPage(CProjectSheetHooks& hooks) : CWizardBasePage(IDD_PROJECT, 0, IDS_PROJECT_TITLE, 0), m_Hooks(hooks) {
+CProjectPage::CProjectPage(CProjectSheetHooks& hooks, std::vector<int> kinds, UINT noPrograms)
+    : CWizardBasePage(IDD_PROJECT, 0, IDS_PROJECT_TITLE, 0),
+      m_Hooks(hooks),
+      m_Kinds(std::move(kinds)),
+      m_nNoPrograms(noPrograms) {
     AddControls({{IDC_PROJECT_COMBO, platform::uikit::Kind::Combo}});
     m_nProjectCombo = IDC_PROJECT_COMBO;
 }
@@ -59,7 +62,7 @@ void CProjectPage::OnSelChange(UINT id) {
 }
 
 int CProjectPage::AxisProgramsExist(const CString& axisFolder, int machineType) const {
-    for (const int kind : kPositionKinds) {
+    for (const int kind : m_Kinds) {
         int count = 0;
         const ProgramEntry* programs = GetProgramCatalogue(kind, machineType, count);
         // A project without a known machine has no programs to run.
@@ -109,7 +112,7 @@ LRESULT CProjectPage::OnWizardNext() {
             break;
         }
     }
-    if (error == 0 && !anyPrograms) error = IDS_NO_PROGRAMS;
+    if (error == 0 && !anyPrograms) error = m_nNoPrograms;
     if (error != 0) {
         AfxMessageBox(LoadText(error), MB_ICONERROR);
         return -1;

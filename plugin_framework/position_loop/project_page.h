@@ -1,5 +1,7 @@
 // plugin_framework/position_loop/project_page.h
 #pragma once
+#include <vector>
+
 #include "platform/string.h"
 #include "platform/types.h"
 #include "plugin_framework/wizard_base_page.h"
@@ -31,7 +33,10 @@ constexpr UINT IDC_PROJECT_COMBO = 1030;
 class CProjectPage : public CWizardBasePage {
 public:
     // The sheet's hooks, handed over when the page is made; they outlive it.
-    explicit CProjectPage(CProjectSheetHooks& hooks);
+    // An axis has its programs when every program of the tuning kinds lies in
+    // its folder (by default the position-loop kinds); a project in which no
+    // axis has them shows the message noPrograms.
+    explicit CProjectPage(CProjectSheetHooks& hooks, std::vector<int> kinds = {0, 1}, UINT noPrograms = 807);
     ~CProjectPage() override;
 
     BOOL OnSetActive() override;
@@ -44,9 +49,11 @@ public:
 private:
     CProjectSheetHooks* Hooks() const { return &m_Hooks; }
     void SetNextEnabled(int enable);
-    // 1 when every program of the position-loop kinds lies in the axis's folder.
+    // 1 when every program of the page's tuning kinds lies in the axis's folder.
     int AxisProgramsExist(const CString& axisFolder, int machineType) const;
     CProjectSheetHooks& m_Hooks;
+    std::vector<int> m_Kinds;
+    UINT m_nNoPrograms;
 };
 
 }  // namespace framework

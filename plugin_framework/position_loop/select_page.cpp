@@ -24,18 +24,12 @@ constexpr UINT IDS_FLAG_OFF = 150;
 constexpr UINT IDS_FLAG_ON = 151;
 constexpr UINT IDS_FLAG_SEPARATOR = 152;
 
-struct Column {
-    UINT header;
-    int width;  // 0 hides the column
-};
-constexpr Column kColumns[] = {{5022, 40}, {19, 0}, {23, 66}, {22, 0}, {149, 0}, {153, 0}, {154, 250}, {146, 80}};
-
 // The four feed modes as the grid shows them; a lathe has no
-// before-interpolation feeds.
-CString feed_modes(const CAdjustInfo& target, int machineType) {
+// before-interpolation feeds where the layout says so.
+CString feed_modes(const CAdjustInfo& target, int machineType, bool latheHidesBefore) {
     CString text;
     for (int mode = 0; mode < 4; ++mode) {
-        const bool shown = target.m_anFeedMode[mode] != 0 && !(machineType == 0 && mode >= 2);
+        const bool shown = target.m_anFeedMode[mode] != 0 && !(latheHidesBefore && machineType == 0 && mode >= 2);
         text += LoadText(shown ? IDS_FLAG_ON : IDS_FLAG_OFF);
         text += LoadText(IDS_FLAG_SEPARATOR);
     }
@@ -44,7 +38,14 @@ CString feed_modes(const CAdjustInfo& target, int machineType) {
 
 }  // namespace
 
-CSelectPage::CSelectPage(CProjectSheetHooks& hooks) : CWizardBasePage(IDD_SELECT, 0, IDS_SELECT_TITLE, 0), m_Hooks(hooks) {
+const SelectGridLayout& PositionSelectGrid() {
+    static const SelectGridLayout layout{
+        {{5022, 40}, {19, 0}, {23, 66}, {22, 0}, {149, 0}, {153, 0}, {154, 250}, {146, 80}}, 5, 6, 7, true};
+    return layout;
+}
+
+CSelectPage::CSelectPage(CProjectSheetHooks& hooks, const SelectGridLayout& layout)
+    : CWizardBasePage(IDD_SELECT, 0, IDS_SELECT_TITLE, 0), m_Hooks(hooks), m_Layout(layout) {
     // The grid over the row of its three buttons.
     AddControls({{IDC_SELECT_GRID, platform::uikit::Kind::Grid, "", 0, 0, 3},
                  {IDC_SELECT_ADD, platform::uikit::Kind::Button, u8"追加", 1, 0},
@@ -75,14 +76,15 @@ void CSelectPage::FillGrid() {
     const CAdjustInfoAry& targets = hooks->GetTargetTable();
     const int machineType = ProjectMachineType();
     grid->DeleteAllItems();
-    grid->SetColumnCount(static_cast<int>(std::size(kColumns)));
+    const int columns = static_cast<int>(m_Layout.columns.size());
+    grid->SetColumnCount(columns);
     grid->SetFixedRowCount(1);
     grid->SetFixedColumnCount(1);
     grid->SetEditable(false);
     grid->SetRowCount(1);
-    for (int c = 0; c < static_cast<int>(std::size(kColumns)); ++c) {
-        grid->SetItemText(0, c, LoadText(kColumns[c].header));
-        grid->SetColumnWidth(c, kColumns[c].width);
+    for (int c = 0; c < columns; ++c) {
+        grid->SetItemText(0, c, LoadText(m_Layout.columns[static_cast<std::size_t>(c)].header));
+        grid->SetColumnWidth(c, m_Layout.columns[static_cast<std::size_t>(c)].width);
     }
     bool anyFree = false;
     for (INT_PTR i = 0; i < targets.GetSize(); ++i) {
@@ -95,12 +97,12 @@ void CSelectPage::FillGrid() {
         grid->SetRowCount(row + 1);
         grid->SetItemText(row, 0, target.m_strName);
         if (target.m_nInterpolation != 0) grid->SetItemText(row, 2, LoadText(IDS_INTERPOLATED));
-        grid->SetItemText(row, 5, LoadText(IDS_RUN));
-        grid->SetItemText(row, 6, feed_modes(target, machineType));
+        grid->SetItemText(row, m_Layout.runColumn, LoadText(IDS_RUN));
+        grid->SetItemText(row, m_Layout.feedModeColumn, feed_modes(target, machineType, m_Layout.latheHidesBefore));
         if (target.m_nAccelMode != 0) {
             CString mode;
             mode.Format("%04X", static_cast<unsigned>(target.m_nAccelMode));
-            grid->SetItemText(row, 7, mode.Right(4));
+            grid->SetItemText(row, m_Layout.accelModeColumn, mode.Right(4));
         }
         for (int c = 0; c < grid->GetColumnCount(); ++c) grid->SetItemReadOnly(row, c, true);
     }

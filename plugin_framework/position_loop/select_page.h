@@ -1,5 +1,7 @@
 // plugin_framework/position_loop/select_page.h
 #pragma once
+#include <vector>
+
 #include "platform/types.h"
 #include "plugin_framework/wizard_base_page.h"
 
@@ -13,12 +15,32 @@ constexpr UINT IDC_SELECT_ADD = 1010;
 constexpr UINT IDC_SELECT_CHANGE = 1011;
 constexpr UINT IDC_SELECT_DELETE = 1012;
 
+// How the target grid shows a target: the header text and width of each
+// column (width 0 hides it), the columns of the "run" mark, of the four
+// feed modes and of the acceleration mode word, and whether a lathe's
+// before-interpolation modes show as off.
+struct SelectGridLayout {
+    struct Column {
+        UINT header;
+        int width;
+    };
+    std::vector<Column> columns;
+    int runColumn;
+    int feedModeColumn;
+    int accelModeColumn;
+    bool latheHidesBefore;
+};
+
+// The position-loop tuning's grid, the layout the page shows by default.
+const SelectGridLayout& PositionSelectGrid();
+
 // The axes chosen for the tuning, one grid row per selected target, added,
 // changed and removed through the plug-in's target dialog.
 class CSelectPage : public CWizardBasePage {
 public:
     // The sheet's hooks, handed over when the page is made; they outlive it.
-    explicit CSelectPage(CProjectSheetHooks& hooks);
+    // The grid's layout outlives the page.
+    explicit CSelectPage(CProjectSheetHooks& hooks, const SelectGridLayout& layout = PositionSelectGrid());
     ~CSelectPage() override;
 
     void SetChoiceTable(const double* values) { m_pdChoices = values; }
@@ -40,6 +62,7 @@ private:
     const double* m_pdChoices = nullptr;
     int m_nChoices = 0;
     CProjectSheetHooks& m_Hooks;
+    const SelectGridLayout& m_Layout;
 };
 
 }  // namespace framework

@@ -32,6 +32,9 @@ struct Script {
     std::atomic<bool> ran{false};
     std::atomic<bool> destroyed{false};
     bool throws = false;
+    // On the cancel, the run's result reaches the page before the worker has ended.
+    bool resultBeforeEnd = false;
+    HWND page = nullptr;
     const pftest::Fake* fake = nullptr;
 };
 
@@ -43,6 +46,10 @@ public:
         m_script.ran = true;
         if (m_script.throws) throw std::runtime_error("procedure failed");
         while (!m_script.release && !m_script.fake->canceled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (m_script.resultBeforeEnd && m_script.fake->canceled()) {
+            PostMessage(m_script.page, framework::Messages().tuning, static_cast<WPARAM>(-1), 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         return m_script.fake->canceled() ? -1 : m_script.result.load();
     }
 
@@ -199,6 +206,19 @@ TEST_F(ExecutePage, CancelDuringTheRunTellsTheLibraryWaitsAndRestores) {
     EXPECT_TRUE(m_driver.ended());
     EXPECT_EQ(m_driver.result(), -1);
     // The worker's own result of the cancelled run shows no error box.
+    EXPECT_EQ(m_driver.box_texts(), (std::vector<std::string>{"調整を終了しますか?"}));
+}
+
+TEST_F(ExecutePage, TheCancelledRunsResultArrivingWhileTheCancelWaitsIsDropped) {
+    script.resultBeforeEnd = true;
+    Start();
+    script.page = m_page.GetSafeHwnd();
+    m_driver.answer(IDOK);
+    EXPECT_TRUE(m_driver.cancel());
+    EXPECT_TRUE(script.destroyed);
+    m_driver.pump();
+    EXPECT_EQ(m_sheet.restored, "params(0,0);tc(0);");
+    EXPECT_EQ(m_driver.result(), -1);
     EXPECT_EQ(m_driver.box_texts(), (std::vector<std::string>{"調整を終了しますか?"}));
 }
 

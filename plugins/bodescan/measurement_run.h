@@ -1,10 +1,12 @@
 // plugins/bodescan/measurement_run.h
 #pragma once
+#include "platform/string.h"
 #include "plugins/bodescan/bode_scan.h"
 #include "plugins/speedgain/tuning_run.h"
 
-// What the progress page's worker thread runs: the measurement between the
-// fixed position loop and its restore.
+// What the worker threads of the wizard run: the measurement, or the
+// excitation-level search before it, between the fixed position loop and
+// its restore.
 namespace bodescan {
 
 // The position loop could not be fixed, or not be put back.
@@ -16,10 +18,20 @@ public:
     // always puts back what was changed, also after a fixing that failed part-way;
     // a restore that fails turns a good run into a failure.
     int Run();
+    // The excitation-level search between the same fixing and restore.
+    int RunLevelSearch();
+    // The values a failed restore could not put back, one "SV%03d=%d" line
+    // each (the partner's marked); empty when everything went back.
+    CString UnrestoredValues() const;
 
     CBodeScan m_BodeScan;
-    // The target's and its partner's position loop, fixed and put back.
+    // The target's and its partner's position loop, fixed and put back, and
+    // the excitation-level search.
     speedgain::TuningRun m_PositionLoop;
+
+private:
+    template <typename Procedure>
+    int WithFixedPositionLoop(Procedure run);
 };
 
 }  // namespace bodescan

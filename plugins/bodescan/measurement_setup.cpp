@@ -25,11 +25,6 @@ using freqrsps::Utf8;
 constexpr int kItemRoom = 32;
 constexpr int kNoAxis = -1;
 
-int axis_count() {
-    char text[kItemRoom] = {};
-    return Kvtif().NcGetInformation("AXISNUM", text, 0) == 0 ? std::atoi(text) : 0;
-}
-
 // A "1" or "0" switch; anything else is replaced by the default.
 int read_switch(const freqrsps::CFreqIniAccessor& ini, const char* section, const char* key, int fallback) {
     CString text;
@@ -47,6 +42,11 @@ void read_real(const freqrsps::CFreqIniAccessor& ini, const char* section, const
 }
 
 }  // namespace
+
+int AxisCount() {
+    char text[kItemRoom] = {};
+    return Kvtif().NcGetInformation("AXISNUM", text, 0) == 0 ? std::atoi(text) : 0;
+}
 
 int FindTandemPair(int count, int c, int* slaveFlag, int* master, int* slave) {
     *slaveFlag = 0;
@@ -141,7 +141,7 @@ int MeasurementSetup::TandemGains(int a, int partner, int* gainA, int* gainP) co
 
 int MeasurementSetup::SetFreqRspsInfo(int a, const char* targetName) {
     LogCall(Utf8(u8"BodeScan情報設定"));
-    const int count = axis_count();
+    const int count = AxisCount();
     int slaveFlag = 0, master = kNoAxis, slave = kNoAxis;
     FindTandemPair(count, a, &slaveFlag, &master, &slave);
     const bool paired = master != kNoAxis && slave != kNoAxis;

@@ -14,6 +14,9 @@ namespace bodescan {
 // master and slave -1 when c is in no pair. The result of the last partner read.
 int FindTandemPair(int count, int c, int* slaveFlag, int* master, int* slave);
 
+// The axis count of the NC (AXISNUM), 0 when it cannot be read.
+int AxisCount();
+
 // Gain of an excitation: trunc(amplitude / vgn1 / currentPP x amount), 0 when it cannot be formed.
 int ExcitationGain(double amplitude, int vgn1, int currentPP, int amount);
 

@@ -68,6 +68,59 @@ void CFreqIniAccessor::WriteString(const char* section, const char* key, const c
 
 int DefaultMsigAmplitude() { return CFreqIniAccessor().GetIntOr("MsigGain", "MinAmplitude.Default", 0); }
 
+bool ListMsigLevels(CArray<MsigLevelEntry>& levels) {
+    levels.RemoveAll();
+    CFreqIniAccessor ini;
+    int total = 0;
+    if (!ini.GetInt("MsigGain", "MinAmplitude.Total", total) || total <= 0) return false;
+    for (int n = 1; n <= total; ++n) {
+        CString key, name;
+        key.Format("MinAmplitude%d.Name", n);
+        if (!ini.GetString("MsigGain", key, name) || name.IsEmpty()) continue;
+        key.Format("MinAmplitude%d.Value", n);
+        int value = 0;
+        if (!ini.GetInt("MsigGain", key, value)) break;
+        levels.Add(MsigLevelEntry{n, name});
+    }
+    return true;
+}
+
+int FindMsigLevelEntry(const CArray<MsigLevelEntry>& levels, int level) {
+    for (int i = 0; i < levels.GetSize(); ++i) {
+        if (levels[i].nLevel == level) return i;
+    }
+    return 0;
+}
+
+bool IsRegisteredMsigLevel(int level) {
+    CFreqIniAccessor ini;
+    int total = 0;
+    if (!ini.GetInt("MsigGain", "MinAmplitude.Total", total)) {
+        LogResult(kLogError, Utf8(u8"目標値の登録数取得エラー"));
+        return false;
+    }
+    if (level <= 0 || level > total) {
+        LogResult(kLogError, Utf8(u8"レベル値エラー"));
+        return false;
+    }
+    return true;
+}
+
+bool ReadMsigLevelAmplitude(int level, int& value) {
+    if (!IsRegisteredMsigLevel(level)) return false;
+    CFreqIniAccessor ini;
+    CString key;
+    key.Format("MinAmplitude%d.Value", level);
+    int amplitude = 0;
+    if (!ini.GetInt("MsigGain", key, amplitude)) {
+        LogResult(kLogError, Utf8(u8"目標値の名称取得エラー"));
+        return false;
+    }
+    LogResult(kLogInfo, Utf8(u8"振動係数=%d"), amplitude);
+    value = amplitude;
+    return true;
+}
+
 CAdjustInfoAryFreq::~CAdjustInfoAryFreq() = default;
 
 int CAdjustInfoAryFreq::InitAxes() {
@@ -104,6 +157,23 @@ int CAdjustInfoAryFreq::FindByName(const char* name) const {
         if (GetAt(i).m_strName == name) return i;
     }
     return -1;
+}
+
+int CAdjustInfoAryFreq::FindSystemNotReady() const {
+    LogCall(Utf8(u8"全系統に対して運転モードのチェックを行います"));
+    int lastSystem = 0;
+    for (int i = 0; i < GetSize(); ++i) {
+        int system = 0, axis = 0;
+        if (Kvtif().ConvertSerialAxisToSystemAxis(i, &system, &axis) == 0 && system > lastSystem) lastSystem = system;
+    }
+    int notReady = -1;
+    for (int system = 0; system <= lastSystem && notReady < 0; ++system) {
+        int state = 0;
+        Kvtif().CheckTuningExecReady(system, 0, &state);
+        if (state != 0) notReady = system;
+    }
+    LogEnd();
+    return notReady;
 }
 
 }  // namespace freqrsps

@@ -142,11 +142,11 @@ void COvershootTuning::EvaluateTwoMoves(int s1, int e1, int d1, int s2, int e2, 
     if (a.Duration(r) < kShortestPlateau) m_dOvershoot[kAccPlus] = kNotMeasurable;
     if (b.Duration(r) < kShortestPlateau) m_dOvershoot[kAccMinus] = kNotMeasurable;
 
-    Log("*** [Acc] ( + )  Max  T : %f V : %.9f   Min  T : %f V : %.9f ***\n", r.t[accPlus.peak.index],
+    WriteFormat("*** [Acc] ( + )  Max  T : %f V : %.9f   Min  T : %f V : %.9f ***\n", r.t[accPlus.peak.index],
         accPlus.peak.value, r.t[accPlus.valley.index], accPlus.valley.value);
-    Log("*** [Acc] ( - )  Max  T : %f V : %.9f   Min  T : %f V : %.9f ***\n", r.t[accMinus.peak.index],
+    WriteFormat("*** [Acc] ( - )  Max  T : %f V : %.9f   Min  T : %f V : %.9f ***\n", r.t[accMinus.peak.index],
         accMinus.peak.value, r.t[accMinus.valley.index], accMinus.valley.value);
-    Log("*** [Dec] ( + )  T: %f V : %.9f   ( - )  T : %f V : %.9f ***\n", r.t[uPlus.index], -uPlus.value,
+    WriteFormat("*** [Dec] ( + )  T: %f V : %.9f   ( - )  T : %f V : %.9f ***\n", r.t[uPlus.index], -uPlus.value,
         r.t[uMinus.index], -uMinus.value);
 }
 

@@ -3,13 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 
 #include "graph/text_info.h"
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
-#include "plugin_framework/run_program.h"
 #include "plugin_framework/strings.h"
+#include "plugins/placegain/axis_programs.h"
 #include "plugins/placegain/strings.h"
 
 namespace placegain {
@@ -23,14 +22,11 @@ constexpr int kSampledSignals = 4;
 constexpr int kSignalCodes[kSampledSignals] = {80, 81, 34, 17};  // speed fb, current fb, droop, speed cmd
 constexpr int kCurrentRow = 2;
 constexpr double kCurrentPeakQuestion = 90.0;  // % of the reference
-constexpr double kMinDroopReturnWidth = 0.001;
-constexpr double kMaxDroopReturnWidth = 100000.0;
 constexpr double kMetresToMicrons = 1000000.0;
 constexpr int kNcInt32 = 3;
 constexpr int kNcDouble = 5;
 constexpr int kInfoDouble = 3;
 constexpr UINT IDS_NO_PROGRAM_AREA = 830;
-constexpr int kFewestSamples = 2;
 
 bool Is01(int v) { return v == 0 || v == 1; }
 
@@ -46,15 +42,6 @@ void ShowGain(UINT id, int pgn1) {
 
 COvershootTuning::COvershootTuning() = default;
 COvershootTuning::~COvershootTuning() = default;
-
-void COvershootTuning::Log(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    CString text;
-    text.FormatV(format, args);
-    va_end(args);
-    Write(text.GetString());
-}
 
 // --- setters ------------------------------------------------------------------
 
@@ -147,18 +134,13 @@ int COvershootTuning::SetCurrentReference(const double& reference) {
 }
 
 int COvershootTuning::SetDroopReturnWidth(double width) {
-    if (width < kMinDroopReturnWidth || width > kMaxDroopReturnWidth) return 0;
+    if (!IsDroopReturnWidth(width)) return 0;
     m_dDroopReturnWidth = width;
     return 1;
 }
 
 int COvershootTuning::SetPrograms(const CStringArray& programs, const double* seconds) {
-    if (programs.GetSize() != 2 || seconds == nullptr) return 0;
-    for (int i = 0; i < 2; ++i) {
-        m_asProgram[i] = programs[i];
-        m_dProgramLength[i] = seconds[i];
-    }
-    return 1;
+    return m_Programs.Set(programs, seconds);
 }
 
 // --- the procedure --------------------------------------------------------------
@@ -240,10 +222,10 @@ int COvershootTuning::WriteGains(int pgn1) {
     for (const auto& w : writes) {
         const int r = Kvtif().ServoSetParameter(m_iTargetSystemNum, m_iTargetAxisNum, w.name, w.value);
         if (r != 0) {
-            Log("NCSetError %s", w.name);
+            WriteFormat("NCSetError %s", w.name);
             return r;
         }
-        Log("NCSet %s:%d\n", w.name, w.value);
+        WriteFormat("NCSet %s:%d\n", w.name, w.value);
     }
     return 0;
 }
@@ -254,7 +236,7 @@ int COvershootTuning::LowestGain() const {
 
 int COvershootTuning::Run() {
     Write("\n<OvershootTuning>\n");
-    Log("OvershootLimit:%f / %f\n", m_dAccelerateOvershootLimit, m_dDecelerateOvershootLimit);
+    WriteFormat("OvershootLimit:%f / %f\n", m_dAccelerateOvershootLimit, m_dDecelerateOvershootLimit);
     if (CheckParameter() == 0) {
         Write("Ileagal parameter\n");
         return kResultBadSettings;
@@ -273,13 +255,13 @@ int COvershootTuning::Run() {
     if (m_iAdjustBasis == 0) {
         if (m_iPGN1 < lo || m_iPGN1 > static_cast<int>(std::trunc(m_dPosGainMax))) {
             ShowGain(IDS_PGN1_OUT_OF_RANGE, m_iPGN1);
-            Log("Pgn1 data invalid Error : %d\n", m_iPGN1);
+            WriteFormat("Pgn1 data invalid Error : %d\n", m_iPGN1);
             return kResultGainOutOfRange;
         }
     } else {
         if (m_iPGN1 < lo) {
             ShowGain(IDS_PGN1_TOO_LOW, m_iPGN1);
-            Log("Pgn1 data too low Error : %d\n", m_iPGN1);
+            WriteFormat("Pgn1 data too low Error : %d\n", m_iPGN1);
             return kResultGainOutOfRange;
         }
         const int hi = static_cast<int>(std::trunc(m_dPosGainLimit));
@@ -291,7 +273,7 @@ int COvershootTuning::Run() {
 
     for (int iteration = 0;; ++iteration) {
         if (const int r = ReadGains(); r != 0) return r;
-        Log("PGN1:%d PGN2:%d VQJC:%d\n", m_iPGN1, m_iPGN2, m_iVQJC);
+        WriteFormat("PGN1:%d PGN2:%d VQJC:%d\n", m_iPGN1, m_iPGN2, m_iVQJC);
         if (const int r = Measure(); r != 0) {
             if (r == kResultNoProgramArea) ShowText(IDS_NO_PROGRAM_AREA, MB_ICONERROR);
             return r;
@@ -299,7 +281,7 @@ int COvershootTuning::Run() {
         int done = 0;
         const int r = m_iAdjustBasis == 0 ? FixedGainStep(done, iteration) : TuneStep(done, iteration);
         if (r != 0 && r != kResultGainAtLimit && r != kResultLowerLimit) return r;
-        Log("Overshoot +:%f / %f -:%f / %f\n", m_dOvershoot[kAccPlus], m_dOvershoot[kDecPlus],
+        WriteFormat("Overshoot +:%f / %f -:%f / %f\n", m_dOvershoot[kAccPlus], m_dOvershoot[kDecPlus],
             m_dOvershoot[kAccMinus], m_dOvershoot[kDecMinus]);
         if (m_bResultDrawn != 0) {
             m_bResultDrawn = 0;
@@ -314,7 +296,7 @@ int COvershootTuning::Run() {
         if (done == 0) continue;
         if (const int rr = ReadGains(); rr != 0) return rr;
         if (m_pResult != nullptr) *m_pResult = GainRecord{m_iPGN1, m_iPGN2, m_iVQJC};
-        Log("PGN1:%d PGN2:%d VQJC:%d\n", m_iPGN1, m_iPGN2, m_iVQJC);
+        WriteFormat("PGN1:%d PGN2:%d VQJC:%d\n", m_iPGN1, m_iPGN2, m_iVQJC);
         Write("</OvershootTuning>\n");
         return 0;
     }
@@ -338,23 +320,8 @@ int COvershootTuning::Measure() {
         systems[i] = m_iTargetSystemNum;
         flags[i] = 1;
     }
-    auto run = [&](int program, int sampling) -> int {
-        framework::CRunProgram runner;
-        if (runner.SetTargets(kSampledSignals, systems, axes, codes, flags) == 0 ||
-            runner.SetSamplingMode(sampling) == 0 || runner.SetDebugMessages(m_nShowWarningDialog) == 0 ||
-            runner.SetProgramPath(m_asProgram[program].GetString()) == 0)
-            return kResultMeasurementFailed;
-        if (sampling == 1 && runner.SetSamplingLength(m_dProgramLength[program]) == 0)
-            return kResultMeasurementFailed;
-        if (const int r = runner.Run(); r != 0) return r;
-        if (sampling == 0) return 0;
-        if (const int r = runner.GetData(m_mtxData); r != 0) return r;
-        // An evaluation needs at least two samples of every signal.
-        if (m_mtxData.Row() < 1 + kSampledSignals || m_mtxData.Col() < kFewestSamples) return kResultMeasurementFailed;
-        return 0;
-    };
-    int r = run(0, 0);
-    if (r == 0) r = run(1, 1);
+    const int r = RunAxisPrograms(AxisSignals{systems, axes, codes, flags, kSampledSignals}, m_Programs,
+                                  m_nShowWarningDialog, true, m_mtxData);
     FreeSamplingArrays(codes, axes, systems, flags);
     return r;
 }
@@ -382,7 +349,7 @@ int COvershootTuning::StepStart(int& done, bool& within) {
         if (m_iAdjustBasis == 1) Write("NCGetError PGN1");
         return r;
     }
-    if (m_iAdjustBasis == 1) Log("PGN1:%d\n", m_iPGN1);
+    if (m_iAdjustBasis == 1) WriteFormat("PGN1:%d\n", m_iPGN1);
     within = m_dAccelerateOvershootLimit >= accMax && m_dDecelerateOvershootLimit >= decMax;
     return 0;
 }
@@ -400,7 +367,7 @@ int COvershootTuning::FixedGainStep(int& done, int iteration) {
         m_iOrgTimeConstant2 = static_cast<int>(original);
         m_bOrgTimeConstant2Read = 1;
         const int r = SetInterpAccelParameter(m_iInterp, m_iFeed, "TIME_CONST2", &m_dTimeConstant2);
-        Log("NCSet TimeConstant2:%d\n", static_cast<int>(m_dTimeConstant2));
+        WriteFormat("NCSet TimeConstant2:%d\n", static_cast<int>(m_dTimeConstant2));
         if (r != 0) {
             Write("NCSetError TimeConstant2");
             return r;
@@ -499,15 +466,8 @@ double COvershootTuning::NextGainStep(int iteration, const double& current, int 
 
 // --- S-curve time constant ------------------------------------------------------
 
-CString COvershootTuning::InterpAccelName(int interp, int feed, const char* name) {
-    CString full = interp == 1 ? "AFTER_INTERP_" : "BEFORE_INTERP_";
-    full += feed == 1 ? "G1_" : "G0_";
-    full += name;
-    return full;
-}
-
 int COvershootTuning::GetInterpAccelParameter(int interp, int feed, const char* name, double& value) {
-    const CString full = InterpAccelName(interp, feed, name);
+    const CString full = AccelParameterName(interp, feed, name);
     int raw = 0;
     const int r = Kvtif().NcGetParameter(m_iTargetSystemNum, m_iTargetAxisNum, full.GetString(), &raw, kNcInt32);
     value = raw;
@@ -515,7 +475,7 @@ int COvershootTuning::GetInterpAccelParameter(int interp, int feed, const char* 
 }
 
 int COvershootTuning::SetInterpAccelParameter(int interp, int feed, const char* name, const double* value) {
-    const CString full = InterpAccelName(interp, feed, name);
+    const CString full = AccelParameterName(interp, feed, name);
     return Kvtif().NcSetParameter(m_iTargetSystemNum, m_iTargetAxisNum, full.GetString(), value, kNcDouble);
 }
 
@@ -537,7 +497,7 @@ void COvershootTuning::BuildResultText(CTextInfo& text) {
         double now = 0;
         GetInterpAccelParameter(m_iInterp, m_iFeed, "TIME_CONST2", now);
         timeConstant = static_cast<int>(now);
-        Log("NCSet TimeConstant2:%d\n", timeConstant);
+        WriteFormat("NCSet TimeConstant2:%d\n", timeConstant);
     }
     text.AddFMT("Time Constant2: %d", timeConstant);
     text.AddSTR(" ");

@@ -4,6 +4,7 @@
 #include "platform/containers.h"
 #include "platform/string.h"
 #include "plugin_framework/tuning.h"
+#include "plugins/placegain/axis_programs.h"
 #include "plugins/placegain/result_drawing.h"
 
 class CTextInfo;
@@ -101,16 +102,12 @@ private:
                           double vmax, double vmin);
     void EvaluateFourMoves(int s1, int e1, int s2, int e2, double vmax, double vmin);
     int StepStart(int& done, bool& within);
-    // "AFTER_INTERP_G0_" name and the like.
-    static CString InterpAccelName(int interp, int feed, const char* name);
-    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 public:
     double m_dAccelerateOvershootLimit = 0;
     double m_dDecelerateOvershootLimit = 0;
     int m_iTargetSystemNum = 0;
     int m_iTargetAxisNum = 0;
-    double m_dProgramLength[2] = {0, 0};
     double m_dOvershootTolerance = 0;
     int m_iVQJC = 0, m_iPGN2 = 0, m_iPGN1 = 0;
     int m_iOrgTimeConstant2 = 0;
@@ -138,7 +135,7 @@ public:
     double m_dDroopReturnWidth = 0;
     // Percent of rated current per drive unit of the sampled current feedback.
     double m_dCurrentConversion = 0;
-    CString m_asProgram[2];
+    TestProgramPair m_Programs;
 };
 
 // Indexes of the four overshoot figures.

@@ -6,6 +6,8 @@
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/kvtif.h"
 #include "plugins/placegain/position_sheet.h"
+#include "plugins/placegain/settings_reader.h"
+#include "plugins/placegain/wizard_start.h"
 
 namespace placegain {
 
@@ -19,15 +21,8 @@ constexpr int kDefaultLimit = 47;
 constexpr double kDefaultAccLimit[2] = {4.0, 3.0};
 constexpr const char* kDefaultTolerance = "0.5e-6";
 
-// The keys of a feed mode: "<name>%d" (tuned), "<name>Set%d" (S-curve first)
-// and "<name>Val%d" (its value).
-CString Key(const char* name, int n) {
-    CString key;
-    key.Format("%s%d", name, n);
-    return key;
-}
-
-CString Key(const CString& name, int n) { return Key(name.GetString(), n); }
+CString Key(const char* name, int n) { return AxisKey(name, n); }
+CString Key(const CString& name, int n) { return AxisKey(name.GetString(), n); }
 
 struct FeedModeKeys {
     const char* name;
@@ -51,50 +46,10 @@ CString LimitKey(const char* name, int g, int n) {
     return key;
 }
 
-class Settings {
-public:
-    int Int(const char* section, const char* key, int fallback) const {
-        return Read(section, key, fallback, &framework::CKvtIniAccessor::GetInt, &framework::CKvtIniAccessor::WriteInt);
-    }
-    double Double(const char* section, const char* key, double fallback) const {
-        return Read(section, key, fallback, &framework::CKvtIniAccessor::GetDouble,
-                    &framework::CKvtIniAccessor::WriteDouble);
-    }
-    // A switch other than "1" or "0" counts as missing and is rewritten.
-    int Bool(const char* section, const char* key, int fallback) const {
-        return Read(section, key, fallback, &framework::CKvtIniAccessor::GetBool, &framework::CKvtIniAccessor::WriteBool);
-    }
-    // An integer kept as the text of that integer.
-    CString IntText(const char* section, const char* key, int fallback) const {
-        CString text;
-        text.Format("%d", Int(section, key, fallback));
-        return text;
-    }
-    const framework::CKvtIniAccessor& Ini() const { return m_Ini; }
-
-private:
-    // The value when the key is there, else the default, written back at once.
-    template <class T, class Get, class Put>
-    T Read(const char* section, const char* key, T fallback, Get get, Put put) const {
-        T value{};
-        if ((m_Ini.*get)(section, key, value) != 0) return value;
-        (m_Ini.*put)(section, key, fallback);
-        return fallback;
-    }
-    framework::CKvtIniAccessor m_Ini;
-};
-
 }  // namespace
 
-int CPositionSheet::SerialNumberOf(int entry) {
-    int system = 0, axis = 0, serial = -1;
-    if (framework::Kvtif().ConvertSerialAxisToSystemAxis(entry, &system, &axis) != 0) return -1;
-    if (framework::Kvtif().ConvertSystemAxisToSerialAxis(system, axis, &serial) != 0) return -1;
-    return serial;
-}
-
 void CPositionSheet::LoadSettings() {
-    const Settings s;
+    const SettingsReader s;
     CString project;
     if (s.Ini().GetString(kProjectSection, "Project", project) == 0) s.Ini().WriteString(kProjectSection, "Project", "");
     m_ProjectPage.m_strProjectName = project;

@@ -14,6 +14,7 @@
 #include "plugin_framework/user_folder.h"
 #include "plugins/placegain/select_info_dlg.h"
 #include "plugins/placegain/strings.h"
+#include "plugins/placegain/wizard_start.h"
 
 namespace placegain {
 
@@ -21,31 +22,14 @@ namespace {
 
 using framework::Kvtif;
 
-constexpr UINT IDS_NC_LINK = 800;
-constexpr UINT IDS_NO_PROGRAMS = 816;
-constexpr UINT IDS_NOT_MEMORY_MODE = 833;
-constexpr int kStateReady = 0;
 constexpr int kNcInt16 = 2;
 constexpr int kInfoDouble = 5;
-constexpr const char* kTimeConstant2 = "TIME_CONSTANT2";
-
-// The acceleration modes in the order the kept time constants use:
-// {stage (1 after, 0 before interpolation), feed kind (0 G0, 1 G1)}.
-constexpr int kModes[framework::kAccelModes][2] = {{1, 0}, {1, 1}, {0, 1}, {0, 0}};
 
 // The program page's order: G0Pos, G1Pos, G0a, G1aa, G1ab, G0b, G1b.
 enum Program { kG0Pos, kG1Pos, kG0a, kG1aa, kG1ab, kG0b, kG1b };
 constexpr const char* kProgramFiles[framework::kPositionPrograms] = {"G0Pos.eia", "G1Pos.eia", "G0a.eia",
                                                                      "G1aa.eia",  "G1ab.eia",  "G0b.eia",
                                                                      "G1b.eia"};
-
-void Box(UINT id, UINT icon = MB_ICONERROR) { framework::TextBox(id, MB_OK | icon); }
-
-void BoxWithNumber(UINT id, int number) { framework::TextBox(id, MB_OK | MB_ICONERROR, number); }
-
-bool ToSystemAxis(int serial, int& system, int& axis) {
-    return Kvtif().ConvertSerialAxisToSystemAxis(serial, &system, &axis) == 0;
-}
 
 }  // namespace
 
@@ -73,52 +57,15 @@ int CPositionSheet::Setup() {
     return 1;
 }
 
-int CPositionSheet::CheckMemoryMode(bool boxOnFailedCheck) {
-    int system = 0, axis = 0;
-    if (!framework::IsNcIfReady() || AxisCount() <= 0 || !ToSystemAxis(AxisCount() - 1, system, axis)) return 0;
-    for (int s = 0; s <= system; ++s) {
-        int state = -1;
-        if (Kvtif().CheckTuningExecReady(s, 0, &state) != 0) {
-            if (boxOnFailedCheck) Box(IDS_NC_LINK);
-            return 0;
-        }
-        if (state != kStateReady) {
-            BoxWithNumber(IDS_NOT_MEMORY_MODE, s + 1);
-            return 0;
-        }
-    }
-    return 1;
-}
-
 INT_PTR CPositionSheet::RunModal() {
-    if (framework::HasProjectFolder() == 0) {
-        Box(IDS_NO_PROGRAMS);
-        return IDCANCEL;
-    }
-    if (Setup() == 0) {
-        Box(IDS_NC_LINK);
-        return IDCANCEL;
-    }
-    int controller = -1;
-    if (framework::GetNcControllerType(controller) != 0) {
-        AfxMessageBox("NCType Not Found", MB_OK | MB_ICONERROR);
-        return IDCANCEL;
-    }
-    if (const int off = framework::CheckTuningSwitches(controller); off != 0) {
-        Box(static_cast<UINT>(off));
-        return IDCANCEL;
-    }
-    if (CheckMemoryMode(false) == 0) return IDCANCEL;
+    if (CheckWizardStart([this] { return Setup(); }) == 0) return IDCANCEL;
+    if (CheckMemoryMode(AxisCount(), false) == 0) return IDCANCEL;
     return DoModal();
 }
 
 // --- page flow ----------------------------------------------------------------------
 
-int CPositionSheet::FirstTarget(int after) const {
-    for (int i = after + 1; i < AxisCount() && i < static_cast<int>(m_aTarget.GetSize()); ++i)
-        if (m_aTarget[i].m_nSelected != 0) return i;
-    return -1;
-}
+int CPositionSheet::FirstTarget(int after) const { return placegain::NextSelectedTarget(m_aTarget, AxisCount(), after); }
 
 int CPositionSheet::OnNextPage() {
     CPropertyPageLogic* page = GetActivePage();
@@ -157,7 +104,7 @@ int CPositionSheet::OnNextPage() {
     }
     if (page == &m_ProgramPage) {
         CWaitCursor wait;
-        if (CheckMemoryMode(true) == 0) return -1;
+        if (CheckMemoryMode(AxisCount(), true) == 0) return -1;
         const int i = m_ProgramPage.m_nTargetIndex;
         m_ExecutePage.SetTuning(BuildTargetTuning(i));
         m_ExecutePage.m_nTargetIndex = i;
@@ -208,27 +155,7 @@ void CPositionSheet::ReadAll(KeptParams& set) {
 void CPositionSheet::KeepBeforeTuning() {
     ReadAll(m_aParamBefore);
     m_aParamEdit = m_aParamBefore;
-    for (int m = 0; m < framework::kAccelModes; ++m) {
-        m_aTimeConstant2[m].RemoveAll();
-        m_aTimeConstant2[m].SetSize(AxisCount());
-        m_abTimeConstant2Read[m].assign(static_cast<std::size_t>(AxisCount()), false);
-    }
-    for (int i = 0; i < AxisCount(); ++i) {
-        int system = 0, axis = 0;
-        if (!ToSystemAxis(i, system, axis)) continue;
-        for (int m = 0; m < framework::kAccelModes; ++m) {
-            framework::CNCServoParam& p = m_aTimeConstant2[m][i];
-            char name[64] = {};
-            if (Kvtif().NcGetAccelerationTargetName(kModes[m][0], kModes[m][1], kTimeConstant2, name) == 0)
-                p.m_strName = name;
-            m_abTimeConstant2Read[m][static_cast<std::size_t>(i)] =
-                Kvtif().NcGetAccelerationParameter(kModes[m][0], system, axis, kModes[m][1], kTimeConstant2,
-                                                   &p.m_nPluginValue) == 0;
-            p.m_nValue = p.m_nPluginValue;
-            Kvtif().NcGetLimit(p.m_strName, &p.m_nLower, &p.m_nUpper, &p.m_nAttribute);
-        }
-    }
-    for (int m = 0; m < framework::kAccelModes; ++m) m_aTimeConstant2Edit[m] = m_aTimeConstant2[m];
+    m_TimeConstant2.KeepBefore(AxisCount());
     m_adMaxCurrent.assign(static_cast<std::size_t>(AxisCount()), 0.0);
     for (int i = 0; i < AxisCount(); ++i) ReadMaxCurrent(i);
 }
@@ -245,18 +172,7 @@ void CPositionSheet::ReadMaxCurrent(int i) {
 void CPositionSheet::KeepAfterTuning() {
     ReadAll(m_aParamNow);
     m_aParamEdit = m_aParamNow;
-    for (int i = 0; i < AxisCount(); ++i) {
-        int system = 0, axis = 0;
-        if (!ToSystemAxis(i, system, axis)) continue;
-        for (int m = 0; m < framework::kAccelModes; ++m) {
-            framework::CNCServoParam& p = m_aTimeConstant2[m][i];
-            int value = 0;
-            if (Kvtif().NcGetAccelerationParameter(kModes[m][0], system, axis, kModes[m][1], kTimeConstant2, &value) ==
-                0)
-                p.m_nValue = value;
-        }
-    }
-    for (int m = 0; m < framework::kAccelModes; ++m) m_aTimeConstant2Edit[m] = m_aTimeConstant2[m];
+    m_TimeConstant2.ReadAfter();
 }
 
 int CPositionSheet::WriteParameterSet(int refresh, int set) {
@@ -282,22 +198,7 @@ int CPositionSheet::WriteParameterSet(int refresh, int set) {
 }
 
 int CPositionSheet::WriteTimeConstant2(int set) {
-    for (int i = 0; i < AxisCount(); ++i) {
-        if (m_aTarget[i].m_nSelected == 0) continue;
-        int system = 0, axis = 0;
-        if (!ToSystemAxis(i, system, axis)) continue;
-        for (int m = 0; m < framework::kAccelModes; ++m) {
-            if (static_cast<std::size_t>(i) >= m_abTimeConstant2Read[m].size() ||
-                !m_abTimeConstant2Read[m][static_cast<std::size_t>(i)])
-                continue;
-            const framework::CNCServoParam& kept = set == 0 ? m_aTimeConstant2[m][i] : m_aTimeConstant2Edit[m][i];
-            const int value = set == 0 ? kept.m_nPluginValue : kept.m_nValue;
-            int now = 0;
-            Kvtif().NcGetAccelerationParameter(kModes[m][0], system, axis, kModes[m][1], kTimeConstant2, &now);
-            if (now != value)
-                Kvtif().NcSetAccelerationParameter(kModes[m][0], system, axis, kModes[m][1], kTimeConstant2, value);
-        }
-    }
+    m_TimeConstant2.Write(m_aTarget, set);
     return 1;
 }
 
@@ -306,8 +207,7 @@ framework::CServoParamAry& CPositionSheet::GetServoParams(int after) {
 }
 
 framework::CNCServoParamAry& CPositionSheet::GetTimeConstants(int after, int mode) {
-    const int m = std::clamp(mode, 0, framework::kAccelModes - 1);
-    return after != 0 ? m_aTimeConstant2Edit[m] : m_aTimeConstant2[m];
+    return m_TimeConstant2.Records(after, mode);
 }
 
 // --- gains across feed modes and axes -------------------------------------------------

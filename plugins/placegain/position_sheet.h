@@ -12,6 +12,7 @@
 #include "plugin_framework/position_loop/select_page.h"
 #include "plugin_framework/servo_param.h"
 #include "plugin_framework/wizard_base_sheet.h"
+#include "plugins/placegain/kept_time_constants.h"
 #include "plugins/placegain/overshoot_tuning.h"
 #include "plugins/placegain/pos_overshoot_tuning.h"
 #include "plugins/placegain/position_set_page.h"
@@ -102,9 +103,6 @@ public:
     static int Dwell(const framework::CAdjustInfo& t) { return t.m_anSetting8[0]; }
     static int& AdjustBasis(framework::CAdjustInfo& t) { return t.m_anSetting8[1]; }
 
-    // The serial axis of an entry as the settings keys number it; -1 when it cannot be converted.
-    static int SerialNumberOf(int entry);
-
     framework::CProjectPage m_ProjectPage{*this};
     framework::CSelectPage m_SelectPage{*this};
     CPositionSetPage m_SetPage{*this};
@@ -122,9 +120,7 @@ public:
     std::vector<double> m_adDecLimit[2];
     std::vector<double> m_adAccLimit[2];
     // TIME_CONSTANT2 per mode (after G0, after G1, before G1, before G0), by serial axis.
-    framework::CNCServoParamAry m_aTimeConstant2[framework::kAccelModes];
-    framework::CNCServoParamAry m_aTimeConstant2Edit[framework::kAccelModes];
-    std::vector<bool> m_abTimeConstant2Read[framework::kAccelModes];
+    CKeptTimeConstants m_TimeConstant2{framework::CParamDiffSheetHooks::GetTimeConstantLists()};
     PositionSettings m_Settings;
     double m_adSamplingTime[framework::kPositionPrograms] = {};
     std::vector<double> m_adMaxCurrent;
@@ -135,7 +131,6 @@ private:
     int AxisCount() const { return m_aTarget.m_nNcAxisCount > 0 ? m_aTarget.m_nNcAxisCount : 0; }
     // Reads every named parameter on every NC axis into a kept set.
     void ReadAll(KeptParams& set);
-    int CheckMemoryMode(bool boxOnFailedCheck);
     int FirstTarget(int after) const;
 };
 

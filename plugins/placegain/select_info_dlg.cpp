@@ -6,14 +6,13 @@
 #include "plugin_framework/strings.h"
 #include "plugins/placegain/select_dlg_details.h"
 #include "plugins/placegain/strings.h"
+#include "plugins/placegain/wizard_start.h"
 
 namespace placegain {
 
 namespace {
 
 using platform::uikit::Kind;
-constexpr UINT IDS_NC_LINK = 800;
-constexpr UINT IDS_TANDEM = 826;
 constexpr const char* kDefaultTimeConstant2 = "57";
 constexpr const char* kDefaultLimit = "47";
 constexpr UINT kModeIds[4] = {IDC_AFTER_FAST, IDC_AFTER_CUT, IDC_BEFORE_FAST, IDC_BEFORE_CUT};
@@ -68,23 +67,14 @@ int CSelectInfoDlg::EditEntry(framework::CAdjustInfoAry& targets, int machineTyp
 }
 
 int CSelectInfoDlg::ChosenEntry() const {
-    const int sel = Controls().GetCurSel(IDC_AXIS_COMBO);
-    if (sel < 0 || m_pTargets == nullptr) return -1;
-    return m_pTargets->FindByName(Controls().GetItemText(IDC_AXIS_COMBO, sel));
+    return m_pTargets != nullptr ? placegain::ChosenTarget(Controls(), IDC_AXIS_COMBO, *m_pTargets) : -1;
 }
 
 BOOL CSelectInfoDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
     SetWindowText(framework::LoadText(m_nIndex < 0 ? IDS_ADD : IDS_CHANGE));
     const bool adding = m_nIndex < 0;
-    int selected = 0;
-    for (int i = 0; m_pTargets != nullptr && i < m_pTargets->m_nNcAxisCount && i < m_pTargets->GetSize(); ++i) {
-        const framework::CAdjustInfo& t = (*m_pTargets)[i];
-        if ((t.m_nSelected != 0) == adding) continue;
-        const int item = Controls().AddString(IDC_AXIS_COMBO, t.m_strName);
-        if (i == m_nIndex) selected = item;
-    }
-    Controls().SetCurSel(IDC_AXIS_COMBO, Controls().GetCount(IDC_AXIS_COMBO) > 0 ? selected : -1);
+    if (m_pTargets != nullptr) placegain::FillTargetCombo(Controls(), IDC_AXIS_COMBO, *m_pTargets, m_nIndex);
     EnableControl(IDC_AXIS_COMBO, adding ? TRUE : FALSE);
     LoadEntry();
     UpdateControls();
@@ -170,20 +160,7 @@ void CSelectInfoDlg::OnDetails() {
 void CSelectInfoDlg::OnOK() {
     const int chosen = ChosenEntry();
     if (chosen < 0) return;
-    const CString& name = (*m_pTargets)[chosen].m_strName;
-    // A failed read shows E001 itself; a disconnected amplifier its own box.
-    if (framework::CheckAmpConnection(chosen, name) != 0) return;
-    int tandem = 0;
-    if (framework::IsTandemAxis(m_pTargets->m_nNcAxisCount, chosen, 1, tandem) != 0) {
-        AfxMessageBox(framework::LoadText(IDS_NC_LINK).GetString(), MB_OK | MB_ICONSTOP);
-        return;
-    }
-    if (tandem != 0) {
-        CString text;
-        text.Format(framework::LoadText(IDS_TANDEM).GetString(), name.GetString());
-        AfxMessageBox(text.GetString(), MB_OK | MB_ICONSTOP);
-        return;
-    }
+    if (placegain::CheckTargetAxis(*m_pTargets, chosen) == 0) return;
     EndDialog(IDOK);
 }
 

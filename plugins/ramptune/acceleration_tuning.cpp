@@ -2,12 +2,10 @@
 #include "plugins/ramptune/acceleration_tuning.h"
 
 #include <cmath>
-#include <cstdarg>
 
 #include "graph/text_info.h"
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
-#include "plugin_framework/run_program.h"
 #include "plugin_framework/strings.h"
 #include "plugins/placegain/result_drawing.h"
 
@@ -21,9 +19,6 @@ using framework::Kvtif;
 constexpr int kSampledSignals = 3;
 constexpr int kSignalCodes[kSampledSignals] = {80, 1, 34};  // speed fb, current command, droop
 constexpr int kCurrentRow = 2;
-constexpr int kFewestSamples = 2;
-constexpr double kMinDroopReturnWidth = 0.001;
-constexpr double kMaxDroopReturnWidth = 100000.0;
 constexpr double kPercent = 0.01;
 constexpr double kLeastPercent = 1.0;
 constexpr double kMostShare = 1.0;
@@ -39,15 +34,6 @@ bool Is01(int v) { return v == 0 || v == 1; }
 
 CAccelerationTuning::CAccelerationTuning() = default;
 CAccelerationTuning::~CAccelerationTuning() = default;
-
-void CAccelerationTuning::Log(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    CString text;
-    text.FormatV(format, args);
-    va_end(args);
-    Write(text.GetString());
-}
 
 // --- setters ------------------------------------------------------------------
 
@@ -124,27 +110,19 @@ int CAccelerationTuning::SetDroopReturn(int on) {
 }
 
 int CAccelerationTuning::SetDroopReturnWidth(double width) {
-    if (width < kMinDroopReturnWidth || width > kMaxDroopReturnWidth) return 0;
+    if (!placegain::IsDroopReturnWidth(width)) return 0;
     m_dDroopReturnWidth = width;
     return 1;
 }
 
 int CAccelerationTuning::SetTestPrograms(const CStringArray& programs, const double* lengths) {
-    if (programs.GetSize() != 2 || lengths == nullptr) return 0;
-    for (int i = 0; i < 2; ++i) {
-        m_asProgram[i] = programs[i];
-        m_dProgramLength[i] = lengths[i];
-    }
-    return 1;
+    return m_Programs.Set(programs, lengths);
 }
 
 // --- NC parameters of the mode ------------------------------------------------
 
 CString CAccelerationTuning::ModeParameterName(const char* item) const {
-    CString name = m_iComplementMode == 1 ? "AFTER_INTERP_" : "BEFORE_INTERP_";
-    name += m_iFeedMode == 1 ? "G1_" : "G0_";
-    name += item;
-    return name;
+    return placegain::AccelParameterName(m_iComplementMode, m_iFeedMode, item);
 }
 
 int CAccelerationTuning::ReadModeParameter(const char* item, double& value) {
@@ -171,7 +149,7 @@ int CAccelerationTuning::ReadModeParameters(bool logFailure) {
                  {"TIME_CONST2", &m_dTimeConst2, "NCGet Error TimeConstant2:%d\n"}};
     for (const auto& read : reads) {
         if (const int r = ReadModeParameter(read.item, *read.value); r != 0) {
-            if (logFailure) Log(read.error, static_cast<int>(*read.value));
+            if (logFailure) WriteFormat(read.error, static_cast<int>(*read.value));
             return r;
         }
     }
@@ -193,12 +171,12 @@ int CAccelerationTuning::Confirm() const {
 
 int CAccelerationTuning::WriteTimeConstants(const char* tc1Error, const char* tc2Error) {
     if (const int r = WriteModeParameter("TIME_CONST1", m_dTimeConst1); r != 0) {
-        Log(tc1Error, static_cast<int>(m_dTimeConst1));
+        WriteFormat(tc1Error, static_cast<int>(m_dTimeConst1));
         return r;
     }
     if (m_iTimeConst2Setting == 1) {
         if (const int r = WriteModeParameter("TIME_CONST2", m_dTimeConst2); r != 0) {
-            Log(tc2Error, static_cast<int>(m_dTimeConst2));
+            WriteFormat(tc2Error, static_cast<int>(m_dTimeConst2));
             return r;
         }
     }
@@ -206,7 +184,7 @@ int CAccelerationTuning::WriteTimeConstants(const char* tc1Error, const char* tc
 }
 
 void CAccelerationTuning::LogMaxCurrent() {
-    Log("MaxCurrent:%f TimeConstatn1:%d TimeConstant2:%d\n", MaxCurrent(), static_cast<int>(m_dTimeConst1),
+    WriteFormat("MaxCurrent:%f TimeConstatn1:%d TimeConstant2:%d\n", MaxCurrent(), static_cast<int>(m_dTimeConst1),
         static_cast<int>(m_dTimeConst2));
 }
 
@@ -273,7 +251,8 @@ int CAccelerationTuning::CheckParameter() {
         line.Format("TimeConstCoe=%f\n", TimeConstCoe);
         fail(line);
     }
-    if (m_dDroopReturnWidth <= 0 || m_dDroopReturnWidth > kMaxDroopReturnWidth) {
+    if (m_bSettingsRefused) fail("a setting was refused\n");
+    if (m_dDroopReturnWidth <= 0 || m_dDroopReturnWidth > placegain::kMaxDroopReturnWidth) {
         Write("m_dDroopReturnWidth <= 0.000  ||  m_dDroopReturnWidth > 100000.000\n");
         return 0;
     }
@@ -288,22 +267,10 @@ int CAccelerationTuning::Measure(int firstRun) {
         codes[i] = kSignalCodes[i];
         flags[i] = 1;
     }
-    framework::CRunProgram runner;
-    if (runner.SetTargets(kSampledSignals, systems, axes, codes, flags) == 0) return kResultMeasurementFailed;
-    auto run = [&](int program, int sampling) -> int {
-        if (runner.SetSamplingMode(sampling) == 0 || runner.SetDebugMessages(m_nShowWarningDialog) == 0 ||
-            runner.SetProgramPath(m_asProgram[program].GetString()) == 0)
-            return kResultMeasurementFailed;
-        if (sampling == 1 && runner.SetSamplingLength(m_dProgramLength[program]) == 0)
-            return kResultMeasurementFailed;
-        return runner.Run();
-    };
-    if (firstRun != 0) {
-        if (const int r = run(0, 0); r != 0) return r;
-    }
-    if (const int r = run(1, 1); r != 0) return r;
-    if (const int r = runner.GetData(m_mtxData); r != 0) return r;
-    if (m_mtxData.Row() < 1 + kSampledSignals || m_mtxData.Col() < kFewestSamples) return kResultMeasurementFailed;
+    if (const int r = placegain::RunAxisPrograms(placegain::AxisSignals{systems, axes, codes, flags, kSampledSignals},
+                                                 m_Programs, m_nShowWarningDialog, firstRun != 0, m_mtxData);
+        r != 0)
+        return r;
     // A record without any current did not measure the acceleration.
     if (!(MaxCurrent() > 0)) {
         Write("MaxCurrent:0 no motion measured\n");
@@ -321,9 +288,9 @@ int CAccelerationTuning::MeasureStep(int firstRun) {
 
 int CAccelerationTuning::Run() {
     Write("\n<AccelerationTuning>\n");
-    Log("ComplementMode:%d FeedMode:%d TimeConst1CurrentPercent::%f\n", m_iComplementMode, m_iFeedMode,
+    WriteFormat("ComplementMode:%d FeedMode:%d TimeConst1CurrentPercent::%f\n", m_iComplementMode, m_iFeedMode,
         DecreaseShare());
-    if (m_iTimeConst2Setting == 1) Log("TimeConst2Percent::%f\n", m_dTimeConst2Share);
+    if (m_iTimeConst2Setting == 1) WriteFormat("TimeConst2Percent::%f\n", m_dTimeConst2Share);
     if (CheckParameter() == 0) {
         Write("Ilegal parameter\n");
         return kResultBadSettings;
@@ -380,13 +347,13 @@ int CAccelerationTuning::RoughTuningPhase() {
     // A factor below 1 must not take the filter off.
     if (m_dTimeConst1 < kLeastTimeConstant) m_dTimeConst1 = kLeastTimeConstant;
     if (const int r = WriteModeParameter("TIME_CONST1", m_dTimeConst1); r != 0) {
-        Log("NCSet Error TimeConstant1:%d\n", static_cast<int>(m_dTimeConst1));
+        WriteFormat("NCSet Error TimeConstant1:%d\n", static_cast<int>(m_dTimeConst1));
         return r;
     }
     if (m_iTimeConst2Setting == 1) {
         m_dTimeConst2 = SCurveTimeConst2();
         if (const int r = WriteModeParameter("TIME_CONST2", m_dTimeConst2); r != 0) {
-            Log("NCSet Error TimeConstant2:%d\n", static_cast<int>(m_dTimeConst2));
+            WriteFormat("NCSet Error TimeConstant2:%d\n", static_cast<int>(m_dTimeConst2));
             return r;
         }
     }
@@ -431,7 +398,7 @@ int CAccelerationTuning::PreciseDecreaseTuningPhase(int& done) {
     // Past the largest time constant the NC takes the current cannot be
     // brought under the limit.
     if (m_dTimeConst1 + m_iTimeConst1TuningParameter2 > m_iTimeConst1Maximum) {
-        Log("TimeConstant1 at its maximum:%d\n", m_iTimeConst1Maximum);
+        WriteFormat("TimeConstant1 at its maximum:%d\n", m_iTimeConst1Maximum);
         return kResultTimeConstantAtMaximum;
     }
     m_dTimeConst1 += m_iTimeConst1TuningParameter2;

@@ -4,6 +4,7 @@
 #include "platform/containers.h"
 #include "platform/string.h"
 #include "plugin_framework/tuning.h"
+#include "plugins/placegain/axis_programs.h"
 
 class CTextInfo;
 
@@ -49,6 +50,9 @@ public:
     int SetDroopReturn(int on);
     int SetDroopReturnWidth(double width);
     int SetTestPrograms(const CStringArray& programs, const double* lengths);
+    // A setting the wizard could not hand over: the next run ends with 259
+    // before anything reaches the NC.
+    void RefuseSettings() { m_bSettingsRefused = true; }
 
     int CheckParameter();
     int Measure(int firstRun);
@@ -69,6 +73,7 @@ public:
     const CMatrix& Data() const { return m_mtxData; }
     double TimeConst1() const { return m_dTimeConst1; }
     double TimeConst2() const { return m_dTimeConst2; }
+    const placegain::TestProgramPair& Programs() const { return m_Programs; }
 
 private:
     // "AFTER_INTERP_G0_TIME_CONST1" and the like.
@@ -85,7 +90,6 @@ private:
     int WriteTimeConstants(const char* tc1Error, const char* tc2Error);
     int MeasureStep(int firstRun);
     void LogMaxCurrent();
-    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 public:
     double m_dCurrentLimit = 0;
@@ -111,9 +115,9 @@ public:
     double TimeConstCoe = 1.0;
 
 private:
-    CString m_asProgram[2];
-    double m_dProgramLength[2] = {0, 0};
+    placegain::TestProgramPair m_Programs;
     bool m_bMeasured = false;
+    bool m_bSettingsRefused = false;
     // Largest TIME_CONST1 the NC takes, read at the start of a run.
     int m_iTimeConst1Maximum = 0;
 };

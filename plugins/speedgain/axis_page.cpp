@@ -213,29 +213,18 @@ BOOL CSelectInfoDlg::OnInitDialog() {
 
 void CSelectInfoDlg::FillLevels(int level) {
     freqrsps::LogCall(Utf8(u8"加振信号レベル設定コンボボックスを初期化(レベルの初期値は%d)"), level);
-    freqrsps::CFreqIniAccessor ini;
-    int total = 0;
     m_Levels.clear();
-    if (!ini.GetInt("MsigGain", "MinAmplitude.Total", total) || total <= 0) {
+    CArray<freqrsps::MsigLevelEntry> levels;
+    if (!freqrsps::ListMsigLevels(levels)) {
         SetTimer(GetSafeHwnd(), kTimerNoLevels, kTimerDelayMs);
         freqrsps::LogEnd();
         return;
     }
-    for (int n = 1; n <= total; ++n) {
-        CString key, name;
-        key.Format("MinAmplitude%d.Name", n);
-        if (!ini.GetString("MsigGain", key, name) || name.IsEmpty()) continue;
-        key.Format("MinAmplitude%d.Value", n);
-        int value = 0;
-        if (!ini.GetInt("MsigGain", key, value)) break;
-        Controls().AddString(IDC_LEVEL_COMBO, name);
-        m_Levels.push_back(n);
+    for (int i = 0; i < levels.GetSize(); ++i) {
+        Controls().AddString(IDC_LEVEL_COMBO, levels[i].strName);
+        m_Levels.push_back(levels[i].nLevel);
     }
-    // The entry of the record's own level; the first when it is not listed.
-    int selection = 0;
-    for (std::size_t i = 0; i < m_Levels.size(); ++i) {
-        if (m_Levels[i] == level) selection = static_cast<int>(i);
-    }
+    const int selection = freqrsps::FindMsigLevelEntry(levels, level);
     Controls().SetCurSel(IDC_LEVEL_COMBO, selection);
     freqrsps::LogEnd();
 }

@@ -80,20 +80,6 @@ private:
     freqrsps::CFreqIniAccessor m_Ini;
 };
 
-// A level of [MsigGain] is 1 up to MinAmplitude.Total; what is wrong is logged.
-bool IsRegisteredLevel(const freqrsps::CFreqIniAccessor& ini, int level) {
-    int total = 0;
-    if (!ini.GetInt("MsigGain", "MinAmplitude.Total", total)) {
-        LogResult(kLogError, Utf8(u8"目標値の登録数取得エラー"));
-        return false;
-    }
-    if (level <= 0 || level > total) {
-        LogResult(kLogError, Utf8(u8"レベル値エラー"));
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 CPluginFrame::CPluginFrame()
@@ -312,18 +298,7 @@ int CPluginFrame::SetupVelocityLoopTuning(int index) {
 void CPluginFrame::ReadMsigLevelValue(int level, int& value) const {
     LogCall(Utf8(u8"kvt.iniからM系列信号のレベル%dの名称と振幅係数を取得"), level);
     value = kDefaultMinAmplitude;
-    freqrsps::CFreqIniAccessor ini;
-    if (IsRegisteredLevel(ini, level)) {
-        CString key;
-        key.Format("MinAmplitude%d.Value", level);
-        int amplitude = 0;
-        if (ini.GetInt("MsigGain", key, amplitude)) {
-            LogResult(kLogInfo, Utf8(u8"振動係数=%d"), amplitude);
-            value = amplitude;
-        } else {
-            LogResult(kLogError, Utf8(u8"目標値の名称取得エラー"));
-        }
-    }
+    freqrsps::ReadMsigLevelAmplitude(level, value);
     LogEnd();
 }
 
@@ -331,7 +306,7 @@ CString CPluginFrame::ReadMsigLevelName(int level) const {
     LogCall(Utf8(u8"kvt.iniからM系列信号のレベル%dの名称を取得"), level);
     CString name = framework::LoadText(kStandardLevelName);
     freqrsps::CFreqIniAccessor ini;
-    if (IsRegisteredLevel(ini, level)) {
+    if (freqrsps::IsRegisteredMsigLevel(level)) {
         CString key, text;
         key.Format("MinAmplitude%d.Name", level);
         if (!ini.GetString("MsigGain", key, text) || text.IsEmpty()) {

@@ -53,16 +53,6 @@ CPage03::CPage03(CMainSheet& sheet)
                  {IDC_PROGRESS_BAR, Kind::Progress, "", 2, 0, 3}});
 }
 
-void CPage03::SetButtons(int closeEnabled, int cancelEnabled) {
-    m_Sheet.EnableCloseBox(closeEnabled == 1);
-    if (closeEnabled == 1) {
-        m_Sheet.SetNextEnabled(1);
-    } else {
-        m_Sheet.SetWizardButtons(0);
-    }
-    m_Sheet.EnableControl(IDCANCEL, cancelEnabled);
-}
-
 BOOL CPage03::OnSetActive() {
     freqrsps::LogCall(Utf8(u8"進行状況表示ページ開始処理"));
     const BOOL result = CRunPage::OnSetActive();
@@ -74,7 +64,8 @@ BOOL CPage03::OnSetActive() {
     caption.Format(LoadText(IDS_AXIS_CAPTION).GetString(), name.GetString());
     SetDlgItemText(IDC_AXIS_CAPTION, caption);
     SetDlgItemText(IDC_STATUS, LoadText(IDS_PREPARING));
-    SetButtons(0, FALSE);
+    EnableSheetControls(0, 0);
+    m_nEndingRun = 0;
     if (frame.m_nPreparedCount == 1) {
         WriteSaveFile(frame.m_Targets, frame.BeforeList());
         frame.m_StandardTable.WriteStandardParameters();
@@ -108,10 +99,16 @@ LRESULT CPage03::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CPage03::RestoreBefore() {
-    if (SetServoParameters(m_Sheet.Frame(), 0, 0) != 1) AfxMessageBox(LoadText(IDS_NOT_RESTORED), MB_ICONERROR);
+    if (SetServoParameters(m_Sheet.Frame(), 0, 0) == 1) return;
+    SetDlgItemText(IDC_STATUS, LoadText(IDS_NOT_RESTORED));
+    AfxMessageBox(LoadText(IDS_NOT_RESTORED), MB_ICONERROR);
 }
 
 void CPage03::WrongMode(int systemNumber) {
+    // Only a run going is ended; the cancel's wait delivers messages, so a
+    // second report of the same mode arrives while the first is handled.
+    if (IsRunning() == 0 || m_nEndingRun != 0) return;
+    m_nEndingRun = 1;
     CString text;
     text.Format(LoadText(IDS_MEMORY_MODE).GetString(), systemNumber);
     AfxMessageBox(text, MB_ICONERROR);
@@ -129,8 +126,9 @@ void CPage03::OnRunEnded(int result) {
             WriteSaveFileMessage(frame.m_Targets[index].m_strName, IDS_SAVE_COMPLETED);
         }
         SetDlgItemText(IDC_STATUS, LoadText(IDS_TUNING_DONE));
-        SetButtons(0, FALSE);
-        m_Sheet.SetNextEnabled(1);
+        EnableSheetControls(0, 0);
+        // Next alone: Back would leave a tuned axis for the pages before the run.
+        m_Sheet.SetWizardButtons(PSWIZB_NEXT);
         return;
     }
     if (result == kTooHigh || result == kTooLow) {

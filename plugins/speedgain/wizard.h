@@ -8,6 +8,7 @@
 #include "plugin_framework/run_page.h"
 #include "plugin_framework/wizard_base_page.h"
 #include "plugin_framework/wizard_base_sheet.h"
+#include "plugins/freqrsps/nc_start_page.h"
 
 // SpeedGain's wizard: the start page with its NC checks, the axis page and
 // its add/change dialog, the standard-parameter page, the progress page
@@ -44,20 +45,17 @@ constexpr INT_PTR kSettingsUnusable = 2;
 
 // Start: opens the NC link and reads the targets on a worker, checks that
 // the NC allows tuning, and moves on by itself.
-class CPage00 : public framework::CWizardBasePage {
+class CPage00 : public freqrsps::CNcStartPage {
 public:
     explicit CPage00(CMainSheet& sheet);
-    ~CPage00() override;
-    BOOL OnSetActive() override;
-    LRESULT OnWizardNext() override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    WPARAM CheckNcState() override;
+    const freqrsps::CAdjustInfoAryFreq& Targets() const override;
+    bool EndsOnUnknownNcType() const override { return true; }
 
 private:
-    void Work();
     CMainSheet& m_Sheet;
-    std::thread m_Worker;
-    int m_nBusy = 0;
-    int m_nActivated = 0;
 };
 
 // The axes to tune, their excitation level and tuning level.
@@ -128,11 +126,11 @@ protected:
     bool OnProgress(UINT message, WPARAM wParam) override;
 
 private:
-    void SetButtons(int closeEnabled, int cancelEnabled);
     void WrongMode(int systemNumber);
     // Puts every parameter back from the before list and says so when it cannot.
     void RestoreBefore();
     CMainSheet& m_Sheet;
+    int m_nEndingRun = 0;  // 1 while a wrong mode ends the run
 };
 
 // The servo parameters before and after, the after ones editable, applied

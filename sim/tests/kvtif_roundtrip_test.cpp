@@ -346,6 +346,59 @@ TEST_F(SampledRoundTrip, MSequenceSamplesOfAKind2DriveComeBackAsThePlantsSpeeds)
     EXPECT_NEAR(positive, samples / 2, 130);
 }
 
+// X and Y in tandem: the start from X names Y in the recording's channels,
+// and Y is excited with its own settings, its samples beside X's.
+class TandemRoundTrip : public SampledRoundTrip {
+protected:
+    TandemRoundTrip() : SampledRoundTrip([] {
+        sim::MachineSpec spec = machine();
+        spec.systems.at(0).axes.at(0).params["tandem"].value = "2";
+        spec.systems.at(0).axes.at(1).params["tandem"].value = "1";
+        return spec;
+    }()) {}
+};
+
+TEST_F(TandemRoundTrip, MSequenceFromTheMasterExcitesThePartnerToo) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    ASSERT_EQ(lib->call("KvtStartAdjustment"), 0);
+    using SetFn = int (*)(int, int, int);
+    constexpr int kPartnerSerial = 2;  // Y, 1-based
+    for (int axis : {0, 1}) {
+        for (const auto& [name, value] : std::vector<std::pair<const char*, int>>{
+                 {"MsigSetAddingPosition", 1}, {"MsigSetGain", 50}, {"MsigSetRegNum", 7},
+                 {"MsigSetInitialRegState", 1}, {"MsigSetGenTimeExponent", 0}, {"MsigSetSamplingTimeExponent", 1},
+                 {"MsigSetNumberOfData", 4096}}) {
+            ASSERT_EQ(lib->fn<SetFn>(name)(0, axis, value), 0) << name;
+        }
+    }
+    const int targets[] = {17, 16};
+    using AddressFn = int (*)(int, int, const int*, int, int);
+    ASSERT_EQ(lib->fn<AddressFn>("MsigSetSamplingAddress")(0, 0, targets, 2, 0), 0);
+    ASSERT_EQ(lib->fn<AddressFn>("MsigSetSamplingAddress")(0, 1, targets, 2, kPartnerSerial), 0);
+    ASSERT_EQ(lib->fn<SetFn>("MsigAddStart")(0, 0, kPartnerSerial), 0);
+    const long long first = start_mdi("G04X2.\r\nM30\r\n%");
+    ASSERT_EQ(poll_until_done(), 0);
+
+    std::vector<std::vector<double>> rows(4, std::vector<double>(5000));
+    double* buffers[] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
+    int channels = 4, samples = 5000, slave = 0;
+    double period = 0;
+    ASSERT_EQ(lib->fn<FetchFn>("SamplingGetSampledData")(buffers, &channels, &samples, &period, &slave), 0);
+    ASSERT_EQ(channels, 4);
+    const double pitch = 0.01;
+    const double unit = pitch / (100000.0 * 2.0 / 9000.0);
+    int positive = 0;
+    for (int j = 0; j < samples; ++j) {
+        const sim::ServoSignals p = plant_at(first + 2LL * j, 1);
+        ASSERT_NEAR(rows[2][static_cast<std::size_t>(j)], p.speed_command / 60.0 * pitch, unit) << j;
+        ASSERT_NEAR(rows[3][static_cast<std::size_t>(j)], p.speed_feedback / 60.0 * pitch, unit) << j;
+        positive += rows[2][static_cast<std::size_t>(j)] > 0;
+    }
+    // The partner's command is its own excitation: as many positive as negative bits.
+    EXPECT_NEAR(positive, samples / 2, 130);
+}
+
 // The automatic operator starts an M-sequence run that has no program: the
 // excitation alone runs until the recording is full, at the library's scale.
 TEST_F(SampledRoundTrip, OperatorStartsAnMSequenceWithoutProgramAtTheLibrarysCurrentScale) {

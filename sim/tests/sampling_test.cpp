@@ -462,6 +462,40 @@ TEST(MSequenceSampling, Kind2DriveExcitesWithTheSequenceAndPacksEightSamplesOfTw
     EXPECT_EQ(t.nc.servo_axis(1, 1).signals().control_in[2] & 0x2, 0) << "the excitation ends with the recording";
 }
 
+// Armed without a program, the excitation starts at a cycle start in memory
+// mode only: in MDI or JOG mode the recording stays armed and nothing runs.
+TEST(MSequenceSampling, AnArmedExcitationStartsOnlyInMemoryMode) {
+    Sampling t(Sampling::machine());
+    t.write_register(0x2005, 2);
+    t.write_register(0x2000, 100);
+    t.write_register(0x2002, 6);
+    t.write_register(0x2003, 0x15);
+    t.put(nc_item::kSamplingSetUp, 1 + 1);
+    t.put(nc_item::kValuesPerLine, 4);
+    t.put(nc_item::kSamplingBlocks, 0);
+    t.put(nc_item::kSamplingDuration, 0);
+    t.put(nc_item::kSamplingCommand, 1);
+    const std::uint32_t words[4] = {0x2000001, 0x2010001, 0x3000001, 0x3010001};
+    for (int q = 0; q < 4; ++q) t.put(nc_item::kSignalSelection, words[q], q);
+    t.put_axis(nc_item::kExcitationFlag, 1, 1);
+    const long long armed = t.get(nc_item::kSamplingState);
+    ASSERT_GE(armed, 1);
+    ASSERT_LE(armed, 3);
+    for (const int mode : {sim::kModeMdi, sim::kModeJog}) {
+        t.nc.set_mode(1, mode);
+        t.start();
+        t.nc.advance(10);
+        EXPECT_EQ(t.get(nc_item::kSamplingState), armed) << "mode " << mode;
+        EXPECT_FALSE(t.nc.running(1)) << "mode " << mode;
+        EXPECT_EQ(t.nc.run_item(1), 0) << "mode " << mode;
+    }
+    t.nc.set_mode(1, sim::kModeMem);
+    t.start();
+    t.nc.advance(10);
+    EXPECT_EQ(t.get(nc_item::kSamplingState), 4);
+    EXPECT_EQ(t.nc.run_item(1), 1);
+}
+
 TEST(MSequenceSampling, Kind0DriveRecordsTheItemsItsChannelWordsNamedBeforeTheStartReplacedThem) {
     Sampling t(Sampling::machine(0, 2));
     t.load(program({"(smptime=1)", "G04X2.", "M30"}));

@@ -96,6 +96,7 @@ void GridView::refresh() {
         }
     }
     for (int c = 0; c < model->GetColumnCount(); ++c) {
+        setColumnHidden(c, model->IsColumnHidden(c));
         if (model->GetColumnWidth(c) > 0) setColumnWidth(c, model->GetColumnWidth(c));
     }
     if (model->GetFocusRow() >= 0) setCurrentCell(model->GetFocusRow(), model->GetFocusColumn());

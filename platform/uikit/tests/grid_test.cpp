@@ -33,6 +33,19 @@ TEST(GridModel, ResizingKeepsTheCellsThatStay) {
     EXPECT_TRUE(grid.IsItemReadOnly(0, 2));  // fixed cells are never editable
 }
 
+TEST(GridModel, AColumnWhoseWidthIsSetTo0IsHidden) {
+    CGridModel grid;
+    grid.SetColumnCount(3);
+    grid.SetColumnWidth(1, 0);
+    grid.SetColumnWidth(2, 40);
+    EXPECT_FALSE(grid.IsColumnHidden(0)) << "a width never set is the view's";
+    EXPECT_TRUE(grid.IsColumnHidden(1));
+    EXPECT_FALSE(grid.IsColumnHidden(2));
+    grid.DeleteAllItems();
+    grid.SetColumnCount(3);
+    EXPECT_FALSE(grid.IsColumnHidden(1)) << "a new grid has no widths";
+}
+
 class ValueDialog : public CDialogLogic {
 public:
     ValueDialog() : CDialogLogic(158) {

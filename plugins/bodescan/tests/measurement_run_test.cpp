@@ -5,7 +5,6 @@
 // way, which must leave the position loop as it was.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -18,6 +17,7 @@
 #include "kvtif/nc_item_numbers.h"
 #include "plugin_framework/tests/viewer_capture.h"
 #include "plugins/bodescan/measurement_run.h"
+#include "plugins/bodescan/tests/tandem_machines.h"
 #include "plugins/freqrsps/conv_msig_gain_unit.h"
 #include "plugins/freqrsps/tests/wrapper_fixture.h"
 
@@ -32,53 +32,19 @@ constexpr double kBandMax = 2250.0;
 constexpr double kPeakThreshold = -15.0;
 constexpr double kTolerance = 0.08;
 
-// The model (tests/oracle/speedgain): the loop's own open loop L, one line per frequency.
-// The loop's own open loop L and what the slow band (command held eight servo periods) sees of it.
-struct ModelPoint {
-    double f, gain, phase, slowGain;
-};
-
-std::vector<ModelPoint> model_loop() {
-    std::ifstream in(std::string(ORACLE_DIR) + "/response.txt");
-    std::vector<ModelPoint> points;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream s(line);
-        ModelPoint p{};
-        double fastGain = 0.0, fastPhase = 0.0;
-        s >> p.f >> p.gain >> p.phase >> fastGain >> fastPhase >> p.slowGain;
-        points.push_back(p);
-    }
-    return points;
-}
-
+// What a measurement of the axis's model reports (tests/oracle/bodescan): the
+// open loop the two bands see, joined as the engine joins them, and its features.
 struct ModelFeatures {
-    double crossover, resonance, antiResonance, phaseMargin, slowCrossover;
+    double crossover, phaseMargin, resonance, antiResonance;
 };
-
-// Where a gain row of the model first falls through 0 dB.
-double first_zero_crossing(const std::vector<ModelPoint>& m, double ModelPoint::*gain) {
-    for (std::size_t i = 1; i < m.size(); ++i) {
-        const double a = m[i - 1].*gain, b = m[i].*gain;
-        if (a > 0.0 && b <= 0.0) return m[i - 1].f + (m[i].f - m[i - 1].f) * a / (a - b);
-    }
-    return 0.0;
-}
 
 ModelFeatures model_features() {
-    std::ifstream in(std::string(ORACLE_DIR) + "/features.txt");
+    std::ifstream in(std::string(ORACLE_DIR) + "/measured_view.txt");
     std::string header;
     std::getline(in, header);
     ModelFeatures m{};
-    in >> m.crossover >> m.resonance >> m.antiResonance;
-    // The phase margin: 180 degrees plus the loop's phase at its crossover.
-    const std::vector<ModelPoint> loop = model_loop();
-    std::size_t i = 1;
-    while (i + 1 < loop.size() && loop[i].f < m.crossover) ++i;
-    const double t = (m.crossover - loop[i - 1].f) / (loop[i].f - loop[i - 1].f);
-    const double phase = loop[i - 1].phase + t * (loop[i].phase - loop[i - 1].phase);
-    m.phaseMargin = std::remainder(phase + 180.0, 360.0);
-    m.slowCrossover = first_zero_crossing(loop, &ModelPoint::slowGain);
+    in >> m.crossover >> m.phaseMargin >> m.resonance >> m.antiResonance;
+    EXPECT_TRUE(in.good()) << "no oracle under " << ORACLE_DIR;
     return m;
 }
 
@@ -157,10 +123,7 @@ TEST_F(BodeScanRun, MeasuresTheXAxisAsItsModelAndShowsTwoBodeRegions) {
     ASSERT_GE(b.m_mPhaseMargins.Col(), 1);
     ASSERT_GE(b.m_mResonances.Col(), 1);
     ASSERT_GE(b.m_mAntiResonances.Col(), 1);
-    // The crossover lies below the band join, where the measured open loop is a
-    // blend of what the slow band sees and the loop's own: between the two.
-    EXPECT_GE(b.m_mCrossovers[0][0], m.slowCrossover * (1.0 - kTolerance));
-    EXPECT_LE(b.m_mCrossovers[0][0], m.crossover * (1.0 + kTolerance));
+    EXPECT_NEAR(b.m_mCrossovers[0][0], m.crossover, m.crossover * kTolerance);
     EXPECT_NEAR(b.m_mPhaseMargins[0][0], m.phaseMargin, m.phaseMargin * kTolerance);
     EXPECT_NEAR(b.m_mResonances[0][b.m_mResonances.Col() - 1], m.resonance, m.resonance * kTolerance);
     EXPECT_NEAR(b.m_mAntiResonances[0][b.m_mAntiResonances.Col() - 1], m.antiResonance,
@@ -261,31 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"RefusedRestore", 0, [](sim::Nc& nc) { nc.inject(refuse_pgn1(2)); }, kPositionLoopFailed, 1}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
-// The two-system machine with the second part system's X and Z (serials 4 and 5)
-// as a tandem pair: serial numbers that are no axis index in their part system.
-sim::MachineSpec second_system_tandem() {
-    std::ifstream in(std::string(AXIOTUNE_DIST_DIR) + "/machines/two_systems.ini");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string ini = text.str();
-    const std::size_t second = ini.find("[System2.Axis1]");
-    const std::size_t x = ini.find("tandem=0", second);
-    EXPECT_NE(x, std::string::npos);
-    ini.replace(x, 8, "tandem=5");
-    const std::size_t z = ini.find("[System2.Axis2]");
-    ini.insert(ini.find('\n', z) + 1, "tandem=4\n");
-    const std::string path = ::testing::TempDir() + "bodescan_tandem.ini";
-    std::ofstream(path) << ini;
-    sim::MachineSpec spec;
-    std::string error;
-    EXPECT_TRUE(sim::load_machine(path, spec, error)) << error;
-    spec.auto_start_delay_ms = kvtif_testing::machine().auto_start_delay_ms;
-    return spec;
-}
-
 class SecondSystemTandem : public BodeScanRun {
 protected:
-    SecondSystemTandem() : BodeScanRun(second_system_tandem()) {}
+    SecondSystemTandem() : BodeScanRun(bodescan_test::second_system_tandem()) {}
     int servo2(const char* name, int axis) {
         int value = 0;
         EXPECT_EQ(framework::Kvtif().ServoGetParameter(kSystem, axis, name, &value), 0) << name;
@@ -297,7 +238,7 @@ protected:
     static constexpr int kSystem = 1, kMaster = 0, kSlave = 1;
 };
 
-TEST_F(SecondSystemTandem, TheChosenSlavesParametersAreReadAndBothPositionLoopsPutBack) {
+TEST_F(SecondSystemTandem, TheChosenSlaveIsMeasuredAndNamedAndBothPositionLoopsPutBack) {
     ASSERT_EQ(framework::Kvtif().ServoSetParameter(kSystem, kSlave, "VGN1", 123), 0);
     ASSERT_EQ(framework::Kvtif().ServoSetParameter(kSystem, kSlave, "PGN1", 30), 0);
     const std::vector<int> master = position_loop(kMaster), slave = position_loop(kSlave);
@@ -317,7 +258,15 @@ TEST_F(SecondSystemTandem, TheChosenSlavesParametersAreReadAndBothPositionLoopsP
     ASSERT_EQ(b.m_FreqRsps.SetFrequencyBand(kBandMin, kBandMax), 1);
     ASSERT_EQ(b.m_FreqRsps.SetVelocityConversionConst(k), 1);
     ASSERT_EQ(b.m_FreqRsps.SetSamplingNumber(2048), 1);
-    run.Run();
+    CDrawGraph graphs;
+    b.m_nShowGraph = 1;
+    b.m_pDrawGraph = &graphs;
+    ASSERT_EQ(run.Run(), 0) << log();
+    // The response is the slave's own, which moves with the excitation of both.
+    const CMatrix& slaveRecord = b.m_FreqRsps.GetResponseRecord(0);
+    ASSERT_EQ(slaveRecord.Row(), 2);
+    EXPECT_GT(slaveRecord.GetMax(0) - slaveRecord.GetMin(0), 0.0);
+    EXPECT_NE(text_of(graphs).find("Axis : $2-Z\n"), std::string::npos) << text_of(graphs);
     // The partner excited is the pair's other axis of the same part system.
     EXPECT_NE(log().find("MsigSetGain( 1, 1, 1500 ) was succeeded"), std::string::npos) << log();
     // The parameters read for the text are the chosen slave's, not the master's.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "plugins/freqrsps/adjust_info_ary_freq.h"
 #include "plugins/freqrsps/freq_rsps.h"
@@ -104,6 +105,39 @@ TEST_F(IniReads, TheDefaultAmplitudeIsAPlainDecimalNumberOrZero) {
     }
     write("[Other]\r\nx=1\r\n");
     EXPECT_EQ(DefaultMsigAmplitude(), 0);
+}
+
+TEST_F(IniReads, TheLevelListSkipsUnnamedLevelsAndEndsAtAValueThatIsNoNumber) {
+    const struct {
+        const char* levels;
+        bool registered;
+        std::vector<int> listed;
+    } cases[] = {
+        {"MinAmplitude.Total=3\r\nMinAmplitude1.Name=S\r\nMinAmplitude1.Value=40\r\n"
+         "MinAmplitude3.Name=L\r\nMinAmplitude3.Value=160\r\n",
+         true, {1, 3}},
+        {"MinAmplitude.Total=3\r\nMinAmplitude1.Name=S\r\nMinAmplitude1.Value=40\r\nMinAmplitude2.Name=M\r\n"
+         "MinAmplitude2.Value=8x\r\nMinAmplitude3.Name=L\r\nMinAmplitude3.Value=160\r\n",
+         true, {1}},
+        {"MinAmplitude.Total=0\r\nMinAmplitude1.Name=S\r\nMinAmplitude1.Value=40\r\n", false, {}},
+        {"MinAmplitude1.Name=S\r\nMinAmplitude1.Value=40\r\n", false, {}},
+    };
+    for (const auto& c : cases) {
+        write(std::string("[MsigGain]\r\n") + c.levels);
+        CArray<MsigLevelEntry> levels;
+        EXPECT_EQ(ListMsigLevels(levels), c.registered) << c.levels;
+        std::vector<int> listed;
+        for (int i = 0; i < levels.GetSize(); ++i) listed.push_back(levels[i].nLevel);
+        EXPECT_EQ(listed, c.listed) << c.levels;
+        // A level that is not listed selects the first entry.
+        EXPECT_EQ(FindMsigLevelEntry(levels, 2), 0);
+    }
+    int value = 0;
+    write("[MsigGain]\r\nMinAmplitude.Total=2\r\nMinAmplitude2.Value=120\r\n");
+    EXPECT_TRUE(ReadMsigLevelAmplitude(2, value));
+    EXPECT_EQ(value, 120);
+    EXPECT_FALSE(ReadMsigLevelAmplitude(3, value));
+    EXPECT_EQ(value, 120);
 }
 
 TEST(AxisTable, FindsTheFirstRecordOfAName) {

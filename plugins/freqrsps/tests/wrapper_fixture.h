@@ -10,6 +10,7 @@
 #include "kvtif/tests/kvtif_fixture.h"
 #include "platform/paths.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/servo_param.h"
 #include "sim/machine.h"
 
 namespace freqrsps_test {
@@ -22,6 +23,31 @@ inline sim::MachineSpec tandem_machine() {
     spec.auto_start_delay_ms = kvtif_testing::machine().auto_start_delay_ms;
     return spec;
 }
+
+// Every servo parameter of every axis as the NC held it when taken, to
+// compare the NC after a run with.
+class ServoSnapshot {
+public:
+    void take() {
+        ASSERT_EQ(framework::Kvtif().GetParamNames(m_Names), 0);
+        ASSERT_EQ(m_Values.LoadFromNc(m_Names), 1);
+    }
+    // The names of the parameters that now differ on some axis, each followed by a blank.
+    std::string changed() const {
+        framework::CServoParamAry now;
+        EXPECT_EQ(now.LoadFromNc(m_Names), 1);
+        std::string out;
+        for (int i = 0; i < m_Values.GetSize() && i < now.GetSize(); ++i) {
+            if (m_Values[i] != now[i]) out += std::string(m_Values[i].m_strName.GetString()) + " ";
+        }
+        return out;
+    }
+    const framework::CServoParamAry& values() const { return m_Values; }
+
+private:
+    CStringArray m_Names;
+    framework::CServoParamAry m_Values;
+};
 
 class WrapperOnTheNc : public kvtif_testing::KvtifOnSimulatedNc {
 protected:

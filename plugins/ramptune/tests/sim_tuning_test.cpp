@@ -5,31 +5,22 @@
 // that must end a run before anything is written, and failing runs.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "kvtif/tests/kvtif_fixture.h"
 #include "platform/message_box.h"
-#include "platform/paths.h"
 #include "plugin_framework/kvtif.h"
-#include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/position_loop/disp_program_page.h"
 #include "plugin_framework/program_files.h"
-#include "plugins/pathwriter/axis_words.h"
-#include "plugins/pathwriter/program_catalogue.h"
-#include "plugins/pathwriter/program_files.h"
-#include "plugins/pathwriter/program_info_ary.h"
 #include "plugins/ramptune/acceleration_tuning.h"
+#include "ramp_fixture.h"
 
 namespace {
 
 using ramptune::CAccelerationTuning;
 
-constexpr int kGcodeSystem = 3;  // the machining centre's G-code system of the simulated NC
-constexpr int kNcInt32 = 3;
 constexpr const char* kTimeConst1 = "AFTER_INTERP_G0_TIME_CONST1";
 constexpr const char* kTimeConst2 = "AFTER_INTERP_G0_TIME_CONST2";
 constexpr double kTargetPercent = 80;  // the tuning's default target, of the current limit
@@ -37,17 +28,6 @@ constexpr double kCurrentLimit = 300;  // X's MAX_CURRENT_ORG [%]
 constexpr double kTarget = kTargetPercent / 100 * kCurrentLimit;
 constexpr double kOracleTolerance = 5;  // ms
 constexpr int kRefused = -2;
-
-// The time constant at which the servo model's peak current equals the target.
-double OracleTargetTimeConstant() {
-    std::ifstream in(PEAK_CURRENT_REFERENCE);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("target ", 0) == 0) return std::stod(line.substr(7));
-    }
-    ADD_FAILURE() << "no target line in " << PEAK_CURRENT_REFERENCE;
-    return 0;
-}
 
 // One phase step as the tuning log shows it: the peak of the measurement
 // and the time constants written after it.
@@ -76,76 +56,8 @@ bool LogHas(const char* text) {
     return kvtif_testing::read_file(kvtif_testing::data_dir() + "/log/UILog.txt").find(text) != std::string::npos;
 }
 
-CStringArray Labels(std::initializer_list<const char*> items) {
-    CStringArray out;
-    for (const char* s : items) out.Add(s);
-    return out;
-}
-
-// The project's rapid time-constant programs for X, written by the generator's model.
-CString WriteProject() {
-    using namespace pathwriter;
-    CString folder;
-    EXPECT_TRUE(GetProjectFolder("Ramp1", folder));
-    const CStringArray labels = Labels({"$1-X", "$1-Y", "$1-Z"});
-    const CStringArray planes = Labels({"$1-IJ"});
-    CProgramInfoAry sets;
-    sets.Build(kKindTimeConstantRapid, kMachineCentre, folder.GetString(), labels, planes);
-    for (INT_PTR s = 0; s < sets.GetSize(); ++s) {
-        CProgramInfo& set = sets[s];
-        for (INT_PTR a = 0; a < set.m_aryAxisInfo.GetSize(); ++a) {
-            set.m_aryAxisInfo[a].m_strStartPosition = "0";
-            set.m_aryAxisInfo[a].m_nMoveOrder = 0;
-        }
-        CStringArray words, refs;
-        CStringArray incremental = Labels({"999", "999", "999"});
-        MakeAxisWords(labels, incremental, labels[s], kMachineCentre, kGcodeSystem, words, refs);
-        for (INT_PTR p = 0; p < set.GetSize(); ++p)
-            EXPECT_TRUE(set.BuildProgramText(kMachineCentre, words, refs, static_cast<int>(s), static_cast<int>(p),
-                                             kGcodeSystem));
-        set.m_nSelected = 1;
-    }
-    EXPECT_TRUE(sets.SaveSelected(folder.GetString(), kMachineCentre, labels));
-    EXPECT_TRUE(WriteProjectFile(folder.GetString(), kMachineCentre, kGcodeSystem - 2));
-    return folder;
-}
-
-class AccelerationOnTheNc : public kvtif_testing::KvtifOnSimulatedNc {
+class AccelerationOnTheNc : public ramptest::AccelerationOnTheNc {
 protected:
-    void SetUp() override {
-        KvtifOnSimulatedNc::SetUp();
-        platform::fs::set_program_dir_override(AXIOTUNE_DIST_DIR);
-        framework::Kvtif().Load();
-        ASSERT_TRUE(framework::Kvtif().IsLoaded());
-        framework::Kvtif().SetNotInitialized(framework::Kvtif().KvtNcIfInit());
-        ASSERT_TRUE(framework::Kvtif().IsReady());
-        framework::Kvtif().WinHandleSet(window);
-        m_strProject = WriteProject();
-    }
-    void TearDown() override {
-        framework::Kvtif().WinHandleSet(nullptr);
-        framework::Kvtif().Unload(framework::kPinRampTune);
-        platform::fs::set_program_dir_override({});
-        KvtifOnSimulatedNc::TearDown();
-    }
-
-    std::string Snapshot() {
-        const auto file = std::filesystem::path(kvtif_testing::scratch()) / ("snapshot-" + std::to_string(::getpid()));
-        EXPECT_TRUE(nc.save_state(file));
-        std::string text = kvtif_testing::read_file(file.string());
-        std::filesystem::remove(file);
-        return text;
-    }
-
-    int Nc(const char* name) {
-        int value = -1;
-        EXPECT_EQ(framework::Kvtif().NcGetParameter(0, 0, name, &value, kNcInt32), 0);
-        return value;
-    }
-    void SetNc(const char* name, int value) {
-        EXPECT_EQ(framework::Kvtif().NcSetParameter(0, 0, name, &value, kNcInt32), 0);
-    }
-
     // The X axis's after-interpolation rapid as the wizard configures it.
     void Configure(CAccelerationTuning& t, int basis, double percent) {
         EXPECT_EQ(t.SetTarget(0, 0), 1);
@@ -175,7 +87,6 @@ protected:
         EXPECT_EQ(t.SetTestPrograms(paths, seconds), 1);
     }
 
-    CString m_strProject;
     platform::message_box::ScopedResponder m_boxes;
 };
 
@@ -184,7 +95,7 @@ TEST_F(AccelerationOnTheNc, ReachableTargetEndsWhereTheModelsPeakMeetsTheTarget)
     Configure(t, ramptune::kBasisTargetCurrentFixed, kTargetPercent);
     ASSERT_EQ(t.Run(), 0);
     const int tc1 = Nc(kTimeConst1);
-    EXPECT_NEAR(tc1, OracleTargetTimeConstant(), kOracleTolerance);
+    EXPECT_NEAR(tc1, ramptest::OracleTargetTimeConstant(), kOracleTolerance);
     const std::vector<Step> steps = LoggedSteps();
     ASSERT_GE(steps.size(), 3u) << "rough, at least one increase and one decrease step";
     EXPECT_LE(steps.back().peak, kTarget) << "the last peak meets the target";

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/codec.h"
@@ -47,26 +49,17 @@ std::string read_all(const std::string& path) {
 
 class SpeedGainWizard : public freqrsps_test::WrapperOnTheNc {
 protected:
-    SpeedGainWizard() : WrapperOnTheNc(kvtif_testing::machine()) {}
+    explicit SpeedGainWizard(sim::MachineSpec spec = kvtif_testing::machine()) : WrapperOnTheNc(std::move(spec)) {}
     std::string settings() const override { return KvtifOnSimulatedNc::settings() + kSettings; }
     void SetUp() override {
         WrapperOnTheNc::SetUp();
-        ASSERT_EQ(framework::Kvtif().GetParamNames(names), 0);
-        ASSERT_EQ(before.LoadFromNc(names), 1);
+        snapshot.take();
         // The wizard opens the link itself on its start page.
         framework::Kvtif().WinHandleSet(nullptr);
         framework::Kvtif().SetNotInitialized(1);
     }
     // Every servo parameter of every axis against the list taken before the run; the names that differ.
-    std::string changed_parameters() {
-        framework::CServoParamAry now;
-        EXPECT_EQ(now.LoadFromNc(names), 1);
-        std::string out;
-        for (int i = 0; i < before.GetSize() && i < now.GetSize(); ++i) {
-            if (before[i] != now[i]) out += std::string(before[i].m_strName.GetString()) + " ";
-        }
-        return out;
-    }
+    std::string changed_parameters() const { return snapshot.changed(); }
     std::string saved(const char* section, const char* key) const {
         char text[512] = {};
         GetPrivateProfileString(section, key, "<missing>", text, sizeof text, SaveFilePath());
@@ -85,12 +78,28 @@ protected:
         ASSERT_TRUE(driver.next());
         ASSERT_EQ(sheet.GetActiveIndex(), 3) << driver.failure();
     }
+    // Until the wizard ends, at most a minute: a run that goes on waits for Next and fails the test instead.
+    void wait_for_wizard_end() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        driver.wait_until([&] { return sheet.IsEnded() || std::chrono::steady_clock::now() > deadline; });
+    }
+    // The notch nearest the X axis's resonance lies within one table step of it.
+    void expect_notch_at_the_resonance() {
+        int nearest = 100000;
+        for (const NotchFilter& f : kNotchFilters) {
+            const int hz = servo(f.pszFrequencyParam);
+            if (hz != 0 && std::abs(hz - kResonanceHz) < std::abs(nearest - kResonanceHz)) nearest = hz;
+        }
+        const NotchLookup step = LookupNotchTable(kResonanceHz, 1);
+        EXPECT_GE(nearest, step.nPrevious);
+        EXPECT_LE(nearest, step.nNext);
+    }
     void wait_for_run_end() {
         driver.wait_until([this] { return sheet.m_Page03.IsRunning() == 0 || sheet.IsEnded(); });
     }
 
-    CStringArray names;
-    framework::CServoParamAry before;
+    freqrsps_test::ServoSnapshot snapshot;
+    const framework::CServoParamAry& before = snapshot.values();
     CPluginFrame frame;
     CMainSheet sheet{frame, IDS_CAPTION, nullptr, 0, nullptr, nullptr, nullptr};
     Driver driver;
@@ -105,18 +114,14 @@ TEST_F(SpeedGainWizard, TunesTheSelectedAxisAndShowsBeforeAndAfter) {
     wait_for_run_end();
     ASSERT_FALSE(sheet.IsEnded()) << (driver.box_texts().empty() ? "" : driver.box_texts()[0]);
     EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+    EXPECT_FALSE(driver.enabled(ID_WIZBACK));
+    EXPECT_FALSE(driver.enabled(IDCANCEL));
     EXPECT_EQ(saved("$1-X", "MSG"), text(IDS_SAVE_COMPLETED));
     EXPECT_EQ(saved("$1-X", "SV005"), std::to_string(before[before.FindByName("VGN1")][0]));
 
-    // The notch within one table step of the resonance, VGN1 raised within its limit.
-    int nearest = 100000;
-    for (const NotchFilter& f : kNotchFilters) {
-        const int hz = servo(f.pszFrequencyParam);
-        if (hz != 0 && std::abs(hz - kResonanceHz) < std::abs(nearest - kResonanceHz)) nearest = hz;
-    }
-    const NotchLookup step = LookupNotchTable(kResonanceHz, 1);
-    EXPECT_GE(nearest, step.nPrevious);
-    EXPECT_LE(nearest, step.nNext);
+    // The notch within one table step of the resonance; VGN1 within its limit (the axis's
+    // level 0 is a short mode, whose first pass holds VGN1).
+    expect_notch_at_the_resonance();
     int lower = 0, upper = 0;
     frame.m_Run.m_VelocityTuning.GetVgn1Limits(&lower, &upper);
     EXPECT_GE(servo("VGN1"), vgn1Before);
@@ -144,10 +149,122 @@ TEST_F(SpeedGainWizard, TunesTheSelectedAxisAndShowsBeforeAndAfter) {
     }
     EXPECT_EQ(std::find(rows.begin(), rows.end(), "PGN1"), rows.end());
 
+    // The after cells take values within the record's limits; one typed back to its before value loses the blue.
+    int vgn1Row = 0;
+    for (int r = 1; r < grid->GetRowCount(); ++r) {
+        if (grid->GetItemText(r, 1) == "VGN1") vgn1Row = r;
+    }
+    ASSERT_GT(vgn1Row, 0);
+    const framework::CServoParam& vgn1Record = before[before.FindByName("VGN1")];
+    const std::string tuned = grid->GetItemText(vgn1Row, 3).GetString();
+    EXPECT_FALSE(driver.edit_cell(IDC_GRID, vgn1Row, 3, std::to_string(vgn1Record.m_nLimit2 + 1)));
+    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{text(IDS_BAD_INPUT)});
+    EXPECT_EQ(grid->GetItemText(vgn1Row, 3).GetString(), tuned);
+    EXPECT_FALSE(driver.edit_cell(IDC_GRID, vgn1Row, 2, "100")) << "the before column is read-only";
+    ASSERT_TRUE(driver.edit_cell(IDC_GRID, vgn1Row, 3, grid->GetItemText(vgn1Row, 2).GetString()));
+    EXPECT_EQ(grid->GetItemFgColour(vgn1Row, 3), CLR_DEFAULT);
+    const int applied = vgn1Before + 7;
+    ASSERT_TRUE(driver.edit_cell(IDC_GRID, vgn1Row, 3, std::to_string(applied)));
+    EXPECT_EQ(grid->GetItemFgColour(vgn1Row, 3), RGB(0, 0, 255));
+    EXPECT_TRUE(driver.enabled(IDC_APPLY));
+    driver.answer(IDOK);
+    ASSERT_TRUE(driver.click(IDC_APPLY));
+    EXPECT_EQ(servo("VGN1"), applied);
+    EXPECT_EQ(sheet.m_Page04.IsChanged(), 0);
+    EXPECT_FALSE(driver.enabled(IDC_APPLY));
+    EXPECT_FALSE(std::ifstream(SaveFilePath().GetString()).good());
+
     // Restore puts every parameter back and the working file goes.
+    driver.answer(IDOK);
     ASSERT_TRUE(driver.click(IDC_RESTORE));
     EXPECT_EQ(changed_parameters(), "");
     EXPECT_FALSE(std::ifstream(SaveFilePath().GetString()).good());
+
+    // Closing with an edit not applied asks; Cancel keeps the page.
+    ASSERT_TRUE(driver.edit_cell(IDC_GRID, vgn1Row, 3, std::to_string(applied)));
+    const std::size_t shown = driver.box_texts().size();
+    driver.answer(IDCANCEL);
+    ASSERT_TRUE(driver.cancel());
+    ASSERT_EQ(driver.box_texts().size(), shown + 1);
+    EXPECT_EQ(driver.box_texts().back(), text(IDS_END_WITHOUT_APPLY));
+    EXPECT_FALSE(sheet.IsEnded());
+    EXPECT_EQ(servo("VGN1"), vgn1Before);
+}
+
+// Two selected axes: the working file and the standard parameters are written
+// once, before the first; each axis gets its own section, and the result page
+// one pair of columns per axis.
+TEST_F(SpeedGainWizard, TunesTwoAxesOneAfterTheOther) {
+    WritePrivateProfileString("SpeedGain_Axis", "AxisState1", "1", kvtif_testing::kvt_ini().c_str());
+    open_to_axis_page();
+    EXPECT_EQ(sheet.m_Page01.RowRecords(), (std::vector<int>{0, 1}));
+    start_run();
+    EXPECT_EQ(saved("$1-Y", "MSG"), text(IDS_SAVE_NOT_RUN));
+    wait_for_run_end();
+    ASSERT_FALSE(sheet.IsEnded()) << (driver.box_texts().empty() ? "" : driver.box_texts()[0]);
+    std::vector<int> tunedX;
+    for (const char* name : {"VGN1", "FHz1", "FHz2", "SSF2"}) tunedX.push_back(servo(name, 0));
+
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(sheet.GetActiveIndex(), 3);
+    EXPECT_EQ(driver.utf8(IDC_AXIS_CAPTION), "$1-Y軸");
+    EXPECT_EQ(saved("$1-Y", "MSG"), text(IDS_SAVE_INTERRUPTED));
+    EXPECT_EQ(saved("$1-X", "MSG"), text(IDS_SAVE_COMPLETED)) << "the working file is written once";
+    std::vector<int> nowX;
+    for (const char* name : {"VGN1", "FHz1", "FHz2", "SSF2"}) nowX.push_back(servo(name, 0));
+    EXPECT_EQ(nowX, tunedX) << "the standard parameters are set once";
+    wait_for_run_end();
+    ASSERT_FALSE(sheet.IsEnded()) << (driver.box_texts().empty() ? "" : driver.box_texts()[0]);
+    EXPECT_EQ(saved("$1-Y", "MSG"), text(IDS_SAVE_COMPLETED));
+    EXPECT_EQ(saved("$1-Y", "Axis"), "1");
+
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(sheet.GetActiveIndex(), 4);
+    const CGridModel* grid = sheet.m_Page04.Controls().Grid(IDC_GRID);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GetColumnCount(), 6);
+    EXPECT_EQ(platform::codec::to_utf8(grid->GetItemText(0, 4).GetString()).rfind("$1-Y軸", 0), 0u);
+}
+
+// The standard-parameter page: each row takes its own digits within its range,
+// Next is held for a moment after the page shows, and the run starts from the
+// values the page holds.
+TEST_F(SpeedGainWizard, TheStandardPageTakesValidEditsAndTheRunStartsFromThem) {
+    WritePrivateProfileString("SpeedGain_Adjust", "EditAllAxisParameter", "1", kvtif_testing::kvt_ini().c_str());
+    open_to_axis_page();
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(sheet.GetActiveIndex(), 2);
+    const CGridModel* grid = sheet.m_Page02.Controls().Grid(IDC_GRID);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GetColumnCount(), 2);
+    EXPECT_STREQ(grid->GetItemText(0, 1).GetString(), "$1-X");
+    struct Edit {
+        int row;
+        const char* text;
+        bool accepted;
+    };
+    const Edit edits[] = {{2, "1000", false}, {2, "0", false},    {2, "", false},    {2, "12a", false},
+                          {3, "0x11", false}, {3, "11", true},    {4, "4501", false}, {4, "-1", false},
+                          {4, "0", true},     {6, "ffff", true},  {6, "0011", true}, {2, "200", true}};
+    for (const Edit& e : edits) {
+        const std::string old = grid->GetItemText(e.row, 1).GetString();
+        EXPECT_EQ(driver.edit_cell(IDC_GRID, e.row, 1, e.text), e.accepted) << e.row << " " << e.text;
+        EXPECT_EQ(grid->GetItemText(e.row, 1).GetString(), e.accepted ? std::string(e.text) : old) << e.text;
+        if (e.accepted) {
+            EXPECT_EQ(grid->GetItemFgColour(e.row, 1), RGB(255, 0, 0)) << e.text;
+        }
+    }
+    EXPECT_EQ(sheet.m_Page02.IsEdited(), 1);
+    EXPECT_TRUE(driver.next());
+    EXPECT_EQ(sheet.GetActiveIndex(), 2) << "Next right after the page showed";
+    clock.advance(std::chrono::milliseconds(150));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(sheet.GetActiveIndex(), 3);
+    // Written before the worker starts; the velocity tuning comes after the amplitude search.
+    EXPECT_EQ(servo("VGN1"), 200);
+    EXPECT_EQ(servo("SSF2"), 0x11);
+    EXPECT_EQ(servo("SSF6"), 0x11);
+    wait_for_run_end();
 }
 
 // A fault while one of the velocity-loop tuning's measurements samples.
@@ -212,3 +329,325 @@ INSTANTIATE_TEST_SUITE_P(Faults, SpeedGainWizardFault,
                          [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// From the third velocity measurement on, the NC refuses every write of a
+// notch frequency the run has set, and then resets: the run fails, and
+// putting that frequency back fails as well.
+const char* g_refused = nullptr;
+void refuse_a_set_notch_then_reset(sim::Nc& nc) {
+    for (int k = 0; k < kFilterCount && g_refused == nullptr; ++k) {
+        if (g_tuning->m_anFilterHz[k] == 0) continue;
+        g_refused = kNotchFilters[k].pszFrequencyParam;
+        nc.inject(sim::ParameterFault{g_refused, static_cast<std::int32_t>(0x82010006u), 1, -1, 0});
+        nc.reset();
+    }
+}
+
+TEST_F(SpeedGainWizard, ARefusalThatOutlastsTheRunKeepsTheWorkingFileAndSaysSo) {
+    g_polls = 0;
+    g_measurements = 0;
+    g_refused = nullptr;
+    g_fault = Fault{"RefusedRestore", &refuse_a_set_notch_then_reset, 3};
+    g_nc = &nc;
+    g_tuning = &frame.m_Run.m_VelocityTuning;
+    frame.m_Run.m_VelocityTuning.m_FreqRsps.SetCancelCallback(&count_polls);
+    open_to_axis_page();
+    start_run();
+    wait_for_wizard_end();
+    ASSERT_TRUE(sheet.IsEnded()) << driver.utf8(IDC_STATUS);
+    ASSERT_NE(g_refused, nullptr) << "no notch was set by the third measurement";
+    const int left = servo(g_refused);
+    nc.clear_faults();
+    EXPECT_EQ(sheet.GetResult(), 2);
+    EXPECT_NE(left, before[before.FindByName(g_refused)][0]);
+    EXPECT_NE(changed_parameters().find(std::string(g_refused) + " "), std::string::npos);
+    // The run's error, then that the parameters were not put back; no box says they were.
+    const std::vector<std::string> boxes = driver.box_texts();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find(text(IDS_TUNING_ERROR)), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[1], text(IDS_NOT_RESTORED));
+    EXPECT_EQ(driver.boxes()[1].style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(driver.utf8(IDC_STATUS), text(IDS_NOT_RESTORED));
+    // The working file keeps the values from before and says the run was broken off.
+    EXPECT_EQ(saved("$1-X", "MSG"), text(IDS_SAVE_INTERRUPTED));
+    EXPECT_EQ(saved("$1-X", "SV005"), std::to_string(before[before.FindByName("VGN1")][0]));
+    EXPECT_EQ(saved("$1-X", "SV038"), std::to_string(before[before.FindByName("FHz1")][0]));
+}
+
+// The velocity-loop measurement's output stays below the accepted amplitude
+// (0x10002): its own message with the code, every parameter put back, then the
+// hint to try another excitation level.
+TEST_F(SpeedGainWizard, AnOutputTooSmallShowsItsMessageAndTheHintToChangeTheLevel) {
+    WritePrivateProfileString("MsigGain", "BorderValue", "1000", kvtif_testing::kvt_ini().c_str());
+    open_to_axis_page();
+    start_run();
+    wait_for_wizard_end();
+    ASSERT_TRUE(sheet.IsEnded());
+    EXPECT_EQ(sheet.GetResult(), 2);
+    EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"\n" + text(IDS_FEEDBACK_ERROR) + "(00010002)",
+                                                            text(IDS_CHANGE_LEVEL_HINT)}));
+    ASSERT_EQ(driver.boxes().size(), 2u);
+    EXPECT_EQ(driver.boxes()[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(driver.boxes()[1].style & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(driver.utf8(IDC_STATUS), text(IDS_TUNING_FAILED));
+    EXPECT_EQ(changed_parameters(), "");
+    EXPECT_FALSE(std::ifstream(SaveFilePath().GetString()).good());
+}
+
+// The part system leaves memory mode before the run or while it samples.
+struct WrongMode {
+    const char* name;
+    int measurement;  // the velocity measurement during which the mode changes; 0: before the run
+};
+
+class SpeedGainWizardWrongMode : public SpeedGainWizard, public ::testing::WithParamInterface<WrongMode> {};
+
+TEST_P(SpeedGainWizardWrongMode, EndsWithOneBoxTheLateResultIgnoredAndEveryParameterAsBefore) {
+    g_polls = 0;
+    g_measurements = 0;
+    g_fault = Fault{"Mdi", [](sim::Nc& nc) { nc.set_mode(1, sim::kModeMdi); }, GetParam().measurement};
+    g_nc = &nc;
+    g_tuning = &frame.m_Run.m_VelocityTuning;
+    frame.m_Run.m_VelocityTuning.m_FreqRsps.SetCancelCallback(&count_polls);
+    open_to_axis_page();
+    if (GetParam().measurement == 0) nc.set_mode(1, sim::kModeMdi);
+    start_run();
+    wait_for_wizard_end();
+    ASSERT_TRUE(sheet.IsEnded()) << driver.utf8(IDC_STATUS);
+    // Whatever the cancelled worker posts after the wizard has ended changes nothing.
+    driver.pump();
+    nc.set_mode(1, sim::kModeMem);
+    EXPECT_EQ(sheet.m_Page03.IsRunning(), 0);
+    EXPECT_GE(g_measurements, GetParam().measurement);
+    EXPECT_EQ(sheet.GetResult(), -1);
+    CString memoryMode;
+    memoryMode.Format(framework::LoadText(IDS_MEMORY_MODE).GetString(), 1);
+    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{platform::codec::to_utf8(memoryMode.GetString())});
+    EXPECT_EQ(driver.boxes()[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(changed_parameters(), "");
+    EXPECT_FALSE(std::ifstream(SaveFilePath().GetString()).good());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SpeedGainWizardWrongMode,
+                         ::testing::Values(WrongMode{"BeforeTheRun", 0}, WrongMode{"DuringTheSecondMeasurement", 2}),
+                         [](const ::testing::TestParamInfo<WrongMode>& info) { return std::string(info.param.name); });
+
+// The start page's checks of what the NC allows, on machines that differ in
+// the tuning switch, the sampling output and the tuning-function bit.
+struct StartCase {
+    const char* name;
+    int functionSupport;  // bit 0: the NC reports the tuning functions itself
+    const char* kvt;
+    const char* aux08;
+    UINT box;             // 0: no box, the wizard reaches the axis page
+};
+
+sim::MachineSpec start_machine(const StartCase& c) {
+    sim::MachineSpec spec = kvtif_testing::machine();
+    spec.function_support = c.functionSupport;
+    spec.systems[0].params["KVT"].value = c.kvt;
+    spec.systems[0].params["AUX08"].value = c.aux08;
+    return spec;
+}
+
+class SpeedGainStart : public SpeedGainWizard, public ::testing::WithParamInterface<StartCase> {
+protected:
+    SpeedGainStart() : SpeedGainWizard(start_machine(GetParam())) {}
+};
+
+TEST_P(SpeedGainStart, ShowsWhatTheNcMustAllowAndEndsOrMovesOn) {
+    ASSERT_TRUE(sheet.Prepare());
+    ASSERT_TRUE(driver.open(sheet));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    driver.wait_until([&] {
+        return sheet.GetActiveIndex() == 1 || sheet.IsEnded() || std::chrono::steady_clock::now() > deadline;
+    });
+    if (GetParam().box == 0) {
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        EXPECT_TRUE(driver.box_texts().empty());
+        return;
+    }
+    ASSERT_TRUE(sheet.IsEnded());
+    EXPECT_EQ(sheet.GetResult(), -1);
+    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{text(GetParam().box)});
+    EXPECT_EQ(changed_parameters(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nc, SpeedGainStart,
+    ::testing::Values(StartCase{"TuningSwitchOff", 1, "0", "1", IDS_ENABLE_TUNING},
+                      StartCase{"TuningSwitchOffWithoutTheFunctionBit", 0, "0", "1", IDS_ENABLE_TUNING},
+                      StartCase{"SamplingOutputOffWithoutTheFunctionBit", 0, "1", "0", IDS_ENABLE_SAMPLING},
+                      // With the function bit the NC's own report stands: the sampling output is not asked.
+                      StartCase{"SamplingOutputOffWithTheFunctionBit", 1, "1", "0", 0},
+                      StartCase{"BothOnWithoutTheFunctionBit", 0, "1", "1", 0}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// A part system out of memory mode at the start: the start page says so and
+// moves on to the axis page all the same.
+TEST_F(SpeedGainWizard, TheStartPageNamesAPartSystemOutOfMemoryModeAndMovesOn) {
+    nc.set_mode(1, sim::kModeMdi);
+    open_to_axis_page();
+    CString memoryMode;
+    memoryMode.Format(framework::LoadText(IDS_MEMORY_MODE).GetString(), 1);
+    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{platform::codec::to_utf8(memoryMode.GetString())});
+    // Back to the start page and on again: no second start, only the mode check.
+    ASSERT_TRUE(driver.back());
+    ASSERT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+    nc.set_mode(1, sim::kModeMem);
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_EQ(driver.box_texts().size(), 1u);
+}
+
+// The add/change dialog on the axis page: the level list skips levels without
+// a name and stores each entry's own level, a deleted row keeps its levels for
+// the next add, and no registered level closes the dialog with 849.
+TEST_F(SpeedGainWizard, TheAddDialogStoresEachLevelsOwnNumberAndADeletedAxisKeepsItsLevels) {
+    const std::string kvt = kvtif_testing::kvt_ini();
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+             {"MinAmplitude.Total", "3"}, {"MinAmplitude1.Name", "Small"}, {"MinAmplitude1.Value", "80"},
+             {"MinAmplitude2.Name", ""}, {"MinAmplitude2.Value", "100"}, {"MinAmplitude3.Name", "Large"},
+             {"MinAmplitude3.Value", "120"}}) {
+        WritePrivateProfileString("MsigGain", key, value, kvt.c_str());
+    }
+    open_to_axis_page();
+    const auto select_info = [this] { return dynamic_cast<const CSelectInfoDlg*>(driver.top()); };
+    std::vector<int> listed;
+    driver.on_modal(IDD_SELECT_INFO, [&](Driver& d) {
+        listed = select_info()->ListedLevels();
+        EXPECT_EQ(d.utf8(IDC_AXIS_COMBO), "$1-Y");
+        EXPECT_TRUE(d.select(IDC_LEVEL_COMBO, 1));
+        EXPECT_TRUE(d.select(IDC_TUNING_COMBO, 5));
+        EXPECT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(driver.click(IDC_ADD));
+    EXPECT_EQ(listed, (std::vector<int>{1, 3}));
+    EXPECT_EQ(sheet.m_Page01.RowRecords(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(MsigLevel(frame.m_Targets[1]), 3);
+    EXPECT_EQ(TuningLevel(frame.m_Targets[1]), 5);
+    const CGridModel* grid = sheet.m_Page01.Controls().Grid(IDC_GRID);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_STREQ(grid->GetItemText(2, 1).GetString(), "Large");
+    EXPECT_EQ(grid->GetItemText(2, 2), framework::LoadText(122));
+
+    // Deleted: only the selection goes; added again, the dialog starts from its levels.
+    ASSERT_TRUE(driver.select_cell(IDC_GRID, 2, 1));
+    ASSERT_TRUE(driver.click(IDC_DELETE));
+    EXPECT_EQ(sheet.m_Page01.RowRecords(), std::vector<int>{0});
+    driver.on_modal(IDD_SELECT_INFO, [&](Driver& d) {
+        EXPECT_EQ(d.controls(IDC_LEVEL_COMBO).GetCurSel(IDC_LEVEL_COMBO), 1);
+        EXPECT_EQ(d.controls(IDC_TUNING_COMBO).GetCurSel(IDC_TUNING_COMBO), 5);
+        EXPECT_TRUE(d.cancel());
+    });
+    ASSERT_TRUE(driver.click(IDC_ADD));
+    EXPECT_EQ(sheet.m_Page01.RowRecords(), std::vector<int>{0});
+
+    // No level registered: the dialog says so and closes; nothing changes.
+    WritePrivateProfileString("MsigGain", "MinAmplitude.Total", "0", kvt.c_str());
+    driver.on_modal(IDD_SELECT_INFO, [this](Driver& d) {
+        // The dialog tells it from a timer, once it shows.
+        for (int i = 0; i < 100 && d.box_texts().empty(); ++i) {
+            clock.advance(std::chrono::milliseconds(10));
+            d.pump();
+        }
+    });
+    ASSERT_TRUE(driver.click(IDC_ADD));
+    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{text(IDS_NO_LEVELS)});
+    EXPECT_EQ(sheet.m_Page01.RowRecords(), std::vector<int>{0});
+}
+
+// The tandem machine: the partner of a pair cannot be chosen.
+class SpeedGainTandemWizard : public SpeedGainWizard {
+protected:
+    SpeedGainTandemWizard() : SpeedGainWizard(freqrsps_test::tandem_machine()) {}
+};
+
+TEST_F(SpeedGainTandemWizard, TheAddDialogRefusesTheTandemPartner) {
+    open_to_axis_page();
+    CString refused;
+    refused.Format(framework::LoadText(IDS_TANDEM_PARTNER).GetString(), "$1-V");
+    driver.on_modal(IDD_SELECT_INFO, [&](Driver& d) {
+        const int partner = d.controls(IDC_AXIS_COMBO).FindStringExact(IDC_AXIS_COMBO, -1, "$1-V");
+        ASSERT_GE(partner, 0);
+        EXPECT_TRUE(d.select(IDC_AXIS_COMBO, partner));
+        EXPECT_TRUE(d.click(IDOK));
+        EXPECT_FALSE(d.top()->IsEnded()) << "the dialog stays open";
+        EXPECT_TRUE(d.cancel());
+    });
+    ASSERT_TRUE(driver.click(IDC_ADD));
+    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{platform::codec::to_utf8(refused.GetString())});
+    EXPECT_EQ(sheet.m_Page01.RowRecords(), std::vector<int>{0});
+}
+
+// The KVT.ini that ships, its link and log sections replaced by the test's:
+// the shipped excitation levels and tuning references tune the X axis.
+class SpeedGainShippedSettings : public SpeedGainWizard {
+protected:
+    std::string settings() const override {
+        std::istringstream shipped(read_all(std::string(AXIOTUNE_DIST_DIR) + "/KVT.ini"));
+        std::string kept, line;
+        bool keep = true;
+        while (std::getline(shipped, line)) {
+            if (line.rfind("[", 0) == 0) keep = line.rfind("[KezIoSetting]", 0) != 0 && line.rfind("[LogSetting]", 0) != 0;
+            if (keep) kept += line + "\n";
+        }
+        return KvtifOnSimulatedNc::settings() + kept + "[SpeedGain_Axis]\r\nAxisState0=1\r\n";
+    }
+};
+
+TEST_F(SpeedGainShippedSettings, TunesTheXAxisWithANotchAtItsResonanceAndRaisesVgn1) {
+    open_to_axis_page();
+    // Standard mode 1: the gain-increase phases run (the short modes hold VGN1 in their first pass).
+    driver.on_modal(IDD_SELECT_INFO, [](Driver& d) {
+        EXPECT_TRUE(d.select(IDC_TUNING_COMBO, 3));
+        EXPECT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(driver.select_cell(IDC_GRID, 1, 1));
+    ASSERT_TRUE(driver.click(IDC_CHANGE));
+    ASSERT_EQ(TuningLevel(frame.m_Targets[0]), 3);
+    start_run();
+    wait_for_run_end();
+    ASSERT_FALSE(sheet.IsEnded()) << (driver.box_texts().empty() ? "" : driver.box_texts()[0]);
+    // The X axis's gain reaches the upper limit of VGN1, where the tuning asks whether to go on there.
+    for (const std::string& box : driver.box_texts()) EXPECT_EQ(box.rfind("VGN1が上限値に達しました。", 0), 0u) << box;
+    EXPECT_EQ(saved("$1-X", "MSG"), text(IDS_SAVE_COMPLETED));
+    expect_notch_at_the_resonance();
+    int lower = 0, upper = 0;
+    frame.m_Run.m_VelocityTuning.GetVgn1Limits(&lower, &upper);
+    EXPECT_GT(servo("VGN1"), before[before.FindByName("VGN1")][0]);
+    EXPECT_LE(servo("VGN1"), upper);
+    for (const char* name : {"FFC", "PGN1", "PGN2", "VQJC"}) {
+        EXPECT_EQ(servo(name), before[before.FindByName(name)][0]) << name;
+    }
+    // The amplitude search met the minimum amplitude of the level the dialog kept (its first entry).
+    ASSERT_EQ(MsigLevel(frame.m_Targets[0]), 1);
+    const std::string kvt = kvtif_testing::kvt_ini();
+    char amplitude[32] = {};
+    GetPrivateProfileString("CurrentFB_PP", "Axis0", "0", amplitude, sizeof amplitude, kvt.c_str());
+    EXPECT_GT(std::atoi(amplitude), static_cast<int>(GetPrivateProfileInt("MsigGain", "MinAmplitude1.Value", 0, kvt.c_str())));
+}
+
+// The machine with two part systems: the start page names the second when it
+// is the one out of memory mode.
+class SpeedGainTwoSystems : public SpeedGainWizard {
+protected:
+    static sim::MachineSpec two_systems() {
+        sim::MachineSpec spec;
+        std::string error;
+        EXPECT_TRUE(sim::load_machine(std::string(AXIOTUNE_DIST_DIR) + "/machines/two_systems.ini", spec, error))
+            << error;
+        spec.auto_start_delay_ms = kvtif_testing::machine().auto_start_delay_ms;
+        return spec;
+    }
+    SpeedGainTwoSystems() : SpeedGainWizard(two_systems()) {}
+};
+
+TEST_F(SpeedGainTwoSystems, TheStartPageNamesTheSecondPartSystemOutOfMemoryMode) {
+    nc.set_mode(2, sim::kModeJog);
+    open_to_axis_page();
+    CString memoryMode;
+    memoryMode.Format(framework::LoadText(IDS_MEMORY_MODE).GetString(), 2);
+    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{platform::codec::to_utf8(memoryMode.GetString())});
+}

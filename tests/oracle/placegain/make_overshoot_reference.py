@@ -1,14 +1,8 @@
 #!/usr/bin/python3
 """Droop overshoot of the simulated X axis's position loop, from the loop model.
 
-The model is the one the simulator documents for a servo axis (sim/servo_axis.h),
-written here as continuous transfer functions, linear and rigid:
-  position loop  P(s) = PGN1 * (VQJC/PGN2) * (s + PGN2) / (s + VQJC)   [1/s]
-                 with PGN2 = trunc(8 PGN1 / 3), VQJC = 6 PGN1
-  velocity loop  PI: Kp = VGN1 / RNG2 * 0.4 [A per rad/s], corner VIA / 10 [rad/s]
-  current        one velocity sub-step of delay (Pade), first order at 1500 Hz
-  mechanics      total inertia J = motor + load, torque constant Kt, viscous friction
-  screw          PIT mm per motor turn
+The model is the rigid loop model of ../x_axis_loops.py, with PGN2 = trunc(8 PGN1 / 3),
+VQJC = 6 PGN1 and the velocity-loop gain the test sets.
 The command is the interpolator's after-interpolation rapid traverse: the
 program's stroke at the rapid feed, through two moving averages of the G0 time
 constants. Coulomb friction, the resonance, quantisation and noise are left
@@ -20,28 +14,21 @@ after it), computed here with NumPy on the sampled period of the NC.
 
 Output: one line per gain of the table, "PGN1 acc+ acc- [um]".
 """
+import os
+import sys
+
 import numpy as np
 from scipy import signal
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from x_axis_loops import RAPID, TICK, loops  # noqa: E402
+
 # The axis (sim/ncsim.ini, System1.Axis1) with the velocity-loop gain the test sets.
 VGN1 = 28
-VIA = 1000
-RNG2 = 100
-J = 0.0006 + 0.0009          # kg m^2
-KT = 1.0                      # Nm/A
-RATED = 10.0                  # A
-VISCOUS = 2.0                 # % of rated current per 1000 r/min
-CURRENT_HZ = 1500.0
-PIT = 10.0                    # mm per motor turn
-TICK = 1.0 / 4500             # servo period, s
-SUB = TICK / 2                # velocity-loop sub-step
 SAMPLE = 16.0 / 9.0 / 1000    # the NC's sampling period, s
-RAPID = 40000.0               # mm/min
 STROKE = 300.0                # mm, the generated rapid program
 G0TL, G0T1 = 0.100, 0.020     # s, the two G0 time constants
 TABLE = [1, 2, 5, 10, 15, 23, 26, 33, 38, 47, 60, 70, 80, 90, 100]
-
-MM_PER_RAD = PIT / (2 * np.pi)
 
 
 def command():
@@ -61,37 +48,8 @@ def command():
 def closed_loop(pgn1):
     pgn2 = (pgn1 * 8) // 3
     vqjc = pgn1 * 6
-    s = signal
-    # Position controller e [mm] -> w_ref [rad/s].
-    pos_num = np.array([1.0, pgn2]) * pgn1 * vqjc / pgn2 / MM_PER_RAD
-    pos_den = np.array([1.0, vqjc])
-    kp = VGN1 / RNG2 * 0.4
-    ki = VIA / 10.0
-    # PI (A per rad/s): kp (s + ki) / s
-    pi_num = np.array([kp, kp * ki])
-    pi_den = np.array([1.0, 0.0])
-    # Delay of one sub-step (first-order Pade) and the current loop.
-    d_num = np.array([-SUB / 2, 1.0])
-    d_den = np.array([SUB / 2, 1.0])
-    wc = 2 * np.pi * CURRENT_HZ
-    c_num = np.array([wc])
-    c_den = np.array([1.0, wc])
-    # Mechanics: torque -> motor speed, with viscous friction b.
-    b = VISCOUS / 100.0 * RATED * KT / (1000.0 * 2 * np.pi / 60.0)
-    m_num = np.array([KT])
-    m_den = np.array([J, b])
-    # Velocity loop closed: w_ref -> w.
-    ol_v_num = np.polymul(np.polymul(np.polymul(pi_num, d_num), c_num), m_num)
-    ol_v_den = np.polymul(np.polymul(np.polymul(pi_den, d_den), c_den), m_den)
-    cl_v_num = ol_v_num
-    cl_v_den = np.polyadd(ol_v_den, ol_v_num)
-    # Position: w -> angle (1/s) -> mm.
-    g_num = np.polymul(pos_num, cl_v_num) * MM_PER_RAD
-    g_den = np.polymul(np.polymul(pos_den, cl_v_den), [1.0, 0.0])
-    # Droop e = cmd / (1 + G); speed reference w_ref = C(s) e.
-    e_num = g_den
-    e_den = np.polyadd(g_den, g_num)
-    return (e_num, e_den), (pos_num, pos_den)
+    droop, controller, _ = loops(pgn1, pgn2, vqjc, VGN1)
+    return droop, controller
 
 
 def figures(pgn1):

@@ -1,0 +1,336 @@
+// The Backlash wizard driven headless through the real NC interface library
+// on the simulated NC: a whole pass over two axes from the project page to
+// the before/after page, its settings and pages, and runs that fail or are
+// cancelled on the way, each ending with every parameter as it was before.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/codec.h"
+#include "platform/uikit/driver.h"
+#include "platform/uikit/grid_model.h"
+#include "plugin_framework/kvt_ini_accessor.h"
+#include "plugin_framework/position_loop/select_page.h"
+#include "plugins/backlash/lostmotion_select_info_dlg.h"
+#include "plugins/backlash/lostmotion_sheet.h"
+#include "lostmotion_fixture.h"
+
+namespace {
+
+using backlash::CLostMotionSheet;
+using platform::uikit::Driver;
+
+constexpr int kX = 0, kZ = 2;
+constexpr int kProjectPage = 0, kSelectPage = 1, kProgramPage = 2, kExecutePage = 3, kDiffPage = 4;
+constexpr std::int32_t kRefused = static_cast<std::int32_t>(0x82010006u);
+
+std::string Utf8(const CString& text) { return platform::codec::to_utf8(text.GetString()); }
+
+// The value of a key of one section of the NC's kept parameters.
+std::string Kept(const std::string& snapshot, const std::string& section, const std::string& key) {
+    std::istringstream lines(snapshot);
+    bool inside = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '[') inside = line == "[" + section + "]";
+        if (inside && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return {};
+}
+
+class BacklashWizard : public lmtest::LostMotionOnSimulatedNc {
+protected:
+    std::string settings() const override {
+        return KvtifOnSimulatedNc::settings() + "[Backlash_Project]\r\nProject=" + lmtest::kProject +
+               "\r\n[Backlash_Axis]\r\nAxisState0=1\r\nAxisState1=0\r\nAxisState2=1\r\n";
+    }
+    std::string Ini(const char* section, const char* key) {
+        CString value;
+        framework::CKvtIniAccessor().GetString(section, key, value);
+        return value.GetString();
+    }
+    // Opens the wizard and walks it to the run of the first target.
+    void OpenToFirstRun() {
+        ASSERT_EQ(sheet.Setup(), 1);
+        ASSERT_TRUE(driver.open(sheet));
+        ASSERT_EQ(sheet.GetActiveIndex(), kProjectPage);
+        ASSERT_TRUE(driver.next()) << driver.failure();
+        ASSERT_EQ(sheet.GetActiveIndex(), kSelectPage) << (driver.box_texts().empty() ? "" : driver.box_texts()[0]);
+        ASSERT_TRUE(driver.next()) << driver.failure();
+        ASSERT_EQ(sheet.GetActiveIndex(), kProgramPage);
+        ASSERT_TRUE(driver.next()) << driver.failure();
+        ASSERT_EQ(sheet.GetActiveIndex(), kExecutePage);
+    }
+    void WaitForRunEnd() {
+        driver.wait_until([this] { return sheet.m_ExecutePage.IsRunning() == 0 || sheet.IsEnded(); });
+    }
+    // From the execution page of one target to the run of the next.
+    void NextTarget() {
+        ASSERT_TRUE(driver.next()) << driver.failure();
+        ASSERT_EQ(sheet.GetActiveIndex(), kProgramPage);
+        ASSERT_TRUE(driver.next()) << driver.failure();
+        ASSERT_EQ(sheet.GetActiveIndex(), kExecutePage);
+    }
+
+    CLostMotionSheet sheet{1, nullptr, 0, nullptr, nullptr, nullptr};
+    Driver driver;
+};
+
+TEST_F(BacklashWizard, TunesEachSelectedAxisInTurnAndListsWhatChanged) {
+    const int ssf1 = Servo(kX, "SSF1");
+    OpenToFirstRun();
+    EXPECT_EQ(sheet.m_ExecutePage.m_nTargetIndex, kX);
+    WaitForRunEnd();
+    ASSERT_FALSE(sheet.IsEnded()) << (driver.box_texts().empty() ? "" : driver.box_texts()[0]);
+    EXPECT_EQ(Servo(kX, "LMC1"), 16);
+    NextTarget();
+    EXPECT_EQ(sheet.m_ExecutePage.m_nTargetIndex, kZ) << "Y is not selected";
+    WaitForRunEnd();
+    ASSERT_FALSE(sheet.IsEnded());
+    ASSERT_TRUE(driver.next()) << driver.failure();
+    ASSERT_EQ(sheet.GetActiveIndex(), kDiffPage);
+    EXPECT_LE(std::abs(Servo(kZ, "TOF") - 15), 1);
+
+    // Two columns per tuned axis; LMC1, SSF1 and TOF are listed, with
+    // SSF1 in hexadecimal, and nothing the tuning left alone.
+    CGridModel& grid = *driver.controls(framework::IDC_DIFF_GRID).Grid(framework::IDC_DIFF_GRID);
+    EXPECT_EQ(grid.GetColumnCount(), 2 + 2 * 2);
+    std::map<std::string, int> rows;
+    for (int r = 1; r < grid.GetRowCount(); ++r) rows[Utf8(grid.GetItemText(r, 1))] = r;
+    for (const char* name : {"LMC1", "SSF1", "TOF"}) EXPECT_TRUE(rows.count(name) == 1 || rows.count(std::string(name) + "*") == 1) << name;
+    EXPECT_EQ(rows.size(), 3u);
+    const int ssf1Row = rows.count("SSF1") != 0 ? rows["SSF1"] : rows["SSF1*"];
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>((ssf1 & 0xFCFF) | 0x0200));
+    EXPECT_EQ(Utf8(grid.GetItemText(ssf1Row, 3)), hex);
+
+    EXPECT_FALSE(driver.enabled(framework::IDC_DIFF_APPLY)) << "nothing edited yet";
+    // Restore puts the values from before back and shows them.
+    driver.answer(IDOK);
+    ASSERT_TRUE(driver.click(framework::IDC_DIFF_RESTORE));
+    EXPECT_EQ(Servo(kZ, "TOF"), 0);
+    EXPECT_EQ(Servo(kX, "LMC1"), 0);
+    const int lmc1Row = rows.count("LMC1") != 0 ? rows["LMC1"] : rows["LMC1*"];
+    EXPECT_EQ(Utf8(grid.GetItemText(lmc1Row, 3)), "0");
+    EXPECT_FALSE(driver.enabled(framework::IDC_DIFF_APPLY));
+    // The choices were saved as they stood when the target page was left.
+    EXPECT_EQ(Ini("Backlash_Axis", "AxisState0"), "1");
+    EXPECT_EQ(Ini("Backlash_Axis", "AxisState1"), "0");
+    EXPECT_EQ(Ini("Backlash_Project", "Project"), lmtest::kProject);
+}
+
+TEST_F(BacklashWizard, SettingsCompleteThemselvesAndKeepTheItemChoices) {
+    const framework::CKvtIniAccessor ini;
+    ini.WriteString("Backlash_Axis", "AxisState1", "5");
+    ini.WriteString("Backlash_Axis", "AxisState2", "9");
+    ini.WriteString("CommonSetting", "ShowGraph", "x");
+    ASSERT_EQ(sheet.Setup(), 1);
+    EXPECT_EQ(Ini("CommonSetting", "ShowGraph"), "1") << "a switch of another text counts as missing";
+    EXPECT_EQ(Ini("CommonSetting", "ShowWarningDialog"), "0");
+    EXPECT_EQ(Ini("GraphSetting", "FontHeight"), "18");
+    const framework::CAdjustInfo& y = sheet.m_aTarget[1];
+    EXPECT_EQ(y.m_nSelected, 1);
+    EXPECT_EQ(backlash::LostMotionItem(y), 1);
+    EXPECT_EQ(backlash::TorqueOffsetItem(y), 0);
+    EXPECT_EQ(sheet.m_aTarget[2].m_nSelected, 0) << "a value outside 1 to 6 selects nothing";
+    sheet.SaveSettings();
+    EXPECT_EQ(Ini("Backlash_Axis", "AxisState1"), "5");
+    EXPECT_EQ(Ini("Backlash_Axis", "AxisState0"), "1");
+    EXPECT_EQ(Ini("Backlash_Axis", "AxisState2"), "0");
+}
+
+TEST_F(BacklashWizard, TheTargetListShowsTheItemsAndTheDialogSetsThem) {
+    ASSERT_EQ(sheet.Setup(), 1);
+    ASSERT_TRUE(driver.open(sheet));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(sheet.GetActiveIndex(), kSelectPage);
+    CGridModel& grid = *driver.controls(framework::IDC_SELECT_GRID).Grid(framework::IDC_SELECT_GRID);
+    ASSERT_EQ(grid.GetRowCount(), 3);
+    EXPECT_EQ(Utf8(grid.GetItemText(1, 0)), "$1-X");
+    EXPECT_EQ(Utf8(grid.GetItemText(1, 1)), "ﾛｽﾄ/ﾄﾙｸ/－－");
+    // Add Y with the torque offset only.
+    driver.on_modal(backlash::IDD_LOSTMOTION_SELECT_INFO, [](Driver& d) {
+        EXPECT_TRUE(d.enabled(backlash::IDC_TARGET_COMBO));
+        ASSERT_TRUE(d.check(1025, false));
+        ASSERT_TRUE(d.check(1026, false));
+        EXPECT_FALSE(d.enabled(IDOK)) << "no item chosen";
+        ASSERT_TRUE(d.check(1026, true));
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(driver.click(framework::IDC_SELECT_ADD));
+    ASSERT_EQ(grid.GetRowCount(), 4);
+    EXPECT_EQ(Utf8(grid.GetItemText(2, 0)), "$1-Y");
+    EXPECT_EQ(Utf8(grid.GetItemText(2, 1)), "－－/ﾄﾙｸ/－－");
+    EXPECT_FALSE(driver.enabled(framework::IDC_SELECT_ADD)) << "every axis is chosen";
+    EXPECT_EQ(CLostMotionSheet::AxisStateOf(sheet.m_aTarget[1]), 3);
+}
+
+TEST_F(BacklashWizard, AProgramWithoutSamplingTimeIsNotShownAndItsRunFailsWith259) {
+    // Z's minus program loses its sampling-time line.
+    CStringArray paths;
+    double seconds[3] = {};
+    Programs(kZ, paths, seconds);
+    CString text;
+    ASSERT_EQ(framework::ReadProgramText(paths[2], text), 1);
+    ASSERT_EQ(framework::SaveProgramText(text.Mid(text.Find("\r\n") + 2), paths[2]), 1);
+    const std::string before = Snapshot();
+    ASSERT_EQ(sheet.Setup(), 1);
+    sheet.m_ProjectPage.m_strProjectName = lmtest::kProject;
+    sheet.SetProgramSamplingTime(2, 4.92);  // what the previous axis's program left
+    sheet.m_ProgramPage.m_nTargetIndex = kZ;
+    ASSERT_TRUE(driver.open(sheet));
+    ASSERT_TRUE(sheet.SetActivePage(&sheet.m_ProgramPage));
+    EXPECT_TRUE(driver.controls(1067).GetText(1067).IsEmpty()) << "not shown";
+    EXPECT_FALSE(driver.controls(1066).GetText(1066).IsEmpty());
+    EXPECT_EQ(sheet.m_adProgramLength[2], 0.0);
+    ASSERT_TRUE(sheet.ReadBeforeSet());
+    EXPECT_EQ(sheet.BuildTuning(kZ)->Run(), backlash::kLostMotionBadSettings);
+    EXPECT_EQ(nc.runs_started(1), 0);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(BacklashWizard, WriteParameterSetTakesOnlyItsTwoArguments) {
+    const std::string before = Snapshot();
+    ASSERT_EQ(sheet.Setup(), 1);
+    ASSERT_TRUE(sheet.ReadBeforeSet());
+    EXPECT_EQ(sheet.WriteParameterSet(0, 2), 0);
+    EXPECT_EQ(sheet.WriteParameterSet(2, 0), 0);
+    SetServo(kZ, "TOF", 3);
+    SetServo(kX, "LMC1", 40);
+    EXPECT_EQ(sheet.WriteParameterSet(0, 0), 1);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(BacklashWizard, TheEditorMarksChangedProgramsAndSavesNoneWhileOneIsEmpty) {
+    ASSERT_EQ(sheet.Setup(), 1);
+    sheet.m_ProjectPage.m_strProjectName = lmtest::kProject;
+    sheet.m_ProgramPage.m_nTargetIndex = kX;
+    ASSERT_TRUE(driver.open(sheet));
+    ASSERT_TRUE(sheet.SetActivePage(&sheet.m_ProgramPage));
+    const std::vector<CString> paths = sheet.m_ProgramPage.GetPrograms().paths;
+    constexpr UINT kPlusEdit = 1023, kMinusEdit = 1024;
+    constexpr COLORREF kChanged = RGB(255, 239, 133);
+    const std::string plus = "(smptime=3.00)\r\nG91G01X10.F1000.\r\nM30\r\n";
+    driver.on_modal(508, [&](Driver& d) {
+        ASSERT_TRUE(d.set_text(kPlusEdit, plus));
+        EXPECT_EQ(d.controls(kPlusEdit).GetBackColour(kPlusEdit), kChanged);
+        ASSERT_TRUE(d.set_text(kMinusEdit, "  "));
+        // Yes to saving: the blank program is refused and nothing is saved.
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+        ASSERT_FALSE(d.ended());
+        CString saved;
+        ASSERT_EQ(framework::ReadProgramText(paths[1], saved), 1);
+        EXPECT_NE(std::string(saved.GetString()), plus);
+        // Cancel asks too; Yes then saves the changed ones.
+        ASSERT_TRUE(d.set_text(kMinusEdit, "(smptime=3.00)\r\nG91G01X-10.F1000.\r\nM30\r\n"));
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDCANCEL));
+    });
+    ASSERT_TRUE(driver.click(backlash::BacklashVariant().editButton));
+    CString saved;
+    ASSERT_EQ(framework::ReadProgramText(paths[1], saved), 1);
+    EXPECT_EQ(std::string(saved.GetString()), plus);
+    // The page shows the saved programs and their times.
+    EXPECT_EQ(std::string(driver.controls(1066).GetText(1066).GetString()), plus);
+    EXPECT_DOUBLE_EQ(sheet.m_adProgramLength[1], 3.0);
+    const auto texts = driver.box_texts();
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_NE(texts[1].find("E013"), std::string::npos) << texts[1];
+}
+
+// --- runs that fail or are cancelled: every parameter as before the wizard ------
+
+enum class Fault {
+    RefusedLmc1Write,
+    EmergencyStop,
+    Reset,
+    CancelReferenceMove,
+    CancelPlusRun,
+    CancelMinusRun,
+    CancelOffsetSteps,
+};
+
+class FaultRun : public BacklashWizard, public ::testing::WithParamInterface<Fault> {
+protected:
+    // Z (the gravity axis, whose offset steps take longest) alone.
+    std::string settings() const override {
+        return KvtifOnSimulatedNc::settings() + "[Backlash_Project]\r\nProject=" + lmtest::kProject +
+               "\r\n[Backlash_Axis]\r\nAxisState0=0\r\nAxisState1=0\r\nAxisState2=1\r\n";
+    }
+    // Lets the run go on, 10 ms of the NC's time at a step, until `when`
+    // holds: the clock stands still while it is checked, so that a phase of
+    // the run is met however fast the simulated NC runs. False after a minute.
+    bool RunUntil(const std::function<bool()>& when) {
+        platform::clock::Reactor reactor;
+        reactor.thread = std::this_thread::get_id();
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::unique_lock lock(mutex);
+        const auto end = clock.now() + std::chrono::minutes(1);
+        bool met = when();
+        while (!met && clock.now() < end) {
+            clock.wait_until(lock, cv, clock.now() + std::chrono::milliseconds(10), &reactor);
+            met = when();
+        }
+        clock.release(reactor);
+        return met;
+    }
+    void Cancel(const std::function<bool()>& when) {
+        ASSERT_TRUE(RunUntil(when)) << "the phase never came";
+        driver.answer(IDOK);  // "end the tuning?"
+        ASSERT_TRUE(driver.cancel());
+    }
+};
+
+TEST_P(FaultRun, EndsTheWizardWithEveryParameterAsBefore) {
+    const std::string before = Snapshot();
+    constexpr long kIntoSampledRun = sim::kTicksPerSecond * 6 / 10;
+    if (GetParam() == Fault::RefusedLmc1Write) nc.inject(sim::ParameterFault{"LMC1", kRefused, 1, 1, 0});
+    OpenToFirstRun();
+    switch (GetParam()) {
+    case Fault::EmergencyStop:
+    case Fault::Reset:
+        // Into the plus run, once the reference move has ended.
+        ASSERT_TRUE(RunUntil([this] { return nc.runs_started(1) == 1 && !nc.running(1); }));
+        if (GetParam() == Fault::EmergencyStop) nc.emergency_stop_after_start(kIntoSampledRun);
+        else nc.reset_after_start(kIntoSampledRun);
+        break;
+    case Fault::CancelReferenceMove: Cancel([this] { return nc.running(1); }); break;
+    case Fault::CancelPlusRun: Cancel([this] { return nc.runs_started(1) >= 2 && nc.running(1); }); break;
+    case Fault::CancelMinusRun: Cancel([this] { return nc.runs_started(1) >= 3 && nc.running(1); }); break;
+    case Fault::CancelOffsetSteps:
+        Cancel([&] { return Kept(Snapshot(), "Axis3", "SV32") != Kept(before, "Axis3", "SV32"); });
+        break;
+    default: break;
+    }
+    WaitForRunEnd();
+    driver.pump();
+    EXPECT_TRUE(sheet.IsEnded());
+    nc.set_emergency_stop(false);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+std::string FaultName(const ::testing::TestParamInfo<Fault>& info) {
+    static const char* const kNames[] = {"RefusedLmc1Write", "EmergencyStop",  "Reset",
+                                         "CancelReferenceMove", "CancelPlusRun", "CancelMinusRun",
+                                         "CancelOffsetSteps"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultRun,
+                         ::testing::Values(Fault::RefusedLmc1Write, Fault::EmergencyStop, Fault::Reset,
+                                           Fault::CancelReferenceMove, Fault::CancelPlusRun, Fault::CancelMinusRun,
+                                           Fault::CancelOffsetSteps),
+                         FaultName);
+
+}  // namespace

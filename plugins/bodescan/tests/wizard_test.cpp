@@ -1,0 +1,421 @@
+// plugins/bodescan/tests/wizard_test.cpp
+// The BodeScan wizard driven headless through the real NC interface library
+// on the simulated NC: the excitation-level search and a measurement of the
+// default machine's X axis shown in the plug-in's graphs, what the settings
+// page refuses, the drive-type test of tandem pairs, and the runs that fail
+// on the way, which must leave every parameter as it was.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graph/draw_graph.h"
+#include "platform/codec.h"
+#include "platform/profile.h"
+#include "platform/uikit/driver.h"
+#include "plugin_framework/servo_param.h"
+#include "plugin_framework/strings.h"
+#include "plugins/bodescan/frame.h"
+#include "plugins/bodescan/strings.h"
+#include "plugins/bodescan/tests/tandem_machines.h"
+#include "plugins/bodescan/wizard.h"
+#include "plugins/freqrsps/nc_start_check.h"
+#include "plugins/freqrsps/tandem.h"
+#include "plugins/freqrsps/tests/wrapper_fixture.h"
+
+namespace {
+
+using namespace bodescan;
+using platform::uikit::Driver;
+
+constexpr char kSettings[] =
+    "[MsigGain]\r\nDeltaMSignalGain=10\r\nInitialMSignalGain=10\r\nCoefficientOfCurrentFB=0.5\r\n"
+    "MaxJudgeCountOfCurrentFB=5\r\nMaxMeasureCount=20\r\nMinAmplitude.Total=2\r\n"
+    "MinAmplitude1.Name=Small\r\nMinAmplitude1.Value=40\r\nMinAmplitude2.Name=Standard\r\n"
+    "MinAmplitude2.Value=80\r\nBorderValue=0.2\r\n";
+// A type text that names the drive version from which a tandem pair is measured.
+constexpr char kTandemCapableModel[] = "KVNC1012M-S  F6";
+// An emergency stop or reset this many servo periods into the excitation: inside band 0's sampling.
+constexpr long kIntoSampling = 1000;
+constexpr std::int32_t kRefused = static_cast<std::int32_t>(0x82010006u);
+
+std::string text(UINT id) { return platform::codec::to_utf8(framework::LoadText(id).GetString()); }
+
+std::string text_of(const CDrawGraph& graphs) {
+    CTextInfo info;
+    graphs.GetTextInfo(&info);
+    CString all;
+    info.GetOutputTextAll(all);
+    return platform::codec::to_utf8(all.GetString());
+}
+
+sim::MachineSpec tandem_capable(sim::MachineSpec spec) {
+    spec.model = kTandemCapableModel;
+    return spec;
+}
+
+class BodeScanWizard : public freqrsps_test::WrapperOnTheNc {
+protected:
+    explicit BodeScanWizard(sim::MachineSpec spec = kvtif_testing::machine()) : WrapperOnTheNc(std::move(spec)) {}
+    std::string settings() const override { return KvtifOnSimulatedNc::settings() + kSettings; }
+    void SetUp() override {
+        WrapperOnTheNc::SetUp();
+        snapshot.take();
+        // The wizard opens the link itself on its start page.
+        framework::Kvtif().WinHandleSet(nullptr);
+        framework::Kvtif().SetNotInitialized(1);
+    }
+    // Every servo parameter of every axis against the list taken before the run; the names that differ.
+    std::string changed_parameters() const { return snapshot.changed(); }
+    static std::string saved(const char* section, const char* key) {
+        char value[256] = {};
+        GetPrivateProfileString(section, key, "<missing>", value, sizeof value, kvtif_testing::kvt_ini().c_str());
+        return value;
+    }
+    void open_to_settings_page() {
+        ASSERT_TRUE(sheet.Prepare());
+        ASSERT_TRUE(driver.open(sheet));
+        driver.wait_until([this] { return sheet.GetActiveIndex() == 1 || driver.ended(); });
+        ASSERT_EQ(sheet.GetActiveIndex(), 1) << driver.failure();
+    }
+    // The excitation-level dialog on the selected axis, run to its end with the level entry given.
+    void search_level(int entry = 1) {
+        driver.on_modal(IDD_SELECT_INFO, [entry](Driver& d) {
+            ASSERT_TRUE(d.select(IDC_LEVEL_COMBO, entry)) << d.failure();
+            CDialogLogic* dialog = d.top();
+            ASSERT_TRUE(d.click(IDOK)) << d.failure();
+            d.wait_until([dialog] { return dialog->IsEnded() != FALSE; });
+        });
+        ASSERT_TRUE(driver.click(IDC_LEVEL_BUTTON)) << driver.failure();
+    }
+    void select_axis(int serial) {
+        ASSERT_TRUE(driver.select(IDC_AXIS_COMBO, serial)) << driver.failure();
+    }
+    // Next with an amount in % of the stall current; true when the measurement started.
+    bool start_measurement(const char* amount) {
+        EXPECT_TRUE(driver.set_text(IDC_AMOUNT, amount)) << driver.failure();
+        driver.next();
+        return sheet.GetActiveIndex() == 2 && !sheet.IsEnded();
+    }
+    void wait_for_run_end() {
+        driver.wait_until([this] { return sheet.m_Page02.IsRunning() == 0 || sheet.IsEnded(); });
+    }
+    std::string boxes() const {
+        std::string all;
+        for (const std::string& b : driver.box_texts()) all += b + "|";
+        return all;
+    }
+
+    freqrsps_test::ServoSnapshot snapshot;
+    const framework::CServoParamAry& before = snapshot.values();
+    CPluginFrame frame;
+    CMainSheet sheet{frame, IDS_CAPTION, nullptr, 0, nullptr, nullptr, nullptr};
+    Driver driver;
+};
+
+TEST_F(BodeScanWizard, MeasuresTheChosenAxisAndShowsItsBodeGraphsAndText) {
+    open_to_settings_page();
+    EXPECT_FALSE(driver.enabled(IDC_AMOUNT)) << "no excitation level measured yet";
+    search_level();
+    ASSERT_EQ(driver.modal_log(), std::vector<UINT>{IDD_SELECT_INFO});
+    ASSERT_TRUE(driver.boxes().empty()) << boxes();
+    // The level search's result is kept per axis for the next start.
+    EXPECT_GT(std::stoi(saved("FreqRsps_MSigGain", "Axis0_MSignalAmplitude")), 0);
+    EXPECT_GT(std::stod(saved("FreqRsps_MSigGain", "Axis0_VelocityFB_PP")), 0.0);
+    EXPECT_GT(std::stoi(saved("FreqRsps_MSigGain", "Axis0_CurrentFB_PP")), 0);
+    EXPECT_EQ(saved("FreqRsps", "LastAxis"), "0");
+    EXPECT_TRUE(driver.enabled(IDC_AMOUNT));
+    EXPECT_EQ(changed_parameters(), "") << "the search puts the position loop back";
+
+    ASSERT_TRUE(start_measurement("20")) << boxes();
+    EXPECT_EQ(driver.utf8(IDC_AXIS_CAPTION), "$1-X" + text(IDS_AXIS_CAPTION).substr(2));
+    wait_for_run_end();
+    ASSERT_FALSE(sheet.IsEnded()) << boxes();
+    EXPECT_EQ(sheet.m_Page02.IsFinished(), 1);
+    EXPECT_EQ(driver.utf8(IDC_STATUS), text(IDS_DONE));
+    EXPECT_EQ(saved("FreqRsps", "Axis0_MSignalAmplitude_Edit"), "40");
+    EXPECT_EQ(changed_parameters(), "");
+
+    // The graphs the host shows: gain over phase, each with the open and the closed loop, and the text.
+    CDrawGraph& graphs = frame.GetDrawGraph();
+    ASSERT_EQ(graphs.GetGraphInfoSize(), 2);
+    for (int r = 0; r < 2; ++r) EXPECT_EQ(graphs.GetGraphInfoPtr(r)->m_GraphData.GetPlotCount(), 2);
+    EXPECT_DOUBLE_EQ(graphs.GetGraphInfoPtr(0)->m_AxisX.GetMinValue(), 10.0);
+    EXPECT_DOUBLE_EQ(graphs.GetGraphInfoPtr(0)->m_AxisX.GetMaxValue(), 2250.0);
+    const std::string result = text_of(graphs);
+    EXPECT_NE(result.find("Axis : $1-X"), std::string::npos) << result;
+    EXPECT_NE(result.find("Cross Frequency : "), std::string::npos) << result;
+    EXPECT_EQ(result.find("Cross Frequency : N/A"), std::string::npos) << result;
+
+    // Only Close is left; it ends the wizard.
+    EXPECT_EQ(sheet.GetPageCount(), 3);
+    EXPECT_FALSE(driver.visible(ID_WIZNEXT));
+    EXPECT_EQ(driver.utf8(IDCANCEL), text(framework::IDS_WIZARD_CLOSE));
+    ASSERT_TRUE(driver.cancel()) << driver.failure();
+    EXPECT_TRUE(sheet.IsEnded());
+}
+
+// The second part system's Z drives in tandem with its X (serial axes 4 and 3).
+class SecondSystemTandemWizard : public BodeScanWizard {
+protected:
+    SecondSystemTandemWizard() : BodeScanWizard(tandem_capable(bodescan_test::second_system_tandem())) {}
+    static constexpr int kZ = 4;
+};
+
+TEST_F(SecondSystemTandemWizard, TheChosenSlaveIsMeasuredWithItsMasterAndNamedInTheText) {
+    open_to_settings_page();
+    select_axis(kZ);
+    search_level();
+    ASSERT_TRUE(driver.boxes().empty()) << boxes();
+    ASSERT_TRUE(start_measurement("20")) << boxes();
+    EXPECT_EQ(driver.utf8(IDC_AXIS_CAPTION), "$2-Z" + text(IDS_AXIS_CAPTION).substr(2));
+    wait_for_run_end();
+    ASSERT_FALSE(sheet.IsEnded()) << boxes();
+    const std::string result = text_of(frame.GetDrawGraph());
+    EXPECT_NE(result.find("Axis : $2-Z"), std::string::npos) << result;
+    // The master was the target, with the slave flag; both position loops are back.
+    EXPECT_EQ(changed_parameters(), "");
+    // The master's record carries the chosen slave's name; both are selected.
+    EXPECT_EQ(frame.m_Targets[kZ - 1].m_strName, "$2-Z");
+    EXPECT_EQ(frame.m_Targets[kZ - 1].m_nSelected, 1);
+    EXPECT_EQ(frame.m_Targets[kZ].m_nSelected, 1);
+    EXPECT_EQ(frame.m_Targets[0].m_nSelected, 0);
+    EXPECT_EQ(frame.m_Setup.m_Run.m_BodeScan.m_nSlaveData, 1);
+    EXPECT_EQ(frame.m_Setup.m_Run.m_BodeScan.m_nSystem, 1);
+    EXPECT_EQ(frame.m_Setup.m_Run.m_BodeScan.m_nAxis, 0);
+}
+
+// The excitation-level search that fails: the dialog says why, ends, and
+// leaves every parameter as it was but for a refused write, which it names.
+struct SearchFault {
+    const char* name;
+    void (*inject)(sim::Nc& nc);
+    bool afterStart;
+    UINT message;
+    bool restoreRefused;
+};
+
+class LevelSearchFault : public BodeScanWizard, public ::testing::WithParamInterface<SearchFault> {};
+
+TEST_P(LevelSearchFault, EndsTheDialogWithItsMessage) {
+    const SearchFault& c = GetParam();
+    open_to_settings_page();
+    if (!c.afterStart) c.inject(nc);
+    INT_PTR result = 0;
+    driver.on_modal(IDD_SELECT_INFO, [this, &c, &result](Driver& d) {
+        CDialogLogic* dialog = d.top();
+        ASSERT_TRUE(d.click(IDOK)) << d.failure();
+        if (c.afterStart) c.inject(nc);
+        d.wait_until([dialog] { return dialog->IsEnded() != FALSE; });
+        result = dialog->GetResult();
+    });
+    ASSERT_TRUE(driver.click(IDC_LEVEL_BUTTON)) << driver.failure();
+    nc.set_emergency_stop(false);
+    nc.clear_faults();
+    nc.set_mode(1, sim::kModeMem);
+    EXPECT_NE(result, IDOK);
+    ASSERT_GE(driver.box_texts().size(), 1u);
+    EXPECT_NE(driver.box_texts()[0].find(text(c.message).substr(0, 12)), std::string::npos) << boxes();
+    EXPECT_FALSE(driver.enabled(IDC_AMOUNT)) << "no excitation level was found";
+    EXPECT_EQ(saved("FreqRsps_MSigGain", "Axis0_MSignalAmplitude"), "<missing>");
+    if (!c.restoreRefused) {
+        EXPECT_EQ(driver.box_texts().size(), 1u) << boxes();
+        EXPECT_EQ(changed_parameters(), "");
+        return;
+    }
+    ASSERT_EQ(driver.box_texts().size(), 2u) << boxes();
+    EXPECT_NE(driver.box_texts()[1].find("SV003=" + std::to_string(before[before.FindByName("PGN1")][0])),
+              std::string::npos)
+        << boxes();
+    EXPECT_EQ(changed_parameters(), "PGN1 ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LevelSearchFault,
+    ::testing::Values(
+        SearchFault{"EmergencyStopWhileSampling", [](sim::Nc& nc) { nc.emergency_stop_after_start(kIntoSampling); },
+                    false, IDS_EMERGENCY_OR_RESET, false},
+        SearchFault{"RefusedPgn1AtTheSetUp",
+                    [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 1, 1, 0}); }, false, IDS_FAILED,
+                    false},
+        // The set-up's write is the first, the restore's the second.
+        SearchFault{"RefusedRestore", [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 2, 1, 0}); },
+                    false, IDS_FAILED, true},
+        SearchFault{"WrongMode",
+                    [](sim::Nc& nc) {
+                        nc.set_auto_operator(false);
+                        nc.set_mode(1, sim::kModeMdi);
+                    },
+                    true, IDS_MEMORY_MODE, false}),
+    [](const ::testing::TestParamInfo<SearchFault>& info) { return std::string(info.param.name); });
+
+// An NC whose tuning function is switched off.
+class TuningSwitchedOff : public BodeScanWizard {
+protected:
+    static sim::MachineSpec spec() {
+        sim::MachineSpec s = kvtif_testing::machine();
+        s.systems.at(0).params["KVT"].value = "0";
+        return s;
+    }
+    TuningSwitchedOff() : BodeScanWizard(spec()) {}
+};
+
+TEST_F(TuningSwitchedOff, TheStartCheckSaysSoAndEndsTheWizard) {
+    ASSERT_TRUE(sheet.Prepare());
+    ASSERT_TRUE(driver.open(sheet));
+    driver.wait_until([this] { return sheet.IsEnded() != FALSE || sheet.GetActiveIndex() != 0; });
+    EXPECT_TRUE(sheet.IsEnded());
+    EXPECT_EQ(sheet.GetResult(), -1);
+    EXPECT_EQ(boxes(), text(freqrsps::IDS_ENABLE_TUNING) + "|");
+}
+
+TEST(MeasurementFailure, EachResultHasItsMessage) {
+    const struct {
+        int result;
+        std::string text;
+    } cases[] = {{259, text(IDS_RUN_FAULT)},
+                 {516, text(IDS_EMERGENCY_OR_RESET)},
+                 {65538, text(IDS_OUTPUT_TOO_SMALL)},
+                 {65802, "\n" + text(IDS_BAD_RESPONSE) + "(0001010A)"},
+                 {66563, "\n" + text(IDS_BAD_RESPONSE) + "(00010403)"},
+                 {66564, text(IDS_RUN_FAULT)},
+                 {-1, text(IDS_RUN_FAULT)}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::codec::to_utf8(MeasurementFailureText(c.result).GetString()), c.text) << c.result;
+    }
+}
+
+// What the settings page refuses, each with its message, the user kept on the page.
+struct Refusal {
+    const char* name;
+    bool searched;
+    const char* amount;
+    UINT message;
+};
+
+class SettingsRefusal : public BodeScanWizard, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(SettingsRefusal, KeepsTheUserOnTheSettingsPage) {
+    const Refusal& c = GetParam();
+    open_to_settings_page();
+    if (c.searched) search_level();
+    ASSERT_TRUE(driver.boxes().empty()) << boxes();
+    if (c.searched) {
+        EXPECT_TRUE(driver.set_text(IDC_AMOUNT, c.amount)) << driver.failure();
+    }
+    driver.next();
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_FALSE(sheet.IsEnded());
+    ASSERT_EQ(driver.box_texts().size(), 1u) << boxes();
+    EXPECT_EQ(driver.box_texts()[0], text(c.message));
+    EXPECT_EQ(changed_parameters(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, SettingsRefusal,
+                         ::testing::Values(Refusal{"NoExcitationLevel", false, "", IDS_LEVEL_NOT_SET},
+                                           Refusal{"AmountZero", true, "0", IDS_BAD_AMOUNT},
+                                           Refusal{"AmountAbove150", true, "151", IDS_BAD_AMOUNT}),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// The drive-type test of a tandem pair reads the drive's version only where the type text holds one.
+struct DriveType {
+    const char* name;
+    const char* model;
+    int allowed;
+};
+
+class TandemDriveType : public freqrsps_test::WrapperOnTheNc, public ::testing::WithParamInterface<DriveType> {
+protected:
+    static sim::MachineSpec spec_of(const char* model) {
+        sim::MachineSpec spec = freqrsps_test::tandem_machine();
+        spec.model = model;
+        return spec;
+    }
+    TandemDriveType() : WrapperOnTheNc(spec_of(GetParam().model)) {}
+};
+
+TEST_P(TandemDriveType, AllowsThePairOnlyFromTheVersionOn) {
+    EXPECT_EQ(freqrsps::CheckDriveTypeForTandem(), GetParam().allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TandemDriveType,
+                         ::testing::Values(DriveType{"VersionF6", "KVNC1012M-S  F6", 1},
+                                           DriveType{"VersionG1", "KVNC1018M-S  G1", 1},
+                                           DriveType{"VersionE9", "KVNC1012M-S  E9", 0},
+                                           DriveType{"NoVersionInTheText", "KVNC1012M", 0},
+                                           DriveType{"ModelWithoutVersionRule", "KVNC1006M", 1}),
+                         [](const ::testing::TestParamInfo<DriveType>& info) { return std::string(info.param.name); });
+
+// Runs that fail on the tandem machine's Y, which drives V in tandem: each
+// ends the wizard with its message, and every parameter of both axes is as
+// it was, but for the one write the NC refused, which is reported.
+struct Fault {
+    const char* name;
+    void (*inject)(sim::Nc& nc);
+    bool afterStart;  // once the progress page has started the run
+    UINT message;
+    const char* unrestored;  // what the report of the refused restore names, or nullptr
+};
+
+constexpr int kY = 1;
+
+class FaultRun : public BodeScanWizard, public ::testing::WithParamInterface<Fault> {
+protected:
+    FaultRun() : BodeScanWizard(tandem_capable(freqrsps_test::tandem_machine())) {}
+};
+
+TEST_P(FaultRun, EndsWithItsMessageAndEveryParameterAsBefore) {
+    const Fault& c = GetParam();
+    const std::string pgn1 = std::to_string(before[before.FindByName("PGN1")][kY]);
+    open_to_settings_page();
+    select_axis(kY);
+    search_level();
+    ASSERT_TRUE(driver.boxes().empty()) << boxes();
+    if (!c.afterStart) c.inject(nc);
+    ASSERT_TRUE(start_measurement("20")) << boxes();
+    if (c.afterStart) c.inject(nc);
+    wait_for_run_end();
+    driver.wait_until([this] { return sheet.IsEnded() != FALSE; });
+    nc.set_emergency_stop(false);
+    nc.clear_faults();
+    nc.set_mode(1, sim::kModeMem);
+    EXPECT_EQ(sheet.GetResult(), -1);
+    ASSERT_GE(driver.box_texts().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0].find(text(c.message).substr(0, 12)), 0u) << boxes();
+    if (c.unrestored == nullptr) {
+        EXPECT_EQ(driver.box_texts().size(), 1u) << boxes();
+        EXPECT_EQ(changed_parameters(), "");
+        return;
+    }
+    // The refused restore is named with the value to set by hand; the NC holds the fixed value.
+    ASSERT_EQ(driver.box_texts().size(), 2u) << boxes();
+    EXPECT_NE(driver.box_texts()[1].find(std::string(c.unrestored) + pgn1), std::string::npos) << boxes();
+    EXPECT_EQ(changed_parameters(), "PGN1 ");
+    EXPECT_EQ(servo("PGN1", kY), 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultRun,
+    ::testing::Values(
+        Fault{"EmergencyStopWhileSampling", [](sim::Nc& nc) { nc.emergency_stop_after_start(kIntoSampling); },
+              false, IDS_EMERGENCY_OR_RESET, nullptr},
+        Fault{"ResetWhileSampling", [](sim::Nc& nc) { nc.reset_after_start(kIntoSampling); }, false, IDS_EMERGENCY_OR_RESET,
+              nullptr},
+        // The first PGN1 write is the target's at the set-up.
+        Fault{"RefusedPgn1AtTheSetUp", [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 1, 1, 0}); },
+              false, IDS_RUN_FAULT, nullptr},
+        // Target and partner are set first; the third PGN1 write is the target's restore.
+        Fault{"RefusedRestore", [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 3, 1, 0}); },
+              false, IDS_RUN_FAULT, "SV003="},
+        Fault{"WrongMode",
+              [](sim::Nc& nc) {
+                  // The part system leaves memory mode once the run has started; nobody presses cycle start.
+                  nc.set_auto_operator(false);
+                  nc.set_mode(1, sim::kModeMdi);
+              },
+              true, IDS_MEMORY_MODE, nullptr}),
+    [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+}  // namespace

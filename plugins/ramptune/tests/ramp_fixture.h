@@ -1,0 +1,70 @@
+// plugins/ramptune/tests/ramp_fixture.h
+// The acceleration tuning on the simulated NC through the NC interface
+// library, as the plug-in reaches it: the framework's wrapper loaded from the
+// program folder, the time-constant programs of a project written by the
+// program generator's model.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/plugin_frame.h"
+#include "plugins/pathwriter/program_catalogue.h"
+#include "plugins/placegain/tests/project_fixture.h"
+#include "plugins/servoinfo/tests/framework_on_nc.h"
+
+namespace ramptest {
+
+constexpr const char* kProject = "Ramp1";
+constexpr int kNcInt32 = 3;
+
+// The time constant at which the servo model's peak current equals the
+// tuning's default target (tests/oracle/ramptune).
+inline double OracleTargetTimeConstant() {
+    std::ifstream in(PEAK_CURRENT_REFERENCE);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("target ", 0) == 0) return std::stod(line.substr(7));
+    }
+    ADD_FAILURE() << "no target line in " << PEAK_CURRENT_REFERENCE;
+    return 0;
+}
+
+// The project's rapid and cutting time-constant programs for the three axes,
+// written by the generator's model; returns its folder.
+inline CString WriteProject() {
+    return pgtest::WriteProject({"$1-X", "$1-Y", "$1-Z"},
+                                {pathwriter::kKindTimeConstantRapid, pathwriter::kKindTimeConstantCutting}, kProject);
+}
+
+class AccelerationOnTheNc : public servoinfo_test::FrameworkOnNc<framework::kPinRampTune> {
+protected:
+    void SetUp() override {
+        FrameworkOnNc::SetUp();
+        framework::Kvtif().WinHandleSet(window);
+        m_strProject = WriteProject();
+    }
+    void TearDown() override {
+        framework::Kvtif().WinHandleSet(nullptr);
+        FrameworkOnNc::TearDown();
+    }
+
+    // Every parameter the NC keeps, as text.
+    std::string Snapshot() { return parameter_snapshot(); }
+
+    // An NC parameter of axis `axis` of part system 1.
+    int Nc(const char* name, int axis = 0) {
+        int value = -1;
+        EXPECT_EQ(framework::Kvtif().NcGetParameter(0, axis, name, &value, kNcInt32), 0);
+        return value;
+    }
+    void SetNc(const char* name, int value, int axis = 0) {
+        EXPECT_EQ(framework::Kvtif().NcSetParameter(0, axis, name, &value, kNcInt32), 0);
+    }
+
+    CString m_strProject;
+};
+
+}  // namespace ramptest
