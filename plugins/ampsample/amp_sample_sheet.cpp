@@ -285,6 +285,10 @@ void CAmpSampleSheet::PrepareMeasurement() {
 }
 
 INT_PTR CAmpSampleSheet::RunModal() {
+    // The main window hears of the plug-in's end however the flow ends.
+    struct PostEnd {
+        ~PostEnd() { PostMessage(framework::GetMainWindow(), framework::Messages().measureProgramEnd, 0, 0); }
+    } postEnd;
     if (Initialize() == 0) {
         AfxMessageBox(framework::LoadText(IDS_NC_LINK), MB_ICONSTOP);
         return kLoopEnded;

@@ -128,7 +128,7 @@ TEST_F(AmpSampleOnSimulatedNc, TheDroopOfASteadyFeedIsTheLoopModels) {
 
 TEST_F(AmpSampleOnSimulatedNc, ACancelWhileSamplingShowsAndHandsOverNothing) {
     platform::message_box::ScopedResponder boxes;
-    const std::string before = ParameterSnapshot();
+    const std::string before = parameter_snapshot();
     on_post = [this](UINT m) {
         if (is(m, "KVTIF_MSG_SAMPLING")) {
             int one = 1;
@@ -140,7 +140,7 @@ TEST_F(AmpSampleOnSimulatedNc, ACancelWhileSamplingShowsAndHandsOverNothing) {
     EXPECT_EQ(result->samples, 0);
     EXPECT_TRUE(boxes.responder.boxes().empty());
     EXPECT_TRUE(user_programs().empty()) << "the cancelled run removed its program";
-    EXPECT_EQ(ParameterSnapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 // The NC falling silent while it samples: box 800 and a failed measurement.
@@ -169,7 +169,7 @@ class BrokenMeasurement : public AmpSampleOnSimulatedNc, public ::testing::WithP
 
 TEST_P(BrokenMeasurement, ShowsItsMessageKeepsEveryParameterAndHandsOverNothing) {
     platform::message_box::ScopedResponder boxes;
-    const std::string before = ParameterSnapshot();
+    const std::string before = parameter_snapshot();
     switch (GetParam().fault) {
     case Fault::ProgramAreaFull: nc.set_program_area_full(true); break;
     case Fault::LinkDown: nc.set_link_down(true); break;
@@ -188,7 +188,7 @@ TEST_P(BrokenMeasurement, ShowsItsMessageKeepsEveryParameterAndHandsOverNothing)
     nc.set_link_down(false);
     nc.set_program_area_full(false);
     if (GetParam().fault != Fault::NcRunning) {
-        EXPECT_EQ(ParameterSnapshot(), before);
+        EXPECT_EQ(parameter_snapshot(), before);
     }
 }
 

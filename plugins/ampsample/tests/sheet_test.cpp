@@ -81,7 +81,7 @@ protected:
 };
 
 TEST_F(AmpSampleSheetOnSimulatedNc, TheWavesReachTheHostsTimeGraphAndEveryChannelKeepsItsConversion) {
-    const std::string before = ParameterSnapshot();
+    const std::string before = parameter_snapshot();
     driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
     driver.on_modal(0, [](Driver& d) {
         // The sampling ends; the user asks for the waveform.
@@ -107,11 +107,11 @@ TEST_F(AmpSampleSheetOnSimulatedNc, TheWavesReachTheHostsTimeGraphAndEveryChanne
     EXPECT_EQ(Setting("CnvUnitNoCH3"), "8");
     sheet.reset();
     EXPECT_EQ(user_programs(), programs_before) << "the page removed the program it sent";
-    EXPECT_EQ(ParameterSnapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 TEST_F(AmpSampleSheetOnSimulatedNc, BackAfterTheSamplingOpensTheConditionsAgain) {
-    const std::string before = ParameterSnapshot();
+    const std::string before = parameter_snapshot();
     driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
     driver.on_modal(0, [](Driver& d) {
         PumpUntilEnded(d, [](Driver& dd) {
@@ -125,11 +125,11 @@ TEST_F(AmpSampleSheetOnSimulatedNc, BackAfterTheSamplingOpensTheConditionsAgain)
     EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().back();
     sheet.reset();
     EXPECT_EQ(user_programs(), programs_before);
-    EXPECT_EQ(ParameterSnapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 TEST_F(AmpSampleSheetOnSimulatedNc, ACancelBeforeTheWaveformEndsWithoutAResult) {
-    const std::string before = ParameterSnapshot();
+    const std::string before = parameter_snapshot();
     driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
     driver.on_modal(0, [this](Driver& d) {
         PumpUntilEnded(d, [this](Driver& dd) {
@@ -144,7 +144,7 @@ TEST_F(AmpSampleSheetOnSimulatedNc, ACancelBeforeTheWaveformEndsWithoutAResult) 
     EXPECT_EQ(std::count(driver.modal_log().begin(), driver.modal_log().end(), ampsample::IDD_CONDITIONS), 1);
     sheet.reset();
     EXPECT_EQ(user_programs(), programs_before);
-    EXPECT_EQ(ParameterSnapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 }  // namespace
