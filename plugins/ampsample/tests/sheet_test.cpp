@@ -147,4 +147,38 @@ TEST_F(AmpSampleSheetOnSimulatedNc, ACancelBeforeTheWaveformEndsWithoutAResult) 
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
+// The dialog's rules as the user meets them: the trigger groups follow each
+// other, and OK refuses a channel without a signal and a position command
+// beside the speed command of the same axis, naming what is wrong.
+TEST_F(AmpSampleSheetOnSimulatedNc, TheConditionDialogKeepsItsTriggersConsistentAndRefusesBadChannels) {
+    using namespace ampsample;
+    driver.on_modal(IDD_CONDITIONS, [](Driver& d) {
+        CDialogLogic* dialog = d.top();
+        ASSERT_NE(dialog, nullptr);
+        auto checked = [dialog](UINT id) { return dialog->IsDlgButtonChecked(id) != 0; };
+        EXPECT_TRUE(d.click(IDC_START_COMMON));
+        EXPECT_TRUE(checked(IDC_END_COMMON)) << "a common-variable start ends by the variable";
+        EXPECT_TRUE(d.click(IDC_END_MANUAL));
+        EXPECT_TRUE(checked(IDC_START_MANUAL)) << "a manual end takes a manual start";
+        EXPECT_TRUE(d.click(IDC_START_CYCLE));
+        EXPECT_TRUE(checked(IDC_END_CYCLE)) << "the run's start goes with its end";
+
+        // CH2 switched on without a signal.
+        EXPECT_TRUE(d.check(IDC_CH_CHECK_FIRST + 1, true));
+        EXPECT_TRUE(d.click(IDOK));
+        EXPECT_FALSE(dialog->IsEnded());
+        // CH2 on X's speed command beside CH1's position command.
+        EXPECT_TRUE(d.select(IDC_CH_SIGNAL_FIRST + 1, 4));  // empty, 3 positions, speed command
+        EXPECT_TRUE(d.click(IDOK));
+        EXPECT_FALSE(dialog->IsEnded());
+        EXPECT_TRUE(d.cancel());
+    });
+    EXPECT_EQ(sheet->RunModal(), kStopped);
+    const std::vector<std::string> boxes = driver.box_texts();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "計測対象の設定が不正です。\n設定を確認してください。(CH2)");
+    EXPECT_NE(boxes[1].find("位置指令と、速度指令/電流指令の組み合わせは測定できません。"), std::string::npos) << boxes[1];
+    EXPECT_NE(boxes[1].find("($1-X)"), std::string::npos) << boxes[1];
+}
+
 }  // namespace
