@@ -141,6 +141,14 @@ void CExecuteStatusPage::EnableButtons(bool start, bool end, bool back, bool can
     EnableControl(IDC_SHOW_WAVEFORM, waveform ? TRUE : FALSE);
 }
 
+void CExecuteStatusPage::HideSheetButtons() {
+    // The page's own buttons stand in for the sheet's while it runs.
+    CPropertySheetLogic* sheet = GetParentSheet();
+    if (sheet == nullptr) return;
+    for (const UINT id : {static_cast<UINT>(IDCANCEL), ID_WIZBACK, ID_WIZNEXT})
+        sheet->Controls().Show(id, false);
+}
+
 void CExecuteStatusPage::ShowTime(UINT id, int seconds) {
     CString text;
     text.Format("%03d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
@@ -183,6 +191,7 @@ BOOL CExecuteStatusPage::OnSetActive() {
     kvtif.SetTimeOutFlg(&zero);
     kvtif.SetSmpManualStartFlg(&zero);
     StartRun();
+    HideSheetButtons();
     return result;
 }
 
@@ -282,6 +291,7 @@ bool CExecuteStatusPage::OnProgress(UINT message, WPARAM) {
     } else {
         return false;
     }
+    HideSheetButtons();
     return true;
 }
 
@@ -375,6 +385,7 @@ void CExecuteStatusPage::OnRunEnded(int result) {
     if (m_pResult && m_iShowGraph == 1) HandOverToHost(*m_pResult, framework::PluginFrame().GetDrawGraph());
     if (sheet != nullptr && sheet->GetPageCount() > 1) sheet->RemovePage(sheet->GetPageCount() - 1);
     EnableSheetControls(0, 1);
+    HideSheetButtons();
     if (sheet != nullptr) sheet->EndDialog(0);
     if (CKVTCommonData::m_lpcKvtCommData.IsTimeMode()) CKVTCommonData::m_lpcKvtCommData.UpdateTextView();
 }

@@ -59,6 +59,7 @@ private:
     void ShowStatus(UINT id, const char* suffix = "");
     void EnableButtons(bool start, bool end, bool back, bool cancel, bool waveform);
     void ShowTime(UINT id, int seconds);
+    void HideSheetButtons();
     void OnWaitSampling();
     void OnUpdateStatus();
     void OnSamplingEnded();
