@@ -99,7 +99,7 @@ int CMesMeasurement::CheckParameters() {
 
 int CMesMeasurement::SampleData() {
     const int count = TargetCount();
-    const int flags[kTargets] = {1, 1};
+    const int flags[kMostTargets] = {1, 1, 1, 1};
     CMesRunProgram run;
     run.SetTargets(count, m_iTargetSystemNum, m_iTargetAxisNum, m_iDataType, flags);
     run.SetSamplingCycle(m_dSmpCycle);

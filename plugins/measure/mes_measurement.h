@@ -38,6 +38,8 @@ public:
 
 protected:
     static constexpr int kTargets = 2;
+    // The most channels a measurement samples (two positions of two axes).
+    static constexpr int kMostTargets = 4;
 
     CMesMeasurement(const char* name, int item);
 
@@ -58,9 +60,9 @@ protected:
     void LogFinding(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void DebugBox(const char* step) const;
 
-    int m_iTargetAxisNum[kTargets] = {-1, -1};
-    int m_iTargetSystemNum[kTargets] = {-1, -1};
-    int m_iDataType[kTargets] = {-1, -1};
+    int m_iTargetAxisNum[kMostTargets] = {-1, -1, -1, -1};
+    int m_iTargetSystemNum[kMostTargets] = {-1, -1, -1, -1};
+    int m_iDataType[kMostTargets] = {-1, -1, -1, -1};
     double m_dSmpCycle = -1.0;  // milliseconds
     double m_dSmpTime = -1.0;   // seconds, from the program's "(smptime=" comment
     CStringArray m_saTestProgramPath;

@@ -11,9 +11,9 @@
 
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/tests/wrapper_on_nc.h"
 #include "plugins/pathwriter/program_catalogue.h"
 #include "plugins/placegain/tests/project_fixture.h"
-#include "plugins/servoinfo/tests/framework_on_nc.h"
 
 namespace ramptest {
 
@@ -39,20 +39,12 @@ inline CString WriteProject() {
                                 {pathwriter::kKindTimeConstantRapid, pathwriter::kKindTimeConstantCutting}, kProject);
 }
 
-class AccelerationOnTheNc : public servoinfo_test::FrameworkOnNc<framework::kPinRampTune> {
+class AccelerationOnTheNc : public framework_testing::WrapperOnNc<framework::kPinRampTune> {
 protected:
     void SetUp() override {
-        FrameworkOnNc::SetUp();
-        framework::Kvtif().WinHandleSet(window);
+        WrapperOnNc::SetUp();
         m_strProject = WriteProject();
     }
-    void TearDown() override {
-        framework::Kvtif().WinHandleSet(nullptr);
-        FrameworkOnNc::TearDown();
-    }
-
-    // Every parameter the NC keeps, as text.
-    std::string Snapshot() { return parameter_snapshot(); }
 
     // An NC parameter of axis `axis` of part system 1.
     int Nc(const char* name, int axis = 0) {

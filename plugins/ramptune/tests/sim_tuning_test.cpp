@@ -179,7 +179,7 @@ TEST_F(AccelerationOnTheNc, BadSettingsEndWith259AndWriteNothing) {
         {"no droop width", [](CAccelerationTuning& t) { t.m_dDroopReturnWidth = 0; }},
         {"graph without a container", [](CAccelerationTuning& t) { t.SetShowGraph(1); }},
     };
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     const long long runsBefore = nc.runs_started(1);
     for (const Case& c : cases) {
         CAccelerationTuning t;
@@ -188,19 +188,19 @@ TEST_F(AccelerationOnTheNc, BadSettingsEndWith259AndWriteNothing) {
         EXPECT_EQ(t.Run(), ramptune::kResultBadSettings) << c.what;
     }
     EXPECT_EQ(nc.runs_started(1), runsBefore);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
     EXPECT_TRUE(LogHas("Ilegal parameter"));
 }
 
 TEST_F(AccelerationOnTheNc, RefusedFirstWriteEndsTheRunWithItsCodeAndChangesNothing) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     nc.inject(sim::ParameterFault{"G0tL", kRefused, 1, 1, 0});
     CAccelerationTuning t;
     Configure(t, ramptune::kBasisTargetCurrentFixed, kTargetPercent);
     EXPECT_NE(t.Run(), 0);
     EXPECT_TRUE(LogHas("NCSet Error TimeConstant1:"));
     EXPECT_FALSE(LogHas("</AccelerationTuning>"));
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 TEST_F(AccelerationOnTheNc, CancelledConfirmationEndsWith515AfterTheWrite) {

@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(Wizard, TunesTheRapidTraverseToTheTargetThenAppliesAndRestoresOnTheLastPage) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     const int tc1Before = Nc(kAfterG0Tc1);
     StartRun();
     WaitForRunEnd();
@@ -76,7 +76,7 @@ TEST_F(Wizard, TunesTheRapidTraverseToTheTargetThenAppliesAndRestoresOnTheLastPa
 
     driver.answer(IDOK);
     ASSERT_TRUE(driver.click(framework::IDC_DIFF_RESTORE));
-    EXPECT_EQ(Snapshot(), before) << "Restore after Apply writes the values from before the tuning";
+    EXPECT_EQ(parameter_snapshot(), before) << "Restore after Apply writes the values from before the tuning";
     EXPECT_EQ(Cell(DiffRow("G0tL"), 3), std::to_string(tc1Before));
 }
 
