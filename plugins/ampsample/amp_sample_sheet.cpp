@@ -10,9 +10,9 @@
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
-#include "plugin_framework/user_folder.h"
 #include "plugins/ampsample/amp_sample_measurement.h"
 #include "plugins/ampsample/mes_cond_set_dlg.h"
+#include "plugins/measure/launcher_settings.h"
 #include "plugins/measure/mes_program_data.h"
 #include "plugins/measure/samp_item_info.h"
 
@@ -34,56 +34,13 @@ constexpr char kLauncherSettings[] = "ProbeHub.ini";
 constexpr char kItemSection[] = "TimeSeries_Pre";
 constexpr char kConditionSection[] = "TimeSeries";
 constexpr char kCountSection[] = "TimeSeries_AxisCnt";
-constexpr char kDefaultProgram[] = ".\\Program_Measure\\MesFunc.eia";
+constexpr double kDefaultDroopReturnWidth = 50.0;
+constexpr char kDefaultDevice[] = "0";
 constexpr int kDefaultData[kMaxChannels] = {measure::kDataSpeedFeedback, measure::kDataCurrentFeedback,
                                              measure::kDataPositionDroop, measure::kDataPositionFeedback,
                                              measure::kDataNone, measure::kDataNone, measure::kDataNone,
                                              measure::kDataNone};
 const char* const kRangeKeys[4] = {"_XMax", "_XMin", "_YMax", "_YMin"};
-
-// A settings file whose missing or unreadable keys take their default, which
-// is written back at once so that the file completes itself.
-class SelfCompletingSettings {
-public:
-    explicit SelfCompletingSettings(const char* file = nullptr)
-        : m_Ini(file != nullptr ? CKvtIniAccessor(file) : CKvtIniAccessor()) {}
-    int Int(const char* section, const char* key, int fallback) const {
-        CString text;
-        if (m_Ini.GetString(section, key, text) == 1 && !text.IsEmpty()) {
-            char* end = nullptr;
-            const long value = std::strtol(text, &end, 10);
-            if (end != text.GetString()) return static_cast<int>(value);
-        }
-        m_Ini.WriteInt(section, key, fallback);
-        return fallback;
-    }
-    int Switch(const char* section, const char* key, int fallback) const {
-        CString text;
-        if (m_Ini.GetString(section, key, text) == 1 && (text == "1" || text == "0")) return text == "1" ? 1 : 0;
-        m_Ini.WriteBool(section, key, fallback);
-        return fallback;
-    }
-    double Double(const char* section, const char* key, double fallback) const {
-        CString text;
-        if (m_Ini.GetString(section, key, text) == 1 && !text.IsEmpty()) {
-            char* end = nullptr;
-            const double value = std::strtod(text, &end);
-            if (end != text.GetString()) return value;
-        }
-        m_Ini.WriteDouble(section, key, fallback);
-        return fallback;
-    }
-    CString Text(const char* section, const char* key, const char* fallback) const {
-        CString text;
-        if (m_Ini.GetString(section, key, text) == 1) return text;
-        m_Ini.WriteString(section, key, fallback);
-        return fallback;
-    }
-    const CKvtIniAccessor& Ini() const { return m_Ini; }
-
-private:
-    CKvtIniAccessor m_Ini;
-};
 
 CString ChannelKey(const char* stem, int c) {
     CString key;
@@ -113,19 +70,24 @@ int CAmpSampleSheet::OnFinishPage() {
 
 int CAmpSampleSheet::Initialize() {
     if (m_AxisTable.LoadFromNc() == 0) return 0;
-    const SelfCompletingSettings probe(kLauncherSettings);
+    const measure::LauncherSettings probe;
     m_iSelectableAxes = probe.Int(kCountSection, "SrvAxisCount", m_AxisTable.m_nNcAxisCount) +
                         probe.Int(kCountSection, "PLCAxisCount", m_AxisTable.m_nPlcAxisCount) +
                         probe.Int(kCountSection, "SPAxisCount", m_AxisTable.m_nSpindleCount);
 
-    const SelfCompletingSettings kvt;
-    m_iFontHeight = kvt.Int("GraphSetting", "FontHeight", 18);
-    m_iShowGraph = kvt.Switch("CommonSetting", "ShowGraph", 1);
-    m_iShowWarningDialog = kvt.Int("CommonSetting", "ShowWarningDialog", 0);
-    m_sProgramPath = framework::ResolveRelativePath(kvt.Text("ProbeHub", "FilePath", kDefaultProgram),
-                                                    framework::PathBase::UserDataFolder);
-    kvt.Int("GraphSetting", "Droop_Return", 1);
-    m_dDroopReturnWidth = kvt.Double("GraphSetting", "Droop_Return_Width", 50.0);
+    const measure::KvtMeasurementSettings kvt = measure::LoadKvtMeasurementSettings();
+    m_iFontHeight = kvt.fontHeight;
+    m_iShowGraph = kvt.showGraph;
+    m_iShowWarningDialog = kvt.showWarningDialog;
+    m_sProgramPath = kvt.programPath;
+    // The droop's display settings: the switch is only made present.
+    const CKvtIniAccessor ini;
+    int droopReturn = 0;
+    if (ini.GetInt("GraphSetting", "Droop_Return", droopReturn) == 0) ini.WriteInt("GraphSetting", "Droop_Return", 1);
+    if (ini.GetDouble("GraphSetting", "Droop_Return_Width", m_dDroopReturnWidth) == 0) {
+        m_dDroopReturnWidth = kDefaultDroopReturnWidth;
+        ini.WriteDouble("GraphSetting", "Droop_Return_Width", m_dDroopReturnWidth);
+    }
     LoadTimeSeriesSettings();
     if (GetPageCount() == 0) {
         AddPage(&m_ExecutePage);
@@ -135,7 +97,7 @@ int CAmpSampleSheet::Initialize() {
 }
 
 void CAmpSampleSheet::LoadTimeSeriesSettings() {
-    const SelfCompletingSettings s(kLauncherSettings);
+    const measure::LauncherSettings s;
     s.Int(kItemSection, "Axis1", -1);
     s.Switch(kItemSection, "AutoScale", 1);
     m_iNcInch = s.Switch("ProbeHub_Pre", "NCInch", 0);
@@ -157,7 +119,12 @@ void CAmpSampleSheet::LoadTimeSeriesSettings() {
     m_iStartTrigger = s.Int(kConditionSection, "SampTrgStart", 0);
     m_iEndTrigger = s.Int(kConditionSection, "SampTrgEnd", 1);
     m_iCommonNo = s.Int(kConditionSection, "SampCommonNo", 0);
-    m_sPlcDevice = s.Text(kConditionSection, "SampPlcDevice", "0");
+    CString device;
+    if (!s.Present(kConditionSection, "SampPlcDevice", device)) {
+        s.Ini().WriteString(kConditionSection, "SampPlcDevice", kDefaultDevice);
+        device = CString(kDefaultDevice);
+    }
+    m_sPlcDevice = device;
     m_iTimeSelected = s.Int(kConditionSection, "SampTimeSelect", 0);
     m_iSamplingTime = s.Int(kConditionSection, "SampTime", 639);
     m_iFormProcess = s.Int(kConditionSection, "SampFormProcess", 0);
