@@ -5,11 +5,19 @@
 #include "platform/string.h"
 #include "plugin_framework/tuning.h"
 
+class CDrawGraph;
+
 namespace measure {
 
 // The sampling length of a measurement whose program is not sent to the NC
 // (SendPrg missing or 0): the program on the NC is of unknown length.
 constexpr double kUnsentProgramSeconds = 10.0;
+
+// The findings every measurement's check begins with: drawing asked without
+// a graph container or a font height, no program. Each is logged to log;
+// 1 when there is none.
+int CheckDrawingAndProgram(framework::CWriteTuningLog& log, int showGraph, const CDrawGraph* graphs, int fontHeight,
+                           const CStringArray& programs);
 
 // What every measurement of the plain program loader does, in order: check
 // its settings, sample its program's run on the NC through CMesRunProgram,
