@@ -45,7 +45,7 @@ CLostMotionSheet::~CLostMotionSheet() = default;
 int CLostMotionSheet::Setup() {
     if (m_aTarget.LoadFromNc() == 0) return 0;
     if (Kvtif().GetParamNames(m_asParamName) != 0) return 0;
-    m_aProgramExists.assign(static_cast<std::size_t>(AxisCount()), 0);
+    m_ProgramExists.Reset(AxisCount());
     LoadSettings();
     for (framework::CWizardBasePage* page : std::initializer_list<framework::CWizardBasePage*>{
              &m_ProjectPage, &m_SelectPage, &m_ProgramPage, &m_ExecutePage, &m_DiffPage})
@@ -193,17 +193,6 @@ std::unique_ptr<CLostmotionTuning> CLostMotionSheet::BuildTuning(int i) {
 }
 
 // --- the pages' other hooks ---------------------------------------------------------
-
-void CLostMotionSheet::SetProgramExists(int axis, BYTE exists) {
-    if (axis >= 0 && static_cast<std::size_t>(axis) < m_aProgramExists.size())
-        m_aProgramExists[static_cast<std::size_t>(axis)] = exists;
-}
-
-BYTE CLostMotionSheet::GetProgramExists(int axis) const {
-    return axis >= 0 && static_cast<std::size_t>(axis) < m_aProgramExists.size()
-               ? m_aProgramExists[static_cast<std::size_t>(axis)]
-               : 0;
-}
 
 void CLostMotionSheet::SetProgramSamplingTime(int program, double seconds) {
     if (program >= 0 && program < CLostmotionTuning::kPrograms) m_adProgramLength[program] = seconds;

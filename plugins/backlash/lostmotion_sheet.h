@@ -56,8 +56,8 @@ public:
 
     // Hooks of the pages.
     framework::CAdjustInfoAry& GetTargetTable() override { return m_aTarget; }
-    void SetProgramExists(int axis, BYTE exists) override;
-    BYTE GetProgramExists(int axis) const override;
+    void SetProgramExists(int axis, BYTE exists) override { m_ProgramExists.Set(axis, exists); }
+    BYTE GetProgramExists(int axis) const override { return m_ProgramExists.Get(axis); }
     void SetMachineType(int machineType) override { m_nMachineType = machineType; }
     int GetMachineType() const override { return m_nMachineType; }
     int EditEntry(framework::CAdjustInfoAry& targets, int machineType, const double* values, int count,
@@ -88,7 +88,7 @@ public:
     CKeptServoParameters m_Kept;
     framework::CAdjustInfoAry m_aTarget;
     CStringArray m_asParamName;
-    std::vector<BYTE> m_aProgramExists;
+    CProgramExistsFlags m_ProgramExists;
     LostMotionSettings m_Settings;
     double m_adProgramLength[CLostmotionTuning::kPrograms] = {0, 0, 0};
     int m_nMachineType = -1;

@@ -74,4 +74,14 @@ int CKeptServoParameters::Write(const CStringArray& names, int axisCount, int re
     return 1;
 }
 
+void CProgramExistsFlags::Set(int entry, BYTE exists) {
+    if (entry >= 0 && static_cast<std::size_t>(entry) < m_aFlags.size())
+        m_aFlags[static_cast<std::size_t>(entry)] = exists;
+}
+
+BYTE CProgramExistsFlags::Get(int entry) const {
+    if (entry < 0 || static_cast<std::size_t>(entry) >= m_aFlags.size()) return 0;
+    return m_aFlags[static_cast<std::size_t>(entry)];
+}
+
 }  // namespace backlash

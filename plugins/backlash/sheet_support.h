@@ -1,6 +1,9 @@
 // plugins/backlash/sheet_support.h
 #pragma once
+#include <vector>
+
 #include "platform/containers.h"
+#include "platform/types.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/servo_param.h"
 
@@ -42,6 +45,18 @@ private:
     framework::CServoParamAry m_aAfter;
     framework::CServoParamAry m_aShownAfter;
     bool m_bBeforeKept = false;
+};
+
+// Whether the programs of each entry (an axis, a plane) exist, as the
+// program page found them; an entry outside the list reads 0 and is not set.
+class CProgramExistsFlags {
+public:
+    void Reset(int count) { m_aFlags.assign(count > 0 ? static_cast<std::size_t>(count) : 0, 0); }
+    void Set(int entry, BYTE exists);
+    BYTE Get(int entry) const;
+
+private:
+    std::vector<BYTE> m_aFlags;
 };
 
 }  // namespace backlash

@@ -51,7 +51,7 @@ int CLostMotion3Sheet::Setup() {
     CStringArray names;
     for (int i = 0; i < AxisCount() && i < m_aTarget.GetSize(); ++i) names.Add(m_aTarget[i].m_strName);
     BuildPlaneList(names, m_Planes.names);
-    m_aPlaneProgramExists.assign(static_cast<std::size_t>(m_Planes.names.GetSize()), 0);
+    m_PlaneProgramExists.Reset(static_cast<int>(m_Planes.names.GetSize()));
     LoadSettings();
     for (framework::CWizardBasePage* page : std::initializer_list<framework::CWizardBasePage*>{
              &m_ProjectPage, &m_SelectPage, &m_LevelPage, &m_ProgramPage, &m_ExecutePage, &m_DiffPage})
@@ -215,17 +215,6 @@ std::unique_ptr<backlash::CLmc3Tuning> CLostMotion3Sheet::BuildTuning(int first,
 }
 
 // --- the pages' other hooks ---------------------------------------------------------
-
-void CLostMotion3Sheet::SetProgramExists(int plane, BYTE exists) {
-    if (plane >= 0 && static_cast<std::size_t>(plane) < m_aPlaneProgramExists.size())
-        m_aPlaneProgramExists[static_cast<std::size_t>(plane)] = exists;
-}
-
-BYTE CLostMotion3Sheet::GetProgramExists(int plane) const {
-    return plane >= 0 && static_cast<std::size_t>(plane) < m_aPlaneProgramExists.size()
-               ? m_aPlaneProgramExists[static_cast<std::size_t>(plane)]
-               : 0;
-}
 
 void CLostMotion3Sheet::SetProgramSamplingTime(int program, double seconds) {
     if (program >= 0 && program < backlash::kLmc3Programs) m_adProgramLength[program] = seconds;

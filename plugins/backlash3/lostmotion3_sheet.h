@@ -57,8 +57,8 @@ public:
 
     // Hooks of the pages.
     framework::CAdjustInfoAry& GetTargetTable() override { return m_aTarget; }
-    void SetProgramExists(int plane, BYTE exists) override;
-    BYTE GetProgramExists(int plane) const override;
+    void SetProgramExists(int plane, BYTE exists) override { m_PlaneProgramExists.Set(plane, exists); }
+    BYTE GetProgramExists(int plane) const override { return m_PlaneProgramExists.Get(plane); }
     void SetMachineType(int machineType) override { m_nMachineType = machineType; }
     int GetMachineType() const override { return m_nMachineType; }
     int EditEntry(framework::CAdjustInfoAry& targets, int machineType, const double* values, int count,
@@ -86,7 +86,7 @@ public:
     backlash::CKeptServoParameters m_Kept;
     framework::CAdjustInfoAry m_aTarget;
     CStringArray m_asParamName;
-    std::vector<BYTE> m_aPlaneProgramExists;
+    backlash::CProgramExistsFlags m_PlaneProgramExists;
     Lmc3Settings m_Settings;
     double m_adProgramLength[backlash::kLmc3Programs] = {0, 0, 0, 0};
     int m_nMachineType = -1;
