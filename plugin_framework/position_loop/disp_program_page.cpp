@@ -1,6 +1,8 @@
 // plugin_framework/position_loop/disp_program_page.cpp
 #include "plugin_framework/position_loop/disp_program_page.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -26,6 +28,7 @@ constexpr COLORREF kInUse = 0x000000;
 constexpr COLORREF kNotInUse = 0xA5A5A5;
 constexpr COLORREF kModified = 0x85EFFF;
 constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr std::size_t kProgramsPerColumn = 2;
 
 CString project_of(const CPropertySheetLogic* sheet) {
     const auto* first = sheet != nullptr ? dynamic_cast<const CWizardBasePage*>(sheet->GetPage(0)) : nullptr;
@@ -39,17 +42,6 @@ std::vector<bool> position_programs_in_use(const CAdjustInfo& target, int dwell)
             feed[3] != 0};
 }
 
-// Where a program's caption (or test button) and its edit below it stand:
-// two programs a column, in pairs of rows, the first row for the page's caption.
-struct SlotCell {
-    int row;
-    int column;
-};
-constexpr std::size_t kProgramsPerColumn = 2;
-SlotCell SlotCellOf(std::size_t slot) {
-    return {1 + 2 * static_cast<int>(slot % kProgramsPerColumn), 2 * static_cast<int>(slot / kProgramsPerColumn)};
-}
-
 PositionPrograms programs_of(const CProgramSet& set, const CAdjustInfo& target, int dwell, const CString& folder) {
     PositionPrograms p;
     p.inUse = set.inUse(target, dwell);
@@ -61,6 +53,14 @@ PositionPrograms programs_of(const CProgramSet& set, const CAdjustInfo& target, 
 }  // namespace
 
 CProgramSheetHooks::~CProgramSheetHooks() = default;
+
+ProgramCell ProgramCellOf(std::size_t slot) {
+    return {1 + 2 * static_cast<int>(slot % kProgramsPerColumn), 2 * static_cast<int>(slot / kProgramsPerColumn)};
+}
+
+int ProgramRowsEnd(std::size_t slotCount) {
+    return 1 + 2 * static_cast<int>(std::min(slotCount, kProgramsPerColumn));
+}
 
 const CProgramSet& PositionProgramSet() {
     // Every machine has the after-interpolation programs and the positioning
@@ -97,7 +97,7 @@ CDispProgramPage::CDispProgramPage(CProgramSheetHooks& hooks, const CProgramSet&
                  {IDC_DISP_EDIT_BUTTON, Kind::Button, u8"編集/ﾃｽﾄ", 0, 3}});
     for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
         const ProgramSlot& slot = m_Set.slots[i];
-        const SlotCell cell = SlotCellOf(i);
+        const ProgramCell cell = ProgramCellOf(i);
         AddControls({{slot.label, Kind::Label, slot.caption, cell.row, cell.column, 2},
                      {slot.pageEdit, Kind::Edit, "", cell.row + 1, cell.column, 2,
                       platform::uikit::kStyleMultiLine | platform::uikit::kStyleReadOnly}});
@@ -170,12 +170,12 @@ CEditProgramDlg::CEditProgramDlg(const PositionPrograms& programs, int serialAxi
     m_Programs.inUse.resize(set.slots.size(), false);
     for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
         const ProgramSlot& slot = m_Set.slots[i];
-        const SlotCell cell = SlotCellOf(i);
+        const ProgramCell cell = ProgramCellOf(i);
         AddControls({{slot.label, Kind::Label, slot.caption, cell.row, cell.column},
                      {slot.testButton, Kind::Button, u8"ﾃｽﾄ", cell.row, cell.column + 1},
                      {slot.editorEdit, Kind::Edit, "", cell.row + 1, cell.column, 2, platform::uikit::kStyleMultiLine}});
     }
-    const int last = SlotCellOf(m_Set.slots.size()).row + 2;
+    const int last = ProgramRowsEnd(m_Set.slots.size());
     AddControls({{IDC_BEFORE_GROUP, Kind::Group, "", last, 0}, {IDOK, Kind::Button, u8"終了", last, 3}});
 }
 

@@ -1,5 +1,6 @@
 // plugin_framework/position_loop/disp_program_page.h
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -45,6 +46,19 @@ struct CProgramSet {
     // the framework's.
     DWORD wizardButtons = 0;
 };
+
+// Where a program's caption (in the editor with its test button beside it)
+// and its edit below it stand on the program page and in the editor: two
+// programs a column of two cells, in pairs of rows below the first row, which
+// holds the page's caption. Stacking every program in one column makes a
+// window taller than the screen.
+struct ProgramCell {
+    int row;
+    int column;
+};
+ProgramCell ProgramCellOf(std::size_t slot);
+// The first row below the programs of a set of slotCount programs.
+int ProgramRowsEnd(std::size_t slotCount);
 
 // The position-loop programs, the set the pages show by default.
 const CProgramSet& PositionProgramSet();

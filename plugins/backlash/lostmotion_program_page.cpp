@@ -32,15 +32,17 @@ COLORREF text_colour(int enabled) { return enabled != 0 ? kEnabledText : kDisabl
 
 CLostMotionProgramPage::CLostMotionProgramPage(CLostMotionProgramHooks& hooks, const LostMotionVariant& variant)
     : CWizardBasePage(framework::IDD_DISP_PROGRAM, 0, IDS_PROGRAM_TITLE, 0), m_Hooks(hooks), m_Variant(variant) {
-    AddControls({{framework::IDC_DISP_CAPTION, Kind::Label, "", 0, 0, 2}});
+    // The programs in columns, each under its caption, as on the framework's
+    // program page; the edit button on the caption's row, at the right.
+    AddControls({{framework::IDC_DISP_CAPTION, Kind::Label, "", 0, 0, 2},
+                 {variant.editButton, Kind::Button, u8"編集", 0, 3}});
     const auto& slots = variant.programs.slots;
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        const int row = 1 + 2 * static_cast<int>(i);
-        AddControls({{slots[i].label, Kind::Label, framework::LoadText(variant.captions[i]), row, 0, 2},
-                     {slots[i].pageEdit, Kind::Edit, "", row + 1, 0, 2,
+        const framework::ProgramCell cell = framework::ProgramCellOf(i);
+        AddControls({{slots[i].label, Kind::Label, framework::LoadText(variant.captions[i]), cell.row, cell.column, 2},
+                     {slots[i].pageEdit, Kind::Edit, "", cell.row + 1, cell.column, 2,
                       platform::uikit::kStyleMultiLine | platform::uikit::kStyleReadOnly}});
     }
-    AddControls({{variant.editButton, Kind::Button, u8"編集", 1 + 2 * static_cast<int>(slots.size()), 1}});
 }
 
 CString CLostMotionProgramPage::TargetFolder() const {
@@ -116,15 +118,17 @@ CLostMotionEditProgramDlg::CLostMotionEditProgramDlg(const LostMotionVariant& va
     const auto& slots = variant.programs.slots;
     m_Programs.paths.resize(slots.size());
     m_Programs.enabled.resize(slots.size(), 0);
+    // Laid out as the page is: each program under its caption and test button.
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        const int row = 2 * static_cast<int>(i);
-        AddControls({{slots[i].label, Kind::Label, framework::LoadText(variant.captions[i]), row, 0},
-                     {slots[i].testButton, Kind::Button, u8"ﾃｽﾄ", row, 1},
-                     {slots[i].editorEdit, Kind::Edit, "", row + 1, 0, 2, platform::uikit::kStyleMultiLine}});
+        const framework::ProgramCell cell = framework::ProgramCellOf(i);
+        AddControls({{slots[i].label, Kind::Label, framework::LoadText(variant.captions[i]), cell.row, cell.column},
+                     {slots[i].testButton, Kind::Button, u8"ﾃｽﾄ", cell.row, cell.column + 1},
+                     {slots[i].editorEdit, Kind::Edit, "", cell.row + 1, cell.column, 2,
+                      platform::uikit::kStyleMultiLine}});
     }
-    const int last = 2 * static_cast<int>(slots.size());
-    AddControls({{IDOK, Kind::Button, "OK", last, 0, 1, platform::uikit::kStyleDefault},
-                 {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", last, 1}});
+    const int last = framework::ProgramRowsEnd(slots.size());
+    AddControls({{IDOK, Kind::Button, "OK", last, 2, 1, platform::uikit::kStyleDefault},
+                 {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", last, 3}});
 }
 
 BOOL CLostMotionEditProgramDlg::OnInitDialog() {
