@@ -38,6 +38,8 @@ constexpr int kReadCode = 259;
 constexpr int kCreateMode = 2;
 constexpr int kDeleteRetries = 3;
 constexpr std::size_t kText107 = 640;
+// How long a manual start may wait for the NC to begin a time series.
+constexpr UINT kManualEndDelayMs = 3000;
 
 std::size_t copy_buffer_size() {
     const int model = state().model_code;
@@ -520,13 +522,21 @@ int NcLoadProgramForTimeSeries(const char* program_file, int option, int value10
         }
         if (run_state == 0 && left_zero) break;
         if (run_state != 0) left_zero = true;
-        if (s.manual_start == 1 && !manual_armed) {
-            manual_armed = true;
-            arm_one_shot(manual_timer, 3000, &s.load_time_out);
-        }
-        if (manual_armed && s.load_time_out) {
-            s.manual_start = 0;
-            break;
+        // The manual-end delay belongs to the wait for the sampling only: a
+        // manual start the NC has not taken up within it ends the run, while
+        // a series that started runs until its end trigger.
+        if (run_state == 0) {
+            if (s.manual_start == 1 && !manual_armed) {
+                manual_armed = true;
+                arm_one_shot(manual_timer, kManualEndDelayMs, &s.load_time_out);
+            }
+            if (manual_armed && s.load_time_out) {
+                s.manual_start = 0;
+                break;
+            }
+        } else if (manual_armed) {
+            kill_timer(manual_timer);
+            manual_armed = false;
         }
 
         Sleep(500);
@@ -555,6 +565,13 @@ int NcLoadProgramForTimeSeries(const char* program_file, int option, int value10
         // Only the program this run uploaded is removed, and the host's name
         // of it goes with it, so that no later deletion fails on a gone file.
         if (option == 1 && !slot.empty()) {
+            // The NC runs the program on after a cancel; it can be deleted
+            // only once it has ended.
+            UINT run_timer = 0;
+            if (arm_run_time_out(run_timer) == kOk) {
+                wait_for_program_to_stop(field);
+                kill_timer(run_timer);
+            }
             if (const int stop = SamplingStop(); stop != 0) KVTIF_ERROR_CHECK(stop);
             else if (delete_retrying(slot.c_str(), kDeleteRetries) == 0)
                 CKVTCommonData::m_lpcKvtCommData.ClearProcessingProgramName();

@@ -3,7 +3,10 @@
 // a thread that sends modalGetConfig and waits for its reply. The two servers
 // are measured in interleaved rounds; the ratios are of the rounds' medians.
 //
-//   gstatesvc_giop_bench [round ms = 1000] [rounds = 5] [workers = 0: the service's 3]
+//   gstatesvc_giop_bench [round ms = 1000] [rounds = 5] [workers = 0: the service's 3] [only]
+//
+// only = "ours" or "omniORB" runs that server alone (to profile it with
+// perf or strace); the ratios then are not printed.
 //
 // A connection the server closes (omniORB closes idle ones after its scan
 // period) is connected again and the request repeated: that is what a client
@@ -28,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -183,6 +187,9 @@ int main(int argc, char** argv) {
     gstatetest::ModalTestServant ours;
     PelaroEnv env;
     const unsigned workers = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 0;
+    const char* only = argc > 4 ? argv[4] : "";
+    const bool run_ours = std::strcmp(only, "omniORB") != 0;
+    const bool run_omni = std::strcmp(only, "ours") != 0;
     if (adapter.Server().Open(0, "127.0.0.1", workers, env) != 1) {
         std::fprintf(stderr, "our server cannot be opened\n");
         return 1;
@@ -209,21 +216,26 @@ int main(int argc, char** argv) {
             // run pays for the other's growth.
             ours.m_log.Clear();
             theirs->m_log.Clear();
-            our_rounds.push_back(run(our_ref, connections, duration));
-            omni_rounds.push_back(run(omni_ref, connections, duration));
+            if (run_ours) our_rounds.push_back(run(our_ref, connections, duration));
+            if (run_omni) omni_rounds.push_back(run(omni_ref, connections, duration));
         }
         const Summary a = summarise(our_rounds);
         const Summary b = summarise(omni_rounds);
-        print("ours", connections, a);
-        print("omniORB", connections, b);
+        if (run_ours) print("ours", connections, a);
+        if (run_omni) print("omniORB", connections, b);
+        if (!run_ours || !run_omni) {
+            continue;
+        }
         const double ratio = b.per_second > 0 ? a.per_second / b.per_second : 0;
         std::printf("ratio    %5d %11.2fx %8.2fx %8.2fx\n", connections, ratio, b.p50 > 0 ? a.p50 / b.p50 : 0,
                     b.p99 > 0 ? a.p99 / b.p99 : 0);
         if (connections >= 8 && (ratio < 1.0 || a.p99 > b.p99)) target_met = false;
         if (a.failures > 0) target_met = false;
     }
-    std::printf("target (>= 1.0x omniORB at 8 and 64 connections, p99 <= omniORB's, no failures): %s\n",
-                target_met ? "met" : "NOT met");
+    if (run_ours && run_omni) {
+        std::printf("target (>= 1.0x omniORB at 8 and 64 connections, p99 <= omniORB's, no failures): %s\n",
+                    target_met ? "met" : "NOT met");
+    }
     adapter.Server().Shutdown(env);
     loop.join();
     return 0;

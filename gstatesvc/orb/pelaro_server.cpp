@@ -42,6 +42,14 @@ char g_wakeTag;
 
 namespace pelaro {
 
+RequestQueue::RequestQueue() : m_nWorkFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+RequestQueue::~RequestQueue() {
+    if (m_nWorkFd >= 0) {
+        ::close(m_nWorkFd);
+    }
+}
+
 void RequestQueue::PutLocked(PelaroConnection* connection) {
     m_ring[static_cast<std::size_t>(m_nPut)] = connection;
     m_nPut = m_nPut == 0 ? kSize - 1 : m_nPut - 1;
@@ -59,6 +67,7 @@ bool RequestQueue::PutAll(const std::vector<PelaroConnection*>& connections) {
     while (next < connections.size()) {
         if (m_nCount == kSize) {
             m_notEmpty.notify_all();   // let the workers make room
+            CallBackLocked();
             m_notFull.wait(lock, [this] { return m_bStopped || m_nCount < kSize; });
         }
         if (m_bStopped) {
@@ -69,8 +78,10 @@ bool RequestQueue::PutAll(const std::vector<PelaroConnection*>& connections) {
             ++added;
         }
     }
-    // Wake only as many waiting workers as there are new entries.
+    // Wake only as many waiting workers as there are new entries; the rest
+    // call back a worker that watches a connection.
     const int wake = std::min(added, m_nTakers);
+    CallBackLocked();
     lock.unlock();
     for (int i = 0; i < wake; ++i) {
         m_notEmpty.notify_one();
@@ -89,6 +100,9 @@ PelaroConnection* RequestQueue::Take() {
     PelaroConnection* connection = m_ring[static_cast<std::size_t>(m_nTake)];
     m_nTake = m_nTake == 0 ? kSize - 1 : m_nTake - 1;
     const bool was_full = m_nCount-- == kSize;
+    if (m_nCount == 0) {
+        ClearWorkLocked();
+    }
     lock.unlock();
     if (was_full) {
         m_notFull.notify_one();
@@ -99,6 +113,37 @@ PelaroConnection* RequestQueue::Take() {
 bool RequestQueue::Idle() {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_nCount == 0;
+}
+
+void RequestQueue::CallBackLocked() {
+    if (m_nCount > m_nTakers && m_nWatchers > 0 && !m_bWorkSignalled && m_nWorkFd >= 0) {
+        const std::uint64_t one = 1;
+        m_bWorkSignalled = ::write(m_nWorkFd, &one, sizeof one) == sizeof one;
+    }
+}
+
+void RequestQueue::ClearWorkLocked() {
+    if (m_bWorkSignalled) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(m_nWorkFd, &count, sizeof count);
+        m_bWorkSignalled = false;
+    }
+}
+
+bool RequestQueue::BeginWatch(int limit) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_bStopped || m_nWatchers >= limit || m_nCount > 0) {
+        return false;
+    }
+    ++m_nWatchers;
+    return true;
+}
+
+void RequestQueue::EndWatch() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (--m_nWatchers == 0) {
+        ClearWorkLocked();   // nobody left to call back
+    }
 }
 
 void RequestQueue::Stop() {
@@ -551,8 +596,10 @@ bool PelaroServer::FinishMessage(PelaroConnection* connection, int& run, std::ve
             std::lock_guard<std::mutex> lock(connection->m_lock);
             const bool ending = connection->m_bCloseWanted || m_bStop;
             if (!ending && !connection->m_pending.empty()) {
-                if (++run < static_cast<int>(PelaroConnection::kMaxPending)) {
-                    return true;   // the same worker goes on with the next message
+                // The same worker goes on with the next message; after a run
+                // of them it gives others a turn, when anyone is waiting.
+                if (++run < static_cast<int>(PelaroConnection::kMaxPending) || m_queue.Idle()) {
+                    return true;
                 }
                 connection->m_bRequeue = true;   // stays busy; others get a turn
                 hand_back = true;
@@ -604,16 +651,15 @@ bool PelaroServer::FinishMessage(PelaroConnection* connection, int& run, std::ve
 }
 
 bool PelaroServer::Watch(PelaroConnection& connection) {
-    int watchers = m_nWatchers.load();
-    do {
-        if (watchers + 1 >= static_cast<int>(m_workers.size())) {
-            return false;   // one worker at least stays free for the queue
-        }
-    } while (!m_nWatchers.compare_exchange_weak(watchers, watchers + 1));
-    pollfd fds[2] = {{connection.m_nSocket, POLLIN, 0}, {m_nCancel, POLLIN, 0}};
+    // Without the call-back, one worker at least stays free for the queue.
+    const int workers = static_cast<int>(m_workers.size());
+    if (!m_queue.BeginWatch(m_queue.WorkFd() >= 0 ? workers : workers - 1)) {
+        return false;
+    }
+    pollfd fds[3] = {{connection.m_nSocket, POLLIN, 0}, {m_nCancel, POLLIN, 0}, {m_queue.WorkFd(), POLLIN, 0}};
     const timespec wait{0, kWatchMicroseconds * 1000L};
-    const int n = ::ppoll(fds, 2, &wait, nullptr);
-    --m_nWatchers;
+    const int n = ::ppoll(fds, 3, &wait, nullptr);
+    m_queue.EndWatch();
     return n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 

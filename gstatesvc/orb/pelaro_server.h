@@ -42,6 +42,10 @@ namespace pelaro {
 class GSTATEORB_API RequestQueue {
 public:
     static constexpr int kSize = 64;
+    RequestQueue();
+    ~RequestQueue();
+    RequestQueue(const RequestQueue&) = delete;
+    RequestQueue& operator=(const RequestQueue&) = delete;
     // Waits while the ring is full; false once the queue is stopped.
     bool Put(PelaroConnection* connection);
     // Puts all of them under one lock, waiting for room as needed; false
@@ -53,8 +57,24 @@ public:
     bool Idle();
     void Stop();
 
+    // A worker that watches a connection of its own instead of waiting in
+    // Take: refused when limit workers watch already or an entry waits.
+    bool BeginWatch(int limit);
+    void EndWatch();
+    // Readable while a watching worker is wanted for an entry that no
+    // worker waiting in Take will get; -1 when it could not be made (then
+    // watchers are not called back and one worker must stay in Take).
+    int WorkFd() const { return m_nWorkFd; }
+
 private:
     void PutLocked(PelaroConnection* connection);
+    // Signals WorkFd when entries wait that no worker in Take will get.
+    void CallBackLocked();
+    void ClearWorkLocked();
+
+    int m_nWorkFd = -1;     // eventfd behind WorkFd()
+    bool m_bWorkSignalled = false;
+    int m_nWatchers = 0;
 
     std::array<PelaroConnection*, kSize> m_ring{};
     int m_nCount = 0;
@@ -129,7 +149,8 @@ private:
     // its block), and may watch it briefly for the client's next call.
     bool FinishMessage(PelaroConnection* connection, int& run, std::vector<std::uint8_t>& staging);
     // Waits up to kWatchMicroseconds for the connection to become readable;
-    // false at once when every other worker is watching already.
+    // false when the queue needs this worker (at once, or as soon as an entry
+    // comes that no waiting worker takes).
     bool Watch(PelaroConnection& connection);
     // A connection a worker handed back: queue it again, read on or close it.
     void HandBack(PelaroConnection* connection, std::vector<PelaroConnection*>& ready);
@@ -174,5 +195,4 @@ private:
     PelaroConnection::Clock::time_point m_nextSweep{};
     bool m_bListenerPaused = false;           // out of descriptors: listen again at the next sweep
     std::vector<std::unique_ptr<PelaroConnection>> m_graveyard;   // closed in this pass, freed at its end
-    std::atomic<int> m_nWatchers{0};          // workers watching a connection
 };

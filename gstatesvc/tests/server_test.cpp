@@ -12,6 +12,7 @@
 #include <chrono>
 #include <dirent.h>
 #include <fstream>
+#include <poll.h>
 #include <thread>
 
 using namespace gstatetest;
@@ -458,6 +459,52 @@ TEST(BrokerServer, StartsItsWorkerThreadsNamedTorb) {
         EXPECT_EQ(threads_named("tORB"), 3);
     }
     EXPECT_EQ(threads_named("tORB"), 0);
+}
+
+// ---- request queue ---------------------------------------------------------
+
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+}
+
+// A worker that watches a connection of its own is called back for an entry
+// no waiting worker takes, and only while such an entry waits.
+TEST(RequestQueue, CallsBackWatchingWorkersWhileAnEntryWaitsForThem) {
+    pelaro::RequestQueue queue;
+    PelaroConnection a(-1, std::string(), false);
+    PelaroConnection b(-1, std::string(), false);
+    const int fd = queue.WorkFd();
+    ASSERT_GE(fd, 0);
+
+    EXPECT_TRUE(queue.Put(&a));
+    EXPECT_FALSE(readable(fd)) << "nobody watches: nobody to call back";
+    EXPECT_FALSE(queue.BeginWatch(3)) << "an entry waits: the worker takes it instead of watching";
+    EXPECT_EQ(queue.Take(), &a);
+
+    ASSERT_TRUE(queue.BeginWatch(2));
+    ASSERT_TRUE(queue.BeginWatch(2));
+    EXPECT_FALSE(queue.BeginWatch(2)) << "beyond the limit";
+    EXPECT_FALSE(readable(fd));
+    EXPECT_TRUE(queue.Put(&a));
+    EXPECT_TRUE(queue.Put(&b));
+    EXPECT_TRUE(readable(fd));
+    EXPECT_EQ(queue.Take(), &a);
+    EXPECT_TRUE(readable(fd)) << "b still waits";
+    EXPECT_EQ(queue.Take(), &b);
+    EXPECT_FALSE(readable(fd)) << "the queue is empty again";
+
+    EXPECT_TRUE(queue.Put(&a));
+    EXPECT_TRUE(readable(fd));
+    queue.EndWatch();
+    EXPECT_TRUE(readable(fd)) << "one watcher is left to come";
+    queue.EndWatch();
+    EXPECT_FALSE(readable(fd)) << "no watcher is left";
+    EXPECT_EQ(queue.Take(), &a);
+
+    queue.Stop();
+    EXPECT_FALSE(queue.BeginWatch(3));
+    EXPECT_EQ(queue.Take(), nullptr);
 }
 
 // ---- command line ---------------------------------------------------------

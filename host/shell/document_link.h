@@ -1,5 +1,7 @@
 // host/shell/document_link.h
 #pragma once
+#include <initializer_list>
+
 #include "host/model/export.h"
 #include "platform/types.h"
 

@@ -482,6 +482,27 @@ TEST_F(TimeSeries, ManualStartEndsTheWaitAfterThreeSeconds) {
     EXPECT_EQ(run(program_file().c_str(), 1, 0, 0, 0, ""), 0);
 }
 
+TEST_F(TimeSeries, AManualSeriesThatStartedRunsUntilItsEnd) {
+    int one = 1;
+    lib->fn<int (*)(const int*)>("SetSmpManualStartFlg")(&one);
+    const auto start = clock.now();
+    constexpr double kSeriesSeconds = 6.0;  // well past the manual start's delay
+    on_post = [this, start](UINT m) {
+        if (is(m, "KVTIF_MSG_WAITSMP")) set_run_state(2);
+        if (is(m, "KVTIF_MSG_UPDATE_STATUS") &&
+            std::chrono::duration<double>(clock.now() - start).count() >= kSeriesSeconds) {
+            set_run_state(3);
+        }
+    };
+    EXPECT_EQ(run(program_file().c_str(), 1, 0, 0, 0, ""), 0);
+    const double seconds = std::chrono::duration<double>(clock.now() - start).count();
+    EXPECT_GE(seconds, kSeriesSeconds) << "the series ran to the NC's end, not to the manual start's delay";
+    EXPECT_LT(seconds, kSeriesSeconds + 2.0);
+    pump();
+    EXPECT_EQ(posted.count("KVTIF_MSG_SAMPLING"), 1);
+    EXPECT_NE(trace().find("SamplingManualEnd()"), std::string::npos) << "state 3 ends the series";
+}
+
 TEST_F(TimeSeries, FailedUploadPostsTheConnectErrorAndWritesNothing) {
     nc.set_program_area_full(true);
     const auto before = trace().size();

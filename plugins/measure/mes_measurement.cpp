@@ -47,20 +47,29 @@ void CMesMeasurement::DebugBox(const char* step) const {
     if (m_nShowWarningDialog == 1) AfxMessageBox(m_sName + " : " + step);
 }
 
-int CMesMeasurement::CheckParameters() {
+int CheckDrawingAndProgram(framework::CWriteTuningLog& log, int showGraph, const CDrawGraph* graphs, int fontHeight,
+                           const CStringArray& programs) {
     int valid = 1;
-    if (m_nShowGraph == 1 && m_pDrawGraph == nullptr) {
-        LogFinding("m_pDrawGraph = NULL\n");
+    CString line;
+    if (showGraph == 1 && graphs == nullptr) {
+        log.Write("m_pDrawGraph = NULL\n");
         valid = 0;
     }
-    if (m_nShowGraph == 1 && m_nFontHeight <= 0) {
-        LogFinding("m_iFontHeight = %d\n", m_nFontHeight);
+    if (showGraph == 1 && fontHeight <= 0) {
+        line.Format("m_iFontHeight = %d\n", fontHeight);
+        log.Write(line);
         valid = 0;
     }
-    if (m_saTestProgramPath.GetSize() < 1) {
-        LogFinding("m_saTestProgramPath.GetSize = %d\n", static_cast<int>(m_saTestProgramPath.GetSize()));
+    if (programs.GetSize() < 1) {
+        line.Format("m_saTestProgramPath.GetSize = %d\n", static_cast<int>(programs.GetSize()));
+        log.Write(line);
         valid = 0;
     }
+    return valid;
+}
+
+int CMesMeasurement::CheckParameters() {
+    int valid = CheckDrawingAndProgram(*this, m_nShowGraph, m_pDrawGraph, m_nFontHeight, m_saTestProgramPath);
     for (int i = 0; i < TargetCount(); ++i) {
         if (m_iTargetAxisNum[i] < 0) {
             LogFinding("m_iTargetAxisNum[%d] = %d\n", i, m_iTargetAxisNum[i]);
@@ -90,7 +99,7 @@ int CMesMeasurement::CheckParameters() {
 
 int CMesMeasurement::SampleData() {
     const int count = TargetCount();
-    const int flags[kTargets] = {1, 1};
+    const int flags[kMostTargets] = {1, 1, 1, 1};
     CMesRunProgram run;
     run.SetTargets(count, m_iTargetSystemNum, m_iTargetAxisNum, m_iDataType, flags);
     run.SetSamplingCycle(m_dSmpCycle);

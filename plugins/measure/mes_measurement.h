@@ -5,11 +5,19 @@
 #include "platform/string.h"
 #include "plugin_framework/tuning.h"
 
+class CDrawGraph;
+
 namespace measure {
 
 // The sampling length of a measurement whose program is not sent to the NC
 // (SendPrg missing or 0): the program on the NC is of unknown length.
 constexpr double kUnsentProgramSeconds = 10.0;
+
+// The findings every measurement's check begins with: drawing asked without
+// a graph container or a font height, no program. Each is logged to log;
+// 1 when there is none.
+int CheckDrawingAndProgram(framework::CWriteTuningLog& log, int showGraph, const CDrawGraph* graphs, int fontHeight,
+                           const CStringArray& programs);
 
 // What every measurement of the plain program loader does, in order: check
 // its settings, sample its program's run on the NC through CMesRunProgram,
@@ -30,6 +38,8 @@ public:
 
 protected:
     static constexpr int kTargets = 2;
+    // The most channels a measurement samples (two positions of two axes).
+    static constexpr int kMostTargets = 4;
 
     CMesMeasurement(const char* name, int item);
 
@@ -50,9 +60,9 @@ protected:
     void LogFinding(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void DebugBox(const char* step) const;
 
-    int m_iTargetAxisNum[kTargets] = {-1, -1};
-    int m_iTargetSystemNum[kTargets] = {-1, -1};
-    int m_iDataType[kTargets] = {-1, -1};
+    int m_iTargetAxisNum[kMostTargets] = {-1, -1, -1, -1};
+    int m_iTargetSystemNum[kMostTargets] = {-1, -1, -1, -1};
+    int m_iDataType[kMostTargets] = {-1, -1, -1, -1};
     double m_dSmpCycle = -1.0;  // milliseconds
     double m_dSmpTime = -1.0;   // seconds, from the program's "(smptime=" comment
     CStringArray m_saTestProgramPath;

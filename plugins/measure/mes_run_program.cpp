@@ -31,8 +31,10 @@ int trigger_kind(int choice) {
     return kTriggerKindDevice;
 }
 
+}  // namespace
+
 // An integer key of the launcher's settings, taken only when it is all digits.
-int read_digits_key(const char* section, const char* key) {
+int ReadLauncherDigitsKey(const char* section, const char* key) {
     const CString file = CommFunc::CFileCtrl::GetLocalDirPath() + "ProbeHub.ini";
     char buffer[64] = {};
     GetPrivateProfileString(section, key, "", buffer, sizeof buffer, file);
@@ -45,8 +47,6 @@ int read_digits_key(const char* section, const char* key) {
     }
     return value;
 }
-
-}  // namespace
 
 const char* MeasurementSection(int item) {
     switch (item) {
@@ -156,50 +156,53 @@ int CMesRunProgram::CheckSettings() {
     return usable;
 }
 
+int CMesRunProgram::SetUpTargets(int item, int configurationMode, bool arm) {
+    framework::CKVTIF& kvtif = framework::Kvtif();
+    if (m_iSamplingMode != 1) return framework::SetTargetWithoutSampling(m_iSystemNum, m_iAxisNum);
+    int movedAxis = 0;
+    if (item == 0) {
+        AfxMessageBox("Error! Not Set Axis");
+    } else {
+        movedAxis = ReadLauncherDigitsKey(MeasurementSection(item), "Axis1");
+    }
+    // The library takes the sampling length only as a whole-second spare word.
+    const int result = kvtif.SamplingSetSamplingConfigurationForMes(
+        m_iSystemNum.data(), m_iAxisNum.data(), m_iDataTypes.data(), m_iTargetFlags.data(), m_iNumberOfTarget,
+        static_cast<int>(m_dSamplingLength), &m_dSmpCycle, m_iSmpTimeSetting, m_iFormProcess, movedAxis,
+        configurationMode);
+    if (result != 0 || !arm) return result;
+    return kvtif.SamplingReadyToStart(0.0);
+}
+
+int CMesRunProgram::SendProgramSetting(int item) const {
+    if (m_iDebugMessages == 1) AfxMessageBox(CString("MesRunProgram:Executing progarm\n") + m_sProgramPath);
+    return item == 0 ? 1 : ReadLauncherDigitsKey(MeasurementSection(item), "SendPrg");
+}
+
 int CMesRunProgram::Run(int item) {
     Write("<CMesRunProgram::Run>\n");
     if (CheckSettings() == 0) {
         Write("Ilegal parameter\n");
         return kMesBadSettings;
     }
-    const char* section = MeasurementSection(item);
-    framework::CKVTIF& kvtif = framework::Kvtif();
-    if (m_iSamplingMode == 1) {
-        int movedAxis = 0;
-        if (item == 0) {
-            AfxMessageBox("Error! Not Set Axis");
-        } else {
-            movedAxis = read_digits_key(section, "Axis1");
-        }
-        // The library takes the sampling length only as a whole-second spare word.
-        int result = kvtif.SamplingSetSamplingConfigurationForMes(
-            m_iSystemNum.data(), m_iAxisNum.data(), m_iDataTypes.data(), m_iTargetFlags.data(), m_iNumberOfTarget,
-            static_cast<int>(m_dSamplingLength), &m_dSmpCycle, m_iSmpTimeSetting, m_iFormProcess, movedAxis,
-            kConfigurationMode);
-        if (result != 0) return result;
-        result = kvtif.SamplingReadyToStart(0.0);
-        if (result != 0) return result;
-    } else if (const int result = framework::SetTargetWithoutSampling(m_iSystemNum, m_iAxisNum); result != 0) {
-        return result;
-    }
-    if (m_iDebugMessages == 1) AfxMessageBox(CString("MesRunProgram:Executing progarm\n") + m_sProgramPath);
+    if (const int result = SetUpTargets(item, kConfigurationMode, true); result != 0) return result;
+    const int sendProgram = SendProgramSetting(item);
     Write(m_sProgramPath + "\n");
-    const int sendProgram = item == 0 ? 1 : read_digits_key(section, "SendPrg");
-    if (const int result = kvtif.NcLoadProgram(m_sProgramPath, sendProgram); result != 0) return result;
+    if (const int result = framework::Kvtif().NcLoadProgram(m_sProgramPath, sendProgram); result != 0) return result;
     if (const int result = framework::WaitForSamplingEnd(); result != 0) return result;
     if (m_iDebugMessages == 1) AfxMessageBox("MesRunProgram:Done");
     Write("</CMesRunProgram::Run>\n");
     return 0;
 }
 
-int CMesRunProgram::GetData(CMatrix& raw) {
+int CMesRunProgram::FetchData(CMatrix& raw, int fetchMode) {
     Write("<CMesRunProgram::GetData>\n");
     const int result = framework::FetchSampledData(
         m_iNumberOfTarget,
-        [this](double** buffers, int& channels, int& samples, double& period) {
+        [this, fetchMode](double** buffers, int& channels, int& samples, double& period) {
             if (m_iDebugMessages == 1) AfxMessageBox("MesRunProgram:Getting Data");
             const int r = framework::Kvtif().SamplingGetSampledDataForMes(buffers, &channels, &samples, &period,
-                                                                          kFetchMode);
+                                                                          fetchMode);
             if (r == 0 && m_iDebugMessages == 1) AfxMessageBox("MesRunProgram:Done");
             return r;
         },
@@ -208,6 +211,8 @@ int CMesRunProgram::GetData(CMatrix& raw) {
     Write("</CMesRunProgram::GetData>\n");
     return 0;
 }
+
+int CMesRunProgram::GetData(CMatrix& raw) { return FetchData(raw, kFetchMode); }
 
 int SampleMeasurement(CMesRunProgram& run, int item, CMatrix& raw) {
     const int result = run.Run(item);

@@ -35,6 +35,10 @@ enum MeasurementItem : int {
 // item.
 const char* MeasurementSection(int item);
 
+// An integer key of the launcher's settings file (ProbeHub.ini), taken only
+// when it is all digits; 0 otherwise.
+int ReadLauncherDigitsKey(const char* section, const char* key);
+
 // Loads a measurement program into the NC with the plain program loader after
 // arming the sampling, polls the sampling status until the NC has finished,
 // and fetches the sampled data. Used on the worker thread of a measurement;
@@ -69,12 +73,21 @@ public:
     int CheckSettings();
     // 0 once the NC has finished the program, 259 for unusable settings, -1
     // for a sampling error the NC reported, else the first failing call's code.
-    int Run(int item);
+    virtual int Run(int item);
     // The sampled channels, one row each, under a time row in seconds; 0 or
     // the library's code.
-    int GetData(CMatrix& raw);
+    virtual int GetData(CMatrix& raw);
 
-private:
+protected:
+    // Sets the NC's sampling up for the channels (in sampling mode; arm also
+    // writes the start command) or only selects the target: 0 or the code.
+    int SetUpTargets(int item, int configurationMode, bool arm);
+    // Shows the debug box of the program start; the item's SendPrg setting.
+    int SendProgramSetting(int item) const;
+    // Fetches the sampled channels under a time row with the library's
+    // fetch mode: 0 or the library's code.
+    int FetchData(CMatrix& raw, int fetchMode);
+
     double m_dSmpCycle = 0.0;  // milliseconds
     int m_iSmpTimeSetting = 0;
     int m_iFormProcess = 0;

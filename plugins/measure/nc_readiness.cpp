@@ -3,6 +3,7 @@
 
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/main_window.h"
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/strings.h"
 
@@ -15,6 +16,8 @@ constexpr UINT IDS_ENABLE_SAMPLED_OUTPUT = 851;
 constexpr int kFunctionBit = 0;
 constexpr int kMeasurementRequest = 1;  // bit 0: the function bit
 constexpr int kTextRoom = 32;
+constexpr UINT IDS_MEASUREMENT_FAILED = 842;
+constexpr INT_PTR kSheetFailed = -1;
 
 // A switch of the NC's information that must be on; false (and a box) when
 // it reads off. A read that fails says nothing either way.
@@ -49,6 +52,16 @@ int CheckNcForMeasurement() {
         kvtif.SetKVTRequestToCNCFunction(&request);
     }
     return 0;
+}
+
+bool RangesToSave(INT_PTR wizardResult, int done) {
+    const bool hostThere = framework::GetMainWindow() != nullptr;
+    const bool completed = wizardResult == IDCANCEL && done == 1;
+    if (completed && hostThere) return true;
+    if (completed || (wizardResult == kSheetFailed && !hostThere)) {
+        AfxMessageBox(framework::LoadText(IDS_MEASUREMENT_FAILED), MB_ICONSTOP);
+    }
+    return false;
 }
 
 }  // namespace measure

@@ -16,6 +16,8 @@ enum SamplingDataCode : int {
     kDataPositionFeedback = 32,
     kDataPositionCommand = 33,
     kDataPositionDroop = 34,
+    kDataSpindlePositionFeedback = 48,
+    kDataSpindlePositionCommand = 49,
     kDataControlInputFirst = 64,   // control inputs 1 to 6: 64 to 69
     kDataControlOutputFirst = 72,  // control outputs 1 to 6: 72 to 77
     kDataNone = 255,

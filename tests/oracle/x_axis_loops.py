@@ -39,14 +39,24 @@ def velocity_pi(vgn1):
     return np.array([kp, kp * ki]), np.array([1.0, 0.0])
 
 
-def plant():
-    """Current command [A] -> motor speed [rad/s]: the sub-step delay, the current loop, the mechanics."""
+def drive():
+    """Current command [A] -> current [A]: the sub-step delay (Pade), the current loop."""
     d_num, d_den = np.array([-SUB / 2, 1.0]), np.array([SUB / 2, 1.0])
     wc = 2 * np.pi * CURRENT_HZ
-    c_num, c_den = np.array([wc]), np.array([1.0, wc])
+    return np.polymul(d_num, [wc]), np.polymul(d_den, [1.0, wc])
+
+
+def mechanics():
+    """Torque [Nm] -> motor speed [rad/s]: the total inertia with its viscous friction."""
     b = VISCOUS / 100.0 * RATED * KT / (1000.0 * 2 * np.pi / 60.0)
-    m_num, m_den = np.array([KT]), np.array([J, b])
-    return np.polymul(np.polymul(d_num, c_num), m_num), np.polymul(np.polymul(d_den, c_den), m_den)
+    return np.array([1.0]), np.array([J, b])
+
+
+def plant():
+    """Current command [A] -> motor speed [rad/s]: the sub-step delay, the current loop, the mechanics."""
+    g_num, g_den = drive()
+    m_num, m_den = mechanics()
+    return np.polymul(g_num, m_num) * KT, np.polymul(g_den, m_den)
 
 
 def loops(pgn1, pgn2, vqjc, vgn1):
@@ -65,3 +75,19 @@ def loops(pgn1, pgn2, vqjc, vgn1):
     # Current command from the droop: C(s) * PI / (1 + PI * plant).
     current = (np.polymul(np.polymul(pos_num, pi_num), plant_den), np.polymul(pos_den, cl_v_den))
     return droop, (pos_num, pos_den), current
+
+
+def load_torque_current(pgn1, pgn2, vqjc, vgn1):
+    """A torque on the load [Nm] -> the current command [A] the loops answer it with, the command
+    position standing still: L / (Js + b + Kt G L), L = PI (s + C MM) / s the controllers seen from
+    the motor speed, G the drive. At rest it is 1 / Kt: the integral holds the torque."""
+    pos_num, pos_den = position_controller(pgn1, pgn2, vqjc)
+    pi_num, pi_den = velocity_pi(vgn1)
+    g_num, g_den = drive()
+    m_num, m_den = mechanics()
+    l_num = np.polymul(pi_num, np.polyadd(np.polymul([1.0, 0.0], pos_den), pos_num * MM_PER_RAD))
+    l_den = np.polymul(np.polymul(pi_den, [1.0, 0.0]), pos_den)
+    num = np.polymul(np.polymul(l_num, g_den), m_num)
+    den = np.polyadd(np.polymul(np.polymul(l_den, g_den), m_den), KT * np.polymul(np.polymul(g_num, l_num), m_num))
+    return num, den
+

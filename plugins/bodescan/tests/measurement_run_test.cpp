@@ -99,16 +99,6 @@ protected:
     MeasurementRun run;
 };
 
-std::string text_of(const CDrawGraph& graphs) {
-    CTextInfo text;
-    graphs.GetTextInfo(&text);
-    CString all;
-    text.GetOutputTextAll(all);
-    std::string lines = all.GetString();
-    for (std::size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.replace(at, 2, "\n");
-    return lines;
-}
-
 TEST_F(BodeScanRun, MeasuresTheXAxisAsItsModelAndShowsTwoBodeRegions) {
     CDrawGraph graphs;
     run.m_BodeScan.m_nShowGraph = 1;
@@ -141,7 +131,7 @@ TEST_F(BodeScanRun, MeasuresTheXAxisAsItsModelAndShowsTwoBodeRegions) {
         EXPECT_DOUBLE_EQ(g->m_AxisX.GetMaxValue(), kBandMax);
         EXPECT_EQ(g->m_GraphData.GetPlotCount(), 2);
     }
-    const std::string text = text_of(graphs);
+    const std::string text = freqrsps_test::result_lines(graphs);
     EXPECT_NE(text.find("Axis : $1-X\n"), std::string::npos) << text;
     EXPECT_NE(text.find("VGN1 : " + std::to_string(servo("VGN1")) + "\n"), std::string::npos) << text;
     char cross[64];
@@ -266,7 +256,8 @@ TEST_F(SecondSystemTandem, TheChosenSlaveIsMeasuredAndNamedAndBothPositionLoopsP
     const CMatrix& slaveRecord = b.m_FreqRsps.GetResponseRecord(0);
     ASSERT_EQ(slaveRecord.Row(), 2);
     EXPECT_GT(slaveRecord.GetMax(0) - slaveRecord.GetMin(0), 0.0);
-    EXPECT_NE(text_of(graphs).find("Axis : $2-Z\n"), std::string::npos) << text_of(graphs);
+    const std::string text = freqrsps_test::result_lines(graphs);
+    EXPECT_NE(text.find("Axis : $2-Z\n"), std::string::npos) << text;
     // The partner excited is the pair's other axis of the same part system.
     EXPECT_NE(log().find("MsigSetGain( 1, 1, 1500 ) was succeeded"), std::string::npos) << log();
     // The parameters read for the text are the chosen slave's, not the master's.

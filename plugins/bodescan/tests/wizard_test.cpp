@@ -56,19 +56,10 @@ sim::MachineSpec tandem_capable(sim::MachineSpec spec) {
     return spec;
 }
 
-class BodeScanWizard : public freqrsps_test::WrapperOnTheNc {
+class BodeScanWizard : public freqrsps_test::WizardOnTheNc {
 protected:
-    explicit BodeScanWizard(sim::MachineSpec spec = kvtif_testing::machine()) : WrapperOnTheNc(std::move(spec)) {}
+    explicit BodeScanWizard(sim::MachineSpec spec = kvtif_testing::machine()) : WizardOnTheNc(std::move(spec)) {}
     std::string settings() const override { return KvtifOnSimulatedNc::settings() + kSettings; }
-    void SetUp() override {
-        WrapperOnTheNc::SetUp();
-        snapshot.take();
-        // The wizard opens the link itself on its start page.
-        framework::Kvtif().WinHandleSet(nullptr);
-        framework::Kvtif().SetNotInitialized(1);
-    }
-    // Every servo parameter of every axis against the list taken before the run; the names that differ.
-    std::string changed_parameters() const { return snapshot.changed(); }
     static std::string saved(const char* section, const char* key) {
         char value[256] = {};
         GetPrivateProfileString(section, key, "<missing>", value, sizeof value, kvtif_testing::kvt_ini().c_str());
@@ -108,8 +99,6 @@ protected:
         return all;
     }
 
-    freqrsps_test::ServoSnapshot snapshot;
-    const framework::CServoParamAry& before = snapshot.values();
     CPluginFrame frame;
     CMainSheet sheet{frame, IDS_CAPTION, nullptr, 0, nullptr, nullptr, nullptr};
     Driver driver;

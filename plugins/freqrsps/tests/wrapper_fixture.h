@@ -1,16 +1,17 @@
 // plugins/freqrsps/tests/wrapper_fixture.h
-// The plug-in's NC-interface wrapper over the real library on the simulated
-// NC, with the link open and the messages going to the fixture's window.
+// What the frequency-response engine's tests and its plug-ins' tests share on
+// the simulated NC: the tandem machine, every servo parameter to compare a run
+// with, and the framework's wrapper with the link open to the fixture's window.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 
-#include "kvtif/tests/kvtif_fixture.h"
-#include "platform/paths.h"
+#include "graph/draw_graph.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/servo_param.h"
+#include "plugin_framework/tests/wrapper_on_nc.h"
 #include "sim/machine.h"
 
 namespace freqrsps_test {
@@ -22,6 +23,17 @@ inline sim::MachineSpec tandem_machine() {
     EXPECT_TRUE(sim::load_machine(std::string(AXIOTUNE_DIST_DIR) + "/machines/tandem.ini", spec, error)) << error;
     spec.auto_start_delay_ms = kvtif_testing::machine().auto_start_delay_ms;
     return spec;
+}
+
+// The result text a run leaves beside its graphs, its lines ended by "\n".
+inline std::string result_lines(const CDrawGraph& graphs) {
+    CTextInfo text;
+    graphs.GetTextInfo(&text);
+    CString all;
+    text.GetOutputTextAll(all);
+    std::string lines = all.GetString();
+    for (std::size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.replace(at, 2, "\n");
+    return lines;
 }
 
 // Every servo parameter of every axis as the NC held it when taken, to
@@ -49,30 +61,33 @@ private:
     framework::CServoParamAry m_Values;
 };
 
-class WrapperOnTheNc : public kvtif_testing::KvtifOnSimulatedNc {
+// The engine's clients on the wrapper, unloaded as the velocity-loop tuning unloads it.
+class WrapperOnTheNc : public framework_testing::WrapperOnNc<framework::kPinSpeedGain> {
 protected:
-    static constexpr int kPluginType = 5;
-    explicit WrapperOnTheNc(sim::MachineSpec spec) : KvtifOnSimulatedNc(std::move(spec)) {}
-    void SetUp() override {
-        KvtifOnSimulatedNc::SetUp();
-        platform::fs::set_program_dir_override(AXIOTUNE_DIST_DIR);
-        framework::Kvtif().Load();
-        ASSERT_TRUE(framework::Kvtif().IsLoaded());
-        framework::Kvtif().SetNotInitialized(framework::Kvtif().KvtNcIfInit());
-        ASSERT_TRUE(framework::Kvtif().IsReady());
-        framework::Kvtif().WinHandleSet(window);
-    }
-    void TearDown() override {
-        framework::Kvtif().WinHandleSet(nullptr);
-        framework::Kvtif().Unload(kPluginType);
-        platform::fs::set_program_dir_override({});
-        KvtifOnSimulatedNc::TearDown();
-    }
+    using WrapperOnNc::WrapperOnNc;
     int servo(const char* name, int axis = 0) {
         int value = 0;
         EXPECT_EQ(framework::Kvtif().ServoGetParameter(0, axis, name, &value), 0) << name;
         return value;
     }
+};
+
+// A wizard on the engine: every servo parameter taken with the link open, then
+// the link closed again, as the wizard opens it itself on its start page.
+class WizardOnTheNc : public WrapperOnTheNc {
+protected:
+    using WrapperOnTheNc::WrapperOnTheNc;
+    void SetUp() override {
+        WrapperOnTheNc::SetUp();
+        snapshot.take();
+        framework::Kvtif().WinHandleSet(nullptr);
+        framework::Kvtif().SetNotInitialized(1);
+    }
+    // Every servo parameter of every axis against the list taken before the run; the names that differ.
+    std::string changed_parameters() const { return snapshot.changed(); }
+
+    ServoSnapshot snapshot;
+    const framework::CServoParamAry& before = snapshot.values();
 };
 
 }  // namespace freqrsps_test

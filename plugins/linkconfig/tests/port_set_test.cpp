@@ -16,6 +16,7 @@
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/tests/wrapper_on_nc.h"
 #include "plugins/linkconfig/port_set_dlg.h"
 #include "plugins/linkconfig/route_dialogs.h"
 #include "plugins/linkconfig/version_disp_dlg.h"
@@ -32,21 +33,12 @@ constexpr const char* kDefaultSettings =
 bool Holds(const std::string& ini, const std::string& line) { return ini.find(line + "\r\n") != std::string::npos; }
 
 // The library loaded and the link closed, as the plug-in starts.
-template <class Base> class RouteDialogOn : public Base {
+template <class Base>
+class RouteDialogOn
+    : public framework_testing::WrapperOnNc<framework::kPinLinkConfig, framework_testing::Link::Closed, Base> {
 protected:
-    using Base::Base;
-    void SetUp() override {
-        Base::SetUp();
-        platform::fs::set_program_dir_override(AXIOTUNE_DIST_DIR);
-        framework::Kvtif().Load();
-        ASSERT_TRUE(framework::Kvtif().IsLoaded());
-        ASSERT_FALSE(framework::Kvtif().IsReady());
-    }
-    void TearDown() override {
-        framework::Kvtif().Unload(framework::kPinLinkConfig);
-        platform::fs::set_program_dir_override({});
-        Base::TearDown();
-    }
+    using Wrapper = framework_testing::WrapperOnNc<framework::kPinLinkConfig, framework_testing::Link::Closed, Base>;
+    using Wrapper::Wrapper;
     std::string ini() const { return kvtif_testing::read_file(kvtif_testing::kvt_ini()); }
     // Details on the Ethernet route: the address and the family chosen.
     void choose(const std::string& address, int family) {

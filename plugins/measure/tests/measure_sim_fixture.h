@@ -88,4 +88,33 @@ protected:
     std::vector<std::string> programs_before;
 };
 
+// A time-series measurement's settings and its program: X by 20 mm at F1000
+// unless told otherwise. The fetch does not wait for a waveform button.
+class TimeSeriesOnSimulatedNc : public MeasureOnSimulatedNc {
+protected:
+    virtual std::string ProgramText() const { return "G91 G01 X20. F1000\r\nM30\r\n%"; }
+
+    void SetUp() override {
+        MeasureOnSimulatedNc::SetUp();
+        settings_file = platform::fs::user_data_dir() / "ProbeHub.ini";
+        kvtif_testing::write_file(settings_file.string(), "[TimeSeries_Pre]\r\nAxis1=0\r\nSendPrg=1\r\n");
+        program = kvtif_testing::scratch() + "/series-" + std::to_string(::getpid()) + ".eia";
+        kvtif_testing::write_file(program, ProgramText());
+        programs_before = user_programs();
+        framework::Kvtif().KvtStartAdjustment();
+        framework::Kvtif().RepDrawSmpData(1);
+    }
+    void TearDown() override {
+        // The program stays on the NC for its deletion by the host's name of it.
+        framework::Kvtif().DeleteProcessingProgramFile();
+        std::filesystem::remove(settings_file);
+        std::filesystem::remove(program);
+        MeasureOnSimulatedNc::TearDown();
+    }
+
+    std::filesystem::path settings_file;
+    std::string program;
+    std::vector<std::string> programs_before;
+};
+
 }  // namespace measure_test

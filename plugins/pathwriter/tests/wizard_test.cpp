@@ -19,6 +19,7 @@
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/user_folder.h"
 #include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/tests/wrapper_on_nc.h"
 #include "plugins/pathwriter/axis_dlg.h"
 #include "plugins/pathwriter/program_files.h"
 #include "plugins/pathwriter/program_sheet.h"
@@ -36,21 +37,9 @@ std::vector<std::string> Items(const CStringArray& items) {
     return out;
 }
 
-class ProgramWizard : public kvtif_testing::KvtifOnSimulatedNc {
+class ProgramWizard
+    : public framework_testing::WrapperOnNc<framework::kPinPathWriter, framework_testing::Link::Open> {
 protected:
-    void SetUp() override {
-        KvtifOnSimulatedNc::SetUp();
-        platform::fs::set_program_dir_override(AXIOTUNE_DIST_DIR);
-        framework::Kvtif().Load();
-        ASSERT_TRUE(framework::Kvtif().IsLoaded());
-        framework::Kvtif().SetNotInitialized(framework::Kvtif().KvtNcIfInit());
-        ASSERT_TRUE(framework::Kvtif().IsReady());
-    }
-    void TearDown() override {
-        framework::Kvtif().Unload(framework::kPinPathWriter);
-        platform::fs::set_program_dir_override({});
-        KvtifOnSimulatedNc::TearDown();
-    }
     CProgramSheet sheet{1, nullptr, 0, nullptr, nullptr, nullptr};
 };
 

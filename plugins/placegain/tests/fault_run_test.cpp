@@ -65,17 +65,17 @@ protected:
 };
 
 TEST_F(FaultRun, ARefusedSecondGainWriteIsRestored) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     Prepare({kTargetX});
     nc.inject(sim::ParameterFault{"PGN1", kRefused, 2, 1, 0});
     EXPECT_EQ(RunTarget(kTargetX), kRefused);
     EXPECT_EQ(Servo(kTargetX, "PGN1"), 38) << "the first step stayed on the amplifier";
     Restore();
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 TEST_F(FaultRun, AParameterWhoseReadFailedIsNeverWrittenBack) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     ASSERT_EQ(sheet.Setup(), 1);
     sheet.m_aTarget[kTargetX].m_nSelected = 1;
     // The first servo-parameter read of the wizard's safe-keeping times out.
@@ -85,7 +85,7 @@ TEST_F(FaultRun, AParameterWhoseReadFailedIsNeverWrittenBack) {
     ASSERT_FALSE(sheet.m_aParamBefore.read.empty());
     EXPECT_FALSE(sheet.m_aParamBefore.read.front());
     Restore();
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 enum class Fault { EmergencyStop, Reset, Cancel, ProgramAreaFull, RefusedWrite };
@@ -93,7 +93,7 @@ enum class Fault { EmergencyStop, Reset, Cancel, ProgramAreaFull, RefusedWrite }
 class SecondTargetFails : public FaultRun, public ::testing::WithParamInterface<Fault> {};
 
 TEST_P(SecondTargetFails, EveryParameterIsAsBeforeTheWizard) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     Prepare({kTargetX, kTargetY});
     ASSERT_EQ(RunTarget(kTargetX), 0);
     ASSERT_NE(Servo(kTargetX, "PGN1"), 33) << "the first target was tuned";
@@ -116,7 +116,7 @@ TEST_P(SecondTargetFails, EveryParameterIsAsBeforeTheWizard) {
     nc.set_emergency_stop(false);
     nc.set_program_area_full(false);
     Restore();
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 std::string FaultName(const ::testing::TestParamInfo<Fault>& info) {

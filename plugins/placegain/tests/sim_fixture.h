@@ -8,12 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "kvtif/tests/kvtif_fixture.h"
-#include "platform/paths.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/position_loop/disp_program_page.h"
 #include "plugin_framework/program_files.h"
+#include "plugin_framework/tests/wrapper_on_nc.h"
 #include "plugins/placegain/pos_overshoot_tuning.h"
 #include "project_fixture.h"
 
@@ -21,30 +20,13 @@ namespace pgtest {
 
 inline constexpr double kGainTable[] = {1, 2, 5, 10, 15, 23, 26, 33, 38, 47, 60, 70, 80, 90, 100};
 
-class TuningOnSimulatedNc : public kvtif_testing::KvtifOnSimulatedNc {
+class TuningOnSimulatedNc : public framework_testing::WrapperOnNc<framework::kPinPlaceGain> {
 protected:
-    explicit TuningOnSimulatedNc(sim::MachineSpec spec = kvtif_testing::machine())
-        : KvtifOnSimulatedNc(std::move(spec)) {}
-
+    using WrapperOnNc::WrapperOnNc;
     void SetUp() override {
-        KvtifOnSimulatedNc::SetUp();
-        platform::fs::set_program_dir_override(AXIOTUNE_DIST_DIR);
-        framework::Kvtif().Load();
-        ASSERT_TRUE(framework::Kvtif().IsLoaded());
-        framework::Kvtif().SetNotInitialized(framework::Kvtif().KvtNcIfInit());
-        ASSERT_TRUE(framework::Kvtif().IsReady());
-        framework::Kvtif().WinHandleSet(window);
+        WrapperOnNc::SetUp();
         m_strProject = WriteProject();
     }
-    void TearDown() override {
-        framework::Kvtif().WinHandleSet(nullptr);
-        framework::Kvtif().Unload(framework::kPinPlaceGain);
-        platform::fs::set_program_dir_override({});
-        KvtifOnSimulatedNc::TearDown();
-    }
-
-    // Every parameter the NC keeps, as text.
-    std::string Snapshot() { return parameter_snapshot(); }
 
     // The two programs of a feed mode of an axis, with their sampling times.
     void Programs(const char* axis, const char* first, const char* second, CStringArray& paths, double* seconds) {

@@ -49,7 +49,7 @@ std::vector<int> WrittenGains() {
 class FixedGainOnTheNc : public pgtest::TuningOnSimulatedNc {};
 
 TEST_F(FixedGainOnTheNc, MeasuresOnceAndKeepsTheGainsWhenTheOvershootIsWithin) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     platform::message_box::ScopedResponder boxes;
     placegain::GainRecord result;
     COvershootTuning t;
@@ -63,7 +63,7 @@ TEST_F(FixedGainOnTheNc, MeasuresOnceAndKeepsTheGainsWhenTheOvershootIsWithin) {
     EXPECT_TRUE(boxes.responder.boxes().empty());
     EXPECT_EQ(nc.runs_started(1), 2) << "one measurement: the positioning and the sampled program";
     EXPECT_TRUE(WrittenGains().empty());
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
     EXPECT_EQ(result.PGN1, 33);
     EXPECT_EQ(result.PGN2, 88);
     EXPECT_EQ(result.VQJC, 198);
@@ -165,14 +165,14 @@ class BadSettingsOnTheNc : public pgtest::TuningOnSimulatedNc,
                            public ::testing::WithParamInterface<BadSetting> {};
 
 TEST_P(BadSettingsOnTheNc, EndWith259AndWriteNothing) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     COvershootTuning t;
     Configure(t, 0, 1, 4.0);
     GetParam().apply(t);
     EXPECT_EQ(t.Run(), placegain::kResultBadSettings);
     EXPECT_EQ(nc.runs_started(1), 0);
     EXPECT_TRUE(WrittenGains().empty());
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, BadSettingsOnTheNc, ::testing::Values(

@@ -62,7 +62,7 @@ TEST_F(Wizard, SettingsCompleteThemselvesAndKeepTheirForms) {
 }
 
 TEST_F(Wizard, BadLimitTextEndsTheJobWith259BeforeAnyWrite) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     ASSERT_EQ(sheet.Setup(), 1);
     sheet.m_aTarget[0].m_nSelected = 1;
     CPositionSheet::AdjustBasis(sheet.m_aTarget[0]) = 1;
@@ -71,7 +71,7 @@ TEST_F(Wizard, BadLimitTextEndsTheJobWith259BeforeAnyWrite) {
     auto job = sheet.BuildTargetTuning(0);
     EXPECT_EQ(job->Run(), placegain::kResultBadSettings);
     EXPECT_EQ(nc.runs_started(1), 0);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 TEST_F(Wizard, InterpolatingTargetsShareTheSmallestGains) {

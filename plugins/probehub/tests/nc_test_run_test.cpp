@@ -14,6 +14,7 @@
 #include "platform/profile.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/tests/wrapper_on_nc.h"
 #include "plugins/probehub/nc_test_run.h"
 #include "plugins/probehub/program_info.h"
 #include "plugins/probehub/settings.h"
@@ -24,28 +25,17 @@ namespace {
 using namespace probehub;
 
 constexpr char kMdiProgram[] = "M01:\\PRG\\MDI\\MDI.PRG";
-constexpr int kPinProbeHub = 12;
 const std::string kProgram =
     "(smptime=2.40)\r\nG91G94G64G49G40\r\nN1G01X20.F1000.\r\nG04X0\r\nG01X-20.F1000.\r\nG04X0\r\nM30\r\n";
 
-class TestOnTheNc : public kvtif_testing::KvtifOnSimulatedNc {
+class TestOnTheNc : public framework_testing::WrapperOnNc<framework::kPinProbeHub, framework_testing::Link::Open> {
 protected:
     void SetUp() override {
-        KvtifOnSimulatedNc::SetUp();
-        platform::fs::set_program_dir_override(AXIOTUNE_DIST_DIR);
-        framework::Kvtif().Load();
-        ASSERT_TRUE(framework::Kvtif().IsLoaded());
-        framework::Kvtif().SetNotInitialized(framework::Kvtif().KvtNcIfInit());
-        ASSERT_TRUE(framework::Kvtif().IsReady());
+        WrapperOnNc::SetUp();
         std::remove(ini.GetFileName());
         CProgramInfo item;
         ReadItemSection(ini, 0, item);  // a machining centre of G-code system 2
         nc.remove_file(kMdiProgram);
-    }
-    void TearDown() override {
-        framework::Kvtif().Unload(kPinProbeHub);
-        platform::fs::set_program_dir_override({});
-        KvtifOnSimulatedNc::TearDown();
     }
     std::vector<std::string> run_test() {
         platform::message_box::ScopedResponder boxes;

@@ -20,7 +20,6 @@ using ramptest::WizardOnTheNc;
 constexpr int kRefused = -2;
 constexpr std::int32_t kTimeOut = static_cast<std::int32_t>(0x82020014u);
 constexpr long kIntoSampling = sim::kTicksPerSecond * 6 / 10;  // past the positioning, into the sampled run
-constexpr const char* kErrorText = "E011";                      // the tuning's error box
 
 enum class Fault { RefusedFirstWrite, EmergencyStop, Reset, ProgramAreaFull, CancelDuringSampling };
 
@@ -35,7 +34,7 @@ protected:
 };
 
 TEST_P(SecondTargetFails, EndsTheWizardWithEveryParameterAsBefore) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     const int xBefore = Nc("AFTER_INTERP_G0_TIME_CONST1", 0);
     StartRun();
     WaitForRunEnd();
@@ -58,10 +57,10 @@ TEST_P(SecondTargetFails, EndsTheWizardWithEveryParameterAsBefore) {
     cancel.reset();
     EXPECT_TRUE(sheet.IsEnded());
     EXPECT_EQ(sheet.GetResult(), IDCANCEL);
-    EXPECT_NE(Boxes().find(kErrorText), std::string::npos) << Boxes();
+    EXPECT_TRUE(ShownTuningError()) << Boxes();
     nc.set_emergency_stop(false);
     nc.set_program_area_full(false);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 std::string FaultName(const ::testing::TestParamInfo<Fault>& info) {
@@ -85,7 +84,7 @@ protected:
 };
 
 TEST_F(Confirmed, ACancelledConfirmationPutsTheWrittenTimeConstantsBack) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     driver.responder().answer_with([](const platform::message_box::Box& box) {
         return IsConfirmation(box) ? IDCANCEL : platform::message_box::default_answer(box.style);
     });
@@ -93,11 +92,11 @@ TEST_F(Confirmed, ACancelledConfirmationPutsTheWrittenTimeConstantsBack) {
     WaitForRunEnd();
     EXPECT_TRUE(sheet.IsEnded());
     EXPECT_NE(Boxes().find("(00000203)"), std::string::npos) << "515, shown as the run's code: " << Boxes();
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 TEST_F(Confirmed, ACancelWhileTheConfirmationIsOpenPutsTheTimeConstantsBack) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     driver.responder().answer_with([](const platform::message_box::Box& box) {
         if (IsConfirmation(box)) framework::Kvtif().RepCanceled();
         return platform::message_box::default_answer(box.style);
@@ -105,27 +104,27 @@ TEST_F(Confirmed, ACancelWhileTheConfirmationIsOpenPutsTheTimeConstantsBack) {
     StartRun();
     WaitForRunEnd();
     EXPECT_TRUE(sheet.IsEnded());
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 // A run that has ended well, then the wizard cancelled before its last page:
 // nothing of the tuning stays.
 TEST_F(Confirmed, CancellingAfterTheLastMeasurementPutsTheTimeConstantsBack) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     StartRun();
     WaitForRunEnd();
     ASSERT_FALSE(sheet.IsEnded()) << Boxes();
-    ASSERT_NE(Snapshot(), before) << "the run changed the time constant";
+    ASSERT_NE(parameter_snapshot(), before) << "the run changed the time constant";
     driver.answer(IDOK);  // "end the tuning?"
     ASSERT_TRUE(driver.cancel()) << driver.failure();
     EXPECT_TRUE(sheet.IsEnded());
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 // A time constant whose read failed when the wizard kept them has no value
 // to go back to: the restore leaves it alone instead of writing 0.
 TEST_F(WizardOnTheNc, ATimeConstantWhoseReadFailedIsNeverWrittenBack) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     ASSERT_EQ(sheet.Setup(), 1);
     sheet.m_aTarget[0].m_nSelected = 1;
     // The first read of the rapid S-curve filter before interpolation: X's last list.
@@ -134,7 +133,7 @@ TEST_F(WizardOnTheNc, ATimeConstantWhoseReadFailedIsNeverWrittenBack) {
     EXPECT_FALSE(sheet.m_TimeConstants.WasRead(7, 0));
     EXPECT_TRUE(sheet.m_TimeConstants.WasRead(7, 1));
     sheet.RestoreTimeConstants();
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 // Settings of KVT.ini that the tuning cannot use: the run ends with 259 and
@@ -153,14 +152,14 @@ protected:
 };
 
 TEST_P(BadSetting, EndsTheRunWith259AndWritesNothing) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     const long long runs = nc.runs_started(1);
     StartRun();
     WaitForRunEnd();
     EXPECT_TRUE(sheet.IsEnded());
     EXPECT_NE(Boxes().find("(00000103)"), std::string::npos) << Boxes();
     EXPECT_EQ(nc.runs_started(1), runs);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,14 +6,17 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/tests/wrapper_on_nc.h"
 #include "plugins/pathwriter/program_catalogue.h"
 #include "plugins/placegain/tests/project_fixture.h"
-#include "plugins/servoinfo/tests/framework_on_nc.h"
 
 namespace ramptest {
 
@@ -32,6 +35,44 @@ inline double OracleTargetTimeConstant() {
     return 0;
 }
 
+// The servo model's sampled peak current [%] at a time constant [ms] of its
+// table (tests/oracle/ramptune).
+inline double OraclePeak(int timeConstant) {
+    std::ifstream in(PEAK_CURRENT_REFERENCE);
+    std::string line;
+    while (std::getline(in, line)) {
+        int tc = 0;
+        double sampled = 0;
+        if (line.empty() || line[0] == '#' || std::sscanf(line.c_str(), "%d %lf", &tc, &sampled) != 2) continue;
+        if (tc == timeConstant) return sampled;
+    }
+    ADD_FAILURE() << "no line for " << timeConstant << " ms in " << PEAK_CURRENT_REFERENCE;
+    return 0;
+}
+
+// One phase step as the tuning log shows it: the peak of the measurement
+// and the time constants written after it.
+struct Step {
+    double peak = 0;
+    int tc1 = 0;
+    int tc2 = 0;
+};
+
+inline std::vector<Step> LoggedSteps() {
+    std::vector<Step> steps;
+    std::istringstream log(kvtif_testing::read_file(kvtif_testing::data_dir() + "/log/UILog.txt"));
+    std::string line;
+    while (std::getline(log, line)) {
+        const auto at = line.find("MaxCurrent:");
+        Step s;
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, "MaxCurrent:%lf TimeConstatn1:%d TimeConstant2:%d", &s.peak, &s.tc1,
+                        &s.tc2) == 3)
+            steps.push_back(s);
+    }
+    return steps;
+}
+
 // The project's rapid and cutting time-constant programs for the three axes,
 // written by the generator's model; returns its folder.
 inline CString WriteProject() {
@@ -39,20 +80,12 @@ inline CString WriteProject() {
                                 {pathwriter::kKindTimeConstantRapid, pathwriter::kKindTimeConstantCutting}, kProject);
 }
 
-class AccelerationOnTheNc : public servoinfo_test::FrameworkOnNc<framework::kPinRampTune> {
+class AccelerationOnTheNc : public framework_testing::WrapperOnNc<framework::kPinRampTune> {
 protected:
     void SetUp() override {
-        FrameworkOnNc::SetUp();
-        framework::Kvtif().WinHandleSet(window);
+        WrapperOnNc::SetUp();
         m_strProject = WriteProject();
     }
-    void TearDown() override {
-        framework::Kvtif().WinHandleSet(nullptr);
-        FrameworkOnNc::TearDown();
-    }
-
-    // Every parameter the NC keeps, as text.
-    std::string Snapshot() { return parameter_snapshot(); }
 
     // An NC parameter of axis `axis` of part system 1.
     int Nc(const char* name, int axis = 0) {

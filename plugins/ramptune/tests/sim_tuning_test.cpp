@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,8 @@
 
 namespace {
 
+using ramptest::LoggedSteps;
+using ramptest::Step;
 using ramptune::CAccelerationTuning;
 
 constexpr const char* kTimeConst1 = "AFTER_INTERP_G0_TIME_CONST1";
@@ -28,29 +29,6 @@ constexpr double kCurrentLimit = 300;  // X's MAX_CURRENT_ORG [%]
 constexpr double kTarget = kTargetPercent / 100 * kCurrentLimit;
 constexpr double kOracleTolerance = 5;  // ms
 constexpr int kRefused = -2;
-
-// One phase step as the tuning log shows it: the peak of the measurement
-// and the time constants written after it.
-struct Step {
-    double peak = 0;
-    int tc1 = 0;
-    int tc2 = 0;
-};
-
-std::vector<Step> LoggedSteps() {
-    std::vector<Step> steps;
-    std::istringstream log(kvtif_testing::read_file(kvtif_testing::data_dir() + "/log/UILog.txt"));
-    std::string line;
-    while (std::getline(log, line)) {
-        const auto at = line.find("MaxCurrent:");
-        Step s;
-        if (at != std::string::npos &&
-            std::sscanf(line.c_str() + at, "MaxCurrent:%lf TimeConstatn1:%d TimeConstant2:%d", &s.peak, &s.tc1,
-                        &s.tc2) == 3)
-            steps.push_back(s);
-    }
-    return steps;
-}
 
 bool LogHas(const char* text) {
     return kvtif_testing::read_file(kvtif_testing::data_dir() + "/log/UILog.txt").find(text) != std::string::npos;
@@ -89,6 +67,24 @@ protected:
 
     platform::message_box::ScopedResponder m_boxes;
 };
+
+// The peak the tuning reads off a measurement, against the servo model's,
+// over the time constants around the target: the loops stepped at the servo
+// period read some 2 to 3 % below the continuous model, the speed feedback's
+// quantisation scatters a few % about it.
+TEST_F(AccelerationOnTheNc, MeasuredPeakCurrentFollowsTheModel) {
+    constexpr double kPeakTolerance = 0.05;  // of the model's peak
+    CAccelerationTuning t;
+    Configure(t, ramptune::kBasisTargetCurrentFixed, kTargetPercent);
+    bool first = true;
+    for (int tc : {14, 17, 20, 30}) {
+        SetNc(kTimeConst1, tc);
+        ASSERT_EQ(t.Measure(first ? 1 : 0), 0) << tc;
+        first = false;
+        const double model = ramptest::OraclePeak(tc);
+        EXPECT_NEAR(t.MaxCurrent(), model, kPeakTolerance * model) << tc << " ms";
+    }
+}
 
 TEST_F(AccelerationOnTheNc, ReachableTargetEndsWhereTheModelsPeakMeetsTheTarget) {
     CAccelerationTuning t;
@@ -179,7 +175,7 @@ TEST_F(AccelerationOnTheNc, BadSettingsEndWith259AndWriteNothing) {
         {"no droop width", [](CAccelerationTuning& t) { t.m_dDroopReturnWidth = 0; }},
         {"graph without a container", [](CAccelerationTuning& t) { t.SetShowGraph(1); }},
     };
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     const long long runsBefore = nc.runs_started(1);
     for (const Case& c : cases) {
         CAccelerationTuning t;
@@ -188,19 +184,19 @@ TEST_F(AccelerationOnTheNc, BadSettingsEndWith259AndWriteNothing) {
         EXPECT_EQ(t.Run(), ramptune::kResultBadSettings) << c.what;
     }
     EXPECT_EQ(nc.runs_started(1), runsBefore);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
     EXPECT_TRUE(LogHas("Ilegal parameter"));
 }
 
 TEST_F(AccelerationOnTheNc, RefusedFirstWriteEndsTheRunWithItsCodeAndChangesNothing) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     nc.inject(sim::ParameterFault{"G0tL", kRefused, 1, 1, 0});
     CAccelerationTuning t;
     Configure(t, ramptune::kBasisTargetCurrentFixed, kTargetPercent);
     EXPECT_NE(t.Run(), 0);
     EXPECT_TRUE(LogHas("NCSet Error TimeConstant1:"));
     EXPECT_FALSE(LogHas("</AccelerationTuning>"));
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 TEST_F(AccelerationOnTheNc, CancelledConfirmationEndsWith515AfterTheWrite) {

@@ -15,6 +15,8 @@
 
 namespace ramptest {
 
+constexpr const char* kTuningErrorText = "E011";  // the execution page's error box
+
 // KVT.ini for the X axis's after-interpolation rapid traverse to the default
 // target current (80 % of its limit), with further keys of the adjustment
 // section and further sections; the other keys complete themselves.
@@ -45,8 +47,13 @@ protected:
         ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
         ASSERT_EQ(sheet.GetActiveIndex(), 2) << Boxes();
         ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
-        ASSERT_EQ(sheet.GetActiveIndex(), 3) << Boxes();
+        // A run that fails at once (settings it refuses) may have posted its
+        // result before Next returns: the page then has shown the error and
+        // ended the wizard already.
+        ASSERT_TRUE(sheet.GetActiveIndex() == 3 || (sheet.IsEnded() && ShownTuningError())) << Boxes();
     }
+    // The execution page's box for a run that ended with an error.
+    bool ShownTuningError() const { return Boxes().find(kTuningErrorText) != std::string::npos; }
     // Until the job has ended (the wizard closes after a failure).
     void WaitForRunEnd() {
         driver.wait_until([this] { return sheet.m_ExecutePage.IsRunning() == 0 || sheet.IsEnded(); });

@@ -27,6 +27,8 @@ constexpr const char* kBeforeG0Tc1 = "BEFORE_INTERP_G0_TIME_CONST1";
 constexpr const char* kAfterG1Tc1 = "AFTER_INTERP_G1_TIME_CONST1";
 constexpr const char* kAfterG1Tc2 = "AFTER_INTERP_G1_TIME_CONST2";
 constexpr double kOracleTolerance = 5;  // ms
+constexpr double kDefaultTargetShare = 0.80;  // the tuning's default target, of the current limit
+constexpr int kInfoDouble = 5;
 constexpr int kBeforeAfterRows = 1 + 7;  // the header and the seven time constants shown
 
 std::string Ini(const char* section, const char* key) {
@@ -47,14 +49,28 @@ protected:
     std::string Cell(int row, int column) { return DiffGrid().GetItemText(row, column).GetString(); }
 };
 
-TEST_F(Wizard, TunesTheRapidTraverseToTheTargetThenAppliesAndRestoresOnTheLastPage) {
-    const std::string before = Snapshot();
+// From the machine's own time constant, from one above the target crossing
+// and from the crossing itself: each start takes another path through the
+// rough, increase and decrease steps.
+class WizardFrom : public Wizard, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WizardFrom, TunesTheRapidTraverseToTheTargetThenAppliesAndRestoresOnTheLastPage) {
+    SetNc(kAfterG0Tc1, GetParam());
+    const std::string before = parameter_snapshot();
     const int tc1Before = Nc(kAfterG0Tc1);
+    double limit = 0;
+    ASSERT_EQ(framework::Kvtif().GetInformation(0, 0, "MAX_CURRENT_ORG", &limit, kInfoDouble), 0);
+    const double target = kDefaultTargetShare * limit;
     StartRun();
     WaitForRunEnd();
     ASSERT_FALSE(sheet.IsEnded()) << Boxes();
     const int tc1 = Nc(kAfterG0Tc1);
     EXPECT_NEAR(tc1, ramptest::OracleTargetTimeConstant(), kOracleTolerance);
+    const std::vector<ramptest::Step> steps = ramptest::LoggedSteps();
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_LE(steps.back().peak, target) << "the last peak meets the target";
+    EXPECT_GT(steps[steps.size() - 2].peak, target) << "the one before was above it";
+    EXPECT_EQ(steps.back().tc1, tc1);
     EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
 
     ASSERT_TRUE(driver.next()) << driver.failure();
@@ -76,9 +92,12 @@ TEST_F(Wizard, TunesTheRapidTraverseToTheTargetThenAppliesAndRestoresOnTheLastPa
 
     driver.answer(IDOK);
     ASSERT_TRUE(driver.click(framework::IDC_DIFF_RESTORE));
-    EXPECT_EQ(Snapshot(), before) << "Restore after Apply writes the values from before the tuning";
+    EXPECT_EQ(parameter_snapshot(), before) << "Restore after Apply writes the values from before the tuning";
     EXPECT_EQ(Cell(DiffRow("G0tL"), 3), std::to_string(tc1Before));
 }
+
+INSTANTIATE_TEST_SUITE_P(StartingTimeConstant, WizardFrom, ::testing::Values(100, 30, 17),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
 
 // The program page of the target about to be tuned: the mode's programs and
 // their sampling times; the editor changes only the programs the modes run.

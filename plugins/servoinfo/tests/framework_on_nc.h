@@ -10,32 +10,20 @@
 #include <string>
 #include <utility>
 
-#include "kvtif/tests/kvtif_fixture.h"
-#include "platform/paths.h"
 #include "platform/uikit/dialog_logic.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/tests/wrapper_on_nc.h"
 
 namespace servoinfo_test {
 
 // Every servo parameter of every axis, by (serial axis, name).
 using Snapshot = std::map<std::pair<int, std::string>, int>;
 
-template <int PluginType> class FrameworkOnNc : public kvtif_testing::KvtifOnSimulatedNc {
+template <int PluginType>
+class FrameworkOnNc : public framework_testing::WrapperOnNc<PluginType, framework_testing::Link::Open> {
 protected:
-    using KvtifOnSimulatedNc::KvtifOnSimulatedNc;
-    void SetUp() override {
-        KvtifOnSimulatedNc::SetUp();
-        platform::fs::set_program_dir_override(AXIOTUNE_DIST_DIR);
-        framework::Kvtif().Load();
-        ASSERT_TRUE(framework::Kvtif().IsLoaded());
-        framework::Kvtif().SetNotInitialized(framework::Kvtif().KvtNcIfInit());
-        ASSERT_TRUE(framework::Kvtif().IsReady());
-    }
-    void TearDown() override {
-        framework::Kvtif().Unload(PluginType);
-        platform::fs::set_program_dir_override({});
-        KvtifOnSimulatedNc::TearDown();
-    }
+    using Wrapper = framework_testing::WrapperOnNc<PluginType, framework_testing::Link::Open>;
+    using Wrapper::Wrapper;
 
     static int servo(int serialAxis, const char* name) {
         int system = 0;
@@ -49,7 +37,7 @@ protected:
         Snapshot all;
         int count = 0;
         framework::Kvtif().ServoGetNumber(0, 0, &count);
-        const int axes = static_cast<int>(nc.spec().systems[0].axes.size());
+        const int axes = static_cast<int>(this->nc.spec().systems[0].axes.size());
         for (int n = 1; n <= count; ++n) {
             char name[32] = {};
             if (framework::Kvtif().ParameterNumToName(0, 0, 0, n, name) != 0 || name[0] == '\0') continue;
@@ -59,7 +47,7 @@ protected:
     }
     // How many servo parameter writes the library was asked for so far.
     int writes() const {
-        const std::string log = trace();
+        const std::string log = this->trace();
         int n = 0;
         for (std::size_t at = 0; (at = log.find("ServoSetParameter(", at)) != std::string::npos; ++at) ++n;
         return n;

@@ -180,12 +180,7 @@ TEST_F(SpeedGainRun, TunesTheXAxisWithANotchAtItsResonanceAndPutsThePositionLoop
     ASSERT_EQ(graphs.GetGraphInfoSize(), 2);
     EXPECT_STREQ(graphs.GetGraphInfoPtr(0)->m_Title.GetText().GetString(), "Gain");
     EXPECT_EQ(graphs.GetGraphInfoPtr(1)->m_iGraphKind, 2);
-    CTextInfo text;
-    graphs.GetTextInfo(&text);
-    CString all;
-    text.GetOutputTextAll(all);
-    std::string lines = all.GetString();
-    for (std::size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.replace(at, 2, "\n");
+    const std::string lines = freqrsps_test::result_lines(graphs);
     EXPECT_NE(lines.find("VGN1 : " + std::to_string(servo("VGN1")) + "\n"), std::string::npos) << lines;
     EXPECT_NE(lines.find("FHz1 : " + std::to_string(servo("FHz1")) + "\n"), std::string::npos) << lines;
     EXPECT_NE(lines.find("Vib. Peak:\n"), std::string::npos) << lines;

@@ -47,19 +47,10 @@ std::string read_all(const std::string& path) {
     return text.str();
 }
 
-class SpeedGainWizard : public freqrsps_test::WrapperOnTheNc {
+class SpeedGainWizard : public freqrsps_test::WizardOnTheNc {
 protected:
-    explicit SpeedGainWizard(sim::MachineSpec spec = kvtif_testing::machine()) : WrapperOnTheNc(std::move(spec)) {}
+    explicit SpeedGainWizard(sim::MachineSpec spec = kvtif_testing::machine()) : WizardOnTheNc(std::move(spec)) {}
     std::string settings() const override { return KvtifOnSimulatedNc::settings() + kSettings; }
-    void SetUp() override {
-        WrapperOnTheNc::SetUp();
-        snapshot.take();
-        // The wizard opens the link itself on its start page.
-        framework::Kvtif().WinHandleSet(nullptr);
-        framework::Kvtif().SetNotInitialized(1);
-    }
-    // Every servo parameter of every axis against the list taken before the run; the names that differ.
-    std::string changed_parameters() const { return snapshot.changed(); }
     std::string saved(const char* section, const char* key) const {
         char text[512] = {};
         GetPrivateProfileString(section, key, "<missing>", text, sizeof text, SaveFilePath());
@@ -98,8 +89,6 @@ protected:
         driver.wait_until([this] { return sheet.m_Page03.IsRunning() == 0 || sheet.IsEnded(); });
     }
 
-    freqrsps_test::ServoSnapshot snapshot;
-    const framework::CServoParamAry& before = snapshot.values();
     CPluginFrame frame;
     CMainSheet sheet{frame, IDS_CAPTION, nullptr, 0, nullptr, nullptr, nullptr};
     Driver driver;

@@ -1,0 +1,16 @@
+// plugins/ampsample/plugin.cpp
+// The plug-in's module: its texts and its frame (its sheet and type code).
+#include <memory>
+
+#include "platform/string_table.h"
+#include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/strings.h"
+#include "plugins/ampsample/amp_sample_sheet.h"
+#include "plugins/ampsample/strings.h"
+#include "plugins/measure/strings.h"
+
+AXIOTUNE_STRING_TABLE("AmpSample", ampsample::AmpSampleStrings(), measure::Strings(), framework::Strings())
+
+std::unique_ptr<framework::CPluginFrame> framework::CreatePluginFrame() {
+    return std::make_unique<framework::CWizardPluginFrame<ampsample::CAmpSampleSheet>>(framework::kPinAmpSample);
+}

@@ -1,0 +1,184 @@
+// The AmpSample plug-in's whole flow on the simulated NC: the settings, the
+// condition dialog, the execution page through the NC's time series, the
+// waves handed to the host's time graph, and the runs the user breaks off,
+// each with every NC parameter as before and no program left on the NC.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <filesystem>
+#include <thread>
+
+#include "graph/draw_graph.h"
+#include "graph/graph_info.h"
+#include "host/model/common_data.h"
+#include "platform/uikit/driver.h"
+#include "plugin_framework/kvt_ini_accessor.h"
+#include "plugin_framework/plugin_frame.h"
+#include "plugins/ampsample/amp_sample_sheet.h"
+#include "plugins/ampsample/execute_status_page.h"
+#include "plugins/ampsample/mes_cond_set_dlg.h"
+#include "plugins/measure/tests/measure_sim_fixture.h"
+
+namespace {
+
+using platform::uikit::Driver;
+
+constexpr int kLoopEnded = 1;
+constexpr int kStopped = 2;
+
+class AmpSampleSheetOnSimulatedNc : public measure_test::MeasureOnSimulatedNc {
+protected:
+    void SetUp() override {
+        MeasureOnSimulatedNc::SetUp();
+        const std::filesystem::path data = platform::fs::user_data_dir();
+        settings = data / "ProbeHub.ini";
+        // X's position command, an empty CH2, X's droop on CH3; the run's start and end.
+        kvtif_testing::write_file(
+            settings.string(),
+            "[ProbeHub_Pre]\r\nNCInch=0\r\n[TimeSeries_Pre]\r\nAxis1=0\r\nSendPrg=1\r\n[TimeSeries]\r\n"
+            "SmpChkCH1=1\r\nSmpAxisCH1=0\r\nSmpDataCH1=33\r\nCnvUnitNoCH1=5\r\n"
+            "SmpChkCH2=0\r\nSmpAxisCH2=-1\r\nSmpDataCH2=255\r\nCnvUnitNoCH2=0\r\n"
+            "SmpChkCH3=1\r\nSmpAxisCH3=0\r\nSmpDataCH3=34\r\nCnvUnitNoCH3=8\r\n"
+            "SmpChkCH4=0\r\nSmpChkCH5=0\r\nSmpChkCH6=0\r\nSmpChkCH7=0\r\nSmpChkCH8=0\r\n"
+            "SampTrgStart=0\r\nSampTrgEnd=0\r\nSampPlcDevice=XC12\r\n");
+        std::filesystem::create_directories(data / "Program_Measure");
+        program = data / "Program_Measure" / "MesFunc.eia";
+        kvtif_testing::write_file(program.string(), "G91 G01 X20. F1000\r\nM30\r\n%");
+        programs_before = user_programs();
+        framework::Kvtif().RepDrawSmpData(0);
+    }
+    void TearDown() override {
+        std::filesystem::remove(settings);
+        std::filesystem::remove(program);
+        MeasureOnSimulatedNc::TearDown();
+    }
+
+    std::string Setting(const char* key) {
+        CString value;
+        framework::CKvtIniAccessor("ProbeHub.ini").GetString("TimeSeries", key, value);
+        return value.GetString();
+    }
+    // Pumps until the sheet ends; `step` runs on every turn and says when it is done.
+    static void PumpUntilEnded(Driver& d, const std::function<bool(Driver&)>& step) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool done = false;
+        while (d.sheet() != nullptr && !d.sheet()->IsEnded() && std::chrono::steady_clock::now() < give_up) {
+            d.pump();
+            if (!done) done = step(d);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    static bool Enabled(Driver& d, UINT id) { return d.target() != nullptr && d.target()->Controls().IsEnabled(id); }
+
+    std::filesystem::path settings;
+    std::filesystem::path program;
+    std::vector<std::string> programs_before;
+    Driver driver;
+    std::unique_ptr<ampsample::CAmpSampleSheet> sheet =
+        std::make_unique<ampsample::CAmpSampleSheet>(1, nullptr, 0, nullptr, nullptr, nullptr);
+};
+
+TEST_F(AmpSampleSheetOnSimulatedNc, TheWavesReachTheHostsTimeGraphAndEveryChannelKeepsItsConversion) {
+    const std::string before = parameter_snapshot();
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
+    driver.on_modal(0, [](Driver& d) {
+        // The sampling ends; the user asks for the waveform.
+        PumpUntilEnded(d, [](Driver& dd) {
+            return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
+        });
+    });
+    EXPECT_EQ(sheet->RunModal(), kLoopEnded);
+    EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().back();
+    CKVTCommonData& host = CKVTCommonData::m_lpcKvtCommData;
+    EXPECT_TRUE(host.IsTimeMode());
+    CDrawGraph& graphs = framework::PluginFrame().GetDrawGraph();
+    ASSERT_EQ(graphs.GetGraphInfoSize(), 1);
+    const CGraphInfo* region = graphs.GetGraphInfoPtr(0);
+    const long points = region->m_GraphData.GetDPointArraySize(0);
+    EXPECT_GT(points, 500);
+    EXPECT_EQ(region->m_GraphData.GetDPointArraySize(1), points) << "the droop beside the command";
+    EXPECT_EQ(region->m_GraphData.GetDPointArraySize(2), 0) << "two channels, two waves";
+    EXPECT_EQ(host.GetSamplTimeData().m_lPointNum, points);
+    EXPECT_NEAR(host.GetSamplTimeData().GetSamplCycleTime(), 1.7777777777777777e-3, 1e-9);
+    // CH3 comes after an empty channel and keeps its conversion.
+    EXPECT_EQ(Setting("CnvUnitNoCH1"), "5");
+    EXPECT_EQ(Setting("CnvUnitNoCH3"), "8");
+    sheet.reset();
+    EXPECT_EQ(user_programs(), programs_before) << "the page removed the program it sent";
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+TEST_F(AmpSampleSheetOnSimulatedNc, BackAfterTheSamplingOpensTheConditionsAgain) {
+    const std::string before = parameter_snapshot();
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
+    driver.on_modal(0, [](Driver& d) {
+        PumpUntilEnded(d, [](Driver& dd) {
+            if (!Enabled(dd, ampsample::IDC_SHOW_WAVEFORM)) return false;
+            dd.on_modal(ampsample::IDD_CONDITIONS, [](Driver& again) { EXPECT_TRUE(again.cancel()); });
+            return dd.click(ampsample::IDC_BACK_TO_CONDITIONS);
+        });
+    });
+    EXPECT_EQ(sheet->RunModal(), kStopped) << "the reopened dialog was cancelled";
+    EXPECT_EQ(std::count(driver.modal_log().begin(), driver.modal_log().end(), ampsample::IDD_CONDITIONS), 2);
+    EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().back();
+    sheet.reset();
+    EXPECT_EQ(user_programs(), programs_before);
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+TEST_F(AmpSampleSheetOnSimulatedNc, ACancelBeforeTheWaveformEndsWithoutAResult) {
+    const std::string before = parameter_snapshot();
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
+    driver.on_modal(0, [this](Driver& d) {
+        PumpUntilEnded(d, [this](Driver& dd) {
+            if (!Enabled(dd, ampsample::IDC_CANCEL_MEASUREMENT) || !Enabled(dd, ampsample::IDC_SHOW_WAVEFORM))
+                return false;
+            driver.answer(IDOK);  // "end the measurement?"
+            return dd.click(ampsample::IDC_CANCEL_MEASUREMENT);
+        });
+    });
+    EXPECT_EQ(sheet->RunModal(), kLoopEnded) << "the conditions do not open again";
+    EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"測定を終了しますか?"})) << "and no result box";
+    EXPECT_EQ(std::count(driver.modal_log().begin(), driver.modal_log().end(), ampsample::IDD_CONDITIONS), 1);
+    sheet.reset();
+    EXPECT_EQ(user_programs(), programs_before);
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+// The dialog's rules as the user meets them: the trigger groups follow each
+// other, and OK refuses a channel without a signal and a position command
+// beside the speed command of the same axis, naming what is wrong.
+TEST_F(AmpSampleSheetOnSimulatedNc, TheConditionDialogKeepsItsTriggersConsistentAndRefusesBadChannels) {
+    using namespace ampsample;
+    driver.on_modal(IDD_CONDITIONS, [](Driver& d) {
+        CDialogLogic* dialog = d.top();
+        ASSERT_NE(dialog, nullptr);
+        auto checked = [dialog](UINT id) { return dialog->IsDlgButtonChecked(id) != 0; };
+        EXPECT_TRUE(d.click(IDC_START_COMMON));
+        EXPECT_TRUE(checked(IDC_END_COMMON)) << "a common-variable start ends by the variable";
+        EXPECT_TRUE(d.click(IDC_END_MANUAL));
+        EXPECT_TRUE(checked(IDC_START_MANUAL)) << "a manual end takes a manual start";
+        EXPECT_TRUE(d.click(IDC_START_CYCLE));
+        EXPECT_TRUE(checked(IDC_END_CYCLE)) << "the run's start goes with its end";
+
+        // CH2 switched on without a signal.
+        EXPECT_TRUE(d.check(IDC_CH_CHECK_FIRST + 1, true));
+        EXPECT_TRUE(d.click(IDOK));
+        EXPECT_FALSE(dialog->IsEnded());
+        // CH2 on X's speed command beside CH1's position command.
+        EXPECT_TRUE(d.select(IDC_CH_SIGNAL_FIRST + 1, 4));  // empty, 3 positions, speed command
+        EXPECT_TRUE(d.click(IDOK));
+        EXPECT_FALSE(dialog->IsEnded());
+        EXPECT_TRUE(d.cancel());
+    });
+    EXPECT_EQ(sheet->RunModal(), kStopped);
+    const std::vector<std::string> boxes = driver.box_texts();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "計測対象の設定が不正です。\n設定を確認してください。(CH2)");
+    EXPECT_NE(boxes[1].find("位置指令と、速度指令/電流指令の組み合わせは測定できません。"), std::string::npos) << boxes[1];
+    EXPECT_NE(boxes[1].find("($1-X)"), std::string::npos) << boxes[1];
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// plugins/anysample/mes_cond_set_dlg.h
+#pragma once
+#include "platform/uikit/dialog_logic.h"
+
+namespace framework {
+class CAdjustInfoAry;
+}
+namespace measure {
+class CMesSamplingInfo;
+}
+
+namespace anysample {
+
+constexpr UINT IDD_CONDITIONS = 7000;
+constexpr UINT IDC_CH1_AXIS = 1011;
+constexpr UINT IDC_CH2_AXIS = 1013;
+constexpr UINT IDC_SAMPLING_CYCLE = 7023;
+
+// The trajectory measurement's conditions: the two axes of one part system
+// whose positions are drawn against each other, and the sampling cycle. OK
+// needs both axes, two different ones with amplifiers, and memory mode; it
+// writes two items per axis (command and feedback) into the sheet's sampling
+// conditions.
+class CMesCondSetDlg : public CDialogLogic {
+public:
+    explicit CMesCondSetDlg(CDialogLogic* pParentWnd = nullptr);
+    ~CMesCondSetDlg() override;
+
+    // 1, or 0 when either is missing.
+    int SetData(framework::CAdjustInfoAry* axes, measure::CMesSamplingInfo* conditions);
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnSelChange(UINT id) override;
+
+private:
+    void UpdateOkButton();
+
+    framework::CAdjustInfoAry* m_pAxes = nullptr;
+    measure::CMesSamplingInfo* m_pConditions = nullptr;
+    int m_iAxisOffset = 0;
+};
+
+}  // namespace anysample

@@ -1,0 +1,13 @@
+// plugins/anysample/strings.h
+#pragma once
+#include <span>
+
+#include "platform/string_table.h"
+
+namespace anysample {
+
+// The plug-in's own texts; its string table lists the measurements' and the
+// framework's after them.
+std::span<const platform::strings::Entry> AnySampleStrings();
+
+}  // namespace anysample

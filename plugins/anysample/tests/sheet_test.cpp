@@ -1,0 +1,264 @@
+// The AnySample plug-in's whole flow on the simulated NC: a square run on X
+// and Y drawn as its commanded and actual tracks, the conditions (both axes
+// needed), and the runs the NC, the link or the operator break off, each with
+// every NC parameter as before, nothing saved and no program left; the host
+// hears that the measurement program is done with whatever the end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "graph/graph_info.h"
+#include "platform/paths.h"
+#include "platform/uikit/driver.h"
+#include "platform/window.h"
+#include "plugin_framework/kvt_ini_accessor.h"
+#include "plugin_framework/main_window.h"
+#include "plugin_framework/messages.h"
+#include "plugins/anysample/any_sample_sheet.h"
+#include "plugins/anysample/mes_cond_set_dlg.h"
+#include "plugins/measure/tests/measure_sim_fixture.h"
+#include "plugins/measure/tests/measure_wizard_helpers.h"
+
+namespace {
+
+using platform::uikit::Driver;
+
+constexpr int kWizardShown = 1;
+constexpr int kStoppedBeforeWizard = 2;
+constexpr long kIntoRun = sim::kTicksPerSecond * 2;  // on the square's first side
+
+double ReadReference(const char* key) { return measure_test::ReadReference(SQUARE_REFERENCE, key); }
+
+class AnySampleOnSimulatedNc : public measure_test::MeasureOnSimulatedNc {
+protected:
+    void SetUp() override {
+        MeasureOnSimulatedNc::SetUp();
+        const std::filesystem::path data = platform::fs::user_data_dir();
+        settings = data / "ProbeHub.ini";
+        kvtif_testing::write_file(settings.string(),
+                                  "[ProbeHub_Pre]\r\nNCInch=0\r\n[AnySample_Pre]\r\nAxis1=0\r\nAxis2=1\r\n"
+                                  "SendPrg=1\r\nAutoScale=1\r\n[AnySample]\r\nSamplingCycle=2\r\n"
+                                  "XMin=-1.000000\r\nXMax=1.000000\r\nYMin=-1.000000\r\nYMax=1.000000\r\n");
+        std::filesystem::create_directories(data / "Program_Measure");
+        program = data / "Program_Measure" / "MesFunc.eia";
+        kvtif_testing::write_file(program.string(),
+                                  "(smptime=6)\r\nG91G94G61.1G49G40\r\nG01X20.F1000\r\nY20.\r\nX-20.\r\nY-20.\r\n"
+                                  "G04X1.\r\nM30\r\n%");
+        programs_before = user_programs();
+        host = platform::window::create_window(
+            [this](UINT m, WPARAM, LPARAM) {
+                if (m == framework::Messages().measureProgramEnd) ++programEnds;
+                return LRESULT{0};
+            },
+            framework::kMainWindowTitle);
+    }
+    void TearDown() override {
+        DestroyWindow(host);
+        std::filesystem::remove(settings);
+        std::filesystem::remove(program);
+        MeasureOnSimulatedNc::TearDown();
+    }
+
+    std::string Setting(const char* section, const char* key) { return measure_test::LauncherSetting(section, key); }
+    void ChooseConditions(std::function<void()> afterOk = {}) {
+        driver.on_modal(anysample::IDD_CONDITIONS, [afterOk](Driver& d) {
+            EXPECT_TRUE(d.click(IDOK)) << d.failure();
+            if (d.top() != nullptr && d.top()->IsEnded() && afterOk) afterOk();
+        });
+    }
+    void FollowWizard(std::function<void(Driver&)> during = {}) {
+        measure_test::FollowWizard(
+            driver, [this] { return sheet.ExecutePage().IsDone() == 1; }, std::move(during),
+            [this](Driver& d) { targetLine = d.utf8(measure::IDC_MES_TARGET_LIST); });
+    }
+    std::vector<tagDPOINT> Plot(int plot) const {
+        std::vector<tagDPOINT> points;
+        CDrawGraph& graphs = framework::PluginFrame().GetDrawGraph();
+        if (graphs.GetGraphInfoSize() < 1) return points;
+        const CPlot& p = graphs.GetGraphInfoPtr(0)->m_GraphData.GetAt(plot);
+        for (LONG i = 0; i < p.GetDPointArraySize(); ++i) points.push_back(p.GetDPointAryElementAt(i));
+        return points;
+    }
+
+    std::filesystem::path settings;
+    std::filesystem::path program;
+    std::vector<std::string> programs_before;
+    HWND host = nullptr;
+    int programEnds = 0;
+    std::string targetLine;
+    Driver driver;
+    anysample::CAnySampleSheet sheet{1, nullptr, 0, nullptr, nullptr, nullptr};
+};
+
+// The distance of a point from the square's sides (mm).
+double FromSquare(const tagDPOINT& p, double side) {
+    const double dx = std::min(std::fabs(p.x), std::fabs(p.x - side));
+    const double dy = std::min(std::fabs(p.y), std::fabs(p.y - side));
+    const bool onX = p.x >= -1e-3 && p.x <= side + 1e-3;
+    const bool onY = p.y >= -1e-3 && p.y <= side + 1e-3;
+    if (onX && onY) return std::min(dx, dy);
+    return std::hypot(onX ? 0.0 : dx, onY ? 0.0 : dy);
+}
+
+TEST_F(AnySampleOnSimulatedNc, ASquaresCommandKeepsToItsSidesWithinOneMicrometre) {
+    ChooseConditions();
+    FollowWizard();
+    EXPECT_EQ(sheet.RunModal(), kWizardShown);
+    ASSERT_EQ(sheet.ExecutePage().IsDone(), 1);
+    EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
+    EXPECT_EQ(targetLine, "$1-X, $1-Y軸");
+    const double side = ReadReference("side_mm");
+    const std::vector<tagDPOINT> command = Plot(0), feedback = Plot(1);
+    ASSERT_GT(command.size(), 1000u);
+    double xMax = 0, yMax = 0;
+    for (const tagDPOINT& p : command) {
+        ASSERT_LT(FromSquare(p, side), 1e-3) << p.x << ", " << p.y;
+        xMax = std::max(xMax, p.x);
+        yMax = std::max(yMax, p.y);
+    }
+    EXPECT_NEAR(xMax, side, 1e-3) << "the whole square";
+    EXPECT_NEAR(yMax, side, 1e-3);
+    double lag = 0;
+    for (std::size_t i = 0; i < command.size(); ++i) lag = std::max(lag, std::hypot(command[i].x - feedback[i].x, command[i].y - feedback[i].y));
+    EXPECT_GT(lag, 1e-3) << "the feedback follows the command behind it";
+    // The range: the span and a tenth of it on either side, saved for the next run.
+    for (const char* key : {"XMin", "YMin"}) EXPECT_NEAR(std::stod(Setting("AnySample", key)), ReadReference("range_min_mm"), 0.01) << key;
+    for (const char* key : {"XMax", "YMax"}) EXPECT_NEAR(std::stod(Setting("AnySample", key)), ReadReference("range_max_mm"), 0.01) << key;
+    EXPECT_EQ(Setting("AnySample", "SamplingCycle"), "2");
+    EXPECT_EQ(user_programs(), programs_before);
+    platform::window::pump_pending();
+    EXPECT_EQ(programEnds, 1);
+}
+
+TEST_F(AnySampleOnSimulatedNc, OkWaitsForBothAxesAndRefusesTheSameAxisTwice) {
+    driver.on_modal(anysample::IDD_CONDITIONS, [](Driver& d) {
+        EXPECT_TRUE(d.enabled(IDOK));
+        EXPECT_TRUE(d.select(anysample::IDC_CH2_AXIS, 0));
+        EXPECT_FALSE(d.enabled(IDOK)) << "a trajectory needs its second axis";
+        EXPECT_TRUE(d.select(anysample::IDC_CH2_AXIS, 1));  // $1-X, as CH1
+        EXPECT_TRUE(d.enabled(IDOK));
+        EXPECT_TRUE(d.click(IDOK));
+        EXPECT_FALSE(d.top()->IsEnded());
+        EXPECT_EQ(d.box_texts().back(), "CH1とCH2の選択軸が同じです。\n違う軸を選択してください。");
+        EXPECT_TRUE(d.select(anysample::IDC_CH1_AXIS, 0));
+        EXPECT_FALSE(d.enabled(IDOK));
+        EXPECT_TRUE(d.cancel());
+    });
+    EXPECT_EQ(sheet.RunModal(), kStoppedBeforeWizard);
+    EXPECT_EQ(nc.runs_started(1), 0);
+    platform::window::pump_pending();
+    EXPECT_EQ(programEnds, 1) << "told also when stopped before the wizard";
+}
+
+TEST_F(AnySampleOnSimulatedNc, MissingAxesPreselectTheFirstTwoAndTheDialogKeepsThem) {
+    kvtif_testing::write_file(settings.string(), "[AnySample_Pre]\r\nSendPrg=1\r\n");
+    ChooseConditions();
+    FollowWizard();
+    EXPECT_EQ(sheet.RunModal(), kWizardShown);
+    EXPECT_EQ(Setting("AnySample_Pre", "Axis1"), "0");
+    EXPECT_EQ(Setting("AnySample_Pre", "Axis2"), "1");
+    EXPECT_EQ(Setting("AnySample_Pre", "AutoScale"), "1");
+    EXPECT_EQ(Setting("ProbeHub_Pre", "NCInch"), "0");
+    EXPECT_EQ(Setting("AnySample", "SamplingCycle"), "1");
+    // Channels: X command and feedback, then Y's.
+    const measure::CSampItemInfoAry& items = sheet.SamplingInfo().m_aryItems;
+    ASSERT_EQ(items.GetSize(), 4);
+    EXPECT_EQ(items.GetAt(1).m_iAxis, 0);
+    EXPECT_EQ(items.GetAt(2).m_iAxis, 1);
+}
+
+TEST_F(AnySampleOnSimulatedNc, WithoutAutoScaleTheStoredRangeIsDrawn) {
+    framework::CKvtIniAccessor("ProbeHub.ini").WriteString("AnySample_Pre", "AutoScale", "0");
+    // The region a single view shows is this measurement's, whatever the
+    // container held before.
+    CDrawGraph& graphs = framework::PluginFrame().GetDrawGraph();
+    CGraphInfo stale;
+    stale.m_Title.SetText("stale");
+    graphs.AddGraphInfo(stale, 0);
+    ChooseConditions();
+    FollowWizard();
+    EXPECT_EQ(sheet.RunModal(), kWizardShown);
+    ASSERT_GE(graphs.GetGraphInfoSize(), 1);
+    EXPECT_EQ(std::string(graphs.GetGraphInfoPtr(0)->m_Title.GetText().GetString()), "Optional Track");
+    EXPECT_EQ(graphs.GetGraphInfoPtr(0)->m_AxisX.GetMaxValue(), 1.0);
+    EXPECT_EQ(Setting("AnySample", "XMax"), "1.000000");
+}
+
+TEST_F(AnySampleOnSimulatedNc, InManualDataInputModeTheDialogAsksForMemoryMode) {
+    const std::string before = parameter_snapshot();
+    nc.set_mode(1, sim::kModeMdi);
+    driver.on_modal(anysample::IDD_CONDITIONS, [](Driver& d) {
+        EXPECT_TRUE(d.click(IDOK));
+        EXPECT_FALSE(d.top()->IsEnded());
+        EXPECT_EQ(d.box_texts(), (std::vector<std::string>{"ﾒﾓﾘﾓｰﾄﾞに設定してください｡( 系統 1 )"}));
+        EXPECT_TRUE(d.cancel());
+    });
+    EXPECT_EQ(sheet.RunModal(), kStoppedBeforeWizard);
+    EXPECT_EQ(nc.runs_started(1), 0);
+    nc.set_mode(1, sim::kModeMem);
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+TEST_F(AnySampleOnSimulatedNc, WithTheLinkDownAtTheStartNothingIsShownButTheConnectionError) {
+    nc.set_link_down(true);
+    EXPECT_EQ(sheet.RunModal(), kWizardShown);
+    nc.set_link_down(false);
+    EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"E001 NCとの接続ができませんでした｡"}));
+    EXPECT_TRUE(driver.modal_log().empty());
+}
+
+enum class Fault { EmergencyStop, Reset, Cancel, ProgramAreaFull, LinkDown };
+
+struct FaultCase {
+    Fault fault;
+    const char* name;
+    std::vector<std::string> boxes;
+    friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BrokenSample : public AnySampleOnSimulatedNc, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(BrokenSample, ShowsItsMessageAndLeavesTheNcAsBefore) {
+    const std::string before = parameter_snapshot();
+    const Fault fault = GetParam().fault;
+    if (fault == Fault::EmergencyStop) nc.emergency_stop_after_start(kIntoRun);
+    if (fault == Fault::Reset) nc.reset_after_start(kIntoRun);
+    if (fault == Fault::ProgramAreaFull) nc.set_program_area_full(true);
+    ChooseConditions([&] {
+        if (fault == Fault::LinkDown) nc.set_link_down(true);
+    });
+    FollowWizard([&](Driver& d) {
+        if (fault == Fault::Cancel) measure_test::CancelOnceRunning(d, nc);
+    });
+    EXPECT_EQ(sheet.RunModal(), kWizardShown);
+    nc.set_link_down(false);
+    nc.set_emergency_stop(false);
+    nc.set_program_area_full(false);
+    EXPECT_EQ(driver.box_texts(), GetParam().boxes);
+    EXPECT_EQ(sheet.ExecutePage().IsDone(), fault == Fault::Cancel ? 0 : 1);
+    EXPECT_EQ(Setting("AnySample", "XMax"), "1.000000") << "nothing saved";
+    EXPECT_EQ(user_programs(), programs_before) << "no program left on the NC";
+    EXPECT_EQ(parameter_snapshot(), before);
+    platform::window::pump_pending();
+    EXPECT_EQ(programEnds, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BrokenSample,
+    ::testing::Values(
+        FaultCase{Fault::EmergencyStop, "EmergencyStop",
+                  {"非常停止、またはﾘｾｯﾄが入力されました。\n測定を中止します。\n(00000204)"}},
+        FaultCase{Fault::Reset, "Reset", {"非常停止、またはﾘｾｯﾄが入力されました。\n測定を中止します。\n(00000204)"}},
+        FaultCase{Fault::Cancel, "Cancel", {"測定を終了しますか?"}},
+        FaultCase{Fault::ProgramAreaFull, "ProgramAreaFull",
+                  {"NCにﾌﾟﾛｸﾞﾗﾑ保持用の空き領域がありません｡",
+                   "測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(fffffffa)"}},
+        FaultCase{Fault::LinkDown, "LinkDown", {"測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(00300004)"}}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,322 @@
+// plugins/rigidthread/rigid_thread_measurement.cpp
+#include "plugins/rigidthread/rigid_thread_measurement.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "graph/draw_graph.h"
+#include "graph/graph_info.h"
+#include "graph/text_info.h"
+#include "plugin_framework/strings.h"
+#include "plugins/measure/mes_run_program.h"
+#include "plugins/measure/samp_item_info.h"
+
+namespace rigidthread {
+
+namespace {
+
+constexpr double kSamplingPeriodMs = 1.7777777777777777;
+constexpr int kFewestCycles = 1;
+constexpr int kMostCycles = 255;
+constexpr int kNoSpindleConfigured = -5;
+constexpr double kInchInMillimetres = 25.4;
+constexpr double kMillimetreInInches = 0.03937007874015748;
+// Positions come in metres and spindle angles in degrees / 1000.
+constexpr double kPerThousand = 1000.0;
+constexpr double kMsPerMinute = 60000.0;
+constexpr double kDegreesPerTurn = 360.0;
+constexpr double kWiden = 1.05;
+constexpr double kNarrow = 0.95;
+constexpr int kGridLines = 10;
+constexpr UINT IDS_DEGREES = 300;
+constexpr COLORREF kGridColour = RGB(255, 255, 100);
+constexpr COLORREF kErrorColour = RGB(0, 0, 255);
+constexpr COLORREF kTappingColour = RGB(255, 0, 0);
+constexpr COLORREF kTextColour = RGB(0, 0, 0);
+constexpr int kErrorGraph = 0;
+constexpr int kSpeedGraph = 1;
+
+// The range of a graph widened by 5 % away from 0 on either side.
+void Widen(double& low, double& high) {
+    high *= high > 0.0 ? kWiden : kNarrow;
+    low *= low > 0.0 ? kNarrow : kWiden;
+}
+
+double RowMin(const CMatrix& m) { return m.Col() > 0 ? m.GetMin(0) : 0.0; }
+double RowMax(const CMatrix& m) { return m.Col() > 0 ? m.GetMax(0) : 0.0; }
+
+LOGPEN SolidPen(COLORREF colour) {
+    LOGPEN pen;
+    pen.lopnStyle = PS_SOLID;
+    pen.lopnWidth.x = 1;
+    pen.lopnColor = colour;
+    return pen;
+}
+
+void SetAxis(CAxisInfo& axis, double low, double high, int exponent, const CString& label) {
+    axis.SetMinValue(low);
+    axis.SetMaxValue(high);
+    axis.SetExponent(exponent);
+    axis.SetGridNum(kGridLines);
+    axis.SetLabelNum(kGridLines);
+    axis.SetLabelText(label);
+    axis.SetGridColor(SolidPen(kGridColour));
+}
+
+}  // namespace
+
+int TappingRotation(const CString& program) {
+    const std::string text = program.GetString();
+    int depth = 0;  // inside a comment
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '(') ++depth;
+        if (c == ')' && depth > 0) --depth;
+        if (depth > 0 || (c != 'G' && c != 'g')) continue;
+        std::size_t end = i + 1;
+        while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
+        if (end == i + 1) continue;
+        const double code = std::atof(text.substr(i + 1, end - i - 1).c_str());
+        const auto is = [code](double g) { return std::fabs(code - g) < 1e-6; };
+        if (is(84.0) || is(88.0)) return 1;
+        if (is(74.0) || is(84.1) || is(88.1)) return -1;
+    }
+    return 0;
+}
+
+CRigidThreadMeasurement::CRigidThreadMeasurement()
+    : CMesMeasurement("RigidThreadMeasurement", measure::kItemSynchronousTap) {}
+
+CRigidThreadMeasurement::~CRigidThreadMeasurement() = default;
+
+int CRigidThreadMeasurement::SetTargets(const int* systems, const int* axes, const int* dataCodes) {
+    if (systems == nullptr || axes == nullptr || dataCodes == nullptr) return 0;
+    for (int i = 0; i < kTargets; ++i) {
+        if (systems[i] < 0 || axes[i] < 0 || dataCodes[i] < 0) return 0;
+    }
+    for (int i = 0; i < kTargets; ++i) {
+        m_iTargetSystemNum[i] = systems[i];
+        m_iTargetAxisNum[i] = axes[i];
+        m_iDataType[i] = dataCodes[i];
+    }
+    return 1;
+}
+
+int CRigidThreadMeasurement::SetFeedRate(const double& rpm) {
+    if (!(rpm > 0.0)) return 0;
+    m_dFeedRate = rpm;
+    return 1;
+}
+
+int CRigidThreadMeasurement::SetScrew(const double& pitch) {
+    if (!(pitch > 0.0)) return 0;
+    m_dScrew = pitch;
+    return 1;
+}
+
+int CRigidThreadMeasurement::SetSamplingCycle(int n) {
+    if (n < kFewestCycles || n > kMostCycles) return 0;
+    m_dSmpCycle = n * kSamplingPeriodMs;
+    return 1;
+}
+
+int CRigidThreadMeasurement::SetRangePointers(double* xMin, double* xMax, double* yMin, double* yMax) {
+    if (xMin == nullptr || xMax == nullptr || yMin == nullptr || yMax == nullptr) return 0;
+    m_pdXmin = xMin;
+    m_pdXmax = xMax;
+    m_pdYmin = yMin;
+    m_pdYmax = yMax;
+    return 1;
+}
+
+int CRigidThreadMeasurement::SetAutoScale(int on) {
+    m_iAutoScale = on;
+    return 1;
+}
+
+int CRigidThreadMeasurement::SetInch(int on) {
+    m_iInch = on;
+    return 1;
+}
+
+int CRigidThreadMeasurement::SetNcInch(int on) {
+    m_iNcInch = on;
+    return 1;
+}
+
+int CRigidThreadMeasurement::SetSpindleReverse(int on) {
+    m_iSpindleReverse = on;
+    return 1;
+}
+
+int CRigidThreadMeasurement::SetTappingRotation(int rotation) {
+    m_iTappingRotation = rotation > 0 ? 1 : (rotation < 0 ? -1 : 0);
+    return 1;
+}
+
+int CRigidThreadMeasurement::CheckOwnParameters() {
+    int valid = 1;
+    for (int i = 0; i < kTargets; ++i) {
+        if (m_iDataType[i] < -1) {
+            LogFinding("m_iTarget[%d] = %d\n", i, m_iDataType[i]);
+            valid = 0;
+        }
+    }
+    if (m_dFeedRate < 0.0) {
+        LogFinding("m_dFeedRate = %lf\n", m_dFeedRate);
+        valid = 0;
+    }
+    if (m_dScrew < 0.0) {
+        LogFinding("m_dScrew = %lf\n", m_dScrew);
+        valid = 0;
+    }
+    const char* names[] = {"m_pdXmin", "m_pdXmax", "m_pdYmin", "m_pdYmax"};
+    const double* pointers[] = {m_pdXmin, m_pdXmax, m_pdYmin, m_pdYmax};
+    for (int i = 0; i < 4; ++i) {
+        if (pointers[i] == nullptr) {
+            LogFinding("%s = NULL\n", names[i]);
+            valid = 0;
+        }
+    }
+    return valid;
+}
+
+int CRigidThreadMeasurement::MapSamplingResult(int result) const {
+    return result == kNoSpindleConfigured ? kNoSpindle : result;
+}
+
+double CRigidThreadMeasurement::PitchMm() const { return m_iNcInch == 1 ? m_dScrew * kInchInMillimetres : m_dScrew; }
+
+double CRigidThreadMeasurement::SpindleSign() const {
+    double sign = m_iSpindleReverse == 1 ? -1.0 : 1.0;
+    if (m_iTappingRotation == 0) return sign;
+    // Into the hole the cycle turns the spindle its own way; the hole's side
+    // is where the axis goes farthest from its start.
+    const int n = m_mtxRawData.Col();
+    double farthest = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double travel = m_mtxRawData[1][i] - m_mtxRawData[1][0];
+        if (std::fabs(travel) > std::fabs(farthest)) farthest = travel;
+    }
+    const double into = farthest < 0.0 ? -1.0 : 1.0;
+    return sign * into * m_iTappingRotation;
+}
+
+int CRigidThreadMeasurement::ComputeSyncError() {
+    const int n = m_mtxRawData.Col();
+    m_mtxSpindleSpeed.ReNew(1, n);
+    m_mtxTappingSpeed.ReNew(1, n);
+    m_mtxSyncError.ReNew(1, n);
+    if (n < 1 || m_mtxRawData.Row() < 3) return 0;
+    // The NC rounds the cycle to a multiple of its base period: the time row
+    // holds the period it sampled at.
+    m_dSamplePeriodMs =
+        n > 1 ? (m_mtxRawData[0][n - 1] - m_mtxRawData[0][0]) / (n - 1) * kPerThousand : m_dSmpCycle;
+    const double t = m_dSamplePeriodMs;
+    const double pitch = PitchMm();
+    const double g = SpindleSign();
+    const CMatRowVectorConst z = std::as_const(m_mtxRawData)[1];
+    const CMatRowVectorConst theta = std::as_const(m_mtxRawData)[2];
+    for (int i = 0; i + 1 < n; ++i) {
+        m_mtxSpindleSpeed[0][i] =
+            (g * theta[i + 1] - g * theta[i]) * kPerThousand / t * kMsPerMinute / kDegreesPerTurn;
+        m_mtxTappingSpeed[0][i] = (z[i + 1] - z[i]) / t * kPerThousand * kMsPerMinute / pitch;
+    }
+    for (int i = 0; i < n; ++i) {
+        m_mtxSyncError[0][i] =
+            kPerThousand * ((z[i] - z[0]) * kDegreesPerTurn / pitch - g * (theta[i] - theta[0]));
+    }
+    return 0;
+}
+
+CGraphInfo CRigidThreadMeasurement::BuildErrorGraph() {
+    const int n = m_mtxRawData.Col();
+    if (m_iAutoScale == 1) {
+        double low = RowMin(m_mtxSyncError), high = RowMax(m_mtxSyncError);
+        Widen(low, high);
+        m_pdXmin[kErrorGraph] = n > 0 ? m_mtxRawData.GetMin(0) : 0.0;
+        m_pdXmax[kErrorGraph] = n > 0 ? m_mtxRawData.GetMax(0) : 0.0;
+        m_pdYmin[kErrorGraph] = low;
+        m_pdYmax[kErrorGraph] = high;
+    }
+    CGraphInfo graph;
+    graph.m_iGraphType = graph::kGraphStandard;
+    graph.m_bAutoScale = m_iAutoScale;
+    SetAxis(graph.m_AxisX, m_pdXmin[kErrorGraph], m_pdXmax[kErrorGraph], 0, "[sec]");
+    double low = m_pdYmin[kErrorGraph], high = m_pdYmax[kErrorGraph];
+    if (m_iAutoScale == 1) {
+        // About 0: a lag and a lead of the same size look alike.
+        high = std::max(std::fabs(low), std::fabs(high));
+        low = -high;
+    }
+    SetAxis(graph.m_AxisY, low, high, 1, framework::LoadText(IDS_DEGREES));
+    graph.m_crGrid = kGridColour;
+    graph.m_Title.SetText("RigidThread Error");
+    CGraphData plots;
+    plots.MakePlotData(1);
+    if (n > 0) plots.SetDPointArray(0, m_mtxRawData.ValPtr(0), m_mtxSyncError.ValPtr(0), n);
+    plots.SetLogPen(0, SolidPen(kErrorColour));
+    graph.m_GraphData = plots;
+    return graph;
+}
+
+CGraphInfo CRigidThreadMeasurement::BuildSpeedGraph() {
+    const int n = m_mtxRawData.Col();
+    if (m_iAutoScale == 1) {
+        double low = std::min(RowMin(m_mtxTappingSpeed), RowMin(m_mtxSpindleSpeed));
+        double high = std::max(RowMax(m_mtxTappingSpeed), RowMax(m_mtxSpindleSpeed));
+        Widen(low, high);
+        m_pdXmin[kSpeedGraph] = n > 0 ? m_mtxRawData.GetMin(0) : 0.0;
+        m_pdXmax[kSpeedGraph] = n > 0 ? m_mtxRawData.GetMax(0) : 0.0;
+        m_pdYmin[kSpeedGraph] = low;
+        m_pdYmax[kSpeedGraph] = high;
+    }
+    CGraphInfo graph;
+    graph.m_iGraphType = graph::kGraphStandard;
+    graph.m_bAutoScale = m_iAutoScale;
+    SetAxis(graph.m_AxisX, m_pdXmin[kSpeedGraph], m_pdXmax[kSpeedGraph], 0, "[sec]");
+    SetAxis(graph.m_AxisY, m_pdYmin[kSpeedGraph], m_pdYmax[kSpeedGraph], 1, "[r/min]");
+    graph.m_crGrid = kGridColour;
+    if (m_iDataType[0] == measure::kDataPositionFeedback) graph.m_Title.SetText("Speed FeedBack");
+    if (m_iDataType[0] == measure::kDataPositionCommand) graph.m_Title.SetText("Speed Command");
+    CGraphData plots;
+    plots.MakePlotData(2);
+    if (n > 0) {
+        plots.SetDPointArray(0, m_mtxRawData.ValPtr(0), m_mtxTappingSpeed.ValPtr(0), n);
+        plots.SetDPointArray(1, m_mtxRawData.ValPtr(0), m_mtxSpindleSpeed.ValPtr(0), n);
+    }
+    plots.SetLogPen(0, SolidPen(kTappingColour));
+    plots.SetLogPen(1, SolidPen(kErrorColour));
+    graph.m_GraphData = plots;
+    return graph;
+}
+
+void CRigidThreadMeasurement::DrawResult() {
+    CGraphInfo error = BuildErrorGraph();
+    error.SetRgnNo(0);
+    CGraphInfo speed = BuildSpeedGraph();
+    speed.SetRgnNo(1);
+    CTextInfo text;
+    text.SetLogFontHeight(m_nFontHeight);
+    text.SetColor(kTextColour);
+    text.AddFMT("Target Sys. %d / Target Axis %d", m_iTargetSystemNum[0] + 1, m_iTargetAxisNum[0] + 1);
+    text.AddSTR(" ");
+    text.AddFMT("FeedRate = %0.3f [r/min]", m_dFeedRate);
+    double pitch = m_dScrew;
+    if (m_iInch != m_iNcInch) pitch *= m_iNcInch == 1 ? kInchInMillimetres : kMillimetreInInches;
+    text.AddFMT(m_iInch == 1 ? "ScrewPitch = %0.3f [inch]" : "ScrewPitch = %0.3f [mm]", pitch);
+    text.AddFMT("MaxError = %G [deg]", RowMax(m_mtxSyncError) - RowMin(m_mtxSyncError));
+    m_pDrawGraph->ClearGraph();
+    m_pDrawGraph->SetViewPattern(2, 1);
+    m_pDrawGraph->AddGraphInfo(error, 0);
+    m_pDrawGraph->AddGraphInfo(speed, 1);
+    m_pDrawGraph->SetTextInfo(text);
+    m_pDrawGraph->DrawGraph();
+    m_pDrawGraph->DrawTextData(text);
+}
+
+}  // namespace rigidthread

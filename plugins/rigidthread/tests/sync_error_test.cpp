@@ -1,0 +1,181 @@
+// The synchronisation error and the speeds of a sampled tap, on tracks made
+// here: a perfect tap has no error, the speeds follow the time row the NC
+// sampled at, the spindle's sense comes from the cycle and the hole, and the
+// auto-scaled ranges keep 0.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "graph/graph_info.h"
+#include "platform/string_table.h"
+#include "plugin_framework/strings.h"
+#include "plugins/measure/strings.h"
+#include "plugins/rigidthread/rigid_thread_measurement.h"
+#include "plugins/rigidthread/strings.h"
+
+AXIOTUNE_STRING_TABLE("RigidThreadTest", rigidthread::RigidThreadStrings(), measure::Strings(), framework::Strings())
+
+namespace {
+
+using rigidthread::CRigidThreadMeasurement;
+
+constexpr double kBasePeriodMs = 1.7777777777777777;
+
+// A measurement whose raw data the test sets: z in metres, the spindle in
+// degrees / 1000, one sample every `periodMs`.
+class TrackedTap : public CRigidThreadMeasurement {
+public:
+    void SetTrack(const std::vector<double>& z, const std::vector<double>& theta, double periodMs) {
+        const int n = static_cast<int>(z.size());
+        m_mtxRawData.ReNew(3, n);
+        for (int i = 0; i < n; ++i) {
+            m_mtxRawData[0][i] = i * periodMs / 1000.0;
+            m_mtxRawData[1][i] = z[static_cast<std::size_t>(i)];
+            m_mtxRawData[2][i] = theta[static_cast<std::size_t>(i)];
+        }
+    }
+};
+
+// The spindle at `rpm` for n samples, and the axis `follow` x the travel its
+// pitch gives (1: in step with the spindle's positive sense).
+void MakeTap(TrackedTap& tap, double rpm, double pitchMm, double periodMs, int n, double follow) {
+    std::vector<double> z, theta;
+    for (int i = 0; i < n; ++i) {
+        const double degrees = rpm * 360.0 / 60000.0 * periodMs * i;
+        theta.push_back(degrees / 1000.0);
+        z.push_back(follow * degrees / 360.0 * pitchMm / 1000.0);
+    }
+    tap.SetTrack(z, theta, periodMs);
+}
+
+TEST(SyncError, APerfectTapHasNoErrorAndItsSpeedsAreTheSpindles) {
+    TrackedTap tap;
+    ASSERT_EQ(tap.SetScrew(1.0), 1);
+    MakeTap(tap, 1000.0, 1.0, kBasePeriodMs, 50, 1.0);
+    EXPECT_EQ(tap.ComputeSyncError(), 0);
+    for (int i = 0; i < 50; ++i) EXPECT_NEAR(tap.SyncError()[0][i], 0.0, 1e-9) << i;
+    for (int i = 0; i < 49; ++i) {
+        EXPECT_NEAR(tap.SpindleSpeed()[0][i], 1000.0, 1e-6) << i;
+        EXPECT_NEAR(tap.TappingSpeed()[0][i], 1000.0, 1e-6) << i;
+    }
+    EXPECT_EQ(tap.SpindleSpeed()[0][49], 0.0) << "the last column stays 0";
+}
+
+// The NC samples at a multiple of its own base period, not at the cycle asked
+// for: the speeds come from the time row.
+TEST(SyncError, TheSpeedsTakeThePeriodTheNcSampledAt) {
+    TrackedTap tap;
+    tap.SetScrew(1.0);
+    ASSERT_EQ(tap.SetSamplingCycle(1), 1);
+    MakeTap(tap, 100.0, 1.0, 2 * kBasePeriodMs, 20, 1.0);
+    tap.ComputeSyncError();
+    EXPECT_NEAR(tap.SamplePeriodMs(), 2 * kBasePeriodMs, 1e-9);
+    EXPECT_NEAR(tap.SpindleSpeed()[0][5], 100.0, 1e-6);
+    EXPECT_NEAR(tap.TappingSpeed()[0][5], 100.0, 1e-6);
+}
+
+// The spindle counted against the axis travel: a reversed spindle, or a
+// cycle and a hole that turn it so. rpm < 0: the spindle angle falls.
+TEST(SyncError, TheSpindlesSenseFollowsItsPolarityTheCycleAndTheHole) {
+    struct Case {
+        const char* name;
+        int reverse;
+        int rotation;   // of the cycle; 0 none known
+        double rpm;     // as the spindle counts
+        double follow;  // the axis's travel per counted spindle travel
+    } cases[] = {
+        {"reversed spindle, no cycle known", 1, 0, 500.0, -1.0},
+        {"forward cycle into a hole below", 0, 1, 500.0, -1.0},
+        {"reverse cycle into a hole below", 0, -1, -500.0, 1.0},
+        {"forward cycle into a hole above", 0, 1, 500.0, 1.0},
+        {"reversed spindle on a forward cycle into a hole below", 1, 1, -500.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackedTap tap;
+        tap.SetScrew(1.0);
+        tap.SetSpindleReverse(c.reverse);
+        tap.SetTappingRotation(c.rotation);
+        MakeTap(tap, c.rpm, 1.0, kBasePeriodMs, 30, c.follow);
+        tap.ComputeSyncError();
+        for (int i = 0; i < 30; ++i) EXPECT_NEAR(tap.SyncError()[0][i], 0.0, 1e-9) << i;
+        EXPECT_NEAR(tap.SpindleSpeed()[0][3], tap.TappingSpeed()[0][3], 1e-6) << "the two speeds overlay";
+        EXPECT_NEAR(std::fabs(tap.SpindleSpeed()[0][3]), 500.0, 1e-6);
+    }
+    // The same reversed track without the reverse switch: the spindle term
+    // counts the other way, twice the travel.
+    TrackedTap tap;
+    tap.SetScrew(1.0);
+    MakeTap(tap, 500.0, 1.0, kBasePeriodMs, 30, -1.0);
+    tap.ComputeSyncError();
+    EXPECT_NEAR(tap.SyncError()[0][29], -2.0 * 500.0 * 360.0 / 60000.0 * kBasePeriodMs * 29, 1e-6);
+    EXPECT_NEAR(tap.SpindleSpeed()[0][3], 500.0, 1e-6);
+    EXPECT_NEAR(tap.TappingSpeed()[0][3], -500.0, 1e-6);
+}
+
+TEST(SyncError, TheInchPitchIsInInches) {
+    TrackedTap tap;
+    tap.SetScrew(0.05);
+    tap.SetNcInch(1);
+    MakeTap(tap, 200.0, 1.27, kBasePeriodMs, 10, 1.0);
+    tap.ComputeSyncError();
+    EXPECT_NEAR(tap.SyncError()[0][9], 0.0, 1e-9) << "0.05 inch is 1.27 mm";
+    EXPECT_NEAR(tap.TappingSpeed()[0][2], 200.0, 1e-6);
+}
+
+TEST(SyncError, TheCycleWordGivesTheSpindlesTurn) {
+    const struct {
+        const char* program;
+        int rotation;
+    } cases[] = {
+        {"(smptime=6.00)\r\nG91G94G64G49G40\r\nS100\r\nG74Z-5.R0.P0F1.L1,R1\r\nG04X1.\r\nM30\r\n", -1},
+        {"G91\r\nS100\r\nG84Z-5.R0.P0F1.L1,R1\r\n", 1},
+        {"S100\r\nG84.1Z-5.R0.P0F1.K1,R1\r\n", -1},
+        {"G19\r\nG88X-5.R0.P0F1.K1,R1\r\n", 1},
+        {"G88.1X-5.R0.P0F1.K1,R1\r\n", -1},
+        {"(G84 in a comment)\r\nG01X1.F100\r\n", 0},
+        {"G840X1.\r\n", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rigidthread::TappingRotation(c.program), c.rotation) << c.program;
+}
+
+// A lagging spindle: every error below 0 except the first.
+TEST(SyncError, AutoScaledRangesKeepZero) {
+    TrackedTap tap;
+    tap.SetScrew(1.0);
+    std::vector<double> z, theta;
+    for (int i = 0; i < 10; ++i) {
+        z.push_back(i * 1e-5);
+        theta.push_back(i * 3.6e-3 + i * 1e-4);
+    }
+    tap.SetTrack(z, theta, kBasePeriodMs);
+    double xMin[2] = {}, xMax[2] = {}, yMin[2] = {}, yMax[2] = {};
+    ASSERT_EQ(tap.SetRangePointers(xMin, xMax, yMin, yMax), 1);
+    tap.SetAutoScale(1);
+    tap.ComputeSyncError();
+    const CGraphInfo error = tap.BuildErrorGraph();
+    EXPECT_DOUBLE_EQ(yMax[0], 0.0);
+    EXPECT_NEAR(yMin[0], -0.9 * 1.05, 1e-9);
+    EXPECT_NEAR(error.m_AxisY.GetMaxValue(), 0.9 * 1.05, 1e-9) << "drawn about 0";
+    EXPECT_NEAR(error.m_AxisY.GetMinValue(), -0.9 * 1.05, 1e-9);
+    EXPECT_NEAR(xMax[0], 9 * kBasePeriodMs / 1000.0, 1e-12);
+    tap.BuildSpeedGraph();
+    EXPECT_DOUBLE_EQ(yMin[1], 0.0) << "the speeds' last column is 0";
+}
+
+TEST(SyncError, SettersRefuseWhatCannotBeMeasured) {
+    CRigidThreadMeasurement tap;
+    const int systems[2] = {0, 0}, axes[2] = {2, 0}, codes[2] = {32, 48}, negative[2] = {-1, 0};
+    EXPECT_EQ(tap.SetTargets(systems, axes, codes), 1);
+    EXPECT_EQ(tap.SetTargets(negative, axes, codes), 0);
+    EXPECT_EQ(tap.SetTargets(nullptr, axes, codes), 0);
+    EXPECT_EQ(tap.SetSamplingCycle(0), 0);
+    EXPECT_EQ(tap.SetSamplingCycle(256), 0);
+    EXPECT_EQ(tap.SetScrew(0.0), 0);
+    EXPECT_EQ(tap.SetFeedRate(-1.0), 0);
+    double r[2] = {};
+    EXPECT_EQ(tap.SetRangePointers(r, r, nullptr, r), 0);
+}
+
+}  // namespace
