@@ -87,6 +87,59 @@ private:
     std::thread m_thread;
 };
 
+// Calls `action` once `when` holds, on a thread of its own that looks at
+// every 10 ms of the virtual clock's time. The clock waits for that thread:
+// time stands still while it looks and acts, and it is held from the
+// construction until the thread first waits, so no sleep slips past the
+// moment first. The action thus falls at the same point of a run however busy
+// the machine is, which a thread that merely sleeps on the clock cannot
+// promise (concurrent sleeps are served one after another, in whatever order
+// the threads come).
+class WhenOnClock {
+public:
+    WhenOnClock(platform::clock::VirtualClock& clock, std::function<bool()> when, std::function<void()> action)
+        : m_clock(clock) {
+        m_reactor.thread = std::thread::id{};
+        m_clock.hold(m_reactor);
+        m_thread = std::thread([this, when = std::move(when), action = std::move(action)] {
+            std::unique_lock lock(m_mutex);
+            while (!m_stop && !when()) {
+                m_clock.wait_until(lock, m_cv, m_clock.now() + std::chrono::milliseconds(10), &m_reactor);
+            }
+            if (!m_stop) action();
+            m_clock.release(m_reactor);
+        });
+    }
+    // A moment that has not come by then is given up.
+    ~WhenOnClock() {
+        {
+            std::lock_guard guard(m_mutex);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    WhenOnClock(const WhenOnClock&) = delete;
+    WhenOnClock& operator=(const WhenOnClock&) = delete;
+
+private:
+    platform::clock::VirtualClock& m_clock;
+    platform::clock::Reactor m_reactor;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// True once part system 1 has run a program for `ticks` servo periods: a
+// condition for WhenOnClock.
+inline std::function<bool()> into_run(const sim::Nc& nc, long ticks) {
+    return [&nc, ticks, started = -1LL]() mutable {
+        if (started < 0 && nc.running(1)) started = nc.now();
+        return started >= 0 && nc.now() - started >= ticks;
+    };
+}
+
 // The library as a plug-in reaches it: loaded by path, exports by name.
 class Library {
 public:

@@ -168,6 +168,9 @@ struct FaultRun {
 };
 
 constexpr std::int32_t kRefused = static_cast<std::int32_t>(0x82010006u);
+// An emergency stop or reset this many servo periods after the cycle start:
+// inside the first band's sampling, whatever the load on the machine.
+constexpr long kIntoSampling = 1000;
 
 sim::ParameterFault refuse_pgn1(int fromWrite, int count) {
     sim::ParameterFault f;
@@ -226,10 +229,11 @@ TEST_P(FrameBodeFault, EndsWithItsMessageAndEveryParameterAsBefore) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, FrameBodeFault,
     ::testing::Values(
-        FaultRun{"EmergencyStopWhileSampling", IDS_MEASURING, [](sim::Nc& nc, Driver&) { nc.set_emergency_stop(true); },
+        FaultRun{"EmergencyStopWhileSampling", 0,
+                 [](sim::Nc& nc, Driver&) { nc.emergency_stop_after_start(kIntoSampling); },
                  {IDS_EMERGENCY_OR_RESET}, false},
-        FaultRun{"ResetWhileSampling", IDS_MEASURING, [](sim::Nc& nc, Driver&) { nc.reset(); },
-                 {IDS_MEASUREMENT_FAULT}, false},
+        FaultRun{"ResetWhileSampling", 0, [](sim::Nc& nc, Driver&) { nc.reset_after_start(kIntoSampling); },
+                 {IDS_EMERGENCY_OR_RESET}, false},
         FaultRun{"RefusedPgn1AtTheSetUp", 0, [](sim::Nc& nc, Driver&) { nc.inject(refuse_pgn1(1, 1)); },
                  {IDS_MEASUREMENT_FAULT}, false},
         FaultRun{"WrongMode", IDS_WAIT_CYCLE, [](sim::Nc& nc, Driver&) { nc.set_mode(1, sim::kModeMdi); },

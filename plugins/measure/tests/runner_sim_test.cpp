@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "measure_sim_fixture.h"
@@ -39,22 +40,21 @@ enum class Fault { EmergencyStop, Reset, Cancel, ProgramAreaFull, LinkDown };
 class BrokenRun : public RunnerOnSimulatedNc, public ::testing::WithParamInterface<Fault> {};
 
 TEST_P(BrokenRun, EndsWithItsCodeAndLeavesNoProgram) {
-    std::thread cancel;
+    // The operator's cancel comes at a fixed point of the sampled run on the
+    // NC's own time, however late a loaded machine serves the test's threads.
+    std::optional<kvtif_testing::WhenOnClock> cancel;
     switch (GetParam()) {
     case Fault::EmergencyStop: nc.emergency_stop_after_start(kIntoRun); break;
     case Fault::Reset: nc.reset_after_start(kIntoRun); break;
     case Fault::ProgramAreaFull: nc.set_program_area_full(true); break;
     case Fault::LinkDown: nc.set_link_down(true); break;
     case Fault::Cancel:
-        cancel = std::thread([] {
-            platform::clock::current().sleep_for(std::chrono::milliseconds(700));
-            framework::Kvtif().RepCanceled();
-        });
+        cancel.emplace(clock, kvtif_testing::into_run(nc, kIntoRun), [] { framework::Kvtif().RepCanceled(); });
         break;
     }
     CMatrix raw;
     const int r = Sample(raw);
-    if (cancel.joinable()) cancel.join();
+    cancel.reset();
     const int expected[] = {measure::kMesStoppedDuringRun, measure::kMesStoppedDuringRun, measure::kMesSamplingError,
                             measure::kRunNoProgramArea, kSetUpWordFailed};
     EXPECT_EQ(r, expected[static_cast<int>(GetParam())]);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "kvtif/nc_item_numbers.h"
 #include "plugin_framework/plugin_frame.h"
@@ -97,21 +97,18 @@ TEST_P(SecondTargetFails, EveryParameterIsAsBeforeTheWizard) {
     Prepare({kTargetX, kTargetY});
     ASSERT_EQ(RunTarget(kTargetX), 0);
     ASSERT_NE(Servo(kTargetX, "PGN1"), 33) << "the first target was tuned";
-    std::thread cancel;
+    std::optional<kvtif_testing::WhenOnClock> cancel;
     switch (GetParam()) {
     case Fault::EmergencyStop: nc.emergency_stop_after_start(kIntoSampling); break;
     case Fault::Reset: nc.reset_after_start(kIntoSampling); break;
     case Fault::ProgramAreaFull: nc.set_program_area_full(true); break;
     case Fault::RefusedWrite: nc.inject(sim::ParameterFault{"PGN1", kRefused, 1, 1, 0}); break;
     case Fault::Cancel:
-        cancel = std::thread([] {
-            platform::clock::current().sleep_for(std::chrono::milliseconds(700));
-            framework::Kvtif().RepCanceled();
-        });
+        cancel.emplace(clock, kvtif_testing::into_run(nc, kIntoSampling), [] { framework::Kvtif().RepCanceled(); });
         break;
     }
     const int r = RunTarget(kTargetY);
-    if (cancel.joinable()) cancel.join();
+    cancel.reset();
     // The library's codes: a stop during the run, a failed (cancelled) run,
     // no program area; the drive's refusal unchanged.
     const int expected[] = {-4, -4, -1, placegain::kResultNoProgramArea, kRefused};

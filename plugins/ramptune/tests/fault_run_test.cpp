@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "kvtif/nc_item_numbers.h"
 #include "platform/clock.h"
@@ -42,22 +42,19 @@ TEST_P(SecondTargetFails, EndsTheWizardWithEveryParameterAsBefore) {
     ASSERT_NE(Nc("AFTER_INTERP_G0_TIME_CONST1", 0), xBefore) << "the first target was tuned";
     ASSERT_TRUE(driver.next()) << driver.failure();
     ASSERT_EQ(sheet.GetActiveIndex(), 2) << "the second target's programs";
-    std::thread cancel;
+    std::optional<kvtif_testing::WhenOnClock> cancel;
     switch (GetParam()) {
     case Fault::RefusedFirstWrite: nc.inject(sim::ParameterFault{"G0tL", kRefused, 1, 1, 0}); break;
     case Fault::EmergencyStop: nc.emergency_stop_after_start(kIntoSampling); break;
     case Fault::Reset: nc.reset_after_start(kIntoSampling); break;
     case Fault::ProgramAreaFull: nc.set_program_area_full(true); break;
     case Fault::CancelDuringSampling:
-        cancel = std::thread([] {
-            platform::clock::current().sleep_for(std::chrono::milliseconds(700));
-            framework::Kvtif().RepCanceled();
-        });
+        cancel.emplace(clock, kvtif_testing::into_run(nc, kIntoSampling), [] { framework::Kvtif().RepCanceled(); });
         break;
     }
     ASSERT_TRUE(driver.next()) << driver.failure();
     WaitForRunEnd();
-    if (cancel.joinable()) cancel.join();
+    cancel.reset();
     EXPECT_TRUE(sheet.IsEnded());
     EXPECT_EQ(sheet.GetResult(), IDCANCEL);
     EXPECT_TRUE(ShownTuningError()) << Boxes();
