@@ -40,6 +40,11 @@ constexpr UINT IDS_BAD_COMMON_NO = 626;
 constexpr UINT IDS_BAD_DEVICE = 627;
 constexpr UINT IDS_SPEED_COMMAND_DEG = 633, IDS_SPEED_FEEDBACK_DEG = 634;
 constexpr UINT IDS_NONE = 635;
+// The start and end trigger radios. Their ids interleave (start even, end
+// odd), so an id range would take the other row's radios along: each row is
+// checked by its own list.
+constexpr UINT kStartTriggers[] = {IDC_START_CYCLE, IDC_START_MANUAL, IDC_START_COMMON, IDC_START_DEVICE};
+constexpr UINT kEndTriggers[] = {IDC_END_CYCLE, IDC_END_MANUAL, IDC_END_COMMON, IDC_END_DEVICE};
 constexpr UINT IDS_NO_SPINDLE = 636, IDS_NO_PLC = 637, IDS_NO_CONTROL = 638;
 constexpr UINT IDS_NO_AMPLIFIER = 829;
 constexpr UINT IDS_NC_LINK = 800;
@@ -385,10 +390,8 @@ BOOL CMesCondSetDlg::OnInitDialog() {
         ctl.AddString(IDC_CYCLE, text);
     }
     const int start = m_pConditions->m_iStartTrigger, end = m_pConditions->m_iEndTrigger;
-    const UINT starts[] = {IDC_START_CYCLE, IDC_START_MANUAL, IDC_START_COMMON, IDC_START_DEVICE};
-    const UINT ends[] = {IDC_END_CYCLE, IDC_END_MANUAL, IDC_END_COMMON, IDC_END_DEVICE};
-    CheckRadioButton(IDC_START_CYCLE, IDC_START_DEVICE, starts[start >= 0 && start <= 3 ? start : 0]);
-    CheckRadioButton(IDC_END_CYCLE, IDC_END_DEVICE, ends[end >= 0 && end <= 3 ? end : 0]);
+    CheckTrigger(kStartTriggers, kStartTriggers[start >= 0 && start <= 3 ? start : 0]);
+    CheckTrigger(kEndTriggers, kEndTriggers[end >= 0 && end <= 3 ? end : 0]);
     CString number;
     number.Format("%d", m_pConditions->m_iCommonNo);
     SetDlgItemText(IDC_COMMON_NO, number);
@@ -435,30 +438,33 @@ int CMesCondSetDlg::EndChoice() const {
     return measure::kTriggerCycle;
 }
 
+void CMesCondSetDlg::CheckTrigger(const UINT (&row)[4], UINT checked) {
+    for (UINT id : row) CheckDlgButton(id, id == checked ? 1 : 0);
+}
+
 void CMesCondSetDlg::OnTrigger(UINT id) {
     const int start = StartChoice(), end = EndChoice();
     switch (id) {
         case IDC_START_CYCLE:
-            CheckRadioButton(IDC_END_CYCLE, IDC_END_DEVICE, IDC_END_CYCLE);
+            CheckTrigger(kEndTriggers, IDC_END_CYCLE);
             SetCycleStartDevice();
             break;
         case IDC_END_CYCLE:
-            CheckRadioButton(IDC_START_CYCLE, IDC_START_DEVICE, IDC_START_CYCLE);
+            CheckTrigger(kStartTriggers, IDC_START_CYCLE);
             SetCycleStartDevice();
             break;
         case IDC_START_MANUAL:
         case IDC_START_DEVICE:
             if (end == measure::kTriggerCycle || end == measure::kTriggerCommonVariable)
-                CheckRadioButton(IDC_END_CYCLE, IDC_END_DEVICE, id == IDC_START_MANUAL ? IDC_END_MANUAL : IDC_END_DEVICE);
+                CheckTrigger(kEndTriggers, id == IDC_START_MANUAL ? IDC_END_MANUAL : IDC_END_DEVICE);
             break;
         case IDC_END_MANUAL:
         case IDC_END_DEVICE:
             if (start == measure::kTriggerCycle || start == measure::kTriggerCommonVariable)
-                CheckRadioButton(IDC_START_CYCLE, IDC_START_DEVICE,
-                                 id == IDC_END_MANUAL ? IDC_START_MANUAL : IDC_START_DEVICE);
+                CheckTrigger(kStartTriggers, id == IDC_END_MANUAL ? IDC_START_MANUAL : IDC_START_DEVICE);
             break;
-        case IDC_START_COMMON: CheckRadioButton(IDC_END_CYCLE, IDC_END_DEVICE, IDC_END_COMMON); break;
-        case IDC_END_COMMON: CheckRadioButton(IDC_START_CYCLE, IDC_START_DEVICE, IDC_START_COMMON); break;
+        case IDC_START_COMMON: CheckTrigger(kEndTriggers, IDC_END_COMMON); break;
+        case IDC_END_COMMON: CheckTrigger(kStartTriggers, IDC_START_COMMON); break;
         default: break;
     }
 }

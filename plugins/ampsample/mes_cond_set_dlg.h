@@ -63,6 +63,7 @@ private:
     void UpdateBufferUsage();
     void RefreshChannels();
     void UpdateHostWaves();
+    void CheckTrigger(const UINT (&row)[4], UINT checked);
     void OnTrigger(UINT id);
     void SetCycleStartDevice();
     int CheckedCount() const;

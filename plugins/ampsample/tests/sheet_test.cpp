@@ -160,8 +160,16 @@ TEST_F(AmpSampleSheetOnSimulatedNc, TheConditionDialogKeepsItsTriggersConsistent
         EXPECT_TRUE(checked(IDC_END_COMMON)) << "a common-variable start ends by the variable";
         EXPECT_TRUE(d.click(IDC_END_MANUAL));
         EXPECT_TRUE(checked(IDC_START_MANUAL)) << "a manual end takes a manual start";
+        EXPECT_TRUE(checked(IDC_END_MANUAL)) << "and the end chosen stays chosen";
         EXPECT_TRUE(d.click(IDC_START_CYCLE));
         EXPECT_TRUE(checked(IDC_END_CYCLE)) << "the run's start goes with its end";
+        EXPECT_TRUE(checked(IDC_START_CYCLE));
+        // Choosing the run's end from a manual pair: both rows show the run.
+        EXPECT_TRUE(d.click(IDC_END_MANUAL));
+        EXPECT_TRUE(d.click(IDC_END_CYCLE));
+        EXPECT_TRUE(checked(IDC_END_CYCLE)) << "the end chosen stays chosen";
+        EXPECT_TRUE(checked(IDC_START_CYCLE));
+        EXPECT_FALSE(checked(IDC_START_MANUAL));
 
         // CH2 switched on without a signal.
         EXPECT_TRUE(d.check(IDC_CH_CHECK_FIRST + 1, true));
