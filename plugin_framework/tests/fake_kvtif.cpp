@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 
 #define FAKE extern "C" __attribute__((visibility("default")))
@@ -17,6 +18,18 @@ namespace {
 std::string& calls() {
     static std::string log;
     return log;
+}
+
+// The page's thread and the run's worker both call in (a cancel while the run
+// goes on): the record is written under one lock.
+std::mutex& calls_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+void note(const std::string& entry) {
+    std::lock_guard guard(calls_lock());
+    calls() += entry;
 }
 
 std::map<std::string, int>& settings() {
@@ -46,17 +59,22 @@ bool text_of(const std::string& key, const char* otherwise, char* out) {
 }
 
 int record(const char* name) {
-    calls() += name;
-    calls() += ';';
+    note(std::string(name) + ';');
     return setting(name, 0);
 }
 
 }  // namespace
 
 FAKE const char* FakeKvtifCalls() { return calls().c_str(); }
-FAKE void FakeKvtifClearCalls() { calls().clear(); }
-FAKE void FakeKvtifReset() {
+FAKE void FakeKvtifClearCalls() {
+    std::lock_guard guard(calls_lock());
     calls().clear();
+}
+FAKE void FakeKvtifReset() {
+    {
+        std::lock_guard guard(calls_lock());
+        calls().clear();
+    }
     settings().clear();
     texts().clear();
     g_canceled = false;
@@ -73,7 +91,7 @@ FAKE int KvtNcIfInit() { return record("KvtNcIfInit"); }
 FAKE int KvtIfFreeData() { return record("KvtIfFreeData"); }
 FAKE int KvtNcIfQuit() { return record("KvtNcIfQuit"); }
 FAKE int KvtNcIfCallPinType(int type) {
-    calls() += "KvtNcIfCallPinType(" + std::to_string(type) + ");";
+    note("KvtNcIfCallPinType(" + std::to_string(type) + ");");
     return 0;
 }
 FAKE int WinHandleSet(void*) { return record("WinHandleSet"); }
@@ -150,7 +168,7 @@ FAKE int ServoGetNumber(int, int, int* count) {
 }
 // Names "P<n>", none for the numbers that are multiples of three.
 FAKE int ParameterNumToName(int, int, int, int number, char* name) {
-    calls() += "ParameterNumToName;";
+    note("ParameterNumToName;");
     if (number % 3 == 0) return 0;
     std::snprintf(name, 32, "P%d", number);
     return 0;
@@ -163,21 +181,21 @@ FAKE int SamplingGetStatus(int* state) {
     return record("SamplingGetStatus");
 }
 FAKE int NcLoadProgram(const char* file, int option) {
-    calls() += std::string("NcLoadProgram(") + file + "," + std::to_string(option) + ");";
+    note(std::string("NcLoadProgram(") + file + "," + std::to_string(option) + ");");
     return setting("NcLoadProgram", 0);
 }
 FAKE int NonSamplingSetTarget(int* system, int* axis) {
-    calls() += "NonSamplingSetTarget(" + std::to_string(*system) + "," + std::to_string(*axis) + ");";
+    note("NonSamplingSetTarget(" + std::to_string(*system) + "," + std::to_string(*axis) + ");");
     return setting("NonSamplingSetTarget", 0);
 }
 FAKE int SamplingSetSamplingConfiguration(int*, int*, const int* targets, const int*, int count,
                                           const double* seconds, int) {
-    calls() += "SamplingSetSamplingConfiguration(" + std::to_string(count) + "," + std::to_string(targets[0]) +
-               "," + std::to_string(*seconds) + ");";
+    note("SamplingSetSamplingConfiguration(" + std::to_string(count) + "," + std::to_string(targets[0]) + "," +
+         std::to_string(*seconds) + ");");
     return setting("SamplingSetSamplingConfiguration", 0);
 }
 FAKE int SamplingReadyToStart(double seconds) {
-    calls() += "SamplingReadyToStart(" + std::to_string(seconds) + ");";
+    note("SamplingReadyToStart(" + std::to_string(seconds) + ");");
     return setting("SamplingReadyToStart", 0);
 }
 // "samples" samples of value 1000 x signal + sample, every millisecond; the
@@ -193,7 +211,7 @@ FAKE int SamplingGetSampledData(double** buffers, int* signal_count, int* sample
     return record("SamplingGetSampledData");
 }
 FAKE int CheckTuningExecReady(int system, int axis, int* state) {
-    calls() += "CheckTuningExecReady(" + std::to_string(system) + "," + std::to_string(axis) + ");";
+    note("CheckTuningExecReady(" + std::to_string(system) + "," + std::to_string(axis) + ");");
     *state = setting("ready_state", 259);
     return 0;
 }
