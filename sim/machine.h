@@ -48,7 +48,7 @@ struct SystemSpec {
 
 struct MachineSpec {
     int controller_type = 0;      // 0 (reached through the communication library) or 1 (TCP)
-    std::string model = "KVNC1012M";
+    std::string model = "KVNC1012M-S  G1";  // model number at [4, 8), drive version at [13, 15)
     std::string type_ex;
     std::string serial_no;
     std::string model_variant;    // last character "B" marks the B variant

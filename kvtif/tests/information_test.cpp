@@ -110,7 +110,7 @@ TEST_F(AxisInformation, TextsAndFlagsComeFromTheNcItemsOfTheAxis) {
         const char* name;
         const char* text;
     };
-    for (const Case& c : {Case{0, 0, "TYPE", "KVNC1012M"}, Case{0, 0, "AXISNAME", "X"}, Case{0, 2, "AXISNAME", "Z"},
+    for (const Case& c : {Case{0, 0, "TYPE", "KVNC1012M-S  G1"}, Case{0, 0, "AXISNAME", "X"}, Case{0, 2, "AXISNAME", "Z"},
                           Case{0, 0, "AXISNUM", "2"}, Case{2, 0, "AXISNUM", "1"}, Case{0, 1, "AMP_TYPE", "SVA-20"},
                           Case{0, 2, "MOTOR_TYPE", "SM20-20"}, Case{0, 2, "ENC_TYPE", "ENC-26B"},
                           // The spindle group's amplifier is its own first axis, not serial number 4.
@@ -359,7 +359,7 @@ TEST_F(AxisInformation, NcAnswersAreTexts) {
         std::string text;
     };
     // The layout: X, Y (excluded), Z in the part system, no PLC axes, the spindle.
-    for (const Case& c : {Case{"TYPE", 0, "KVNC1012M"}, Case{"TYPE_EX", 0, "KVNC1012M-S"},
+    for (const Case& c : {Case{"TYPE", 0, "KVNC1012M-S  G1"}, Case{"TYPE_EX", 0, "KVNC1012M-S"},
 Case{"AXISNAME", 2, "Z"}, Case{"AXISNAME", 0, "X"},
                           Case{"AXISNUM", 0, "2"}, Case{"SYSNUM", 0, "3"}, Case{"SYSNUM_SERVO", 0, "1"},
                           Case{"PLCAXISNUM", 0, "0"}, Case{"SPAXISNUM", 0, "1"}, Case{"MCP_CYCLE", 0, "7"},

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Layout, ItemReads, ::testing::Values(
     Read{1, nc_item::kAmplifierType, S, 0, 1, 16, Datum::of("SVA-20")},
     Read{0, nc_item::kSpindleAmplifierType, S, 0, 1, 16, Datum::of("SPA-37")}, Read{1, nc_item::kAmplifierType, Sp, 0, 1, 16, Datum::of("SPA-37")},
     Read{0, nc_item::kSpindleVersion, S, 0, 1, 16, Datum::of("SP-A1.00")},
-    Read{0, nc_item::kModelText, S, 0, 0, 16, Datum::of("KVNC1012M")}, Read{1, nc_item::kModelText, S, 0, 0, 16, Datum::of("KVNC1012M")},
+    Read{0, nc_item::kModelText, S, 0, 0, 16, Datum::of("KVNC1012M-S  G1")}, Read{1, nc_item::kModelText, S, 0, 0, 16, Datum::of("KVNC1012M-S  G1")},
     Read{0, nc_item::kSerialNumber, S, 0, 0, 16, Datum::of("SIM0000001")}, Read{1, nc_item::kSerialNumber, S, 0, 0, 16, Datum::of("SIM0000001")},
     Read{0, nc_item::kBasePeriodCode, S, 0, 0, 1, Datum::of(7)},
     Read{1, nc_item::kBasePeriodCode, S, 0, 0, 3, Datum::of(7)},

@@ -118,7 +118,7 @@ TEST_F(ZpkThroughLibrary, ItemReadsAnswerTheMachinesValues) {
         {0, S, 1, 0, false, 3, ""},            {91, S, 0, 0, false, 1, ""},
         {4, S, 1, 0, false, 0x0003, ""},       {5, S, 1, 0, false, 1, ""},   // ready; MEM is bit 0
         {97, S, 0, 0, false, 7, ""},           {42, S, 1, 0, false, 1, ""},
-        {11, S, 0, 0, true, 0, "KVNC1012M"},   {7, S, 0, 3, true, 0, "SVA-40"},
+        {11, S, 0, 0, true, 0, "KVNC1012M-S  G1"},{7, S, 0, 3, true, 0, "SVA-40"},
         {7, Sp, 0, 1, true, 0, "SPA-37"},      {51, S, 1, 2, true, 0, "Y"},
         {56, S, 1, 1, true, 0, "40000"},       {47, S, 1, 0, true, 0, "10000"},
     };
@@ -531,7 +531,7 @@ TEST(NcsimTcpController, ServesTheLibraryOnLoopbackAtThePortPlusTwo) {
             if (rc != 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
         EXPECT_EQ(rc, 0);
-        EXPECT_STREQ(text, "KVNC1012M");
+        EXPECT_STREQ(text, "KVNC1012M-S  G1");
         int unused = 0;
         module.Get<decltype(zpkIoctl)>("zpkIoctl")(nullptr, 0, ZPK_IOCTL_STOP_SOCKETS, &unused);
     }

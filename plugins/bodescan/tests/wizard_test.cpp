@@ -407,4 +407,28 @@ INSTANTIATE_TEST_SUITE_P(
               true, IDS_MEMORY_MODE, nullptr}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
+// The shipped tandem machine's NC names a drive version that excites a pair:
+// its Y is taken with V, both are excited, and both position loops are put back.
+class ShippedTandemMachine : public BodeScanWizard {
+protected:
+    ShippedTandemMachine() : BodeScanWizard(freqrsps_test::tandem_machine()) {}
+};
+
+TEST_F(ShippedTandemMachine, TakesThePairAndMeasuresItWithBothAxesExcited) {
+    open_to_settings_page();
+    select_axis(kY);
+    search_level();
+    ASSERT_TRUE(driver.boxes().empty()) << boxes();
+    ASSERT_TRUE(start_measurement("20")) << boxes();
+    wait_for_run_end();
+    ASSERT_FALSE(sheet.IsEnded()) << boxes();
+    EXPECT_EQ(sheet.m_Page02.IsFinished(), 1);
+    EXPECT_TRUE(driver.boxes().empty()) << boxes();
+    const CBodeScan& run = frame.m_Setup.m_Run.m_BodeScan;
+    EXPECT_EQ(run.m_nTandemExcitation, 1);
+    EXPECT_GT(run.m_nSlaveGain, 0);
+    EXPECT_NE(text_of(frame.GetDrawGraph()).find("Axis : $1-Y"), std::string::npos);
+    EXPECT_EQ(changed_parameters(), "");
+}
+
 }  // namespace
