@@ -47,11 +47,15 @@ inline void write_file(const std::string& path, const std::string& text) {
 }
 
 // Moves the simulated NC along with the virtual clock: 45 servo periods for
-// every 10 ms that pass on it.
+// every 10 ms that pass on it. The clock is held from the construction until
+// the thread first waits on it: a loaded machine may start the thread after
+// the test has begun to sleep, and those sleeps would otherwise pass with the
+// NC standing still (a whole run's polling can go by before it moves).
 class NcTicker {
 public:
     NcTicker(platform::clock::VirtualClock& clock, sim::Nc& nc) : m_clock(clock), m_nc(nc) {
         m_reactor.thread = std::thread::id{};
+        m_clock.hold(m_reactor);
         m_thread = std::thread([this] { run(); });
     }
     ~NcTicker() {

@@ -846,4 +846,19 @@ TEST_F(KvtifOnSimulatedNc, FailedProgramListingFailsTheUpload) {
     EXPECT_EQ(user_programs(), std::vector<std::string>{"99999999"});
 }
 
+// The fixtures' ticker moves the NC from the first sleep after it is made on,
+// however late its thread first comes to wait on the clock.
+TEST(NcTicker, MovesTheNcFromTheFirstSleepOn) {
+    constexpr int kTickers = 20;  // fresh threads, each racing the first sleep
+    constexpr auto kSlept = std::chrono::milliseconds(100);
+    for (int i = 0; i < kTickers; ++i) {
+        platform::clock::VirtualClock clock;
+        sim::Nc nc(kvtif_testing::machine());
+        const long long start = nc.now();
+        kvtif_testing::NcTicker ticker(clock, nc);
+        clock.advance(kSlept);
+        ASSERT_EQ(nc.now() - start, sim::kTicksPerSecond * kSlept.count() / 1000) << "ticker " << i;
+    }
+}
+
 }  // namespace
