@@ -135,11 +135,12 @@ private:
     std::thread m_thread;
 };
 
-// True once part system 1 has run a program for `ticks` servo periods: a
-// condition for WhenOnClock.
-inline std::function<bool()> into_run(const sim::Nc& nc, long ticks) {
-    return [&nc, ticks, started = -1LL]() mutable {
-        if (started < 0 && nc.running(1)) started = nc.now();
+// True once part system 1 has run a program for `ticks` servo periods: the
+// `run`-th program it starts from now on (the first unless told). A condition
+// for WhenOnClock.
+inline std::function<bool()> into_run(const sim::Nc& nc, long ticks, long long run = 1) {
+    return [&nc, ticks, wanted = nc.runs_started(1) + run, started = -1LL]() mutable {
+        if (started < 0 && nc.running(1) && nc.runs_started(1) == wanted) started = nc.now();
         return started >= 0 && nc.now() - started >= ticks;
     };
 }

@@ -7,14 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/message_box.h"
@@ -254,7 +253,11 @@ enum class Fault { RefusedLmc1, RefusedBitClear, EmergencyStop, Reset, Cancel, S
 struct FaultCase {
     const char* name;
     Fault fault;
-    long cancelAtMs;  // how long into the run a cancel comes
+    // Where a cancel comes: into which program run of the tuning (the start
+    // moves and circles of the measurement, then of each refinement pass), and
+    // how long into it.
+    long long cancelInRun = 0;
+    long cancelAfterMs = 0;
 };
 
 class Lmc3Fails : public Lmc3OnTheNc, public ::testing::WithParamInterface<FaultCase> {};
@@ -270,24 +273,22 @@ TEST_P(Lmc3Fails, EveryParameterAndTheCompensationAreAsBefore) {
     CLmc3Tuning t;
     Configure(t, 3);
     if (c.fault == Fault::StraightLine) t.SetRadii({10.0}, {10.0});  // as the program claims
-    std::atomic<bool> done{false};
-    std::thread cancel;
+    // The operator's cancel comes at its point of the run on the NC's own
+    // time, however late a loaded machine serves the test's threads.
+    std::optional<kvtif_testing::WhenOnClock> cancel;
     switch (c.fault) {
     case Fault::RefusedLmc1: nc.inject(sim::ParameterFault{"LMC1", kRefused, 1, -1, 0}); break;
     case Fault::RefusedBitClear: nc.inject(sim::ParameterFault{"SSF5", kRefused, 2, 1, 0}); break;
     case Fault::EmergencyStop: nc.emergency_stop_after_start(sim::kTicksPerSecond * 2); break;
     case Fault::Reset: nc.reset_after_start(sim::kTicksPerSecond * 2); break;
     case Fault::Cancel:
-        cancel = std::thread([&] {
-            platform::clock::current().sleep_for(std::chrono::milliseconds(c.cancelAtMs));
-            if (!done) framework::Kvtif().RepCanceled();
-        });
+        cancel.emplace(clock, kvtif_testing::into_run(nc, sim::kTicksPerSecond * c.cancelAfterMs / 1000, c.cancelInRun),
+                       [] { framework::Kvtif().RepCanceled(); });
         break;
     case Fault::StraightLine: break;
     }
     const int r = t.Run();
-    done = true;
-    if (cancel.joinable()) cancel.join();
+    cancel.reset();
     nc.set_emergency_stop(false);
     nc.clear_faults();
     EXPECT_NE(r, 0);
@@ -302,15 +303,15 @@ TEST_P(Lmc3Fails, EveryParameterAndTheCompensationAreAsBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Lmc3Fails,
-                         ::testing::Values(FaultCase{"RefusedLmc1", Fault::RefusedLmc1, 0},
-                                           FaultCase{"RefusedBitClear", Fault::RefusedBitClear, 0},
-                                           FaultCase{"EmergencyStop", Fault::EmergencyStop, 0},
-                                           FaultCase{"Reset", Fault::Reset, 0},
-                                           FaultCase{"CancelInStartMove", Fault::Cancel, 300},
-                                           FaultCase{"CancelInFirstCircle", Fault::Cancel, 4000},
-                                           FaultCase{"CancelInSecondCircle", Fault::Cancel, 13000},
-                                           FaultCase{"CancelInRefinement", Fault::Cancel, 22000},
-                                           FaultCase{"StraightLine", Fault::StraightLine, 0}),
+                         ::testing::Values(FaultCase{"RefusedLmc1", Fault::RefusedLmc1},
+                                           FaultCase{"RefusedBitClear", Fault::RefusedBitClear},
+                                           FaultCase{"EmergencyStop", Fault::EmergencyStop},
+                                           FaultCase{"Reset", Fault::Reset},
+                                           FaultCase{"CancelInStartMove", Fault::Cancel, 1, 50},
+                                           FaultCase{"CancelInFirstCircle", Fault::Cancel, 2, 2000},
+                                           FaultCase{"CancelInSecondCircle", Fault::Cancel, 4, 2000},
+                                           FaultCase{"CancelInRefinement", Fault::Cancel, 6, 2000},
+                                           FaultCase{"StraightLine", Fault::StraightLine}),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
