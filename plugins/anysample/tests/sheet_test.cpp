@@ -26,8 +26,6 @@ namespace {
 
 using platform::uikit::Driver;
 
-constexpr int kWizardShown = 1;
-constexpr int kStoppedBeforeWizard = 2;
 constexpr long kIntoRun = sim::kTicksPerSecond * 2;  // on the square's first side
 
 double ReadReference(const char* key) { return measure_test::ReadReference(SQUARE_REFERENCE, key); }
@@ -174,26 +172,11 @@ TEST_F(AnySampleOnSimulatedNc, WithoutAutoScaleTheStoredRangeIsDrawn) {
 }
 
 TEST_F(AnySampleOnSimulatedNc, InManualDataInputModeTheDialogAsksForMemoryMode) {
-    const std::string before = parameter_snapshot();
-    nc.set_mode(1, sim::kModeMdi);
-    driver.on_modal(anysample::IDD_CONDITIONS, [](Driver& d) {
-        EXPECT_TRUE(d.click(IDOK));
-        EXPECT_FALSE(d.top()->IsEnded());
-        EXPECT_EQ(d.box_texts(), (std::vector<std::string>{"ﾒﾓﾘﾓｰﾄﾞに設定してください｡( 系統 1 )"}));
-        EXPECT_TRUE(d.cancel());
-    });
-    EXPECT_EQ(sheet.RunModal(), kStoppedBeforeWizard);
-    EXPECT_EQ(nc.runs_started(1), 0);
-    nc.set_mode(1, sim::kModeMem);
-    EXPECT_EQ(parameter_snapshot(), before);
+    ExpectMemoryModeAsked(anysample::IDD_CONDITIONS, sheet);
 }
 
 TEST_F(AnySampleOnSimulatedNc, WithTheLinkDownAtTheStartNothingIsShownButTheConnectionError) {
-    nc.set_link_down(true);
-    EXPECT_EQ(sheet.RunModal(), kWizardShown);
-    nc.set_link_down(false);
-    EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"E001 NCとの接続ができませんでした｡"}));
-    EXPECT_TRUE(driver.modal_log().empty());
+    ExpectOnlyTheConnectionError(sheet);
 }
 
 using measure_test::FaultCase;

@@ -17,7 +17,9 @@
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/tests/wrapper_on_nc.h"
+#include "plugin_framework/wizard_base_sheet.h"
 #include "plugins/measure/mes_run_program.h"
+#include "plugins/measure/nc_readiness.h"
 #include "plugins/measure/samp_item_info.h"
 
 namespace measure_test {
@@ -53,6 +55,39 @@ protected:
         std::filesystem::remove(program);
         Wrapper::TearDown();
     }
+
+    // The checks every measurement sheet makes before its wizard, as the
+    // user meets them. In manual data input mode OK in the condition dialog
+    // `dialogId` asks for memory mode and leaves the dialog open; the sheet
+    // stops before the wizard, nothing has run and no parameter has changed.
+    void ExpectMemoryModeAsked(UINT dialogId, framework::CWizardBaseSheet& sheet) {
+        const std::string before = this->parameter_snapshot();
+        this->nc.set_mode(1, sim::kModeMdi);
+        driver.on_modal(dialogId, [](platform::uikit::Driver& d) {
+            EXPECT_TRUE(d.click(IDOK));
+            EXPECT_FALSE(d.top()->IsEnded());
+            EXPECT_EQ(d.box_texts(), (std::vector<std::string>{"ﾒﾓﾘﾓｰﾄﾞに設定してください｡( 系統 1 )"}));
+            EXPECT_TRUE(d.cancel());
+        });
+        EXPECT_EQ(sheet.RunModal(), kStoppedBeforeWizard);
+        EXPECT_EQ(this->nc.runs_started(1), 0);
+        this->nc.set_mode(1, sim::kModeMem);
+        EXPECT_EQ(this->parameter_snapshot(), before);
+    }
+    // With the link down at the start the connection error is all the user
+    // sees: no dialog opens.
+    void ExpectOnlyTheConnectionError(framework::CWizardBaseSheet& sheet) {
+        this->nc.set_link_down(true);
+        EXPECT_EQ(sheet.RunModal(), kWizardShown);
+        this->nc.set_link_down(false);
+        EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"E001 NCとの接続ができませんでした｡"}));
+        EXPECT_TRUE(driver.modal_log().empty());
+    }
+
+    // What a sheet's start answers once the wizard was shown (or the sheet
+    // could not be prepared), and when it stopped before.
+    static constexpr int kWizardShown = 1;
+    static constexpr int kStoppedBeforeWizard = measure::kStoppedBeforeWizard;
 
     std::filesystem::path settings;
     std::filesystem::path program;

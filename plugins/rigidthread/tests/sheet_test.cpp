@@ -18,8 +18,6 @@ namespace {
 using platform::uikit::Driver;
 using rigidthread_test::RigidThreadOnSimulatedNc;
 
-constexpr int kWizardShown = 1;
-constexpr int kStoppedBeforeWizard = 2;
 constexpr long kIntoRun = sim::kTicksPerSecond * 2;  // inside the stroke into the hole
 constexpr int kCommand = 33;
 
@@ -220,26 +218,11 @@ TEST_F(RigidThreadOnSimulatedNc, MissingSettingsCompleteThemselvesAndTakeAutoSca
 }
 
 TEST_F(RigidThreadOnSimulatedNc, InManualDataInputModeTheDialogAsksForMemoryMode) {
-    const std::string before = parameter_snapshot();
-    nc.set_mode(1, sim::kModeMdi);
-    driver.on_modal(rigidthread::IDD_CONDITIONS, [](Driver& d) {
-        EXPECT_TRUE(d.click(IDOK));
-        EXPECT_FALSE(d.top()->IsEnded());
-        EXPECT_EQ(d.box_texts(), (std::vector<std::string>{"ﾒﾓﾘﾓｰﾄﾞに設定してください｡( 系統 1 )"}));
-        EXPECT_TRUE(d.cancel());
-    });
-    EXPECT_EQ(sheet.RunModal(), kStoppedBeforeWizard);
-    EXPECT_EQ(nc.runs_started(1), 0);
-    nc.set_mode(1, sim::kModeMem);
-    EXPECT_EQ(parameter_snapshot(), before);
+    ExpectMemoryModeAsked(rigidthread::IDD_CONDITIONS, sheet);
 }
 
 TEST_F(RigidThreadOnSimulatedNc, WithTheLinkDownAtTheStartNothingIsShownButTheConnectionError) {
-    nc.set_link_down(true);
-    EXPECT_EQ(sheet.RunModal(), kWizardShown);
-    nc.set_link_down(false);
-    EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"E001 NCとの接続ができませんでした｡"}));
-    EXPECT_TRUE(driver.modal_log().empty());
+    ExpectOnlyTheConnectionError(sheet);
 }
 
 // An NC without spindle 1: the dialog says so and stays open; a measurement

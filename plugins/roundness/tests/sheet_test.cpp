@@ -15,8 +15,6 @@ namespace {
 using platform::uikit::Driver;
 using roundness_test::RoundnessOnSimulatedNc;
 
-constexpr int kWizardShown = 1;
-constexpr int kStoppedBeforeWizard = 2;
 constexpr int kCommandEntry = 1;
 constexpr long kIntoRun = sim::kTicksPerSecond * 3;  // inside the first turn
 
@@ -102,26 +100,11 @@ TEST_F(RoundnessOnSimulatedNc, TheSameAxisTwiceKeepsTheDialogOpen) {
 }
 
 TEST_F(RoundnessOnSimulatedNc, InManualDataInputModeTheDialogAsksForMemoryMode) {
-    const std::string before = parameter_snapshot();
-    nc.set_mode(1, sim::kModeMdi);
-    driver.on_modal(roundness::IDD_CONDITIONS, [](Driver& d) {
-        EXPECT_TRUE(d.click(IDOK));
-        EXPECT_FALSE(d.top()->IsEnded());
-        EXPECT_EQ(d.box_texts(), (std::vector<std::string>{"ﾒﾓﾘﾓｰﾄﾞに設定してください｡( 系統 1 )"}));
-        EXPECT_TRUE(d.cancel());
-    });
-    EXPECT_EQ(sheet.RunModal(), kStoppedBeforeWizard);
-    EXPECT_EQ(nc.runs_started(1), 0);
-    nc.set_mode(1, sim::kModeMem);
-    EXPECT_EQ(parameter_snapshot(), before);
+    ExpectMemoryModeAsked(roundness::IDD_CONDITIONS, sheet);
 }
 
 TEST_F(RoundnessOnSimulatedNc, WithTheLinkDownAtTheStartNothingIsShownButTheConnectionError) {
-    nc.set_link_down(true);
-    EXPECT_EQ(sheet.RunModal(), kWizardShown);
-    nc.set_link_down(false);
-    EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"E001 NCとの接続ができませんでした｡"}));
-    EXPECT_TRUE(driver.modal_log().empty());
+    ExpectOnlyTheConnectionError(sheet);
 }
 
 using measure_test::FaultCase;
