@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "graph/draw_graph.h"
 #include "graph/graph_info.h"
@@ -108,6 +111,49 @@ TEST_F(AmpSampleSheetOnSimulatedNc, TheWavesReachTheHostsTimeGraphAndEveryChanne
     sheet.reset();
     EXPECT_EQ(user_programs(), programs_before) << "the page removed the program it sent";
     EXPECT_EQ(parameter_snapshot(), before);
+}
+
+// What the page shows of a run that starts and ends with the program: the
+// part system's mode above the status, and a progress bar over the whole
+// sampling even though the run never waited for the manual start.
+TEST_F(AmpSampleSheetOnSimulatedNc, ThePageShowsTheSystemsModeAndTheProgressOfTheWholeSampling) {
+    using namespace ampsample;
+    // A feed of some seconds, so the page shows the sampling's progress.
+    kvtif_testing::write_file(program.string(), "G91 G01 X60. F1000\r\nM30\r\n%");
+    std::string status;
+    int elapsed = -1, remaining = -1, lower = -1, upper = -1, position = -1;
+    driver.on_modal(IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
+    driver.on_modal(0, [&](Driver& d) {
+        PumpUntilEnded(d, [&](Driver& dd) {
+            if (!Enabled(dd, IDC_SHOW_WAVEFORM)) return false;
+            status = dd.utf8(IDC_STATUS);
+            const auto seconds = [&dd](UINT id) {
+                int h = 0, m = 0, s = 0;
+                return std::sscanf(dd.text(id).GetString(), "%d:%d:%d", &h, &m, &s) == 3 ? h * 3600 + m * 60 + s : -1;
+            };
+            elapsed = seconds(IDC_ELAPSED);
+            remaining = seconds(IDC_REMAINING);
+            dd.controls(IDC_PROGRESS).GetRange(IDC_PROGRESS, lower, upper);
+            position = dd.controls(IDC_PROGRESS).GetPos(IDC_PROGRESS);
+            return dd.click(IDC_SHOW_WAVEFORM);
+        });
+    });
+    EXPECT_EQ(sheet->RunModal(), kLoopEnded);
+    ASSERT_EQ(nc.mode(1), sim::kModeMem);
+    std::vector<std::string> lines;
+    for (std::size_t from = 0, end = 0; end != std::string::npos; from = end + 1) {
+        end = status.find('\n', from);
+        lines.push_back(status.substr(from, end == std::string::npos ? end : end - from));
+    }
+    ASSERT_GE(lines.size(), 4u) << status;
+    EXPECT_EQ(lines[0], "$1   ");
+    EXPECT_EQ(lines[1], "MEM") << "the mode of part system 1";
+    EXPECT_EQ(lines[2].size(), 3u) << "its operating condition: " << status;
+    EXPECT_EQ(lines[3], "ｻﾝﾌﾟﾘﾝｸﾞを終了しました。");
+    ASSERT_GT(elapsed, 0) << "the sampling ran for a while";
+    EXPECT_EQ(lower, 0);
+    EXPECT_NEAR(upper, elapsed + remaining, 1) << "the bar spans the sampling's whole length";
+    EXPECT_NEAR(position, elapsed, 1);
 }
 
 TEST_F(AmpSampleSheetOnSimulatedNc, BackAfterTheSamplingOpensTheConditionsAgain) {
