@@ -601,7 +601,9 @@ void CMesCondSetDlg::WriteBack() {
     m_pConditions->m_aryItems.RemoveAll();
     for (int c = 0; c < kMaxChannels; ++c) {
         const UINT signal = SignalOf(c);
-        const int code = DataCodeOf(signal);
+        // A channel left without a signal is kept as one, so that its check
+        // box and axis are stored with the rest and come back as they were.
+        const int code = signal == 0 ? measure::kDataNone : DataCodeOf(signal);
         if (code < 0) continue;
         measure::CSampItemInfo item;
         item.m_iCheck = IsDlgButtonChecked(CheckId(c)) != 0 ? 1 : 0;

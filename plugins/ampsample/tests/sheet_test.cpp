@@ -156,6 +156,38 @@ TEST_F(AmpSampleSheetOnSimulatedNc, ThePageShowsTheSystemsModeAndTheProgressOfTh
     EXPECT_NEAR(position, elapsed, 1);
 }
 
+// A channel switched on without a signal is refused; once the user switches
+// it off, it stays off in the settings and in the dialog of the next start.
+TEST_F(AmpSampleSheetOnSimulatedNc, AChannelSwitchedOffWithoutASignalStaysOff) {
+    using namespace ampsample;
+    framework::CKvtIniAccessor("ProbeHub.ini").WriteInt("TimeSeries", "SmpChkCH2", 1);
+    driver.on_modal(IDD_CONDITIONS, [](Driver& d) {
+        EXPECT_TRUE(d.click(IDOK));
+        EXPECT_FALSE(d.top()->IsEnded()) << "CH2 has no signal";
+        EXPECT_TRUE(d.check(IDC_CH_CHECK_FIRST + 1, false));
+        EXPECT_TRUE(d.click(IDOK)) << d.failure();
+    });
+    driver.on_modal(0, [this](Driver& d) {
+        PumpUntilEnded(d, [this](Driver& dd) {
+            if (!Enabled(dd, IDC_CANCEL_MEASUREMENT) || !Enabled(dd, IDC_SHOW_WAVEFORM)) return false;
+            driver.answer(IDOK);  // "end the measurement?"
+            return dd.click(IDC_CANCEL_MEASUREMENT);
+        });
+    });
+    EXPECT_EQ(sheet->RunModal(), kLoopEnded);
+    EXPECT_EQ(driver.box_texts().front(), "計測対象の設定が不正です。\n設定を確認してください。(CH2)");
+    EXPECT_EQ(Setting("SmpChkCH2"), "0");
+
+    bool shownOff = false;
+    driver.on_modal(IDD_CONDITIONS, [&shownOff](Driver& d) {
+        shownOff = d.top()->IsDlgButtonChecked(IDC_CH_CHECK_FIRST + 1) == 0;
+        EXPECT_TRUE(d.cancel());
+    });
+    ampsample::CAmpSampleSheet next(1, nullptr, 0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(next.RunModal(), kStopped);
+    EXPECT_TRUE(shownOff) << "the next start shows CH2 off";
+}
+
 TEST_F(AmpSampleSheetOnSimulatedNc, BackAfterTheSamplingOpensTheConditionsAgain) {
     const std::string before = parameter_snapshot();
     driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
