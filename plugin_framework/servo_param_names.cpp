@@ -3,7 +3,9 @@
 // string id is 6000 + the parameter's number.
 #include "plugin_framework/servo_param_names.h"
 
+#include <array>
 #include <cstring>
+#include <string>
 
 namespace framework {
 
@@ -260,7 +262,27 @@ constexpr ParamName kNames[] = {
     {"SV256", 6256},
 };
 
+constexpr std::size_t kNameCount = std::size(kNames);
+
 }  // namespace
+
+std::span<const platform::strings::Entry> ServoParamStrings() {
+    static const std::array<std::u8string, kNameCount> texts = [] {
+        std::array<std::u8string, kNameCount> built;
+        for (std::size_t i = 0; i < kNameCount; ++i) {
+            const char* name = kNames[i].name;
+            built[i].assign(name, name + std::strlen(name));
+            built[i] += u8"\n";
+        }
+        return built;
+    }();
+    static const std::array<platform::strings::Entry, kNameCount> entries = [] {
+        std::array<platform::strings::Entry, kNameCount> built{};
+        for (std::size_t i = 0; i < kNameCount; ++i) built[i] = {kNames[i].stringId, texts[i].c_str()};
+        return built;
+    }();
+    return entries;
+}
 
 UINT GetServoParamStringId(const char* name) {
     if (name == nullptr) return 0;

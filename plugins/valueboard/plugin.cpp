@@ -5,12 +5,14 @@
 
 #include "platform/string_table.h"
 #include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/servo_param_names.h"
 #include "plugin_framework/strings.h"
 #include "plugins/servoinfo/strings.h"
 #include "plugins/valueboard/param_set_dlg.h"
 #include "plugins/valueboard/strings.h"
 
-AXIOTUNE_STRING_TABLE("ValueBoard", valueboard::ValueBoardStrings(), servoinfo::ServoDialogStrings(), framework::Strings())
+AXIOTUNE_STRING_TABLE("ValueBoard", valueboard::ValueBoardStrings(), servoinfo::ServoDialogStrings(),
+                      framework::ServoParamStrings(), framework::Strings())
 
 namespace valueboard {
 namespace {
