@@ -188,6 +188,35 @@ TEST_F(AmpSampleSheetOnSimulatedNc, AChannelSwitchedOffWithoutASignalStaysOff) {
     EXPECT_TRUE(shownOff) << "the next start shows CH2 off";
 }
 
+// Switching every channel off shows no sampling time; switching one on again
+// brings back the time chosen before, the whole buffer while none is chosen.
+TEST_F(AmpSampleSheetOnSimulatedNc, TheSamplingTimeSurvivesAllChannelsSwitchedOff) {
+    using namespace ampsample;
+    static constexpr int kChosen = 100;
+    driver.on_modal(IDD_CONDITIONS, [](Driver& d) {
+        CDialogLogic* dialog = d.top();
+        ASSERT_NE(dialog, nullptr);
+        const auto all_off_and_one_on = [&d] {
+            for (int c : {0, 2}) EXPECT_TRUE(d.check(IDC_CH_CHECK_FIRST + c, false));
+            EXPECT_EQ(d.utf8(IDC_BUFFER_USAGE), "0.0");
+            EXPECT_TRUE(d.check(IDC_CH_CHECK_FIRST, true));
+        };
+        const int whole = dialog->Controls().GetCurSel(IDC_SAMPLING_TIME);
+        ASSERT_GT(whole, kChosen) << "no time chosen: the whole buffer";
+        all_off_and_one_on();
+        EXPECT_EQ(dialog->Controls().GetCurSel(IDC_SAMPLING_TIME), whole);
+        EXPECT_EQ(d.utf8(IDC_BUFFER_USAGE), "100.00");
+
+        EXPECT_TRUE(d.check(IDC_TIME_CHOSEN, true));
+        EXPECT_TRUE(d.select(IDC_SAMPLING_TIME, kChosen));
+        EXPECT_TRUE(d.check(IDC_CH_CHECK_FIRST + 2, true));
+        all_off_and_one_on();
+        EXPECT_EQ(dialog->Controls().GetCurSel(IDC_SAMPLING_TIME), kChosen);
+        EXPECT_TRUE(d.cancel());
+    });
+    EXPECT_EQ(sheet->RunModal(), kStopped);
+}
+
 TEST_F(AmpSampleSheetOnSimulatedNc, BackAfterTheSamplingOpensTheConditionsAgain) {
     const std::string before = parameter_snapshot();
     driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
