@@ -112,28 +112,21 @@ int CPositionSheet::OnNextPage() {
         return -1;
     }
     if (page == &m_ExecutePage) {
-        CWaitCursor wait;
-        ApplyMinimumGains(m_ExecutePage.m_nTargetIndex);
-        const int next = FirstTarget(m_ExecutePage.m_nTargetIndex);
-        if (next >= 0) {
-            m_ProgramPage.m_nTargetIndex = next;
-            SetActivePage(&m_ProgramPage);
-            return -1;
+        {
+            CWaitCursor wait;
+            ApplyMinimumGains(m_ExecutePage.m_nTargetIndex);
         }
-        EqualizeInterpolatedAxes();
-        KeepAfterTuning();
-        return 0;
+        return NextTargetOrFinish(m_aTarget, AxisCount(), m_ExecutePage.m_nTargetIndex, m_ProgramPage,
+                                  m_ProgramPage.m_nTargetIndex, [this] {
+                                      EqualizeInterpolatedAxes();
+                                      KeepAfterTuning();
+                                  });
     }
     return 0;
 }
 
 int CPositionSheet::OnFinishPage() {
-    if (GetActivePage() != &m_DiffPage) {
-        CWaitCursor wait;
-        ReadAll(m_aParamNow);
-        SetActivePage(&m_DiffPage);
-    }
-    return 0;
+    return FinishOnComparison(m_DiffPage, [this] { ReadAll(m_aParamNow); });
 }
 
 // --- kept parameters ----------------------------------------------------------------

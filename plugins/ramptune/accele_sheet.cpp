@@ -166,27 +166,17 @@ int CGAcceleSheet::OnNextPage() {
         return -1;
     }
     if (page == &m_ExecutePage) {
-        CWaitCursor wait;
-        const int next = FirstTarget(m_ExecutePage.m_nTargetIndex);
-        if (next >= 0) {
-            m_ProgramPage.m_nTargetIndex = next;
-            SetActivePage(&m_ProgramPage);
-            return -1;
-        }
-        AdjustInterpolationAxes();
-        KeepAfterTuning();
-        return 0;
+        return NextTargetOrFinish(m_aTarget, AxisCount(), m_ExecutePage.m_nTargetIndex, m_ProgramPage,
+                                  m_ProgramPage.m_nTargetIndex, [this] {
+                                      AdjustInterpolationAxes();
+                                      KeepAfterTuning();
+                                  });
     }
     return 0;
 }
 
 int CGAcceleSheet::OnFinishPage() {
-    if (GetActivePage() != &m_DiffPage) {
-        CWaitCursor wait;
-        ReadServoParamsAfter();
-        SetActivePage(&m_DiffPage);
-    }
-    return 0;
+    return FinishOnComparison(m_DiffPage, [this] { ReadServoParamsAfter(); });
 }
 
 // --- kept values --------------------------------------------------------------------
