@@ -28,6 +28,8 @@ int default_answer(UINT style) {
 
 Presenter::~Presenter() = default;
 
+void Presenter::beep(UINT) {}
+
 namespace {
 
 std::atomic<Presenter*> g_presenter{nullptr};
@@ -140,6 +142,16 @@ int ScriptedResponder::mismatches() const {
     return m_mismatches;
 }
 
+void ScriptedResponder::beep(UINT type) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_beeps.push_back(type);
+}
+
+std::vector<UINT> ScriptedResponder::beeps() const {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_beeps;
+}
+
 std::size_t ScriptedResponder::unanswered() const {
     std::lock_guard<std::mutex> guard(m_mutex);
     return m_answers.size();
@@ -163,4 +175,11 @@ int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     box.style = uType;
     box.owner = hWnd;
     return platform::message_box::show(std::move(box));
+}
+
+BOOL MessageBeep(UINT uType) {
+    if (platform::message_box::Presenter* presenter = platform::message_box::g_presenter.load()) {
+        presenter->beep(uType);
+    }
+    return TRUE;
 }

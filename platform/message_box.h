@@ -83,6 +83,9 @@ public:
     virtual ~Presenter();
     // Called on the thread that asks; returns the answer.
     virtual int present(const Box& box) = 0;
+    // Sounds the alert that goes with a refused input (the type names the
+    // icon whose sound it is); nothing unless the presenter makes a sound.
+    virtual void beep(UINT type);
 };
 
 // Installs the presenter (nullptr for none) and returns the previous one. The
@@ -105,12 +108,16 @@ public:
     int mismatches() const;
     // Answers still queued.
     std::size_t unanswered() const;
+    void beep(UINT type) override;
+    // The type of every beep asked, in order.
+    std::vector<UINT> beeps() const;
 
 private:
     mutable std::mutex m_mutex;
     std::deque<int> m_answers;
     std::function<int(const Box&)> m_responder;
     std::vector<Box> m_boxes;
+    std::vector<UINT> m_beeps;
     int m_mismatches = 0;
 };
 
@@ -141,3 +148,6 @@ PLATFORM_API int show(Box box);
 PLATFORM_API int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 // A box with the caller's caption; a null caption reads "Error", as on screen.
 PLATFORM_API int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+// The alert sound of a refused input, through the installed presenter
+// (MB_OK or an MB_ICON* type); silent without one.
+PLATFORM_API BOOL MessageBeep(UINT uType);

@@ -1,6 +1,8 @@
 // host/shell/kvt_app.cpp
 #include "host/shell/kvt_app.h"
 
+#include <QScreen>
+
 #include "graph/global_info.h"
 #include "graph/ini_file.h"
 #include "commfunc/file_ctrl.h"
@@ -102,6 +104,9 @@ BOOL CKVTApp::InitInstance() {
         m_MainFrame.reset();
         return FALSE;
     }
+    // A window manager maximises the frame; without one it would keep its small default size, so its
+    // normal size is the screen's work area as well.
+    if (QScreen* screen = m_MainFrame->screen()) m_MainFrame->setGeometry(screen->availableGeometry());
     m_MainFrame->showMaximized();
 
     m_Plugin.SetFrame({[this] { return m_pMainFrame->GetWindowTitle(); },

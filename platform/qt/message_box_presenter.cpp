@@ -111,4 +111,9 @@ int QtMessageBoxPresenter::present(const platform::message_box::Box& box) {
     return answer;
 }
 
+void QtMessageBoxPresenter::beep(UINT) {
+    if (QCoreApplication::instance() == nullptr) return;
+    QMetaObject::invokeMethod(m_context, [] { QApplication::beep(); }, Qt::AutoConnection);
+}
+
 }  // namespace platform::qt

@@ -18,6 +18,8 @@ public:
     QtMessageBoxPresenter(const QtMessageBoxPresenter&) = delete;
     QtMessageBoxPresenter& operator=(const QtMessageBoxPresenter&) = delete;
     int present(const platform::message_box::Box& box) override;
+    // The display's bell, rung on the UI thread.
+    void beep(UINT type) override;
 
 private:
     QObject* m_context;  // lives on the UI thread

@@ -116,9 +116,19 @@ BOOL CPage02::OnGridEndEdit(UINT id, int row, int column) {
     }
     const ValueRow& rule = kValueRows[row - kValueRowFirst];
     const CString text = grid->GetItemText(row, column);
-    if (text.IsEmpty() || !OnlyDigits(text, rule.hexadecimal)) return FALSE;
+    if (text.IsEmpty()) {
+        MessageBeep(MB_ICONWARNING);
+        return FALSE;
+    }
+    if (!OnlyDigits(text, rule.hexadecimal)) {
+        MessageBeep(MB_OK);
+        return FALSE;
+    }
     const long value = std::strtol(text, nullptr, rule.hexadecimal ? 16 : 10);
-    if (rule.lowest < rule.highest && (value < rule.lowest || value > rule.highest)) return FALSE;
+    if (rule.lowest < rule.highest && (value < rule.lowest || value > rule.highest)) {
+        MessageBeep(MB_OK);
+        return FALSE;
+    }
     CServoR52Csv::CElm& element =
         m_Sheet.Frame().m_StandardTable.m_Elements[static_cast<std::size_t>(m_Columns[static_cast<std::size_t>(column - 1)])];
     element.anValues[rule.slot] = static_cast<int>(value);

@@ -237,7 +237,9 @@ TEST_F(SpeedGainWizard, TheStandardPageTakesValidEditsAndTheRunStartsFromThem) {
                           {4, "0", true},     {6, "ffff", true},  {6, "0011", true}, {2, "200", true}};
     for (const Edit& e : edits) {
         const std::string old = grid->GetItemText(e.row, 1).GetString();
+        const std::size_t beeps = driver.responder().beeps().size();
         EXPECT_EQ(driver.edit_cell(IDC_GRID, e.row, 1, e.text), e.accepted) << e.row << " " << e.text;
+        EXPECT_EQ(driver.responder().beeps().size(), beeps + (e.accepted ? 0 : 1)) << "a refused edit beeps: " << e.text;
         EXPECT_EQ(grid->GetItemText(e.row, 1).GetString(), e.accepted ? std::string(e.text) : old) << e.text;
         if (e.accepted) {
             EXPECT_EQ(grid->GetItemFgColour(e.row, 1), RGB(255, 0, 0)) << e.text;
