@@ -49,7 +49,9 @@ void CLostMotionSheet::LoadSettings() {
     m_Settings = LoadDisplaySettings(ini);
 }
 
-void CLostMotionSheet::SaveSettings() { SaveProjectAndAxes(framework::CKvtIniAccessor(), m_ProjectPage.m_strProjectName); }
+void CLostMotionSheet::SaveSettings() {
+    SaveProjectAndAxes(framework::CKvtIniAccessor(), m_ProjectPage.m_strProjectName);
+}
 
 // --- page flow ----------------------------------------------------------------------
 

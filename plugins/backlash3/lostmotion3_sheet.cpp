@@ -60,7 +60,8 @@ void CLostMotion3Sheet::LoadSettings() {
     const Lmc3Settings defaults;
     s.level = backlash::ReadSettingInt(ini, kAdjustSection, "Level", defaults.level);
     s.examAreaAngle = backlash::ReadSettingDouble(ini, kAdjustSection, "ExamAreaAngle", defaults.examAreaAngle);
-    s.doEfficiencyCheck = backlash::ReadSettingBool(ini, kAdjustSection, "DoEfficiencyCheck", defaults.doEfficiencyCheck);
+    s.doEfficiencyCheck =
+        backlash::ReadSettingBool(ini, kAdjustSection, "DoEfficiencyCheck", defaults.doEfficiencyCheck);
     s.maxIterationNum = backlash::ReadSettingInt(ini, kAdjustSection, "MaxIterationNum", defaults.maxIterationNum);
     s.convergenceTol = backlash::ReadSettingDouble(ini, kAdjustSection, "ConvergenceTol", defaults.convergenceTol);
     static_cast<backlash::LostMotionSettings&>(s) = LoadDisplaySettings(ini);

@@ -64,7 +64,9 @@ int CPositionSheet::OnNextPage() {
         framework::ReadAccelerationModes(m_aTarget, AxisCount());
         return 0;
     }
-    if (page == &m_SelectPage) return framework::CheckFeedModesChosen(m_aTarget, AxisCount(), IDS_NO_FEED_MODE) != 0 ? 0 : -1;
+    if (page == &m_SelectPage) {
+        return framework::CheckFeedModesChosen(m_aTarget, AxisCount(), IDS_NO_FEED_MODE) != 0 ? 0 : -1;
+    }
     if (page == &m_SetPage) {
         CWaitCursor wait;
         SaveSettings();

@@ -125,7 +125,8 @@ void CSelectInfoDlg::OnClicked(UINT id) {
 void CSelectInfoDlg::OnDetails() {
     DetailsRecord record = m_Work;
     record.basis = IsDlgButtonChecked(IDC_BASIS_LIMIT) != 0 ? 1 : 0;
-    for (int m = 0; m < kTargetFeedModes; ++m) record.modes[m].enabled = IsDlgButtonChecked(kTargetIds.modes[m]) != 0 ? 1 : 0;
+    for (int m = 0; m < kTargetFeedModes; ++m)
+        record.modes[m].enabled = IsDlgButtonChecked(kTargetIds.modes[m]) != 0 ? 1 : 0;
     CSelectDlgDetails details(this);
     if (details.RunDetails(record) != IDOK) return;
     for (int m = 0; m < kTargetFeedModes; ++m) {
