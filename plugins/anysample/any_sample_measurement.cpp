@@ -13,9 +13,6 @@ namespace anysample {
 
 namespace {
 
-constexpr double kSamplingPeriodMs = 1.7777777777777777;
-constexpr int kFewestCycles = 1;
-constexpr int kMostCycles = 255;
 constexpr double kMillimetresPerMetre = 1000.0;
 constexpr double kMarginShare = 0.1;  // of the span, on either side
 constexpr int kGridLines = 10;
@@ -76,12 +73,6 @@ int CAnySampleMeasurement::SetTargets(const int* systems, const int* axes) {
     return 1;
 }
 
-int CAnySampleMeasurement::SetSamplingCycle(int n) {
-    if (n < kFewestCycles || n > kMostCycles) return 0;
-    m_dSmpCycle = n * kSamplingPeriodMs;
-    return 1;
-}
-
 int CAnySampleMeasurement::SetAutoScale(int on) {
     m_iAutoScale = on;
     return 1;
@@ -97,16 +88,8 @@ int CAnySampleMeasurement::SetRangePointers(double* xMax, double* xMin, double* 
 }
 
 int CAnySampleMeasurement::CheckOwnParameters() {
-    int valid = 1;
-    const char* names[] = {"m_pdMinX", "m_pdMinY", "m_pdMaxX", "m_pdMaxY"};
-    const double* pointers[] = {m_pdMinX, m_pdMinY, m_pdMaxX, m_pdMaxY};
-    for (int i = 0; i < 4; ++i) {
-        if (pointers[i] == nullptr) {
-            LogFinding("%s = NULL\n", names[i]);
-            valid = 0;
-        }
-    }
-    return valid;
+    return CheckPointersSet({{"m_pdMinX", m_pdMinX}, {"m_pdMinY", m_pdMinY}, {"m_pdMaxX", m_pdMaxX},
+                             {"m_pdMaxY", m_pdMaxY}});
 }
 
 void CAnySampleMeasurement::DrawTrack(CGraphInfo& graph) {

@@ -18,11 +18,9 @@ public:
     ~CAnySampleMeasurement() override;
 
     // The four channels: first axis command and feedback, second axis command
-    // and feedback. 1, or 0 at the first channel with a negative value (the
-    // channels before it are kept).
+    // and feedback; their data codes are fixed. 1, or 0 at the first channel
+    // with a negative value (the channels before it are kept).
     int SetTargets(const int* systems, const int* axes);
-    // n periods of 1.7777 ms, 1 to 255.
-    int SetSamplingCycle(int n);
     int SetAutoScale(int on);
     // The sheet's stored range (millimetres); 1 when it is ordered, 0 when a
     // minimum lies above its maximum (the pointers are kept either way).

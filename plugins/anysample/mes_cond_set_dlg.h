@@ -1,13 +1,6 @@
 // plugins/anysample/mes_cond_set_dlg.h
 #pragma once
-#include "platform/uikit/dialog_logic.h"
-
-namespace framework {
-class CAdjustInfoAry;
-}
-namespace measure {
-class CMesSamplingInfo;
-}
+#include "plugins/measure/condition_dialog.h"
 
 namespace anysample {
 
@@ -21,13 +14,10 @@ constexpr UINT IDC_SAMPLING_CYCLE = 7023;
 // needs both axes, two different ones with amplifiers, and memory mode; it
 // writes two items per axis (command and feedback) into the sheet's sampling
 // conditions.
-class CMesCondSetDlg : public CDialogLogic {
+class CMesCondSetDlg : public measure::CConditionDialog {
 public:
     explicit CMesCondSetDlg(CDialogLogic* pParentWnd = nullptr);
     ~CMesCondSetDlg() override;
-
-    // 1, or 0 when either is missing.
-    int SetData(framework::CAdjustInfoAry* axes, measure::CMesSamplingInfo* conditions);
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -35,10 +25,6 @@ public:
 
 private:
     void UpdateOkButton();
-
-    framework::CAdjustInfoAry* m_pAxes = nullptr;
-    measure::CMesSamplingInfo* m_pConditions = nullptr;
-    int m_iAxisOffset = 0;
 };
 
 }  // namespace anysample

@@ -8,6 +8,7 @@
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/strings.h"
+#include "plugins/measure/mes_sampling_info.h"
 
 namespace measure {
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr UINT IDS_NC_LINK_FAILED = 800;
 constexpr UINT IDS_MEMORY_MODE = 833;
-constexpr int kMostCycles = 255;
-constexpr double kSamplingPeriodMs = 1.7777777777777777;
 
 }  // namespace
 
@@ -44,9 +43,9 @@ int FillAxisList(CControlState& controls, UINT id, const framework::CAdjustInfoA
 
 void FillCycleList(CControlState& controls, UINT id) {
     controls.ResetContent(id);
-    for (int n = 1; n <= kMostCycles; ++n) {
+    for (int n = kFewestCycles; n <= kMostCycles; ++n) {
         CString text;
-        text.Format("%.1f", std::floor(n * kSamplingPeriodMs * 10.0) / 10.0);
+        text.Format("%.1f", std::floor(n * kBaseSamplingPeriodMs * 10.0) / 10.0);
         controls.AddString(id, text);
     }
 }

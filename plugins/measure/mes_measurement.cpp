@@ -7,6 +7,7 @@
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/strings.h"
 #include "plugins/measure/mes_run_program.h"
+#include "plugins/measure/mes_sampling_info.h"
 
 namespace measure {
 
@@ -32,6 +33,36 @@ int CMesMeasurement::SetSamplingLength(const double& seconds) {
     if (!(seconds > 0.0)) return 0;
     m_dSmpTime = seconds;
     return 1;
+}
+
+int CMesMeasurement::SetSamplingCycle(int n) {
+    if (n < kFewestCycles || n > kMostCycles) return 0;
+    m_dSmpCycle = n * kBaseSamplingPeriodMs;
+    return 1;
+}
+
+int CMesMeasurement::SetTargets(const int* systems, const int* axes, const int* dataCodes) {
+    if (systems == nullptr || axes == nullptr || dataCodes == nullptr) return 0;
+    for (int i = 0; i < kTargets; ++i) {
+        if (systems[i] < 0 || axes[i] < 0 || dataCodes[i] < 0) return 0;
+    }
+    for (int i = 0; i < kTargets; ++i) {
+        m_iTargetSystemNum[i] = systems[i];
+        m_iTargetAxisNum[i] = axes[i];
+        m_iDataType[i] = dataCodes[i];
+    }
+    return 1;
+}
+
+int CMesMeasurement::CheckPointersSet(std::initializer_list<NamedPointer> pointers) {
+    int valid = 1;
+    for (const NamedPointer& p : pointers) {
+        if (p.pointer == nullptr) {
+            LogFinding("%s = NULL\n", p.name);
+            valid = 0;
+        }
+    }
+    return valid;
 }
 
 void CMesMeasurement::LogFinding(const char* format, ...) {

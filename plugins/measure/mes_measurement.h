@@ -1,5 +1,7 @@
 // plugins/measure/mes_measurement.h
 #pragma once
+#include <initializer_list>
+
 #include "matwrap/matrix.h"
 #include "platform/containers.h"
 #include "platform/string.h"
@@ -33,6 +35,11 @@ public:
     // Common setters; 1 when the value was taken, 0 when refused.
     int SetTestProgramPath(const char* path);
     int SetSamplingLength(const double& seconds);
+    // n base sampling periods, kFewestCycles to kMostCycles.
+    int SetSamplingCycle(int n);
+    // The first two channels, [0] and [1]: refused as a whole when any value
+    // is negative.
+    int SetTargets(const int* systems, const int* axes, const int* dataCodes);
 
     const CMatrix& RawData() const { return m_mtxRawData; }
 
@@ -58,6 +65,13 @@ protected:
 
     // Logs one finding of the parameter check.
     void LogFinding(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Logs each pointer the measurement needs that was not set ("name =
+    // NULL"); 1 when all were.
+    struct NamedPointer {
+        const char* name;
+        const void* pointer;
+    };
+    int CheckPointersSet(std::initializer_list<NamedPointer> pointers);
     void DebugBox(const char* step) const;
 
     int m_iTargetAxisNum[kMostTargets] = {-1, -1, -1, -1};

@@ -7,6 +7,12 @@ namespace measure {
 
 constexpr int kMaxChannels = 8;
 
+// The sampling cycle of the measurements: a multiple of the NC's base
+// sampling period, from 1 to 255 periods.
+constexpr double kBaseSamplingPeriodMs = 1.7777777777777777;
+constexpr int kFewestCycles = 1;
+constexpr int kMostCycles = 255;
+
 // Start and end triggers as the condition dialogs offer them.
 enum TriggerChoice : int {
     kTriggerCycle = 0,           // cycle start, or cycle end

@@ -21,69 +21,50 @@ using framework::LoadText;
 using platform::uikit::Kind;
 
 constexpr UINT IDS_CAPTION = 1;
-constexpr UINT IDS_POSITION_COMMAND = 200;
-constexpr UINT IDS_POSITION_FEEDBACK = 201;
 constexpr UINT IDS_NC_LINK_FAILED = 800;
 constexpr UINT IDS_NC_TALK_FAILED = 856;
 constexpr UINT IDS_NO_SPINDLE = 1018;
 // The dialog's static texts; each control needs an id of its own.
 constexpr UINT kCh1Label = 7001;
 constexpr UINT kSpindleLabel = 7002;
-constexpr UINT kCycleLabel = 7005;
-constexpr UINT kCycleUnit = 7006;
-constexpr int kCommandEntry = 1;  // the data lists: empty, command, feedback
-constexpr int kFeedbackEntry = 2;
 constexpr int kFirstSpindle = 0;
 constexpr int kVersionRoom = 32;
 constexpr int kNoSpindleAnswer = 1;
 
+// A spindle's position code stored as CH1 data still names its signal: the
+// axis's code of the same signal.
+int AxisCodeOf(int code) {
+    if (code == measure::kDataSpindlePositionCommand) return measure::kDataPositionCommand;
+    if (code == measure::kDataSpindlePositionFeedback) return measure::kDataPositionFeedback;
+    return code;
+}
+
 }  // namespace
 
-CMesCondSetDlg::CMesCondSetDlg(CDialogLogic* pParentWnd) : CDialogLogic(IDD_CONDITIONS, pParentWnd) {
+CMesCondSetDlg::CMesCondSetDlg(CDialogLogic* pParentWnd) : CConditionDialog(IDD_CONDITIONS, pParentWnd) {
     AddControls({{kCh1Label, Kind::Label, "CH1", 0, 0},
                  {IDC_TAP_AXIS, Kind::Combo, "", 0, 1},
                  {IDC_CH1_DATA, Kind::Combo, "", 0, 2},
                  {kSpindleLabel, Kind::Label, u8"主軸", 1, 0},
-                 {IDC_SPINDLE_DATA, Kind::Combo, "", 1, 2, 1, platform::uikit::kStyleDisabled},
-                 {kCycleLabel, Kind::Label, u8"ｻﾝﾌﾟﾘﾝｸﾞ周期", 2, 0},
-                 {IDC_SAMPLING_CYCLE, Kind::Combo, "", 2, 1},
-                 {kCycleUnit, Kind::Label, "[ms]", 2, 2},
-                 {IDC_SPINDLE_REVERSE, Kind::Check, u8"主軸指令極性を反転する", 3, 0, 3},
-                 {IDOK, Kind::Button, "OK", 4, 1, 1, platform::uikit::kStyleDefault},
-                 {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 4, 2}});
+                 {IDC_SPINDLE_DATA, Kind::Combo, "", 1, 2, 1, platform::uikit::kStyleDisabled}});
+    AddCycleRow(IDC_SAMPLING_CYCLE, 2);
+    AddControls({{IDC_SPINDLE_REVERSE, Kind::Check, u8"主軸指令極性を反転する", 3, 0, 3}});
+    AddOkCancelRow(4);
 }
 
 CMesCondSetDlg::~CMesCondSetDlg() = default;
-
-int CMesCondSetDlg::SetData(framework::CAdjustInfoAry* axes, measure::CMesSamplingInfo* conditions) {
-    if (axes == nullptr || conditions == nullptr) return 0;
-    m_pAxes = axes;
-    m_pConditions = conditions;
-    return 1;
-}
 
 BOOL CMesCondSetDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
     SetWindowText(LoadText(IDS_CAPTION));
     CControlState& c = Controls();
     const measure::CSampItemInfo tap = m_pConditions->m_aryItems.GetAt(0);
-    m_iAxisOffset = measure::FillAxisList(c, IDC_TAP_AXIS, *m_pAxes, tap.m_iAxis);
-    const int entry = tap.m_iAxis - m_iAxisOffset + 1;
-    c.SetCurSel(IDC_TAP_AXIS, entry >= 0 && entry < c.GetCount(IDC_TAP_AXIS) ? entry : 0);
-    for (const UINT id : {IDC_CH1_DATA, IDC_SPINDLE_DATA}) {
-        c.ResetContent(id);
-        c.AddString(id, "");
-        c.AddString(id, LoadText(IDS_POSITION_COMMAND));
-        c.AddString(id, LoadText(IDS_POSITION_FEEDBACK));
-    }
-    measure::FillCycleList(c, IDC_SAMPLING_CYCLE);
-    c.SetCurSel(IDC_SAMPLING_CYCLE, m_pConditions->m_iSmpCycle - 1);
-    // A spindle code stored as CH1 data still names its signal.
-    const int code = tap.m_iDataType;
-    const int data = code == measure::kDataPositionCommand || code == measure::kDataSpindlePositionCommand ? kCommandEntry
-                     : code == measure::kDataPositionFeedback || code == measure::kDataSpindlePositionFeedback
-                         ? kFeedbackEntry
-                         : 0;
+    FillAxisList(IDC_TAP_AXIS, tap.m_iAxis);
+    SelectAxis(IDC_TAP_AXIS, tap.m_iAxis);
+    FillPositionDataList(IDC_CH1_DATA);
+    FillPositionDataList(IDC_SPINDLE_DATA);
+    FillCycleList(IDC_SAMPLING_CYCLE);
+    const int data = PositionDataEntry(AxisCodeOf(tap.m_iDataType));
     c.SetCurSel(IDC_CH1_DATA, data);
     c.SetCurSel(IDC_SPINDLE_DATA, data);
     CheckDlgButton(IDC_SPINDLE_REVERSE, m_pConditions->m_iSpindleReverse);
@@ -103,13 +84,6 @@ void CMesCondSetDlg::UpdateOkButton() {
 void CMesCondSetDlg::OnSelChange(UINT id) {
     if (id == IDC_CH1_DATA) Controls().SetCurSel(IDC_SPINDLE_DATA, Controls().GetCurSel(IDC_CH1_DATA));
     if (id == IDC_TAP_AXIS || id == IDC_CH1_DATA) UpdateOkButton();
-}
-
-int CMesCondSetDlg::DataCodeOf(UINT id, int command, int feedback) const {
-    const CString text = measure::SelectedText(Controls(), id);
-    if (text == LoadText(IDS_POSITION_COMMAND)) return command;
-    if (text == LoadText(IDS_POSITION_FEEDBACK)) return feedback;
-    return -1;
 }
 
 int CMesCondSetDlg::CheckSpindle() {
@@ -140,17 +114,17 @@ void CMesCondSetDlg::OnOK() {
     if (CheckSpindle() != 0) return;
     const int sel = c.GetCurSel(IDC_TAP_AXIS);
     const CString name = measure::SelectedText(c, IDC_TAP_AXIS);
-    if (framework::CheckAmpConnection(m_iAxisOffset + sel - 1, name) != 0) return;
+    if (framework::CheckAmpConnection(SerialAxisOf(sel), name) != 0) return;
     if (measure::CheckReadyToMeasure(name, sel) != 0) return;
     measure::CSampItemInfo tap = m_pConditions->m_aryItems.GetAt(0);
     measure::CSampItemInfo spindle = m_pConditions->m_aryItems.GetAt(1);
-    tap.m_iAxis = m_iAxisOffset + sel - 1;
-    tap.m_iDataType = DataCodeOf(IDC_CH1_DATA, measure::kDataPositionCommand, measure::kDataPositionFeedback);
-    spindle.m_iDataType =
-        DataCodeOf(IDC_SPINDLE_DATA, measure::kDataSpindlePositionCommand, measure::kDataSpindlePositionFeedback);
+    tap.m_iAxis = SerialAxisOf(sel);
+    tap.m_iDataType = PositionDataCode(IDC_CH1_DATA, measure::kDataPositionCommand, measure::kDataPositionFeedback);
+    spindle.m_iDataType = PositionDataCode(IDC_SPINDLE_DATA, measure::kDataSpindlePositionCommand,
+                                           measure::kDataSpindlePositionFeedback);
     m_pConditions->m_aryItems.SetAt(0, tap);
     m_pConditions->m_aryItems.SetAt(1, spindle);
-    m_pConditions->m_iSmpCycle = c.GetCurSel(IDC_SAMPLING_CYCLE) + 1;
+    m_pConditions->m_iSmpCycle = ChosenCycle(IDC_SAMPLING_CYCLE);
     m_pConditions->m_iSpindleReverse = IsDlgButtonChecked(IDC_SPINDLE_REVERSE) != 0 ? 1 : 0;
     EndDialog(IDOK);
 }

@@ -1,13 +1,6 @@
 // plugins/rigidthread/mes_cond_set_dlg.h
 #pragma once
-#include "platform/uikit/dialog_logic.h"
-
-namespace framework {
-class CAdjustInfoAry;
-}
-namespace measure {
-class CMesSamplingInfo;
-}
+#include "plugins/measure/condition_dialog.h"
 
 namespace rigidthread {
 
@@ -23,13 +16,10 @@ constexpr UINT IDC_SPINDLE_REVERSE = 11004;
 // spindle counts against its command. Closing with OK needs spindle 1 on the
 // NC, an amplifier on the axis and memory mode, and writes the conditions
 // into the sheet's sampling conditions (item 0 the axis, item 1 the spindle).
-class CMesCondSetDlg : public CDialogLogic {
+class CMesCondSetDlg : public measure::CConditionDialog {
 public:
     explicit CMesCondSetDlg(CDialogLogic* pParentWnd = nullptr);
     ~CMesCondSetDlg() override;
-
-    // 1, or 0 when either is missing.
-    int SetData(framework::CAdjustInfoAry* axes, measure::CMesSamplingInfo* conditions);
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -41,11 +31,6 @@ public:
 
 private:
     void UpdateOkButton();
-    int DataCodeOf(UINT id, int command, int feedback) const;
-
-    framework::CAdjustInfoAry* m_pAxes = nullptr;
-    measure::CMesSamplingInfo* m_pConditions = nullptr;
-    int m_iAxisOffset = 0;
 };
 
 }  // namespace rigidthread

@@ -19,9 +19,6 @@ namespace rigidthread {
 
 namespace {
 
-constexpr double kSamplingPeriodMs = 1.7777777777777777;
-constexpr int kFewestCycles = 1;
-constexpr int kMostCycles = 255;
 constexpr int kNoSpindleConfigured = -5;
 constexpr double kInchInMillimetres = 25.4;
 constexpr double kMillimetreInInches = 0.03937007874015748;
@@ -93,19 +90,6 @@ CRigidThreadMeasurement::CRigidThreadMeasurement()
 
 CRigidThreadMeasurement::~CRigidThreadMeasurement() = default;
 
-int CRigidThreadMeasurement::SetTargets(const int* systems, const int* axes, const int* dataCodes) {
-    if (systems == nullptr || axes == nullptr || dataCodes == nullptr) return 0;
-    for (int i = 0; i < kTargets; ++i) {
-        if (systems[i] < 0 || axes[i] < 0 || dataCodes[i] < 0) return 0;
-    }
-    for (int i = 0; i < kTargets; ++i) {
-        m_iTargetSystemNum[i] = systems[i];
-        m_iTargetAxisNum[i] = axes[i];
-        m_iDataType[i] = dataCodes[i];
-    }
-    return 1;
-}
-
 int CRigidThreadMeasurement::SetFeedRate(const double& rpm) {
     if (!(rpm > 0.0)) return 0;
     m_dFeedRate = rpm;
@@ -115,12 +99,6 @@ int CRigidThreadMeasurement::SetFeedRate(const double& rpm) {
 int CRigidThreadMeasurement::SetScrew(const double& pitch) {
     if (!(pitch > 0.0)) return 0;
     m_dScrew = pitch;
-    return 1;
-}
-
-int CRigidThreadMeasurement::SetSamplingCycle(int n) {
-    if (n < kFewestCycles || n > kMostCycles) return 0;
-    m_dSmpCycle = n * kSamplingPeriodMs;
     return 1;
 }
 
@@ -174,13 +152,9 @@ int CRigidThreadMeasurement::CheckOwnParameters() {
         LogFinding("m_dScrew = %lf\n", m_dScrew);
         valid = 0;
     }
-    const char* names[] = {"m_pdXmin", "m_pdXmax", "m_pdYmin", "m_pdYmax"};
-    const double* pointers[] = {m_pdXmin, m_pdXmax, m_pdYmin, m_pdYmax};
-    for (int i = 0; i < 4; ++i) {
-        if (pointers[i] == nullptr) {
-            LogFinding("%s = NULL\n", names[i]);
-            valid = 0;
-        }
+    if (CheckPointersSet({{"m_pdXmin", m_pdXmin}, {"m_pdXmax", m_pdXmax}, {"m_pdYmin", m_pdYmin},
+                          {"m_pdYmax", m_pdYmax}}) == 0) {
+        valid = 0;
     }
     return valid;
 }

@@ -27,13 +27,10 @@ public:
     CRigidThreadMeasurement();
     ~CRigidThreadMeasurement() override;
 
-    // Each answers 1 when the value was taken, 0 when refused.
-    // [0] the tapping axis, [1] the spindle.
-    int SetTargets(const int* systems, const int* axes, const int* dataCodes);
+    // Each answers 1 when the value was taken, 0 when refused. The targets
+    // (SetTargets): [0] the tapping axis, [1] the spindle.
     int SetFeedRate(const double& rpm);
     int SetScrew(const double& pitch);
-    // n periods of 1.7777 ms, 1 to 255.
-    int SetSamplingCycle(int n);
     // The sheet's stored ranges, [0] the error graph, [1] the speed graph.
     int SetRangePointers(double* xMin, double* xMax, double* yMin, double* yMax);
     int SetAutoScale(int on);

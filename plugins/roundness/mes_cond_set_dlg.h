@@ -1,13 +1,6 @@
 // plugins/roundness/mes_cond_set_dlg.h
 #pragma once
-#include "platform/uikit/dialog_logic.h"
-
-namespace framework {
-class CAdjustInfoAry;
-}
-namespace measure {
-class CMesSamplingInfo;
-}
+#include "plugins/measure/condition_dialog.h"
 
 namespace roundness {
 
@@ -23,29 +16,17 @@ constexpr UINT IDC_MEASURED_RADIUS = 11002;
 // the position signal sampled on both, the sampling cycle and whether the
 // scale follows the measured radius. Closing with OK writes them into the
 // sheet's sampling conditions (items 0 and 1) once the axes are usable.
-class CMesCondSetDlg : public CDialogLogic {
+class CMesCondSetDlg : public measure::CConditionDialog {
 public:
     explicit CMesCondSetDlg(CDialogLogic* pParentWnd = nullptr);
     ~CMesCondSetDlg() override;
-
-    // 1, or 0 when either is missing.
-    int SetData(framework::CAdjustInfoAry* axes, measure::CMesSamplingInfo* conditions);
 
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnSelChange(UINT id) override;
 
-    // The axes of other part systems before the listed ones in the axis table.
-    int GetAxisOffset() const { return m_iAxisOffset; }
-
 private:
-    void FillAxisCombo(UINT id, int serialAxis);
     void UpdateOkButton();
-    int DataCodeOf(UINT id) const;
-
-    framework::CAdjustInfoAry* m_pAxes = nullptr;
-    measure::CMesSamplingInfo* m_pConditions = nullptr;
-    int m_iAxisOffset = 0;
 };
 
 }  // namespace roundness

@@ -16,9 +16,6 @@ namespace roundness {
 
 namespace {
 
-constexpr double kSamplingPeriodMs = 1.7777777777777777;
-constexpr int kFewestCycles = 1;
-constexpr int kMostCycles = 255;
 constexpr double kMicrometre = 1e-6;
 constexpr double kDefaultStoredStep = 2e-6;
 constexpr double kSmallestStoredStep = 1e-16;
@@ -59,19 +56,6 @@ CRoundnessMeasurement::CRoundnessMeasurement() : CMesMeasurement("RoundnessMeasu
 
 CRoundnessMeasurement::~CRoundnessMeasurement() = default;
 
-int CRoundnessMeasurement::SetTargets(const int* systems, const int* axes, const int* dataTypes) {
-    if (systems == nullptr || axes == nullptr || dataTypes == nullptr) return 0;
-    for (int i = 0; i < kTargets; ++i) {
-        if (systems[i] < 0 || axes[i] < 0 || dataTypes[i] < 0) return 0;
-    }
-    for (int i = 0; i < kTargets; ++i) {
-        m_iTargetSystemNum[i] = systems[i];
-        m_iTargetAxisNum[i] = axes[i];
-        m_iDataType[i] = dataTypes[i];
-    }
-    return 1;
-}
-
 int CRoundnessMeasurement::SetRadius(const double& millimetres) {
     if (!(millimetres > 0.0)) return 0;
     m_dRadius = millimetres / 1000.0;
@@ -81,12 +65,6 @@ int CRoundnessMeasurement::SetRadius(const double& millimetres) {
 int CRoundnessMeasurement::SetFeedRate(const double& feed) {
     if (!(feed > 0.0)) return 0;
     m_dFeedRate = feed;
-    return 1;
-}
-
-int CRoundnessMeasurement::SetSamplingCycle(int n) {
-    if (n < kFewestCycles || n > kMostCycles) return 0;
-    m_dSmpCycle = n * kSamplingPeriodMs;
     return 1;
 }
 

@@ -34,12 +34,9 @@ public:
 
     // Each answers 1 when the value was taken, 0 when refused (the member
     // keeps its value).
-    int SetTargets(const int* systems, const int* axes, const int* dataTypes);
     // The programmed radius in millimetres; kept in metres, as positions come.
     int SetRadius(const double& millimetres);
     int SetFeedRate(const double& feed);
-    // n periods of 1.7777 ms, 1 to 255.
-    int SetSamplingCycle(int n);
     int SetAxisNames(const CString& first, const CString& second);
     // The sheet's stored scale step: read when auto-scale is off, always
     // overwritten with the step used.

@@ -7,13 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "graph/graph_info.h"
-#include "platform/paths.h"
 #include "platform/uikit/driver.h"
 #include "platform/window.h"
 #include "plugin_framework/kvt_ini_accessor.h"
@@ -28,28 +26,21 @@ namespace {
 
 using platform::uikit::Driver;
 
-constexpr int kWizardShown = 1;
-constexpr int kStoppedBeforeWizard = 2;
 constexpr long kIntoRun = sim::kTicksPerSecond * 2;  // on the square's first side
 
 double ReadReference(const char* key) { return measure_test::ReadReference(SQUARE_REFERENCE, key); }
 
-class AnySampleOnSimulatedNc : public measure_test::MeasureOnSimulatedNc {
+class AnySampleOnSimulatedNc : public measure_test::PluginOnSimulatedNc<framework::kPinAnySample> {
 protected:
     void SetUp() override {
-        MeasureOnSimulatedNc::SetUp();
-        const std::filesystem::path data = platform::fs::user_data_dir();
-        settings = data / "ProbeHub.ini";
+        PluginOnSimulatedNc::SetUp();
         kvtif_testing::write_file(settings.string(),
                                   "[ProbeHub_Pre]\r\nNCInch=0\r\n[AnySample_Pre]\r\nAxis1=0\r\nAxis2=1\r\n"
                                   "SendPrg=1\r\nAutoScale=1\r\n[AnySample]\r\nSamplingCycle=2\r\n"
                                   "XMin=-1.000000\r\nXMax=1.000000\r\nYMin=-1.000000\r\nYMax=1.000000\r\n");
-        std::filesystem::create_directories(data / "Program_Measure");
-        program = data / "Program_Measure" / "MesFunc.eia";
         kvtif_testing::write_file(program.string(),
                                   "(smptime=6)\r\nG91G94G61.1G49G40\r\nG01X20.F1000\r\nY20.\r\nX-20.\r\nY-20.\r\n"
                                   "G04X1.\r\nM30\r\n%");
-        programs_before = user_programs();
         host = platform::window::create_window(
             [this](UINT m, WPARAM, LPARAM) {
                 if (m == framework::Messages().measureProgramEnd) ++programEnds;
@@ -59,17 +50,12 @@ protected:
     }
     void TearDown() override {
         DestroyWindow(host);
-        std::filesystem::remove(settings);
-        std::filesystem::remove(program);
-        MeasureOnSimulatedNc::TearDown();
+        PluginOnSimulatedNc::TearDown();
     }
 
     std::string Setting(const char* section, const char* key) { return measure_test::LauncherSetting(section, key); }
     void ChooseConditions(std::function<void()> afterOk = {}) {
-        driver.on_modal(anysample::IDD_CONDITIONS, [afterOk](Driver& d) {
-            EXPECT_TRUE(d.click(IDOK)) << d.failure();
-            if (d.top() != nullptr && d.top()->IsEnded() && afterOk) afterOk();
-        });
+        measure_test::ChooseConditions(driver, anysample::IDD_CONDITIONS, {}, std::move(afterOk));
     }
     void FollowWizard(std::function<void(Driver&)> during = {}) {
         measure_test::FollowWizard(
@@ -85,13 +71,9 @@ protected:
         return points;
     }
 
-    std::filesystem::path settings;
-    std::filesystem::path program;
-    std::vector<std::string> programs_before;
     HWND host = nullptr;
     int programEnds = 0;
     std::string targetLine;
-    Driver driver;
     anysample::CAnySampleSheet sheet{1, nullptr, 0, nullptr, nullptr, nullptr};
 };
 
@@ -190,57 +172,26 @@ TEST_F(AnySampleOnSimulatedNc, WithoutAutoScaleTheStoredRangeIsDrawn) {
 }
 
 TEST_F(AnySampleOnSimulatedNc, InManualDataInputModeTheDialogAsksForMemoryMode) {
-    const std::string before = parameter_snapshot();
-    nc.set_mode(1, sim::kModeMdi);
-    driver.on_modal(anysample::IDD_CONDITIONS, [](Driver& d) {
-        EXPECT_TRUE(d.click(IDOK));
-        EXPECT_FALSE(d.top()->IsEnded());
-        EXPECT_EQ(d.box_texts(), (std::vector<std::string>{"ﾒﾓﾘﾓｰﾄﾞに設定してください｡( 系統 1 )"}));
-        EXPECT_TRUE(d.cancel());
-    });
-    EXPECT_EQ(sheet.RunModal(), kStoppedBeforeWizard);
-    EXPECT_EQ(nc.runs_started(1), 0);
-    nc.set_mode(1, sim::kModeMem);
-    EXPECT_EQ(parameter_snapshot(), before);
+    ExpectMemoryModeAsked(anysample::IDD_CONDITIONS, sheet);
 }
 
 TEST_F(AnySampleOnSimulatedNc, WithTheLinkDownAtTheStartNothingIsShownButTheConnectionError) {
-    nc.set_link_down(true);
-    EXPECT_EQ(sheet.RunModal(), kWizardShown);
-    nc.set_link_down(false);
-    EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"E001 NCとの接続ができませんでした｡"}));
-    EXPECT_TRUE(driver.modal_log().empty());
+    ExpectOnlyTheConnectionError(sheet);
 }
 
-enum class Fault { EmergencyStop, Reset, Cancel, ProgramAreaFull, LinkDown };
-
-struct FaultCase {
-    Fault fault;
-    const char* name;
-    std::vector<std::string> boxes;
-    friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
-};
+using measure_test::FaultCase;
 
 class BrokenSample : public AnySampleOnSimulatedNc, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(BrokenSample, ShowsItsMessageAndLeavesTheNcAsBefore) {
     const std::string before = parameter_snapshot();
-    const Fault fault = GetParam().fault;
-    if (fault == Fault::EmergencyStop) nc.emergency_stop_after_start(kIntoRun);
-    if (fault == Fault::Reset) nc.reset_after_start(kIntoRun);
-    if (fault == Fault::ProgramAreaFull) nc.set_program_area_full(true);
-    ChooseConditions([&] {
-        if (fault == Fault::LinkDown) nc.set_link_down(true);
-    });
-    FollowWizard([&](Driver& d) {
-        if (fault == Fault::Cancel) measure_test::CancelOnceRunning(d, nc);
-    });
+    measure_test::FaultRun run(GetParam().fault, nc, kIntoRun);
+    ChooseConditions([&] { run.AfterConditions(); });
+    FollowWizard([&](Driver& d) { run.DuringRun(d); });
     EXPECT_EQ(sheet.RunModal(), kWizardShown);
-    nc.set_link_down(false);
-    nc.set_emergency_stop(false);
-    nc.set_program_area_full(false);
+    run.Clear();
     EXPECT_EQ(driver.box_texts(), GetParam().boxes);
-    EXPECT_EQ(sheet.ExecutePage().IsDone(), fault == Fault::Cancel ? 0 : 1);
+    EXPECT_EQ(sheet.ExecutePage().IsDone(), run.Cancels() ? 0 : 1);
     EXPECT_EQ(Setting("AnySample", "XMax"), "1.000000") << "nothing saved";
     EXPECT_EQ(user_programs(), programs_before) << "no program left on the NC";
     EXPECT_EQ(parameter_snapshot(), before);
@@ -248,17 +199,7 @@ TEST_P(BrokenSample, ShowsItsMessageAndLeavesTheNcAsBefore) {
     EXPECT_EQ(programEnds, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, BrokenSample,
-    ::testing::Values(
-        FaultCase{Fault::EmergencyStop, "EmergencyStop",
-                  {"非常停止、またはﾘｾｯﾄが入力されました。\n測定を中止します。\n(00000204)"}},
-        FaultCase{Fault::Reset, "Reset", {"非常停止、またはﾘｾｯﾄが入力されました。\n測定を中止します。\n(00000204)"}},
-        FaultCase{Fault::Cancel, "Cancel", {"測定を終了しますか?"}},
-        FaultCase{Fault::ProgramAreaFull, "ProgramAreaFull",
-                  {"NCにﾌﾟﾛｸﾞﾗﾑ保持用の空き領域がありません｡",
-                   "測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(fffffffa)"}},
-        FaultCase{Fault::LinkDown, "LinkDown", {"測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(00300004)"}}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, BrokenSample, ::testing::ValuesIn(measure_test::kFaultCases),
+                         measure_test::FaultCaseName);
 
 }  // namespace

@@ -6,13 +6,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "graph/graph_info.h"
-#include "platform/paths.h"
 #include "platform/uikit/driver.h"
 #include "platform/window.h"
 #include "plugin_framework/kvt_ini_accessor.h"
@@ -41,33 +39,26 @@ inline sim::MachineSpec Lathe(sim::MachineSpec spec = kvtif_testing::machine()) 
 
 using measure_test::ReadReference;
 
-class RigidThreadOnSimulatedNc : public measure_test::MeasureOnSimulatedNc {
+class RigidThreadOnSimulatedNc : public measure_test::PluginOnSimulatedNc<framework::kPinRigidThread> {
 protected:
     explicit RigidThreadOnSimulatedNc(sim::MachineSpec spec = kvtif_testing::machine(), int machine = probehub::kMachineCentre)
-        : MeasureOnSimulatedNc(std::move(spec)), m_nMachine(machine) {}
+        : PluginOnSimulatedNc(std::move(spec)), m_nMachine(machine) {}
 
     void SetUp() override {
-        MeasureOnSimulatedNc::SetUp();
-        const std::filesystem::path data = platform::fs::user_data_dir();
-        settings = data / "ProbeHub.ini";
+        PluginOnSimulatedNc::SetUp();
         kvtif_testing::write_file(settings.string(),
                                   "[ProbeHub_Pre]\r\nNCInch=0\r\n[SynchronousTap_Pre]\r\nAxis1=2\r\nSpin=100\r\n"
                                   "Screw=1.0\r\nDirection=0\r\nSendPrg=1\r\nAutoScale=1\r\n"
                                   "[SynchronousTap]\r\nSamplingCycle=1\r\nSmpDataCH1=32\r\nSpReverse=0\r\n"
                                   "XMin=1.0\r\nXMax=2.0\r\nYMin=-1.0\r\nYMax=1.0\r\n"
                                   "XMin2=1.0\r\nXMax2=2.0\r\nYMin2=-1.0\r\nYMax2=1.0\r\n");
-        std::filesystem::create_directories(data / "Program_Measure");
-        program = data / "Program_Measure" / "MesFunc.eia";
         WriteProgram(0);
-        programs_before = user_programs();
         host = platform::window::create_window([](UINT, WPARAM, LPARAM) { return LRESULT{0}; },
                                                framework::kMainWindowTitle);
     }
     void TearDown() override {
         if (host != nullptr) DestroyWindow(host);
-        std::filesystem::remove(settings);
-        std::filesystem::remove(program);
-        MeasureOnSimulatedNc::TearDown();
+        PluginOnSimulatedNc::TearDown();
     }
 
     // The launcher's tapping program with the spindle polarity chosen
@@ -100,11 +91,7 @@ protected:
     // The condition dialog closed with OK; `afterOk` runs once it has closed.
     void ChooseConditions(std::function<void(platform::uikit::Driver&)> choose = {},
                           std::function<void()> afterOk = {}) {
-        driver.on_modal(rigidthread::IDD_CONDITIONS, [choose, afterOk](platform::uikit::Driver& d) {
-            if (choose) choose(d);
-            EXPECT_TRUE(d.click(IDOK)) << d.failure();
-            if (d.top() != nullptr && d.top()->IsEnded() && afterOk) afterOk();
-        });
+        measure_test::ChooseConditions(driver, rigidthread::IDD_CONDITIONS, std::move(choose), std::move(afterOk));
     }
     // The wizard: the measurement followed to its end, then Close when it
     // leaves the sheet open; `during` runs once the run has started.
@@ -135,11 +122,7 @@ protected:
     }
 
     int m_nMachine;
-    std::filesystem::path settings;
-    std::filesystem::path program;
-    std::vector<std::string> programs_before;
     HWND host = nullptr;
-    platform::uikit::Driver driver;
     rigidthread::CRigidThreadSheet sheet{1, nullptr, 0, nullptr, nullptr, nullptr};
 };
 

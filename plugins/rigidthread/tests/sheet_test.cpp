@@ -18,8 +18,6 @@ namespace {
 using platform::uikit::Driver;
 using rigidthread_test::RigidThreadOnSimulatedNc;
 
-constexpr int kWizardShown = 1;
-constexpr int kStoppedBeforeWizard = 2;
 constexpr long kIntoRun = sim::kTicksPerSecond * 2;  // inside the stroke into the hole
 constexpr int kCommand = 33;
 
@@ -220,26 +218,11 @@ TEST_F(RigidThreadOnSimulatedNc, MissingSettingsCompleteThemselvesAndTakeAutoSca
 }
 
 TEST_F(RigidThreadOnSimulatedNc, InManualDataInputModeTheDialogAsksForMemoryMode) {
-    const std::string before = parameter_snapshot();
-    nc.set_mode(1, sim::kModeMdi);
-    driver.on_modal(rigidthread::IDD_CONDITIONS, [](Driver& d) {
-        EXPECT_TRUE(d.click(IDOK));
-        EXPECT_FALSE(d.top()->IsEnded());
-        EXPECT_EQ(d.box_texts(), (std::vector<std::string>{"ﾒﾓﾘﾓｰﾄﾞに設定してください｡( 系統 1 )"}));
-        EXPECT_TRUE(d.cancel());
-    });
-    EXPECT_EQ(sheet.RunModal(), kStoppedBeforeWizard);
-    EXPECT_EQ(nc.runs_started(1), 0);
-    nc.set_mode(1, sim::kModeMem);
-    EXPECT_EQ(parameter_snapshot(), before);
+    ExpectMemoryModeAsked(rigidthread::IDD_CONDITIONS, sheet);
 }
 
 TEST_F(RigidThreadOnSimulatedNc, WithTheLinkDownAtTheStartNothingIsShownButTheConnectionError) {
-    nc.set_link_down(true);
-    EXPECT_EQ(sheet.RunModal(), kWizardShown);
-    nc.set_link_down(false);
-    EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"E001 NCとの接続ができませんでした｡"}));
-    EXPECT_TRUE(driver.modal_log().empty());
+    ExpectOnlyTheConnectionError(sheet);
 }
 
 // An NC without spindle 1: the dialog says so and stays open; a measurement
@@ -305,52 +288,26 @@ TEST_F(TapWithoutSpindle, TheSamplingSetUpWithoutSpindleGivesItsOwnMessage) {
     EXPECT_EQ(nc.runs_started(1), 0);
 }
 
-enum class Fault { EmergencyStop, Reset, Cancel, ProgramAreaFull, LinkDown };
-
-struct FaultCase {
-    Fault fault;
-    const char* name;
-    std::vector<std::string> boxes;
-    friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
-};
+using measure_test::FaultCase;
 
 class BrokenTap : public RigidThreadOnSimulatedNc, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(BrokenTap, ShowsItsMessageAndLeavesTheNcAsBefore) {
     const std::string before = parameter_snapshot();
     const std::string ranges = Setting("SynchronousTap", "XMax2");
-    const Fault fault = GetParam().fault;
-    if (fault == Fault::EmergencyStop) nc.emergency_stop_after_start(kIntoRun);
-    if (fault == Fault::Reset) nc.reset_after_start(kIntoRun);
-    if (fault == Fault::ProgramAreaFull) nc.set_program_area_full(true);
-    ChooseConditions({}, [&] {
-        if (fault == Fault::LinkDown) nc.set_link_down(true);
-    });
-    FollowWizard([&](Driver& d) {
-        if (fault == Fault::Cancel) measure_test::CancelOnceRunning(d, nc);
-    });
+    measure_test::FaultRun run(GetParam().fault, nc, kIntoRun);
+    ChooseConditions({}, [&] { run.AfterConditions(); });
+    FollowWizard([&](Driver& d) { run.DuringRun(d); });
     EXPECT_EQ(sheet.RunModal(), kWizardShown);
-    nc.set_link_down(false);
-    nc.set_emergency_stop(false);
-    nc.set_program_area_full(false);
+    run.Clear();
     EXPECT_EQ(driver.box_texts(), GetParam().boxes);
-    EXPECT_EQ(sheet.ExecutePage().IsDone(), fault == Fault::Cancel ? 0 : 1);
+    EXPECT_EQ(sheet.ExecutePage().IsDone(), run.Cancels() ? 0 : 1);
     EXPECT_EQ(Setting("SynchronousTap", "XMax2"), ranges) << "nothing saved";
     EXPECT_EQ(user_programs(), programs_before) << "no program left on the NC";
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, BrokenTap,
-    ::testing::Values(
-        FaultCase{Fault::EmergencyStop, "EmergencyStop",
-                  {"非常停止、またはﾘｾｯﾄが入力されました。\n測定を中止します。\n(00000204)"}},
-        FaultCase{Fault::Reset, "Reset", {"非常停止、またはﾘｾｯﾄが入力されました。\n測定を中止します。\n(00000204)"}},
-        FaultCase{Fault::Cancel, "Cancel", {"測定を終了しますか?"}},
-        FaultCase{Fault::ProgramAreaFull, "ProgramAreaFull",
-                  {"NCにﾌﾟﾛｸﾞﾗﾑ保持用の空き領域がありません｡",
-                   "測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(fffffffa)"}},
-        FaultCase{Fault::LinkDown, "LinkDown", {"測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(00300004)"}}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, BrokenTap, ::testing::ValuesIn(measure_test::kFaultCases),
+                         measure_test::FaultCaseName);
 
 }  // namespace

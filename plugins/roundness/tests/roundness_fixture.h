@@ -5,21 +5,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
 #include <functional>
-#include <filesystem>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "graph/graph_info.h"
-#include "plugins/measure/tests/measure_sim_fixture.h"
-#include "platform/paths.h"
 #include "platform/uikit/driver.h"
-#include "plugin_framework/kvt_ini_accessor.h"
-#include "plugin_framework/kvtif.h"
 #include "plugin_framework/plugin_frame.h"
+#include "plugins/measure/tests/measure_sim_fixture.h"
+#include "plugins/measure/tests/measure_wizard_helpers.h"
 #include "plugins/roundness/mes_cond_set_dlg.h"
 #include "plugins/roundness/roundness_sheet.h"
 
@@ -32,39 +25,20 @@ inline sim::MachineSpec MachineWithFriction(double coulomb) {
     return spec;
 }
 
-inline double ReadReference(const char* file, const char* key) {
-    std::ifstream in(file);
-    std::string name;
-    double value = 0;
-    while (in >> name >> value) {
-        if (name == key) return value;
-    }
-    ADD_FAILURE() << key << " is not in " << file;
-    return 0;
-}
+using measure_test::ReadReference;
 
-class RoundnessOnSimulatedNc : public measure_test::MeasureOnSimulatedNc {
+class RoundnessOnSimulatedNc : public measure_test::PluginOnSimulatedNc<framework::kPinRoundness> {
 protected:
     explicit RoundnessOnSimulatedNc(sim::MachineSpec spec = kvtif_testing::machine())
-        : MeasureOnSimulatedNc(std::move(spec)) {}
+        : PluginOnSimulatedNc(std::move(spec)) {}
 
     void SetUp() override {
-        MeasureOnSimulatedNc::SetUp();
-        const std::filesystem::path data = platform::fs::user_data_dir();
-        settings = data / "ProbeHub.ini";
+        PluginOnSimulatedNc::SetUp();
         kvtif_testing::write_file(settings.string(),
                                   "[ProbeHub_Pre]\r\nNCInch=0\r\n[CircleError_Pre]\r\nAxis1=0\r\nAxis2=1\r\n"
                                   "Radius=20.000000\r\nVelocity=1000.000000\r\nSendPrg=1\r\nAutoScale=1\r\n"
                                   "[CircleError]\r\nSamplingCycle=4\r\nScale=3.000000e-06\r\n");
-        std::filesystem::create_directories(data / "Program_Measure");
-        program = data / "Program_Measure" / "MesFunc.eia";
         WriteProgram(2);
-        programs_before = user_programs();
-    }
-    void TearDown() override {
-        std::filesystem::remove(settings);
-        std::filesystem::remove(program);
-        MeasureOnSimulatedNc::TearDown();
     }
 
     // The launcher's circle: from the centre to the right end, `turns` turns
@@ -76,37 +50,20 @@ protected:
         kvtif_testing::write_file(program.string(), text);
     }
 
-    std::string Setting(const char* section, const char* key) {
-        CString value;
-        framework::CKvtIniAccessor("ProbeHub.ini").GetString(section, key, value);
-        return value.GetString();
-    }
+    std::string Setting(const char* section, const char* key) { return measure_test::LauncherSetting(section, key); }
 
     // The condition dialog closed with OK on the data chosen (1 command, 2
     // feedback); `afterOk` runs once it has closed, before the wizard.
     void ChooseConditions(int dataEntry, std::function<void()> afterOk = {}) {
-        driver.on_modal(roundness::IDD_CONDITIONS, [this, dataEntry, afterOk](platform::uikit::Driver& d) {
-            EXPECT_TRUE(d.select(roundness::IDC_CH1_DATA, dataEntry)) << d.failure();
-            EXPECT_TRUE(d.click(IDOK)) << d.failure();
-            if (d.top() != nullptr && d.top()->IsEnded() && afterOk) afterOk();
-        });
+        measure_test::ChooseConditions(
+            driver, roundness::IDD_CONDITIONS,
+            [dataEntry](platform::uikit::Driver& d) { EXPECT_TRUE(d.select(roundness::IDC_CH1_DATA, dataEntry)) << d.failure(); },
+            std::move(afterOk));
     }
     // The wizard: the measurement followed to its end, then Close when it
     // leaves the sheet open; `during` runs once the run has started.
     void FollowWizard(std::function<void(platform::uikit::Driver&)> during = {}) {
-        driver.on_modal(0, [this, during](platform::uikit::Driver& d) {
-            if (during) during(d);
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-            auto* sheet = d.sheet();
-            while (sheet != nullptr && !sheet->IsEnded() && Sheet().ExecutePage().IsDone() == 0 &&
-                   std::chrono::steady_clock::now() < give_up) {
-                d.pump();
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            if (sheet != nullptr && !sheet->IsEnded()) {
-                EXPECT_TRUE(d.cancel()) << d.failure();
-            }
-        });
+        measure_test::FollowWizard(driver, [this] { return sheet.ExecutePage().IsDone() == 1; }, std::move(during));
     }
     roundness::CRoundnessSheet& Sheet() { return sheet; }
     // The circle region the measurement drew.
@@ -120,10 +77,6 @@ protected:
         return region->m_stCircleData.m_MeasuredRadius.GetAt(0);
     }
 
-    std::filesystem::path settings;
-    std::filesystem::path program;
-    std::vector<std::string> programs_before;
-    platform::uikit::Driver driver;
     roundness::CRoundnessSheet sheet{1, nullptr, 0, nullptr, nullptr, nullptr};
 };
 

@@ -4,9 +4,8 @@
 // nothing saved and no program left on the NC.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "plugins/measure/mes_sampling_info.h"
 #include "roundness_fixture.h"
@@ -16,8 +15,6 @@ namespace {
 using platform::uikit::Driver;
 using roundness_test::RoundnessOnSimulatedNc;
 
-constexpr int kWizardShown = 1;
-constexpr int kStoppedBeforeWizard = 2;
 constexpr int kCommandEntry = 1;
 constexpr long kIntoRun = sim::kTicksPerSecond * 3;  // inside the first turn
 
@@ -103,80 +100,33 @@ TEST_F(RoundnessOnSimulatedNc, TheSameAxisTwiceKeepsTheDialogOpen) {
 }
 
 TEST_F(RoundnessOnSimulatedNc, InManualDataInputModeTheDialogAsksForMemoryMode) {
-    const std::string before = parameter_snapshot();
-    nc.set_mode(1, sim::kModeMdi);
-    driver.on_modal(roundness::IDD_CONDITIONS, [](Driver& d) {
-        EXPECT_TRUE(d.click(IDOK));
-        EXPECT_FALSE(d.top()->IsEnded());
-        EXPECT_EQ(d.box_texts(), (std::vector<std::string>{"ﾒﾓﾘﾓｰﾄﾞに設定してください｡( 系統 1 )"}));
-        EXPECT_TRUE(d.cancel());
-    });
-    EXPECT_EQ(sheet.RunModal(), kStoppedBeforeWizard);
-    EXPECT_EQ(nc.runs_started(1), 0);
-    nc.set_mode(1, sim::kModeMem);
-    EXPECT_EQ(parameter_snapshot(), before);
+    ExpectMemoryModeAsked(roundness::IDD_CONDITIONS, sheet);
 }
 
 TEST_F(RoundnessOnSimulatedNc, WithTheLinkDownAtTheStartNothingIsShownButTheConnectionError) {
-    nc.set_link_down(true);
-    EXPECT_EQ(sheet.RunModal(), kWizardShown);
-    nc.set_link_down(false);
-    EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"E001 NCとの接続ができませんでした｡"}));
-    EXPECT_TRUE(driver.modal_log().empty());
+    ExpectOnlyTheConnectionError(sheet);
 }
 
-enum class Fault { EmergencyStop, Reset, Cancel, ProgramAreaFull, LinkDown };
-
-struct FaultCase {
-    Fault fault;
-    const char* name;
-    std::vector<std::string> boxes;
-};
+using measure_test::FaultCase;
 
 class BrokenMeasurement : public RoundnessOnSimulatedNc, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(BrokenMeasurement, ShowsItsMessageAndLeavesTheNcAsBefore) {
     const std::string before = parameter_snapshot();
-    const Fault fault = GetParam().fault;
-    if (fault == Fault::EmergencyStop) nc.emergency_stop_after_start(kIntoRun);
-    if (fault == Fault::Reset) nc.reset_after_start(kIntoRun);
-    if (fault == Fault::ProgramAreaFull) nc.set_program_area_full(true);
-    ChooseConditions(kCommandEntry, [&] {
-        if (fault == Fault::LinkDown) nc.set_link_down(true);
-    });
-    FollowWizard([&](Driver& d) {
-        if (fault != Fault::Cancel) return;
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (nc.runs_started(1) == 0 && std::chrono::steady_clock::now() < give_up) {
-            d.pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        d.answer(IDOK);
-        EXPECT_TRUE(d.cancel());
-    });
+    measure_test::FaultRun run(GetParam().fault, nc, kIntoRun);
+    ChooseConditions(kCommandEntry, [&] { run.AfterConditions(); });
+    FollowWizard([&](Driver& d) { run.DuringRun(d); });
     EXPECT_EQ(sheet.RunModal(), kWizardShown);
-    nc.set_link_down(false);
-    nc.set_emergency_stop(false);
-    nc.set_program_area_full(false);
+    run.Clear();
     EXPECT_EQ(driver.box_texts(), GetParam().boxes);
-    EXPECT_EQ(sheet.ExecutePage().IsDone(), fault == Fault::Cancel ? 0 : 1);
+    EXPECT_EQ(sheet.ExecutePage().IsDone(), run.Cancels() ? 0 : 1);
     EXPECT_EQ(Setting("CircleError", "Scale"), "3.000000e-06") << "nothing saved";
-    EXPECT_EQ(user_programs(), programs_before) << "a cancelled circle is removed once the NC has run it out";
+    EXPECT_EQ(user_programs(), programs_before) << "a cancelled circle is removed from the NC";
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, BrokenMeasurement,
-    ::testing::Values(
-        FaultCase{Fault::EmergencyStop, "EmergencyStop",
-                  {"非常停止、またはﾘｾｯﾄが入力されました。\n測定を中止します。\n(00000204)"}},
-        FaultCase{Fault::Reset, "Reset", {"非常停止、またはﾘｾｯﾄが入力されました。\n測定を中止します。\n(00000204)"}},
-        FaultCase{Fault::Cancel, "Cancel", {"測定を終了しますか?"}},
-        FaultCase{Fault::ProgramAreaFull, "ProgramAreaFull",
-                  {"NCにﾌﾟﾛｸﾞﾗﾑ保持用の空き領域がありません｡",
-                   "測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(fffffffa)"}},
-        FaultCase{Fault::LinkDown, "LinkDown", {"測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(00300004)"}}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, BrokenMeasurement, ::testing::ValuesIn(measure_test::kFaultCases),
+                         measure_test::FaultCaseName);
 
 }  // namespace
 
