@@ -189,6 +189,23 @@ ${entries}        nullptr};
                    ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
 
+# axiotune_sim_nc_test(<name> LABEL <label> SOURCES ... [LIBS ...] [DEFINITIONS ...])
+# A test that drives the NC interface library against the simulated NC: built
+# only where both are, linked with the simulator, told where the shipped files
+# and the library are, and built after the libraries that library loads.
+function(axiotune_sim_nc_test name)
+    if(NOT AXIOTUNE_TESTS OR NOT TARGET NcSim OR NOT TARGET KVTIF)
+        return()
+    endif()
+    cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+    axiotune_test(${name} LABEL ${A_LABEL} TIMEOUT 300
+        SOURCES ${A_SOURCES}
+        LIBS ${A_LIBS} NcSim Platform ${CMAKE_DL_LIBS})
+    target_compile_definitions(${name} PRIVATE AXIOTUNE_DIST_DIR="${AXIOTUNE_DIST_DIR}"
+        KVTIF_LIBRARY="${AXIOTUNE_DIST_DIR}/libKVTIF.so" ${A_DEFINITIONS})
+    add_dependencies(${name} KVTIF servo DriveMath CtrlLink32)
+endfunction()
+
 # axiotune_fuzzer(<name> SOURCES ... [LIBS ...]) builds a libFuzzer target and
 # registers a short run of it as a test labelled "fuzz".
 function(axiotune_fuzzer name)

@@ -4,6 +4,9 @@
 #include "plugin_framework/servo_param_names.h"
 
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace framework {
 
@@ -261,6 +264,25 @@ constexpr ParamName kNames[] = {
 };
 
 }  // namespace
+
+std::span<const platform::strings::Entry> ServoParamTexts() {
+    static const std::vector<std::u8string> texts = [] {
+        std::vector<std::u8string> made;
+        made.reserve(std::size(kNames));
+        for (const ParamName& row : kNames) {
+            const std::string text = std::string(row.name) + "\n";
+            made.emplace_back(text.begin(), text.end());
+        }
+        return made;
+    }();
+    static const std::vector<platform::strings::Entry> entries = [] {
+        std::vector<platform::strings::Entry> made;
+        made.reserve(texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) made.push_back({kNames[i].stringId, texts[i].c_str()});
+        return made;
+    }();
+    return entries;
+}
 
 UINT GetServoParamStringId(const char* name) {
     if (name == nullptr) return 0;

@@ -1,7 +1,11 @@
 // plugin_framework/strings.cpp
 #include "plugin_framework/strings.h"
 
+#include <iterator>
+#include <vector>
+
 #include "platform/message_box.h"
+#include "plugin_framework/servo_param_names.h"
 
 namespace framework {
 
@@ -102,7 +106,15 @@ constexpr platform::strings::Entry kStrings[] = {
 
 }  // namespace
 
-std::span<const platform::strings::Entry> Strings() { return kStrings; }
+std::span<const platform::strings::Entry> Strings() {
+    static const std::vector<platform::strings::Entry> all = [] {
+        std::vector<platform::strings::Entry> joined(std::begin(kStrings), std::end(kStrings));
+        const std::span<const platform::strings::Entry> descriptions = ServoParamTexts();
+        joined.insert(joined.end(), descriptions.begin(), descriptions.end());
+        return joined;
+    }();
+    return all;
+}
 
 CString LoadText(UINT id) {
     CString text;

@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <ctime>
 
-#include "plugins/bodescan/bode_graphs.h"
 #include "plugin_framework/kvtif.h"
 #include "plugins/freqrsps/engine_log.h"
 #include "plugins/freqrsps/tandem.h"
@@ -22,8 +21,9 @@ using freqrsps::LogEnd;
 using freqrsps::LogResult;
 using freqrsps::Utf8;
 
-constexpr COLORREF kOpenColour = RGB(0, 0, 255);
-constexpr COLORREF kClosedColour = RGB(255, 0, 0);
+using speedgain::kClosedLoopColour;
+using speedgain::kOpenLoopColour;
+
 constexpr COLORREF kTextColour = RGB(0, 0, 0);
 constexpr int kLow16Bits = 0xFFFF;
 
@@ -176,17 +176,17 @@ void CBodeScan::DrawResult() {
     if (m_pDrawGraph == nullptr) return;
     CTextInfo text;
     WriteResultText(text);
-    const BodePlot plots[2] = {{&m_mOpen, kOpenColour}, {&m_mClosed, kClosedColour}};
-    ShowBodeGraphs(*m_pDrawGraph, m_dBandMin, m_dBandMax, plots, 2, text);
+    const speedgain::BodePlot plots[2] = {{&m_mOpen, kOpenLoopColour}, {&m_mClosed, kClosedLoopColour}};
+    speedgain::ShowBodeGraphs(*m_pDrawGraph, m_dBandMin, m_dBandMax, plots, 2, text);
 }
 
 void CBodeScan::WriteResultText(CTextInfo& text) {
     text.SetLogFontHeight(speedgain::ResultFontHeight());
     speedgain::AddDateLine(text);
     text.AddSTR(" ");
-    text.SetColor(kClosedColour);
+    text.SetColor(kClosedLoopColour);
     text.AddSTR("Red:Closed Loop");
-    text.SetColor(kOpenColour);
+    text.SetColor(kOpenLoopColour);
     text.AddSTR("Blue:Open Loop");
     text.AddSTR(" ");
     text.SetColor(kTextColour);

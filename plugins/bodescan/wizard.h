@@ -46,17 +46,9 @@ CString MeasurementFailureText(int result);
 // Start: opens the NC link and reads the targets on a worker, checks that
 // the NC allows the measurement, and moves on by itself; an unknown
 // controller type is said and the wizard goes on (the settings page tests it again).
-class CPage00 : public freqrsps::CNcStartPage {
+class CPage00 : public freqrsps::CFrameStartPage<CMainSheet> {
 public:
     explicit CPage00(CMainSheet& sheet);
-
-protected:
-    WPARAM CheckNcState() override;
-    const freqrsps::CAdjustInfoAryFreq& Targets() const override;
-    bool EndsOnUnknownNcType() const override { return false; }
-
-private:
-    CMainSheet& m_Sheet;
 };
 
 // The axis to measure and its excitation amount.

@@ -4,10 +4,10 @@
 #include <cfloat>
 #include <cmath>
 
-#include "plugins/bodescan/bode_graphs.h"
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
 #include "plugins/freqrsps/tandem.h"
+#include "plugins/speedgain/result_graphs.h"
 
 namespace framebode {
 namespace {
@@ -195,8 +195,8 @@ void CFrameBode::DrawResult() {
     if (m_pDrawGraph == nullptr) return;
     CTextInfo text;
     WriteResultText(text);
-    const bodescan::BodePlot plot{&m_mResponse, kResponseColour};
-    bodescan::ShowBodeGraphs(*m_pDrawGraph, m_dBandMin, m_dBandMax, &plot, 1, text);
+    const speedgain::BodePlot plot{&m_mResponse, kResponseColour};
+    speedgain::ShowBodeGraphs(*m_pDrawGraph, m_dBandMin, m_dBandMax, &plot, 1, text);
 }
 
 void CFrameBode::WriteResultText(CTextInfo& text) {

@@ -5,6 +5,7 @@
 #include "platform/types.h"
 #include "plugin_framework/wizard_base_page.h"
 #include "plugins/freqrsps/adjust_info_ary_freq.h"
+#include "plugins/freqrsps/nc_start_check.h"
 
 namespace framework {
 class CWizardBaseSheet;
@@ -39,6 +40,28 @@ private:
     framework::CWizardBaseSheet& m_Sheet;
     std::thread m_Worker;
     int m_nActivated = 0;
+};
+
+// The start page of a plug-in whose frame opens the link and reads the
+// targets (Sheet::Frame().LoadTargets(), Sheet::Frame().m_Targets), then
+// makes the tuning start check.
+template <class Sheet>
+class CFrameStartPage : public CNcStartPage {
+public:
+    // The text of a start whose link or targets could not be had.
+    static constexpr UINT kLinkFailed = 800;
+
+    CFrameStartPage(Sheet& sheet, UINT templateId, UINT headerTitle, bool endsOnUnknownNcType)
+        : CNcStartPage(sheet, templateId, headerTitle), m_Sheet(sheet), m_bEndsOnUnknownNcType(endsOnUnknownNcType) {}
+
+protected:
+    WPARAM CheckNcState() override { return m_Sheet.Frame().LoadTargets() != 1 ? kLinkFailed : CheckNcForTuning(); }
+    const CAdjustInfoAryFreq& Targets() const override { return m_Sheet.Frame().m_Targets; }
+    bool EndsOnUnknownNcType() const override { return m_bEndsOnUnknownNcType; }
+
+private:
+    Sheet& m_Sheet;
+    bool m_bEndsOnUnknownNcType;
 };
 
 }  // namespace freqrsps

@@ -2,6 +2,7 @@
 #include "plugins/speedgain/result_graphs.h"
 
 #include <ctime>
+#include <vector>
 
 #include "plugins/freqrsps/adjust_info_ary_freq.h"
 
@@ -10,6 +11,11 @@ namespace {
 
 constexpr COLORREF kGridColour = RGB(255, 255, 100);
 constexpr int kDefaultFontHeight = 18;
+constexpr int kFrequencyRow = 0;
+constexpr int kGainRow = 1;
+constexpr int kPhaseRow = 2;
+const AxisRange kGainAxis{-50.0, 50.0, 8, 8, 0, "[dB]"};
+const AxisRange kPhaseAxis{-360.0, 90.0, 5, 5, 0, "[deg]"};
 
 LOGPEN pen(COLORREF colour) {
     LOGPEN p;
@@ -30,6 +36,44 @@ void set_axis(CAxisInfo& axis, const AxisRange& r) {
 }
 
 }  // namespace
+
+namespace {
+
+CGraphInfo bode_region(int kind, const char* title, double bandMin, double bandMax, const AxisRange& y, int row,
+                       const BodePlot* plots, int count) {
+    std::vector<const CMatrix*> data;
+    std::vector<PlotRows> rows;
+    for (int p = 0; p < count; ++p) {
+        data.push_back(plots[p].pResponse);
+        rows.push_back({kFrequencyRow, row, plots[p].color});
+    }
+    const AxisRange x{bandMin, bandMax, 0, 0, 0, "[Hz]"};
+    return MakeRegion(graph::kGraphLog, kind, title, x, y, data.data(), rows.data(), count);
+}
+
+}  // namespace
+
+CGraphInfo MakeBodeGainRegion(double bandMin, double bandMax, const BodePlot* plots, int count) {
+    return bode_region(graph::kKindGain, "Gain", bandMin, bandMax, kGainAxis, kGainRow, plots, count);
+}
+
+CGraphInfo MakeBodePhaseRegion(double bandMin, double bandMax, const BodePlot* plots, int count) {
+    return bode_region(graph::kKindPhase, "Phase", bandMin, bandMax, kPhaseAxis, kPhaseRow, plots, count);
+}
+
+void ShowBodeGraphs(CDrawGraph& graphs, double bandMin, double bandMax, const BodePlot* plots, int count,
+                    const CTextInfo& text) {
+    const CGraphInfo gain = MakeBodeGainRegion(bandMin, bandMax, plots, count);
+    const CGraphInfo phase = MakeBodePhaseRegion(bandMin, bandMax, plots, count);
+    graphs.ClearGraph();
+    graphs.SetViewPattern(2, 1);
+    graphs.AddGraphInfo(gain, 0);
+    graphs.AddGraphInfo(phase, 1);
+    graphs.SetTextInfo(text);
+    graphs.SetShowCursorFlag(1);
+    graphs.DrawGraph();
+    graphs.DrawTextData(text);
+}
 
 CGraphInfo MakeRegion(int type, int kind, const char* title, const AxisRange& x, const AxisRange& y,
                       const CMatrix* const* data, const PlotRows* plots, int count) {

@@ -23,9 +23,6 @@ using freqrsps::LogEnd;
 using freqrsps::LogResult;
 using freqrsps::Utf8;
 
-constexpr COLORREF kOpenColour = RGB(0, 0, 255);
-constexpr COLORREF kClosedColour = RGB(255, 0, 0);
-
 }  // namespace
 
 int CVelocityLoopTuning::MeasureAndGetFeatures() {
@@ -152,19 +149,13 @@ int CVelocityLoopTuning::ExtractTargetPeak(CMatrix* peak) const {
 }
 
 CGraphInfo CVelocityLoopTuning::DrawGainGraph() const {
-    const AxisRange x{m_dBandMin, m_dBandMax, 0, 0, 0, "[Hz]"};
-    const AxisRange y{-50.0, 50.0, 8, 8, 0, "[dB]"};
-    const CMatrix* data[2] = {&m_mOpen, &m_mClosed};
-    const PlotRows plots[2] = {{0, 1, kOpenColour}, {0, 1, kClosedColour}};
-    return MakeRegion(graph::kGraphLog, graph::kKindGain, "Gain", x, y, data, plots, 2);
+    const BodePlot plots[2] = {{&m_mOpen, kOpenLoopColour}, {&m_mClosed, kClosedLoopColour}};
+    return MakeBodeGainRegion(m_dBandMin, m_dBandMax, plots, 2);
 }
 
 CGraphInfo CVelocityLoopTuning::DrawPhaseGraph() const {
-    const AxisRange x{m_dBandMin, m_dBandMax, 0, 0, 0, "[Hz]"};
-    const AxisRange y{-360.0, 90.0, 5, 5, 0, "[deg]"};
-    const CMatrix* data[2] = {&m_mOpen, &m_mClosed};
-    const PlotRows plots[2] = {{0, 2, kOpenColour}, {0, 2, kClosedColour}};
-    return MakeRegion(graph::kGraphLog, graph::kKindPhase, "Phase", x, y, data, plots, 2);
+    const BodePlot plots[2] = {{&m_mOpen, kOpenLoopColour}, {&m_mClosed, kClosedLoopColour}};
+    return MakeBodePhaseRegion(m_dBandMin, m_dBandMax, plots, 2);
 }
 
 void CVelocityLoopTuning::DrawResponse() {
@@ -187,9 +178,9 @@ void CVelocityLoopTuning::WriteResultText(CTextInfo* text) {
     text->SetLogFontHeight(ResultFontHeight());
     AddDateLine(*text);
     text->AddSTR(" ");
-    text->SetColor(kClosedColour);
+    text->SetColor(kClosedLoopColour);
     text->AddSTR("Red  : Close Loop Response");
-    text->SetColor(kOpenColour);
+    text->SetColor(kOpenLoopColour);
     text->AddSTR("Blue : Open Loop Response");
     text->AddSTR(" ");
     text->SetColor(RGB(0, 0, 0));

@@ -44,18 +44,11 @@ constexpr UINT IDC_PROGRESS_BAR = 1025;
 constexpr INT_PTR kSettingsUnusable = 2;
 
 // Start: opens the NC link and reads the targets on a worker, checks that
-// the NC allows tuning, and moves on by itself.
-class CPage00 : public freqrsps::CNcStartPage {
+// the NC allows tuning, and moves on by itself; an unknown controller type
+// ends the wizard.
+class CPage00 : public freqrsps::CFrameStartPage<CMainSheet> {
 public:
     explicit CPage00(CMainSheet& sheet);
-
-protected:
-    WPARAM CheckNcState() override;
-    const freqrsps::CAdjustInfoAryFreq& Targets() const override;
-    bool EndsOnUnknownNcType() const override { return true; }
-
-private:
-    CMainSheet& m_Sheet;
 };
 
 // The axes to tune, their excitation level and tuning level.

@@ -1,6 +1,8 @@
 // platform/qt/uikit/grid_view.cpp
 #include "platform/qt/uikit/grid_view.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 
@@ -94,6 +96,7 @@ void GridView::refresh() {
             const COLORREF fore = model->GetItemFgColour(r, c);
             cell->setForeground(fore != CLR_DEFAULT ? QBrush(to_colour(fore)) : QBrush());
         }
+        if (model->GetRowHeight(r) <= 0) fitRow(r);
     }
     for (int c = 0; c < model->GetColumnCount(); ++c) {
         setColumnHidden(c, model->IsColumnHidden(c));
@@ -101,6 +104,17 @@ void GridView::refresh() {
     }
     if (model->GetFocusRow() >= 0) setCurrentCell(model->GetFocusRow(), model->GetFocusColumn());
     m_bRefreshing = false;
+}
+
+void GridView::fitRow(int row) {
+    qsizetype lines = 1;
+    for (int c = 0; c < columnCount(); ++c) {
+        const QTableWidgetItem* cell = item(row, c);
+        if (cell != nullptr) lines = std::max(lines, cell->text().count(QLatin1Char('\n')) + 1);
+    }
+    // The view's own height holds one line and the cell's margins; each further line adds its spacing.
+    const int extraLines = static_cast<int>(lines - 1);
+    setRowHeight(row, verticalHeader()->defaultSectionSize() + extraLines * fontMetrics().lineSpacing());
 }
 
 }  // namespace platform::qt::uikit

@@ -19,6 +19,10 @@ public:
     void refresh();
 
 private:
+    // A row that the model gives no height: the view's own height, with
+    // room for each further line of its tallest text.
+    void fitRow(int row);
+
     CDialogLogic& m_dialog;
     UINT m_id;
     bool m_bRefreshing = false;

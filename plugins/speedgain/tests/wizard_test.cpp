@@ -144,6 +144,10 @@ TEST_F(SpeedGainWizard, TunesTheSelectedAxisAndShowsBeforeAndAfter) {
         if (grid->GetItemText(r, 1) == "VGN1") vgn1Row = r;
     }
     ASSERT_GT(vgn1Row, 0);
+    // The focus row's parameter is named beside the table, the first row's when the page opens.
+    EXPECT_EQ(driver.utf8(IDC_PARAM_NAME), std::string(grid->GetItemText(1, 1).GetString()) + "\n");
+    ASSERT_TRUE(driver.select_cell(IDC_GRID, vgn1Row, 3));
+    EXPECT_EQ(driver.utf8(IDC_PARAM_NAME), "VGN1\n");
     const framework::CServoParam& vgn1Record = before[before.FindByName("VGN1")];
     const std::string tuned = grid->GetItemText(vgn1Row, 3).GetString();
     EXPECT_FALSE(driver.edit_cell(IDC_GRID, vgn1Row, 3, std::to_string(vgn1Record.m_nLimit2 + 1)));

@@ -296,6 +296,23 @@ TEST(GridViewSmoke, CellsFollowTheModelAndEditsGoToTheDialog) {
     dialog.Destroy();
 }
 
+// A header of two lines ("axis\nbefore", as the parameter grids head their
+// columns) gets a row with room for both lines; a row of one line keeps the
+// view's own height.
+TEST(GridViewSmoke, ARowOfTextsOnTwoLinesShowsBothLines) {
+    app();
+    GridDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    view::DialogView window(dialog);
+    auto* grid = bound<view::GridView>(window.panel(), kGrid);
+    const int oneLine = grid->rowHeight(1);
+    dialog.Controls().Grid(kGrid)->SetItemText(0, 1, "head\nbefore");
+    // The room a one-line row has, and one line more.
+    EXPECT_GE(grid->rowHeight(0), oneLine + grid->fontMetrics().lineSpacing());
+    EXPECT_EQ(grid->rowHeight(1), oneLine);
+    dialog.Destroy();
+}
+
 constexpr UINT kPane = 19;
 
 class InnerPage : public CDialogLogic {
