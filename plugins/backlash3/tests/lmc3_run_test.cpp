@@ -7,14 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/message_box.h"
@@ -270,24 +270,22 @@ TEST_P(Lmc3Fails, EveryParameterAndTheCompensationAreAsBefore) {
     CLmc3Tuning t;
     Configure(t, 3);
     if (c.fault == Fault::StraightLine) t.SetRadii({10.0}, {10.0});  // as the program claims
-    std::atomic<bool> done{false};
-    std::thread cancel;
+    std::optional<kvtif_testing::WhenOnClock> cancel;
     switch (c.fault) {
     case Fault::RefusedLmc1: nc.inject(sim::ParameterFault{"LMC1", kRefused, 1, -1, 0}); break;
     case Fault::RefusedBitClear: nc.inject(sim::ParameterFault{"SSF5", kRefused, 2, 1, 0}); break;
     case Fault::EmergencyStop: nc.emergency_stop_after_start(sim::kTicksPerSecond * 2); break;
     case Fault::Reset: nc.reset_after_start(sim::kTicksPerSecond * 2); break;
     case Fault::Cancel:
-        cancel = std::thread([&] {
-            platform::clock::current().sleep_for(std::chrono::milliseconds(c.cancelAtMs));
-            if (!done) framework::Kvtif().RepCanceled();
-        });
+        // On the NC's time from now, the moment fixed however busy the machine.
+        cancel.emplace(
+            clock, [&, from = clock.now()] { return clock.now() - from >= std::chrono::milliseconds(c.cancelAtMs); },
+            [] { framework::Kvtif().RepCanceled(); });
         break;
     case Fault::StraightLine: break;
     }
     const int r = t.Run();
-    done = true;
-    if (cancel.joinable()) cancel.join();
+    cancel.reset();
     nc.set_emergency_stop(false);
     nc.clear_faults();
     EXPECT_NE(r, 0);
