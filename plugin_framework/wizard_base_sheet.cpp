@@ -3,7 +3,9 @@
 
 #include "platform/message_box.h"
 #include "platform/string.h"
+#include "platform/uikit/wait_cursor.h"
 #include "plugin_framework/strings.h"
+#include "plugin_framework/wizard_start.h"
 
 namespace framework {
 
@@ -56,6 +58,29 @@ void CWizardBaseSheet::UpdateWizardButtons() {
         return;
     }
     SetWizardButtons(index == 0 ? PSWIZB_NEXT : PSWIZB_BACK | PSWIZB_NEXT);
+}
+
+int CWizardBaseSheet::NextTargetOrFinish(const CAdjustInfoAry& targets, int axisCount, int done,
+                                         CPropertyPageLogic& programPage, int& programTarget,
+                                         const std::function<void()>& finish) {
+    const int next = NextSelectedTarget(targets, axisCount, done);
+    if (next >= 0) {
+        programTarget = next;
+        SetActivePage(&programPage);
+        return -1;
+    }
+    CWaitCursor wait;
+    finish();
+    return 0;
+}
+
+int CWizardBaseSheet::FinishOnComparison(CPropertyPageLogic& comparisonPage, const std::function<void()>& readAfter) {
+    if (GetActivePage() != &comparisonPage) {
+        CWaitCursor wait;
+        readAfter();
+        SetActivePage(&comparisonPage);
+    }
+    return 0;
 }
 
 }  // namespace framework

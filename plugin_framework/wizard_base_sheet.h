@@ -1,11 +1,15 @@
 // plugin_framework/wizard_base_sheet.h
 #pragma once
+#include <functional>
+
 #include "platform/types.h"
 #include "platform/uikit/property_sheet.h"
 
 class CBitmap;
 
 namespace framework {
+
+class CAdjustInfoAry;
 
 // Ids of the framework's texts in every plug-in's string table.
 constexpr UINT IDS_WIZARD_BACK = 5014;
@@ -45,6 +49,18 @@ public:
     int GetMinimizeOption() const { return m_nMinimize; }
 
 protected:
+    // The tuning wizards' loop over their targets, after the run of target
+    // `done`: the program page opens on the next selected target among the
+    // first axisCount (handed to it through programTarget) and -1 keeps Next
+    // in the loop; after the last target `finish` runs under a wait cursor and
+    // 0 lets Next go on to the page after the execution page.
+    int NextTargetOrFinish(const CAdjustInfoAry& targets, int axisCount, int done, CPropertyPageLogic& programPage,
+                           int& programTarget, const std::function<void()>& finish);
+
+    // Finish on a page before the comparison page: `readAfter` under a wait
+    // cursor, then the comparison page; the sheet stays open (0).
+    int FinishOnComparison(CPropertyPageLogic& comparisonPage, const std::function<void()>& readAfter);
+
     int m_nMinimize = 1;
 
 private:

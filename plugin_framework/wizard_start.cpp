@@ -1,6 +1,9 @@
 // plugin_framework/wizard_start.cpp
 #include "plugin_framework/wizard_start.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/message_box.h"
 #include "platform/uikit/control_state.h"
 #include "plugin_framework/adjust_info.h"
@@ -18,6 +21,7 @@ constexpr UINT IDS_NO_PROGRAMS = 816;
 constexpr UINT IDS_NOT_MEMORY_MODE = 833;
 constexpr UINT IDS_TANDEM = 826;
 constexpr int kStateReady = 0;
+constexpr int kNcInt16 = 2;
 
 void Box(UINT id) { TextBox(id, MB_OK | MB_ICONERROR); }
 
@@ -25,6 +29,29 @@ void Box(UINT id) { TextBox(id, MB_OK | MB_ICONERROR); }
 
 bool ToSystemAxis(int serial, int& system, int& axis) {
     return Kvtif().ConvertSerialAxisToSystemAxis(serial, &system, &axis) == 0;
+}
+
+void ReadAccelerationModes(CAdjustInfoAry& targets, int axisCount) {
+    for (int i = 0; i < axisCount && i < static_cast<int>(targets.GetSize()); ++i) {
+        int system = 0, axis = 0;
+        short mode = 0;
+        if (ToSystemAxis(i, system, axis) && Kvtif().NcGetParameter(system, axis, "SMGST", &mode, kNcInt16) == 0)
+            targets[i].m_nAccelMode = mode;
+    }
+}
+
+int CheckFeedModesChosen(const CAdjustInfoAry& targets, int axisCount, UINT noMode) {
+    for (int i = 0; i < axisCount && i < static_cast<int>(targets.GetSize()); ++i) {
+        const CAdjustInfo& t = targets[i];
+        if (t.m_nSelected == 0) continue;
+        if (std::none_of(std::begin(t.m_anFeedMode), std::end(t.m_anFeedMode), [](int m) { return m != 0; })) {
+            CString text;
+            text.Format(LoadText(noMode).GetString(), t.m_strName.GetString());
+            AfxMessageBox(text.GetString(), MB_OK | MB_ICONWARNING);
+            return 0;
+        }
+    }
+    return 1;
 }
 
 int SerialNumberOf(int entry) {

@@ -39,6 +39,15 @@ int ChosenTarget(const CControlState& controls, UINT combo, const CAdjustInfoAry
 // entries; -1 when none is left.
 int NextSelectedTarget(const CAdjustInfoAry& targets, int axisCount, int after);
 
+// The acceleration mode (NC parameter SMGST) of each of the first axisCount
+// NC axes into its target entry; an entry whose mode cannot be read keeps its own.
+void ReadAccelerationModes(CAdjustInfoAry& targets, int axisCount);
+
+// 1 when every selected target among the first axisCount entries has a feed
+// mode chosen; else 0, with message noMode (formatted with the target's
+// name) shown for the first that has none.
+int CheckFeedModesChosen(const CAdjustInfoAry& targets, int axisCount, UINT noMode);
+
 // The part system and axis of a serial axis; false when it cannot be converted.
 bool ToSystemAxis(int serial, int& system, int& axis);
 

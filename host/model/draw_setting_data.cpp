@@ -277,7 +277,9 @@ void CKVTDrawSettingData::ApplyDrawSetting(const CArray<int>& changed, int resta
         const int slotChanged = s < changed.GetSize() ? changed[s] : 0;
         m_SettingItemAry[s].ApplyToGraph(*graph, s, all == 1 ? 1 : slotChanged);
     }
-    hooks.ApplyWaveScales(changed, restack);
+    // New draw settings scale the slots that changed for their waves; the
+    // axis settings (no restack) carry the scales the user chose himself.
+    if (restack == 1) hooks.ApplyWaveScales(changed, restack);
     hooks.SyncGraphsWithPlugin(false);
     const int cursorMode = CKVTCommonData::GetInstatnce().Is2PCursor() ? 1 : 0;
     hooks.UpdateTextViewData(refresh, cursorMode, -1, all == 1 ? 1 : 0);

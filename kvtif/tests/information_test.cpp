@@ -559,34 +559,9 @@ TEST_F(NcState, InputChecksWriteTheValueAndReportWhetherTheNcTookIt) {
 
 class Compensation : public InformationOnNc {
 protected:
-    // Every word the store covers on this NC (three servo axes; the spindle is
-    // not counted on controller type 0), by (system field, axis field, major, minor).
-    struct Word {
-        int axis, major, minor, type;
-    };
-    static std::vector<Word> words() {
-        std::vector<Word> w;
-        for (int i = 0; i < 28; ++i) w.push_back({0, 102, 142 + i, 2});
-        for (int serial = 1; serial <= 3; ++serial) {
-            w.push_back({serial, 127, 2011, 2});
-            w.push_back({serial, 127, 2012, 2});
-        }
-        for (int j = 0; j < 32; ++j) w.push_back({0, 56, 105700 + 2 * j, 3});
-        return w;
-    }
-    void fill(long long base) {
-        long long v = base;
-        for (const Word& w : words()) ASSERT_EQ(nc.set_data(0, w.axis, w.major, w.minor, w.type, sim::Datum::of(v++)), 0);
-    }
-    std::vector<long long> values() {
-        std::vector<long long> out;
-        for (const Word& w : words()) {
-            sim::Datum d;
-            EXPECT_EQ(nc.get_data(0, w.axis, w.major, w.minor, w.type, d), 0);
-            out.push_back(d.number);
-        }
-        return out;
-    }
+    static std::vector<CompensationWord> words() { return default_compensation_words(); }
+    void fill(long long base) { fill_compensation(nc, words(), base); }
+    std::vector<long long> values() { return compensation_values(nc, words()); }
     static std::vector<long long> sequence(long long base) {
         std::vector<long long> out;
         for (std::size_t k = 0; k < words().size(); ++k) out.push_back(base + static_cast<long long>(k));
@@ -673,27 +648,15 @@ TEST_F(TcpInformation, TheModeWordsLowestBitGivesTheReadiness) {
 
 TEST_F(TcpInformation, CompensationCoversTheWordsOfTheControllersClasses) {
     // Every axis counts on this controller, the spindle too; item 6 has 16 words.
-    struct Word {
-        int axis, major, minor, type;
-    };
-    std::vector<Word> words;
+    std::vector<CompensationWord> words;
     for (int i = 0; i < 28; ++i) words.push_back({0, 3, 52 + 32 * i, 2});
     for (int serial = 1; serial <= 4; ++serial) {
         words.push_back({serial, 2, 42011, 2});
         words.push_back({serial, 2, 42012, 2});
     }
     for (int j = 0; j < 16; ++j) words.push_back({0, 10318, 3100 + 10 * j, 3});
-    long long v = 500;
-    for (const Word& w : words) ASSERT_EQ(nc.set_data(0, w.axis, w.major, w.minor, w.type, sim::Datum::of(v++)), 0);
-    auto values = [&] {
-        std::vector<long long> out;
-        for (const Word& w : words) {
-            sim::Datum d;
-            EXPECT_EQ(nc.get_data(0, w.axis, w.major, w.minor, w.type, d), 0);
-            out.push_back(d.number);
-        }
-        return out;
-    };
+    fill_compensation(nc, words, 500);
+    auto values = [&] { return compensation_values(nc, words); };
     const std::vector<long long> original = values();
     auto status = lib->fn<int (*)(int)>("NcSetMachineCompensationStatus");
     ASSERT_EQ(status(0), 0) << trace();

@@ -135,14 +135,48 @@ private:
     std::thread m_thread;
 };
 
-// True once part system 1 has run a program for `ticks` servo periods: the
-// `run`-th program it starts from now on (the first unless told). A condition
-// for WhenOnClock.
-inline std::function<bool()> into_run(const sim::Nc& nc, long ticks, long long run = 1) {
-    return [&nc, ticks, wanted = nc.runs_started(1) + run, started = -1LL]() mutable {
-        if (started < 0 && nc.running(1) && nc.runs_started(1) == wanted) started = nc.now();
+// True once part system 1 has run a program for `ticks` servo periods: a
+// condition for WhenOnClock.
+inline std::function<bool()> into_run(const sim::Nc& nc, long ticks) {
+    return [&nc, ticks, started = -1LL]() mutable {
+        if (started < 0 && nc.running(1)) started = nc.now();
         return started >= 0 && nc.now() - started >= ticks;
     };
+}
+
+// A word of the NC's machine-compensation data, at system field 0.
+struct CompensationWord {
+    int axis, major, minor, type;
+};
+
+// Every word the compensation store covers on the default machine: three
+// servo axes, the spindle not counted on controller type 0.
+inline std::vector<CompensationWord> default_compensation_words() {
+    std::vector<CompensationWord> w;
+    for (int i = 0; i < 28; ++i) w.push_back({0, 102, 142 + i, 2});
+    for (int serial = 1; serial <= 3; ++serial) {
+        w.push_back({serial, 127, 2011, 2});
+        w.push_back({serial, 127, 2012, 2});
+    }
+    for (int j = 0; j < 32; ++j) w.push_back({0, 56, 105700 + 2 * j, 3});
+    return w;
+}
+
+// Gives the words the values base, base + 1, ... in their order.
+inline void fill_compensation(sim::Nc& nc, const std::vector<CompensationWord>& words, long long base) {
+    long long v = base;
+    for (const CompensationWord& w : words)
+        ASSERT_EQ(nc.set_data(0, w.axis, w.major, w.minor, w.type, sim::Datum::of(v++)), 0);
+}
+
+inline std::vector<long long> compensation_values(sim::Nc& nc, const std::vector<CompensationWord>& words) {
+    std::vector<long long> out;
+    for (const CompensationWord& w : words) {
+        sim::Datum d;
+        EXPECT_EQ(nc.get_data(0, w.axis, w.major, w.minor, w.type, d), 0);
+        out.push_back(d.number);
+    }
+    return out;
 }
 
 // The library as a plug-in reaches it: loaded by path, exports by name.

@@ -1,6 +1,7 @@
 // plugin_framework/position_loop/project_page.cpp
 #include "plugin_framework/position_loop/project_page.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -61,13 +62,24 @@ void CProjectPage::OnSelChange(UINT id) {
     SetNextEnabled(1);
 }
 
-int CProjectPage::AxisProgramsExist(const CString& axisFolder, int machineType) const {
+int CProjectPage::TargetCount() {
+    const CAdjustInfoAry& targets = m_Hooks.GetTargetTable();
+    return std::max(0, std::min(targets.m_nNcAxisCount, static_cast<int>(targets.GetSize())));
+}
+
+CString CProjectPage::TargetFolder(int target) { return m_Hooks.GetTargetTable()[target].m_strName; }
+
+void CProjectPage::TargetSystemAxis(int target, int& system, int& axis) {
+    Kvtif().ConvertSerialAxisToSystemAxis(target, &system, &axis);
+}
+
+int CProjectPage::TargetProgramsExist(const CString& targetFolder, int machineType) const {
     for (const int kind : m_Kinds) {
         int count = 0;
         const ProgramEntry* programs = GetProgramCatalogue(kind, machineType, count);
         // A project without a known machine has no programs to run.
         if (programs == nullptr) return 0;
-        const CString kindFolder = axisFolder + GetTuningKindName(kind) + "/";
+        const CString kindFolder = targetFolder + GetTuningKindName(kind) + "/";
         for (int i = 0; i < count; ++i) {
             std::error_code error;
             if (!std::filesystem::is_regular_file(ResolveProgramPath(kindFolder + programs[i].file), error)) return 0;
@@ -83,19 +95,17 @@ LRESULT CProjectPage::OnWizardNext() {
     ReadProjectMachineType(m_strProjectName, machineType);
     hooks->SetMachineType(machineType);
 
-    const CAdjustInfoAry& targets = hooks->GetTargetTable();
     const CString projectFile = GetProjectFolder() + "/Project.dat";
     bool anyPrograms = false;
     UINT error = 0;
-    for (int i = 0; error == 0 && i < targets.m_nNcAxisCount && i < targets.GetSize(); ++i) {
-        const CString axisFolder = GetProjectFolder() + "/" + targets[i].m_strName + "/";
-        const int exists = AxisProgramsExist(axisFolder, machineType);
-        hooks->SetProgramExists(i, static_cast<BYTE>(exists));
+    for (int t = 0; error == 0 && t < TargetCount(); ++t) {
+        const int exists = TargetProgramsExist(GetProjectFolder() + "/" + TargetFolder(t) + "/", machineType);
+        hooks->SetProgramExists(t, static_cast<BYTE>(exists));
         if (exists == 0) continue;
         anyPrograms = true;
         int system = 0;
         int axis = 0;
-        Kvtif().ConvertSerialAxisToSystemAxis(i, &system, &axis);
+        TargetSystemAxis(t, system, axis);
         int matches = 0;
         switch (CheckProjectMatchesNc(projectFile, system, axis, matches)) {
         case 0:

@@ -46,11 +46,19 @@ public:
     // <data folder>Program/<project name>
     CString GetProjectFolder() const;
 
+protected:
+    // The targets Next checks, by default every NC axis of the target table:
+    // their count, folder name, and the part system and axis the project is
+    // compared with the NC on.
+    virtual int TargetCount();
+    virtual CString TargetFolder(int target);
+    virtual void TargetSystemAxis(int target, int& system, int& axis);
+
 private:
     CProjectSheetHooks* Hooks() const { return &m_Hooks; }
     void SetNextEnabled(int enable);
-    // 1 when every program of the page's tuning kinds lies in the axis's folder.
-    int AxisProgramsExist(const CString& axisFolder, int machineType) const;
+    // 1 when every program of the page's tuning kinds lies in the target's folder.
+    int TargetProgramsExist(const CString& targetFolder, int machineType) const;
     CProjectSheetHooks& m_Hooks;
     std::vector<int> m_Kinds;
     UINT m_nNoPrograms;

@@ -183,8 +183,8 @@ void CAmpSampleSheet::SaveConditions() {
     ini.WriteInt(kCountSection, "SrvAxisCount", m_AxisTable.m_nNcAxisCount);
     ini.WriteInt(kCountSection, "PLCAxisCount", m_AxisTable.m_nPlcAxisCount);
     ini.WriteInt(kCountSection, "SPAxisCount", m_AxisTable.m_nSpindleCount);
-    // Every channel that has an item keeps its conversion, wherever it stands
-    // in the list: an empty channel before it makes no item.
+    // Every channel that has an item keeps its conversion, matched by its
+    // channel number rather than its place in the list.
     for (int i = 0; i < m_SamplingInfo.m_aryItems.GetSize(); ++i) {
         const measure::CSampItemInfo item = m_SamplingInfo.m_aryItems.GetAt(i);
         const int c = item.m_iChannel;

@@ -117,8 +117,9 @@ void CExecuteStatusPage::ShowStatus(UINT id, const char* suffix) {
         CString systems, modes, conditions;
         for (int s = 1; s <= m_iSystemCount; ++s) {
             CString mode, condition, number;
-            kvtif.GetNcOPMode(s, &mode);
-            kvtif.GetNcOPCondition(s, &condition);
+            // The library's tables count the part systems from 0.
+            kvtif.GetNcOPMode(s - 1, &mode);
+            kvtif.GetNcOPCondition(s - 1, &condition);
             number.Format("$%d   ", s);
             const char* join = s > 1 ? " / " : "";
             systems += join + number;
@@ -185,6 +186,7 @@ BOOL CExecuteStatusPage::OnSetActive() {
     m_iFinished = 0;
     m_iLastElapsed = 0;
     m_iDrawStep = 0;
+    m_bProgressScaled = false;
     PageCancelFlag() = 0;
     int zero = 0;
     kvtif.SetMesCanceledFlg(&zero);
@@ -230,9 +232,14 @@ void CExecuteStatusPage::OnWaitSampling() {
     if (m_iFormProcess == measure::kFormOneShot) {
         const int total = elapsed + remaining;
         ShowTime(IDC_REMAINING, total);
-        Controls().SetRange(IDC_PROGRESS, 0, total);
-        Controls().SetPos(IDC_PROGRESS, 0);
+        ScaleProgress(total, 0);
     }
+}
+
+void CExecuteStatusPage::ScaleProgress(int total, int position) {
+    Controls().SetRange(IDC_PROGRESS, 0, total);
+    Controls().SetPos(IDC_PROGRESS, position);
+    m_bProgressScaled = true;
 }
 
 void CExecuteStatusPage::OnUpdateStatus() {
@@ -243,6 +250,12 @@ void CExecuteStatusPage::OnUpdateStatus() {
     ShowTime(IDC_ELAPSED, elapsed);
     if (m_iFormProcess != measure::kFormOneShot) return;
     ShowTime(IDC_REMAINING, remaining);
+    // A run that starts on its trigger never waits for the manual start, so
+    // the bar takes the sampling's length from its first progress step.
+    if (!m_bProgressScaled) {
+        ScaleProgress(elapsed + remaining, elapsed);
+        m_iLastElapsed = elapsed;
+    }
     if (elapsed != m_iLastElapsed) {
         Controls().SetPos(IDC_PROGRESS, Controls().GetPos(IDC_PROGRESS) + 1);
         m_iLastElapsed = elapsed;

@@ -59,6 +59,8 @@ private:
     void ShowStatus(UINT id, const char* suffix = "");
     void EnableButtons(bool start, bool end, bool back, bool cancel, bool waveform);
     void ShowTime(UINT id, int seconds);
+    // The progress bar's range: the sampling's whole length in seconds.
+    void ScaleProgress(int total, int position);
     void HideSheetButtons();
     void OnWaitSampling();
     void OnUpdateStatus();
@@ -86,6 +88,7 @@ private:
     int m_iFocusRequest = 0;
     int m_iManualStartDone = 0;
     int m_iAutoScaleEnabled = 0;
+    bool m_bProgressScaled = false;
 };
 
 }  // namespace ampsample

@@ -260,6 +260,8 @@ void CMesCondSetDlg::FillSamplingTimes(int select) {
     ctl.ResetContent(IDC_SAMPLING_TIME);
     const int k = CheckedCount();
     if (k == 0) {
+        // The choice waits for a channel to come back on.
+        m_iSelectedTime = select;
         ctl.AddString(IDC_SAMPLING_TIME, "0.00");
         ctl.SetCurSel(IDC_SAMPLING_TIME, 0);
         EnableControl(IDC_SAMPLING_TIME, FALSE);
@@ -274,6 +276,7 @@ void CMesCondSetDlg::FillSamplingTimes(int select) {
         ctl.AddString(IDC_SAMPLING_TIME, text);
     }
     ctl.SetCurSel(IDC_SAMPLING_TIME, select >= 0 && select <= m_iMaxTimeIndex ? select : m_iMaxTimeIndex);
+    m_iSelectedTime = ctl.GetCurSel(IDC_SAMPLING_TIME);
     EnableControl(IDC_SAMPLING_TIME, IsDlgButtonChecked(IDC_TIME_CHOSEN) != 0 ? TRUE : FALSE);
     UpdateBufferUsage();
 }
@@ -331,7 +334,7 @@ void CMesCondSetDlg::RefreshChannels() {
     }
     EnableControl(IDOK, any ? TRUE : FALSE);
     EnableControl(IDC_DRAW_SETTINGS, any ? TRUE : FALSE);
-    FillSamplingTimes(ctl.GetCurSel(IDC_SAMPLING_TIME));
+    FillSamplingTimes(m_iSelectedTime);
     UpdateHostWaves();
 }
 
@@ -478,6 +481,7 @@ void CMesCondSetDlg::OnClicked(UINT id) {
     } else if (id == IDC_TIME_CHOSEN) {
         if (IsDlgButtonChecked(IDC_TIME_CHOSEN) == 0) {
             if (CheckedCount() > 0) ctl.SetCurSel(IDC_SAMPLING_TIME, m_iMaxTimeIndex);
+            m_iSelectedTime = m_iMaxTimeIndex;
             UpdateBufferUsage();
             EnableControl(IDC_SAMPLING_TIME, FALSE);
         } else if (CheckedCount() > 0) {
@@ -517,10 +521,11 @@ void CMesCondSetDlg::OnClicked(UINT id) {
 void CMesCondSetDlg::OnSelChange(UINT id) {
     CControlState& ctl = Controls();
     if (id == IDC_CYCLE) {
-        FillSamplingTimes(ctl.GetCurSel(IDC_SAMPLING_TIME));
+        FillSamplingTimes(m_iSelectedTime);
         const CString cycle = ctl.GetItemText(IDC_CYCLE, ctl.GetCurSel(IDC_CYCLE));
         if (!m_sInitialCycle.IsEmpty() && cycle != m_sInitialCycle) SetAxisReset();
     } else if (id == IDC_SAMPLING_TIME) {
+        m_iSelectedTime = ctl.GetCurSel(IDC_SAMPLING_TIME);
         UpdateBufferUsage();
     } else {
         RefreshChannels();
@@ -601,7 +606,9 @@ void CMesCondSetDlg::WriteBack() {
     m_pConditions->m_aryItems.RemoveAll();
     for (int c = 0; c < kMaxChannels; ++c) {
         const UINT signal = SignalOf(c);
-        const int code = DataCodeOf(signal);
+        // A channel left without a signal is kept as one, so that its check
+        // box and axis are stored with the rest and come back as they were.
+        const int code = signal == 0 ? measure::kDataNone : DataCodeOf(signal);
         if (code < 0) continue;
         measure::CSampItemInfo item;
         item.m_iCheck = IsDlgButtonChecked(CheckId(c)) != 0 ? 1 : 0;

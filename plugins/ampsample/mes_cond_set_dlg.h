@@ -81,6 +81,8 @@ private:
     int m_iInch = 0;
     int m_iAxisMap[32];
     int m_iMaxTimeIndex = 1279;
+    // The sampling-time entry chosen last, kept while no channel is on.
+    int m_iSelectedTime = -1;
     int m_iBaseCode = -1;
     bool m_bControlSignals = false;
     std::array<Channel, measure::kMaxChannels> m_Channels{};

@@ -1,6 +1,8 @@
 // plugins/backlash/lostmotion_sheet.cpp
 #include "plugins/backlash/lostmotion_sheet.h"
 
+#include <initializer_list>
+
 #include "platform/message_box.h"
 #include "platform/uikit/wait_cursor.h"
 #include "plugin_framework/kvt_ini_accessor.h"
@@ -16,19 +18,7 @@ namespace backlash {
 
 namespace {
 
-using framework::Kvtif;
-using framework::ToSystemAxis;
-
 constexpr UINT IDS_NC_LINK = 800;
-constexpr INT_PTR kRefusedStart = 2;
-
-constexpr const char* kProjectSection = "Backlash_Project";
-constexpr const char* kAxisSection = "Backlash_Axis";
-constexpr const char* kCommonSection = "CommonSetting";
-constexpr const char* kGraphSection = "GraphSetting";
-
-// {lost motion, torque offset, third item} of AxisState 1 to 6.
-constexpr int kAxisStates[6][3] = {{1, 1, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}, {1, 0, 1}, {0, 1, 1}};
 
 void Box(UINT id) { framework::TextBox(id, MB_OK | MB_ICONERROR); }
 
@@ -36,15 +26,15 @@ void Box(UINT id) { framework::TextBox(id, MB_OK | MB_ICONERROR); }
 
 CLostMotionSheet::CLostMotionSheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT iSelectPage,
                                    CBitmap* hbmWatermark, void* hpalWatermark, CBitmap* hbmHeader)
-    : CWizardBaseSheet(nIDCaption, pParentWnd, iSelectPage, hbmWatermark, hpalWatermark, hbmHeader) {}
+    : CLostMotionSheetBase(nIDCaption, pParentWnd, iSelectPage, hbmWatermark, hpalWatermark, hbmHeader,
+                           {"Backlash_Project", "Backlash_Axis"}) {}
 
 CLostMotionSheet::~CLostMotionSheet() = default;
 
 // --- start ------------------------------------------------------------------------
 
 int CLostMotionSheet::Setup() {
-    if (m_aTarget.LoadFromNc() == 0) return 0;
-    if (Kvtif().GetParamNames(m_asParamName) != 0) return 0;
+    if (!ReadTargetsAndNames()) return 0;
     m_ProgramExists.Reset(AxisCount());
     LoadSettings();
     for (framework::CWizardBasePage* page : std::initializer_list<framework::CWizardBasePage*>{
@@ -55,64 +45,15 @@ int CLostMotionSheet::Setup() {
 
 void CLostMotionSheet::LoadSettings() {
     const framework::CKvtIniAccessor ini;
-    CString project;
-    if (ini.GetString(kProjectSection, "Project", project) == 0) {
-        project.Empty();
-        ini.WriteString(kProjectSection, "Project", "");
-    }
-    m_ProjectPage.m_strProjectName = project;
-    for (int i = 0; i < AxisCount() && i < m_aTarget.GetSize(); ++i) {
-        CString key;
-        key.Format("AxisState%d", i);
-        ApplyAxisState(m_aTarget[i], ReadSettingInt(ini, kAxisSection, key, 0));
-    }
-    m_Settings.showGraph = ReadSettingBool(ini, kCommonSection, "ShowGraph", 1);
-    m_Settings.showWarningDialog = ReadSettingBool(ini, kCommonSection, "ShowWarningDialog", 0);
-    m_Settings.fontHeight = ReadSettingInt(ini, kGraphSection, "FontHeight", 18);
+    m_ProjectPage.m_strProjectName = LoadProjectAndAxes(ini);
+    m_Settings = LoadDisplaySettings(ini);
 }
 
 void CLostMotionSheet::SaveSettings() {
-    const framework::CKvtIniAccessor ini;
-    ini.WriteString(kProjectSection, "Project", m_ProjectPage.m_strProjectName);
-    for (int i = 0; i < AxisCount() && i < m_aTarget.GetSize(); ++i) {
-        CString key;
-        key.Format("AxisState%d", i);
-        ini.WriteInt(kAxisSection, key, AxisStateOf(m_aTarget[i]));
-    }
-}
-
-void CLostMotionSheet::ApplyAxisState(framework::CAdjustInfo& target, int state) {
-    if (state < 1 || state > 6) {
-        target.m_nSelected = 0;
-        return;
-    }
-    target.m_nSelected = 1;
-    LostMotionItem(target) = kAxisStates[state - 1][0];
-    TorqueOffsetItem(target) = kAxisStates[state - 1][1];
-    ThirdItem(target) = kAxisStates[state - 1][2];
-}
-
-int CLostMotionSheet::AxisStateOf(const framework::CAdjustInfo& target) {
-    if (target.m_nSelected == 0) return 0;
-    const int items[3] = {LostMotionItem(target) != 0, TorqueOffsetItem(target) != 0, ThirdItem(target) != 0};
-    for (int state = 1; state <= 6; ++state) {
-        const int* row = kAxisStates[state - 1];
-        if (row[0] == items[0] && row[1] == items[1] && row[2] == items[2]) return state;
-    }
-    return 1;  // a selected entry with neither item
-}
-
-INT_PTR CLostMotionSheet::RunModal() {
-    if (framework::CheckWizardStart([this] { return Setup(); }) == 0) return kRefusedStart;
-    if (framework::CheckMemoryMode(AxisCount(), false) == 0) return kRefusedStart;
-    return DoModal();
+    SaveProjectAndAxes(framework::CKvtIniAccessor(), m_ProjectPage.m_strProjectName);
 }
 
 // --- page flow ----------------------------------------------------------------------
-
-int CLostMotionSheet::NextTarget(int after) const {
-    return framework::NextSelectedTarget(m_aTarget, AxisCount(), after);
-}
 
 int CLostMotionSheet::OnNextPage() {
     CPropertyPageLogic* page = GetActivePage();
@@ -124,7 +65,7 @@ int CLostMotionSheet::OnNextPage() {
             Box(IDS_NC_LINK);
             return -1;
         }
-        const int first = NextTarget(-1);
+        const int first = framework::NextSelectedTarget(m_aTarget, AxisCount(), -1);
         if (first < 0) return 0;
         m_ProgramPage.m_nTargetIndex = first;
         SetActivePage(&m_ProgramPage);
@@ -141,31 +82,15 @@ int CLostMotionSheet::OnNextPage() {
         return -1;
     }
     if (page == &m_ExecutePage) {
-        const int next = NextTarget(m_ExecutePage.m_nTargetIndex);
-        if (next >= 0) {
-            m_ProgramPage.m_nTargetIndex = next;
-            SetActivePage(&m_ProgramPage);
-            return -1;
-        }
-        CWaitCursor wait;
-        ReadAfterSet();
-        return 0;
+        return NextTargetOrFinish(m_aTarget, AxisCount(), m_ExecutePage.m_nTargetIndex, m_ProgramPage,
+                                  m_ProgramPage.m_nTargetIndex, [this] { ReadAfterSet(); });
     }
     return 0;
 }
 
 int CLostMotionSheet::OnFinishPage() {
-    if (GetActivePage() != &m_DiffPage) {
-        CWaitCursor wait;
-        ReadAfterSet();
-        SetActivePage(&m_DiffPage);
-    }
-    return 0;
+    return FinishOnComparison(m_DiffPage, [this] { ReadAfterSet(); });
 }
-
-// --- kept parameters ----------------------------------------------------------------
-
-framework::CNCServoParamAry& CLostMotionSheet::GetTimeConstants(int, int) { return m_aNoTimeConstants; }
 
 // --- the tuning of one axis ---------------------------------------------------------
 
@@ -173,7 +98,7 @@ std::unique_ptr<CLostmotionTuning> CLostMotionSheet::BuildTuning(int i) {
     auto tuning = std::make_unique<CLostmotionTuning>();
     const framework::CAdjustInfo& e = m_aTarget[i];
     int system = -1, axis = -1;
-    ToSystemAxis(i, system, axis);  // a failed conversion leaves -1, which the tuning refuses
+    framework::ToSystemAxis(i, system, axis);  // a failed conversion leaves -1, which the tuning refuses
     tuning->SetShowWarningDialog(m_Settings.showWarningDialog);
     tuning->SetShowGraph(m_Settings.showGraph);
     tuning->SetDrawGraph(&framework::PluginFrame().GetDrawGraph());

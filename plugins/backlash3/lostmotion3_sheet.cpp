@@ -1,6 +1,8 @@
 // plugins/backlash3/lostmotion3_sheet.cpp
 #include "plugins/backlash3/lostmotion3_sheet.h"
 
+#include <initializer_list>
+
 #include "platform/message_box.h"
 #include "platform/uikit/wait_cursor.h"
 #include "plugin_framework/kvt_ini_accessor.h"
@@ -12,7 +14,6 @@
 #include "plugin_framework/user_folder.h"
 #include "plugin_framework/wizard_start.h"
 #include "plugins/backlash/lostmotion_select_info_dlg.h"
-#include "plugins/backlash/lostmotion_sheet.h"
 #include "plugins/backlash/lostmotion_tuning.h"
 #include "plugins/backlash3/circle_program.h"
 
@@ -20,18 +21,11 @@ namespace backlash3 {
 
 namespace {
 
-using framework::Kvtif;
-
 constexpr UINT IDS_NC_LINK = 800;
 constexpr UINT IDS_PLANE_CAPTION = 28;  // "%s平面" of "X,Y"
-constexpr INT_PTR kRefusedStart = 2;
 constexpr int kKindLostMotion3 = 8;
 
-constexpr const char* kProjectSection = "Backlash3_Project";
-constexpr const char* kAxisSection = "Backlash3_Axis";
 constexpr const char* kAdjustSection = "Backlash3_Adjust";
-constexpr const char* kCommonSection = "CommonSetting";
-constexpr const char* kGraphSection = "GraphSetting";
 
 void Box(UINT id) { AfxMessageBox(framework::LoadText(id), MB_OK | MB_ICONERROR); }
 
@@ -39,19 +33,19 @@ void Box(UINT id) { AfxMessageBox(framework::LoadText(id), MB_OK | MB_ICONERROR)
 
 CLostMotion3Sheet::CLostMotion3Sheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT iSelectPage,
                                      CBitmap* hbmWatermark, void* hpalWatermark, CBitmap* hbmHeader)
-    : CWizardBaseSheet(nIDCaption, pParentWnd, iSelectPage, hbmWatermark, hpalWatermark, hbmHeader) {}
+    : CLostMotionSheetBase(nIDCaption, pParentWnd, iSelectPage, hbmWatermark, hpalWatermark, hbmHeader,
+                           {"Backlash3_Project", "Backlash3_Axis"}) {}
 
 CLostMotion3Sheet::~CLostMotion3Sheet() = default;
 
 // --- start ------------------------------------------------------------------------
 
 int CLostMotion3Sheet::Setup() {
-    if (m_aTarget.LoadFromNc() == 0) return 0;
-    if (Kvtif().GetParamNames(m_asParamName) != 0) return 0;
+    if (!ReadTargetsAndNames()) return 0;
     CStringArray names;
     for (int i = 0; i < AxisCount() && i < m_aTarget.GetSize(); ++i) names.Add(m_aTarget[i].m_strName);
     BuildPlaneList(names, m_Planes.names);
-    m_PlaneProgramExists.Reset(static_cast<int>(m_Planes.names.GetSize()));
+    m_ProgramExists.Reset(static_cast<int>(m_Planes.names.GetSize()));
     LoadSettings();
     for (framework::CWizardBasePage* page : std::initializer_list<framework::CWizardBasePage*>{
              &m_ProjectPage, &m_SelectPage, &m_LevelPage, &m_ProgramPage, &m_ExecutePage, &m_DiffPage})
@@ -61,44 +55,23 @@ int CLostMotion3Sheet::Setup() {
 
 void CLostMotion3Sheet::LoadSettings() {
     const framework::CKvtIniAccessor ini;
-    CString project;
-    if (ini.GetString(kProjectSection, "Project", project) == 0) {
-        project.Empty();
-        ini.WriteString(kProjectSection, "Project", "");
-    }
-    m_ProjectPage.m_strProjectName = project;
-    for (int i = 0; i < AxisCount() && i < m_aTarget.GetSize(); ++i) {
-        CString key;
-        key.Format("AxisState%d", i);
-        backlash::CLostMotionSheet::ApplyAxisState(m_aTarget[i], backlash::ReadSettingInt(ini, kAxisSection, key, 0));
-    }
+    m_ProjectPage.m_strProjectName = LoadProjectAndAxes(ini);
     Lmc3Settings& s = m_Settings;
-    s.level = backlash::ReadSettingInt(ini, kAdjustSection, "Level", 0);
-    s.examAreaAngle = backlash::ReadSettingDouble(ini, kAdjustSection, "ExamAreaAngle", 5.0);
-    s.doEfficiencyCheck = backlash::ReadSettingBool(ini, kAdjustSection, "DoEfficiencyCheck", 0);
-    s.maxIterationNum = backlash::ReadSettingInt(ini, kAdjustSection, "MaxIterationNum", 5000);
-    s.convergenceTol = backlash::ReadSettingDouble(ini, kAdjustSection, "ConvergenceTol", 0.01);
-    s.showGraph = backlash::ReadSettingBool(ini, kCommonSection, "ShowGraph", 1);
-    s.showWarningDialog = backlash::ReadSettingBool(ini, kCommonSection, "ShowWarningDialog", 0);
-    s.fontHeight = backlash::ReadSettingInt(ini, kGraphSection, "FontHeight", 18);
+    const Lmc3Settings defaults;
+    s.level = backlash::ReadSettingInt(ini, kAdjustSection, "Level", defaults.level);
+    s.examAreaAngle = backlash::ReadSettingDouble(ini, kAdjustSection, "ExamAreaAngle", defaults.examAreaAngle);
+    s.doEfficiencyCheck =
+        backlash::ReadSettingBool(ini, kAdjustSection, "DoEfficiencyCheck", defaults.doEfficiencyCheck);
+    s.maxIterationNum = backlash::ReadSettingInt(ini, kAdjustSection, "MaxIterationNum", defaults.maxIterationNum);
+    s.convergenceTol = backlash::ReadSettingDouble(ini, kAdjustSection, "ConvergenceTol", defaults.convergenceTol);
+    static_cast<backlash::LostMotionSettings&>(s) = LoadDisplaySettings(ini);
     m_LevelPage.m_nLevel = s.level;
 }
 
 void CLostMotion3Sheet::SaveSettings() {
     const framework::CKvtIniAccessor ini;
-    ini.WriteString(kProjectSection, "Project", m_ProjectPage.m_strProjectName);
-    for (int i = 0; i < AxisCount() && i < m_aTarget.GetSize(); ++i) {
-        CString key;
-        key.Format("AxisState%d", i);
-        ini.WriteInt(kAxisSection, key, backlash::CLostMotionSheet::AxisStateOf(m_aTarget[i]));
-    }
+    SaveProjectAndAxes(ini, m_ProjectPage.m_strProjectName);
     ini.WriteInt(kAdjustSection, "Level", m_Settings.level);
-}
-
-INT_PTR CLostMotion3Sheet::RunModal() {
-    if (framework::CheckWizardStart([this] { return Setup(); }) == 0) return kRefusedStart;
-    if (framework::CheckMemoryMode(AxisCount(), false) == 0) return kRefusedStart;
-    return DoModal();
 }
 
 // --- page flow ----------------------------------------------------------------------
@@ -149,17 +122,8 @@ int CLostMotion3Sheet::OnNextPage() {
 }
 
 int CLostMotion3Sheet::OnFinishPage() {
-    if (GetActivePage() != &m_DiffPage) {
-        CWaitCursor wait;
-        ReadAfterSet();
-        SetActivePage(&m_DiffPage);
-    }
-    return 0;
+    return FinishOnComparison(m_DiffPage, [this] { ReadAfterSet(); });
 }
-
-// --- kept parameters ----------------------------------------------------------------
-
-framework::CNCServoParamAry& CLostMotion3Sheet::GetTimeConstants(int, int) { return m_aNoTimeConstants; }
 
 // --- the tuning of the plane --------------------------------------------------------
 

@@ -22,7 +22,6 @@ namespace {
 
 using framework::Kvtif;
 
-constexpr int kNcInt16 = 2;
 constexpr int kInfoDouble = 5;
 
 // The program page's order: G0Pos, G1Pos, G0a, G1aa, G1ab, G0b, G1b.
@@ -35,17 +34,15 @@ constexpr const char* kProgramFiles[framework::kPositionPrograms] = {"G0Pos.eia"
 
 CPositionSheet::CPositionSheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT iSelectPage, CBitmap* hbmWatermark,
                                void* hpalWatermark, CBitmap* hbmHeader)
-    : CWizardBaseSheet(nIDCaption, pParentWnd, iSelectPage, hbmWatermark, hpalWatermark, hbmHeader) {}
+    : CPositionLoopSheet(nIDCaption, pParentWnd, iSelectPage, hbmWatermark, hpalWatermark, hbmHeader) {}
 
 CPositionSheet::~CPositionSheet() = default;
 
 // --- start ------------------------------------------------------------------------
 
 int CPositionSheet::Setup() {
-    if (m_aTarget.LoadFromNc() == 0) return 0;
-    if (Kvtif().GetParamNames(m_asParamName) != 0) return 0;
+    if (!ReadTargetsAndNames()) return 0;
     const auto n = static_cast<std::size_t>(AxisCount());
-    m_aAxisWork.assign(n, 0);
     for (int g = 0; g < 2; ++g) {
         m_adDecLimit[g].assign(n, 0.0);
         m_adAccLimit[g].assign(n, 0.0);
@@ -57,48 +54,24 @@ int CPositionSheet::Setup() {
     return 1;
 }
 
-INT_PTR CPositionSheet::RunModal() {
-    if (CheckWizardStart([this] { return Setup(); }) == 0) return IDCANCEL;
-    if (CheckMemoryMode(AxisCount(), false) == 0) return IDCANCEL;
-    return DoModal();
-}
-
 // --- page flow ----------------------------------------------------------------------
-
-int CPositionSheet::FirstTarget(int after) const { return placegain::NextSelectedTarget(m_aTarget, AxisCount(), after); }
 
 int CPositionSheet::OnNextPage() {
     CPropertyPageLogic* page = GetActivePage();
     if (page == &m_ProjectPage) {
         m_SelectPage.SetChoiceTable(kGainTable);
         m_SelectPage.SetChoiceCount(kGainTableCount);
-        for (int i = 0; i < AxisCount(); ++i) {
-            int system = 0, axis = 0;
-            short mode = 0;
-            if (ToSystemAxis(i, system, axis) &&
-                Kvtif().NcGetParameter(system, axis, "SMGST", &mode, kNcInt16) == 0)
-                m_aTarget[i].m_nAccelMode = mode;
-        }
+        framework::ReadAccelerationModes(m_aTarget, AxisCount());
         return 0;
     }
     if (page == &m_SelectPage) {
-        for (int i = 0; i < AxisCount(); ++i) {
-            const framework::CAdjustInfo& t = m_aTarget[i];
-            if (t.m_nSelected == 0) continue;
-            if (std::none_of(std::begin(t.m_anFeedMode), std::end(t.m_anFeedMode), [](int m) { return m != 0; })) {
-                CString text;
-                text.Format(framework::LoadText(IDS_NO_FEED_MODE).GetString(), t.m_strName.GetString());
-                AfxMessageBox(text.GetString(), MB_OK | MB_ICONWARNING);
-                return -1;
-            }
-        }
-        return 0;
+        return framework::CheckFeedModesChosen(m_aTarget, AxisCount(), IDS_NO_FEED_MODE) != 0 ? 0 : -1;
     }
     if (page == &m_SetPage) {
         CWaitCursor wait;
         SaveSettings();
         KeepBeforeTuning();
-        m_ProgramPage.m_nTargetIndex = FirstTarget(-1);
+        m_ProgramPage.m_nTargetIndex = NextTarget(-1);
         SetActivePage(&m_ProgramPage);
         return -1;
     }
@@ -112,28 +85,21 @@ int CPositionSheet::OnNextPage() {
         return -1;
     }
     if (page == &m_ExecutePage) {
-        CWaitCursor wait;
-        ApplyMinimumGains(m_ExecutePage.m_nTargetIndex);
-        const int next = FirstTarget(m_ExecutePage.m_nTargetIndex);
-        if (next >= 0) {
-            m_ProgramPage.m_nTargetIndex = next;
-            SetActivePage(&m_ProgramPage);
-            return -1;
+        {
+            CWaitCursor wait;
+            ApplyMinimumGains(m_ExecutePage.m_nTargetIndex);
         }
-        EqualizeInterpolatedAxes();
-        KeepAfterTuning();
-        return 0;
+        return NextTargetOrFinish(m_aTarget, AxisCount(), m_ExecutePage.m_nTargetIndex, m_ProgramPage,
+                                  m_ProgramPage.m_nTargetIndex, [this] {
+                                      EqualizeInterpolatedAxes();
+                                      KeepAfterTuning();
+                                  });
     }
     return 0;
 }
 
 int CPositionSheet::OnFinishPage() {
-    if (GetActivePage() != &m_DiffPage) {
-        CWaitCursor wait;
-        ReadAll(m_aParamNow);
-        SetActivePage(&m_DiffPage);
-    }
-    return 0;
+    return FinishOnComparison(m_DiffPage, [this] { ReadAll(m_aParamNow); });
 }
 
 // --- kept parameters ----------------------------------------------------------------
@@ -327,19 +293,6 @@ std::unique_ptr<CPosOvershootTuning> CPositionSheet::BuildTargetTuning(int i) {
 }
 
 // --- the framework pages' other hooks ------------------------------------------------
-
-void CPositionSheet::SetProgramExists(int axis, BYTE exists) {
-    if (axis >= 0 && static_cast<std::size_t>(axis) < m_aAxisWork.size()) m_aAxisWork[static_cast<std::size_t>(axis)] = exists;
-}
-
-BYTE CPositionSheet::GetProgramExists(int axis) const {
-    return axis >= 0 && static_cast<std::size_t>(axis) < m_aAxisWork.size() ? m_aAxisWork[static_cast<std::size_t>(axis)]
-                                                                             : 0;
-}
-
-void CPositionSheet::SetProgramSamplingTime(int program, double seconds) {
-    if (program >= 0 && program < framework::kPositionPrograms) m_adSamplingTime[program] = seconds;
-}
 
 int CPositionSheet::EditEntry(framework::CAdjustInfoAry& targets, int machineType, const double* values, int count,
                               int index) {

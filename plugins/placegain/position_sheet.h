@@ -8,10 +8,10 @@
 #include "plugin_framework/position_loop/disp_program_page.h"
 #include "plugin_framework/position_loop/execute_status_page.h"
 #include "plugin_framework/position_loop/param_diff_page.h"
+#include "plugin_framework/position_loop/position_loop_sheet.h"
 #include "plugin_framework/position_loop/project_page.h"
 #include "plugin_framework/position_loop/select_page.h"
 #include "plugin_framework/servo_param.h"
-#include "plugin_framework/wizard_base_sheet.h"
 #include "plugins/placegain/kept_time_constants.h"
 #include "plugins/placegain/overshoot_tuning.h"
 #include "plugins/placegain/pos_overshoot_tuning.h"
@@ -54,22 +54,16 @@ struct KeptParams {
 // then programs and execution once per target, and the before/after page.
 // It keeps every servo parameter of every axis from before the tuning and
 // writes them back when a run fails or is cancelled.
-class CPositionSheet : public framework::CWizardBaseSheet,
-                       public framework::CProjectSheetHooks,
-                       public framework::CProgramSheetHooks,
-                       public framework::CTuningSheetHooks,
-                       public framework::CParamDiffSheetHooks {
+class CPositionSheet : public framework::CPositionLoopSheet {
 public:
     CPositionSheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT iSelectPage, CBitmap* hbmWatermark,
                    void* hpalWatermark, CBitmap* hbmHeader);
     ~CPositionSheet() override;
 
-    INT_PTR RunModal() override;
     int OnNextPage() override;
     int OnFinishPage() override;
 
-    // 0 when the NC's targets or parameter names cannot be read.
-    int Setup();
+    int Setup() override;
     void LoadSettings();
     void SaveSettings();
     // What leaving the overshoot page keeps: the parameters before tuning,
@@ -83,16 +77,9 @@ public:
     // After the last target: the tuned values.
     void KeepAfterTuning();
 
-    // Hooks of the framework's pages.
-    framework::CAdjustInfoAry& GetTargetTable() override { return m_aTarget; }
-    void SetProgramExists(int axis, BYTE exists) override;
-    BYTE GetProgramExists(int axis) const override;
-    void SetMachineType(int machineType) override { m_nMachineType = machineType; }
-    int GetMachineType() const override { return m_nMachineType; }
+    // Hooks of the framework's pages besides the shared ones.
     int EditEntry(framework::CAdjustInfoAry& targets, int machineType, const double* values, int count,
                   int index) override;
-    int IsDwellSelected(const framework::CAdjustInfo& target) const override { return Dwell(target); }
-    void SetProgramSamplingTime(int program, double seconds) override;
     int WriteParameterSet(int refresh, int set) override;
     int WriteTimeConstant2(int set) override;
     framework::CServoParamAry& GetServoParams(int after) override;
@@ -113,25 +100,18 @@ public:
     KeptParams m_aParamBefore;
     KeptParams m_aParamNow;
     KeptParams m_aParamEdit;
-    framework::CAdjustInfoAry m_aTarget;
-    CStringArray m_asParamName;
-    std::vector<BYTE> m_aAxisWork;
     // Per axis, um: deceleration and acceleration limits of G0 and G1.
     std::vector<double> m_adDecLimit[2];
     std::vector<double> m_adAccLimit[2];
     // TIME_CONSTANT2 per mode (after G0, after G1, before G1, before G0), by serial axis.
     CKeptTimeConstants m_TimeConstant2{framework::CParamDiffSheetHooks::GetTimeConstantLists()};
     PositionSettings m_Settings;
-    double m_adSamplingTime[framework::kPositionPrograms] = {};
     std::vector<double> m_adMaxCurrent;
     GainRecord m_aResult[kFeedModes];
-    int m_nMachineType = -1;
 
 private:
-    int AxisCount() const { return m_aTarget.m_nNcAxisCount > 0 ? m_aTarget.m_nNcAxisCount : 0; }
     // Reads every named parameter on every NC axis into a kept set.
     void ReadAll(KeptParams& set);
-    int FirstTarget(int after) const;
 };
 
 }  // namespace placegain

@@ -12,46 +12,32 @@ namespace placegain {
 
 namespace {
 
-using platform::uikit::Kind;
 constexpr const char* kDefaultTimeConstant2 = "57";
 constexpr const char* kDefaultLimit = "47";
-constexpr UINT kModeIds[4] = {IDC_AFTER_FAST, IDC_AFTER_CUT, IDC_BEFORE_FAST, IDC_BEFORE_CUT};
+constexpr FeedModeTargetIds kTargetIds{IDC_AXIS_COMBO,
+                                       IDC_INTERP,
+                                       {IDC_AFTER_FAST, IDC_AFTER_CUT, IDC_BEFORE_FAST, IDC_BEFORE_CUT},
+                                       IDC_DWELL_ON,
+                                       IDC_DWELL_OFF,
+                                       IDC_BASIS_FIXED,
+                                       IDC_BASIS_LIMIT,
+                                       IDC_DETAILS};
 
 }  // namespace
 
-CSelectInfoDlg::CSelectInfoDlg(CDialogLogic* pParentWnd) : CDialogLogic(IDD_SELECT_INFO, pParentWnd) {
-    AddControls({{0, Kind::Label, u8"軸", 0, 0},
-                 {IDC_AXIS_COMBO, Kind::Combo, "", 0, 1},
-                 {IDC_INTERP, Kind::Check, u8"軸補間処理実施", 1, 0, 2},
-                 {IDC_AFTER_FAST, Kind::Check, u8"補間後早送り", 2, 0},
-                 {IDC_AFTER_CUT, Kind::Check, u8"補間後切削送り", 3, 0},
-                 {IDC_DWELL_ON, Kind::Radio, u8"ﾄﾞｳｪﾙ有", 3, 1, 1, platform::uikit::kStyleGroup},
-                 {IDC_DWELL_OFF, Kind::Radio, u8"ﾄﾞｳｪﾙ無", 3, 2},
-                 {IDC_BEFORE_FAST, Kind::Check, u8"補間前早送り", 4, 0},
-                 {IDC_BEFORE_CUT, Kind::Check, u8"補間前切削送り", 5, 0},
-                 {IDC_BASIS_FIXED, Kind::Radio, u8"位置ｹﾞｲﾝ固定", 6, 0, 1, platform::uikit::kStyleGroup},
-                 {IDC_BASIS_LIMIT, Kind::Radio, u8"限界調整", 6, 1},
-                 {IDC_DETAILS, Kind::Button, u8"詳細", 6, 2},
-                 {IDOK, Kind::Button, "OK", 7, 1, 1, platform::uikit::kStyleDefault},
-                 {IDCANCEL, Kind::Button, u8"ｷｬﾝｾﾙ", 7, 2}});
-}
+CSelectInfoDlg::CSelectInfoDlg(CDialogLogic* pParentWnd)
+    : CFeedModeTargetDlg(IDD_SELECT_INFO, pParentWnd, kTargetIds, u8"位置ｹﾞｲﾝ固定", u8"限界調整") {}
 
 CSelectInfoDlg::~CSelectInfoDlg() = default;
 
 int CSelectInfoDlg::EditEntry(framework::CAdjustInfoAry& targets, int machineType, const double* choices, int count,
                               int index) {
-    m_pTargets = &targets;
     m_nMachineType = machineType;
-    m_nIndex = index;
     m_Work.choices = choices;
     m_Work.choiceCount = count;
-    if (DoModal() != IDOK) return 0;
-    const int chosen = ChosenEntry();
+    const int chosen = RunOnEntry(targets, index);
     if (chosen < 0) return 0;
     framework::CAdjustInfo& e = targets[chosen];
-    e.m_nSelected = 1;
-    e.m_nInterpolation = IsDlgButtonChecked(IDC_INTERP) != 0 ? 1 : 0;
-    for (int m = 0; m < 4; ++m) e.m_anFeedMode[m] = IsDlgButtonChecked(kModeIds[m]) != 0 ? 1 : 0;
     e.m_nAfterFastSw = m_Work.modes[0].sw;
     e.m_strAfterFastVal = m_Work.modes[0].value;
     e.m_nAfterCutSw = m_Work.modes[1].sw;
@@ -66,16 +52,10 @@ int CSelectInfoDlg::EditEntry(framework::CAdjustInfoAry& targets, int machineTyp
     return 1;
 }
 
-int CSelectInfoDlg::ChosenEntry() const {
-    return m_pTargets != nullptr ? placegain::ChosenTarget(Controls(), IDC_AXIS_COMBO, *m_pTargets) : -1;
-}
-
 BOOL CSelectInfoDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
-    SetWindowText(framework::LoadText(m_nIndex < 0 ? IDS_ADD : IDS_CHANGE));
-    const bool adding = m_nIndex < 0;
-    if (m_pTargets != nullptr) placegain::FillTargetCombo(Controls(), IDC_AXIS_COMBO, *m_pTargets, m_nIndex);
-    EnableControl(IDC_AXIS_COMBO, adding ? TRUE : FALSE);
+    InitTargetControls(IDS_ADD, IDS_CHANGE);
+    EnableControl(IDC_AXIS_COMBO, Adding() ? TRUE : FALSE);
     LoadEntry();
     UpdateControls();
     return TRUE;
@@ -85,7 +65,7 @@ void CSelectInfoDlg::LoadEntry() {
     const int chosen = ChosenEntry();
     if (chosen < 0) return;
     const bool beforeAllowed = m_nMachineType != 0;
-    if (m_nIndex < 0) {
+    if (Adding()) {
         CheckDlgButton(IDC_INTERP, 0);
         CheckDlgButton(IDC_AFTER_FAST, 1);
         CheckDlgButton(IDC_AFTER_CUT, 0);
@@ -118,8 +98,7 @@ void CSelectInfoDlg::LoadEntry() {
 }
 
 void CSelectInfoDlg::UpdateControls() {
-    bool any = false;
-    for (UINT id : kModeIds) any = any || IsDlgButtonChecked(id) != 0;
+    const bool any = AnyFeedModeChecked();
     const BOOL cut = IsDlgButtonChecked(IDC_AFTER_CUT) != 0 ? TRUE : FALSE;
     EnableControl(IDC_DWELL_ON, cut);
     EnableControl(IDC_DWELL_OFF, cut);
@@ -139,29 +118,22 @@ void CSelectInfoDlg::OnClicked(UINT id) {
         OnDetails();
         return;
     }
-    for (UINT mode : kModeIds)
-        if (id == mode) UpdateControls();
+    if (IsFeedMode(id)) UpdateControls();
     CDialogLogic::OnClicked(id);
 }
 
 void CSelectInfoDlg::OnDetails() {
     DetailsRecord record = m_Work;
     record.basis = IsDlgButtonChecked(IDC_BASIS_LIMIT) != 0 ? 1 : 0;
-    for (int m = 0; m < 4; ++m) record.modes[m].enabled = IsDlgButtonChecked(kModeIds[m]) != 0 ? 1 : 0;
+    for (int m = 0; m < kTargetFeedModes; ++m)
+        record.modes[m].enabled = IsDlgButtonChecked(kTargetIds.modes[m]) != 0 ? 1 : 0;
     CSelectDlgDetails details(this);
     if (details.RunDetails(record) != IDOK) return;
-    for (int m = 0; m < 4; ++m) {
+    for (int m = 0; m < kTargetFeedModes; ++m) {
         m_Work.modes[m].sw = record.modes[m].sw;
         m_Work.modes[m].value = record.modes[m].value;
     }
     m_Work.limit = record.limit;
-}
-
-void CSelectInfoDlg::OnOK() {
-    const int chosen = ChosenEntry();
-    if (chosen < 0) return;
-    if (placegain::CheckTargetAxis(*m_pTargets, chosen) == 0) return;
-    EndDialog(IDOK);
 }
 
 }  // namespace placegain

@@ -4,6 +4,7 @@
 #include "platform/types.h"
 #include "platform/uikit/dialog_logic.h"
 #include "plugin_framework/adjust_info.h"
+#include "plugins/placegain/feed_mode_target_dlg.h"
 
 namespace placegain {
 
@@ -38,7 +39,7 @@ struct DetailsRecord {
 // One tuning target: the axis, its feed modes, the dwell variant of the
 // after-interpolation cutting feed, the axis interpolation processing and
 // the basis of the tuning.
-class CSelectInfoDlg : public CDialogLogic {
+class CSelectInfoDlg : public CFeedModeTargetDlg {
 public:
     explicit CSelectInfoDlg(CDialogLogic* pParentWnd = nullptr);
     ~CSelectInfoDlg() override;
@@ -49,18 +50,14 @@ public:
     BOOL OnInitDialog() override;
     void OnClicked(UINT id) override;
     void OnSelChange(UINT id) override;
-    void OnOK() override;
 
     void LoadEntry();
     void UpdateControls();
 
 private:
-    int ChosenEntry() const;
     void OnDetails();
 
-    framework::CAdjustInfoAry* m_pTargets = nullptr;
     int m_nMachineType = -1;
-    int m_nIndex = -1;
     DetailsRecord m_Work;
 };
 

@@ -1,9 +1,9 @@
 // plugins/ramptune/accele_sheet.cpp
 #include "plugins/ramptune/accele_sheet.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <iterator>
 
 #include "platform/message_box.h"
 #include "platform/uikit/wait_cursor.h"
@@ -21,7 +21,6 @@ namespace {
 
 using framework::Kvtif;
 
-constexpr int kNcInt16 = 2;
 constexpr int kInfoDouble = 5;
 constexpr UINT IDS_AXIS_CAPTION = 25;
 constexpr UINT IDS_NO_TIME_CONSTANT_PROGRAMS = 808;
@@ -94,7 +93,7 @@ const framework::SelectGridLayout& AccelSelectGrid() {
 
 CGAcceleSheet::CGAcceleSheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT iSelectPage, CBitmap* hbmWatermark,
                              void* hpalWatermark, CBitmap* hbmHeader)
-    : CWizardBaseSheet(nIDCaption, pParentWnd, iSelectPage, hbmWatermark, hpalWatermark, hbmHeader),
+    : CPositionLoopSheet(nIDCaption, pParentWnd, iSelectPage, hbmWatermark, hpalWatermark, hbmHeader),
       m_ProjectPage(*this, std::vector<int>(std::begin(kTimeConstantKinds), std::end(kTimeConstantKinds)),
                     IDS_NO_TIME_CONSTANT_PROGRAMS),
       m_SelectPage(*this, AccelSelectGrid()),
@@ -106,9 +105,7 @@ CGAcceleSheet::~CGAcceleSheet() = default;
 // --- start ------------------------------------------------------------------------
 
 int CGAcceleSheet::Setup() {
-    if (m_aTarget.LoadFromNc() == 0) return 0;
-    if (Kvtif().GetParamNames(m_asParamName) != 0) return 0;
-    m_abProgramsPresent.assign(static_cast<std::size_t>(AxisCount()), 0);
+    if (!ReadTargetsAndNames()) return 0;
     LoadSettings();
     for (framework::CWizardBasePage* page : std::initializer_list<framework::CWizardBasePage*>{
              &m_ProjectPage, &m_SelectPage, &m_ProgramPage, &m_ExecutePage, &m_DiffPage})
@@ -116,43 +113,20 @@ int CGAcceleSheet::Setup() {
     return 1;
 }
 
-INT_PTR CGAcceleSheet::RunModal() {
-    if (placegain::CheckWizardStart([this] { return Setup(); }) == 0) return IDCANCEL;
-    if (placegain::CheckMemoryMode(AxisCount(), false) == 0) return IDCANCEL;
-    return DoModal();
-}
-
 // --- page flow ----------------------------------------------------------------------
-
-int CGAcceleSheet::FirstTarget(int after) const { return placegain::NextSelectedTarget(m_aTarget, AxisCount(), after); }
 
 int CGAcceleSheet::OnNextPage() {
     CPropertyPageLogic* page = GetActivePage();
     if (page == &m_ProjectPage) {
-        for (int i = 0; i < AxisCount(); ++i) {
-            int system = 0, axis = 0;
-            short mode = 0;
-            if (placegain::ToSystemAxis(i, system, axis) &&
-                Kvtif().NcGetParameter(system, axis, "SMGST", &mode, kNcInt16) == 0)
-                m_aTarget[i].m_nAccelMode = mode;
-        }
+        framework::ReadAccelerationModes(m_aTarget, AxisCount());
         return 0;
     }
     if (page == &m_SelectPage) {
-        for (int i = 0; i < AxisCount(); ++i) {
-            const framework::CAdjustInfo& t = m_aTarget[i];
-            if (t.m_nSelected == 0) continue;
-            if (std::none_of(std::begin(t.m_anFeedMode), std::end(t.m_anFeedMode), [](int m) { return m != 0; })) {
-                CString text;
-                text.Format(framework::LoadText(IDS_NO_MODE).GetString(), t.m_strName.GetString());
-                AfxMessageBox(text.GetString(), MB_OK | MB_ICONWARNING);
-                return -1;
-            }
-        }
+        if (framework::CheckFeedModesChosen(m_aTarget, AxisCount(), IDS_NO_MODE) == 0) return -1;
         CWaitCursor wait;
         SaveSettings();
         KeepBeforeTuning();
-        m_ProgramPage.m_nTargetIndex = FirstTarget(-1);
+        m_ProgramPage.m_nTargetIndex = NextTarget(-1);
         SetActivePage(&m_ProgramPage);
         return -1;
     }
@@ -166,27 +140,17 @@ int CGAcceleSheet::OnNextPage() {
         return -1;
     }
     if (page == &m_ExecutePage) {
-        CWaitCursor wait;
-        const int next = FirstTarget(m_ExecutePage.m_nTargetIndex);
-        if (next >= 0) {
-            m_ProgramPage.m_nTargetIndex = next;
-            SetActivePage(&m_ProgramPage);
-            return -1;
-        }
-        AdjustInterpolationAxes();
-        KeepAfterTuning();
-        return 0;
+        return NextTargetOrFinish(m_aTarget, AxisCount(), m_ExecutePage.m_nTargetIndex, m_ProgramPage,
+                                  m_ProgramPage.m_nTargetIndex, [this] {
+                                      AdjustInterpolationAxes();
+                                      KeepAfterTuning();
+                                  });
     }
     return 0;
 }
 
 int CGAcceleSheet::OnFinishPage() {
-    if (GetActivePage() != &m_DiffPage) {
-        CWaitCursor wait;
-        ReadServoParamsAfter();
-        SetActivePage(&m_DiffPage);
-    }
-    return 0;
+    return FinishOnComparison(m_DiffPage, [this] { ReadServoParamsAfter(); });
 }
 
 // --- kept values --------------------------------------------------------------------
@@ -347,23 +311,6 @@ std::vector<framework::CExecuteStatusPage::Step> CGAcceleSheet::BuildTargetJob(i
 }
 
 // --- the framework pages' other hooks ------------------------------------------------
-
-void CGAcceleSheet::SetProgramExists(int axis, BYTE exists) {
-    if (axis >= 0 && static_cast<std::size_t>(axis) < m_abProgramsPresent.size())
-        m_abProgramsPresent[static_cast<std::size_t>(axis)] = exists;
-}
-
-BYTE CGAcceleSheet::GetProgramExists(int axis) const {
-    return axis >= 0 && static_cast<std::size_t>(axis) < m_abProgramsPresent.size()
-               ? m_abProgramsPresent[static_cast<std::size_t>(axis)]
-               : 0;
-}
-
-int CGAcceleSheet::IsDwellSelected(const framework::CAdjustInfo& target) const { return Dwell(target); }
-
-void CGAcceleSheet::SetProgramSamplingTime(int program, double seconds) {
-    if (program >= 0 && program < framework::kPositionPrograms) m_adSamplingTime[program] = seconds;
-}
 
 int CGAcceleSheet::EditEntry(framework::CAdjustInfoAry& targets, int machineType, const double*, int, int index) {
     CSelectInfoDlg dialog;

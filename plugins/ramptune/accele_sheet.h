@@ -9,10 +9,10 @@
 #include "plugin_framework/position_loop/disp_program_page.h"
 #include "plugin_framework/position_loop/execute_status_page.h"
 #include "plugin_framework/position_loop/param_diff_page.h"
+#include "plugin_framework/position_loop/position_loop_sheet.h"
 #include "plugin_framework/position_loop/project_page.h"
 #include "plugin_framework/position_loop/select_page.h"
 #include "plugin_framework/servo_param.h"
-#include "plugin_framework/wizard_base_sheet.h"
 #include "plugins/placegain/kept_time_constants.h"
 #include "plugins/ramptune/accele_diff_page.h"
 #include "plugins/ramptune/acceleration_tuning.h"
@@ -42,23 +42,16 @@ constexpr int kSharedTimeConstantList = 6;
 // programs and execution once per target, and the before/after page. It
 // keeps every axis's acceleration time constants from before the tuning and
 // writes them back when a run fails or is cancelled.
-class CGAcceleSheet : public framework::CWizardBaseSheet,
-                      public framework::CProjectSheetHooks,
-                      public framework::CProgramSheetHooks,
-                      public framework::CTuningSheetHooks,
-                      public framework::CParamDiffSheetHooks {
+class CGAcceleSheet : public framework::CPositionLoopSheet {
 public:
     CGAcceleSheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT iSelectPage, CBitmap* hbmWatermark,
                   void* hpalWatermark, CBitmap* hbmHeader);
     ~CGAcceleSheet() override;
 
-    INT_PTR RunModal() override;
     int OnNextPage() override;
     int OnFinishPage() override;
 
-    // Reads the targets, the servo parameter names and the settings and adds
-    // the pages; 0 when the NC's targets or parameter names cannot be read.
-    int Setup();
+    int Setup() override;
     void LoadSettings();
     void SaveSettings();
     // What leaving the target page keeps: the servo parameters and the
@@ -77,16 +70,9 @@ public:
     void RestoreTimeConstants();
     void ReadServoParamsAfter();
 
-    // Hooks of the framework's pages.
-    framework::CAdjustInfoAry& GetTargetTable() override { return m_aTarget; }
-    void SetProgramExists(int axis, BYTE exists) override;
-    BYTE GetProgramExists(int axis) const override;
-    void SetMachineType(int machineType) override { m_nMachineType = machineType; }
-    int GetMachineType() const override { return m_nMachineType; }
+    // Hooks of the framework's pages besides the shared ones.
     int EditEntry(framework::CAdjustInfoAry& targets, int machineType, const double* values, int count,
                   int index) override;
-    int IsDwellSelected(const framework::CAdjustInfo& target) const override;
-    void SetProgramSamplingTime(int program, double seconds) override;
     // The acceleration tuning changes no servo parameter: nothing to write.
     int WriteParameterSet(int refresh, int set) override;
     int WriteTimeConstant2(int set) override;
@@ -100,21 +86,11 @@ public:
     framework::CExecuteStatusPage m_ExecutePage{*this};
     CAcceleDiffPage m_DiffPage{*this};
 
-    framework::CAdjustInfoAry m_aTarget;
-    CStringArray m_asParamName;
     framework::CServoParamAry m_aParamBefore;
     framework::CServoParamAry m_aParamAfter;
     placegain::CKeptTimeConstants m_TimeConstants;
     std::vector<double> m_adCurrentLimit;
-    std::vector<BYTE> m_abProgramsPresent;
-    int m_nMachineType = -1;
-    // Sampling time [s] of each program of the program page, by its index.
-    double m_adSamplingTime[framework::kPositionPrograms] = {};
     AccelSettings m_Settings;
-
-private:
-    int AxisCount() const { return m_aTarget.m_nNcAxisCount > 0 ? m_aTarget.m_nNcAxisCount : 0; }
-    int FirstTarget(int after) const;
 };
 
 // The time-constant test programs as the program page and its editor show them.

@@ -30,6 +30,21 @@ constexpr UINT IDS_NO_PROGRAM_AREA = 830;
 
 bool Is01(int v) { return v == 0 || v == 1; }
 
+// A switch of 0 or 1 into `kept`: 1, or 0 with nothing kept.
+int KeepSwitch(int on, int& kept) {
+    if (!Is01(on)) return 0;
+    kept = on;
+    return 1;
+}
+
+// A percentage of at least kLeastPercent into `share` as a fraction: 1, or 0
+// with nothing kept.
+int KeepShare(double percent, double& share) {
+    if (!(percent >= kLeastPercent)) return 0;
+    share = percent * kPercent;
+    return 1;
+}
+
 }  // namespace
 
 CAccelerationTuning::CAccelerationTuning() = default;
@@ -43,17 +58,9 @@ int CAccelerationTuning::SetCurrentLimit(double limit) {
     return 1;
 }
 
-int CAccelerationTuning::SetFeedMode(int mode) {
-    if (!Is01(mode)) return 0;
-    m_iFeedMode = mode;
-    return 1;
-}
+int CAccelerationTuning::SetFeedMode(int mode) { return KeepSwitch(mode, m_iFeedMode); }
 
-int CAccelerationTuning::SetComplementMode(int mode) {
-    if (!Is01(mode)) return 0;
-    m_iComplementMode = mode;
-    return 1;
-}
+int CAccelerationTuning::SetComplementMode(int mode) { return KeepSwitch(mode, m_iComplementMode); }
 
 int CAccelerationTuning::SetTarget(int system, int axis) {
     if (system < 0 || axis < 0) return 0;
@@ -69,35 +76,15 @@ int CAccelerationTuning::SetTimeConst1TuningParameters(int parameter1, int param
     return 1;
 }
 
-int CAccelerationTuning::SetAdjustBasis(int basis) {
-    if (!Is01(basis)) return 0;
-    m_iAdjustBasis = basis;
-    return 1;
-}
+int CAccelerationTuning::SetAdjustBasis(int basis) { return KeepSwitch(basis, m_iAdjustBasis); }
 
-int CAccelerationTuning::SetFixedCurrentPercent(double percent) {
-    if (!(percent >= kLeastPercent)) return 0;
-    m_dFixedShare = percent * kPercent;
-    return 1;
-}
+int CAccelerationTuning::SetFixedCurrentPercent(double percent) { return KeepShare(percent, m_dFixedShare); }
 
-int CAccelerationTuning::SetTargetCurrentPercent(double percent) {
-    if (!(percent >= kLeastPercent)) return 0;
-    m_dTargetShare = percent * kPercent;
-    return 1;
-}
+int CAccelerationTuning::SetTargetCurrentPercent(double percent) { return KeepShare(percent, m_dTargetShare); }
 
-int CAccelerationTuning::SetTimeConst2Setting(int on) {
-    if (!Is01(on)) return 0;
-    m_iTimeConst2Setting = on;
-    return 1;
-}
+int CAccelerationTuning::SetTimeConst2Setting(int on) { return KeepSwitch(on, m_iTimeConst2Setting); }
 
-int CAccelerationTuning::SetTimeConst2Percent(double percent) {
-    if (!(percent >= kLeastPercent)) return 0;
-    m_dTimeConst2Share = percent * kPercent;
-    return 1;
-}
+int CAccelerationTuning::SetTimeConst2Percent(double percent) { return KeepShare(percent, m_dTimeConst2Share); }
 
 int CAccelerationTuning::SetTimeConstCoe(double coe) {
     TimeConstCoe = coe;

@@ -3,6 +3,7 @@
 #include "platform/types.h"
 #include "platform/uikit/dialog_logic.h"
 #include "plugin_framework/adjust_info.h"
+#include "plugins/placegain/feed_mode_target_dlg.h"
 #include "plugins/ramptune/details_dlg.h"
 
 namespace ramptune {
@@ -23,7 +24,7 @@ constexpr UINT IDC_TARGET_DETAILS = 1009;
 // One target of the acceleration tuning: the axis, its acceleration modes,
 // the dwell variant of the after-interpolation cutting feed, whether it
 // interpolates with the other targets, and the basis with its percentages.
-class CSelectInfoDlg : public CDialogLogic {
+class CSelectInfoDlg : public placegain::CFeedModeTargetDlg {
 public:
     explicit CSelectInfoDlg(CDialogLogic* pParentWnd = nullptr);
 
@@ -34,15 +35,11 @@ public:
     BOOL OnInitDialog() override;
     void OnClicked(UINT id) override;
     void OnSelChange(UINT id) override;
-    void OnOK() override;
 
 private:
-    int ChosenEntry() const;
     void LoadEntry();
     void UpdateControls();
 
-    framework::CAdjustInfoAry* m_pTargets = nullptr;
-    int m_nIndex = -1;
     AccelDetails m_Details;
 };
 

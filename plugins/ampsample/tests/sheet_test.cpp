@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "graph/draw_graph.h"
 #include "graph/graph_info.h"
@@ -108,6 +111,110 @@ TEST_F(AmpSampleSheetOnSimulatedNc, TheWavesReachTheHostsTimeGraphAndEveryChanne
     sheet.reset();
     EXPECT_EQ(user_programs(), programs_before) << "the page removed the program it sent";
     EXPECT_EQ(parameter_snapshot(), before);
+}
+
+// What the page shows of a run that starts and ends with the program: the
+// part system's mode above the status, and a progress bar over the whole
+// sampling even though the run never waited for the manual start.
+TEST_F(AmpSampleSheetOnSimulatedNc, ThePageShowsTheSystemsModeAndTheProgressOfTheWholeSampling) {
+    using namespace ampsample;
+    // A feed of some seconds, so the page shows the sampling's progress.
+    kvtif_testing::write_file(program.string(), "G91 G01 X60. F1000\r\nM30\r\n%");
+    std::string status;
+    int elapsed = -1, remaining = -1, lower = -1, upper = -1, position = -1;
+    driver.on_modal(IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
+    driver.on_modal(0, [&](Driver& d) {
+        PumpUntilEnded(d, [&](Driver& dd) {
+            if (!Enabled(dd, IDC_SHOW_WAVEFORM)) return false;
+            status = dd.utf8(IDC_STATUS);
+            const auto seconds = [&dd](UINT id) {
+                int h = 0, m = 0, s = 0;
+                return std::sscanf(dd.text(id).GetString(), "%d:%d:%d", &h, &m, &s) == 3 ? h * 3600 + m * 60 + s : -1;
+            };
+            elapsed = seconds(IDC_ELAPSED);
+            remaining = seconds(IDC_REMAINING);
+            dd.controls(IDC_PROGRESS).GetRange(IDC_PROGRESS, lower, upper);
+            position = dd.controls(IDC_PROGRESS).GetPos(IDC_PROGRESS);
+            return dd.click(IDC_SHOW_WAVEFORM);
+        });
+    });
+    EXPECT_EQ(sheet->RunModal(), kLoopEnded);
+    ASSERT_EQ(nc.mode(1), sim::kModeMem);
+    std::vector<std::string> lines;
+    for (std::size_t from = 0, end = 0; end != std::string::npos; from = end + 1) {
+        end = status.find('\n', from);
+        lines.push_back(status.substr(from, end == std::string::npos ? end : end - from));
+    }
+    ASSERT_GE(lines.size(), 4u) << status;
+    EXPECT_EQ(lines[0], "$1   ");
+    EXPECT_EQ(lines[1], "MEM") << "the mode of part system 1";
+    EXPECT_EQ(lines[2].size(), 3u) << "its operating condition: " << status;
+    EXPECT_EQ(lines[3], "ｻﾝﾌﾟﾘﾝｸﾞを終了しました。");
+    ASSERT_GT(elapsed, 0) << "the sampling ran for a while";
+    EXPECT_EQ(lower, 0);
+    EXPECT_NEAR(upper, elapsed + remaining, 1) << "the bar spans the sampling's whole length";
+    EXPECT_NEAR(position, elapsed, 1);
+}
+
+// A channel switched on without a signal is refused; once the user switches
+// it off, it stays off in the settings and in the dialog of the next start.
+TEST_F(AmpSampleSheetOnSimulatedNc, AChannelSwitchedOffWithoutASignalStaysOff) {
+    using namespace ampsample;
+    framework::CKvtIniAccessor("ProbeHub.ini").WriteInt("TimeSeries", "SmpChkCH2", 1);
+    driver.on_modal(IDD_CONDITIONS, [](Driver& d) {
+        EXPECT_TRUE(d.click(IDOK));
+        EXPECT_FALSE(d.top()->IsEnded()) << "CH2 has no signal";
+        EXPECT_TRUE(d.check(IDC_CH_CHECK_FIRST + 1, false));
+        EXPECT_TRUE(d.click(IDOK)) << d.failure();
+    });
+    driver.on_modal(0, [this](Driver& d) {
+        PumpUntilEnded(d, [this](Driver& dd) {
+            if (!Enabled(dd, IDC_CANCEL_MEASUREMENT) || !Enabled(dd, IDC_SHOW_WAVEFORM)) return false;
+            driver.answer(IDOK);  // "end the measurement?"
+            return dd.click(IDC_CANCEL_MEASUREMENT);
+        });
+    });
+    EXPECT_EQ(sheet->RunModal(), kLoopEnded);
+    EXPECT_EQ(driver.box_texts().front(), "計測対象の設定が不正です。\n設定を確認してください。(CH2)");
+    EXPECT_EQ(Setting("SmpChkCH2"), "0");
+
+    bool shownOff = false;
+    driver.on_modal(IDD_CONDITIONS, [&shownOff](Driver& d) {
+        shownOff = d.top()->IsDlgButtonChecked(IDC_CH_CHECK_FIRST + 1) == 0;
+        EXPECT_TRUE(d.cancel());
+    });
+    ampsample::CAmpSampleSheet next(1, nullptr, 0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(next.RunModal(), kStopped);
+    EXPECT_TRUE(shownOff) << "the next start shows CH2 off";
+}
+
+// Switching every channel off shows no sampling time; switching one on again
+// brings back the time chosen before, the whole buffer while none is chosen.
+TEST_F(AmpSampleSheetOnSimulatedNc, TheSamplingTimeSurvivesAllChannelsSwitchedOff) {
+    using namespace ampsample;
+    static constexpr int kChosen = 100;
+    driver.on_modal(IDD_CONDITIONS, [](Driver& d) {
+        CDialogLogic* dialog = d.top();
+        ASSERT_NE(dialog, nullptr);
+        const auto all_off_and_one_on = [&d] {
+            for (int c : {0, 2}) EXPECT_TRUE(d.check(IDC_CH_CHECK_FIRST + c, false));
+            EXPECT_EQ(d.utf8(IDC_BUFFER_USAGE), "0.0");
+            EXPECT_TRUE(d.check(IDC_CH_CHECK_FIRST, true));
+        };
+        const int whole = dialog->Controls().GetCurSel(IDC_SAMPLING_TIME);
+        ASSERT_GT(whole, kChosen) << "no time chosen: the whole buffer";
+        all_off_and_one_on();
+        EXPECT_EQ(dialog->Controls().GetCurSel(IDC_SAMPLING_TIME), whole);
+        EXPECT_EQ(d.utf8(IDC_BUFFER_USAGE), "100.00");
+
+        EXPECT_TRUE(d.check(IDC_TIME_CHOSEN, true));
+        EXPECT_TRUE(d.select(IDC_SAMPLING_TIME, kChosen));
+        EXPECT_TRUE(d.check(IDC_CH_CHECK_FIRST + 2, true));
+        all_off_and_one_on();
+        EXPECT_EQ(dialog->Controls().GetCurSel(IDC_SAMPLING_TIME), kChosen);
+        EXPECT_TRUE(d.cancel());
+    });
+    EXPECT_EQ(sheet->RunModal(), kStopped);
 }
 
 TEST_F(AmpSampleSheetOnSimulatedNc, BackAfterTheSamplingOpensTheConditionsAgain) {

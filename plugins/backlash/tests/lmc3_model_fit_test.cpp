@@ -9,16 +9,18 @@
 
 #include "plugins/backlash/lmc3_model_fit.h"
 #include "model_windows.h"
-#include "plugins/freqrsps/tests/wrapper_fixture.h"
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/tests/wrapper_on_nc.h"
 
 namespace {
 
 using namespace backlash;
 using backlash_test::Model;
 
-class Lmc3Limits : public freqrsps_test::WrapperOnTheNc {
+class Lmc3Limits : public framework_testing::WrapperOnNc<framework::kPinBacklash3> {
 protected:
-    Lmc3Limits() : WrapperOnTheNc(kvtif_testing::machine()) {}
+    Lmc3Limits() : WrapperOnNc(kvtif_testing::machine()) {}
     void limits(const char* name, int& lower, int& upper) {
         int attribute = 0;
         ASSERT_EQ(framework::Kvtif().ServoGetLimit(0, 0, name, &lower, &upper, &attribute), 0) << name;

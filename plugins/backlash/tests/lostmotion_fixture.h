@@ -6,21 +6,20 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/position_loop/disp_program_page.h"
 #include "plugin_framework/program_files.h"
+#include "plugin_framework/tests/wrapper_on_nc.h"
 #include "plugins/pathwriter/axis_words.h"
 #include "plugins/pathwriter/program_catalogue.h"
 #include "plugins/pathwriter/program_files.h"
 #include "plugins/pathwriter/program_info_ary.h"
 #include "plugins/pathwriter/sampling_time.h"
-#include "plugins/freqrsps/tests/wrapper_fixture.h"
 
 namespace lmtest {
 
@@ -72,27 +71,18 @@ inline CString WriteProject() {
     return folder;
 }
 
-class LostMotionOnSimulatedNc : public freqrsps_test::WrapperOnTheNc {
+class LostMotionOnSimulatedNc : public framework_testing::WrapperOnNc<framework::kPinBacklash> {
 protected:
     explicit LostMotionOnSimulatedNc(sim::MachineSpec spec = kvtif_testing::machine())
-        : WrapperOnTheNc(std::move(spec)) {}
+        : WrapperOnNc(std::move(spec)) {}
 
     void SetUp() override {
-        WrapperOnTheNc::SetUp();
+        WrapperOnNc::SetUp();
         m_strProject = WriteProject();
     }
     void TearDown() override {
         std::filesystem::remove_all(m_strProject.GetString());
-        WrapperOnTheNc::TearDown();
-    }
-
-    // Every parameter the NC keeps, as text.
-    std::string Snapshot() {
-        const auto file = std::filesystem::path(kvtif_testing::scratch()) / ("snapshot-" + std::to_string(::getpid()));
-        EXPECT_TRUE(nc.save_state(file));
-        std::string text = kvtif_testing::read_file(file.string());
-        std::filesystem::remove(file);
-        return text;
+        WrapperOnNc::TearDown();
     }
 
     // The three lost-motion programs of an axis (0 X, 1 Y, 2 Z) with the
@@ -110,7 +100,11 @@ protected:
         }
     }
 
-    int Servo(int axis, const char* name) { return servo(name, axis); }
+    int Servo(int axis, const char* name) {
+        int value = 0;
+        EXPECT_EQ(framework::Kvtif().ServoGetParameter(0, axis, name, &value), 0) << name;
+        return value;
+    }
     void SetServo(int axis, const char* name, int value) {
         EXPECT_EQ(framework::Kvtif().ServoSetParameter(0, axis, name, value), 0) << name;
     }

@@ -180,19 +180,19 @@ TEST(TestPrograms, OnlyExactlyThreeAreTaken) {
 // --- runs that must leave every parameter as it was ----------------------------
 
 TEST_F(LostMotionTuning, RecordsWithoutSamplesFailBeforeAnyWrite) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     CLostmotionTuning t;
     ASSERT_EQ(t.SetTarget(0, kX), 1);
     t.SetTorqueOffsetTuning(1);
     for (const auto& [plus, minus] : {std::pair{CMatrix(2, 0), CMatrix(2, 0)}, std::pair{Constant(9.0), Constant(-9.0, 1)}}) {
         t.SetData(plus, minus);
         EXPECT_EQ(t.CalculateParameter(), backlash::kLostMotionTooFewSamples);
-        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(parameter_snapshot(), before);
     }
 }
 
 TEST_F(LostMotionTuning, AProgramWithoutSamplingTimeFailsWith259BeforeAnyRun) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     CLostmotionTuning t;
     ASSERT_EQ(t.SetTarget(0, kX), 1);
     CStringArray paths;
@@ -202,11 +202,11 @@ TEST_F(LostMotionTuning, AProgramWithoutSamplingTimeFailsWith259BeforeAnyRun) {
     ASSERT_EQ(t.SetTestPrograms(paths, seconds), 1);
     EXPECT_EQ(t.Run(), backlash::kLostMotionBadSettings);
     EXPECT_EQ(nc.runs_started(1), 0);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 TEST_F(LostMotionTuning, CancellingTheConfirmationWritesNothingAndStillDraws) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     platform::message_box::ScopedResponder boxes;
     // The runner's progress boxes are answered OK, the confirmation Cancel.
     boxes.responder.answer_with([](const platform::message_box::Box& box) {
@@ -224,7 +224,7 @@ TEST_F(LostMotionTuning, CancellingTheConfirmationWritesNothingAndStillDraws) {
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back().text.rfind("+Friction : ", 0), 0u) << "the confirmation comes last";
     EXPECT_NE(asked.back().text.find("\nLMC1 : 16\nSSF1 : 512"), std::string::npos) << asked.back().text;
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
     EXPECT_EQ(graphs.GetGraphInfoSize(), 2);
 }
 
@@ -242,7 +242,7 @@ TEST_F(LostMotionTuning, ARefusedOffsetStepEndsTheRunWithWhatWasWritten) {
 }
 
 TEST_F(LostMotionTuning, AFullProgramAreaShowsItsMessage) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     platform::message_box::ScopedResponder boxes;
     nc.set_program_area_full(true);
     CLostmotionTuning t;
@@ -251,7 +251,7 @@ TEST_F(LostMotionTuning, AFullProgramAreaShowsItsMessage) {
     ASSERT_EQ(boxes.responder.boxes().size(), 1u);
     EXPECT_NE(boxes.responder.boxes()[0].text.find("NC"), std::string::npos);
     nc.set_program_area_full(false);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 // --- the reversal it compensates ----------------------------------------------

@@ -182,7 +182,7 @@ TEST_F(BacklashWizard, AProgramWithoutSamplingTimeIsNotShownAndItsRunFailsWith25
     CString text;
     ASSERT_EQ(framework::ReadProgramText(paths[2], text), 1);
     ASSERT_EQ(framework::SaveProgramText(text.Mid(text.Find("\r\n") + 2), paths[2]), 1);
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     ASSERT_EQ(sheet.Setup(), 1);
     sheet.m_ProjectPage.m_strProjectName = lmtest::kProject;
     sheet.SetProgramSamplingTime(2, 4.92);  // what the previous axis's program left
@@ -195,11 +195,11 @@ TEST_F(BacklashWizard, AProgramWithoutSamplingTimeIsNotShownAndItsRunFailsWith25
     ASSERT_TRUE(sheet.ReadBeforeSet());
     EXPECT_EQ(sheet.BuildTuning(kZ)->Run(), backlash::kLostMotionBadSettings);
     EXPECT_EQ(nc.runs_started(1), 0);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 TEST_F(BacklashWizard, WriteParameterSetTakesOnlyItsTwoArguments) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     ASSERT_EQ(sheet.Setup(), 1);
     ASSERT_TRUE(sheet.ReadBeforeSet());
     EXPECT_EQ(sheet.WriteParameterSet(0, 2), 0);
@@ -207,7 +207,7 @@ TEST_F(BacklashWizard, WriteParameterSetTakesOnlyItsTwoArguments) {
     SetServo(kZ, "TOF", 3);
     SetServo(kX, "LMC1", 40);
     EXPECT_EQ(sheet.WriteParameterSet(0, 0), 1);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 TEST_F(BacklashWizard, TheEditorMarksChangedProgramsAndSavesNoneWhileOneIsEmpty) {
@@ -293,7 +293,7 @@ protected:
 };
 
 TEST_P(FaultRun, EndsTheWizardWithEveryParameterAsBefore) {
-    const std::string before = Snapshot();
+    const std::string before = parameter_snapshot();
     constexpr long kIntoSampledRun = sim::kTicksPerSecond * 6 / 10;
     if (GetParam() == Fault::RefusedLmc1Write) nc.inject(sim::ParameterFault{"LMC1", kRefused, 1, 1, 0});
     OpenToFirstRun();
@@ -309,7 +309,7 @@ TEST_P(FaultRun, EndsTheWizardWithEveryParameterAsBefore) {
     case Fault::CancelPlusRun: Cancel([this] { return nc.runs_started(1) >= 2 && nc.running(1); }); break;
     case Fault::CancelMinusRun: Cancel([this] { return nc.runs_started(1) >= 3 && nc.running(1); }); break;
     case Fault::CancelOffsetSteps:
-        Cancel([&] { return Kept(Snapshot(), "Axis3", "SV32") != Kept(before, "Axis3", "SV32"); });
+        Cancel([&] { return Kept(parameter_snapshot(), "Axis3", "SV32") != Kept(before, "Axis3", "SV32"); });
         break;
     default: break;
     }
@@ -317,7 +317,7 @@ TEST_P(FaultRun, EndsTheWizardWithEveryParameterAsBefore) {
     driver.pump();
     EXPECT_TRUE(sheet.IsEnded());
     nc.set_emergency_stop(false);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 std::string FaultName(const ::testing::TestParamInfo<Fault>& info) {

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/position_loop/disp_program_page.h"
-#include "plugins/freqrsps/tests/wrapper_fixture.h"
+#include "plugin_framework/tests/wrapper_on_nc.h"
 #include "plugins/pathwriter/axis_words.h"
 #include "plugins/pathwriter/program_catalogue.h"
 #include "plugins/pathwriter/program_files.h"
@@ -61,49 +62,31 @@ inline CString WriteProject() {
     return folder;
 }
 
-// Every word of the machine-compensation data on this NC (three servo axes).
-struct Word {
-    int axis, major, minor, type;
-};
-inline std::vector<Word> CompensationWords() {
-    std::vector<Word> w;
-    for (int i = 0; i < 28; ++i) w.push_back({0, 102, 142 + i, 2});
-    for (int serial = 1; serial <= 3; ++serial) {
-        w.push_back({serial, 127, 2011, 2});
-        w.push_back({serial, 127, 2012, 2});
-    }
-    for (int j = 0; j < 32; ++j) w.push_back({0, 56, 105700 + 2 * j, 3});
-    return w;
-}
-
 // The simulated default machine with the X-Y plane's circle programs and
 // machine-compensation data of its own.
-class ProjectOnTheNc : public freqrsps_test::WrapperOnTheNc {
+class ProjectOnTheNc : public framework_testing::WrapperOnNc<framework::kPinBacklash3> {
 protected:
-    ProjectOnTheNc() : WrapperOnTheNc(kvtif_testing::machine()) {}
+    ProjectOnTheNc() : WrapperOnNc(kvtif_testing::machine()) {}
     void SetUp() override {
-        WrapperOnTheNc::SetUp();
+        WrapperOnNc::SetUp();
         m_strFolder = framework::FindKindFolder(WriteProject() + "\\" + kPlane + "\\", "LostMotion3");
         // The machine's compensation data, which a run switches off and must put back.
-        long long v = 11;
-        for (const Word& w : CompensationWords())
-            ASSERT_EQ(nc.set_data(0, w.axis, w.major, w.minor, w.type, sim::Datum::of(v++)), 0);
+        constexpr long long kFirstWord = 11;
+        kvtif_testing::fill_compensation(nc, kvtif_testing::default_compensation_words(), kFirstWord);
     }
     void TearDown() override {
         nc.set_sample_hook(nullptr);
-        WrapperOnTheNc::TearDown();
+        WrapperOnNc::TearDown();
     }
 
     std::vector<long long> Compensation() {
-        std::vector<long long> out;
-        for (const Word& w : CompensationWords()) {
-            sim::Datum d;
-            EXPECT_EQ(nc.get_data(0, w.axis, w.major, w.minor, w.type, d), 0);
-            out.push_back(d.number);
-        }
-        return out;
+        return kvtif_testing::compensation_values(nc, kvtif_testing::default_compensation_words());
     }
-    int Servo(int axis, const char* name) { return servo(name, axis); }
+    int Servo(int axis, const char* name) {
+        int value = 0;
+        EXPECT_EQ(framework::Kvtif().ServoGetParameter(0, axis, name, &value), 0) << name;
+        return value;
+    }
 
     CString Path(int j) const { return m_strFolder + kPrograms[j]; }
 

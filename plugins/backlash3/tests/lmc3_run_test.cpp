@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -253,11 +254,7 @@ enum class Fault { RefusedLmc1, RefusedBitClear, EmergencyStop, Reset, Cancel, S
 struct FaultCase {
     const char* name;
     Fault fault;
-    // Where a cancel comes: into which program run of the tuning (the start
-    // moves and circles of the measurement, then of each refinement pass), and
-    // how long into it.
-    long long cancelInRun = 0;
-    long cancelAfterMs = 0;
+    long cancelAtMs;  // how long into the run a cancel comes
 };
 
 class Lmc3Fails : public Lmc3OnTheNc, public ::testing::WithParamInterface<FaultCase> {};
@@ -273,8 +270,6 @@ TEST_P(Lmc3Fails, EveryParameterAndTheCompensationAreAsBefore) {
     CLmc3Tuning t;
     Configure(t, 3);
     if (c.fault == Fault::StraightLine) t.SetRadii({10.0}, {10.0});  // as the program claims
-    // The operator's cancel comes at its point of the run on the NC's own
-    // time, however late a loaded machine serves the test's threads.
     std::optional<kvtif_testing::WhenOnClock> cancel;
     switch (c.fault) {
     case Fault::RefusedLmc1: nc.inject(sim::ParameterFault{"LMC1", kRefused, 1, -1, 0}); break;
@@ -282,8 +277,10 @@ TEST_P(Lmc3Fails, EveryParameterAndTheCompensationAreAsBefore) {
     case Fault::EmergencyStop: nc.emergency_stop_after_start(sim::kTicksPerSecond * 2); break;
     case Fault::Reset: nc.reset_after_start(sim::kTicksPerSecond * 2); break;
     case Fault::Cancel:
-        cancel.emplace(clock, kvtif_testing::into_run(nc, sim::kTicksPerSecond * c.cancelAfterMs / 1000, c.cancelInRun),
-                       [] { framework::Kvtif().RepCanceled(); });
+        // On the NC's time from now, the moment fixed however busy the machine.
+        cancel.emplace(
+            clock, [&, from = clock.now()] { return clock.now() - from >= std::chrono::milliseconds(c.cancelAtMs); },
+            [] { framework::Kvtif().RepCanceled(); });
         break;
     case Fault::StraightLine: break;
     }
@@ -303,15 +300,15 @@ TEST_P(Lmc3Fails, EveryParameterAndTheCompensationAreAsBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Lmc3Fails,
-                         ::testing::Values(FaultCase{"RefusedLmc1", Fault::RefusedLmc1},
-                                           FaultCase{"RefusedBitClear", Fault::RefusedBitClear},
-                                           FaultCase{"EmergencyStop", Fault::EmergencyStop},
-                                           FaultCase{"Reset", Fault::Reset},
-                                           FaultCase{"CancelInStartMove", Fault::Cancel, 1, 50},
-                                           FaultCase{"CancelInFirstCircle", Fault::Cancel, 2, 2000},
-                                           FaultCase{"CancelInSecondCircle", Fault::Cancel, 4, 2000},
-                                           FaultCase{"CancelInRefinement", Fault::Cancel, 6, 2000},
-                                           FaultCase{"StraightLine", Fault::StraightLine}),
+                         ::testing::Values(FaultCase{"RefusedLmc1", Fault::RefusedLmc1, 0},
+                                           FaultCase{"RefusedBitClear", Fault::RefusedBitClear, 0},
+                                           FaultCase{"EmergencyStop", Fault::EmergencyStop, 0},
+                                           FaultCase{"Reset", Fault::Reset, 0},
+                                           FaultCase{"CancelInStartMove", Fault::Cancel, 300},
+                                           FaultCase{"CancelInFirstCircle", Fault::Cancel, 4000},
+                                           FaultCase{"CancelInSecondCircle", Fault::Cancel, 13000},
+                                           FaultCase{"CancelInRefinement", Fault::Cancel, 22000},
+                                           FaultCase{"StraightLine", Fault::StraightLine, 0}),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

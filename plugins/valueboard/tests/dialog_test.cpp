@@ -112,6 +112,23 @@ TEST_F(ValueBoardOnNc, ReadShowsTheMachineValuesAndSaveAsWritesTheFile) {
               std::string::npos);
 }
 
+// Selecting a row describes its parameter below the grid, a marked
+// abbreviation read without its mark.
+TEST_F(ValueBoardOnNc, TheSelectedRowDescribesItsParameter) {
+    read_from_nc();
+    ASSERT_TRUE(driver.select_cell(IDC_PARAM_GRID, row_of("PGN1"), 2));
+    EXPECT_EQ(driver.utf8(valueboard::IDC_DESCRIPTION), "PGN1\n");
+    int marked = -1;
+    for (int r = 1; r < grid().GetRowCount() && marked < 0; ++r) {
+        if (grid().GetItemText(r, 1).Find('*') > 0) marked = r;
+    }
+    ASSERT_GT(marked, 0) << "a parameter that needs the amplifier restarted";
+    ASSERT_TRUE(driver.select_cell(IDC_PARAM_GRID, marked, 3));
+    CString name = grid().GetItemText(marked, 1);
+    name.Remove('*');
+    EXPECT_EQ(driver.utf8(valueboard::IDC_DESCRIPTION), std::string(name.GetString()) + "\n");
+}
+
 TEST_F(ValueBoardOnNc, SaveAsAndOpenGoThroughTheFileDialog) {
     dialog.SetFilePrompt({});  // the file dialog itself
     read_from_nc();

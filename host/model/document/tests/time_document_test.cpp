@@ -14,10 +14,12 @@
 #include "host/model/axis_no_info.h"
 #include "host/model/common_data.h"
 #include "host/model/document/common_data_link.h"
+#include "host/model/document/document_hooks.h"
 #include "host/model/document/kvt_doc.h"
 #include "host/model/document/kvt_file.h"
 #include "host/model/document/tests/test_data.h"
 #include "host/model/draw_setting_mng.h"
+#include "host/model/host_hooks.h"
 #include "host/model/local_temp_data.h"
 #include "host/model/sampling_data_conv_type.h"
 #include "platform/codec.h"
@@ -263,6 +265,41 @@ TEST_F(TimeDocumentFile, SaveWhoseWavesCannotBeReadKeepsTheOldFileAndSaysSo) {
     set_up_time_graph();
     timeDoc.SaveGraphFile(0, document::kSaveAs);
     EXPECT_EQ(read_path(path).rfind("[KVTFileTimeVersion],100\r\n", 0), 0u);
+}
+
+// The axis setting dialog stores the scale the user chose for a shown slot
+// and hands the slot over: it is redrawn with that scale, not scaled anew.
+TEST_F(TimeDocumentFile, AppliedAxisSettingsKeepTheUsersScale) {
+    document::testing::OneGraphHost plugin;
+    plugin.graph = time_graph();
+    plugin.graph.m_GraphData.AddDPointArray(0, {0.0, 1.0});
+    CKVTDoc timeDoc(&plugin);
+    ASSERT_TRUE(common().ChangeGraphMode(1));
+    timeDoc.StartPluginIntoDocument(32772);
+    set_up_time_graph();
+    document::DocumentHostHooks hooks(&timeDoc);
+    struct Installed {
+        explicit Installed(model::HostHooks* h) { model::set_host_hooks(h); }
+        ~Installed() { model::set_host_hooks(nullptr); }
+    } installed(&hooks);
+    CArray<int> slots;
+    slots.SetSize(32);
+    for (int s = 0; s < 32; ++s) slots[s] = s == 0 ? 1 : 0;
+    settings().ApplyAxisSetting(slots);  // slot 0 drawn
+    ASSERT_EQ(timeDoc.GetGraph(0).m_GraphData.IsEffectiveWave(0), 1);
+
+    CQVAxisYSetInfo chosen;
+    ASSERT_TRUE(common().GetAxisYSetInfo(0, chosen));
+    double div = 2.5;
+    ASSERT_TRUE(chosen.SetOneDivVal(div, 0));
+    ASSERT_TRUE(chosen.SetStdVal(1.0));
+    ASSERT_TRUE(common().SetAxisYSetInfo(0, chosen));
+    settings().ApplyAxisSetting(slots);
+    CQVAxisYSetInfo shown;
+    ASSERT_TRUE(common().GetAxisYSetInfo(0, shown));
+    EXPECT_DOUBLE_EQ(shown.m_dOneDivVal, div);
+    EXPECT_DOUBLE_EQ(shown.m_dStdVal, 1.0);
+    EXPECT_DOUBLE_EQ(shown.m_dMaxVal, chosen.m_dMaxVal);
 }
 
 }  // namespace
