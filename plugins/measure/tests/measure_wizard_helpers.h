@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -25,6 +26,20 @@ inline std::string LauncherSetting(const char* section, const char* key) {
     CString value;
     framework::CKvtIniAccessor("ProbeHub.ini").GetString(section, key, value);
     return value.GetString();
+}
+
+// One launcher setting a sheet writes back when it is missing.
+struct SettingDefault {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+// Every listed setting stands in the launcher's settings file with its value.
+inline void ExpectSettings(std::initializer_list<SettingDefault> settings) {
+    for (const SettingDefault& d : settings) {
+        EXPECT_EQ(LauncherSetting(d.section, d.key), d.value) << d.section << " " << d.key;
+    }
 }
 
 // A value of a reference file of tests/oracle/: lines "name value".

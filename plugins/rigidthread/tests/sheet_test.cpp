@@ -203,18 +203,13 @@ TEST_F(RigidThreadOnSimulatedNc, WithoutTheHostACompletedMeasurementSavesNoRange
 TEST_F(RigidThreadOnSimulatedNc, MissingSettingsCompleteThemselvesAndTakeAutoScale) {
     kvtif_testing::write_file(settings.string(), "");
     ASSERT_EQ(sheet.Init(), 1);
-    const struct {
-        const char* section;
-        const char* key;
-        const char* value;
-    } defaults[] = {{"ProbeHub_Pre", "NCInch", "0"},          {"SynchronousTap_Pre", "AutoScale", "1"},
-                    {"SynchronousTap_Pre", "Axis1", "0"},     {"SynchronousTap_Pre", "Screw", "0.000000"},
-                    {"SynchronousTap_Pre", "Direction", "0"}, {"SynchronousTap_Pre", "Spin", "0.000000"},
-                    {"SynchronousTap", "SamplingCycle", "1"}, {"SynchronousTap", "XMin", "0.000000"},
-                    {"SynchronousTap", "YMax", "0.000000"},   {"SynchronousTap", "XMin2", "0.000000"},
-                    {"SynchronousTap", "YMax2", "0.000000"},  {"SynchronousTap", "SmpDataCH1", "32"},
-                    {"SynchronousTap", "SpReverse", "0"}};
-    for (const auto& d : defaults) EXPECT_EQ(Setting(d.section, d.key), d.value) << d.section << " " << d.key;
+    measure_test::ExpectSettings({{"ProbeHub_Pre", "NCInch", "0"},          {"SynchronousTap_Pre", "AutoScale", "1"},
+                                  {"SynchronousTap_Pre", "Axis1", "0"},     {"SynchronousTap_Pre", "Screw", "0.000000"},
+                                  {"SynchronousTap_Pre", "Direction", "0"}, {"SynchronousTap_Pre", "Spin", "0.000000"},
+                                  {"SynchronousTap", "SamplingCycle", "1"}, {"SynchronousTap", "XMin", "0.000000"},
+                                  {"SynchronousTap", "YMax", "0.000000"},   {"SynchronousTap", "XMin2", "0.000000"},
+                                  {"SynchronousTap", "YMax2", "0.000000"},  {"SynchronousTap", "SmpDataCH1", "32"},
+                                  {"SynchronousTap", "SpReverse", "0"}});
 }
 
 TEST_F(RigidThreadOnSimulatedNc, InManualDataInputModeTheDialogAsksForMemoryMode) {

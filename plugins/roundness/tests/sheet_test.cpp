@@ -75,17 +75,17 @@ TEST_F(RoundnessOnSimulatedNc, WithoutASetRadiusTheMeasurementRefusesToStart) {
 TEST_F(RoundnessOnSimulatedNc, MissingSettingsCompleteThemselves) {
     kvtif_testing::write_file(settings.string(), "");
     ASSERT_EQ(sheet.Init(), 1);
-    const struct {
-        const char* section;
-        const char* key;
-        const char* value;
-    } defaults[] = {{"ProbeHub_Pre", "NCInch", "0"},        {"CircleError_Pre", "AutoScale", "1"},
-                    {"CircleError_Pre", "Axis1", "0"},      {"CircleError_Pre", "Axis2", "1"},
-                    {"CircleError_Pre", "Velocity", "0.000000"}, {"CircleError_Pre", "Radius", "0.000000"},
-                    {"CircleError", "Scale", "0.000000"},   {"CircleError", "SamplingCycle", "1"},
-                    {"CircleError", "SmpDataCH1", "32"},    {"CircleError", "CircleAngle", "30.000000"},
-                    {"CircleError", "AutoRadius", "1"}};
-    for (const auto& d : defaults) EXPECT_EQ(Setting(d.section, d.key), d.value) << d.section << " " << d.key;
+    measure_test::ExpectSettings({{"ProbeHub_Pre", "NCInch", "0"},
+                                  {"CircleError_Pre", "AutoScale", "1"},
+                                  {"CircleError_Pre", "Axis1", "0"},
+                                  {"CircleError_Pre", "Axis2", "1"},
+                                  {"CircleError_Pre", "Velocity", "0.000000"},
+                                  {"CircleError_Pre", "Radius", "0.000000"},
+                                  {"CircleError", "Scale", "0.000000"},
+                                  {"CircleError", "SamplingCycle", "1"},
+                                  {"CircleError", "SmpDataCH1", "32"},
+                                  {"CircleError", "CircleAngle", "30.000000"},
+                                  {"CircleError", "AutoRadius", "1"}});
 }
 
 TEST_F(RoundnessOnSimulatedNc, TheSameAxisTwiceKeepsTheDialogOpen) {
