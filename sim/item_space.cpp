@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "sim/codes.h"
 #include "sim/nc_impl.h"
@@ -16,6 +17,15 @@ constexpr const char* kConditionTexts[] = {"RST", "EMG", "RDY", "AUT", "SYN", "C
 constexpr const char* kModeTexts[] = {"MEM", "232", "LNK", "MDI", "PC ", "MNL", "JOG", "RPD",
                                       "J+H", "R+H", "HDL", "STP", "ZRN", "DRT", "INI"};
 constexpr int kRecordedValuesMinor = 31161;  // with the sampling registers' major class
+
+const char* condition_text(int condition) {
+    return condition >= 0 && condition < static_cast<int>(std::size(kConditionTexts)) ? kConditionTexts[condition]
+                                                                                       : nullptr;
+}
+
+const char* mode_text(int mode) {
+    return mode >= 0 && mode < static_cast<int>(std::size(kModeTexts)) ? kModeTexts[mode] : nullptr;
+}
 
 namespace {
 

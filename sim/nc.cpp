@@ -169,6 +169,7 @@ int Nc::Impl::condition(int sys) const {
     const System& s = systems[static_cast<std::size_t>(sys)];
     if (emergency || alarm_active(s)) return kCondEmergency;
     if (reset_until > now) return kCondReset;
+    if (s.running && s.held) return kCondHold;
     if (s.running) return kCondAutomatic;
     return kCondReady;
 }
@@ -271,6 +272,7 @@ void Nc::Impl::start_run(int sys) {
 void Nc::Impl::abort_run(System& s) {
     s.interp.abort();
     s.running = false;
+    s.held = false;
     s.excitation_only = false;
     s.end_pending = false;
     s.pending_alarm.clear();
@@ -335,7 +337,7 @@ void Nc::Impl::step() {
             s.auto_start_at = -1;
             if (can_start(s)) start_run(i);
         }
-        if (s.running) {
+        if (s.running && !s.held) {
             // Keep one segment queued behind the running one, so that moves blend.
             for (int guard = 0; guard < 10000 && s.interp.queue_empty() && !s.end_pending &&
                                 s.pending_alarm.empty(); ++guard) {
@@ -357,7 +359,8 @@ void Nc::Impl::step() {
             // The refused block is where the run stops, after what came before it.
             raise_alarm(s, s.pending_alarm);
         }
-        s.interp.tick();
+        // Under a feed hold the commands stand where they are.
+        if (!s.held) s.interp.tick();
         if (i == 0) excite();
         const auto& command = s.interp.command();
         for (std::size_t j = 0; j < s.axes.size(); ++j) {
@@ -370,7 +373,7 @@ void Nc::Impl::step() {
         }
         // The end of a program (M30 with its reset and rewind) takes the NC a
         // moment: a run that moves nothing still shows as running that long.
-        if (s.running && s.end_pending && s.interp.idle() && now - s.started_at >= kProgramEndTicks) {
+        if (s.running && !s.held && s.end_pending && s.interp.idle() && now - s.started_at >= kProgramEndTicks) {
             s.running = false;
             s.end_pending = false;
             system_registers[{i, nc_item::kRunState}] = Datum::of(2);
@@ -506,7 +509,21 @@ void Nc::set_mode(int system, int mode) {
 void Nc::press_cycle_start(int system) {
     NC_LOCK;
     for (int s = 0; s < m->n(); ++s) {
-        if ((system == 0 || system == s + 1) && m->can_start(m->systems[static_cast<std::size_t>(s)])) m->start_run(s);
+        if (system != 0 && system != s + 1) continue;
+        Impl::System& sys = m->systems[static_cast<std::size_t>(s)];
+        if (sys.held) {
+            sys.held = false;
+        } else if (m->can_start(sys)) {
+            m->start_run(s);
+        }
+    }
+}
+
+void Nc::press_feed_hold(int system) {
+    NC_LOCK;
+    for (int s = 0; s < m->n(); ++s) {
+        Impl::System& sys = m->systems[static_cast<std::size_t>(s)];
+        if ((system == 0 || system == s + 1) && sys.running) sys.held = true;
     }
 }
 
@@ -637,6 +654,31 @@ std::string Nc::alarm(int system) const {
     NC_LOCK;
     const int s = m->resolve_system(system);
     return s < 0 ? std::string() : m->systems[static_cast<std::size_t>(s)].alarm;
+}
+
+bool Nc::emergency_stop() const {
+    NC_LOCK;
+    return m->emergency;
+}
+
+bool Nc::auto_operator() const {
+    NC_LOCK;
+    return m->spec.auto_operator;
+}
+
+bool Nc::feed_hold(int system) const {
+    NC_LOCK;
+    const int s = m->resolve_system(system);
+    return s >= 0 && m->systems[static_cast<std::size_t>(s)].held;
+}
+
+std::string Nc::start_program(int system) const {
+    NC_LOCK;
+    const int s = m->resolve_system(system);
+    if (s < 0) return {};
+    const Impl::System& sys = m->systems[static_cast<std::size_t>(s)];
+    if (sys.mode == kModeMdi) return kMdiProgram;
+    return sys.mode == kModeMem ? sys.selected : std::string();
 }
 
 bool Nc::current_block(int system, int& number, std::string& text) const {

@@ -32,8 +32,11 @@ struct Datum {
 };
 
 // Operating conditions (item 4) and operation modes (item 5), by their codes.
-enum ConditionCode { kCondReset = 0, kCondEmergency = 1, kCondReady = 2, kCondAutomatic = 3 };
+enum ConditionCode { kCondReset = 0, kCondEmergency = 1, kCondReady = 2, kCondAutomatic = 3, kCondHold = 7 };
 enum ModeCode { kModeMem = 0, kModeMdi = 3, kModeJog = 6 };
+// Their texts as item 4 and item 5 answer them ("RDY", "MDI"); null for a code the NC has none for.
+NCSIM_API const char* condition_text(int condition);
+NCSIM_API const char* mode_text(int mode);
 
 // A fault the next matching calls meet.
 struct Fault {
@@ -94,7 +97,11 @@ public:
 
     // --- operator's panel
     void set_mode(int system, int mode);            // system 1-based
-    void press_cycle_start(int system = 0);         // 0: every part system
+    void press_cycle_start(int system = 0);         // 0: every part system; also resumes a feed hold
+    // Stops the motion of a running program where it is (the run goes on
+    // when cycle start is pressed again); 0: every part system. Nothing
+    // happens where no program runs.
+    void press_feed_hold(int system = 0);
     void set_emergency_stop(bool pressed);
     void reset();
     void set_auto_operator(bool on);
@@ -124,6 +131,12 @@ public:
     std::vector<double> position(int system) const; // mm, axis order of the system
     double spindle_angle() const;                   // degrees, spindle 1
     std::string alarm(int system) const;
+    bool emergency_stop() const;
+    bool auto_operator() const;
+    bool feed_hold(int system) const;
+    // The program cycle start runs in the part system's mode: the MDI
+    // program in MDI mode, the selected one in memory mode; empty when none.
+    std::string start_program(int system) const;
     // The block the running program of a part system is at: its line number
     // and text; false when no program runs there.
     bool current_block(int system, int& number, std::string& text) const;

@@ -55,6 +55,7 @@ struct Nc::Impl {
         std::vector<int> axes;  // indices into Impl::axes
         int mode = kModeMem;
         bool running = false;
+        bool held = false;  // feed hold: the run stands until cycle start
         bool end_pending = false;
         std::string selected;
         std::string program_text;  // of the running program

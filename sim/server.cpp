@@ -306,6 +306,7 @@ bool Server::handle(Client& client, const std::string& request, std::string& rep
         break;
     }
     case wire::kCycleStart: m_nc.press_cycle_start(in.i32()); break;
+    case wire::kFeedHold: m_nc.press_feed_hold(in.i32()); break;
     case wire::kEmergencyStop: m_nc.set_emergency_stop(in.i32() != 0); break;
     case wire::kReset: m_nc.reset(); break;
     case wire::kAutoOperator: m_nc.set_auto_operator(in.i32() != 0); break;
@@ -354,6 +355,9 @@ bool Server::handle(Client& client, const std::string& request, std::string& rep
         const auto pos = m_nc.position(system);
         out.i32(static_cast<std::int32_t>(pos.size()));
         for (double p : pos) out.i64(std::llround(p * 1e6));
+        // What the operator's panel shows beside it.
+        out.i32(m_nc.emergency_stop() ? 1 : 0).i32(m_nc.auto_operator() ? 1 : 0).i32(m_nc.feed_hold(system) ? 1 : 0);
+        out.bytes(m_nc.start_program(system)).i32(static_cast<std::int32_t>(m_nc.spec().systems.size()));
         break;
     }
     case wire::kPutFile: {

@@ -21,7 +21,7 @@ enum Command : std::uint16_t {
     // The operator's panel, fault injection and time, for tools and tests.
     kSetMode = 100, kCycleStart, kEmergencyStop, kReset, kAutoOperator, kInjectFault, kClearFaults,
     kLinkDown, kProgramAreaFull, kEmergencyAfterStart, kResetAfterStart, kAdvance, kRunUntilIdle,
-    kStatus, kPutFile, kGetFile,
+    kStatus, kPutFile, kGetFile, kFeedHold,
 };
 
 // Commands the NC itself answers; a dropped link refuses only these.

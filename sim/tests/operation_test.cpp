@@ -129,6 +129,41 @@ TEST(Operation, EmergencyStopMidRunStopsTheAxesWhereTheyAre) {
     EXPECT_EQ(word.number & 3, 0) << "type 1: bits 0 and 1 clear in an emergency";
 }
 
+// Feed hold stands the axes where they are and reads "HLD"; cycle start
+// goes on from there and the program still ends where it would have.
+TEST(Operation, FeedHoldStopsTheMotionUntilCycleStartResumesIt) {
+    Loaded l(false);
+    l.nc.press_feed_hold();
+    EXPECT_FALSE(l.nc.feed_hold(1)) << "nothing runs, nothing to hold";
+    l.nc.press_cycle_start();
+    l.nc.advance(ticks(0.5));
+    l.nc.press_feed_hold(1);
+    EXPECT_TRUE(l.nc.feed_hold(1));
+    EXPECT_EQ(l.condition_text(), "HLD");
+    l.nc.advance(ticks(0.3));  // the filters' delay runs out
+    const double x = l.nc.position(1)[0];
+    EXPECT_GT(x, 10);
+    EXPECT_LT(x, 50);
+    l.nc.advance(ticks(3));
+    EXPECT_EQ(l.nc.position(1)[0], x);
+    EXPECT_TRUE(l.nc.running(1));
+    EXPECT_EQ(l.item37(), 1) << "a held run has not ended";
+    l.nc.press_cycle_start(1);
+    EXPECT_FALSE(l.nc.feed_hold(1));
+    EXPECT_EQ(l.condition_text(), "AUT");
+    ASSERT_TRUE(l.nc.run_until_idle(ticks(10)));
+    EXPECT_EQ(l.item37(), 2);
+    EXPECT_NEAR(l.nc.position(1)[0], 50, 1e-6);
+    EXPECT_EQ(l.nc.runs_started(1), 1) << "the start resumed the run, it did not start another";
+    // A reset ends a held run.
+    l.nc.press_cycle_start();
+    l.nc.advance(ticks(0.2));
+    l.nc.press_feed_hold();
+    l.nc.reset();
+    EXPECT_FALSE(l.nc.running(1));
+    EXPECT_FALSE(l.nc.feed_hold(1));
+}
+
 TEST(Operation, ResetMidRunReadsResetWhileHeldThenReady) {
     Loaded l(false);
     l.nc.reset_after_start(ticks(0.5));
