@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# tools/run's and ncpanel's command lines, with no display: help, version and
+# bad options; a start on a chosen machine (with stand-ins for the build and
+# for axiotune), the panel's commands through tools/run on that simulated NC,
+# and --stop finding that NC and its machine.
+# Arguments: the source folder, the dist folder of a build holding ncsim and ncpanel.
+set -uo pipefail
+source_dir=$1
+built=$2
+
+scratch=$(mktemp -d /tmp/axiotune-run-test.XXXXXX)
+failures=0
+ncsim=""
+cleanup() {
+    [[ -z $ncsim ]] || kill "$ncsim" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+# expect CODE PATTERN COMMAND...: the exit code, and a line of stdout+stderr matching PATTERN.
+expect() {
+    local code=$1 pattern=$2 output rc
+    shift 2
+    output=$("$@" 2>&1)
+    rc=$?
+    [[ $rc -eq $code ]] || fail "$* exited $rc, not $code: $output"
+    grep -qE -- "$pattern" <<<"$output" || fail "$* printed no line matching '$pattern': $output"
+}
+
+# A folder laid out as a clone with a run build: tools/run takes the folder it lies in.
+tree="$scratch/tree"
+dist="$tree/build/run/dist"
+mkdir -p "$tree/tools" "$tree/sim" "$dist/machines"
+cp "$source_dir/tools/run" "$tree/tools/run"
+cp "$source_dir/CMakeLists.txt" "$tree/"
+cp -r "$source_dir/sim/machines" "$tree/sim/machines"
+ln -s "$built/ncsim" "$dist/ncsim"
+# Stand-ins: the build does nothing, axiotune notes its arguments.
+printf '#!/bin/sh\n' >"$tree/tools/install-deps"
+mkdir -p "$scratch/bin"
+printf '#!/bin/sh\n' >"$scratch/bin/cmake"
+printf '#!/bin/sh\necho "$@" >"%s/axiotune-args"\n' "$scratch" >"$dist/axiotune"
+chmod +x "$tree/tools/install-deps" "$scratch/bin/cmake" "$dist/axiotune"
+export PATH="$scratch/bin:$PATH"
+ln -s "$built/ncpanel" "$dist/ncpanel"
+cp "$built/ncsim.ini" "$dist/"
+cp "$built"/machines/*.ini "$dist/machines/"
+export AXIOTUNE_NCSIM_SOCKET="$scratch/nc.sock"
+run="$tree/tools/run"
+
+expect 0 '^usage: tools/run' "$run" --help
+for machine in default tandem two_systems tcp; do
+    expect 0 "^ +$machine +[a-z]" "$run" --help
+done
+expect 0 '^tools/run \(Axiotune\) [0-9]+\.[0-9]+' "$run" --version
+expect 2 '^usage: tools/run' "$run" --bogus
+expect 2 'unknown machine "nope"' "$run" --machine nope
+expect 2 'needs a machine' "$run" --machine
+expect 2 'takes no other option' "$run" --stop --machine tandem
+expect 2 'needs a command' "$run" --nc
+expect 2 'no display' env -u DISPLAY -u WAYLAND_DISPLAY "$run" --machine tandem
+expect 0 'no simulated NC of this folder is running' "$run" --stop
+expect 1 'no simulated NC of this folder is running' "$run" --nc status
+
+expect 0 '^usage: ncpanel' "$dist/ncpanel" --help
+expect 0 '^ncpanel [0-9]' "$dist/ncpanel" --version
+expect 2 'unknown option --frob' "$dist/ncpanel" --frob
+expect 1 'does not answer' "$dist/ncpanel" status
+
+# A start on the tandem machine: its NC, then axiotune with the arguments given.
+# (The panel finds no display here and ends at once.)
+expect 0 'runs the machine tandem' env DISPLAY=:none "$run" --machine tandem -- -x file.kvt
+[[ $(cat "$scratch/axiotune-args" 2>/dev/null) == "-x file.kvt" ]] || fail "axiotune got: $(cat "$scratch/axiotune-args" 2>&1)"
+ncsim=$(pgrep -u "$(id -u)" -f "^$dist/ncsim --daemon --machine $dist/machines/tandem.ini\$" | head -n 1)
+[[ -n $ncsim ]] || fail "tools/run started no ncsim on the tandem machine"
+for _ in $(seq 100); do
+    [[ -S $AXIOTUNE_NCSIM_SOCKET ]] && break
+    sleep 0.05
+done
+# Another machine is refused while this one runs; none named takes the running one.
+expect 1 'runs the machine tandem;.*tools/run --stop' env DISPLAY=:none "$run" --machine two_systems
+expect 0 'runs the machine tandem' env DISPLAY=:none "$run"
+[[ $(pgrep -u "$(id -u)" -c -f "^$dist/ncsim --daemon") == 1 ]] || fail "a second ncsim was started"
+
+expect 0 '^machine tandem$' "$run" --nc status
+expect 0 '^\$1 MEM RDY program -$' "$run" --nc status
+expect 0 '^\$1 MDI RDY' "$run" --nc mode mdi
+expect 0 '^\$1 MDI' "$dist/ncpanel" status
+expect 0 'emergency stop pressed' "$run" --nc emergency on
+expect 0 '^\$1 MDI EMG' "$run" --nc status
+expect 0 'emergency stop released' "$run" --nc emergency off
+expect 2 'not a panel command: mode' "$run" --nc mode
+expect 2 'unknown mode "fast"' "$run" --nc mode fast
+expect 0 'simulated NC \(machine tandem\) has stopped' "$run" --stop
+if kill -0 "$ncsim" 2>/dev/null; then
+    fail "ncsim still runs after --stop"
+else
+    ncsim=""
+fi
+expect 1 'no simulated NC of this folder is running' "$run" --nc status
+
+if ((failures)); then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "every check passed"
