@@ -188,6 +188,34 @@ TEST_F(AmpSampleSheetOnSimulatedNc, AChannelSwitchedOffWithoutASignalStaysOff) {
     EXPECT_TRUE(shownOff) << "the next start shows CH2 off";
 }
 
+// The settings a fresh installation starts with (the ProbeHub.ini shipped
+// in the program folder) pass the dialog's own OK unchanged.
+TEST_F(AmpSampleSheetOnSimulatedNc, TheShippedSettingsPassTheConditionDialog) {
+    using namespace ampsample;
+    std::filesystem::copy_file(std::string(AXIOTUNE_DIST_DIR) + "/ProbeHub.ini", settings,
+                               std::filesystem::copy_options::overwrite_existing);
+    bool accepted = false;
+    int channels = 0;
+    driver.on_modal(IDD_CONDITIONS, [&](Driver& d) {
+        for (int c = 0; c < measure::kMaxChannels; ++c) channels += d.top()->IsDlgButtonChecked(IDC_CH_CHECK_FIRST + c);
+        EXPECT_TRUE(d.click(IDOK)) << d.failure();
+        accepted = d.top()->IsEnded() != 0;
+        if (!accepted) {
+            EXPECT_TRUE(d.cancel());
+        }
+    });
+    driver.on_modal(0, [this](Driver& d) {
+        PumpUntilEnded(d, [this](Driver& dd) {
+            if (!Enabled(dd, IDC_CANCEL_MEASUREMENT)) return false;
+            driver.answer(IDOK);  // "end the measurement?"
+            return dd.click(IDC_CANCEL_MEASUREMENT);
+        });
+    });
+    sheet->RunModal();
+    EXPECT_TRUE(accepted) << (driver.box_texts().empty() ? std::string() : driver.box_texts().front());
+    EXPECT_GT(channels, 0) << "a first start records something";
+}
+
 // Switching every channel off shows no sampling time; switching one on again
 // brings back the time chosen before, the whole buffer while none is chosen.
 TEST_F(AmpSampleSheetOnSimulatedNc, TheSamplingTimeSurvivesAllChannelsSwitchedOff) {
