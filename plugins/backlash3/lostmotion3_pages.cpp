@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kKindLostMotion3 = 8;
 constexpr UINT IDS_NO_LMC3_PROGRAMS = 819;
+constexpr UINT IDS_CHOOSE_TWO_PLANE_AXES = 9001;
+constexpr UINT IDS_PLANE_WITH_PROGRAMS = 9002;
 constexpr UINT IDS_NC_LINK_FAILED = 800;
 constexpr UINT IDS_TANDEM_AXIS = 826;
 constexpr UINT IDS_ITEMS_COLUMN = 125;
@@ -104,16 +106,16 @@ void CLostMotion3ProjectPage::TargetSystemAxis(int target, int& system, int& axi
 CLostMotion3SelectPage::CLostMotion3SelectPage(framework::CProjectSheetHooks& hooks, PlaneChoice& planes)
     : CLostMotionSelectPage(hooks, Backlash3Variant()), m_Planes(planes) {}
 
-int CLostMotion3SelectPage::FindSelectedPlane() const {
+bool CLostMotion3SelectPage::SelectedPlaneLetters(char (&letters)[2], int& system) const {
     const framework::CAdjustInfoAry& targets = m_Sheet.GetTargetTable();
-    char letters[kPlaneAxes] = {0, 0};
-    int system = -1;
+    letters[0] = letters[1] = 0;
+    system = -1;
     int found = 0;
     for (int i = 0; i < targets.m_nNcAxisCount && i < targets.GetSize() && found < kPlaneAxes; ++i) {
         if (targets[i].m_nSelected == 0) continue;
         int s = 0;
         int a = 0;
-        if (framework::Kvtif().ConvertSerialAxisToSystemAxis(i, &s, &a) != 0) return -1;
+        if (framework::Kvtif().ConvertSerialAxisToSystemAxis(i, &s, &a) != 0) return false;
         const CString& name = targets[i].m_strName;
         const char last = name.IsEmpty() ? '\0' : name[name.GetLength() - 1];
         for (int d = 0; d < 3 && letters[found] == 0; ++d) {
@@ -121,11 +123,28 @@ int CLostMotion3SelectPage::FindSelectedPlane() const {
             if (framework::Kvtif().NcGetParameter(s, 0, kBaseNames[d], base, kNcTextType) != 0) continue;
             if (base[0] != '\0' && base[0] == last) letters[found] = kBaseLetters[d];
         }
-        if (letters[found] == 0) return -1;
-        if (found == 0) system = s;
+        if (letters[found] == 0) return false;
+        // Both axes of a plane belong to one part system.
+        if (found == 0) {
+            system = s;
+        } else if (s != system) {
+            return false;
+        }
         ++found;
     }
-    if (found < kPlaneAxes) return -1;
+    return found == kPlaneAxes && letters[0] != letters[1];
+}
+
+bool CLostMotion3SelectPage::SelectionSpansAPlane() const {
+    char letters[kPlaneAxes];
+    int system = -1;
+    return SelectedPlaneLetters(letters, system);
+}
+
+int CLostMotion3SelectPage::FindSelectedPlane() const {
+    char letters[kPlaneAxes];
+    int system = -1;
+    if (!SelectedPlaneLetters(letters, system)) return -1;
     CString number;
     number.Format("$%d", system + 1);
     for (INT_PTR p = 0; p < m_Planes.names.GetSize(); ++p) {
@@ -134,6 +153,27 @@ int CLostMotion3SelectPage::FindSelectedPlane() const {
         if (m_Sheet.GetProgramExists(static_cast<int>(p)) != 0) return static_cast<int>(p);
     }
     return -1;
+}
+
+CString CLostMotion3SelectPage::PlaneAxes(int plane) const {
+    if (plane < 0 || plane >= m_Planes.names.GetSize()) return {};
+    const CString& name = m_Planes.names[plane];
+    const int system = PlaneSystem(name);
+    if (system < 0 || name.GetLength() < kPlaneAxes) return {};
+    CString axes;
+    for (int k = name.GetLength() - kPlaneAxes; k < name.GetLength(); ++k) {
+        const char* letter = std::find(std::begin(kBaseLetters), std::end(kBaseLetters), name[k]);
+        if (letter == std::end(kBaseLetters)) return {};
+        char base[kItemRoom] = {};
+        const int d = static_cast<int>(letter - std::begin(kBaseLetters));
+        if (framework::Kvtif().NcGetParameter(system, 0, kBaseNames[d], base, kNcTextType) != 0 || base[0] == '\0') {
+            return {};
+        }
+        CString axis;
+        axis.Format("%s$%d-%s", axes.IsEmpty() ? "" : ",", system + 1, base);
+        axes += axis;
+    }
+    return axes;
 }
 
 LRESULT CLostMotion3SelectPage::OnWizardNext() {
@@ -152,6 +192,20 @@ LRESULT CLostMotion3SelectPage::OnWizardNext() {
         CString message;
         message.Format(framework::LoadText(IDS_TANDEM_AXIS).GetString(), targets[master].m_strName.GetString());
         Box(message);
+        return -1;
+    }
+    if (!SelectionSpansAPlane()) {
+        // A plane is tuned, not an axis: say so, and which planes have their
+        // programs, as the program wizard names them beside their axes.
+        CString planes;
+        for (INT_PTR p = 0; p < m_Planes.names.GetSize(); ++p) {
+            if (m_Sheet.GetProgramExists(static_cast<int>(p)) == 0) continue;
+            CString line;
+            line.Format(framework::LoadText(IDS_PLANE_WITH_PROGRAMS).GetString(), m_Planes.names[p].GetString(),
+                        PlaneAxes(static_cast<int>(p)).GetString());
+            planes += line;
+        }
+        Box(framework::LoadText(IDS_CHOOSE_TWO_PLANE_AXES) + planes);
         return -1;
     }
     const int plane = FindSelectedPlane();

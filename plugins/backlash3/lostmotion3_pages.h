@@ -63,8 +63,18 @@ public:
 
     // The plane index of the first two selected entries, -1 when they span none.
     int FindSelectedPlane() const;
+    // Whether the first two selected entries are two different basic axes
+    // of one part system, which is what a plane is made of.
+    bool SelectionSpansAPlane() const;
+    // The two axes of a plane of the list by their names, "$1-X,$1-Y" for
+    // "$1-IJ"; empty when the NC does not name them.
+    CString PlaneAxes(int plane) const;
 
 private:
+    // The plane letters of the first two selected entries and their part
+    // system; false when these are not two basic axes of one part system.
+    bool SelectedPlaneLetters(char (&letters)[2], int& system) const;
+
     PlaneChoice& m_Planes;
 };
 

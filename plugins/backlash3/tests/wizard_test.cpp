@@ -83,6 +83,47 @@ TEST_F(Lmc3Wizard, TheChosenAxesSpanAPlaneOnlyWhereItsProgramsExist) {
     EXPECT_EQ(sheet.m_SelectPage.FindSelectedPlane(), kPlaneKI);
 }
 
+// Next on the target page tells one axis (or axes that make no plane) from
+// a plane whose programs are missing, and names the planes that have them
+// as the program wizard does, with their axes.
+TEST_F(Lmc3Wizard, NextSaysWhenTheChosenAxesAreNoPlaneAndWhenThePlaneHasNoPrograms) {
+    sheet.SetProgramExists(kPlaneIJ, 1);
+    const std::string no_plane =
+        "ﾛｽﾄﾓｰｼｮﾝﾀｲﾌﾟ3調整は平面ごとに行います｡\n同じ系統の平面を構成する基本軸を2軸選択してください｡"
+        "\n$1-IJ平面: $1-X,$1-Y";
+    const std::string no_programs = "E019 ﾛｽﾄﾓｰｼｮﾝﾀｲﾌﾟ3調整用の加工ﾌﾟﾛｸﾞﾗﾑが作成されていません｡";
+    struct Case {
+        std::vector<int> axes;
+        std::string box;  // empty: Next goes on
+    };
+    const Case cases[] = {
+        {{kX}, no_plane},
+        {{kZ}, no_plane},
+        {{kX, kZ}, no_programs},
+        {{kY, kX}, ""},
+    };
+    for (const Case& c : cases) {
+        Driver driver;
+        ASSERT_TRUE(driver.open(sheet));
+        for (int i = 0; i < 3; ++i) sheet.m_aTarget[i].m_nSelected = 0;
+        for (int a : c.axes) Choose(a, 1, 0);
+        ASSERT_TRUE(sheet.SetActivePage(&sheet.m_SelectPage));
+        const std::size_t before = driver.box_texts().size();
+        driver.next();
+        const std::vector<std::string> boxes = driver.box_texts();
+        if (c.box.empty()) {
+            EXPECT_EQ(boxes.size(), before) << boxes.back();
+            EXPECT_EQ(sheet.GetActivePage(), &sheet.m_LevelPage);
+            EXPECT_EQ(sheet.m_Planes.selected, kPlaneIJ);
+        } else {
+            ASSERT_EQ(boxes.size(), before + 1) << c.axes.size();
+            EXPECT_EQ(boxes.back(), c.box);
+            EXPECT_EQ(sheet.GetActivePage(), &sheet.m_SelectPage);
+        }
+        driver.close();
+    }
+}
+
 TEST_F(Lmc3Wizard, LevelPageOffersFiveLevelsAndKeepsTheChoice) {
     Choose(kX, 1, 0);
     Choose(kY, 1, 0);
