@@ -520,8 +520,12 @@ void CProgramPage::OnCreate() {
     const int count = Controls().GetCount(IDC_PROGRAM_LIST);
     for (int p = 0; p < count && p < set->GetSize(); ++p) {
         if (set->BuildProgramText(machineType, words, referenceWords, m_nCurrentIndex, p, gcodeSystem)) continue;
-        // The set stays incomplete, so that Next stays off until Create succeeds.
-        (*set)[p].SetText(CString());
+        // Every program of the set is emptied, not only the one that failed:
+        // Next stays off until Create succeeds, and no program made before
+        // the failure stays shown as if the set had been made. So the next
+        // Create has no shown program to ask about before it replaces the
+        // set (answering No there would keep the set incomplete).
+        for (int q = 0; q < set->GetSize(); ++q) (*set)[q].SetText(CString());
         NoteEdit();
         ShowSelectedProgram();
         UpdateButtons();

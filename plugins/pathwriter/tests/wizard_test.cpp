@@ -530,11 +530,13 @@ TEST_F(ProgramPages, CreateAsksBeforeItReplacesProgramsAndFocusShowsTheHints) {
     ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
     EXPECT_EQ(driver.box_texts().back(), "E019 ｽﾄﾛｰｸの値が不正です｡\nﾌﾟﾛｸﾞﾗﾑが作成できませんでした｡");
     EXPECT_FALSE(driver.enabled(ID_WIZNEXT));
-    // Emptying a program's text by hand takes Next and Test away too.
+    // The failed Create left no program shown: the next one asks nothing.
     ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_STROKE, "200"));
-    driver.answer(IDYES);
+    const std::size_t asked = driver.boxes().size();
     ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    EXPECT_EQ(driver.boxes().size(), asked);
     EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+    // Emptying a program's text by hand takes Next and Test away too.
     ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_TEXT, ""));
     EXPECT_FALSE(driver.enabled(ID_WIZNEXT));
     EXPECT_FALSE(driver.enabled(pathwriter::IDC_PROGRAM_TEST));
@@ -564,6 +566,51 @@ TEST_F(ProgramPages, CreateAsksBeforeItReplacesProgramsAndFocusShowsTheHints) {
     EXPECT_EQ(driver.boxes().back().style & MB_DEFMASK, MB_DEFBUTTON2);
 }
 
+
+// A bad feed ends Create with E017 and keeps Next off. No program of the set
+// stays shown as if it had been made, so the next Create, with the feed
+// mended, has nothing to ask before it replaces (a "No" to that question
+// kept Next grey) and Next comes back: on a page that had its programs and
+// on one that had none, on an axis's page and on a plane's.
+TEST_F(ProgramPages, NextComesBackWhenCreateSucceedsAfterABadFeed) {
+    ToSelection("Feed");
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, "$1-X軸")));
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kLostMotionRoot, "$1-X軸")));
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kCircleRoot, "$1-IJ平面")));
+    const std::vector<ProgramStep> walk{{0, 0}, {1, 0}, {4, 0}, {9, 0}, {10, 0}};
+    for (const ProgramStep& step : walk) {
+        ASSERT_TRUE(driver.next()) << driver.failure();
+        ASSERT_EQ(Shown(), step);
+        const pathwriter::CProgramInfo& set = sheet.ProgramInfo(step.nKind)[step.nIndex];
+        const bool feed = driver.visible(pathwriter::IDC_PROGRAM_FEED);
+        for (const bool created_before : {false, true}) {
+            if (!feed && created_before) break;
+            if (created_before) {
+                driver.answer(IDYES);
+                ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+                ASSERT_TRUE(driver.enabled(ID_WIZNEXT)) << step.nKind;
+            }
+            if (feed) {
+                driver.answer(IDYES);
+                ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_FEED, "abc"));
+                ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+                ASSERT_FALSE(driver.box_texts().empty());
+                EXPECT_EQ(driver.box_texts().back(), "E017 速度の値が不正です｡\nﾌﾟﾛｸﾞﾗﾑが作成できませんでした｡");
+                EXPECT_FALSE(driver.enabled(ID_WIZNEXT)) << step.nKind << " " << created_before;
+                EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_TEXT), "") << step.nKind;
+                for (int p = 0; p < set.GetSize(); ++p) EXPECT_TRUE(set[p].GetText().IsEmpty()) << step.nKind << " " << p;
+                ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_FEED, "3000"));
+            }
+            const std::size_t boxes = driver.boxes().size();
+            ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+            EXPECT_EQ(driver.boxes().size(), boxes) << step.nKind << ": " << driver.box_texts().back();
+            for (int p = 0; p < set.GetSize(); ++p) EXPECT_FALSE(set[p].GetText().IsEmpty()) << step.nKind << " " << p;
+            EXPECT_TRUE(driver.enabled(ID_WIZNEXT)) << step.nKind << " " << created_before;
+        }
+    }
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.m_ProgramReqPage);
+}
 
 TEST_F(ProgramPages, APositionLoopSetWrittenByTheWizardIsWhatTheTuningsRead) {
     // The position-loop tunings find their programs through the framework's
