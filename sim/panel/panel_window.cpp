@@ -26,7 +26,7 @@ constexpr const char* kLampGreen = "#2fb344";
 constexpr const char* kLampAmber = "#e0a100";
 constexpr const char* kLampRed = "#d63939";
 
-QString ja(const char8_t* text) { return QString::fromUtf8(text); }
+QString utf8(const char8_t* text) { return QString::fromUtf8(text); }
 
 QString programName(const std::string& path) {
     const auto at = path.find_last_of("\\/");
@@ -37,13 +37,13 @@ QString programName(const std::string& path) {
 
 PanelWindow::PanelWindow(PanelLink& link, const QString& machine, QWidget* parent) : QWidget(parent), m_link(link) {
     setObjectName("operatorsPanel");
-    const QString title = ja(u8"模擬NC 操作盤");
+    const QString title = utf8(u8"模擬NC 操作盤");
     setWindowTitle(machine.isEmpty() ? title : title + " - " + machine);
 
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(ja(u8"系統")));
+    top->addWidget(new QLabel(utf8(u8"系統")));
     m_system = new QComboBox;
     m_system->setObjectName("system");
     m_system->addItem("$1", 1);
@@ -51,15 +51,15 @@ PanelWindow::PanelWindow(PanelLink& link, const QString& machine, QWidget* paren
     top->addStretch();
     layout->addLayout(top);
 
-    auto* lamps = new QGroupBox(ja(u8"表示"));
+    auto* lamps = new QGroupBox(utf8(u8"表示"));
     auto* lampGrid = new QGridLayout(lamps);
-    lampGrid->addWidget(new QLabel(ja(u8"モード")), 0, 0);
+    lampGrid->addWidget(new QLabel(utf8(u8"モード")), 0, 0);
     m_modeLamp = makeLamp("modeLamp");
     lampGrid->addWidget(m_modeLamp, 0, 1);
-    lampGrid->addWidget(new QLabel(ja(u8"運転")), 1, 0);
+    lampGrid->addWidget(new QLabel(utf8(u8"運転")), 1, 0);
     m_runLamp = makeLamp("runLamp");
     lampGrid->addWidget(m_runLamp, 1, 1);
-    lampGrid->addWidget(new QLabel(ja(u8"アラーム")), 2, 0);
+    lampGrid->addWidget(new QLabel(utf8(u8"アラーム")), 2, 0);
     m_alarmLamp = makeLamp("alarmLamp");
     lampGrid->addWidget(m_alarmLamp, 2, 1);
     lampGrid->setColumnStretch(1, 1);
@@ -68,7 +68,7 @@ PanelWindow::PanelWindow(PanelLink& link, const QString& machine, QWidget* paren
     m_keys = new QWidget;
     auto* keys = new QVBoxLayout(m_keys);
     keys->setContentsMargins(0, 0, 0, 0);
-    auto* modeBox = new QGroupBox(ja(u8"モード選択"));
+    auto* modeBox = new QGroupBox(utf8(u8"モード選択"));
     auto* modeRow = new QHBoxLayout(modeBox);
     m_modes = new QButtonGroup(this);
     for (const ModeName& m : kModes) {
@@ -80,11 +80,11 @@ PanelWindow::PanelWindow(PanelLink& link, const QString& machine, QWidget* paren
     keys->addWidget(modeBox);
 
     auto* run = new QHBoxLayout;
-    auto* start = new QPushButton(ja(u8"サイクルスタート"));
+    auto* start = new QPushButton(utf8(u8"サイクルスタート"));
     start->setObjectName("cycleStart");
-    auto* hold = new QPushButton(ja(u8"フィードホールド"));
+    auto* hold = new QPushButton(utf8(u8"フィードホールド"));
     hold->setObjectName("feedHold");
-    auto* reset = new QPushButton(ja(u8"リセット"));
+    auto* reset = new QPushButton(utf8(u8"リセット"));
     reset->setObjectName("reset");
     run->addWidget(start);
     run->addWidget(hold);
@@ -92,29 +92,48 @@ PanelWindow::PanelWindow(PanelLink& link, const QString& machine, QWidget* paren
     keys->addLayout(run);
 
     auto* safety = new QHBoxLayout;
-    m_emergency = new QPushButton(ja(u8"非常停止"));
+    m_emergency = new QPushButton(utf8(u8"非常停止"));
     m_emergency->setObjectName("emergencyStop");
     m_emergency->setCheckable(true);
     m_emergency->setStyleSheet("QPushButton { color: white; background: #b02020; font-weight: bold; padding: 6px; }"
                                "QPushButton:checked { background: #ff3030; border: 3px solid #600000; }");
-    m_autoOperator = new QCheckBox(ja(u8"自動オペレータ (サイクルスタートを自動で押す)"));
+    m_autoOperator = new QCheckBox(utf8(u8"自動オペレータ (サイクルスタートを自動で押す)"));
     m_autoOperator->setObjectName("autoOperator");
     safety->addWidget(m_emergency);
     safety->addWidget(m_autoOperator, 1);
     keys->addLayout(safety);
     layout->addWidget(m_keys);
 
-    m_link_state = new QLabel;
-    m_link_state->setObjectName("linkState");
-    m_link_state->setWordWrap(true);
-    layout->addWidget(m_link_state);
+    m_linkState = new QLabel;
+    m_linkState->setObjectName("linkState");
+    m_linkState->setWordWrap(true);
+    layout->addWidget(m_linkState);
 
-    connect(m_modes, &QButtonGroup::idClicked, this, [this](int mode) { act(m_link.set_mode(system(), mode)); });
-    connect(start, &QPushButton::clicked, this, [this] { act(m_link.cycle_start(system())); });
-    connect(hold, &QPushButton::clicked, this, [this] { act(m_link.feed_hold(system())); });
-    connect(reset, &QPushButton::clicked, this, [this] { act(m_link.reset()); });
-    connect(m_emergency, &QPushButton::clicked, this, [this](bool pressed) { act(m_link.emergency_stop(pressed)); });
-    connect(m_autoOperator, &QCheckBox::clicked, this, [this](bool on) { act(m_link.auto_operator(on)); });
+    // Each key acts, then the lamps show what the NC made of it (or that it did not answer).
+    connect(m_modes, &QButtonGroup::idClicked, this, [this](int mode) {
+        m_link.set_mode(system(), mode);
+        refresh();
+    });
+    connect(start, &QPushButton::clicked, this, [this] {
+        m_link.cycle_start(system());
+        refresh();
+    });
+    connect(hold, &QPushButton::clicked, this, [this] {
+        m_link.feed_hold(system());
+        refresh();
+    });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        m_link.reset();
+        refresh();
+    });
+    connect(m_emergency, &QPushButton::clicked, this, [this](bool pressed) {
+        m_link.emergency_stop(pressed);
+        refresh();
+    });
+    connect(m_autoOperator, &QCheckBox::clicked, this, [this](bool on) {
+        m_link.auto_operator(on);
+        refresh();
+    });
     connect(m_system, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
 
     m_poll = new QTimer(this);
@@ -140,23 +159,18 @@ void PanelWindow::light(QLabel* lamp, const QString& text, const char* colour) {
 
 int PanelWindow::system() const { return m_system->currentData().toInt(); }
 
-void PanelWindow::act(bool sent) {
-    Q_UNUSED(sent);  // refresh() tells the user when the NC did not answer
-    refresh();
-}
-
 void PanelWindow::refresh() {
     PanelStatus s;
     const bool reached = m_link.status(system(), s);
     m_keys->setEnabled(reached);
     if (!reached) {
-        m_link_state->setText(ja(u8"模擬NCに接続できません: ") + QString::fromStdString(m_link.error()));
+        m_linkState->setText(utf8(u8"模擬NCに接続できません: ") + QString::fromStdString(m_link.error()));
         light(m_modeLamp, "-", kLampOff);
         light(m_runLamp, "-", kLampOff);
         light(m_alarmLamp, "-", kLampOff);
         return;
     }
-    m_link_state->setText(ja(u8"接続中: ") + QString::fromStdString(m_link.socket()));
+    m_linkState->setText(utf8(u8"接続中: ") + QString::fromStdString(m_link.socket()));
     if (m_system->count() != s.systems && s.systems > 0) {
         const int chosen = system();
         m_system->blockSignals(true);
@@ -178,23 +192,23 @@ void PanelWindow::refresh() {
     }
     light(m_modeLamp, QString::fromStdString(mode_text(s.mode)), kLampGreen);
 
-    const QString program = s.program.empty() ? ja(u8"(プログラムなし)") : programName(s.program);
+    const QString program = s.program.empty() ? utf8(u8"(プログラムなし)") : programName(s.program);
     if (s.running && s.feed_hold) {
-        light(m_runLamp, ja(u8"フィードホールド ") + program, kLampAmber);
+        light(m_runLamp, utf8(u8"フィードホールド ") + program, kLampAmber);
     } else if (s.running) {
-        light(m_runLamp, ja(u8"運転中 ") + program, kLampGreen);
+        light(m_runLamp, utf8(u8"運転中 ") + program, kLampGreen);
     } else {
-        light(m_runLamp, ja(u8"停止 ") + program, kLampOff);
+        light(m_runLamp, utf8(u8"停止 ") + program, kLampOff);
     }
 
     if (s.emergency_stop) {
-        light(m_alarmLamp, ja(u8"非常停止中"), kLampRed);
+        light(m_alarmLamp, utf8(u8"非常停止中"), kLampRed);
     } else if (!s.alarm.empty()) {
         light(m_alarmLamp, QString::fromStdString(s.alarm), kLampRed);
     } else if (s.condition == kCondReset) {
-        light(m_alarmLamp, ja(u8"リセット中"), kLampAmber);
+        light(m_alarmLamp, utf8(u8"リセット中"), kLampAmber);
     } else {
-        light(m_alarmLamp, ja(u8"なし"), kLampOff);
+        light(m_alarmLamp, utf8(u8"なし"), kLampOff);
     }
     m_emergency->setChecked(s.emergency_stop);
     m_autoOperator->setChecked(s.auto_operator);

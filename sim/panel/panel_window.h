@@ -32,7 +32,6 @@ public:
 private:
     QLabel* makeLamp(const char* name);
     static void light(QLabel* lamp, const QString& text, const char* colour);
-    void act(bool sent);
 
     PanelLink& m_link;
     QComboBox* m_system = nullptr;
@@ -42,7 +41,7 @@ private:
     QLabel* m_modeLamp = nullptr;
     QLabel* m_runLamp = nullptr;
     QLabel* m_alarmLamp = nullptr;
-    QLabel* m_link_state = nullptr;
+    QLabel* m_linkState = nullptr;
     QTimer* m_poll = nullptr;
     QWidget* m_keys = nullptr;
 };
