@@ -1,7 +1,9 @@
 // gstatesvc/service.cpp
 #include "gstatesvc/service.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -43,6 +45,38 @@ struct ServiceState {
     LivenessTable m_liveness{m_areas};
 };
 
+// What a failed start says on stderr: the step that failed and, where the
+// broker raised an exception, which and why.
+std::string start_failure_text(int code, const PelaroEnv& env, int system_error) {
+    std::string text;
+    switch (code) {
+        case kExitNoObject: text = "out of memory while starting"; break;
+        case kExitWatchStart: text = "cannot open the control area or start the client watch"; break;
+        case kExitBrokerInit: text = "cannot start the request broker"; break;
+        case kExitAdapterInit: text = "cannot open the broker's listening socket"; break;
+        case kExitReference: text = "cannot make the service's object reference"; break;
+        case kExitLoop: text = "the broker's network loop failed"; break;
+        default: text = "start failed"; break;
+    }
+    if (const PelaroSystemException* e = env.SystemException()) {
+        text += " (";
+        text += e->RepositoryId();
+        char minor[24];
+        std::snprintf(minor, sizeof minor, ", minor 0x%08x", static_cast<unsigned>(e->m_nMinor));
+        text += minor;
+        if (e->m_nMinor == pelaro::kMinorBind || e->m_nMinor == pelaro::kMinorListen) {
+            text += e->m_nMinor == pelaro::kMinorBind ? ": bind: " : ": listen: ";
+            text += std::strerror(system_error);
+        } else if (e->m_nMinor == pelaro::kMinorPortRange) {
+            text += ": the port (-P or PELARO_PORTNUM) is not within 1-65535";
+        } else if (e->m_nMinor == pelaro::kMinorWorkerCountText) {
+            text += ": the worker count after -t is not a number";
+        }
+        text += ")";
+    }
+    return text;
+}
+
 }  // namespace
 
 }  // namespace gstatesvc
@@ -72,7 +106,12 @@ int GStateSvcMain(const std::string& command_line) {
     bool watch_running = false;
     // Release at every exit. The state stays when the watch thread runs: the
     // process is ending and the thread may still be in it.
+    PelaroEnv env;
+    int system_error = 0;
     auto finish = [&](int code) {
+        if (code != kExitNormal && code != kExitAreas) {
+            std::fprintf(stderr, "gstatesvc: %s\n", start_failure_text(code, env, system_error).c_str());
+        }
         servant.reset();
         adapter.reset();
         if (!watch_running) {
@@ -92,13 +131,14 @@ int GStateSvcMain(const std::string& command_line) {
     watch_running = true;
     WaitForSingleObject(ready, INFINITE);
 
-    PelaroEnv env;
     PelaroOrb* orb = PelaroOrb::Init(argc, argv.data(), "", env);
     if (orb == nullptr || env.HasException()) return finish(kExitBrokerInit);
     // NCs are accepted on the configured address only: loopback unless set.
     PelaroServer::Defaults().m_sListenAddress = kezcfg::service_listen_address();
     PelaroServer::Defaults().m_nIdleTimeoutMs = kezcfg::service_idle_timeout_ms();
+    errno = 0;
     adapter.reset(orb->InitAdapter(argc, argv.data(), "", env));
+    system_error = errno;
     if (adapter == nullptr || env.HasException()) return finish(kExitAdapterInit);
     watch->SetServer(&adapter->Server());
 
