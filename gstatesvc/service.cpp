@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <memory>
 #include <new>
 
@@ -17,6 +19,7 @@
 #include "gstatesvc/orb/pelaro_orb.h"
 #include "gstatesvc/orb/pelaro_server.h"
 #include "outside/kezcfg/kezcfg.h"
+#include "platform/paths.h"
 
 namespace gstatesvc {
 
@@ -77,6 +80,22 @@ std::string start_failure_text(int code, const PelaroEnv& env, int system_error)
     return text;
 }
 
+// A failed start is said on stderr, which a service started from a desktop
+// session has nobody to read, and in the user's state folder.
+void report_start_failure(const std::string& text) {
+    std::fprintf(stderr, "gstatesvc: %s\n", text.c_str());
+    std::error_code error;
+    const std::filesystem::path folder = platform::fs::user_state_dir();
+    std::filesystem::create_directories(folder, error);
+    std::ofstream log(folder / "gstatesvc.log", std::ios::app);
+    if (!log) return;
+    const std::time_t now = std::time(nullptr);
+    char stamp[32] = "";
+    std::tm local{};
+    if (::localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    log << stamp << " gstatesvc: " << text << "\n";
+}
+
 }  // namespace
 
 }  // namespace gstatesvc
@@ -110,7 +129,7 @@ int GStateSvcMain(const std::string& command_line) {
     int system_error = 0;
     auto finish = [&](int code) {
         if (code != kExitNormal && code != kExitAreas) {
-            std::fprintf(stderr, "gstatesvc: %s\n", start_failure_text(code, env, system_error).c_str());
+            report_start_failure(start_failure_text(code, env, system_error));
         }
         servant.reset();
         adapter.reset();
@@ -147,7 +166,7 @@ int GStateSvcMain(const std::string& command_line) {
     if (servant == nullptr) return finish(kExitNoObject);
     if (!state->m_areas.InitFailure().empty()) {
         // Serving without them would lose every NC's data without a trace.
-        std::fprintf(stderr, "gstatesvc: %s\n", state->m_areas.InitFailure().c_str());
+        report_start_failure(state->m_areas.InitFailure());
         return finish(kExitAreas);
     }
     std::string reference;

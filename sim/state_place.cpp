@@ -3,8 +3,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <unistd.h>
+
+#include "platform/paths.h"
 
 namespace sim {
 
@@ -25,28 +26,17 @@ std::string path_tag(const std::filesystem::path& file) {
     return text;
 }
 
-const char* non_empty(const char* value) { return value != nullptr && value[0] != '\0' ? value : nullptr; }
-
 }  // namespace
 
-StatePlace state_place(const std::filesystem::path& machine_file, bool writable, const char* xdg_state_home,
-                       const char* home) {
+StatePlace state_place(const std::filesystem::path& machine_file, bool writable,
+                       const std::filesystem::path& state_root) {
     std::error_code error;
     std::filesystem::path file = std::filesystem::absolute(machine_file, error);
     if (error) file = machine_file;
     file = file.lexically_normal();
     if (writable) return {file.string() + ".state", file.string() + ".log"};
-
-    std::filesystem::path base;
-    if (const char* xdg = non_empty(xdg_state_home)) {
-        base = xdg;
-    } else if (const char* user = non_empty(home)) {
-        base = std::filesystem::path(user) / ".local" / "state";
-    } else {
-        base = "/tmp";
-    }
     const std::string stem = file.filename().string() + "-" + path_tag(file);
-    const std::filesystem::path folder = base / "axiotune" / "ncsim";
+    const std::filesystem::path folder = state_root / "ncsim";
     return {folder / (stem + ".state"), folder / (stem + ".log")};
 }
 
@@ -59,7 +49,7 @@ StatePlace state_place(const std::filesystem::path& machine_file) {
     std::error_code error;
     const std::filesystem::path file = std::filesystem::absolute(machine_file, error);
     return state_place(machine_file, folder_writable((error ? machine_file : file).parent_path()),
-                       std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+                       platform::fs::user_state_dir());
 }
 
 }  // namespace sim

@@ -17,10 +17,10 @@ struct StatePlace {
     std::filesystem::path log;
 };
 
-// folder_writable: whether the machine file's folder takes new files.
-// xdg_state_home and home: the environment's values, null when unset.
+// folder_writable: whether the machine file's folder takes new files;
+// state_root: the user's state folder (platform::fs::user_state_dir()).
 NCSIM_API StatePlace state_place(const std::filesystem::path& machine_file, bool folder_writable,
-                       const char* xdg_state_home, const char* home);
+                                 const std::filesystem::path& state_root);
 
 // Whether this process may create files in folder.
 NCSIM_API bool folder_writable(const std::filesystem::path& folder);

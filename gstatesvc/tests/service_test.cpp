@@ -250,6 +250,14 @@ TEST_F(Program, StartUpFailuresGiveTheirExitCodesAndSayWhyOnStderr) {
         const std::string said = log.LineStartingWith("gstatesvc: cannot open the broker's listening socket");
         EXPECT_NE(said.find(c.why), std::string::npos) << c.args[1] << ": " << said;
     }
+    // The same lines, stamped, in the log of the user's state folder.
+    std::ifstream log(std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "axiotune" / "gstatesvc.log");
+    std::string line;
+    int lines = 0;
+    while (std::getline(log, line)) {
+        if (line.find(" gstatesvc: cannot open the broker's listening socket") != std::string::npos) ++lines;
+    }
+    EXPECT_EQ(lines, 4);
     ::close(taken);
 }
 

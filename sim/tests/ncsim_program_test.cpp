@@ -124,18 +124,16 @@ TEST(NcsimStatePlace, BesideAWritableMachineFileElseInTheUsersStateFolderOnePerM
     struct Case {
         const char* machine;
         bool writable;
-        const char* xdg;
-        const char* home;
         const char* folder;  // the state's folder
     };
     const Case cases[] = {
-        {"/opt/at/lib/axiotune/ncsim.ini", true, "/xdg", "/home/u", "/opt/at/lib/axiotune"},
-        {"/opt/at/lib/axiotune/ncsim.ini", false, "/xdg", "/home/u", "/xdg/axiotune/ncsim"},
-        {"/opt/at/lib/axiotune/ncsim.ini", false, "", "/home/u", "/home/u/.local/state/axiotune/ncsim"},
-        {"/opt/at/lib/axiotune/ncsim.ini", false, nullptr, "/home/u", "/home/u/.local/state/axiotune/ncsim"},
+        {"/opt/at/lib/axiotune/ncsim.ini", true, "/opt/at/lib/axiotune"},
+        {"/opt/at/lib/axiotune/ncsim.ini", false, "/state/axiotune/ncsim"},
+        {"/opt/at/lib/axiotune/machines/tandem.ini", true, "/opt/at/lib/axiotune/machines"},
+        {"/opt/at/lib/axiotune/machines/tandem.ini", false, "/state/axiotune/ncsim"},
     };
     for (const Case& c : cases) {
-        const sim::StatePlace place = sim::state_place(c.machine, c.writable, c.xdg, c.home);
+        const sim::StatePlace place = sim::state_place(c.machine, c.writable, "/state/axiotune");
         EXPECT_EQ(place.state.parent_path(), fs::path(c.folder)) << c.machine << " " << c.writable;
         EXPECT_EQ(place.log.parent_path(), fs::path(c.folder));
         EXPECT_EQ(place.state.extension(), ".state");
@@ -146,11 +144,11 @@ TEST(NcsimStatePlace, BesideAWritableMachineFileElseInTheUsersStateFolderOnePerM
         }
     }
     // Two read-only copies of one machine file name keep apart states.
-    const auto a = sim::state_place("/usr/lib/axiotune/ncsim.ini", false, "/xdg", nullptr);
-    const auto b = sim::state_place("/opt/axiotune/lib/axiotune/ncsim.ini", false, "/xdg", nullptr);
+    const auto a = sim::state_place("/usr/lib/axiotune/ncsim.ini", false, "/state");
+    const auto b = sim::state_place("/opt/axiotune/lib/axiotune/ncsim.ini", false, "/state");
     EXPECT_NE(a.state, b.state);
     EXPECT_EQ(a.state.filename().string().rfind("ncsim.ini-", 0), 0u) << a.state;
-    EXPECT_EQ(sim::state_place("/usr/lib/axiotune/ncsim.ini", false, "/xdg", nullptr).state, a.state) << "stable";
+    EXPECT_EQ(sim::state_place("/usr/lib/axiotune/ncsim.ini", false, "/state").state, a.state) << "stable";
 
     EXPECT_TRUE(sim::folder_writable(scratch()));
     EXPECT_FALSE(sim::folder_writable(scratch() / "no-such-folder"));
