@@ -7,6 +7,32 @@
 set(AXIOTUNE_DIST_DIR ${CMAKE_BINARY_DIR}/dist CACHE INTERNAL "")
 file(MAKE_DIRECTORY ${AXIOTUNE_DIST_DIR})
 
+# Installed, the dist folder becomes <prefix>/lib/axiotune (the program folder,
+# read only), with launchers in bin/ and the menu entry and icon under share/.
+include(GNUInstallDirs)
+set(AXIOTUNE_INSTALL_PROGRAM_DIR "lib/axiotune" CACHE STRING
+    "Folder under the install prefix that receives the dist layout")
+
+# axiotune_launcher(<program>): <prefix>/bin/<program>, a link to the program
+# in the program folder, which finds its folder from the file it really is.
+function(axiotune_launcher program)
+    file(RELATIVE_PATH target /root/${CMAKE_INSTALL_BINDIR} /root/${AXIOTUNE_INSTALL_PROGRAM_DIR}/${program})
+    install(CODE "
+        set(_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+        file(MAKE_DIRECTORY \"\${_bin}\")
+        file(CREATE_LINK \"${target}\" \"\${_bin}/${program}\" SYMBOLIC)
+        message(STATUS \"Installing: \${_bin}/${program} -> ${target}\")")
+endfunction()
+
+# axiotune_dist_file(<source> <path in dist>): a shipped data file, copied into
+# dist/ at configure time and installed to the same place in the program folder.
+function(axiotune_dist_file source destination)
+    configure_file(${source} ${AXIOTUNE_DIST_DIR}/${destination} COPYONLY)
+    get_filename_component(folder "${destination}" DIRECTORY)
+    install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+            DESTINATION ${AXIOTUNE_INSTALL_PROGRAM_DIR}/${folder})
+endfunction()
+
 set(AXIOTUNE_WARNINGS -Wall -Wextra -Wpedantic)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     # g++ 12 at -O3 reports overlapping copies inside std::string and overflows
@@ -72,6 +98,7 @@ function(axiotune_library name)
             LIBRARY_OUTPUT_DIRECTORY ${AXIOTUNE_DIST_DIR}
             INSTALL_RPATH "$ORIGIN"
             BUILD_RPATH "${AXIOTUNE_DIST_DIR}")
+        install(TARGETS ${name} LIBRARY DESTINATION ${AXIOTUNE_INSTALL_PROGRAM_DIR})
     endif()
     if(A_OUTPUT_NAME)
         set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
@@ -84,14 +111,19 @@ function(axiotune_library name)
     target_compile_options(${name} PRIVATE ${AXIOTUNE_ASCII_LITERALS})
 endfunction()
 
-# axiotune_program(<name> SOURCES ... [LIBS ...]) -> dist/<name>
+# axiotune_program(<name> SOURCES ... [LIBS ...] [NO_INSTALL]) -> dist/<name>
+# NO_INSTALL: a helper program of the tests, which needs the dist folder but
+# does not ship.
 function(axiotune_program name)
-    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(A "NO_INSTALL" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${AXIOTUNE_DIST_DIR}
         BUILD_RPATH "${AXIOTUNE_DIST_DIR}"
         INSTALL_RPATH "$ORIGIN")
+    if(NOT A_NO_INSTALL)
+        install(TARGETS ${name} RUNTIME DESTINATION ${AXIOTUNE_INSTALL_PROGRAM_DIR})
+    endif()
     target_link_libraries(${name} PRIVATE ${A_LIBS})
     _axiotune_common(${name})
     target_compile_options(${name} PRIVATE ${AXIOTUNE_ASCII_LITERALS})
@@ -133,6 +165,7 @@ function(axiotune_plugin name)
         LIBRARY_OUTPUT_DIRECTORY ${AXIOTUNE_DIST_DIR}/${A_FOLDER}
         BUILD_RPATH "${AXIOTUNE_DIST_DIR}"
         INSTALL_RPATH "$ORIGIN/..")
+    install(TARGETS ${name} LIBRARY DESTINATION ${AXIOTUNE_INSTALL_PROGRAM_DIR}/${A_FOLDER})
     target_link_libraries(${name} PRIVATE ${A_LIBS})
     if(A_FRAMEWORK)
         if(A_WITHOUT_GRAPH_ENTRY_POINTS)

@@ -1,7 +1,11 @@
 // gstatesvc/service.cpp
 #include "gstatesvc/service.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
 #include <memory>
 #include <new>
 
@@ -15,6 +19,7 @@
 #include "gstatesvc/orb/pelaro_orb.h"
 #include "gstatesvc/orb/pelaro_server.h"
 #include "outside/kezcfg/kezcfg.h"
+#include "platform/paths.h"
 
 namespace gstatesvc {
 
@@ -42,6 +47,54 @@ struct ServiceState {
     ModalAreaManager m_areas;
     LivenessTable m_liveness{m_areas};
 };
+
+// What a failed start says on stderr: the step that failed and, where the
+// broker raised an exception, which and why.
+std::string start_failure_text(int code, const PelaroEnv& env, int system_error) {
+    std::string text;
+    switch (code) {
+        case kExitNoObject: text = "out of memory while starting"; break;
+        case kExitWatchStart: text = "cannot open the control area or start the client watch"; break;
+        case kExitBrokerInit: text = "cannot start the request broker"; break;
+        case kExitAdapterInit: text = "cannot open the broker's listening socket"; break;
+        case kExitReference: text = "cannot make the service's object reference"; break;
+        case kExitLoop: text = "the broker's network loop failed"; break;
+        default: text = "start failed"; break;
+    }
+    if (const PelaroSystemException* e = env.SystemException()) {
+        text += " (";
+        text += e->RepositoryId();
+        char minor[24];
+        std::snprintf(minor, sizeof minor, ", minor 0x%08x", static_cast<unsigned>(e->m_nMinor));
+        text += minor;
+        if (e->m_nMinor == pelaro::kMinorBind || e->m_nMinor == pelaro::kMinorListen) {
+            text += e->m_nMinor == pelaro::kMinorBind ? ": bind: " : ": listen: ";
+            text += std::strerror(system_error);
+        } else if (e->m_nMinor == pelaro::kMinorPortRange) {
+            text += ": the port (-P or PELARO_PORTNUM) is not within 1-65535";
+        } else if (e->m_nMinor == pelaro::kMinorWorkerCountText) {
+            text += ": the worker count after -t is not a number";
+        }
+        text += ")";
+    }
+    return text;
+}
+
+// A failed start is said on stderr, which a service started from a desktop
+// session has nobody to read, and in the user's state folder.
+void report_start_failure(const std::string& text) {
+    std::fprintf(stderr, "gstatesvc: %s\n", text.c_str());
+    std::error_code error;
+    const std::filesystem::path folder = platform::fs::user_state_dir();
+    std::filesystem::create_directories(folder, error);
+    std::ofstream log(folder / "gstatesvc.log", std::ios::app);
+    if (!log) return;
+    const std::time_t now = std::time(nullptr);
+    char stamp[32] = "";
+    std::tm local{};
+    if (::localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    log << stamp << " gstatesvc: " << text << "\n";
+}
 
 }  // namespace
 
@@ -72,7 +125,12 @@ int GStateSvcMain(const std::string& command_line) {
     bool watch_running = false;
     // Release at every exit. The state stays when the watch thread runs: the
     // process is ending and the thread may still be in it.
+    PelaroEnv env;
+    int system_error = 0;
     auto finish = [&](int code) {
+        if (code != kExitNormal && code != kExitAreas) {
+            report_start_failure(start_failure_text(code, env, system_error));
+        }
         servant.reset();
         adapter.reset();
         if (!watch_running) {
@@ -92,13 +150,14 @@ int GStateSvcMain(const std::string& command_line) {
     watch_running = true;
     WaitForSingleObject(ready, INFINITE);
 
-    PelaroEnv env;
     PelaroOrb* orb = PelaroOrb::Init(argc, argv.data(), "", env);
     if (orb == nullptr || env.HasException()) return finish(kExitBrokerInit);
     // NCs are accepted on the configured address only: loopback unless set.
     PelaroServer::Defaults().m_sListenAddress = kezcfg::service_listen_address();
     PelaroServer::Defaults().m_nIdleTimeoutMs = kezcfg::service_idle_timeout_ms();
+    errno = 0;
     adapter.reset(orb->InitAdapter(argc, argv.data(), "", env));
+    system_error = errno;
     if (adapter == nullptr || env.HasException()) return finish(kExitAdapterInit);
     watch->SetServer(&adapter->Server());
 
@@ -107,7 +166,7 @@ int GStateSvcMain(const std::string& command_line) {
     if (servant == nullptr) return finish(kExitNoObject);
     if (!state->m_areas.InitFailure().empty()) {
         // Serving without them would lose every NC's data without a trace.
-        std::fprintf(stderr, "gstatesvc: %s\n", state->m_areas.InitFailure().c_str());
+        report_start_failure(state->m_areas.InitFailure());
         return finish(kExitAreas);
     }
     std::string reference;

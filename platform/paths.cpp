@@ -58,6 +58,12 @@ std::filesystem::path user_data_dir() {
     return base / "KORVANE" / "Axiotune";
 }
 
+std::filesystem::path user_state_dir() {
+    if (const char* xdg = env_value("XDG_STATE_HOME")) return std::filesystem::path(xdg) / "axiotune";
+    if (const char* home = env_value("HOME")) return std::filesystem::path(home) / ".local" / "state" / "axiotune";
+    return temp_dir() / "axiotune";
+}
+
 std::filesystem::path system_dir() {
     if (const char* dir = env_value("AXIOTUNE_SYSTEM_DIR")) {
         return dir;

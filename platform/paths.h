@@ -22,6 +22,11 @@ PLATFORM_API void set_program_dir_override(const std::filesystem::path& dir);
 // else $HOME/.local/share/KORVANE/Axiotune. Not created here.
 PLATFORM_API std::filesystem::path user_data_dir();
 
+// Per-user state folder of the programs (logs, what a simulated NC keeps):
+// $XDG_STATE_HOME/axiotune, else $HOME/.local/state/axiotune, else
+// <temporary folder>/axiotune. Not created here.
+PLATFORM_API std::filesystem::path user_state_dir();
+
 // The folder that stands in for the Windows folder: $AXIOTUNE_SYSTEM_DIR, else
 // <program folder>/system.
 PLATFORM_API std::filesystem::path system_dir();

@@ -159,6 +159,8 @@ public:
 
     // --- parameters kept across restarts
     bool save_state(const std::filesystem::path& file) const;
+    // As above; error tells why a save failed.
+    bool save_state(const std::filesystem::path& file, std::error_code& error) const;
     bool load_state(const std::filesystem::path& file);
     // True once after any parameter changed.
     bool take_changed();

@@ -10,6 +10,11 @@
 namespace sim {
 
 bool Nc::save_state(const std::filesystem::path& file) const {
+    std::error_code error;
+    return save_state(file, error);
+}
+
+bool Nc::save_state(const std::filesystem::path& file, std::error_code& error) const {
     std::lock_guard lock(m_mutex);
     std::ostringstream out;
     out << "; Parameters of the simulated NC, as it keeps them between runs.\r\n";
@@ -22,8 +27,11 @@ bool Nc::save_state(const std::filesystem::path& file) const {
         for (const auto& [name, p] : m->axes[g].params) out << name << "=" << p.value << "\r\n";
         for (const auto& [number, v] : m->axes[g].servo) out << "SV" << number << "=" << v << "\r\n";
     }
-    std::error_code ec;
-    return platform::fs::write_file_atomic(file, out.str(), ec);
+    if (!file.parent_path().empty()) {
+        std::filesystem::create_directories(file.parent_path(), error);
+        if (error) return false;
+    }
+    return platform::fs::write_file_atomic(file, out.str(), error);
 }
 
 bool Nc::load_state(const std::filesystem::path& file) {

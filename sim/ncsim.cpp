@@ -2,10 +2,14 @@
 // ncsim: runs one simulated NC and serves it on a local socket (and, for a
 // TCP controller, on loopback ports). Simulated time
 // follows the wall clock scaled by the machine's TimeScale (0: time moves only
-// when a client advances it). Parameters changed through the NC are kept in
-// "<machine file>.state" and read back at the next start.
+// when a client advances it). Parameters changed through the NC are kept in a
+// state file and read back at the next start: "<machine file>.state" beside a
+// machine file whose folder can be written, else under the user's state
+// folder (sim/state_place.h). In the background, what ncsim says goes to the
+// log beside the state file.
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +25,7 @@
 #include "sim/motion.h"
 #include "sim/nc.h"
 #include "sim/server.h"
+#include "sim/state_place.h"
 #include "sim/wire.h"
 #include "sim/zpk_server.h"
 
@@ -29,29 +34,129 @@ namespace {
 std::atomic<bool> g_stop{false};
 void on_signal(int) { g_stop = true; }
 
-void usage() {
-    std::fprintf(stderr,
+constexpr int kExitUsage = 2;
+
+void usage(std::FILE* out) {
+    std::fprintf(out,
                  "usage: ncsim [--machine FILE] [--socket PATH] [--scale X] [--daemon]\n"
+                 "       ncsim --help | --version\n"
                  "  --machine FILE  machine settings file (default: ncsim.ini beside ncsim)\n"
                  "  --socket PATH   local socket to serve (default: the machine file's Socket)\n"
                  "  --scale X       simulated seconds per wall second; 0 lets clients drive time\n"
-                 "  --daemon        run in the background\n");
+                 "  --daemon        run in the background; messages go to the log file beside\n"
+                 "                  the state file (<machine file>.log, or under\n"
+                 "                  $XDG_STATE_HOME/axiotune/ncsim/ when that folder is read-only)\n"
+                 "  --help          print this text\n"
+                 "  --version       print the version\n");
 }
 
-bool daemonize() {
+int bad_usage(const char* why, const std::string& what) {
+    std::fprintf(stderr, "ncsim: %s: %s\n", why, what.c_str());
+    usage(stderr);
+    return kExitUsage;
+}
+
+// The background process tells its parent through this pipe whether it
+// started: an empty message is success, anything else is the reason it did
+// not. The parent waits for it, so `ncsim --daemon` fails where the start
+// fails instead of reporting success for a process that ends at once.
+int g_ready_pipe = -1;
+
+void report_start(const std::string& failure) {
+    if (g_ready_pipe < 0) return;
+    const char* data = failure.c_str();
+    std::size_t left = failure.size() + 1;  // the closing NUL marks the end
+    while (left > 0) {
+        const ssize_t n = ::write(g_ready_pipe, data, left);
+        if (n <= 0) break;
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    ::close(g_ready_pipe);
+    g_ready_pipe = -1;
+}
+
+// A start failure: said on stderr (the log when in the background) and to the
+// waiting parent.
+int start_failed(const std::string& message) {
+    std::fprintf(stderr, "ncsim: %s\n", message.c_str());
+    report_start(message);
+    return 1;
+}
+
+// Forks; the parent waits for the child's start and ends with its outcome.
+bool daemonize(const std::filesystem::path& log_file) {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
     const pid_t pid = ::fork();
     if (pid < 0) return false;
-    if (pid > 0) std::_Exit(0);
+    if (pid > 0) {
+        ::close(fds[1]);
+        std::string message;
+        char buffer[512];
+        bool ended = false;
+        for (;;) {
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            message.append(buffer, static_cast<std::size_t>(n));
+            if (!message.empty() && message.back() == '\0') {
+                ended = true;
+                message.pop_back();
+                break;
+            }
+        }
+        if (ended && message.empty()) std::_Exit(0);
+        std::fprintf(stderr, "ncsim: %s\n",
+                     ended ? message.c_str() : "the background process ended before it started serving");
+        std::fprintf(stderr, "ncsim: see %s\n", log_file.c_str());
+        std::_Exit(1);
+    }
+    ::close(fds[0]);
+    g_ready_pipe = fds[1];
     ::setsid();
-    const int null = ::open("/dev/null", O_RDWR);
+    std::error_code error;
+    if (!log_file.parent_path().empty()) std::filesystem::create_directories(log_file.parent_path(), error);
+    int log = ::open(log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (log < 0) log = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null >= 0) {
         ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        if (null > 2) ::close(null);
+        if (null > 0) ::close(null);
     }
+    if (log >= 0) {
+        ::dup2(log, 1);
+        ::dup2(log, 2);
+        if (log > 2) ::close(log);
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     return true;
 }
+
+// Saves the state; a failure is said once until a save succeeds again, so a
+// folder that stays unwritable does not fill the log.
+class StateSaver {
+public:
+    StateSaver(const sim::Nc& nc, std::filesystem::path file) : m_nc(nc), m_file(std::move(file)) {}
+    bool save() {
+        std::error_code error;
+        if (m_nc.save_state(m_file, error)) {
+            if (m_failing) std::fprintf(stderr, "ncsim: the NC's state is saved again to %s\n", m_file.c_str());
+            m_failing = false;
+            return true;
+        }
+        if (!m_failing) {
+            std::fprintf(stderr, "ncsim: cannot save the NC's state to %s: %s\n", m_file.c_str(),
+                         error ? error.message().c_str() : "write failed");
+        }
+        m_failing = true;
+        return false;
+    }
+
+private:
+    const sim::Nc& m_nc;
+    std::filesystem::path m_file;
+    bool m_failing = false;
+};
 
 }  // namespace
 
@@ -62,6 +167,14 @@ int main(int argc, char** argv) {
     bool daemon = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("ncsim (Axiotune) %s\n", NCSIM_VERSION_TEXT);
+            return 0;
+        }
         if (a == "--machine" && i + 1 < argc) {
             machine_file = argv[++i];
         } else if (a == "--socket" && i + 1 < argc) {
@@ -69,15 +182,13 @@ int main(int argc, char** argv) {
         } else if (a == "--scale" && i + 1 < argc) {
             char* end = nullptr;
             scale = std::strtod(argv[++i], &end);
-            if (!end || *end || scale < 0) {
-                usage();
-                return 2;
-            }
+            if (!end || *end || end == argv[i] || scale < 0) return bad_usage("not a time scale", argv[i]);
         } else if (a == "--daemon") {
             daemon = true;
+        } else if (a == "--machine" || a == "--socket" || a == "--scale") {
+            return bad_usage("a value is missing after", a);
         } else {
-            usage();
-            return 2;
+            return bad_usage("unknown option", a);
         }
     }
     std::error_code ec;
@@ -96,26 +207,27 @@ int main(int argc, char** argv) {
     }
     if (scale >= 0) spec.time_scale = scale;
     const std::string path = socket_arg.empty() ? sim::wire::socket_path(spec.socket_path) : socket_arg;
-    const std::filesystem::path state_file = machine_file.string() + ".state";
+    const sim::StatePlace place = sim::state_place(machine_file);
 
     // Into the background before any thread starts: threads do not survive a fork.
-    if (daemon && !daemonize()) {
-        std::fprintf(stderr, "ncsim: cannot run in the background\n");
+    if (daemon && !daemonize(place.log)) {
+        std::fprintf(stderr, "ncsim: cannot run in the background: %s\n", std::strerror(errno));
         return 1;
     }
     sim::Nc nc(spec);
-    nc.load_state(state_file);
+    nc.load_state(place.state);
+    StateSaver saver(nc, place.state);
     sim::Server server(nc);
-    if (!server.start(path, error)) {
-        std::fprintf(stderr, "ncsim: %s\n", error.c_str());
-        return 1;
-    }
+    if (!server.start(path, error)) return start_failed(error);
     // A TCP controller is reached on loopback as well, at the configured port + 2 and + 3.
     sim::ZpkServer tcp(nc);
     if (spec.controller_type == 1 && !tcp.start(spec.port, error)) {
-        std::fprintf(stderr, "ncsim: %s\n", error.c_str());
-        return 1;
+        server.stop();
+        return start_failed(error);
     }
+    std::printf("ncsim: serving %s on %s; state in %s\n", machine_file.c_str(), path.c_str(), place.state.c_str());
+    std::fflush(stdout);
+    report_start({});
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     std::signal(SIGPIPE, SIG_IGN);
@@ -134,11 +246,10 @@ int main(int argc, char** argv) {
         }
         if (now - last_save > std::chrono::milliseconds(500)) {
             last_save = now;
-            if (nc.take_changed()) nc.save_state(state_file);
+            if (nc.take_changed()) saver.save();
         }
     }
     tcp.stop();
     server.stop();
-    nc.save_state(state_file);
-    return 0;
+    return saver.save() ? 0 : 1;
 }

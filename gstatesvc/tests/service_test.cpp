@@ -68,6 +68,42 @@ bool listens_on_loopback_only(int port) {
     return loopback && !other;
 }
 
+// Sends this process's stderr, which the service inherits, to a file until
+// Stop, and reads it back.
+class CapturedStderr {
+public:
+    CapturedStderr() {
+        m_file = ::mkstemp(m_path);
+        m_saved = ::dup(STDERR_FILENO);
+        if (m_file >= 0) ::dup2(m_file, STDERR_FILENO);
+    }
+    ~CapturedStderr() {
+        Stop();
+        if (m_file >= 0) ::close(m_file);
+        ::unlink(m_path);
+    }
+    void Stop() {
+        if (m_saved < 0) return;
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    // The first line that starts with prefix, or "".
+    std::string LineStartingWith(const std::string& prefix) const {
+        std::ifstream in(m_path);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind(prefix, 0) == 0) return line;
+        }
+        return {};
+    }
+
+private:
+    char m_path[32] = "/tmp/gstatesvc-log-XXXXXX";
+    int m_file = -1;
+    int m_saved = -1;
+};
+
 class Program : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -176,40 +212,53 @@ TEST_F(Program, MakesTheAreasOfSixtyDevicesUnderTheUsualDescriptorLimit) {
 TEST_F(Program, SaysSoAndEndsWhenItsAreasCannotBeMade) {
     limit_descriptors(64);   // too few for sixty devices' objects
     write_config("ModalService", "UseDeviceTable", "1");
-    char log_path[] = "/tmp/gstatesvc-log-XXXXXX";
-    const int log = ::mkstemp(log_path);
-    ASSERT_GE(log, 0);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(log, STDERR_FILENO);
+    CapturedStderr log;
     const int started = Start({"-P", std::to_string(free_port())}, 3000);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
+    log.Stop();
     EXPECT_EQ(started, -2);
     EXPECT_EQ(wait_exit(m_pid, 20s), gstatesvc::kExitAreas);
     m_pid = 0;
-    std::ifstream in(log_path);
-    std::string line;
-    std::string said;
-    while (said.empty() && std::getline(in, line)) {
-        if (line.rfind("gstatesvc: the modal-data area of device ", 0) == 0) said = line;
-    }
+    const std::string said = log.LineStartingWith("gstatesvc: the modal-data area of device ");
     EXPECT_NE(said.find("cannot be made"), std::string::npos) << said;
-    ::close(log);
-    ::unlink(log_path);
 }
 
-TEST_F(Program, StartUpFailuresGiveTheirExitCodes) {
+TEST_F(Program, StartUpFailuresGiveTheirExitCodesAndSayWhyOnStderr) {
     write_config("ModalService", "UseDeviceTable", "0");
+    // A port another socket listens on already.
+    const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(taken, reinterpret_cast<sockaddr*>(&addr), &len);
+    const std::string taken_port = std::to_string(ntohs(addr.sin_port));
     struct Case {
         std::vector<std::string> args;
         int code;
+        const char* why;
     };
-    for (const Case& c : {Case{{"-P", "70000"}, -5}, Case{{"-P", "0"}, -5},
-                          Case{{"-P", std::to_string(free_port()), "-t", "x"}, -5}}) {
+    for (const Case& c : {Case{{"-P", "70000"}, -5, "not within 1-65535"}, Case{{"-P", "0"}, -5, "not within 1-65535"},
+                          Case{{"-P", std::to_string(free_port()), "-t", "x"}, -5, "worker count"},
+                          Case{{"-P", taken_port}, -5, "bind: Address already in use"}}) {
+        CapturedStderr log;
         EXPECT_EQ(Start(c.args, 3000), -2) << c.args[1];
         EXPECT_EQ(wait_exit(m_pid, 10s), c.code) << c.args[1];
         m_pid = 0;
+        log.Stop();
+        const std::string said = log.LineStartingWith("gstatesvc: cannot open the broker's listening socket");
+        EXPECT_NE(said.find(c.why), std::string::npos) << c.args[1] << ": " << said;
     }
+    // The same lines, stamped, in the log of the user's state folder.
+    std::ifstream log(std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "axiotune" / "gstatesvc.log");
+    std::string line;
+    int lines = 0;
+    while (std::getline(log, line)) {
+        if (line.find(" gstatesvc: cannot open the broker's listening socket") != std::string::npos) ++lines;
+    }
+    EXPECT_EQ(lines, 4);
+    ::close(taken);
 }
 
 TEST(CommandLine, SplitsAtSingleBlanksAndDropsEmptyWords) {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <vector>
 
+#include "host/shell/icon/app_icon.h"
 #include "host/shell/kvt_app.h"
 #include "host/shell/shell_host_services.h"
 #include "platform/codec.h"
@@ -39,6 +40,10 @@ public:
 int run_application(int argc, char** argv) {
     try {
         Application qt(argc, argv);
+        // The window shows the icon the menu entry names; the desktop file
+        // name lets a window manager match the two.
+        QApplication::setWindowIcon(app_icon());
+        QGuiApplication::setDesktopFileName(QStringLiteral("axiotune"));
         platform::qt::install_qt_bindings();
         if (!platform::qt::install_qt_translations()) {
             std::fprintf(stderr, "axiotune: Qt's Japanese texts are not installed; its dialogs speak English\n");

@@ -11,6 +11,7 @@
 #include "host/shell/kvt_ini_accessor.h"
 #include "host/shell/main_frame.h"
 #include "host/shell/shell_strings.h"
+#include "platform/codec.h"
 #include "platform/message_box.h"
 #include "platform/files.h"
 #include "platform/named_objects.h"
@@ -132,7 +133,15 @@ int CKVTApp::ExitInstance() {
 
 BOOL CKVTApp::ProcessCommandLine() {
     // The first argument that is not an option names a document; without one
-    // the program starts with its empty document.
+    // the program starts with its empty document. The program takes no option
+    // of its own (the toolkit has taken its own out): each is ignored, and
+    // said so, so that a mistyped command is not silently taken.
+    for (const CString& argument : m_CommandLine) {
+        if (!argument.IsEmpty() && argument[0] == '-') {
+            std::fprintf(stderr, "axiotune: ignoring the unknown option %s (usage: axiotune [FILE])\n",
+                         platform::codec::to_utf8(argument.view()).c_str());
+        }
+    }
     const auto file = std::find_if(m_CommandLine.begin(), m_CommandLine.end(),
                                    [](const CString& argument) { return !argument.IsEmpty() && argument[0] != '-'; });
     if (file == m_CommandLine.end()) return TRUE;

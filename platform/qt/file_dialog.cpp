@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <mutex>
 
 #include "platform/codec.h"
 
@@ -14,7 +16,33 @@ namespace {
 
 QString from_cp932(std::string_view cp932) { return QString::fromStdString(codec::to_utf8(cp932)); }
 
+std::mutex g_last_folder_lock;
+QString g_last_folder;  // of the file last chosen in this process
+
+
 }  // namespace
+
+QString default_start_folder() {
+    {
+        std::lock_guard lock(g_last_folder_lock);
+        if (!g_last_folder.isEmpty() && QFileInfo(g_last_folder).isDir()) return g_last_folder;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+void remember_chosen_file(const QString& file) {
+    if (file.isEmpty()) {
+        std::lock_guard lock(g_last_folder_lock);
+        g_last_folder.clear();
+        return;
+    }
+    const QFileInfo info(file);
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    std::lock_guard lock(g_last_folder_lock);
+    g_last_folder = folder;
+}
 
 QStringList name_filters(const std::vector<FileType>& types) {
     QStringList filters;
@@ -50,7 +78,9 @@ FileDialog::FileDialog(const FileDialogRequest& request, QWidget* parent)
     const QFileInfo file(from_cp932(request.fileName));
     QString folder = from_cp932(request.folder);
     if (folder.isEmpty() && !request.fileName.empty() && file.path() != QStringLiteral(".")) folder = file.path();
-    setDirectory(folder.isEmpty() ? QDir::currentPath() : folder);
+    // Never the process's working folder: the program moves it to its own
+    // folder after each dialog, which is no place for the user's files.
+    setDirectory(folder.isEmpty() ? default_start_folder() : folder);
     if (!request.fileName.empty()) selectFile(file.fileName());
 
     if (request.options != nullptr) {
@@ -93,6 +123,8 @@ FileDialogAnswer FileDialog::answer() const {
 std::optional<FileDialogAnswer> run_file_dialog(const FileDialogRequest& request, QWidget* parent) {
     FileDialog dialog(request, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (!files.isEmpty()) remember_chosen_file(files.front());
     return dialog.answer();
 }
 

@@ -21,13 +21,21 @@ using platform::uikit::parse_file_filter;
 // The name filters QFileDialog shows: "text (patterns)".
 PLATFORMQT_API QStringList name_filters(const std::vector<FileType>& types);
 
+// Where a dialog opens when its request names no folder: the folder of the
+// file last chosen through run_file_dialog in this process, else the user's
+// documents folder, else the home folder.
+PLATFORMQT_API QString default_start_folder();
+// Makes file's folder (or file itself, a folder) the one dialogs start in;
+// an empty name forgets it.
+PLATFORMQT_API void remember_chosen_file(const QString& file);
+
 struct FileDialogRequest {
     bool open = true;
     std::string caption;           // CP932; empty for Qt's own
     std::string filter;            // CP932 filter string
     int filterIndex = 1;           // from 1
     std::string defaultExtension;  // CP932, without the dot
-    std::string folder;            // CP932; empty: the file name's folder, else the current one
+    std::string folder;            // CP932; empty: the file name's folder, else default_start_folder()
     std::string fileName;          // CP932; may hold a folder
     bool overwritePrompt = false;  // save: ask before replacing a file
     // Controls of the caller shown beside the file browser (taken over by the

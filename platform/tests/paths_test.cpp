@@ -53,6 +53,17 @@ TEST(Folders, UserDataFollowsOverrideThenXdgThenHome) {
     EXPECT_EQ(platform::fs::user_data_dir(), stdfs::path("/home/u/.local/share/KORVANE/Axiotune"));
 }
 
+TEST(Folders, UserStateFollowsXdgThenHome) {
+    Environment env;
+    env.set("XDG_STATE_HOME", "/xdg-state");
+    env.set("HOME", "/home/u");
+    EXPECT_EQ(platform::fs::user_state_dir(), stdfs::path("/xdg-state/axiotune"));
+    env.set("XDG_STATE_HOME", "");
+    EXPECT_EQ(platform::fs::user_state_dir(), stdfs::path("/home/u/.local/state/axiotune"));
+    env.set("HOME", nullptr);
+    EXPECT_EQ(platform::fs::user_state_dir(), platform::fs::temp_dir() / "axiotune");
+}
+
 TEST(Folders, ProgramAndSystemFolders) {
     Environment env;
     // The test program itself is the running executable.

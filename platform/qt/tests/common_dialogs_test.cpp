@@ -118,6 +118,39 @@ TEST(FileDialog, AnAcceptedNameComesBackInCp932WithTheTypeAndItsTypeChanges) {
     EXPECT_EQ(answer.filterIndex, 2);
 }
 
+TEST(FileDialog, WithoutAFolderItStartsWhereTheUserLastChoseElseInTheDocumentsNeverInTheWorkingFolder) {
+    platform::qt::testing::app();
+    QTemporaryDir home;
+    QTemporaryDir working;
+    QTemporaryDir chosen;
+    ASSERT_TRUE(home.isValid() && working.isValid() && chosen.isValid());
+    const QByteArray old_home = qgetenv("HOME");
+    const QString old_working = QDir::currentPath();
+    qputenv("HOME", home.path().toLocal8Bit());
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    platform::qt::remember_chosen_file(QString());
+    const auto opened_in = [] {
+        FileDialogRequest request;
+        request.filter = "PlotData(*.csv)|*.csv||";
+        FileDialog dialog(request);
+        return QDir(dialog.directory()).canonicalPath();
+    };
+
+    EXPECT_EQ(opened_in(), QDir(home.path()).canonicalPath()) << "no documents folder: the home folder";
+    ASSERT_TRUE(QDir(home.path()).mkdir("Documents"));
+    EXPECT_EQ(opened_in(), QDir(home.path() + "/Documents").canonicalPath());
+    platform::qt::remember_chosen_file(chosen.path() + "/data.csv");
+    EXPECT_EQ(opened_in(), QDir(chosen.path()).canonicalPath());
+    // A folder named by the request still wins.
+    FileDialogRequest named;
+    named.folder = to_cp932(working.path().toStdString());
+    EXPECT_EQ(QDir(FileDialog(named).directory()).canonicalPath(), QDir(working.path()).canonicalPath());
+
+    platform::qt::remember_chosen_file(QString());
+    QDir::setCurrent(old_working);
+    qputenv("HOME", old_home);
+}
+
 TEST(FileDialog, OpeningWantsAnExistingFileAndANameWithoutCp932FormIsRefused) {
     platform::qt::testing::app();
     QTemporaryDir folder;
