@@ -27,7 +27,7 @@ if ! diff <(listing "$build/dist") <(listing "$program_dir") >"$work/missing.txt
     cat "$work/missing.txt" >&2
     fail "the installed program folder differs from the build's dist folder"
 fi
-for program in axiotune ncsim; do
+for program in axiotune ncsim ncpanel; do
     [[ -L $prefix/bin/$program && -x $prefix/bin/$program ]] || fail "bin/$program is not a launcher"
     [[ $(readlink -f "$prefix/bin/$program") == "$program_dir/$program" ]] || fail "bin/$program does not lead to the program folder"
 done
