@@ -21,9 +21,17 @@ QStringList name_filters(const std::vector<FileType>& types) {
     for (const FileType& type : types) {
         QStringList patterns;
         for (const std::string& p : type.patterns) patterns << QString::fromStdString(p);
-        // Qt takes the patterns from the last parentheses, so a text that
-        // names its pattern, "PlotData(*.csv)", keeps it as it is.
-        filters << QStringLiteral("%1 (%2)").arg(QString::fromStdString(type.text), patterns.join(' '));
+        const QString text = QString::fromStdString(type.text);
+        // Qt takes the patterns from the text's last parentheses. A text that
+        // already ends in its own patterns, "PlotData(*.csv)", is shown as it
+        // stands; any other gets them appended, so that a text naming them in
+        // another way, "All(*.kvt/*.csv)" or "(*.a;*.b)", still filters by
+        // the real ones.
+        if (text.endsWith(QStringLiteral("(%1)").arg(patterns.join(' ')))) {
+            filters << text;
+        } else {
+            filters << QStringLiteral("%1 (%2)").arg(text, patterns.join(' '));
+        }
     }
     return filters;
 }
@@ -75,7 +83,7 @@ void FileDialog::accept() {
     std::string cp932;
     if (!files.isEmpty() && !QFileInfo(files.front()).isDir() &&
         !codec::utf8_to_cp932(files.front().toStdString(), cp932)) {
-        QMessageBox::warning(this, windowTitle(), tr("This file name cannot be used: %1").arg(files.front()));
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("このファイル名は使用できません: %1").arg(files.front()));
         return;
     }
     QFileDialog::accept();

@@ -18,7 +18,8 @@ namespace platform::qt {
 
 using platform::uikit::FileType;
 using platform::uikit::parse_file_filter;
-// The name filters QFileDialog shows: "text (patterns)".
+// The name filters QFileDialog shows: the text when it ends in its own
+// patterns, "PlotData(*.csv)", else "text (patterns)".
 PLATFORMQT_API QStringList name_filters(const std::vector<FileType>& types);
 
 struct FileDialogRequest {

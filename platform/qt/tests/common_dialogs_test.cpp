@@ -58,8 +58,24 @@ TEST(FileFilter, TypesComeFromPairsUntilTheDoubleBar) {
             EXPECT_EQ(types[i].patterns, c.types[i].second) << c.filter;
         }
     }
-    EXPECT_EQ(platform::qt::name_filters(platform::qt::parse_file_filter("PlotData(*.csv)|*.csv|G|*.a;*.b||")),
-              (QStringList{"PlotData(*.csv) (*.csv)", "G (*.a *.b)"}));
+}
+
+TEST(FileFilter, ATextNamingItsOwnPatternsIsShownOnce) {
+    struct Case {
+        const char* filter;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"Axiotune File(*.kvt)|*.kvt||", {"Axiotune File(*.kvt)"}},
+        {"PlotData(*.csv)|*.csv|G|*.a;*.b||", {"PlotData(*.csv)", "G (*.a *.b)"}},
+        // Parentheses that are not the patterns, as Qt would read them, get the real ones.
+        {"All(*.kvt/*.csv)|*.kvt;*.csv||", {"All(*.kvt/*.csv) (*.kvt *.csv)"}},
+        {"Two(*.a;*.b)|*.a;*.b||", {"Two(*.a;*.b) (*.a *.b)"}},
+        {"Text(*.txt)|*.csv||", {"Text(*.txt) (*.csv)"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::qt::name_filters(platform::qt::parse_file_filter(c.filter)), c.shown) << c.filter;
+    }
 }
 
 TEST(FileDialog, TheRequestSetsUpTheBrowserAndTheOptionPanel) {
@@ -79,8 +95,8 @@ TEST(FileDialog, TheRequestSetsUpTheBrowserAndTheOptionPanel) {
     FileDialog dialog(request);
     EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("名前を付けて保存"));
-    EXPECT_EQ(dialog.nameFilters(), (QStringList{"Graph(*.kgr) (*.kgr)", "PlotData(*.csv) (*.csv)"}));
-    EXPECT_EQ(dialog.selectedNameFilter(), "PlotData(*.csv) (*.csv)");
+    EXPECT_EQ(dialog.nameFilters(), (QStringList{"Graph(*.kgr)", "PlotData(*.csv)"}));
+    EXPECT_EQ(dialog.selectedNameFilter(), "PlotData(*.csv)");
     EXPECT_EQ(dialog.defaultSuffix(), "csv");
     EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
     EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
@@ -140,6 +156,9 @@ TEST(FileDialog, OpeningWantsAnExistingFileAndANameWithoutCp932FormIsRefused) {
         later([&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 warned = true;
+                // In the system's language, naming the refused file.
+                EXPECT_TRUE(box->text().startsWith(QString::fromUtf8("このファイル名は使用できません"))) << box->text().toStdString();
+                EXPECT_TRUE(box->text().contains(QString::fromUtf8("café.csv")));
                 box->accept();
             }
         });

@@ -1,11 +1,16 @@
 // platform/qt/uikit/sheet_view.cpp
 #include "platform/qt/uikit/sheet_view.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "platform/gdi.h"
 #include "platform/qt/uikit/dialog_view.h"
 #include "platform/qt/uikit/text.h"
 
@@ -14,12 +19,30 @@ namespace platform::qt::uikit {
 SheetView::SheetView(CPropertySheetLogic& sheet, QWidget* parent)
     : QDialog(parent),
       m_sheet(sheet),
-      m_header(new QLabel(this)),
+      m_banner(new QWidget(this)),
+      m_header(new QLabel(m_banner)),
+      m_headerImage(new QLabel(m_banner)),
       m_stack(new QStackedWidget(this)),
       m_buttons(new ControlPanel(sheet, this)) {
     auto* layout = new QVBoxLayout(this);
+    // The banner: the page's header on the left, the sheet's header image on
+    // the right, on the window's base colour, ruled off from the page.
+    m_banner->setAutoFillBackground(true);
+    m_banner->setBackgroundRole(QPalette::Base);
+    auto* banner = new QHBoxLayout(m_banner);
     m_header->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_header);
+    m_header->setForegroundRole(QPalette::Text);
+    banner->addWidget(m_header, 1);
+    banner->addWidget(m_headerImage, 0, Qt::AlignRight | Qt::AlignVCenter);
+    if (const QImage image = bitmap_image(sheet.GetHeaderBitmap()); !image.isNull()) {
+        m_headerImage->setPixmap(QPixmap::fromImage(image));
+    }
+    m_headerImage->setVisible(!m_headerImage->pixmap().isNull());
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(m_banner);
+    layout->addWidget(rule);
     layout->addWidget(m_stack, 1);
     layout->addWidget(m_buttons);
     auto show_window = [this] {
@@ -39,6 +62,16 @@ SheetView::SheetView(CPropertySheetLogic& sheet, QWidget* parent)
     show_window();
     fit_largest_page();
     show_page();
+}
+
+QImage bitmap_image(const CBitmap* bitmap) {
+    if (bitmap == nullptr || bitmap->pixels() == nullptr) return {};
+    const platform::gdi::Pixels& pixels = *bitmap->pixels();
+    if (pixels.width <= 0 || pixels.height <= 0) return {};
+    // The pixels are 0xFFRRGGBB rows, top-down: Qt's RGB32 layout.
+    const QImage view(reinterpret_cast<const uchar*>(pixels.data.data()), pixels.width, pixels.height,
+                      static_cast<qsizetype>(pixels.width) * 4, QImage::Format_RGB32);
+    return view.copy();
 }
 
 ControlPanel* SheetView::page_panel(int index) const {
@@ -85,6 +118,7 @@ void SheetView::show_page() {
     if (!page->m_strHeaderSubTitle.IsEmpty()) header += "\n" + to_qt(page->m_strHeaderSubTitle.view());
     m_header->setText(header);
     m_header->setVisible(!header.isEmpty());
+    m_banner->setVisible(!header.isEmpty() || !m_headerImage->isHidden());
 }
 
 void SheetView::reject() {

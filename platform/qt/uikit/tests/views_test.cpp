@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMenu>
@@ -21,6 +22,8 @@
 
 #include "platform/testing/qt_application.h"
 #include "platform/codec.h"
+#include "platform/gdi.h"
+#include "platform/qt/translations.h"
 #include "platform/qt/uikit/dialog_view.h"
 #include "platform/qt/uikit/grid_view.h"
 #include "platform/qt/uikit/modal_runner.h"
@@ -542,6 +545,71 @@ TEST(DialogViewSmoke, MenuBarAcceleratorsCaptionAndComboWidth) {
     auto* combo = bound<QComboBox>(window.panel(), kChoice);
     EXPECT_GT(combo->width(), combo->fontMetrics().horizontalAdvance(QString::fromUtf8("ﾏｼﾆﾝｸﾞｾﾝﾀ系")));
     dialog.Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// The edit's context menu speaks the language Qt's own texts were loaded in.
+TEST(DialogViewSmoke, TheEditMenuIsInTheSystemsLanguage) {
+    app();
+    ASSERT_TRUE(platform::qt::install_qt_translations());
+    KindsDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    view::DialogView window(dialog);
+    window.show();
+    auto* edit = bound<QLineEdit>(window.panel(), kValue);
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (const QAction* action : menu->actions()) shown << action->text();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(edit, &event);
+    const QStringList japanese = {QString::fromUtf8("切り取り(&T)"), QString::fromUtf8("コピー(&C)"),
+                                  QString::fromUtf8("貼り付け(&P)"), QString::fromUtf8("すべてを選択")};
+    EXPECT_EQ(shown, japanese);
+    dialog.Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// The banner shows the sheet's header bitmap as it is, pixel for pixel, and
+// no image when the sheet has none.
+TEST(SheetViewSmoke, TheBannerShowsTheSheetsHeaderBitmap) {
+    app();
+    CBitmap header;
+    ASSERT_TRUE(header.CreateCompatibleBitmap(nullptr, 49, 49));
+    header.pixels()->row(3)[5] = 0xFF123456u;
+    for (CBitmap* bitmap : {&header, static_cast<CBitmap*>(nullptr)}) {
+        NamedPage page(kPageA, "First");
+        CPropertySheetLogic sheet("Wizard");
+        sheet.SetHeaderBitmap(bitmap);
+        sheet.AddPage(&page);
+        ASSERT_TRUE(sheet.Create());
+        {
+            view::SheetView window(sheet);
+            window.show();
+            const QLabel& image = window.header_image();
+            if (bitmap == nullptr) {
+                EXPECT_FALSE(image.isVisible());
+            } else {
+                ASSERT_TRUE(image.isVisible());
+                const QImage shown = image.pixmap().toImage();
+                EXPECT_EQ(shown.size(), QSize(49, 49));
+                EXPECT_EQ(shown.pixel(5, 3), 0xFF123456u);
+                EXPECT_EQ(shown.pixel(0, 0), 0xFF000000u);
+                // Beside the header text, at the banner's right.
+                EXPECT_GT(image.x(), window.header().x());
+            }
+        }
+        sheet.Destroy();
+    }
 }
 
 }  // namespace
