@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +16,13 @@
 #include "platform/qt/uikit/text.h"
 
 namespace platform::qt::uikit {
+
+namespace {
+
+// Room a window's frame and the layout's margins take round the pages.
+constexpr int kWindowFrame = 80;
+
+}  // namespace
 
 SheetView::SheetView(CPropertySheetLogic& sheet, QWidget* parent)
     : QDialog(parent),
@@ -47,7 +55,7 @@ SheetView::SheetView(CPropertySheetLogic& sheet, QWidget* parent)
     layout->addWidget(m_buttons);
     auto show_window = [this] {
         setWindowTitle(to_qt(m_sheet.GetWindowText().view()));
-        setMinimumWidth(caption_width(*this, windowTitle()));
+        keep_caption_room(*this, *m_buttons);
         setEnabled(m_sheet.IsWindowEnabled() != FALSE);
         const bool minimise = m_sheet.HasMinimizeBox() != FALSE;
         if (windowFlags().testFlag(Qt::WindowMinimizeButtonHint) != minimise) {
@@ -80,7 +88,8 @@ ControlPanel* SheetView::page_panel(int index) const {
 }
 
 void SheetView::fit_largest_page() {
-    QSize largest(0, 0);
+    QSize largest(0, 0);  // what the pages would like
+    QSize least(0, 0);    // what they need
     for (int i = 0; i < m_sheet.GetPageCount(); ++i) {
         // A page not yet shown has no controls: a plain dialog of the same
         // declaration stands in for it while its size is taken.
@@ -90,10 +99,17 @@ void SheetView::fit_largest_page() {
         {
             ControlPanel panel(probe);
             largest = largest.expandedTo(panel.sizeHint());
+            least = least.expandedTo(panel.minimumSizeHint());
         }
         probe.Destroy();
     }
-    m_stack->setMinimumSize(largest);
+    // As much of what they would like as the screen has room for beside the
+    // banner, the buttons and the window's frame; never less than they need.
+    if (const QScreen* shown = screen()) {
+        const QSize chrome(kWindowFrame, kWindowFrame + m_banner->sizeHint().height() + m_buttons->sizeHint().height());
+        largest = largest.boundedTo(shown->availableSize() - chrome);
+    }
+    m_stack->setMinimumSize(largest.expandedTo(least));
 }
 
 void SheetView::show_page() {
@@ -112,6 +128,9 @@ void SheetView::show_page() {
     if (panel == nullptr) {
         panel = new ControlPanel(*page, m_stack);
         m_stack->addWidget(panel);
+        // The page as its logic filled it may need more than its stand-in
+        // did; the stack's own minimum would hide that from the window.
+        m_stack->setMinimumSize(m_stack->minimumSize().expandedTo(panel->minimumSizeHint()));
     }
     m_stack->setCurrentWidget(panel);
     QString header = to_qt(page->m_strHeaderTitle.view());

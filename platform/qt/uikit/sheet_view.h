@@ -35,7 +35,8 @@ protected:
 
 private:
     void show_page();
-    // Room for the largest page, so the window keeps its size from page to page.
+    // Room for the largest page as far as the screen allows, so the window
+    // keeps its size from page to page.
     void fit_largest_page();
 
     CPropertySheetLogic& m_sheet;

@@ -14,6 +14,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -610,6 +612,87 @@ TEST(SheetViewSmoke, TheBannerShowsTheSheetsHeaderBitmap) {
         }
         sheet.Destroy();
     }
+}
+
+}  // namespace
+
+
+namespace {
+
+// A page wider than two thirds of the screen, the most a window takes by its
+// own size hint.
+class WidePage : public CPropertyPageLogic {
+public:
+    WidePage() : CPropertyPageLogic(kPageB) {
+        AddControls({{kNote, Kind::Label, "", 0, 0, 3},
+                     {30, Kind::Button, "Add", 1, 0},
+                     {31, Kind::Button, "Change", 1, 1},
+                     {32, Kind::Button, "Delete", 1, 2}});
+    }
+    BOOL OnInitDialog() override {
+        CPropertyPageLogic::OnInitDialog();
+        SetDlgItemText(kNote, std::string(50, 'W').c_str());
+        return TRUE;
+    }
+};
+
+// Every page lies inside the window with the window's margin on both sides,
+// however wide it is, and the caption still has its room.
+TEST(SheetViewSmoke, AWidePageKeepsTheWindowsMarginOnBothSides) {
+    app();
+    NamedPage first(kPageA, "First");
+    WidePage wide;
+    CPropertySheetLogic sheet("Wizard");
+    sheet.AddPage(&first);
+    sheet.AddPage(&wide);
+    ASSERT_TRUE(sheet.Create());
+    view::SheetView window(sheet);
+    window.show();
+    platform::window::pump_pending();
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    platform::window::pump_pending();
+    QApplication::processEvents();
+    const view::ControlPanel* page = window.page_panel(1);
+    ASSERT_NE(page, nullptr);
+    ASSERT_GT(page->minimumSizeHint().width(), window.screen()->availableSize().width() * 2 / 3);
+    const QRect inWindow(page->mapTo(&window, QPoint(0, 0)), page->size());
+    const int margin = inWindow.left();
+    EXPECT_GT(margin, 0);
+    EXPECT_LE(inWindow.right() + margin, window.width() - 1) << "page " << inWindow.right() << " window " << window.width();
+    EXPECT_GE(page->width(), page->minimumSizeHint().width());  // nothing squeezed or cut
+    EXPECT_GE(window.width(), view::caption_width(window, window.windowTitle()));
+    sheet.Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// A grid of wide columns, as the axes' columns of a parameter table.
+class WideGridDialog : public CDialogLogic {
+public:
+    WideGridDialog() : CDialogLogic(159) { AddControls({{kGrid, Kind::Grid, "", 0, 0}, {IDOK, Kind::Button, "OK", 1, 0}}); }
+    BOOL OnInitDialog() override {
+        CGridModel& grid = *Controls().Grid(kGrid);
+        grid.SetRowCount(3);
+        grid.SetColumnCount(4);
+        for (int c = 0; c < 4; ++c) grid.SetColumnWidth(c, 110);
+        return TRUE;
+    }
+};
+
+// The window opens wide enough for every column of its grid.
+TEST(GridViewSmoke, TheWindowOpensWithEveryColumnInSight) {
+    app();
+    WideGridDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    view::DialogView window(dialog);
+    window.show();
+    QApplication::processEvents();
+    auto* grid = bound<view::GridView>(window.panel(), kGrid);
+    EXPECT_GE(grid->viewport()->width(), 4 * 110);
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+    dialog.Destroy();
 }
 
 }  // namespace
