@@ -4,13 +4,20 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTreeView>
 
 #include "platform/codec.h"
 
 namespace platform::qt {
 
 namespace {
+
+// The file dialog's size when it opens, screen permitting.
+constexpr int kStartWidth = 960;
+constexpr int kStartHeight = 600;
 
 QString from_cp932(std::string_view cp932) { return QString::fromStdString(codec::to_utf8(cp932)); }
 
@@ -61,6 +68,8 @@ FileDialog::FileDialog(const FileDialogRequest& request, QWidget* parent)
     setDirectory(folder.isEmpty() ? QDir::currentPath() : folder);
     if (!request.fileName.empty()) selectFile(file.fileName());
 
+    show_names_whole();
+
     if (request.options != nullptr) {
         if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
             grid->addWidget(request.options, 0, grid->columnCount(), grid->rowCount(), 1);
@@ -75,6 +84,23 @@ FileDialog::FileDialog(const FileDialogRequest& request, QWidget* parent)
                     const int index = static_cast<int>(nameFilters().indexOf(filter));
                     if (index >= 0) handler(index);
                 });
+    }
+}
+
+void FileDialog::show_names_whole() {
+    // Qt's own start size shows little more than a dozen characters of a
+    // name and cuts the dates; the window opens larger, as far as the screen
+    // has room, and the names take what the other columns leave them.
+    QSize size(kStartWidth, kStartHeight);
+    if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableSize() * 9 / 10);
+    resize(size.expandedTo(sizeHint()));
+    if (auto* details = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
     }
 }
 

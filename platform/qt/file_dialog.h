@@ -52,6 +52,9 @@ public:
     FileDialogAnswer answer() const;
 
 private:
+    // Room for whole names and dates in the file list.
+    void show_names_whole();
+
     std::vector<platform::qt::FileType> m_types;
 };
 

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
+#include <QHeaderView>
+#include <QElapsedTimer>
 
 #include <functional>
 #include <string>
@@ -214,6 +217,45 @@ TEST(ColorButton, TheFaceIsTheColourInARaisedOrSunkenEdge) {
     EXPECT_EQ(sunken.pixelColor(20, 10), QColor(10, 200, 30));
     EXPECT_EQ(sunken.pixel(0, 0), shades.color(QPalette::Dark).rgb());
     EXPECT_EQ(sunken.pixel(39, 19), shades.color(QPalette::Light).rgb());
+}
+
+}  // namespace
+
+namespace {
+
+// A long file name and the file's date show whole in the list as the dialog opens.
+TEST(FileDialog, NamesAndDatesShowWhole) {
+    platform::qt::testing::app();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString name = QStringLiteral("position_loop_gain_rapid_traverse.kvt");
+    QFile file(folder.path() + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    FileDialogRequest request;
+    request.open = false;
+    request.filter = "Axiotune File(*.kvt)|*.kvt||";
+    request.folder = to_cp932(folder.path().toStdString());
+    FileDialog dialog(request);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    auto* list = dialog.findChild<QTreeView*>("treeView");
+    ASSERT_NE(list, nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    while (list->model()->rowCount(list->rootIndex()) == 0 && waited.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_EQ(list->model()->rowCount(list->rootIndex()), 1);
+    QApplication::processEvents();
+    const QModelIndex shown = list->model()->index(0, 0, list->rootIndex());
+    EXPECT_EQ(shown.data().toString(), name);
+    for (int column : {0, 3}) {
+        const QModelIndex cell = shown.siblingAtColumn(column);
+        const int needs = list->fontMetrics().horizontalAdvance(cell.data().toString());
+        EXPECT_GE(list->columnWidth(column), needs) << "column " << column << ": " << cell.data().toString().toStdString();
+    }
+    dialog.reject();
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ namespace {
 
 // Room a window's frame and the layout's margins take round the pages.
 constexpr int kWindowFrame = 80;
+// How far the page's subtitle stands in from its title.
+constexpr int kSubtitleIndent = 16;
 
 }  // namespace
 
@@ -29,18 +31,28 @@ SheetView::SheetView(CPropertySheetLogic& sheet, QWidget* parent)
       m_sheet(sheet),
       m_banner(new QWidget(this)),
       m_header(new QLabel(m_banner)),
+      m_subHeader(new QLabel(m_banner)),
       m_headerImage(new QLabel(m_banner)),
       m_stack(new QStackedWidget(this)),
       m_buttons(new ControlPanel(sheet, this)) {
     auto* layout = new QVBoxLayout(this);
-    // The banner: the page's header on the left, the sheet's header image on
-    // the right, on the window's base colour, ruled off from the page.
+    // The banner: the page's title in bold over its subtitle, set in, on the
+    // left; the sheet's header image on the right; on the window's base
+    // colour, ruled off from the page.
     m_banner->setAutoFillBackground(true);
     m_banner->setBackgroundRole(QPalette::Base);
     auto* banner = new QHBoxLayout(m_banner);
-    m_header->setTextFormat(Qt::PlainText);
-    m_header->setForegroundRole(QPalette::Text);
-    banner->addWidget(m_header, 1);
+    auto* texts = new QVBoxLayout;
+    for (QLabel* label : {m_header, m_subHeader}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setForegroundRole(QPalette::Text);
+        texts->addWidget(label);
+    }
+    QFont bold = m_header->font();
+    bold.setBold(true);
+    m_header->setFont(bold);
+    m_subHeader->setIndent(kSubtitleIndent);
+    banner->addLayout(texts, 1);
     banner->addWidget(m_headerImage, 0, Qt::AlignRight | Qt::AlignVCenter);
     if (const QImage image = bitmap_image(sheet.GetHeaderBitmap()); !image.isNull()) {
         m_headerImage->setPixmap(QPixmap::fromImage(image));
@@ -133,11 +145,13 @@ void SheetView::show_page() {
         m_stack->setMinimumSize(m_stack->minimumSize().expandedTo(panel->minimumSizeHint()));
     }
     m_stack->setCurrentWidget(panel);
-    QString header = to_qt(page->m_strHeaderTitle.view());
-    if (!page->m_strHeaderSubTitle.IsEmpty()) header += "\n" + to_qt(page->m_strHeaderSubTitle.view());
-    m_header->setText(header);
-    m_header->setVisible(!header.isEmpty());
-    m_banner->setVisible(!header.isEmpty() || !m_headerImage->isHidden());
+    const QString title = to_qt(page->m_strHeaderTitle.view());
+    const QString subtitle = to_qt(page->m_strHeaderSubTitle.view());
+    m_header->setText(title);
+    m_header->setVisible(!title.isEmpty());
+    m_subHeader->setText(subtitle);
+    m_subHeader->setVisible(!subtitle.isEmpty());
+    m_banner->setVisible(!title.isEmpty() || !subtitle.isEmpty() || !m_headerImage->isHidden());
 }
 
 void SheetView::reject() {

@@ -24,7 +24,9 @@ public:
     ControlPanel* page_panel(int index) const;
     ControlPanel& buttons() const { return *m_buttons; }
     QStackedWidget& pages() const { return *m_stack; }
+    // The banner's title and subtitle of the active page.
     QLabel& header() const { return *m_header; }
+    QLabel& sub_header() const { return *m_subHeader; }
     // The banner's image (hidden when the sheet has no header bitmap).
     QLabel& header_image() const { return *m_headerImage; }
 
@@ -42,6 +44,7 @@ private:
     CPropertySheetLogic& m_sheet;
     QWidget* m_banner;
     QLabel* m_header;
+    QLabel* m_subHeader;
     QLabel* m_headerImage;
     QStackedWidget* m_stack;
     ControlPanel* m_buttons;

@@ -696,3 +696,27 @@ TEST(GridViewSmoke, TheWindowOpensWithEveryColumnInSight) {
 }
 
 }  // namespace
+
+namespace {
+
+// The banner sets the page's title in bold over its subtitle, each once.
+TEST(SheetViewSmoke, TheBannerShowsTheTitleOverTheSubtitle) {
+    app();
+    NamedPage first(kPageA, "First");
+    first.m_strHeaderSubTitle = "Details";
+    CPropertySheetLogic sheet("Wizard");
+    sheet.AddPage(&first);
+    ASSERT_TRUE(sheet.Create());
+    {
+        view::SheetView window(sheet);
+        window.show();
+        EXPECT_EQ(window.header().text(), "First");
+        EXPECT_TRUE(window.header().font().bold());
+        EXPECT_EQ(window.sub_header().text(), "Details");
+        EXPECT_FALSE(window.sub_header().font().bold());
+        EXPECT_GT(window.sub_header().y(), window.header().y());
+    }
+    sheet.Destroy();
+}
+
+}  // namespace
