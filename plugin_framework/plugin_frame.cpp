@@ -7,13 +7,11 @@
 #include "plugin_framework/log_viewer_link.h"
 #include "plugin_framework/messages.h"
 #include "plugin_framework/wizard_base_sheet.h"
+#include "plugin_framework/wizard_header.h"
 
 namespace framework {
 
 namespace {
-
-// The wizard-97 header image's size.
-constexpr int kHeaderSide = 49;
 
 // The module's objects, made while the module is loaded in the order the
 // plug-in relies on: the wrapper is static data, then the messages, the
@@ -44,11 +42,11 @@ std::unique_ptr<CWizardBaseSheet> CPluginFrame::CreateSheet(UINT, CDialogLogic*,
 
 void CPluginFrame::RunDialog() {}
 
-bool CPluginFrame::MakeHeaderBitmap(CBitmap&) { return true; }
+bool CPluginFrame::MakeHeaderBitmap(CBitmap& header) { return DrawWizardHeader(header); }
 
 void CPluginFrame::RunWizard() {
     CBitmap header;
-    header.CreateCompatibleBitmap(nullptr, kHeaderSide, kHeaderSide);
+    header.CreateCompatibleBitmap(nullptr, kWizardHeaderSide, kWizardHeaderSide);
     CBitmap* headerImage = MakeHeaderBitmap(header) ? &header : nullptr;
     std::unique_ptr<CWizardBaseSheet> sheet = CreateSheet(IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, headerImage);
     if (sheet != nullptr) sheet->RunModal();

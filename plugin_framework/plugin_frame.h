@@ -71,7 +71,8 @@ protected:
     // The dialog plug-in's body: shows its dialog modally.
     virtual void RunDialog();
     // Draws the wizard's header image into the blank header-sized bitmap;
-    // false leaves the wizard without one. The default keeps it blank.
+    // false leaves the wizard without one. The default draws the system's
+    // own picture (DrawWizardHeader).
     virtual bool MakeHeaderBitmap(CBitmap& header);
 
 private:

@@ -11,7 +11,9 @@ namespace framework {
 
 CWizardBaseSheet::CWizardBaseSheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT iSelectPage, CBitmap*,
                                    void*, CBitmap* hbmHeader)
-    : CPropertySheetLogic(LoadText(nIDCaption), pParentWnd, iSelectPage), m_pHeader(hbmHeader) {}
+    : CPropertySheetLogic(LoadText(nIDCaption), pParentWnd, iSelectPage) {
+    SetHeaderBitmap(hbmHeader);
+}
 
 CWizardBaseSheet::~CWizardBaseSheet() = default;
 

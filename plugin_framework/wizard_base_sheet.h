@@ -45,7 +45,6 @@ public:
     // The plug-in's start checks, then the sheet shown modally.
     virtual INT_PTR RunModal() = 0;
 
-    CBitmap* GetHeaderBitmap() const { return m_pHeader; }
     int GetMinimizeOption() const { return m_nMinimize; }
 
 protected:
@@ -62,9 +61,6 @@ protected:
     int FinishOnComparison(CPropertyPageLogic& comparisonPage, const std::function<void()>& readAfter);
 
     int m_nMinimize = 1;
-
-private:
-    CBitmap* m_pHeader;
 };
 
 }  // namespace framework

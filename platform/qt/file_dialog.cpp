@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <mutex>
 
 #include "platform/codec.h"
@@ -14,11 +17,14 @@ namespace platform::qt {
 
 namespace {
 
+// The file dialog's size when it opens, screen permitting.
+constexpr int kStartWidth = 960;
+constexpr int kStartHeight = 600;
+
 QString from_cp932(std::string_view cp932) { return QString::fromStdString(codec::to_utf8(cp932)); }
 
 std::mutex g_last_folder_lock;
 QString g_last_folder;  // of the file last chosen in this process
-
 
 }  // namespace
 
@@ -49,9 +55,17 @@ QStringList name_filters(const std::vector<FileType>& types) {
     for (const FileType& type : types) {
         QStringList patterns;
         for (const std::string& p : type.patterns) patterns << QString::fromStdString(p);
-        // Qt takes the patterns from the last parentheses, so a text that
-        // names its pattern, "PlotData(*.csv)", keeps it as it is.
-        filters << QStringLiteral("%1 (%2)").arg(QString::fromStdString(type.text), patterns.join(' '));
+        const QString text = QString::fromStdString(type.text);
+        // Qt takes the patterns from the text's last parentheses. A text that
+        // already ends in its own patterns, "PlotData(*.csv)", is shown as it
+        // stands; any other gets them appended, so that a text naming them in
+        // another way, "All(*.kvt/*.csv)" or "(*.a;*.b)", still filters by
+        // the real ones.
+        if (text.endsWith(QStringLiteral("(%1)").arg(patterns.join(' ')))) {
+            filters << text;
+        } else {
+            filters << QStringLiteral("%1 (%2)").arg(text, patterns.join(' '));
+        }
     }
     return filters;
 }
@@ -83,6 +97,8 @@ FileDialog::FileDialog(const FileDialogRequest& request, QWidget* parent)
     setDirectory(folder.isEmpty() ? default_start_folder() : folder);
     if (!request.fileName.empty()) selectFile(file.fileName());
 
+    show_names_whole();
+
     if (request.options != nullptr) {
         if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
             grid->addWidget(request.options, 0, grid->columnCount(), grid->rowCount(), 1);
@@ -100,12 +116,29 @@ FileDialog::FileDialog(const FileDialogRequest& request, QWidget* parent)
     }
 }
 
+void FileDialog::show_names_whole() {
+    // Qt's own start size shows little more than a dozen characters of a
+    // name and cuts the dates; the window opens larger, as far as the screen
+    // has room, and the names take what the other columns leave them.
+    QSize size(kStartWidth, kStartHeight);
+    if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableSize() * 9 / 10);
+    resize(size.expandedTo(sizeHint()));
+    if (auto* details = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
+}
+
 void FileDialog::accept() {
     const QStringList files = selectedFiles();
     std::string cp932;
     if (!files.isEmpty() && !QFileInfo(files.front()).isDir() &&
         !codec::utf8_to_cp932(files.front().toStdString(), cp932)) {
-        QMessageBox::warning(this, windowTitle(), tr("This file name cannot be used: %1").arg(files.front()));
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("このファイル名は使用できません: %1").arg(files.front()));
         return;
     }
     QFileDialog::accept();

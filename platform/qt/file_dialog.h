@@ -18,7 +18,8 @@ namespace platform::qt {
 
 using platform::uikit::FileType;
 using platform::uikit::parse_file_filter;
-// The name filters QFileDialog shows: "text (patterns)".
+// The name filters QFileDialog shows: the text when it ends in its own
+// patterns, "PlotData(*.csv)", else "text (patterns)".
 PLATFORMQT_API QStringList name_filters(const std::vector<FileType>& types);
 
 // Where a dialog opens when its request names no folder: the folder of the
@@ -59,6 +60,9 @@ public:
     FileDialogAnswer answer() const;
 
 private:
+    // Room for whole names and dates in the file list.
+    void show_names_whole();
+
     std::vector<platform::qt::FileType> m_types;
 };
 

@@ -38,8 +38,10 @@ QAbstractButton* add_button(QMessageBox& box, int answer) {
     case IDIGNORE: return box.addButton(QMessageBox::Ignore);
     case IDYES: return box.addButton(QMessageBox::Yes);
     case IDNO: return box.addButton(QMessageBox::No);
-    case IDTRYAGAIN: return box.addButton(QObject::tr("Try Again"), QMessageBox::AcceptRole);
-    case IDCONTINUE: return box.addButton(QObject::tr("Continue"), QMessageBox::AcceptRole);
+    // Qt has no standard button of these two, nor a text of them in its
+    // translations: the system's own texts stand beside Qt's.
+    case IDTRYAGAIN: return box.addButton(QStringLiteral("再試行"), QMessageBox::AcceptRole);
+    case IDCONTINUE: return box.addButton(QStringLiteral("続行"), QMessageBox::AcceptRole);
     default: return nullptr;
     }
 }

@@ -18,6 +18,7 @@ constexpr UINT ID_WIZFINISH = 12325;
 // The message that sets the wizard buttons (lParam: PSWIZB_ flags).
 constexpr UINT PSM_SETWIZBUTTONS = WM_USER + 112;
 
+class CBitmap;
 class CPropertySheetLogic;
 
 // One page of a wizard sheet. Its window is created the first time the page
@@ -77,6 +78,11 @@ public:
     // Posts the new button state; it takes effect when the message is delivered.
     void SetWizardButtons(DWORD dwFlags);
 
+    // The image the wizard's banner shows beside every page's header; null
+    // for none. The sheet does not own it: it must outlive the sheet's window.
+    void SetHeaderBitmap(CBitmap* header) { m_pHeaderBitmap = header; }
+    CBitmap* GetHeaderBitmap() const { return m_pHeaderBitmap; }
+
     BOOL OnInitDialog() override;  // activates the start page
     void Destroy() override;
     void ClickControl(UINT id) override;
@@ -96,4 +102,5 @@ private:
     std::vector<CPropertyPageLogic*> m_pages;
     int m_nActive = -1;
     UINT m_nStartPage;
+    CBitmap* m_pHeaderBitmap = nullptr;
 };

@@ -68,10 +68,13 @@ const CProgramSet& PositionProgramSet() {
     static const CProgramSet set = [] {
         CProgramSet made;
         made.kindFolder = "Position";
-        made.slots = {{"G0Pos.eia", 1071, 1064, 1038, 1009, true}, {"G1Pos.eia", 1072, 1065, 1036, 1010, true},
-                      {"G0a.eia", 1077, 1066, 1041, 1011, true},   {"G1aa.eia", 1076, 1067, 1034, 1012, true},
-                      {"G1ab.eia", 1075, 1068, 1039, 1013, true},  {"G0b.eia", 1073, 1069, 1043, 1014, false},
-                      {"G1b.eia", 1074, 1070, 1044, 1015, false}};
+        made.slots = {{"G0Pos.eia", 1071, 1064, 1038, 1009, true, u8"早送り"},
+                      {"G1Pos.eia", 1072, 1065, 1036, 1010, true, u8"切削送り"},
+                      {"G0a.eia", 1077, 1066, 1041, 1011, true, u8"早送り"},
+                      {"G1aa.eia", 1076, 1067, 1034, 1012, true, u8"切削送り　ﾄﾞｳｪﾙ有"},
+                      {"G1ab.eia", 1075, 1068, 1039, 1013, true, u8"切削送り　ﾄﾞｳｪﾙ無"},
+                      {"G0b.eia", 1073, 1069, 1043, 1014, false, u8"早送り"},
+                      {"G1b.eia", 1074, 1070, 1044, 1015, false, u8"切削送り"}};
         made.readOrder = {1, 3, 4, 6, 0, 2, 5};
         made.inUse = position_programs_in_use;
         return made;

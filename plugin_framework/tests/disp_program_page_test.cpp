@@ -88,6 +88,12 @@ TEST_F(ProgramPage, ShowsTheProgramsAndHandsTheirSamplingTimesToTheSheet) {
     EXPECT_EQ(m_page.Controls().GetTextColour(1068), 0xA5A5A5u);
     EXPECT_EQ(m_page.Controls().GetTextColour(1067), 0u);
     EXPECT_EQ(m_sheet.times, (std::map<int, double>{{0, 0}, {1, 0}, {2, 1.5}, {3, 2.25}, {4, 2}}));
+    // Each program box has its caption.
+    const std::map<UINT, std::string> captions = {{1071, "早送り"},          {1072, "切削送り"},
+                                                  {1077, "早送り"},          {1076, "切削送り　ﾄﾞｳｪﾙ有"},
+                                                  {1075, "切削送り　ﾄﾞｳｪﾙ無"}, {1073, "早送り"},
+                                                  {1074, "切削送り"}};
+    for (const auto& [label, caption] : captions) EXPECT_EQ(m_driver.utf8(label), caption) << label;
 }
 
 TEST_F(ProgramPage, IsNotShownWhenAProgramOfEveryMachineIsMissing) {

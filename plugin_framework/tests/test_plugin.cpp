@@ -1,14 +1,17 @@
 // Plug-ins built on the framework for the tests. Their body only notes what
-// it found (library loaded, link open, header image) in
+// it found (library loaded, link open, a header image drawn) in
 // <data folder>/runmodal.txt. Built three ways: a wizard plug-in with every
 // entry point; with DIALOG_PLUGIN a dialog plug-in that starts without the NC
 // link and asks for a program file in the UI kit's file dialog (noting the
 // answer); with FOUR_ENTRY_POINTS a dialog plug-in without the graph entry
 // points that adds one export of its own.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <set>
 
 #include "platform/export.h"
+#include "platform/gdi.h"
 #include "platform/paths.h"
 #include "platform/string_table.h"
 #include "platform/uikit/file_dialog.h"
@@ -30,11 +33,20 @@ void note_run(bool header) {
     }
 }
 
+// A header image with a picture in it: more than a few colours (a blank
+// bitmap has one).
+bool header_drawn(const CBitmap* header) {
+    if (header == nullptr || header->pixels() == nullptr) return false;
+    const auto& data = header->pixels()->data;
+    std::set<std::uint32_t> colours(data.begin(), data.end());
+    return colours.size() > 8;
+}
+
 class Sheet : public framework::CWizardBaseSheet {
 public:
     using CWizardBaseSheet::CWizardBaseSheet;
     INT_PTR RunModal() override {
-        note_run(GetHeaderBitmap() != nullptr);
+        note_run(header_drawn(GetHeaderBitmap()));
         return IDCANCEL;
     }
 };

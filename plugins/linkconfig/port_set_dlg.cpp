@@ -52,9 +52,10 @@ CPortSetDlg::CPortSetDlg(CDialogLogic* pParentWnd) : CDialogLogic(IDD_PORT_SET, 
                   platform::uikit::kStyleGroup},
                  {IDC_ROUTE_SERIAL, Kind::Radio, LoadText(IDS_SERIAL).GetString(), 2, 1, 1,
                   platform::uikit::kStyleDisabled},
-                 {IDC_DETAILS, Kind::Button, LoadText(IDS_DETAILS).GetString(), 2, 2},
-                 {IDC_TEST, Kind::Button, LoadText(IDS_TEST).GetString(), 3, 0},
-                 {IDC_VERSION, Kind::Button, LoadText(IDS_VERSION).GetString(), 3, 1},
+                 // Below the group, which frames the two routes alone.
+                 {IDC_DETAILS, Kind::Button, LoadText(IDS_DETAILS).GetString(), 3, 0},
+                 {IDC_TEST, Kind::Button, LoadText(IDS_TEST).GetString(), 3, 1},
+                 {IDC_VERSION, Kind::Button, LoadText(IDS_VERSION).GetString(), 3, 2},
                  {IDOK, Kind::Button, "OK", 4, 1, 1, platform::uikit::kStyleDefault},
                  {IDCANCEL, Kind::Button, LoadText(IDS_CANCEL).GetString(), 4, 2}});
 }

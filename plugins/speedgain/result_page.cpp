@@ -46,7 +46,8 @@ bool Listed(const framework::CServoParam& before, const framework::CServoParam* 
 }  // namespace
 
 CPage04::CPage04(CMainSheet& sheet) : CWizardBasePage(IDD_RESULT, 0, IDS_TITLE_RESULT, 0), m_Sheet(sheet) {
-    AddControls({{0, Kind::Group, u8"変更前/変更後", 0, 0},
+    // The group frames the table and its controls below it.
+    AddControls({{0, Kind::Group, u8"変更前/変更後", 0, 0, 4},
                  {IDC_GRID, Kind::Grid, "", 1, 0, 4},
                  {IDC_PARAM_NAME, Kind::Label, "", 2, 0, 2},
                  {IDC_APPLY, Kind::Button, u8"適用", 2, 2},

@@ -246,7 +246,9 @@ CAxisSettingDlg::CAxisSettingDlg(const long& page, CDialogLogic* parent)
     : CDialogLogic(kTemplate, parent), m_PartDlg(this), m_lPage(page), m_lFirst(8 * page - 8) {
     SetWindowText(CString(u8"軸設定"));
     AddControls({
-        {1118, Kind::Group, u8"時間軸", 0, 0, 6},
+        // The time axis's group frames its rows; the slots' tabs below reach
+        // past its columns and stand outside it.
+        {1118, Kind::Group, u8"時間軸", 0, 0, 5},
         {1151, Kind::Label, u8"時間軸名", 1, 0},
         {kName, Kind::Edit, "", 1, 1, 2},
         {kExponent, Kind::Check, u8"ﾗﾍﾞﾙ指数表示", 1, 3, 2},

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
+#include <QHeaderView>
+#include <QElapsedTimer>
 
 #include <functional>
 #include <string>
@@ -58,8 +61,24 @@ TEST(FileFilter, TypesComeFromPairsUntilTheDoubleBar) {
             EXPECT_EQ(types[i].patterns, c.types[i].second) << c.filter;
         }
     }
-    EXPECT_EQ(platform::qt::name_filters(platform::qt::parse_file_filter("PlotData(*.csv)|*.csv|G|*.a;*.b||")),
-              (QStringList{"PlotData(*.csv) (*.csv)", "G (*.a *.b)"}));
+}
+
+TEST(FileFilter, ATextNamingItsOwnPatternsIsShownOnce) {
+    struct Case {
+        const char* filter;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"Axiotune File(*.kvt)|*.kvt||", {"Axiotune File(*.kvt)"}},
+        {"PlotData(*.csv)|*.csv|G|*.a;*.b||", {"PlotData(*.csv)", "G (*.a *.b)"}},
+        // Parentheses that are not the patterns, as Qt would read them, get the real ones.
+        {"All(*.kvt/*.csv)|*.kvt;*.csv||", {"All(*.kvt/*.csv) (*.kvt *.csv)"}},
+        {"Two(*.a;*.b)|*.a;*.b||", {"Two(*.a;*.b) (*.a *.b)"}},
+        {"Text(*.txt)|*.csv||", {"Text(*.txt) (*.csv)"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::qt::name_filters(platform::qt::parse_file_filter(c.filter)), c.shown) << c.filter;
+    }
 }
 
 TEST(FileDialog, TheRequestSetsUpTheBrowserAndTheOptionPanel) {
@@ -79,8 +98,8 @@ TEST(FileDialog, TheRequestSetsUpTheBrowserAndTheOptionPanel) {
     FileDialog dialog(request);
     EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("名前を付けて保存"));
-    EXPECT_EQ(dialog.nameFilters(), (QStringList{"Graph(*.kgr) (*.kgr)", "PlotData(*.csv) (*.csv)"}));
-    EXPECT_EQ(dialog.selectedNameFilter(), "PlotData(*.csv) (*.csv)");
+    EXPECT_EQ(dialog.nameFilters(), (QStringList{"Graph(*.kgr)", "PlotData(*.csv)"}));
+    EXPECT_EQ(dialog.selectedNameFilter(), "PlotData(*.csv)");
     EXPECT_EQ(dialog.defaultSuffix(), "csv");
     EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
     EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
@@ -173,6 +192,9 @@ TEST(FileDialog, OpeningWantsAnExistingFileAndANameWithoutCp932FormIsRefused) {
         later([&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 warned = true;
+                // In the system's language, naming the refused file.
+                EXPECT_TRUE(box->text().startsWith(QString::fromUtf8("このファイル名は使用できません"))) << box->text().toStdString();
+                EXPECT_TRUE(box->text().contains(QString::fromUtf8("café.csv")));
                 box->accept();
             }
         });
@@ -228,6 +250,45 @@ TEST(ColorButton, TheFaceIsTheColourInARaisedOrSunkenEdge) {
     EXPECT_EQ(sunken.pixelColor(20, 10), QColor(10, 200, 30));
     EXPECT_EQ(sunken.pixel(0, 0), shades.color(QPalette::Dark).rgb());
     EXPECT_EQ(sunken.pixel(39, 19), shades.color(QPalette::Light).rgb());
+}
+
+}  // namespace
+
+namespace {
+
+// A long file name and the file's date show whole in the list as the dialog opens.
+TEST(FileDialog, NamesAndDatesShowWhole) {
+    platform::qt::testing::app();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString name = QStringLiteral("position_loop_gain_rapid_traverse.kvt");
+    QFile file(folder.path() + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    FileDialogRequest request;
+    request.open = false;
+    request.filter = "Axiotune File(*.kvt)|*.kvt||";
+    request.folder = to_cp932(folder.path().toStdString());
+    FileDialog dialog(request);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    auto* list = dialog.findChild<QTreeView*>("treeView");
+    ASSERT_NE(list, nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    while (list->model()->rowCount(list->rootIndex()) == 0 && waited.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_EQ(list->model()->rowCount(list->rootIndex()), 1);
+    QApplication::processEvents();
+    const QModelIndex shown = list->model()->index(0, 0, list->rootIndex());
+    EXPECT_EQ(shown.data().toString(), name);
+    for (int column : {0, 3}) {
+        const QModelIndex cell = shown.siblingAtColumn(column);
+        const int needs = list->fontMetrics().horizontalAdvance(cell.data().toString());
+        EXPECT_GE(list->columnWidth(column), needs) << "column " << column << ": " << cell.data().toString().toStdString();
+    }
+    dialog.reject();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "platform/gdi.h"
 #include "platform/qt/bindings.h"
 #include "platform/qt/message_box_presenter.h"
+#include "platform/qt/translations.h"
 #include "qt_app.h"
 
 namespace {
@@ -72,6 +74,23 @@ TEST(QtMessageBox, ShowsTheStylesButtonsIconAndText) {
     platform::qt::fill_message_box(other, request(MB_CANCELTRYCONTINUE | MB_ICONHAND, "x"));
     EXPECT_EQ(other.buttons().size(), 3);
     EXPECT_EQ(other.icon(), QMessageBox::Critical);
+}
+
+// Every button a style gives speaks the system's language once Qt's texts
+// are loaded, the two that Qt has no standard button of included.
+TEST(QtMessageBox, EveryButtonIsInJapanese) {
+    platform::qt::testing::app();
+    ASSERT_TRUE(platform::qt::install_qt_translations());
+    for (UINT style : {MB_OKCANCEL, MB_ABORTRETRYIGNORE, MB_YESNOCANCEL, MB_RETRYCANCEL, MB_CANCELTRYCONTINUE}) {
+        QMessageBox box;
+        platform::qt::fill_message_box(box, request(style, "x"));
+        for (QAbstractButton* b : box.buttons()) {
+            if (b->property("answer").toInt() == IDOK) continue;  // "OK" in either language
+            const QString text = b->text();
+            const bool japanese = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3000; });
+            EXPECT_TRUE(japanese) << "style " << style << ": " << text.toStdString();
+        }
+    }
 }
 
 TEST(QtMessageBox, AnswersWithThePressedButtonOnTheUiThread) {

@@ -114,15 +114,18 @@ protected:
             return;  // no context menu while pasting is blocked
         }
         QMenu menu(this);
-        // Cut and copy from the menu are plain edit operations; paste goes to the edit's logic.
-        menu.addAction(tr("Cut"), this, [this] { cut(); });
-        menu.addAction(tr("Copy"), this, [this] { copy(); });
-        menu.addAction(tr("Paste"), this, [this] { route([this] { m_dialog.SendPaste(m_id); }); });
-        menu.addAction(tr("Select All"), this, [this] { m_dialog.SetEditSelection(m_id, 0, -1); });
+        // Cut and copy from the menu are plain edit operations; paste goes to
+        // the edit's logic. The texts are those of Qt's own edit menu, so they
+        // speak the language Qt's texts were loaded in.
+        menu.addAction(menu_text("Cu&t"), this, [this] { cut(); });
+        menu.addAction(menu_text("&Copy"), this, [this] { copy(); });
+        menu.addAction(menu_text("&Paste"), this, [this] { route([this] { m_dialog.SendPaste(m_id); }); });
+        menu.addAction(menu_text("Select All"), this, [this] { m_dialog.SetEditSelection(m_id, 0, -1); });
         menu.exec(event->globalPos());
     }
 
 private:
+    static QString menu_text(const char* english) { return QCoreApplication::translate("QLineEdit", english); }
     void type(const QString& text) {
         const std::string bytes = from_qt(text);
         route([&] {

@@ -1,7 +1,10 @@
 // platform/qt/uikit/dialog_view.cpp
 #include "platform/qt/uikit/dialog_view.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
@@ -67,6 +70,14 @@ int caption_width(const QWidget& window, const QString& caption) {
     return window.fontMetrics().horizontalAdvance(caption) + kTitleBarRoom;
 }
 
+void keep_caption_room(QWidget& window, QWidget& content) {
+    // The room goes to the content, not to the window: a window's own
+    // minimum width would keep its layout from raising the window to the
+    // width its content needs.
+    const QMargins margins = window.layout() != nullptr ? window.layout()->contentsMargins() : QMargins();
+    content.setMinimumWidth(std::max(0, caption_width(window, window.windowTitle()) - margins.left() - margins.right()));
+}
+
 QKeySequence key_sequence(const platform::uikit::Accelerator& accelerator) {
     const UINT vk = accelerator.vk;
     int key = 0;
@@ -115,7 +126,7 @@ DialogView::DialogView(CDialogLogic& dialog, QWidget* parent)
     }
     auto show_window = [this] {
         setWindowTitle(to_qt(m_dialog.GetWindowText().view()));
-        setMinimumWidth(caption_width(*this, windowTitle()));
+        keep_caption_room(*this, *m_panel);
         setEnabled(m_dialog.IsWindowEnabled() != FALSE);
         const bool minimise = m_dialog.HasMinimizeBox() != FALSE;
         if (windowFlags().testFlag(Qt::WindowMinimizeButtonHint) != minimise) {

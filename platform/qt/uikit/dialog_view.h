@@ -35,6 +35,9 @@ private:
 // The width a window needs for its caption to show whole beside the title
 // bar's buttons.
 UIKITQT_API int caption_width(const QWidget& window, const QString& caption);
+// Keeps the window at least as wide as its caption needs, through the
+// content widget of its layout.
+UIKITQT_API void keep_caption_room(QWidget& window, QWidget& content);
 
 // The Qt key sequence of an accelerator (empty for a key Qt cannot name).
 UIKITQT_API QKeySequence key_sequence(const platform::uikit::Accelerator& accelerator);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include "platform/qt/uikit/text.h"
@@ -104,6 +105,24 @@ void GridView::refresh() {
     }
     if (model->GetFocusRow() >= 0) setCurrentCell(model->GetFocusRow(), model->GetFocusColumn());
     m_bRefreshing = false;
+    updateGeometry();  // the columns may want another width
+}
+
+QSize GridView::sizeHint() const {
+    QSize hint = QTableWidget::sizeHint();
+    int columns = 0;
+    for (int c = 0; c < columnCount(); ++c) {
+        if (!isColumnHidden(c)) columns += columnWidth(c);
+    }
+    int rows = 0;
+    for (int r = 0; r < rowCount(); ++r) {
+        if (!isRowHidden(r)) rows += rowHeight(r);
+    }
+    const int frame = 2 * frameWidth();
+    int width = columns + frame;
+    if (rows + frame > hint.height()) width += verticalScrollBar()->sizeHint().width();
+    hint.setWidth(std::max(hint.width(), width));
+    return hint;
 }
 
 void GridView::fitRow(int row) {

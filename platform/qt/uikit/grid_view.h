@@ -17,6 +17,9 @@ public:
     GridView(CDialogLogic& dialog, UINT id, QWidget* parent = nullptr);
     // Shows the model again.
     void refresh();
+    // Wide enough for every shown column (with the vertical scroll bar when
+    // the rows need it), never narrower than a plain table's hint.
+    QSize sizeHint() const override;
 
 private:
     // A row that the model gives no height: the view's own height, with

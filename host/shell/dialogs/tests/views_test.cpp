@@ -187,6 +187,12 @@ TEST(DialogViews, AxisSettingWithItsSlotPage) {
         QWidget* pane = panel.widget(CAxisSettingDlg::kPage);
         ASSERT_NE(pane, nullptr);
         EXPECT_GE(pane->findChildren<QLineEdit*>().size(), 8);
+        // The time axis's group frames the time axis, not the slots' tabs and page.
+        QWidget* timeAxis = panel.widget(1118);
+        EXPECT_EQ(panel.widget(CAxisSettingDlg::kMin)->parentWidget(), timeAxis);
+        EXPECT_EQ(panel.widget(CAxisSettingDlg::kMax)->parentWidget(), timeAxis);
+        EXPECT_EQ(tabs->parentWidget(), &panel);
+        EXPECT_EQ(pane->parentWidget(), &panel);
     });
 }
 

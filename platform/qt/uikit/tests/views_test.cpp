@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMenu>
@@ -13,6 +14,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -21,6 +24,8 @@
 
 #include "platform/testing/qt_application.h"
 #include "platform/codec.h"
+#include "platform/gdi.h"
+#include "platform/qt/translations.h"
 #include "platform/qt/uikit/dialog_view.h"
 #include "platform/qt/uikit/grid_view.h"
 #include "platform/qt/uikit/modal_runner.h"
@@ -542,6 +547,176 @@ TEST(DialogViewSmoke, MenuBarAcceleratorsCaptionAndComboWidth) {
     auto* combo = bound<QComboBox>(window.panel(), kChoice);
     EXPECT_GT(combo->width(), combo->fontMetrics().horizontalAdvance(QString::fromUtf8("ﾏｼﾆﾝｸﾞｾﾝﾀ系")));
     dialog.Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// The edit's context menu speaks the language Qt's own texts were loaded in.
+TEST(DialogViewSmoke, TheEditMenuIsInTheSystemsLanguage) {
+    app();
+    ASSERT_TRUE(platform::qt::install_qt_translations());
+    KindsDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    view::DialogView window(dialog);
+    window.show();
+    auto* edit = bound<QLineEdit>(window.panel(), kValue);
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (const QAction* action : menu->actions()) shown << action->text();
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(edit, &event);
+    const QStringList japanese = {QString::fromUtf8("切り取り(&T)"), QString::fromUtf8("コピー(&C)"),
+                                  QString::fromUtf8("貼り付け(&P)"), QString::fromUtf8("すべてを選択")};
+    EXPECT_EQ(shown, japanese);
+    dialog.Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// The banner shows the sheet's header bitmap as it is, pixel for pixel, and
+// no image when the sheet has none.
+TEST(SheetViewSmoke, TheBannerShowsTheSheetsHeaderBitmap) {
+    app();
+    CBitmap header;
+    ASSERT_TRUE(header.CreateCompatibleBitmap(nullptr, 49, 49));
+    header.pixels()->row(3)[5] = 0xFF123456u;
+    for (CBitmap* bitmap : {&header, static_cast<CBitmap*>(nullptr)}) {
+        NamedPage page(kPageA, "First");
+        CPropertySheetLogic sheet("Wizard");
+        sheet.SetHeaderBitmap(bitmap);
+        sheet.AddPage(&page);
+        ASSERT_TRUE(sheet.Create());
+        {
+            view::SheetView window(sheet);
+            window.show();
+            const QLabel& image = window.header_image();
+            if (bitmap == nullptr) {
+                EXPECT_FALSE(image.isVisible());
+            } else {
+                ASSERT_TRUE(image.isVisible());
+                const QImage shown = image.pixmap().toImage();
+                EXPECT_EQ(shown.size(), QSize(49, 49));
+                EXPECT_EQ(shown.pixel(5, 3), 0xFF123456u);
+                EXPECT_EQ(shown.pixel(0, 0), 0xFF000000u);
+                // Beside the header text, at the banner's right.
+                EXPECT_GT(image.x(), window.header().x());
+            }
+        }
+        sheet.Destroy();
+    }
+}
+
+}  // namespace
+
+
+namespace {
+
+// A page wider than two thirds of the screen, the most a window takes by its
+// own size hint.
+class WidePage : public CPropertyPageLogic {
+public:
+    WidePage() : CPropertyPageLogic(kPageB) {
+        AddControls({{kNote, Kind::Label, "", 0, 0, 3},
+                     {30, Kind::Button, "Add", 1, 0},
+                     {31, Kind::Button, "Change", 1, 1},
+                     {32, Kind::Button, "Delete", 1, 2}});
+    }
+    BOOL OnInitDialog() override {
+        CPropertyPageLogic::OnInitDialog();
+        SetDlgItemText(kNote, std::string(50, 'W').c_str());
+        return TRUE;
+    }
+};
+
+// Every page lies inside the window with the window's margin on both sides,
+// however wide it is, and the caption still has its room.
+TEST(SheetViewSmoke, AWidePageKeepsTheWindowsMarginOnBothSides) {
+    app();
+    NamedPage first(kPageA, "First");
+    WidePage wide;
+    CPropertySheetLogic sheet("Wizard");
+    sheet.AddPage(&first);
+    sheet.AddPage(&wide);
+    ASSERT_TRUE(sheet.Create());
+    view::SheetView window(sheet);
+    window.show();
+    platform::window::pump_pending();
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    platform::window::pump_pending();
+    QApplication::processEvents();
+    const view::ControlPanel* page = window.page_panel(1);
+    ASSERT_NE(page, nullptr);
+    ASSERT_GT(page->minimumSizeHint().width(), window.screen()->availableSize().width() * 2 / 3);
+    const QRect inWindow(page->mapTo(&window, QPoint(0, 0)), page->size());
+    const int margin = inWindow.left();
+    EXPECT_GT(margin, 0);
+    EXPECT_LE(inWindow.right() + margin, window.width() - 1) << "page " << inWindow.right() << " window " << window.width();
+    EXPECT_GE(page->width(), page->minimumSizeHint().width());  // nothing squeezed or cut
+    EXPECT_GE(window.width(), view::caption_width(window, window.windowTitle()));
+    sheet.Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// A grid of wide columns, as the axes' columns of a parameter table.
+class WideGridDialog : public CDialogLogic {
+public:
+    WideGridDialog() : CDialogLogic(159) { AddControls({{kGrid, Kind::Grid, "", 0, 0}, {IDOK, Kind::Button, "OK", 1, 0}}); }
+    BOOL OnInitDialog() override {
+        CGridModel& grid = *Controls().Grid(kGrid);
+        grid.SetRowCount(3);
+        grid.SetColumnCount(4);
+        for (int c = 0; c < 4; ++c) grid.SetColumnWidth(c, 110);
+        return TRUE;
+    }
+};
+
+// The window opens wide enough for every column of its grid.
+TEST(GridViewSmoke, TheWindowOpensWithEveryColumnInSight) {
+    app();
+    WideGridDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    view::DialogView window(dialog);
+    window.show();
+    QApplication::processEvents();
+    auto* grid = bound<view::GridView>(window.panel(), kGrid);
+    EXPECT_GE(grid->viewport()->width(), 4 * 110);
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+    dialog.Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// The banner sets the page's title in bold over its subtitle, each once.
+TEST(SheetViewSmoke, TheBannerShowsTheTitleOverTheSubtitle) {
+    app();
+    NamedPage first(kPageA, "First");
+    first.m_strHeaderSubTitle = "Details";
+    CPropertySheetLogic sheet("Wizard");
+    sheet.AddPage(&first);
+    ASSERT_TRUE(sheet.Create());
+    {
+        view::SheetView window(sheet);
+        window.show();
+        EXPECT_EQ(window.header().text(), "First");
+        EXPECT_TRUE(window.header().font().bold());
+        EXPECT_EQ(window.sub_header().text(), "Details");
+        EXPECT_FALSE(window.sub_header().font().bold());
+        EXPECT_GT(window.sub_header().y(), window.header().y());
+    }
+    sheet.Destroy();
 }
 
 }  // namespace
