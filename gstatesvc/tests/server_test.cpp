@@ -373,6 +373,41 @@ INSTANTIATE_TEST_SUITE_P(Attacks, BrokerSlowSenders, ::testing::Values(
     SlowAttack{"40 headers announcing 2 MiB", 40, "47494f50 01000100 00002000 00000000 01000000"}),
     [](const ::testing::TestParamInfo<SlowAttack>& info) { return "Case" + std::to_string(info.index); });
 
+// Many connections that each start a big message and stall: together they
+// hold no more than the budget (the largest idle ones give way), good
+// clients are still served, and what they held goes back to the system.
+TEST(BrokerServer, PartialMessagesStayWithinTheBudgetAndTheirMemoryIsGivenBack) {
+    constexpr std::size_t kBudget = 4u * 1024u * 1024u;
+    constexpr std::size_t kSent = 512u * 1024u;   // of the 2 MiB each announces
+    constexpr int kAttackers = 48;                // 24 MiB and more without a bound
+    PelaroServerSettings settings;
+    settings.m_nPartialBudget = kBudget;
+    LiveServer server(3, settings);
+    Bytes partial = hex_bytes("47494f50 01000100 00002000");
+    partial.resize(kGiopHeaderSize + kSent);
+    const long resident_before = resident_kib();
+    std::vector<std::unique_ptr<Peer>> attackers;
+    for (int i = 0; i < kAttackers; ++i) {
+        attackers.push_back(std::make_unique<Peer>(server.Port()));
+        // Fails for one closed while it sends: that is the bound at work.
+        (void)send_bytes(attackers.back()->fd, partial);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(served_within(server.Port()), std::chrono::seconds(1));
+    EXPECT_LE(server.m_adapter.Server().PartialPeak(), kBudget);
+    EXPECT_LT(resident_kib() - resident_before, 12 * 1024);
+    int closed = 0;
+    for (const auto& a : attackers) {
+        pollfd p{a->fd, POLLIN, 0};   // closed, or refused with MessageError
+        closed += ::poll(&p, 1, 50) == 1 ? 1 : 0;
+    }
+    EXPECT_GE(closed, kAttackers / 2) << "the largest idle partial messages gave way";
+    attackers.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(server.m_adapter.Server().PartialBytes(), 0u);
+    EXPECT_LT(resident_kib() - resident_before, 4 * 1024) << "the partial messages' memory is given back";
+}
+
 TEST(BrokerServer, ASlowSenderIsClosedAtItsMessageDeadline) {
     PelaroServerSettings settings;
     settings.m_read.m_nMessageDeadlineMs = 300;
@@ -426,6 +461,46 @@ TEST(BrokerServer, AtAConnectionCapTheLongestIdleConnectionGivesWay) {
         EXPECT_EQ(recv_message(a.fd), kCloseConnection) << per_peer;
         EXPECT_TRUE(peer_closed(a.fd)) << per_peer;
         EXPECT_LE(server.m_adapter.Server().ConnectionCount(), 2) << per_peer;
+    }
+}
+
+// A flood above the cap never costs a connection its request in flight:
+// the newcomers' own idle connections give way, and with nothing else that
+// may go, the newcomer is refused.
+TEST(BrokerServer, AFloodAboveTheCapLeavesARequestInFlightAlone) {
+    const Bytes request = get_config_request(5);
+    const Bytes head(request.begin(), request.begin() + 20);
+    const Bytes rest(request.begin() + 20, request.end());
+    {
+        PelaroServerSettings settings;
+        settings.m_nMaxConnectionsPerPeer = 4;
+        LiveServer server(3, settings);
+        Peer established(server.Port());
+        ASSERT_TRUE(send_bytes(established.fd, head));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::vector<std::unique_ptr<Peer>> flood;
+        for (int i = 0; i < 10; ++i) flood.push_back(std::make_unique<Peer>(server.Port()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(send_bytes(established.fd, rest));
+        const auto reply = recv_message(established.fd);
+        ASSERT_TRUE(reply) << "the request in flight was cut by the flood";
+        EXPECT_EQ(parse_reply_id(*reply), 5u);
+        EXPECT_LE(server.m_adapter.Server().ConnectionCount(), 4);
+    }
+    {
+        PelaroServerSettings settings;
+        settings.m_nMaxConnectionsPerPeer = 2;
+        LiveServer server(3, settings);
+        Peer a(server.Port()), b(server.Port());
+        ASSERT_TRUE(send_bytes(a.fd, head));
+        ASSERT_TRUE(send_bytes(b.fd, head));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Peer newcomer(server.Port());
+        EXPECT_TRUE(peer_closed(newcomer.fd)) << "nothing may give way: the newcomer is refused";
+        for (const int fd : {a.fd, b.fd}) {
+            ASSERT_TRUE(send_bytes(fd, rest));
+            EXPECT_TRUE(recv_message(fd));
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <csignal>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -130,6 +131,38 @@ TEST_F(ServedNc, AFullServerClosesTheLongestIdleClientForANewOne) {
     // The first client was idle longest: its connection was closed, and it connects anew.
     EXPECT_EQ(ask(first, wire::Writer(wire::kStatus).i32(1)), std::nullopt);
     EXPECT_EQ(ask(first, wire::Writer(wire::kStatus).i32(1)), sim::kOk);
+}
+
+// A flood above the cap closes idle clients for the newcomers, never one
+// whose request is under way; with only such clients left, the newcomer is refused.
+TEST_F(ServedNc, AFloodAboveTheCapLeavesARequestInFlightAlone) {
+    const std::string frame = wire::Writer(wire::kStatus).i32(1).frame();
+    const int established = open_raw();
+    ASSERT_GE(established, 0);
+    ASSERT_EQ(::send(established, frame.data(), 10, MSG_NOSIGNAL), 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (std::size_t i = 0; i < Server::kMaxClients + 8; ++i) ASSERT_GE(open_raw(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto rest = static_cast<ssize_t>(frame.size() - 10);
+    ASSERT_EQ(::send(established, frame.data() + 10, static_cast<std::size_t>(rest), MSG_NOSIGNAL), rest);
+    pollfd p{established, POLLIN, 0};
+    char reply[2];
+    ASSERT_EQ(::poll(&p, 1, kPromptMs), 1);
+    EXPECT_EQ(::recv(established, reply, 2, MSG_WAITALL), 2) << "the request in flight was answered";
+
+    for (int fd : raw) ::close(fd);
+    raw.clear();
+    for (std::size_t i = 0; i < Server::kMaxClients; ++i) {
+        const int fd = open_raw();
+        ASSERT_EQ(::send(fd, frame.data(), 10, MSG_NOSIGNAL), 10);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(status_answered()) << "every client is mid-request: the newcomer is refused";
+    const int first = raw.front();
+    ASSERT_EQ(::send(first, frame.data() + 10, static_cast<std::size_t>(rest), MSG_NOSIGNAL), rest);
+    pollfd q{first, POLLIN, 0};
+    ASSERT_EQ(::poll(&q, 1, kPromptMs), 1);
+    EXPECT_EQ(::recv(first, reply, 2, MSG_WAITALL), 2);
 }
 
 TEST(ServerAtTheDescriptorLimit, ClosesTheLongestIdleClientSoThatANewOneIsServed) {
