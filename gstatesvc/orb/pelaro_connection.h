@@ -83,7 +83,6 @@ public:
     bool m_bCloseWanted = false;   // set by a worker; the loop closes the socket
     bool m_bPeerClosed = false;    // the peer is gone: close once the pending messages are answered
     bool m_bReadPaused = false;    // set by the loop while kMaxPending messages wait
-    bool m_bRequeue = false;       // a worker yielded it with messages still pending
     bool m_bSignalled = false;     // bytes came while a worker held it: that worker reads them
     std::deque<std::unique_ptr<PelaroBuffer>> m_pending;
     std::mutex m_lock;             // guards the fields above from m_nBusy on

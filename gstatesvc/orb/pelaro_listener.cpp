@@ -1,11 +1,12 @@
 // gstatesvc/orb/pelaro_listener.cpp
-// The listening socket and the network loop on the service's main thread,
-// and the "tORB" workers the loop hands ready connections to.
+// The listening socket and the network loop on the service's main thread:
+// accepting, handing ready connections to the workers, closing, sweeping.
 #include "gstatesvc/orb/pelaro_server.h"
 
 #include "gstatesvc/orb/pelaro_buffer.h"
 #include "gstatesvc/orb/pelaro_env.h"
 #include "gstatesvc/orb/pelaro_socket.h"
+#include "gstatesvc/orb/pelaro_worker.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -14,7 +15,6 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -40,29 +40,6 @@ bool bytes_waiting(int socket) {
 }
 
 }  // namespace
-
-// ---- workers --------------------------------------------------------------
-
-PelaroWorker::PelaroWorker(PelaroServer& server)
-    : PelaroThread("tORB"), m_server(server), m_staging(kStagingSize) {}
-
-PelaroWorker::~PelaroWorker() { Join(); }
-
-int PelaroWorker::Run() {
-    for (;;) {
-        PelaroConnection* connection = m_server.m_queue.Take();
-        if (connection == nullptr || m_server.Stopping()) {
-            return 0;
-        }
-        int run = 0;
-        m_server.ReadHeld(*connection, m_staging);
-        do {
-            PelaroEnv env;
-            env.m_sPeerAddress = connection->m_sPeerAddress;
-            m_server.HandleMessage(*connection, env);
-        } while (m_server.FinishMessage(connection, run, m_staging));
-    }
-}
 
 // ---- server ---------------------------------------------------------------
 
@@ -188,6 +165,13 @@ int PelaroServer::Open(int port, const char* host, unsigned worker_count, Pelaro
         m_workers.clear();
         env.RaiseSystem(PelaroSystemKind::NO_MEMORY, pelaro::kMinorWorkerArray, COMPLETED_NO);
         return 0;
+    }
+    for (auto& worker : m_workers) {
+        if (!worker->Ready()) {
+            Shutdown(env);
+            env.RaiseSystem(PelaroSystemKind::INITIALIZE, pelaro::kMinorWakeCreate, COMPLETED_NO);
+            return 0;
+        }
     }
     for (auto& worker : m_workers) {
         if (worker->Start() != 0) {
@@ -493,101 +477,17 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
     }
 }
 
-void PelaroServer::HandBack(PelaroConnection* connection, std::vector<PelaroConnection*>& ready) {
+void PelaroServer::HandBack(PelaroConnection* connection, std::vector<PelaroConnection*>& /*ready*/) {
     if (connection->m_bRemoved) {
         return;
     }
     {
         std::lock_guard<std::mutex> lock(connection->m_lock);
-        if (connection->m_bRequeue) {
-            // A worker yielded after a run of messages: to the back of the queue.
-            connection->m_bRequeue = false;
-            ready.push_back(connection);
-            return;
-        }
         if (connection->m_nBusy > 0) {
             return;   // queued again meanwhile; its worker hands it back later
         }
     }
     RemoveConnection(connection);   // its worker asked for it to be closed
-}
-
-bool PelaroServer::FinishMessage(PelaroConnection* connection, int& run, std::vector<std::uint8_t>& staging) {
-    bool watched = false;
-    bool armed = false;
-    for (;;) {
-        bool hand_back = false;
-        bool read = false;
-        bool arm = false;
-        {
-            std::lock_guard<std::mutex> lock(connection->m_lock);
-            const bool ending = connection->m_bCloseWanted || m_bStop;
-            if (!ending && !connection->m_pending.empty()) {
-                // The same worker goes on with the next message; after a run
-                // of them it gives others a turn, when anyone is waiting.
-                if (++run < static_cast<int>(PelaroConnection::kMaxPending) || m_queue.Idle()) {
-                    return true;
-                }
-                connection->m_bRequeue = true;   // stays busy; others get a turn
-                hand_back = true;
-            } else if (ending || connection->m_bPeerClosed) {
-                --connection->m_nBusy;
-                hand_back = true;
-            } else if (connection->m_bSignalled || connection->m_bReadPaused) {
-                // Bytes came while this worker held it (an event also
-                // disarms the connection again).
-                armed = armed && !connection->m_bSignalled;
-                connection->m_bSignalled = false;
-                read = true;
-            } else if (armed) {
-                --connection->m_nBusy;
-                return false;   // let go: the loop hands on what comes next
-            } else if (watched || !m_queue.Idle()) {
-                arm = true;
-            }
-            if (hand_back) {
-                // Handed back under the connection's lock: the loop frees a
-                // connection only after seeing it idle under the same lock.
-                std::lock_guard<std::mutex> done(m_doneLock);
-                m_done.push_back(connection);
-            }
-        }
-        if (hand_back) {
-            Signal(m_nWake);
-            return false;
-        }
-        if (arm) {
-            // Armed before it is let go, so that nothing that comes between
-            // is missed; an event meanwhile sets m_bSignalled.
-            if (!Arm(connection, EPOLL_CTL_MOD)) {
-                RequestClose(*connection);
-            }
-            armed = true;
-            continue;
-        }
-        if (!read) {
-            // Nobody waits for a worker: watch this connection a moment, so a
-            // client's next call is answered without passing the loop.
-            watched = true;
-            if (!Watch(*connection)) {
-                continue;
-            }
-        }
-        ReadHeld(*connection, staging);
-    }
-}
-
-bool PelaroServer::Watch(PelaroConnection& connection) {
-    // Without the call-back, one worker at least stays free for the queue.
-    const int workers = static_cast<int>(m_workers.size());
-    if (!m_queue.BeginWatch(m_queue.WorkFd() >= 0 ? workers : workers - 1)) {
-        return false;
-    }
-    pollfd fds[3] = {{connection.m_nSocket, POLLIN, 0}, {m_nCancel, POLLIN, 0}, {m_queue.WorkFd(), POLLIN, 0}};
-    const timespec wait{0, kWatchMicroseconds * 1000L};
-    const int n = ::ppoll(fds, 3, &wait, nullptr);
-    m_queue.EndWatch();
-    return n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 void PelaroServer::Shutdown(PelaroEnv& /*env*/) {

@@ -2,18 +2,24 @@
 #include "gstatesvc/orb/pelaro_request_queue.h"
 
 #include <algorithm>
-#include <sys/eventfd.h>
+#include <cstdint>
 #include <unistd.h>
 
 namespace pelaro {
 
-RequestQueue::RequestQueue() : m_nWorkFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+namespace {
 
-RequestQueue::~RequestQueue() {
-    if (m_nWorkFd >= 0) {
-        ::close(m_nWorkFd);
-    }
+void signal_fd(int fd) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
 }
+
+void drain_fd(int fd) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(fd, &count, sizeof count);
+}
+
+}  // namespace
 
 void RequestQueue::PutLocked(PelaroConnection* connection) {
     m_ring[static_cast<std::size_t>(m_nPut)] = connection;
@@ -28,46 +34,47 @@ bool RequestQueue::Put(PelaroConnection* connection) {
 bool RequestQueue::PutAll(const std::vector<PelaroConnection*>& connections) {
     std::unique_lock<std::mutex> lock(m_lock);
     std::size_t next = 0;
-    int added = 0;
     while (next < connections.size()) {
         if (m_nCount == kSize) {
-            m_notEmpty.notify_all();   // let the workers make room
-            CallBackLocked();
             m_notFull.wait(lock, [this] { return m_bStopped || m_nCount < kSize; });
         }
         if (m_bStopped) {
             return false;
         }
+        int added = 0;
         while (next < connections.size() && m_nCount < kSize) {
             PutLocked(connections[next++]);
             ++added;
         }
-    }
-    // Wake only as many waiting workers as there are new entries; the rest
-    // call back a worker that watches a connection.
-    const int wake = std::min(added, m_nTakers);
-    CallBackLocked();
-    lock.unlock();
-    for (int i = 0; i < wake; ++i) {
-        m_notEmpty.notify_one();
+        WakeLocked(added);
     }
     return true;
 }
 
-PelaroConnection* RequestQueue::Take() {
+void RequestQueue::WakeLocked(int count) {
+    for (int i = 0; i < count; ++i) {
+        auto chosen = m_waiters.end();
+        for (auto it = m_waiters.begin(); it != m_waiters.end(); ++it) {
+            if (!it->woken && (chosen == m_waiters.end() || it->load < chosen->load)) {
+                chosen = it;
+            }
+        }
+        if (chosen == m_waiters.end()) {
+            return;   // the busy workers look at the queue before they wait
+        }
+        chosen->woken = true;
+        signal_fd(chosen->fd);
+    }
+}
+
+PelaroConnection* RequestQueue::TryTake() {
     std::unique_lock<std::mutex> lock(m_lock);
-    ++m_nTakers;
-    m_notEmpty.wait(lock, [this] { return m_bStopped || m_nCount > 0; });
-    --m_nTakers;
-    if (m_bStopped) {
+    if (m_bStopped || m_nCount == 0) {
         return nullptr;
     }
     PelaroConnection* connection = m_ring[static_cast<std::size_t>(m_nTake)];
     m_nTake = m_nTake == 0 ? kSize - 1 : m_nTake - 1;
     const bool was_full = m_nCount-- == kSize;
-    if (m_nCount == 0) {
-        ClearWorkLocked();
-    }
     lock.unlock();
     if (was_full) {
         m_notFull.notify_one();
@@ -80,41 +87,36 @@ bool RequestQueue::Idle() {
     return m_nCount == 0;
 }
 
-void RequestQueue::CallBackLocked() {
-    if (m_nCount > m_nTakers && m_nWatchers > 0 && !m_bWorkSignalled && m_nWorkFd >= 0) {
-        const std::uint64_t one = 1;
-        m_bWorkSignalled = ::write(m_nWorkFd, &one, sizeof one) == sizeof one;
-    }
-}
-
-void RequestQueue::ClearWorkLocked() {
-    if (m_bWorkSignalled) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const ssize_t n = ::read(m_nWorkFd, &count, sizeof count);
-        m_bWorkSignalled = false;
-    }
-}
-
-bool RequestQueue::BeginWatch(int limit) {
+bool RequestQueue::BeginWait(int wake_fd, int load) {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_bStopped || m_nWatchers >= limit || m_nCount > 0) {
+    if (m_bStopped || m_nCount > 0) {
         return false;
     }
-    ++m_nWatchers;
+    m_waiters.push_back({wake_fd, load, false});
     return true;
 }
 
-void RequestQueue::EndWatch() {
+void RequestQueue::EndWait(int wake_fd) {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (--m_nWatchers == 0) {
-        ClearWorkLocked();   // nobody left to call back
+    auto it = std::find_if(m_waiters.begin(), m_waiters.end(), [&](const Waiter& w) { return w.fd == wake_fd; });
+    if (it == m_waiters.end()) {
+        return;
     }
+    if (it->woken) {
+        drain_fd(wake_fd);
+    }
+    m_waiters.erase(it);
 }
 
 void RequestQueue::Stop() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_bStopped = true;
-    m_notEmpty.notify_all();
+    for (Waiter& waiter : m_waiters) {
+        if (!waiter.woken) {
+            waiter.woken = true;
+            signal_fd(waiter.fd);
+        }
+    }
     m_notFull.notify_all();
 }
 

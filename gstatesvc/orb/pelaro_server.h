@@ -4,7 +4,6 @@
 #include "gstatesvc/orb/pelaro_budget.h"
 #include "gstatesvc/orb/pelaro_connection.h"
 #include "gstatesvc/orb/pelaro_request_queue.h"
-#include "gstatesvc/orb/pelaro_thread.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +19,7 @@ class PelaroEnv;
 class PelaroObjectTable;
 class PelaroServer;
 class PelaroSystemException;
+class PelaroWorker;
 
 // The host text and port of the server's object references.
 struct PelaroEndpoint {
@@ -44,30 +44,14 @@ struct PelaroServerSettings {
     std::string m_sListenAddress;            // empty: every local address
 };
 
-class GSTATEORB_API PelaroWorker : public PelaroThread {
-public:
-    explicit PelaroWorker(PelaroServer& server);
-    ~PelaroWorker() override;
-    int Run() override;
-
-    // The block a worker receives into.
-    static constexpr std::size_t kStagingSize = 64 * 1024;
-
-private:
-    PelaroServer& m_server;
-    std::vector<std::uint8_t> m_staging;
-};
-
 // The server half: one listening port, an epoll network loop on the calling
-// thread that receives every connection's bytes without blocking, and a pool
-// of "tORB" workers that answer a connection's whole messages one at a time.
+// thread that accepts connections and hands the ready ones to a pool of
+// "tORB" workers (pelaro_worker.h), which read them without blocking and
+// answer a connection's whole messages one at a time.
 class GSTATEORB_API PelaroServer {
 public:
     // How often the loop looks for connections past their deadline or idle.
     static constexpr int kSweepPeriodMs = 100;
-    // How long a worker that has nothing else to do watches the connection
-    // it has just answered.
-    static constexpr long kWatchMicroseconds = 1000;
     // A message still coming in counts as a request in flight while its
     // bytes came this recently: a flood does not close it for a newcomer.
     static constexpr int kInFlightMs = 1000;
@@ -109,17 +93,7 @@ public:
 
 private:
     friend class PelaroWorker;
-    // After a worker's message: true when the connection has another whole
-    // message for the same worker; otherwise it is handed back to the loop.
-    // run counts the messages this worker answered in a row.
-    // A worker reads the connection itself while it holds it (staging is
-    // its block), and may watch it briefly for the client's next call.
-    bool FinishMessage(PelaroConnection* connection, int& run, std::vector<std::uint8_t>& staging);
-    // Waits up to kWatchMicroseconds for the connection to become readable;
-    // false when the queue needs this worker (at once, or as soon as an entry
-    // comes that no waiting worker takes).
-    bool Watch(PelaroConnection& connection);
-    // A connection a worker handed back: queue it again, read on or close it.
+    // A connection a worker handed back: close it, unless it is held again.
     void HandBack(PelaroConnection* connection, std::vector<PelaroConnection*>& ready);
     void ReceiveFrom(PelaroConnection* connection, std::vector<PelaroConnection*>& ready);
     // A worker's read of the connection it holds, without waiting.
@@ -163,7 +137,7 @@ private:
     pelaro::RequestQueue m_queue;
     std::vector<std::unique_ptr<PelaroWorker>> m_workers;
     std::mutex m_doneLock;
-    std::vector<PelaroConnection*> m_done;    // handed back by a worker: to close or read again
+    std::vector<PelaroConnection*> m_done;    // handed back by a worker: to close
     PelaroConnection::Clock::time_point m_nextSweep{};
     bool m_bListenerPaused = false;           // out of descriptors: listen again at the next sweep
     std::vector<std::unique_ptr<PelaroConnection>> m_graveyard;   // closed in this pass, freed at its end

@@ -4,6 +4,7 @@
 #include "gstatesvc/orb/pelaro_env.h"
 #include "gstatesvc/orb/pelaro_orb.h"
 #include "gstatesvc/orb/pelaro_server.h"
+#include "gstatesvc/orb/pelaro_worker.h"
 #include "gstatesvc/testpeers/modal_test_servant.h"
 #include "gstatesvc/tests/giop_wire.h"
 
@@ -13,6 +14,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <thread>
 
 using namespace gstatetest;
@@ -454,7 +456,8 @@ TEST(BrokerServer, AtAConnectionCapTheLongestIdleConnectionGivesWay) {
         Peer a(server.Port()), b(server.Port());
         ASSERT_TRUE(send_bytes(a.fd, get_config_request(1)));
         ASSERT_TRUE(recv_message(a.fd));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Quiet long enough for its worker to have let it go: idle.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * PelaroWorker::kQuietMs));
         ASSERT_TRUE(send_bytes(b.fd, get_config_request(2)));
         ASSERT_TRUE(recv_message(b.fd));
         EXPECT_LT(served_within(server.Port()), std::chrono::seconds(1)) << per_peer;
@@ -543,43 +546,42 @@ bool readable(int fd) {
     return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
 }
 
-// A worker that watches a connection of its own is called back for an entry
-// no waiting worker takes, and only while such an entry waits.
-TEST(RequestQueue, CallsBackWatchingWorkersWhileAnEntryWaitsForThem) {
+// An entry wakes one waiting worker, the one holding the fewest
+// connections; a worker does not wait while an entry is there for it.
+TEST(RequestQueue, WakesOneWaitingWorkerPerEntryTheLeastLoadedFirst) {
     pelaro::RequestQueue queue;
     PelaroConnection a(-1, std::string(), false);
     PelaroConnection b(-1, std::string(), false);
-    const int fd = queue.WorkFd();
-    ASSERT_GE(fd, 0);
+    const int busy = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    const int light = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_GE(light, 0);
 
+    EXPECT_EQ(queue.TryTake(), nullptr);
+    ASSERT_TRUE(queue.BeginWait(busy, 5));
+    ASSERT_TRUE(queue.BeginWait(light, 1));
     EXPECT_TRUE(queue.Put(&a));
-    EXPECT_FALSE(readable(fd)) << "nobody watches: nobody to call back";
-    EXPECT_FALSE(queue.BeginWatch(3)) << "an entry waits: the worker takes it instead of watching";
-    EXPECT_EQ(queue.Take(), &a);
-
-    ASSERT_TRUE(queue.BeginWatch(2));
-    ASSERT_TRUE(queue.BeginWatch(2));
-    EXPECT_FALSE(queue.BeginWatch(2)) << "beyond the limit";
-    EXPECT_FALSE(readable(fd));
-    EXPECT_TRUE(queue.Put(&a));
+    EXPECT_TRUE(readable(light)) << "the worker holding fewer connections is woken";
+    EXPECT_FALSE(readable(busy)) << "one entry wakes one worker";
     EXPECT_TRUE(queue.Put(&b));
-    EXPECT_TRUE(readable(fd));
-    EXPECT_EQ(queue.Take(), &a);
-    EXPECT_TRUE(readable(fd)) << "b still waits";
-    EXPECT_EQ(queue.Take(), &b);
-    EXPECT_FALSE(readable(fd)) << "the queue is empty again";
+    EXPECT_TRUE(readable(busy)) << "the next entry wakes the next worker";
+    queue.EndWait(light);
+    EXPECT_FALSE(readable(light)) << "its wake-up is read at the end of its wait";
+    EXPECT_FALSE(queue.BeginWait(light, 1)) << "entries wait: take them instead";
+    EXPECT_EQ(queue.TryTake(), &a);
+    EXPECT_EQ(queue.TryTake(), &b);
+    EXPECT_EQ(queue.TryTake(), nullptr);
+    queue.EndWait(busy);
 
-    EXPECT_TRUE(queue.Put(&a));
-    EXPECT_TRUE(readable(fd));
-    queue.EndWatch();
-    EXPECT_TRUE(readable(fd)) << "one watcher is left to come";
-    queue.EndWatch();
-    EXPECT_FALSE(readable(fd)) << "no watcher is left";
-    EXPECT_EQ(queue.Take(), &a);
-
+    ASSERT_TRUE(queue.BeginWait(light, 0));
     queue.Stop();
-    EXPECT_FALSE(queue.BeginWatch(3));
-    EXPECT_EQ(queue.Take(), nullptr);
+    EXPECT_TRUE(readable(light)) << "a stop wakes every waiting worker";
+    queue.EndWait(light);
+    EXPECT_FALSE(queue.BeginWait(light, 0));
+    EXPECT_FALSE(queue.Put(&a));
+    EXPECT_EQ(queue.TryTake(), nullptr);
+    ::close(busy);
+    ::close(light);
 }
 
 // ---- command line ---------------------------------------------------------
