@@ -20,9 +20,10 @@ inline bool out_of_descriptors(int error) {
     return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
-// A connection counts as having a request in flight while part of a frame
-// came within this time or its next bytes wait unread: a flood above a
-// server's cap closes an idle connection for a newcomer, never such a one.
+// A client's connection (one that has been served before) counts as having
+// a request in flight while part of a frame came within this time or its
+// next bytes wait unread: a flood above a server's cap closes an idle
+// connection or a stranger's for a newcomer, never such a one.
 constexpr std::chrono::milliseconds kInFlight{1000};
 
 inline bool bytes_waiting(int fd) {

@@ -179,6 +179,7 @@ bool Server::receive(Client& c, Clock::time_point now) {
     c.sent = 0;
     c.transfer_since = now;
     c.last_request = now;
+    c.answered = true;
     return send_pending(c, now);
 }
 
@@ -198,16 +199,20 @@ bool Server::send_pending(Client& c, Clock::time_point now) {
 }
 
 bool Server::drop_longest_idle(Clock::time_point now) {
+    // Idle clients go first, longest idle first; then those with a frame
+    // under way that is not a request in flight.
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < m_clients.size(); ++i) {
         const Client& c = m_clients[i];
         const bool under_way = !c.in.empty() || !c.out.empty();
-        if (!(under_way && now - c.last_bytes < kInFlight)) order.push_back(i);
+        if (!under_way || !c.answered || now - c.last_bytes >= kInFlight) order.push_back(i);
     }
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return m_clients[a].last_request < m_clients[b].last_request; });
+    auto rank = [&](std::size_t i) { return !m_clients[i].in.empty() || !m_clients[i].out.empty(); };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return rank(a) != rank(b) ? rank(a) < rank(b) : m_clients[a].last_request < m_clients[b].last_request;
+    });
     for (const std::size_t i : order) {
-        if (bytes_waiting(m_clients[i].fd)) continue;  // its next request is here already
+        if (!rank(i) && bytes_waiting(m_clients[i].fd)) continue;  // its next request is here already
         drop(m_clients[i]);
         m_clients.erase(m_clients.begin() + static_cast<std::ptrdiff_t>(i));
         return true;

@@ -56,6 +56,7 @@ private:
         Clock::time_point last_request;   // connected, or the last request answered
         Clock::time_point transfer_since; // a frame or a reply under way since
         Clock::time_point last_bytes;     // the last bytes in or out
+        bool answered = false;            // a client, not a stranger: it has had a reply
         std::set<int> handles;
     };
 
@@ -66,7 +67,7 @@ private:
     bool send_pending(Client& client, Clock::time_point now);
     void drop(Client& client);
     // The client that has asked nothing for longest and has no request in
-    // flight goes; false when there is none.
+    // flight goes (a stranger's partial frame is none); false when there is none.
     bool drop_longest_idle(Clock::time_point now);
     // Answers one request; false drops the connection without an answer.
     bool handle(Client& client, const std::string& request, std::string& reply);

@@ -212,6 +212,7 @@ struct ZpkServer::Client {
     bool reader_port;
     std::chrono::steady_clock::time_point last_request = std::chrono::steady_clock::now();  // or connected
     std::chrono::steady_clock::time_point last_bytes = last_request;                        // the last bytes in
+    bool answered = false;  // a client, not a stranger: it has had a request served
     std::uint8_t area[frame::kRequestArea] = {};
     frame::Reader reader;
     std::int16_t registration = -1;
@@ -297,6 +298,7 @@ void ZpkServer::run() {
                 case frame::Reader::State::Complete:
                     keep = serve(c);
                     c.last_request = std::chrono::steady_clock::now();
+                    c.answered = true;
                     break;
                 case frame::Reader::State::Incomplete: break;
                 default: keep = false; break;
@@ -333,16 +335,20 @@ void ZpkServer::accept_connections(Clients& clients, int port) {
 }
 
 bool ZpkServer::drop_longest_idle(Clients& clients) {
+    // Idle connections go first, longest idle first; then those with a frame
+    // under way that is not a request in flight.
     const auto now = std::chrono::steady_clock::now();
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < clients.size(); ++i) {
         const Client& c = *clients[i];
-        if (!(c.reader.Received() > 0 && now - c.last_bytes < kInFlight)) order.push_back(i);
+        if (c.reader.Received() == 0 || !c.answered || now - c.last_bytes >= kInFlight) order.push_back(i);
     }
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return clients[a]->last_request < clients[b]->last_request; });
+    auto rank = [&](std::size_t i) { return clients[i]->reader.Received() > 0; };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return rank(a) != rank(b) ? rank(a) < rank(b) : clients[a]->last_request < clients[b]->last_request;
+    });
     for (const std::size_t i : order) {
-        if (bytes_waiting(clients[i]->fd)) continue;  // its next request is here already
+        if (!rank(i) && bytes_waiting(clients[i]->fd)) continue;  // its next request is here already
         drop(*clients[i]);
         clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
         return true;

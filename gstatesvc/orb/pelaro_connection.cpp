@@ -115,6 +115,7 @@ bool PelaroConnection::Assemble(const std::uint8_t*& data, std::size_t& n, const
                 data += whole;
                 n -= whole;
                 std::lock_guard<std::mutex> lock(m_lock);
+                m_bSentWhole = true;
                 m_pending.push_back(std::move(message));
                 return true;
             }
@@ -163,6 +164,7 @@ bool PelaroConnection::Assemble(const std::uint8_t*& data, std::size_t& n, const
             m_pBudget->Release(*this);   // whole now: no longer a partial message
         }
         std::lock_guard<std::mutex> lock(m_lock);
+        m_bSentWhole = true;
         m_pending.push_back(std::move(m_pInbound));
     }
     return true;

@@ -71,6 +71,8 @@ public:
     std::unique_ptr<PelaroBuffer> TakePending();
     // True while part of a message has arrived and the rest has not.
     bool InsideMessage() const { return m_nReceived > 0; }
+    // True once the peer has sent one whole message: a client, not a stranger.
+    bool SentWholeMessage() const { return m_bSentWhole; }
     Clock::time_point MessageStart() const { return m_messageStart; }
     // Drops the partial message and the room it took (its budget share is
     // the caller's to settle); by whoever owns the connection's reading.
@@ -100,6 +102,7 @@ private:
     std::unique_ptr<PelaroBuffer> m_pInbound;   // the message being assembled (loop only)
     std::size_t m_nReceived = 0;                // its bytes so far
     std::size_t m_nExpected = 0;                // its whole size once the header is in
+    bool m_bSentWhole = false;
     Clock::time_point m_messageStart;
     pelaro::PartialBudget* m_pBudget = nullptr;   // where the partial message's room is counted
 };

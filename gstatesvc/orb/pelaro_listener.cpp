@@ -222,10 +222,13 @@ void PelaroServer::CloseIdle(PelaroConnection* connection) {
 }
 
 bool PelaroServer::MakeRoom(const std::string& peer) {
+    // Who gives way first: connections already marked to close, then idle
+    // ones, then those inside a message that is not a request in flight.
+    enum Rank { kClosing, kIdle, kInsideMessage };
     struct Candidate {
         PelaroConnection* connection;
+        Rank rank;
         PelaroConnection::Clock::time_point last;
-        bool in_message;
     };
     std::vector<Candidate> candidates;
     for (;;) {
@@ -236,8 +239,10 @@ bool PelaroServer::MakeRoom(const std::string& peer) {
             return true;
         }
         // The longest-idle connection that no worker is serving gives way,
-        // from the peer's own when that peer's cap is the one reached; a
-        // connection with a request in flight never does.
+        // from the peer's own when that peer's cap is the one reached. A
+        // request in flight on a connection that has been a client before
+        // (its bytes still coming in) never does; a stranger's partial
+        // message may.
         const auto now = PelaroConnection::Clock::now();
         candidates.clear();
         for (const auto& [raw, entry] : m_connections) {
@@ -249,28 +254,28 @@ bool PelaroServer::MakeRoom(const std::string& peer) {
                 continue;
             }
             if (raw->m_bCloseWanted) {
-                candidates.push_back({raw, PelaroConnection::Clock::time_point::min(), true});
-                continue;
+                candidates.push_back({raw, kClosing, raw->m_lastActivity});
+            } else if (!raw->InsideMessage()) {
+                candidates.push_back({raw, kIdle, raw->m_lastActivity});
+            } else if (!raw->SentWholeMessage() ||
+                       now - raw->m_lastActivity >= std::chrono::milliseconds(kInFlightMs)) {
+                candidates.push_back({raw, kInsideMessage, raw->m_lastActivity});
             }
-            const bool in_message = raw->InsideMessage();
-            if (in_message && now - raw->m_lastActivity < std::chrono::milliseconds(kInFlightMs)) {
-                continue;   // its message is still coming in
-            }
-            candidates.push_back({raw, raw->m_lastActivity, in_message});
         }
-        std::sort(candidates.begin(), candidates.end(),
-                  [](const Candidate& a, const Candidate& b) { return a.last < b.last; });
-        // A connection whose next request waits unread is busy in all but name.
+        std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.last < b.last;
+        });
+        // An idle connection whose next request waits unread is busy in all but name.
         auto chosen = std::find_if(candidates.begin(), candidates.end(), [](const Candidate& c) {
-            return c.in_message || !bytes_waiting(c.connection->m_nSocket);
+            return c.rank != kIdle || !bytes_waiting(c.connection->m_nSocket);
         });
         if (chosen == candidates.end()) {
             return false;
         }
-        if (chosen->in_message) {
-            RemoveConnection(chosen->connection);
-        } else {
+        if (chosen->rank == kIdle) {
             CloseIdle(chosen->connection);
+        } else {
+            RemoveConnection(chosen->connection);
         }
     }
 }
@@ -393,7 +398,7 @@ void PelaroServer::Sweep(PelaroConnection::Clock::time_point now) {
     // Big partial messages that went leave their pages in the heap, where
     // they would stay: give them back to the system.
     m_nFreedSinceTrim += m_budget.TakeReleased();
-    if (m_nFreedSinceTrim >= kTrimAfterBytes) {
+    if (m_nFreedSinceTrim >= kTrimAfterBytes || (m_nFreedSinceTrim > 0 && m_budget.Used() == 0)) {
         m_graveyard.clear();
         ::malloc_trim(0);
         m_nFreedSinceTrim = 0;

@@ -52,8 +52,9 @@ class GSTATEORB_API PelaroServer {
 public:
     // How often the loop looks for connections past their deadline or idle.
     static constexpr int kSweepPeriodMs = 100;
-    // A message still coming in counts as a request in flight while its
-    // bytes came this recently: a flood does not close it for a newcomer.
+    // A message still coming in from a connection that has sent whole
+    // messages before counts as a request in flight while its bytes came
+    // this recently: a flood does not close it for a newcomer.
     static constexpr int kInFlightMs = 1000;
     // Heap given back to the system once this much has been freed by
     // partial messages that went.

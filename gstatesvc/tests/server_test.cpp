@@ -375,6 +375,14 @@ INSTANTIATE_TEST_SUITE_P(Attacks, BrokerSlowSenders, ::testing::Values(
     SlowAttack{"40 headers announcing 2 MiB", 40, "47494f50 01000100 00002000 00000000 01000000"}),
     [](const ::testing::TestParamInfo<SlowAttack>& info) { return "Case" + std::to_string(info.index); });
 
+// The address sanitizer's allocator keeps freed blocks in quarantine, so the
+// resident set says nothing about what the server gave back there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapGivesBack = false;
+#else
+constexpr bool kHeapGivesBack = true;
+#endif
+
 // Many connections that each start a big message and stall: together they
 // hold no more than the budget (the largest idle ones give way), good
 // clients are still served, and what they held goes back to the system.
@@ -397,7 +405,9 @@ TEST(BrokerServer, PartialMessagesStayWithinTheBudgetAndTheirMemoryIsGivenBack) 
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_LT(served_within(server.Port()), std::chrono::seconds(1));
     EXPECT_LE(server.m_adapter.Server().PartialPeak(), kBudget);
-    EXPECT_LT(resident_kib() - resident_before, 12 * 1024);
+    if (kHeapGivesBack) {
+        EXPECT_LT(resident_kib() - resident_before, 12 * 1024);
+    }
     int closed = 0;
     for (const auto& a : attackers) {
         pollfd p{a->fd, POLLIN, 0};   // closed, or refused with MessageError
@@ -407,7 +417,9 @@ TEST(BrokerServer, PartialMessagesStayWithinTheBudgetAndTheirMemoryIsGivenBack) 
     attackers.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(server.m_adapter.Server().PartialBytes(), 0u);
-    EXPECT_LT(resident_kib() - resident_before, 4 * 1024) << "the partial messages' memory is given back";
+    if (kHeapGivesBack) {
+        EXPECT_LT(resident_kib() - resident_before, 4 * 1024) << "the partial messages' memory is given back";
+    }
 }
 
 TEST(BrokerServer, ASlowSenderIsClosedAtItsMessageDeadline) {
@@ -467,43 +479,60 @@ TEST(BrokerServer, AtAConnectionCapTheLongestIdleConnectionGivesWay) {
     }
 }
 
-// A flood above the cap never costs a connection its request in flight:
-// the newcomers' own idle connections give way, and with nothing else that
-// may go, the newcomer is refused.
+// A flood above the cap never costs a client its request in flight: idle
+// connections give way first, then strangers' partial messages; with
+// nothing else that may go, the newcomer is refused.
 TEST(BrokerServer, AFloodAboveTheCapLeavesARequestInFlightAlone) {
     const Bytes request = get_config_request(5);
     const Bytes head(request.begin(), request.begin() + 20);
     const Bytes rest(request.begin() + 20, request.end());
+    // A client: one call answered, and the first bytes of the next.
+    auto start_second_call = [&](const Peer& client) {
+        return send_bytes(client.fd, get_config_request(4)) && recv_message(client.fd) &&
+               send_bytes(client.fd, head);
+    };
+    auto finish_call = [&](const Peer& client) {
+        if (!send_bytes(client.fd, rest)) return false;
+        const auto reply = recv_message(client.fd);
+        return reply && parse_reply_id(*reply) == 5u;
+    };
     {
         PelaroServerSettings settings;
         settings.m_nMaxConnectionsPerPeer = 4;
         LiveServer server(3, settings);
         Peer established(server.Port());
-        ASSERT_TRUE(send_bytes(established.fd, head));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(start_second_call(established));
         std::vector<std::unique_ptr<Peer>> flood;
         for (int i = 0; i < 10; ++i) flood.push_back(std::make_unique<Peer>(server.Port()));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(send_bytes(established.fd, rest));
-        const auto reply = recv_message(established.fd);
-        ASSERT_TRUE(reply) << "the request in flight was cut by the flood";
-        EXPECT_EQ(parse_reply_id(*reply), 5u);
+        EXPECT_TRUE(finish_call(established)) << "the request in flight was cut by the flood";
         EXPECT_LE(server.m_adapter.Server().ConnectionCount(), 4);
     }
     {
         PelaroServerSettings settings;
         settings.m_nMaxConnectionsPerPeer = 2;
         LiveServer server(3, settings);
+        Peer client(server.Port()), stranger(server.Port());
+        ASSERT_TRUE(start_second_call(client));
+        ASSERT_TRUE(send_bytes(stranger.fd, head));   // never a whole message
+        // Quiet long enough for the workers to have let both go.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 * PelaroWorker::kQuietMs));
+        EXPECT_LT(served_within(server.Port()), std::chrono::seconds(1)) << "the stranger gave way";
+        EXPECT_TRUE(peer_closed(stranger.fd));
+        EXPECT_TRUE(finish_call(client));
+    }
+    {
+        PelaroServerSettings settings;
+        settings.m_nMaxConnectionsPerPeer = 2;
+        LiveServer server(3, settings);
         Peer a(server.Port()), b(server.Port());
-        ASSERT_TRUE(send_bytes(a.fd, head));
-        ASSERT_TRUE(send_bytes(b.fd, head));
+        ASSERT_TRUE(start_second_call(a));
+        ASSERT_TRUE(start_second_call(b));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         Peer newcomer(server.Port());
         EXPECT_TRUE(peer_closed(newcomer.fd)) << "nothing may give way: the newcomer is refused";
-        for (const int fd : {a.fd, b.fd}) {
-            ASSERT_TRUE(send_bytes(fd, rest));
-            EXPECT_TRUE(recv_message(fd));
-        }
+        EXPECT_TRUE(finish_call(a));
+        EXPECT_TRUE(finish_call(b));
     }
 }
 

@@ -89,7 +89,7 @@ TEST(TcpFrontEnd, AFullTableClosesTheLongestIdleConnectionForANewOne) {
     ::close(first);
 }
 
-// A flood above the cap leaves a connection whose request is under way alone.
+// A flood above the cap leaves a client whose request is under way alone.
 TEST(TcpFrontEnd, AFloodAboveTheCapLeavesARequestInFlightAlone) {
     sim::Nc nc(simtest::machine(1));
     ZpkServer server(nc);
@@ -99,6 +99,13 @@ TEST(TcpFrontEnd, AFloodAboveTheCapLeavesARequestInFlightAlone) {
     std::memcpy(f.data() + 32, fields, sizeof fields);
     const int established = connect_tcp(server.data_port());
     ASSERT_GE(established, 0);
+    // A client: one read answered, and the first bytes of the next.
+    std::vector<std::uint8_t> first(2048);
+    ASSERT_EQ(::send(established, f.data(), f.size(), MSG_NOSIGNAL), static_cast<ssize_t>(f.size()));
+    pollfd answered{established, POLLIN, 0};
+    ASSERT_EQ(::poll(&answered, 1, kPromptMs), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GT(::recv(established, first.data(), first.size(), MSG_DONTWAIT), 0);
     ASSERT_EQ(::send(established, f.data(), 20, MSG_NOSIGNAL), 20);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::vector<int> flood;
