@@ -4,6 +4,9 @@
     time-mode drawing of 10^7 points    >= 0.8 of reading the same points
     document plot table, 130 MB         write >= 200 MB/s, read >= 300 MB/s
     ZpkLink uncached item reads         >= 10,000 reads/s on one connection
+    broker, 3 workers                   server CPU per request <= omniORB's at 1, 8 and
+                                        64 connections; requests/s >= omniORB's at 1 and 8
+    broker, a worker per core           requests/s >= omniORB's at 64 connections
 
 Each benchmark binary runs its cases in random interleaved repetitions and
 reports medians; this script reads them and prints each figure against its
@@ -28,11 +31,46 @@ def medians(binary, pattern, repetitions, seconds):
             if b.get("aggregate_name") == "median"}
 
 
+def broker_rounds(binary, round_ms, rounds, workers):
+    """{(server, connections): (requests/s, CPU us per request)} from the broker benchmark."""
+    result = subprocess.run([binary, str(round_ms), str(rounds), str(workers)],
+                            check=True, capture_output=True, text=True)
+    figures = {}
+    for line in result.stdout.splitlines():
+        words = line.split()
+        if len(words) >= 9 and words[0] in ("ours", "omniORB"):
+            figures[(words[0], int(words[1]))] = (float(words[2]), float(words[7]))
+    return figures
+
+
+def broker_rows(build, round_ms, rounds):
+    """The broker against omniORB, both in one run of interleaved rounds (medians)."""
+    binary = os.path.join(build, "gstatesvc", "bench", "gstatesvc_giop_bench")
+    rows = []
+    three = broker_rounds(binary, round_ms, rounds, 3)
+    for connections in (1, 8, 64):
+        ours_rate, ours_cpu = three[("ours", connections)]
+        omni_rate, omni_cpu = three[("omniORB", connections)]
+        rows.append((f"broker CPU us/request, {connections} conn", ours_cpu, f"omniORB {omni_cpu:.1f}",
+                     omni_cpu / ours_cpu if ours_cpu > 0 else 0.0, 1.0))
+        if connections < 64:
+            rows.append((f"broker requests/s, {connections} conn", ours_rate, f"omniORB {omni_rate:.0f}",
+                         ours_rate / omni_rate, 1.0))
+    cores = os.cpu_count() or 1
+    wide = broker_rounds(binary, round_ms, rounds, cores)
+    ours_rate, _ = wide[("ours", 64)]
+    omni_rate, _ = wide[("omniORB", 64)]
+    rows.append((f"broker requests/s, 64 conn, -t {cores}", ours_rate, f"omniORB {omni_rate:.0f}",
+                 ours_rate / omni_rate, 1.0))
+    return rows
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default="build/bench")
     parser.add_argument("--repetitions", type=int, default=9)
     parser.add_argument("--seconds", type=float, default=0.5)
+    parser.add_argument("--broker-round-ms", type=int, default=1000)
     args = parser.parse_args()
     rows = []
 
@@ -53,6 +91,8 @@ def main():
                   "^ItemReads", args.repetitions, max(args.seconds, 1.0))
     reads = next(iter(zpk.values()))["reads/s"]
     rows.append(("ZpkLink uncached reads/s", reads, "", reads / 10000.0, 1.0))
+
+    rows.extend(broker_rows(args.build, args.broker_round_ms, max(3, args.repetitions)))
 
     print(f"{'figure':<32} {'value':>10} {'':>12} {'ratio':>7} {'target':>8}")
     failed = False

@@ -70,7 +70,7 @@ bool Server::start(const std::string& path, std::string& error) {
     const mode_t old = ::umask(0077);  // the socket is the user's alone
     const bool bound = m_listen >= 0 && ::bind(m_listen, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
     ::umask(old);
-    if (!bound || ::listen(m_listen, 16) != 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
+    if (!bound || ::listen(m_listen, kListenBacklog) != 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
         error = std::string("cannot listen on ") + path + ": " + std::strerror(errno);
         if (m_listen >= 0) ::close(m_listen);
         m_listen = -1;
@@ -138,7 +138,7 @@ void Server::accept_clients(Clock::time_point now) {
             if (!out_of_descriptors(errno)) return;
             // No descriptor for the caller waiting: the longest idle client makes
             // room; with none to close, accepting waits a moment instead of spinning.
-            if (drop_longest_idle()) continue;
+            if (drop_longest_idle(now)) continue;
             m_accept_resume = now + kAcceptPause;
             return;
         }
@@ -146,7 +146,11 @@ void Server::accept_clients(Clock::time_point now) {
             ::close(fd);
             continue;
         }
-        if (m_clients.size() >= kMaxClients) drop_longest_idle();  // full: room for the new one
+        // Full: room for the new one, or the new one is refused.
+        if (m_clients.size() >= kMaxClients && !drop_longest_idle(now)) {
+            ::close(fd);
+            continue;
+        }
         Client c;
         c.fd = fd;
         c.last_request = now;
@@ -161,6 +165,7 @@ bool Server::receive(Client& c, Clock::time_point now) {
     if (n < 0) return errno == EINTR || errno == EAGAIN;
     if (n == 0) return false;  // the client has gone
     if (c.in.empty()) c.transfer_since = now;
+    c.last_bytes = now;
     c.in.append(buffer, static_cast<std::size_t>(n));
     if (c.in.size() < 2) return true;
     const std::size_t length = declared_length(c.in);
@@ -174,6 +179,7 @@ bool Server::receive(Client& c, Clock::time_point now) {
     c.sent = 0;
     c.transfer_since = now;
     c.last_request = now;
+    c.answered = true;
     return send_pending(c, now);
 }
 
@@ -185,20 +191,33 @@ bool Server::send_pending(Client& c, Clock::time_point now) {
         if (n <= 0) return false;
         c.sent += static_cast<std::size_t>(n);
         c.transfer_since = now;
+        c.last_bytes = now;
     }
     c.out.clear();
     c.sent = 0;
     return true;
 }
 
-bool Server::drop_longest_idle() {
-    const auto idle = std::min_element(m_clients.begin(), m_clients.end(), [](const Client& a, const Client& b) {
-        return a.last_request < b.last_request;
+bool Server::drop_longest_idle(Clock::time_point now) {
+    // Idle clients go first, longest idle first; then those with a frame
+    // under way that is not a request in flight.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < m_clients.size(); ++i) {
+        const Client& c = m_clients[i];
+        const bool under_way = !c.in.empty() || !c.out.empty();
+        if (!under_way || !c.answered || now - c.last_bytes >= kInFlight) order.push_back(i);
+    }
+    auto rank = [&](std::size_t i) { return !m_clients[i].in.empty() || !m_clients[i].out.empty(); };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return rank(a) != rank(b) ? rank(a) < rank(b) : m_clients[a].last_request < m_clients[b].last_request;
     });
-    if (idle == m_clients.end()) return false;
-    drop(*idle);
-    m_clients.erase(idle);
-    return true;
+    for (const std::size_t i : order) {
+        if (!rank(i) && bytes_waiting(m_clients[i].fd)) continue;  // its next request is here already
+        drop(m_clients[i]);
+        m_clients.erase(m_clients.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
 }
 
 void Server::drop(Client& c) {

@@ -22,7 +22,8 @@ class Nc;
 
 class NCSIM_API Server {
 public:
-    // Clients served at once; one more connection closes the longest idle.
+    // Clients served at once; one more connection closes the longest idle
+    // client without a request in flight, or is refused when there is none.
     static constexpr std::size_t kMaxClients = 32;
     // File and directory handles one client may hold open.
     static constexpr std::size_t kMaxHandlesPerClient = 16;
@@ -54,6 +55,8 @@ private:
         std::size_t sent = 0;
         Clock::time_point last_request;   // connected, or the last request answered
         Clock::time_point transfer_since; // a frame or a reply under way since
+        Clock::time_point last_bytes;     // the last bytes in or out
+        bool answered = false;            // a client, not a stranger: it has had a reply
         std::set<int> handles;
     };
 
@@ -63,8 +66,9 @@ private:
     bool receive(Client& client, Clock::time_point now);
     bool send_pending(Client& client, Clock::time_point now);
     void drop(Client& client);
-    // The client that has asked nothing for longest goes; false when there is none.
-    bool drop_longest_idle();
+    // The client that has asked nothing for longest and has no request in
+    // flight goes (a stranger's partial frame is none); false when there is none.
+    bool drop_longest_idle(Clock::time_point now);
     // Answers one request; false drops the connection without an answer.
     bool handle(Client& client, const std::string& request, std::string& reply);
 

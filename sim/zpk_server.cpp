@@ -185,7 +185,7 @@ int listen_loopback(in_addr host, int port, std::string& error) {
     address.sin_family = AF_INET;
     address.sin_addr = host;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, kListenBacklog) != 0) {
         char shown[INET_ADDRSTRLEN] = {};
         ::inet_ntop(AF_INET, &host, shown, sizeof shown);
         error = std::string("cannot listen on ") + shown + ":" + std::to_string(port) + ": " + std::strerror(errno);
@@ -211,6 +211,8 @@ struct ZpkServer::Client {
     int fd;
     bool reader_port;
     std::chrono::steady_clock::time_point last_request = std::chrono::steady_clock::now();  // or connected
+    std::chrono::steady_clock::time_point last_bytes = last_request;                        // the last bytes in
+    bool answered = false;  // a client, not a stranger: it has had a request served
     std::uint8_t area[frame::kRequestArea] = {};
     frame::Reader reader;
     std::int16_t registration = -1;
@@ -291,10 +293,12 @@ void ZpkServer::run() {
             const ssize_t n = want.empty() ? 0 : ::recv(c.fd, want.data(), want.size(), 0);
             bool keep = n > 0;
             if (keep) {
+                c.last_bytes = std::chrono::steady_clock::now();
                 switch (c.reader.Advance(static_cast<std::size_t>(n))) {
                 case frame::Reader::State::Complete:
                     keep = serve(c);
                     c.last_request = std::chrono::steady_clock::now();
+                    c.answered = true;
                     break;
                 case frame::Reader::State::Incomplete: break;
                 default: keep = false; break;
@@ -321,19 +325,35 @@ void ZpkServer::accept_connections(Clients& clients, int port) {
             m_acceptResume = std::chrono::steady_clock::now() + kAcceptPause;
             return;
         }
-        if (clients.size() >= kMaxConnections) drop_longest_idle(clients);
+        // Full: room for the new one, or the new one is refused.
+        if (clients.size() >= kMaxConnections && !drop_longest_idle(clients)) {
+            ::close(fd);
+            continue;
+        }
         clients.push_back(std::make_unique<Client>(fd, port == 1));
     }
 }
 
 bool ZpkServer::drop_longest_idle(Clients& clients) {
-    const auto idle = std::min_element(clients.begin(), clients.end(), [](const auto& a, const auto& b) {
-        return a->last_request < b->last_request;
+    // Idle connections go first, longest idle first; then those with a frame
+    // under way that is not a request in flight.
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const Client& c = *clients[i];
+        if (c.reader.Received() == 0 || !c.answered || now - c.last_bytes >= kInFlight) order.push_back(i);
+    }
+    auto rank = [&](std::size_t i) { return clients[i]->reader.Received() > 0; };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return rank(a) != rank(b) ? rank(a) < rank(b) : clients[a]->last_request < clients[b]->last_request;
     });
-    if (idle == clients.end()) return false;
-    drop(**idle);
-    clients.erase(idle);
-    return true;
+    for (const std::size_t i : order) {
+        if (!rank(i) && bytes_waiting(clients[i]->fd)) continue;  // its next request is here already
+        drop(*clients[i]);
+        clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
 }
 
 void ZpkServer::drop(Client& c) {

@@ -40,7 +40,8 @@ public:
     int data_port() const { return m_nDataPort; }
     int reader_port() const { return m_nDataPort + 1; }
 
-    // Connections served at once on both ports; one more closes the longest idle.
+    // Connections served at once on both ports; one more closes the longest
+    // idle connection without a request in flight, or is refused when there is none.
     static constexpr std::size_t kMaxConnections = 64;
 
 private:
@@ -49,7 +50,8 @@ private:
     void run();
     // Takes the connections waiting on a port, within the cap and the descriptors there are.
     void accept_connections(Clients& clients, int port);
-    // Closes the connection that has asked nothing for longest; false when there is none.
+    // Closes the connection that has asked nothing for longest and has no
+    // request in flight; false when there is none.
     bool drop_longest_idle(Clients& clients);
     // Closes a connection and gives back what it held open on the NC.
     void drop(Client& client);

@@ -1,7 +1,12 @@
-// Two-way requests per second and latency percentiles over loopback, against
-// our server and against omniORB carrying the same servant. Each connection is
-// a thread that sends modalGetConfig and waits for its reply. The two servers
-// are measured in interleaved rounds; the ratios are of the rounds' medians.
+// Two-way requests per second, latency percentiles and the server's CPU time
+// per request over loopback, against our server and against omniORB carrying
+// the same servant. Each connection is a thread that sends modalGetConfig and
+// waits for its reply. The two servers are measured in interleaved rounds;
+// the ratios are of the rounds' medians.
+//
+// Both servers live in this process, so a server's CPU time in a round is
+// the process's less what the client threads used (each measures its own);
+// the other server idles meanwhile.
 //
 //   gstatesvc_giop_bench [round ms = 1000] [rounds = 5] [workers = 0: the service's 3] [only]
 //
@@ -23,6 +28,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,6 +50,7 @@ constexpr int kReplyTimeoutMs = 5000;
 
 struct Round {
     double per_second = 0;
+    double cpu_us = 0;                   // the server's CPU time per request
     double p50 = 0, p99 = 0, p999 = 0;   // microseconds
     long failures = 0;
     long reconnects = 0;
@@ -77,9 +84,23 @@ void write_request(PelaroBuffer& request, const PelaroObjectRef& ref, std::uint3
     request.WriteShort(1);
 }
 
+double process_cpu_us() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+double thread_cpu_us() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 // One connection's loop until end; its latencies in microseconds.
 void client(const PelaroObjectRef& ref, Clock::time_point end, std::vector<double>& latencies,
-            std::atomic<long>& failures, std::atomic<long>& reconnects) {
+            std::atomic<long>& failures, std::atomic<long>& reconnects, double& cpu_us) {
+    const double cpu_start = thread_cpu_us();
     int fd = connect_to(ref);
     PelaroBuffer request;
     PelaroBuffer reply;
@@ -114,18 +135,24 @@ void client(const PelaroObjectRef& ref, Clock::time_point end, std::vector<doubl
     } else {
         ++failures;
     }
+    cpu_us = thread_cpu_us() - cpu_start;
 }
 
 Round run(const PelaroObjectRef& ref, int connections, std::chrono::milliseconds duration) {
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(connections));
     std::atomic<long> failures{0};
     std::atomic<long> reconnects{0};
+    std::vector<double> client_cpu(static_cast<std::size_t>(connections), 0.0);
     std::vector<std::thread> threads;
+    const double cpu_before = process_cpu_us();
     const auto end = Clock::now() + duration;
     for (int c = 0; c < connections; ++c) {
-        threads.emplace_back([&, c] { client(ref, end, latencies[static_cast<std::size_t>(c)], failures, reconnects); });
+        const auto i = static_cast<std::size_t>(c);
+        threads.emplace_back([&, i] { client(ref, end, latencies[i], failures, reconnects, client_cpu[i]); });
     }
     for (auto& t : threads) t.join();
+    double server_cpu = process_cpu_us() - cpu_before;
+    for (double c : client_cpu) server_cpu -= c;
     std::vector<double> all;
     for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
     std::sort(all.begin(), all.end());
@@ -137,6 +164,7 @@ Round run(const PelaroObjectRef& ref, int connections, std::chrono::milliseconds
         return all[std::min(all.size() - 1, static_cast<std::size_t>(q * static_cast<double>(all.size())))];
     };
     r.per_second = static_cast<double>(all.size()) / std::chrono::duration<double>(duration).count();
+    r.cpu_us = std::max(0.0, server_cpu) / static_cast<double>(all.size());
     r.p50 = at(0.5);
     r.p99 = at(0.99);
     r.p999 = at(0.999);
@@ -148,16 +176,20 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+double least(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
 struct Summary {
     double per_second, p50, p99, p999;
     long failures, reconnects;
+    double min_per_second, cpu_us, min_cpu_us;
 };
 
 Summary summarise(const std::vector<Round>& rounds) {
-    std::vector<double> rate, p50, p99, p999;
-    Summary s{0, 0, 0, 0, 0, 0};
+    std::vector<double> rate, p50, p99, p999, cpu;
+    Summary s{0, 0, 0, 0, 0, 0, 0, 0, 0};
     for (const Round& r : rounds) {
         rate.push_back(r.per_second);
+        cpu.push_back(r.cpu_us);
         p50.push_back(r.p50);
         p99.push_back(r.p99);
         p999.push_back(r.p999);
@@ -168,12 +200,16 @@ Summary summarise(const std::vector<Round>& rounds) {
     s.p50 = median(p50);
     s.p99 = median(p99);
     s.p999 = median(p999);
+    s.min_per_second = least(rate);
+    s.cpu_us = median(cpu);
+    s.min_cpu_us = least(cpu);
     return s;
 }
 
 void print(const char* server, int connections, const Summary& s) {
-    std::printf("%-8s %5d %12.0f %9.1f %9.1f %9.1f %8ld %10ld\n", server, connections, s.per_second, s.p50, s.p99,
-                s.p999, s.failures, s.reconnects);
+    std::printf("%-8s %5d %12.0f %12.0f %9.1f %9.1f %9.1f %8.1f %8.1f %8ld %10ld\n", server, connections,
+                s.per_second, s.min_per_second, s.p50, s.p99, s.p999, s.cpu_us, s.min_cpu_us, s.failures,
+                s.reconnects);
 }
 
 }  // namespace
@@ -204,11 +240,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%d interleaved rounds of %lld ms; medians of the rounds\n", rounds,
-                static_cast<long long>(duration.count()));
-    std::printf("%-8s %5s %12s %9s %9s %9s %8s %10s\n", "server", "conns", "requests/s", "p50 us", "p99 us",
-                "p999 us", "failed", "reconnects");
-    bool target_met = true;
+    std::printf("%d interleaved rounds of %lld ms, %d workers of ours; medians of the rounds (and the least)\n",
+                rounds, static_cast<long long>(duration.count()), adapter.Server().WorkerCount());
+    std::printf("%-8s %5s %12s %12s %9s %9s %9s %8s %8s %8s %10s\n", "server", "conns", "requests/s", "least/s",
+                "p50 us", "p99 us", "p999 us", "cpu us", "least", "failed", "reconnects");
+    long our_failures = 0;
     for (int connections : kConnectionCounts) {
         std::vector<Round> our_rounds, omni_rounds;
         for (int r = 0; r < rounds; ++r) {
@@ -227,14 +263,14 @@ int main(int argc, char** argv) {
             continue;
         }
         const double ratio = b.per_second > 0 ? a.per_second / b.per_second : 0;
-        std::printf("ratio    %5d %11.2fx %8.2fx %8.2fx\n", connections, ratio, b.p50 > 0 ? a.p50 / b.p50 : 0,
-                    b.p99 > 0 ? a.p99 / b.p99 : 0);
-        if (connections >= 8 && (ratio < 1.0 || a.p99 > b.p99)) target_met = false;
-        if (a.failures > 0) target_met = false;
+        std::printf("ratio    %5d %11.2fx %12s %8.2fx %8.2fx %9s %7.2fx\n", connections, ratio, "",
+                    b.p50 > 0 ? a.p50 / b.p50 : 0, b.p99 > 0 ? a.p99 / b.p99 : 0, "",
+                    b.cpu_us > 0 ? a.cpu_us / b.cpu_us : 0);
+        our_failures += a.failures;
     }
     if (run_ours && run_omni) {
-        std::printf("target (>= 1.0x omniORB at 8 and 64 connections, p99 <= omniORB's, no failures): %s\n",
-                    target_met ? "met" : "NOT met");
+        // The targets are judged by bench/targets.py.
+        std::printf("requests of ours that failed: %ld\n", our_failures);
     }
     adapter.Server().Shutdown(env);
     loop.join();

@@ -14,6 +14,7 @@ std::atomic<PelaroAdapter*> g_pAdapter{nullptr};
 }
 
 PelaroServant::~PelaroServant() = default;
+PelaroObjectTable::~PelaroObjectTable() = default;
 
 PelaroAdapter::PelaroAdapter() : m_pServer(std::make_unique<PelaroServer>(*this)) {}
 
@@ -45,9 +46,10 @@ PelaroObjectRef PelaroAdapter::ActivateObject(PelaroServant* servant, const char
         env.RaiseSystem(PelaroSystemKind::NO_MEMORY, pelaro::kMinorObjectKey, COMPLETED_MAYBE);
         return {};
     }
+    const PelaroEndpoint endpoint = m_pServer->Endpoint();
     try {
-        servant->m_ref = PelaroObjectRef(repository_id != nullptr ? repository_id : "", m_pServer->Host(),
-                                         static_cast<std::uint16_t>(m_pServer->Port()),
+        servant->m_ref = PelaroObjectRef(repository_id != nullptr ? repository_id : "", endpoint.m_sHost,
+                                         static_cast<std::uint16_t>(endpoint.m_nPort),
                                          pelaro::slot_key(static_cast<std::uint32_t>(slot)));
     } catch (const std::bad_alloc&) {
         env.RaiseSystem(PelaroSystemKind::NO_MEMORY, pelaro::kMinorObjectReference, COMPLETED_MAYBE);

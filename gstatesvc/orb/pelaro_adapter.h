@@ -2,6 +2,7 @@
 #pragma once
 #include "gstatesvc/orb/export.h"
 #include "gstatesvc/orb/pelaro_object_ref.h"
+#include "gstatesvc/orb/pelaro_object_table.h"
 
 #include <array>
 #include <cstdint>
@@ -9,32 +10,18 @@
 #include <mutex>
 #include <string>
 
-class PelaroBuffer;
 class PelaroEnv;
 class PelaroServer;
-
-// What the adapter holds in a slot: an object whose skeleton reads a
-// request's arguments, calls the implementation and writes the reply
-// (status and body) after the reply header. reply is nullptr for a request
-// that expects no response.
-class GSTATEORB_API PelaroServant {
-public:
-    virtual ~PelaroServant();
-    virtual void Dispatch(const std::string& operation, PelaroBuffer& request, PelaroBuffer* reply,
-                          PelaroEnv& env) = 0;
-
-    PelaroObjectRef m_ref;   // given at activation
-    int m_nSlot = -1;
-};
 
 // "IDL:omg.org/CosNaming/NamingContext:1.0": the only object that may take slot 0.
 GSTATEORB_API extern const char* const kNamingContextId;
 
-// The object adapter: 5,000 slots of servants, addressed by object key.
-class GSTATEORB_API PelaroAdapter {
+// The object adapter: 5,000 slots of servants, addressed by object key, and
+// the server that carries requests to them.
+class GSTATEORB_API PelaroAdapter : public PelaroObjectTable {
 public:
     PelaroAdapter();
-    ~PelaroAdapter();
+    ~PelaroAdapter() override;
     PelaroAdapter(const PelaroAdapter&) = delete;
     PelaroAdapter& operator=(const PelaroAdapter&) = delete;
 
@@ -42,9 +29,8 @@ public:
     // reference with the exception in env when none can be made.
     PelaroObjectRef ActivateObject(PelaroServant* servant, const char* repository_id, PelaroEnv& env);
     void DeactivateObject(PelaroServant* servant);
-    PelaroServant* FindObject(int slot);
-    // The reference of the object in the slot (nil when empty).
-    PelaroObjectRef ReferenceOf(int slot);
+    PelaroServant* FindObject(int slot) override;
+    PelaroObjectRef ReferenceOf(int slot) override;
 
     PelaroServer& Server() { return *m_pServer; }
     // The adapter made by PelaroOrb::InitAdapter, or nullptr.

@@ -42,6 +42,15 @@ bool PelaroBuffer::Resize(std::size_t size) {
     return true;
 }
 
+bool PelaroBuffer::Reserve(std::size_t capacity) {
+    try {
+        m_data.reserve(capacity);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 // Grows by 4 KiB while small, then doubles, so long messages are copied
 // only a few times.
 bool PelaroBuffer::Grow(std::size_t extra) {

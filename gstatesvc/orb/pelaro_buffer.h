@@ -88,6 +88,10 @@ public:
     // Makes the block exactly size bytes long, keeping its start; false when
     // that cannot be allocated.
     bool Resize(std::size_t size);
+    // Makes room for capacity bytes without changing the length; false when
+    // that cannot be allocated.
+    bool Reserve(std::size_t capacity);
+    std::size_t Capacity() const { return m_data.capacity(); }
     std::uint8_t* MutableData() { return m_data.data(); }
     void Clear();
 

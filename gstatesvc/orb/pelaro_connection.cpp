@@ -1,6 +1,7 @@
 // gstatesvc/orb/pelaro_connection.cpp
 #include "gstatesvc/orb/pelaro_connection.h"
 
+#include "gstatesvc/orb/pelaro_budget.h"
 #include "gstatesvc/orb/pelaro_buffer.h"
 #include "gstatesvc/orb/pelaro_env.h"
 #include "gstatesvc/orb/pelaro_socket.h"
@@ -20,6 +21,10 @@ PelaroConnection::PelaroConnection(int socket, std::string peer_address, bool li
 PelaroConnection::~PelaroConnection() { Close(); }
 
 void PelaroConnection::Close() {
+    if (m_pBudget != nullptr) {
+        m_pBudget->Release(*this);
+        m_pBudget = nullptr;
+    }
     if (m_nSocket >= 0) {
         ::close(m_nSocket);
         m_nSocket = -1;
@@ -110,6 +115,7 @@ bool PelaroConnection::Assemble(const std::uint8_t*& data, std::size_t& n, const
                 data += whole;
                 n -= whole;
                 std::lock_guard<std::mutex> lock(m_lock);
+                m_bSentWhole = true;
                 m_pending.push_back(std::move(message));
                 return true;
             }
@@ -117,9 +123,26 @@ bool PelaroConnection::Assemble(const std::uint8_t*& data, std::size_t& n, const
         m_pInbound = std::make_unique<PelaroBuffer>(0);
     }
     // Room grows with the bytes that have come, never with what the header
-    // announces, so a sender that only announces a big message costs nothing.
+    // announces, so a sender that only announces a big message costs nothing;
+    // it doubles up to the announced size, and is counted in the budget
+    // before it is taken.
     const std::size_t take = std::min(n, m_nExpected - m_nReceived);
-    if (!m_pInbound->Resize(m_nReceived + take)) {
+    const std::size_t needed = m_nReceived + take;
+    if (needed > m_pInbound->Capacity()) {
+        const std::size_t room = std::max(needed, std::min(m_nExpected, 2 * m_pInbound->Capacity()));
+        if (limits.m_pBudget != nullptr) {
+            m_pBudget = limits.m_pBudget;
+            if (!m_pBudget->Grow(*this, room)) {
+                env.RaiseSystem(PelaroSystemKind::NO_MEMORY, pelaro::kMinorMessageTooLarge, COMPLETED_MAYBE);
+                return false;
+            }
+        }
+        if (!m_pInbound->Reserve(room)) {
+            env.RaiseSystem(PelaroSystemKind::NO_MEMORY, pelaro::kMinorMessageTooLarge, COMPLETED_MAYBE);
+            return false;
+        }
+    }
+    if (!m_pInbound->Resize(needed)) {
         env.RaiseSystem(PelaroSystemKind::NO_MEMORY, pelaro::kMinorMessageTooLarge, COMPLETED_MAYBE);
         return false;
     }
@@ -137,7 +160,11 @@ bool PelaroConnection::Assemble(const std::uint8_t*& data, std::size_t& n, const
     if (m_nReceived == m_nExpected) {
         m_pInbound->SetPosition(kGiopHeaderSize);
         m_nReceived = 0;
+        if (m_pBudget != nullptr) {
+            m_pBudget->Release(*this);   // whole now: no longer a partial message
+        }
         std::lock_guard<std::mutex> lock(m_lock);
+        m_bSentWhole = true;
         m_pending.push_back(std::move(m_pInbound));
     }
     return true;
@@ -148,6 +175,9 @@ PelaroReceive PelaroConnection::Receive(std::uint8_t* staging, std::size_t stagi
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(m_lock);
+            if (m_bCloseWanted) {
+                return PelaroReceive::kMore;   // closing: what comes now is not read
+            }
             m_bReadPaused = m_pending.size() >= kMaxPending;
             if (m_bReadPaused) {
                 return PelaroReceive::kPaused;
@@ -182,6 +212,12 @@ PelaroReceive PelaroConnection::Receive(std::uint8_t* staging, std::size_t stagi
         env.RaiseSystem(PelaroSystemKind::COMM_FAILURE, pelaro::kMinorReceive, COMPLETED_MAYBE);
         return PelaroReceive::kFailed;
     }
+}
+
+void PelaroConnection::DropPartial() {
+    m_pInbound.reset();
+    m_nReceived = 0;
+    m_nExpected = 0;
 }
 
 std::unique_ptr<PelaroBuffer> PelaroConnection::TakePending() {

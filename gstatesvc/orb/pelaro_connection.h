@@ -12,6 +12,9 @@
 
 class PelaroBuffer;
 class PelaroEnv;
+namespace pelaro {
+class PartialBudget;
+}
 
 // Bounds on one received message: its announced size, checked on the header
 // before anything is allocated, and the time it may take to arrive whole once
@@ -20,6 +23,9 @@ struct PelaroReadLimits {
     std::size_t m_nMaxMessageSize = 2u * 1024u * 1024u;
     int m_nMessageDeadlineMs = 10000;
     int m_nCancelFd = -1;   // readable: give up at once (shutdown)
+    // Shared by the connections of a server: what their partial messages may
+    // hold together (none: only the size above bounds them).
+    pelaro::PartialBudget* m_pBudget = nullptr;
 };
 
 // What one receive step of a server connection came to.
@@ -65,7 +71,12 @@ public:
     std::unique_ptr<PelaroBuffer> TakePending();
     // True while part of a message has arrived and the rest has not.
     bool InsideMessage() const { return m_nReceived > 0; }
+    // True once the peer has sent one whole message: a client, not a stranger.
+    bool SentWholeMessage() const { return m_bSentWhole; }
     Clock::time_point MessageStart() const { return m_messageStart; }
+    // Drops the partial message and the room it took (its budget share is
+    // the caller's to settle); by whoever owns the connection's reading.
+    void DropPartial();
 
     int m_nSocket = -1;            // -1 once closed
     std::string m_sPeerAddress;
@@ -74,7 +85,6 @@ public:
     bool m_bCloseWanted = false;   // set by a worker; the loop closes the socket
     bool m_bPeerClosed = false;    // the peer is gone: close once the pending messages are answered
     bool m_bReadPaused = false;    // set by the loop while kMaxPending messages wait
-    bool m_bRequeue = false;       // a worker yielded it with messages still pending
     bool m_bSignalled = false;     // bytes came while a worker held it: that worker reads them
     std::deque<std::unique_ptr<PelaroBuffer>> m_pending;
     std::mutex m_lock;             // guards the fields above from m_nBusy on
@@ -92,5 +102,7 @@ private:
     std::unique_ptr<PelaroBuffer> m_pInbound;   // the message being assembled (loop only)
     std::size_t m_nReceived = 0;                // its bytes so far
     std::size_t m_nExpected = 0;                // its whole size once the header is in
+    bool m_bSentWhole = false;
     Clock::time_point m_messageStart;
+    pelaro::PartialBudget* m_pBudget = nullptr;   // where the partial message's room is counted
 };

@@ -1,12 +1,11 @@
 // gstatesvc/orb/pelaro_server.h
 #pragma once
 #include "gstatesvc/orb/export.h"
+#include "gstatesvc/orb/pelaro_budget.h"
 #include "gstatesvc/orb/pelaro_connection.h"
-#include "gstatesvc/orb/pelaro_thread.h"
+#include "gstatesvc/orb/pelaro_request_queue.h"
 
-#include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,11 +14,18 @@
 #include <unordered_map>
 #include <vector>
 
-class PelaroAdapter;
 class PelaroBuffer;
 class PelaroEnv;
+class PelaroObjectTable;
 class PelaroServer;
 class PelaroSystemException;
+class PelaroWorker;
+
+// The host text and port of the server's object references.
+struct PelaroEndpoint {
+    std::string m_sHost;
+    int m_nPort = 0;
+};
 
 // Limits of the server; the defaults are those of the service.
 struct PelaroServerSettings {
@@ -29,92 +35,33 @@ struct PelaroServerSettings {
     // CloseConnection, so its client reconnects); 0 or below: never.
     int m_nIdleTimeoutMs = 180000;
     // Caps on open connections; a new connection beyond one closes the
-    // longest-idle connection that no worker is serving.
+    // longest-idle connection that has no request in flight, or is refused
+    // when there is none.
     int m_nMaxConnections = 1024;
     int m_nMaxConnectionsPerPeer = 128;
+    // What the partial messages of all connections may hold together.
+    std::size_t m_nPartialBudget = 32u * 1024u * 1024u;
     std::string m_sListenAddress;            // empty: every local address
 };
 
-namespace pelaro {
-
-// The hand-over point between the network loop and the workers: a ring of
-// 64 entries that leave in the order they came.
-class GSTATEORB_API RequestQueue {
-public:
-    static constexpr int kSize = 64;
-    RequestQueue();
-    ~RequestQueue();
-    RequestQueue(const RequestQueue&) = delete;
-    RequestQueue& operator=(const RequestQueue&) = delete;
-    // Waits while the ring is full; false once the queue is stopped.
-    bool Put(PelaroConnection* connection);
-    // Puts all of them under one lock, waiting for room as needed; false
-    // once the queue is stopped.
-    bool PutAll(const std::vector<PelaroConnection*>& connections);
-    // Waits while it is empty; nullptr once the queue is stopped.
-    PelaroConnection* Take();
-    // True when no entry waits for a worker.
-    bool Idle();
-    void Stop();
-
-    // A worker that watches a connection of its own instead of waiting in
-    // Take: refused when limit workers watch already or an entry waits.
-    bool BeginWatch(int limit);
-    void EndWatch();
-    // Readable while a watching worker is wanted for an entry that no
-    // worker waiting in Take will get; -1 when it could not be made (then
-    // watchers are not called back and one worker must stay in Take).
-    int WorkFd() const { return m_nWorkFd; }
-
-private:
-    void PutLocked(PelaroConnection* connection);
-    // Signals WorkFd when entries wait that no worker in Take will get.
-    void CallBackLocked();
-    void ClearWorkLocked();
-
-    int m_nWorkFd = -1;     // eventfd behind WorkFd()
-    bool m_bWorkSignalled = false;
-    int m_nWatchers = 0;
-
-    std::array<PelaroConnection*, kSize> m_ring{};
-    int m_nCount = 0;
-    int m_nPut = 0;
-    int m_nTake = 0;
-    int m_nTakers = 0;      // workers waiting for an entry
-    bool m_bStopped = false;
-    std::mutex m_lock;
-    std::condition_variable m_notEmpty;
-    std::condition_variable m_notFull;
-};
-
-}  // namespace pelaro
-
-class GSTATEORB_API PelaroWorker : public PelaroThread {
-public:
-    explicit PelaroWorker(PelaroServer& server);
-    ~PelaroWorker() override;
-    int Run() override;
-
-    // The block a worker receives into.
-    static constexpr std::size_t kStagingSize = 64 * 1024;
-
-private:
-    PelaroServer& m_server;
-    std::vector<std::uint8_t> m_staging;
-};
-
 // The server half: one listening port, an epoll network loop on the calling
-// thread that receives every connection's bytes without blocking, and a pool
-// of "tORB" workers that answer a connection's whole messages one at a time.
+// thread that accepts connections and hands the ready ones to a pool of
+// "tORB" workers (pelaro_worker.h), which read them without blocking and
+// answer a connection's whole messages one at a time.
 class GSTATEORB_API PelaroServer {
 public:
     // How often the loop looks for connections past their deadline or idle.
     static constexpr int kSweepPeriodMs = 100;
-    // How long a worker that has nothing else to do watches the connection
-    // it has just answered.
-    static constexpr long kWatchMicroseconds = 1000;
+    // A message still coming in from a connection that has sent whole
+    // messages before counts as a request in flight while its bytes came
+    // this recently: a flood does not close it for a newcomer.
+    static constexpr int kInFlightMs = 1000;
+    // Heap given back to the system once this much has been freed by
+    // partial messages that went.
+    static constexpr std::size_t kTrimAfterBytes = 4u * 1024u * 1024u;
 
-    explicit PelaroServer(PelaroAdapter& adapter);
+    // objects: where requests find their servant (the adapter's table).
+    explicit PelaroServer(PelaroObjectTable& objects);
     ~PelaroServer();
     PelaroServer(const PelaroServer&) = delete;
     PelaroServer& operator=(const PelaroServer&) = delete;
@@ -131,9 +78,14 @@ public:
 
     int Port() const { return m_nPort; }
     const std::string& Host() const { return m_sHost; }
+    // Where object references send their callers, once opened.
+    PelaroEndpoint Endpoint() const { return {m_sHost, m_nPort}; }
     int WorkerCount() const { return static_cast<int>(m_workers.size()); }
     // Accepted connections that are still open.
     int ConnectionCount() const { return m_nConnections.load(); }
+    // The room partial messages hold now, and the most they have held.
+    std::size_t PartialBytes() const { return m_budget.Used(); }
+    std::size_t PartialPeak() const { return m_budget.Peak(); }
     bool Stopping() const { return m_bStop.load(); }
 
     PelaroServerSettings m_settings = Defaults();
@@ -142,17 +94,7 @@ public:
 
 private:
     friend class PelaroWorker;
-    // After a worker's message: true when the connection has another whole
-    // message for the same worker; otherwise it is handed back to the loop.
-    // run counts the messages this worker answered in a row.
-    // A worker reads the connection itself while it holds it (staging is
-    // its block), and may watch it briefly for the client's next call.
-    bool FinishMessage(PelaroConnection* connection, int& run, std::vector<std::uint8_t>& staging);
-    // Waits up to kWatchMicroseconds for the connection to become readable;
-    // false when the queue needs this worker (at once, or as soon as an entry
-    // comes that no waiting worker takes).
-    bool Watch(PelaroConnection& connection);
-    // A connection a worker handed back: queue it again, read on or close it.
+    // A connection a worker handed back: close it, unless it is held again.
     void HandBack(PelaroConnection* connection, std::vector<PelaroConnection*>& ready);
     void ReceiveFrom(PelaroConnection* connection, std::vector<PelaroConnection*>& ready);
     // A worker's read of the connection it holds, without waiting.
@@ -161,6 +103,9 @@ private:
     void Sweep(PelaroConnection::Clock::time_point now);
     // Makes room for one more connection from peer; false when none can go.
     bool MakeRoom(const std::string& peer);
+    // The budget's call: drops an idle connection's partial message and
+    // marks it to be closed; false while a worker holds it.
+    bool EvictPartial(PelaroConnection& connection);
     void CloseIdle(PelaroConnection* connection);
     int SweepWaitMs(PelaroConnection::Clock::time_point now) const;
     void RequestClose(PelaroConnection& connection);
@@ -170,14 +115,16 @@ private:
                                   const PelaroSystemException& exception);
     void SendMessageErrorAndClose(PelaroConnection& connection);
     bool SendReply(PelaroConnection& connection, PelaroBuffer& reply);
-    PelaroReadLimits ReadLimits() const;
+    PelaroReadLimits ReadLimits();
     void Accept(PelaroEnv& env, bool& failed);
     void RemoveConnection(PelaroConnection* connection);
     bool Arm(PelaroConnection* connection, int op);
     void Signal(int fd);
     void CloseAll();
 
-    PelaroAdapter& m_adapter;
+    PelaroObjectTable& m_objects;
+    pelaro::PartialBudget m_budget;           // outlives the connections charged in it
+    std::size_t m_nFreedSinceTrim = 0;
     int m_nPort = 0;
     std::string m_sHost;
     std::atomic<bool> m_bStop{false};
@@ -191,7 +138,7 @@ private:
     pelaro::RequestQueue m_queue;
     std::vector<std::unique_ptr<PelaroWorker>> m_workers;
     std::mutex m_doneLock;
-    std::vector<PelaroConnection*> m_done;    // handed back by a worker: to close or read again
+    std::vector<PelaroConnection*> m_done;    // handed back by a worker: to close
     PelaroConnection::Clock::time_point m_nextSweep{};
     bool m_bListenerPaused = false;           // out of descriptors: listen again at the next sweep
     std::vector<std::unique_ptr<PelaroConnection>> m_graveyard;   // closed in this pass, freed at its end

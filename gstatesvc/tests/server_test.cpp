@@ -4,6 +4,7 @@
 #include "gstatesvc/orb/pelaro_env.h"
 #include "gstatesvc/orb/pelaro_orb.h"
 #include "gstatesvc/orb/pelaro_server.h"
+#include "gstatesvc/orb/pelaro_worker.h"
 #include "gstatesvc/testpeers/modal_test_servant.h"
 #include "gstatesvc/tests/giop_wire.h"
 
@@ -13,6 +14,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <thread>
 
 using namespace gstatetest;
@@ -373,6 +375,53 @@ INSTANTIATE_TEST_SUITE_P(Attacks, BrokerSlowSenders, ::testing::Values(
     SlowAttack{"40 headers announcing 2 MiB", 40, "47494f50 01000100 00002000 00000000 01000000"}),
     [](const ::testing::TestParamInfo<SlowAttack>& info) { return "Case" + std::to_string(info.index); });
 
+// The address sanitizer's allocator keeps freed blocks in quarantine, so the
+// resident set says nothing about what the server gave back there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapGivesBack = false;
+#else
+constexpr bool kHeapGivesBack = true;
+#endif
+
+// Many connections that each start a big message and stall: together they
+// hold no more than the budget (the largest idle ones give way), good
+// clients are still served, and what they held goes back to the system.
+TEST(BrokerServer, PartialMessagesStayWithinTheBudgetAndTheirMemoryIsGivenBack) {
+    constexpr std::size_t kBudget = 4u * 1024u * 1024u;
+    constexpr std::size_t kSent = 512u * 1024u;   // of the 2 MiB each announces
+    constexpr int kAttackers = 48;                // 24 MiB and more without a bound
+    PelaroServerSettings settings;
+    settings.m_nPartialBudget = kBudget;
+    LiveServer server(3, settings);
+    Bytes partial = hex_bytes("47494f50 01000100 00002000");
+    partial.resize(kGiopHeaderSize + kSent);
+    const long resident_before = resident_kib();
+    std::vector<std::unique_ptr<Peer>> attackers;
+    for (int i = 0; i < kAttackers; ++i) {
+        attackers.push_back(std::make_unique<Peer>(server.Port()));
+        // Fails for one closed while it sends: that is the bound at work.
+        (void)send_bytes(attackers.back()->fd, partial);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(served_within(server.Port()), std::chrono::seconds(1));
+    EXPECT_LE(server.m_adapter.Server().PartialPeak(), kBudget);
+    if (kHeapGivesBack) {
+        EXPECT_LT(resident_kib() - resident_before, 12 * 1024);
+    }
+    int closed = 0;
+    for (const auto& a : attackers) {
+        pollfd p{a->fd, POLLIN, 0};   // closed, or refused with MessageError
+        closed += ::poll(&p, 1, 50) == 1 ? 1 : 0;
+    }
+    EXPECT_GE(closed, kAttackers / 2) << "the largest idle partial messages gave way";
+    attackers.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(server.m_adapter.Server().PartialBytes(), 0u);
+    if (kHeapGivesBack) {
+        EXPECT_LT(resident_kib() - resident_before, 4 * 1024) << "the partial messages' memory is given back";
+    }
+}
+
 TEST(BrokerServer, ASlowSenderIsClosedAtItsMessageDeadline) {
     PelaroServerSettings settings;
     settings.m_read.m_nMessageDeadlineMs = 300;
@@ -419,13 +468,71 @@ TEST(BrokerServer, AtAConnectionCapTheLongestIdleConnectionGivesWay) {
         Peer a(server.Port()), b(server.Port());
         ASSERT_TRUE(send_bytes(a.fd, get_config_request(1)));
         ASSERT_TRUE(recv_message(a.fd));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Quiet long enough for its worker to have let it go: idle.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * PelaroWorker::kQuietMs));
         ASSERT_TRUE(send_bytes(b.fd, get_config_request(2)));
         ASSERT_TRUE(recv_message(b.fd));
         EXPECT_LT(served_within(server.Port()), std::chrono::seconds(1)) << per_peer;
         EXPECT_EQ(recv_message(a.fd), kCloseConnection) << per_peer;
         EXPECT_TRUE(peer_closed(a.fd)) << per_peer;
         EXPECT_LE(server.m_adapter.Server().ConnectionCount(), 2) << per_peer;
+    }
+}
+
+// A flood above the cap never costs a client its request in flight: idle
+// connections give way first, then strangers' partial messages; with
+// nothing else that may go, the newcomer is refused.
+TEST(BrokerServer, AFloodAboveTheCapLeavesARequestInFlightAlone) {
+    const Bytes request = get_config_request(5);
+    const Bytes head(request.begin(), request.begin() + 20);
+    const Bytes rest(request.begin() + 20, request.end());
+    // A client: one call answered, and the first bytes of the next.
+    auto start_second_call = [&](const Peer& client) {
+        return send_bytes(client.fd, get_config_request(4)) && recv_message(client.fd) &&
+               send_bytes(client.fd, head);
+    };
+    auto finish_call = [&](const Peer& client) {
+        if (!send_bytes(client.fd, rest)) return false;
+        const auto reply = recv_message(client.fd);
+        return reply && parse_reply_id(*reply) == 5u;
+    };
+    {
+        PelaroServerSettings settings;
+        settings.m_nMaxConnectionsPerPeer = 4;
+        LiveServer server(3, settings);
+        Peer established(server.Port());
+        ASSERT_TRUE(start_second_call(established));
+        std::vector<std::unique_ptr<Peer>> flood;
+        for (int i = 0; i < 10; ++i) flood.push_back(std::make_unique<Peer>(server.Port()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(finish_call(established)) << "the request in flight was cut by the flood";
+        EXPECT_LE(server.m_adapter.Server().ConnectionCount(), 4);
+    }
+    {
+        PelaroServerSettings settings;
+        settings.m_nMaxConnectionsPerPeer = 2;
+        LiveServer server(3, settings);
+        Peer client(server.Port()), stranger(server.Port());
+        ASSERT_TRUE(start_second_call(client));
+        ASSERT_TRUE(send_bytes(stranger.fd, head));   // never a whole message
+        // Quiet long enough for the workers to have let both go.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 * PelaroWorker::kQuietMs));
+        EXPECT_LT(served_within(server.Port()), std::chrono::seconds(1)) << "the stranger gave way";
+        EXPECT_TRUE(peer_closed(stranger.fd));
+        EXPECT_TRUE(finish_call(client));
+    }
+    {
+        PelaroServerSettings settings;
+        settings.m_nMaxConnectionsPerPeer = 2;
+        LiveServer server(3, settings);
+        Peer a(server.Port()), b(server.Port());
+        ASSERT_TRUE(start_second_call(a));
+        ASSERT_TRUE(start_second_call(b));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Peer newcomer(server.Port());
+        EXPECT_TRUE(peer_closed(newcomer.fd)) << "nothing may give way: the newcomer is refused";
+        EXPECT_TRUE(finish_call(a));
+        EXPECT_TRUE(finish_call(b));
     }
 }
 
@@ -468,43 +575,42 @@ bool readable(int fd) {
     return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
 }
 
-// A worker that watches a connection of its own is called back for an entry
-// no waiting worker takes, and only while such an entry waits.
-TEST(RequestQueue, CallsBackWatchingWorkersWhileAnEntryWaitsForThem) {
+// An entry wakes one waiting worker, the one holding the fewest
+// connections; a worker does not wait while an entry is there for it.
+TEST(RequestQueue, WakesOneWaitingWorkerPerEntryTheLeastLoadedFirst) {
     pelaro::RequestQueue queue;
     PelaroConnection a(-1, std::string(), false);
     PelaroConnection b(-1, std::string(), false);
-    const int fd = queue.WorkFd();
-    ASSERT_GE(fd, 0);
+    const int busy = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    const int light = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_GE(light, 0);
 
+    EXPECT_EQ(queue.TryTake(), nullptr);
+    ASSERT_TRUE(queue.BeginWait(busy, 5));
+    ASSERT_TRUE(queue.BeginWait(light, 1));
     EXPECT_TRUE(queue.Put(&a));
-    EXPECT_FALSE(readable(fd)) << "nobody watches: nobody to call back";
-    EXPECT_FALSE(queue.BeginWatch(3)) << "an entry waits: the worker takes it instead of watching";
-    EXPECT_EQ(queue.Take(), &a);
-
-    ASSERT_TRUE(queue.BeginWatch(2));
-    ASSERT_TRUE(queue.BeginWatch(2));
-    EXPECT_FALSE(queue.BeginWatch(2)) << "beyond the limit";
-    EXPECT_FALSE(readable(fd));
-    EXPECT_TRUE(queue.Put(&a));
+    EXPECT_TRUE(readable(light)) << "the worker holding fewer connections is woken";
+    EXPECT_FALSE(readable(busy)) << "one entry wakes one worker";
     EXPECT_TRUE(queue.Put(&b));
-    EXPECT_TRUE(readable(fd));
-    EXPECT_EQ(queue.Take(), &a);
-    EXPECT_TRUE(readable(fd)) << "b still waits";
-    EXPECT_EQ(queue.Take(), &b);
-    EXPECT_FALSE(readable(fd)) << "the queue is empty again";
+    EXPECT_TRUE(readable(busy)) << "the next entry wakes the next worker";
+    queue.EndWait(light);
+    EXPECT_FALSE(readable(light)) << "its wake-up is read at the end of its wait";
+    EXPECT_FALSE(queue.BeginWait(light, 1)) << "entries wait: take them instead";
+    EXPECT_EQ(queue.TryTake(), &a);
+    EXPECT_EQ(queue.TryTake(), &b);
+    EXPECT_EQ(queue.TryTake(), nullptr);
+    queue.EndWait(busy);
 
-    EXPECT_TRUE(queue.Put(&a));
-    EXPECT_TRUE(readable(fd));
-    queue.EndWatch();
-    EXPECT_TRUE(readable(fd)) << "one watcher is left to come";
-    queue.EndWatch();
-    EXPECT_FALSE(readable(fd)) << "no watcher is left";
-    EXPECT_EQ(queue.Take(), &a);
-
+    ASSERT_TRUE(queue.BeginWait(light, 0));
     queue.Stop();
-    EXPECT_FALSE(queue.BeginWatch(3));
-    EXPECT_EQ(queue.Take(), nullptr);
+    EXPECT_TRUE(readable(light)) << "a stop wakes every waiting worker";
+    queue.EndWait(light);
+    EXPECT_FALSE(queue.BeginWait(light, 0));
+    EXPECT_FALSE(queue.Put(&a));
+    EXPECT_EQ(queue.TryTake(), nullptr);
+    ::close(busy);
+    ::close(light);
 }
 
 // ---- command line ---------------------------------------------------------

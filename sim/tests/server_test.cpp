@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <csignal>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -130,6 +131,48 @@ TEST_F(ServedNc, AFullServerClosesTheLongestIdleClientForANewOne) {
     // The first client was idle longest: its connection was closed, and it connects anew.
     EXPECT_EQ(ask(first, wire::Writer(wire::kStatus).i32(1)), std::nullopt);
     EXPECT_EQ(ask(first, wire::Writer(wire::kStatus).i32(1)), sim::kOk);
+}
+
+// A flood above the cap closes idle clients and strangers for the newcomers,
+// never a client whose request is under way; with only such clients left,
+// the newcomer is refused.
+TEST_F(ServedNc, AFloodAboveTheCapLeavesARequestInFlightAlone) {
+    const std::string frame = wire::Writer(wire::kStatus).i32(1).frame();
+    const auto rest = static_cast<ssize_t>(frame.size() - 10);
+    auto read_reply = [](int fd) {
+        unsigned char length[2];
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, kPromptMs) != 1 || ::recv(fd, length, 2, MSG_WAITALL) != 2) return false;
+        std::string body(static_cast<std::size_t>(length[0] | length[1] << 8), '\0');
+        return ::recv(fd, body.data(), body.size(), MSG_WAITALL) == static_cast<ssize_t>(body.size());
+    };
+    // A client: one request answered, and the first bytes of the next.
+    auto start_second_request = [&](int fd) {
+        return ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size()) &&
+               read_reply(fd) && ::send(fd, frame.data(), 10, MSG_NOSIGNAL) == 10;
+    };
+    auto finish_request = [&](int fd) {
+        return ::send(fd, frame.data() + 10, static_cast<std::size_t>(rest), MSG_NOSIGNAL) == rest && read_reply(fd);
+    };
+    const int established = open_raw();
+    ASSERT_TRUE(start_second_request(established));
+    for (std::size_t i = 0; i < Server::kMaxClients + 8; ++i) {
+        const int stranger = open_raw();
+        ASSERT_GE(stranger, 0);
+        if (i % 2 == 0) {
+            ASSERT_EQ(::send(stranger, frame.data(), 10, MSG_NOSIGNAL), 10);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(status_answered()) << "idle connections and strangers give way to a newcomer";
+    EXPECT_TRUE(finish_request(established)) << "the request in flight was answered";
+
+    for (int fd : raw) ::close(fd);
+    raw.clear();
+    for (std::size_t i = 0; i < Server::kMaxClients; ++i) ASSERT_TRUE(start_second_request(open_raw()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(status_answered()) << "every client is mid-request: the newcomer is refused";
+    EXPECT_TRUE(finish_request(raw.front()));
 }
 
 TEST(ServerAtTheDescriptorLimit, ClosesTheLongestIdleClientSoThatANewOneIsServed) {

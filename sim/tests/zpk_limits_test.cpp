@@ -89,6 +89,37 @@ TEST(TcpFrontEnd, AFullTableClosesTheLongestIdleConnectionForANewOne) {
     ::close(first);
 }
 
+// A flood above the cap leaves a client whose request is under way alone.
+TEST(TcpFrontEnd, AFloodAboveTheCapLeavesARequestInFlightAlone) {
+    sim::Nc nc(simtest::machine(1));
+    ZpkServer server(nc);
+    start_on_free_port(server);
+    auto f = request(kReadItem, 64);
+    const std::int32_t fields[4] = {kStatusItemMajor, kStatusItemMinor, 1, 0};
+    std::memcpy(f.data() + 32, fields, sizeof fields);
+    const int established = connect_tcp(server.data_port());
+    ASSERT_GE(established, 0);
+    // A client: one read answered, and the first bytes of the next.
+    std::vector<std::uint8_t> first(2048);
+    ASSERT_EQ(::send(established, f.data(), f.size(), MSG_NOSIGNAL), static_cast<ssize_t>(f.size()));
+    pollfd answered{established, POLLIN, 0};
+    ASSERT_EQ(::poll(&answered, 1, kPromptMs), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GT(::recv(established, first.data(), first.size(), MSG_DONTWAIT), 0);
+    ASSERT_EQ(::send(established, f.data(), 20, MSG_NOSIGNAL), 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<int> flood;
+    for (std::size_t i = 0; i < ZpkServer::kMaxConnections + 8; ++i) flood.push_back(connect_tcp(server.reader_port()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::send(established, f.data() + 20, f.size() - 20, MSG_NOSIGNAL), static_cast<ssize_t>(f.size() - 20));
+    pollfd p{established, POLLIN, 0};
+    std::uint8_t head[2];
+    ASSERT_EQ(::poll(&p, 1, kPromptMs), 1);
+    EXPECT_EQ(::recv(established, head, 2, MSG_WAITALL), 2) << "the request in flight was answered";
+    for (int fd : flood) ::close(fd);
+    ::close(established);
+}
+
 TEST(TcpFrontEnd, AConnectionThatGoesGivesBackItsListingWhateverTheFaults) {
     sim::Nc nc(simtest::machine(1));
     ZpkServer server(nc);

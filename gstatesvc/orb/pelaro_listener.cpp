@@ -1,31 +1,28 @@
-// gstatesvc/orb/pelaro_server.cpp
+// gstatesvc/orb/pelaro_listener.cpp
+// The listening socket and the network loop on the service's main thread:
+// accepting, handing ready connections to the workers, closing, sweeping.
 #include "gstatesvc/orb/pelaro_server.h"
 
-#include "gstatesvc/orb/pelaro_adapter.h"
 #include "gstatesvc/orb/pelaro_buffer.h"
 #include "gstatesvc/orb/pelaro_env.h"
 #include "gstatesvc/orb/pelaro_socket.h"
+#include "gstatesvc/orb/pelaro_worker.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-using pelaro::net::Deadline;
-
 namespace {
 
-enum ReplyStatus : std::uint32_t { NO_EXCEPTION = 0, USER_EXCEPTION = 1, SYSTEM_EXCEPTION = 2 };
-enum LocateStatus : std::uint32_t { UNKNOWN_OBJECT = 0, OBJECT_HERE = 1, OBJECT_FORWARD = 2 };
-
-constexpr char kNameServiceKey[] = "NameService";
 // The orderly close of an idle connection: GIOP 1.0, little-endian, no body.
 constexpr std::uint8_t kCloseConnection[kGiopHeaderSize] = {'G', 'I', 'O', 'P', 1, 0, 1, GIOP_CloseConnection,
                                                             0, 0, 0, 0};
@@ -36,147 +33,13 @@ constexpr int kListenBacklog = SOMAXCONN;
 // The loop's own descriptors are told apart from connections by these tags.
 char g_wakeTag;
 
+// True when the peer's next bytes wait unread in the socket.
+bool bytes_waiting(int socket) {
+    int count = 0;
+    return socket >= 0 && ::ioctl(socket, FIONREAD, &count) == 0 && count > 0;
+}
+
 }  // namespace
-
-// ---- request queue --------------------------------------------------------
-
-namespace pelaro {
-
-RequestQueue::RequestQueue() : m_nWorkFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-
-RequestQueue::~RequestQueue() {
-    if (m_nWorkFd >= 0) {
-        ::close(m_nWorkFd);
-    }
-}
-
-void RequestQueue::PutLocked(PelaroConnection* connection) {
-    m_ring[static_cast<std::size_t>(m_nPut)] = connection;
-    m_nPut = m_nPut == 0 ? kSize - 1 : m_nPut - 1;
-    ++m_nCount;
-}
-
-bool RequestQueue::Put(PelaroConnection* connection) {
-    return PutAll(std::vector<PelaroConnection*>{connection});
-}
-
-bool RequestQueue::PutAll(const std::vector<PelaroConnection*>& connections) {
-    std::unique_lock<std::mutex> lock(m_lock);
-    std::size_t next = 0;
-    int added = 0;
-    while (next < connections.size()) {
-        if (m_nCount == kSize) {
-            m_notEmpty.notify_all();   // let the workers make room
-            CallBackLocked();
-            m_notFull.wait(lock, [this] { return m_bStopped || m_nCount < kSize; });
-        }
-        if (m_bStopped) {
-            return false;
-        }
-        while (next < connections.size() && m_nCount < kSize) {
-            PutLocked(connections[next++]);
-            ++added;
-        }
-    }
-    // Wake only as many waiting workers as there are new entries; the rest
-    // call back a worker that watches a connection.
-    const int wake = std::min(added, m_nTakers);
-    CallBackLocked();
-    lock.unlock();
-    for (int i = 0; i < wake; ++i) {
-        m_notEmpty.notify_one();
-    }
-    return true;
-}
-
-PelaroConnection* RequestQueue::Take() {
-    std::unique_lock<std::mutex> lock(m_lock);
-    ++m_nTakers;
-    m_notEmpty.wait(lock, [this] { return m_bStopped || m_nCount > 0; });
-    --m_nTakers;
-    if (m_bStopped) {
-        return nullptr;
-    }
-    PelaroConnection* connection = m_ring[static_cast<std::size_t>(m_nTake)];
-    m_nTake = m_nTake == 0 ? kSize - 1 : m_nTake - 1;
-    const bool was_full = m_nCount-- == kSize;
-    if (m_nCount == 0) {
-        ClearWorkLocked();
-    }
-    lock.unlock();
-    if (was_full) {
-        m_notFull.notify_one();
-    }
-    return connection;
-}
-
-bool RequestQueue::Idle() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_nCount == 0;
-}
-
-void RequestQueue::CallBackLocked() {
-    if (m_nCount > m_nTakers && m_nWatchers > 0 && !m_bWorkSignalled && m_nWorkFd >= 0) {
-        const std::uint64_t one = 1;
-        m_bWorkSignalled = ::write(m_nWorkFd, &one, sizeof one) == sizeof one;
-    }
-}
-
-void RequestQueue::ClearWorkLocked() {
-    if (m_bWorkSignalled) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const ssize_t n = ::read(m_nWorkFd, &count, sizeof count);
-        m_bWorkSignalled = false;
-    }
-}
-
-bool RequestQueue::BeginWatch(int limit) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_bStopped || m_nWatchers >= limit || m_nCount > 0) {
-        return false;
-    }
-    ++m_nWatchers;
-    return true;
-}
-
-void RequestQueue::EndWatch() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (--m_nWatchers == 0) {
-        ClearWorkLocked();   // nobody left to call back
-    }
-}
-
-void RequestQueue::Stop() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_bStopped = true;
-    m_notEmpty.notify_all();
-    m_notFull.notify_all();
-}
-
-}  // namespace pelaro
-
-// ---- workers --------------------------------------------------------------
-
-PelaroWorker::PelaroWorker(PelaroServer& server)
-    : PelaroThread("tORB"), m_server(server), m_staging(kStagingSize) {}
-
-PelaroWorker::~PelaroWorker() { Join(); }
-
-int PelaroWorker::Run() {
-    for (;;) {
-        PelaroConnection* connection = m_server.m_queue.Take();
-        if (connection == nullptr || m_server.Stopping()) {
-            return 0;
-        }
-        int run = 0;
-        m_server.ReadHeld(*connection, m_staging);
-        do {
-            PelaroEnv env;
-            env.m_sPeerAddress = connection->m_sPeerAddress;
-            m_server.HandleMessage(*connection, env);
-        } while (m_server.FinishMessage(connection, run, m_staging));
-    }
-}
 
 // ---- server ---------------------------------------------------------------
 
@@ -185,7 +48,7 @@ PelaroServerSettings& PelaroServer::Defaults() {
     return settings;
 }
 
-PelaroServer::PelaroServer(PelaroAdapter& adapter) : m_adapter(adapter) {}
+PelaroServer::PelaroServer(PelaroObjectTable& objects) : m_objects(objects) {}
 
 PelaroServer::~PelaroServer() {
     if (!m_workers.empty()) {
@@ -210,10 +73,23 @@ void PelaroServer::CloseAll() {
     }
 }
 
-PelaroReadLimits PelaroServer::ReadLimits() const {
+PelaroReadLimits PelaroServer::ReadLimits() {
     PelaroReadLimits limits = m_settings.m_read;
     limits.m_nCancelFd = m_nCancel;
+    limits.m_pBudget = &m_budget;
     return limits;
+}
+
+bool PelaroServer::EvictPartial(PelaroConnection& connection) {
+    std::lock_guard<std::mutex> lock(connection.m_lock);
+    if (connection.m_nBusy > 0 || connection.m_bCloseWanted) {
+        return false;
+    }
+    // Nobody reads it while it is idle: its room goes now, the socket at
+    // the loop's next sweep (or as soon as a worker meets it).
+    connection.m_bCloseWanted = true;
+    connection.DropPartial();
+    return true;
 }
 
 void PelaroServer::Signal(int fd) {
@@ -262,6 +138,8 @@ int PelaroServer::Open(int port, const char* host, unsigned worker_count, Pelaro
         return 0;
     }
     m_nPort = pelaro::net::local_port(fd);
+    m_budget.SetLimit(m_settings.m_nPartialBudget);
+    m_budget.SetEvict([this](PelaroConnection& connection) { return EvictPartial(connection); });
 
     // Linux: one epoll set and two eventfds stand in for the per-socket
     // event objects and the wake event.
@@ -287,6 +165,13 @@ int PelaroServer::Open(int port, const char* host, unsigned worker_count, Pelaro
         m_workers.clear();
         env.RaiseSystem(PelaroSystemKind::NO_MEMORY, pelaro::kMinorWorkerArray, COMPLETED_NO);
         return 0;
+    }
+    for (auto& worker : m_workers) {
+        if (!worker->Ready()) {
+            Shutdown(env);
+            env.RaiseSystem(PelaroSystemKind::INITIALIZE, pelaro::kMinorWakeCreate, COMPLETED_NO);
+            return 0;
+        }
     }
     for (auto& worker : m_workers) {
         if (worker->Start() != 0) {
@@ -337,6 +222,15 @@ void PelaroServer::CloseIdle(PelaroConnection* connection) {
 }
 
 bool PelaroServer::MakeRoom(const std::string& peer) {
+    // Who gives way first: connections already marked to close, then idle
+    // ones, then those inside a message that is not a request in flight.
+    enum Rank { kClosing, kIdle, kInsideMessage };
+    struct Candidate {
+        PelaroConnection* connection;
+        Rank rank;
+        PelaroConnection::Clock::time_point last;
+    };
+    std::vector<Candidate> candidates;
     for (;;) {
         const bool all_full = m_nConnections.load() >= m_settings.m_nMaxConnections;
         auto count = m_peerCounts.find(peer);
@@ -345,29 +239,43 @@ bool PelaroServer::MakeRoom(const std::string& peer) {
             return true;
         }
         // The longest-idle connection that no worker is serving gives way,
-        // from the peer's own when that peer's cap is the one reached.
-        PelaroConnection* oldest = nullptr;
+        // from the peer's own when that peer's cap is the one reached. A
+        // request in flight on a connection that has been a client before
+        // (its bytes still coming in) never does; a stranger's partial
+        // message may.
+        const auto now = PelaroConnection::Clock::now();
+        candidates.clear();
         for (const auto& [raw, entry] : m_connections) {
             if (!all_full && raw->m_sPeerAddress != peer) {
                 continue;
             }
-            {
-                std::lock_guard<std::mutex> lock(raw->m_lock);
-                if (raw->m_nBusy > 0) {
-                    continue;
-                }
+            std::lock_guard<std::mutex> lock(raw->m_lock);
+            if (raw->m_nBusy > 0) {
+                continue;
             }
-            if (oldest == nullptr || raw->m_lastActivity < oldest->m_lastActivity) {
-                oldest = raw;
+            if (raw->m_bCloseWanted) {
+                candidates.push_back({raw, kClosing, raw->m_lastActivity});
+            } else if (!raw->InsideMessage()) {
+                candidates.push_back({raw, kIdle, raw->m_lastActivity});
+            } else if (!raw->SentWholeMessage() ||
+                       now - raw->m_lastActivity >= std::chrono::milliseconds(kInFlightMs)) {
+                candidates.push_back({raw, kInsideMessage, raw->m_lastActivity});
             }
         }
-        if (oldest == nullptr) {
+        std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.last < b.last;
+        });
+        // An idle connection whose next request waits unread is busy in all but name.
+        auto chosen = std::find_if(candidates.begin(), candidates.end(), [](const Candidate& c) {
+            return c.rank != kIdle || !bytes_waiting(c.connection->m_nSocket);
+        });
+        if (chosen == candidates.end()) {
             return false;
         }
-        if (oldest->InsideMessage()) {
-            RemoveConnection(oldest);
+        if (chosen->rank == kIdle) {
+            CloseIdle(chosen->connection);
         } else {
-            CloseIdle(oldest);
+            RemoveConnection(chosen->connection);
         }
     }
 }
@@ -467,13 +375,13 @@ void PelaroServer::Sweep(PelaroConnection::Clock::time_point now) {
     std::vector<PelaroConnection*> late;
     std::vector<PelaroConnection*> idle_ones;
     for (const auto& [raw, entry] : m_connections) {
-        {
-            std::lock_guard<std::mutex> lock(raw->m_lock);
-            if (raw->m_nBusy > 0) {
-                continue;
-            }
+        std::lock_guard<std::mutex> lock(raw->m_lock);
+        if (raw->m_nBusy > 0) {
+            continue;
         }
-        if (raw->InsideMessage()) {
+        if (raw->m_bCloseWanted) {
+            late.push_back(raw);   // its partial message gave way to another's
+        } else if (raw->InsideMessage()) {
             if (m_settings.m_read.m_nMessageDeadlineMs >= 0 && now - raw->MessageStart() >= deadline) {
                 late.push_back(raw);   // its sender is too slow: no answer
             }
@@ -486,6 +394,14 @@ void PelaroServer::Sweep(PelaroConnection::Clock::time_point now) {
     }
     for (PelaroConnection* connection : idle_ones) {
         CloseIdle(connection);
+    }
+    // Big partial messages that went leave their pages in the heap, where
+    // they would stay: give them back to the system.
+    m_nFreedSinceTrim += m_budget.TakeReleased();
+    if (m_nFreedSinceTrim >= kTrimAfterBytes || (m_nFreedSinceTrim > 0 && m_budget.Used() == 0)) {
+        m_graveyard.clear();
+        ::malloc_trim(0);
+        m_nFreedSinceTrim = 0;
     }
 }
 
@@ -566,101 +482,17 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
     }
 }
 
-void PelaroServer::HandBack(PelaroConnection* connection, std::vector<PelaroConnection*>& ready) {
+void PelaroServer::HandBack(PelaroConnection* connection, std::vector<PelaroConnection*>& /*ready*/) {
     if (connection->m_bRemoved) {
         return;
     }
     {
         std::lock_guard<std::mutex> lock(connection->m_lock);
-        if (connection->m_bRequeue) {
-            // A worker yielded after a run of messages: to the back of the queue.
-            connection->m_bRequeue = false;
-            ready.push_back(connection);
-            return;
-        }
         if (connection->m_nBusy > 0) {
             return;   // queued again meanwhile; its worker hands it back later
         }
     }
     RemoveConnection(connection);   // its worker asked for it to be closed
-}
-
-bool PelaroServer::FinishMessage(PelaroConnection* connection, int& run, std::vector<std::uint8_t>& staging) {
-    bool watched = false;
-    bool armed = false;
-    for (;;) {
-        bool hand_back = false;
-        bool read = false;
-        bool arm = false;
-        {
-            std::lock_guard<std::mutex> lock(connection->m_lock);
-            const bool ending = connection->m_bCloseWanted || m_bStop;
-            if (!ending && !connection->m_pending.empty()) {
-                // The same worker goes on with the next message; after a run
-                // of them it gives others a turn, when anyone is waiting.
-                if (++run < static_cast<int>(PelaroConnection::kMaxPending) || m_queue.Idle()) {
-                    return true;
-                }
-                connection->m_bRequeue = true;   // stays busy; others get a turn
-                hand_back = true;
-            } else if (ending || connection->m_bPeerClosed) {
-                --connection->m_nBusy;
-                hand_back = true;
-            } else if (connection->m_bSignalled || connection->m_bReadPaused) {
-                // Bytes came while this worker held it (an event also
-                // disarms the connection again).
-                armed = armed && !connection->m_bSignalled;
-                connection->m_bSignalled = false;
-                read = true;
-            } else if (armed) {
-                --connection->m_nBusy;
-                return false;   // let go: the loop hands on what comes next
-            } else if (watched || !m_queue.Idle()) {
-                arm = true;
-            }
-            if (hand_back) {
-                // Handed back under the connection's lock: the loop frees a
-                // connection only after seeing it idle under the same lock.
-                std::lock_guard<std::mutex> done(m_doneLock);
-                m_done.push_back(connection);
-            }
-        }
-        if (hand_back) {
-            Signal(m_nWake);
-            return false;
-        }
-        if (arm) {
-            // Armed before it is let go, so that nothing that comes between
-            // is missed; an event meanwhile sets m_bSignalled.
-            if (!Arm(connection, EPOLL_CTL_MOD)) {
-                RequestClose(*connection);
-            }
-            armed = true;
-            continue;
-        }
-        if (!read) {
-            // Nobody waits for a worker: watch this connection a moment, so a
-            // client's next call is answered without passing the loop.
-            watched = true;
-            if (!Watch(*connection)) {
-                continue;
-            }
-        }
-        ReadHeld(*connection, staging);
-    }
-}
-
-bool PelaroServer::Watch(PelaroConnection& connection) {
-    // Without the call-back, one worker at least stays free for the queue.
-    const int workers = static_cast<int>(m_workers.size());
-    if (!m_queue.BeginWatch(m_queue.WorkFd() >= 0 ? workers : workers - 1)) {
-        return false;
-    }
-    pollfd fds[3] = {{connection.m_nSocket, POLLIN, 0}, {m_nCancel, POLLIN, 0}, {m_queue.WorkFd(), POLLIN, 0}};
-    const timespec wait{0, kWatchMicroseconds * 1000L};
-    const int n = ::ppoll(fds, 3, &wait, nullptr);
-    m_queue.EndWatch();
-    return n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 void PelaroServer::Shutdown(PelaroEnv& /*env*/) {
@@ -676,148 +508,4 @@ void PelaroServer::Shutdown(PelaroEnv& /*env*/) {
 void PelaroServer::RequestClose(PelaroConnection& connection) {
     std::lock_guard<std::mutex> lock(connection.m_lock);
     connection.m_bCloseWanted = true;
-}
-
-bool PelaroServer::SendReply(PelaroConnection& connection, PelaroBuffer& reply) {
-    return reply.Send(connection.m_nSocket, Deadline::after_ms(m_settings.m_nSendTimeoutMs), m_nCancel);
-}
-
-void PelaroServer::SendMessageErrorAndClose(PelaroConnection& connection) {
-    PelaroConnection::SendMessageError(connection.m_nSocket, m_settings.m_nSendTimeoutMs, m_nCancel);
-    RequestClose(connection);
-}
-
-void PelaroServer::SendSystemExceptionReply(PelaroConnection& connection, std::uint32_t request_id,
-                                            const PelaroSystemException& exception) {
-    PelaroBuffer reply(357);
-    reply.BeginMessage(GIOP_Reply);
-    reply.WriteULong(0);   // no service contexts
-    reply.WriteULong(request_id);
-    reply.WriteULong(SYSTEM_EXCEPTION);
-    reply.WriteString(exception.RepositoryId());
-    reply.WriteULong(exception.m_nMinor);
-    reply.WriteULong(exception.m_nCompleted);
-    SendReply(connection, reply);
-}
-
-void PelaroServer::HandleMessage(PelaroConnection& connection, PelaroEnv& env) {
-    std::unique_ptr<PelaroBuffer> message;
-    {
-        std::lock_guard<std::mutex> lock(connection.m_lock);
-        message = connection.TakePending();
-    }
-    if (message == nullptr) {
-        return;
-    }
-    env.m_bSwapped = message->Swapped();
-    const int type = message->Data()[7];
-    if (type == GIOP_MessageError) {
-        RequestClose(connection);   // the peer gave up on the connection
-    } else {
-        DispatchMessage(connection, type, *message, env);
-    }
-    env.Clear();
-}
-
-void PelaroServer::DispatchMessage(PelaroConnection& connection, int type, PelaroBuffer& buffer, PelaroEnv& env) {
-    switch (type) {
-    case GIOP_Request:
-        HandleRequest(connection, buffer, env);
-        break;
-    case GIOP_CancelRequest:
-        break;
-    case GIOP_LocateRequest:
-        HandleLocateRequest(connection, buffer, env);
-        break;
-    default:
-        SendMessageErrorAndClose(connection);
-        break;
-    }
-}
-
-void PelaroServer::HandleRequest(PelaroConnection& connection, PelaroBuffer& buffer, PelaroEnv& env) {
-    std::uint32_t contexts = 0;
-    bool header_ok = buffer.ReadSequenceLength(contexts, 8);
-    for (std::uint32_t i = 0; header_ok && i < contexts; ++i) {
-        std::uint32_t id = 0;
-        header_ok = buffer.ReadULong(id);
-        std::uint32_t length = 0;
-        header_ok = header_ok && buffer.ReadSequenceLength(length, 1) && buffer.Skip(length);
-    }
-    std::uint32_t request_id = 0;
-    bool response_expected = false;
-    if (!header_ok || !buffer.ReadULong(request_id) || !buffer.ReadBoolean(response_expected)) {
-        return;   // nothing to answer to
-    }
-    std::vector<std::uint8_t> key;
-    std::string operation;
-    std::uint32_t principal = 0;
-    if (!buffer.ReadOctetSeq(key) || !buffer.ReadString(operation) || !buffer.ReadSequenceLength(principal, 1) ||
-        !buffer.Skip(principal)) {
-        buffer.RaiseReadError(env);
-        if (const PelaroSystemException* e = env.SystemException()) {
-            SendSystemExceptionReply(connection, request_id, *e);
-        }
-        return;
-    }
-
-    PelaroBuffer reply(357);
-    if (response_expected) {
-        reply.BeginMessage(GIOP_Reply);
-        reply.WriteULong(0);
-        reply.WriteULong(request_id);
-    }
-    const std::size_t body_start = reply.Length();
-    PelaroServant* servant = m_adapter.FindObject(pelaro::key_slot(key));
-    if (servant == nullptr) {
-        env.RaiseSystem(PelaroSystemKind::OBJECT_NOT_EXIST, pelaro::kMinorNoObject, COMPLETED_NO);
-    } else {
-        servant->Dispatch(operation, buffer, response_expected ? &reply : nullptr, env);
-    }
-    if (!response_expected) {
-        return;
-    }
-    if (reply.WriteFailed() && env.SystemException() == nullptr) {
-        reply.RaiseWriteError(env);
-    }
-    if (env.SystemException() != nullptr) {
-        PelaroExceptionPtr e = env.Take();
-        SendSystemExceptionReply(connection, request_id, static_cast<const PelaroSystemException&>(*e));
-        return;
-    }
-    if (reply.Length() == body_start) {
-        // A oneway operation called with a response expected: the caller is
-        // waiting, so it gets an empty successful reply - unless the call failed.
-        if (env.HasException()) {
-            SendSystemExceptionReply(connection, request_id, Pelaro_UNKNOWN(0, COMPLETED_MAYBE));
-            return;
-        }
-        reply.WriteULong(NO_EXCEPTION);
-    }
-    SendReply(connection, reply);
-}
-
-void PelaroServer::HandleLocateRequest(PelaroConnection& connection, PelaroBuffer& buffer, PelaroEnv& /*env*/) {
-    std::uint32_t request_id = 0;
-    std::vector<std::uint8_t> key;
-    if (!buffer.ReadULong(request_id) || !buffer.ReadOctetSeq(key)) {
-        SendMessageErrorAndClose(connection);
-        return;
-    }
-    PelaroBuffer reply(357);
-    reply.BeginMessage(GIOP_LocateReply);
-    reply.WriteULong(request_id);
-    const bool name_service = key.size() == sizeof kNameServiceKey - 1 &&
-                              std::memcmp(key.data(), kNameServiceKey, key.size()) == 0;
-    if (name_service && m_adapter.FindObject(0) != nullptr) {
-        reply.WriteULong(OBJECT_FORWARD);
-        m_adapter.ReferenceOf(0).Write(reply);
-    } else if (!name_service && m_adapter.FindObject(pelaro::key_slot(key)) != nullptr) {
-        // The object is served here: saying otherwise would make a caller
-        // that locates first give up on a live object.
-        reply.WriteULong(OBJECT_HERE);
-    } else {
-        reply.WriteULong(UNKNOWN_OBJECT);
-    }
-    SendReply(connection, reply);
 }
