@@ -30,34 +30,37 @@ namespace {
 using placegain::COvershootTuning;
 using ramptune::CAccelerationTuning;
 
-// One axis of the model's output.
+// One axis at one position gain in the model's output.
 struct ModelAxis {
     double speed = 0;          // mm/s, the rapid feed
-    int pgn1 = 0;
     double droopClosed = 0;    // mm, v / PGN1
     double droopModel = 0;     // mm, the stepped loops' at the steady feed
     double torque = 0;         // %, the plant's torque at the end of the acceleration over the rated torque
     double peakCommand = 0;    // %, the stepped loops' largest current command as recorded
     double peakFeedback = 0;   // %, and current
     double overshoot[4] = {};  // m: acc+, acc-, dec+, dec-; -2 where the plateau is too short
+    double plateau[2] = {};    // s, the speed command above 95 % of its peak, + and -
 };
 
-std::map<std::string, ModelAxis> Model() {
+// By axis name and PGN1.
+std::map<std::pair<std::string, int>, ModelAxis> Model() {
     std::ifstream in(POSITION_LOOP_MODEL);
-    std::map<std::string, ModelAxis> axes;
+    std::map<std::pair<std::string, int>, ModelAxis> axes;
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream row(line);
         std::string name;
+        int pgn1 = 0;
         ModelAxis a;
-        row >> name >> a.speed >> a.pgn1 >> a.droopClosed >> a.droopModel >> a.torque >> a.peakCommand >>
+        row >> name >> pgn1 >> a.speed >> a.droopClosed >> a.droopModel >> a.torque >> a.peakCommand >>
             a.peakFeedback;
         for (double& o : a.overshoot) {
             row >> o;
             if (o != placegain::kNotMeasurable) o /= 1e6;
         }
-        if (row) axes[name] = a;
+        row >> a.plateau[0] >> a.plateau[1];
+        if (row) axes[{name, pgn1}] = a;
     }
     return axes;
 }
@@ -76,11 +79,16 @@ constexpr double kAccelerateLimit = 4.0e-6;  // m, OvershotAclG0
 constexpr double kTolerance = 0.5e-6;        // m, OvershootTolerance
 constexpr double kTargetPercent = 80;        // TimeConst1_Current
 
+constexpr int kShippedGain = 33;              // PGN1 of every axis of the default machine
+
 struct AxisCase {
     const char* name;   // as the model names it
     const char* label;  // as the project names it
     int axis;           // of part system 1
+    int pgn1;
 };
+
+void PrintTo(const AxisCase& c, std::ostream* os) { *os << c.name << " PGN1 " << c.pgn1; }
 
 class PositionLoopOnTheDefaultMachine
     : public framework_testing::WrapperOnNc<framework::kPinPlaceGain>,
@@ -147,6 +155,20 @@ protected:
     platform::message_box::ScopedResponder m_boxes;
 };
 
+// How long the speed command stays above 95 % of its peak in one direction [s].
+double Plateau(const CMatrix& data, int sign) {
+    double peak = 0;
+    for (int j = 0; j < data.Col(); ++j) peak = std::max(peak, sign * data[4][j]);
+    int first = -1, last = -1;
+    for (int j = 0; j < data.Col(); ++j) {
+        if (sign * data[4][j] > 0.95 * peak) {
+            if (first < 0) first = j;
+            last = j;
+        }
+    }
+    return first < 0 ? 0 : data[0][last] - data[0][first];
+}
+
 // The droop where the speed command stands at the rapid feed [m], the median over that stretch.
 double SteadyDroop(const CMatrix& data, double rapidRpm) {
     std::vector<double> droop;
@@ -161,11 +183,15 @@ double SteadyDroop(const CMatrix& data, double rapidRpm) {
 TEST_P(PositionLoopOnTheDefaultMachine, DroopCurrentAndOvershootMeetTheModel) {
     const AxisCase& c = GetParam();
     const auto model = Model();
-    ASSERT_EQ(model.count(c.name), 1u) << POSITION_LOOP_MODEL;
-    const ModelAxis& m = model.at(c.name);
+    ASSERT_EQ(model.count({c.name, c.pgn1}), 1u) << POSITION_LOOP_MODEL;
+    const ModelAxis& m = model.at({c.name, c.pgn1});
     constexpr double kPitch = 10.0;  // mm per motor turn on every axis of the default machine
     const double rapidRpm = m.speed / kPitch * 60.0;
 
+    if (c.pgn1 != kShippedGain) {
+        for (const auto& [name, value] : {std::pair{"PGN1", c.pgn1}, {"PGN2", c.pgn1 * 8 / 3}, {"VQJC", c.pgn1 * 6}})
+            ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, c.axis, name, value), 0);
+    }
     COvershootTuning position;
     Configure(position);
     ASSERT_EQ(position.Measure(), 0);
@@ -177,24 +203,46 @@ TEST_P(PositionLoopOnTheDefaultMachine, DroopCurrentAndOvershootMeetTheModel) {
     EXPECT_NEAR(droop, m.droopClosed / 1000.0, 0.05 * m.droopClosed / 1000.0) << "v / PGN1";
     EXPECT_NEAR(droop, m.droopModel / 1000.0, 0.01 * m.droopModel / 1000.0) << "the stepped loops";
 
-    // The current feedback in percent of the rated current, the plant's torque over the rated torque.
+    // The current feedback in percent of the rated current; at the shipped
+    // gain the loops follow the command closely enough for it to be the
+    // plant's torque over the rated torque.
     const double feedbackPeak = data.GetFabsMax(2);
-    EXPECT_NEAR(feedbackPeak, m.torque, 0.10 * m.torque);
+    if (c.pgn1 == kShippedGain) {
+        EXPECT_NEAR(feedbackPeak, m.torque, 0.10 * m.torque);
+    }
     EXPECT_NEAR(feedbackPeak, m.peakFeedback, 0.05 * m.peakFeedback);
     EXPECT_NEAR(position.GetCurrentPeakPercent(), feedbackPeak / m_dMaxCurrent * 100.0, 1e-9);
 
-    // The overshoot figures, where the plateau lets the evaluation tell them.
+    // The overshoot figures. An acceleration figure is told only from a
+    // plateau of 0.3 s or more: the measured plateau follows the model's
+    // within two records, and where both lie on one side of 0.3 s the figure
+    // is the model's (or, like it, not measurable).
     position.EvaluateOvershoot();
     const double* figures = position.GetOvershoot();
-    constexpr double kOvershootTolerance = 0.5e-6;  // m
+    constexpr double kShortestPlateau = 0.3;           // s
+    constexpr double kRecord = 16.0 / 9000.0;          // s, one record
+    constexpr double kOvershootTolerance = 0.5e-6;     // m
+    const double plateau[2] = {Plateau(data, 1), Plateau(data, -1)};
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
+        if (k < 2) {
+            EXPECT_NEAR(plateau[k], m.plateau[k], 2 * kRecord);
+            EXPECT_EQ(figures[k] == placegain::kNotMeasurable, plateau[k] < kShortestPlateau);
+            if ((plateau[k] < kShortestPlateau) != (m.plateau[k] < kShortestPlateau)) continue;
+        }
         if (m.overshoot[k] == placegain::kNotMeasurable) {
             EXPECT_EQ(figures[k], placegain::kNotMeasurable);
         } else {
-            EXPECT_NEAR(figures[k], m.overshoot[k], kOvershootTolerance + 0.2 * m.overshoot[k]);
+            EXPECT_NEAR(figures[k], m.overshoot[k], kOvershootTolerance + 0.1 * m.overshoot[k]);
         }
     }
+    std::printf("%s PGN1 %d: droop %.4f mm (v/PGN1 %.4f), current feedback %.2f %% (model %.2f, torque %.2f), "
+                "overshoot %g %g %g %g um (model %g %g %g %g), plateau %.3f %.3f s (model %.3f %.3f)\n",
+                c.name, c.pgn1, droop * 1000.0, m.droopClosed, feedbackPeak, m.peakFeedback, m.torque,
+                figures[0] * 1e6, figures[1] * 1e6, figures[2] * 1e6, figures[3] * 1e6, m.overshoot[0] * 1e6,
+                m.overshoot[1] * 1e6, m.overshoot[2] * 1e6, m.overshoot[3] * 1e6, plateau[0], plateau[1],
+                m.plateau[0], m.plateau[1]);
+    if (c.pgn1 != kShippedGain) return;
 
     // The acceleration tuning's current command on the same move: one figure with the feedback.
     CAccelerationTuning ramp;
@@ -204,15 +252,17 @@ TEST_P(PositionLoopOnTheDefaultMachine, DroopCurrentAndOvershootMeetTheModel) {
     EXPECT_NEAR(commandPeak, m.torque, 0.10 * m.torque);
     EXPECT_NEAR(commandPeak, m.peakCommand, 0.05 * m.peakCommand);
     EXPECT_NEAR(commandPeak, feedbackPeak, 0.10 * feedbackPeak) << "command and feedback of one move";
-    std::printf("%s: droop %.4f mm (v/PGN1 %.4f), current feedback %.2f %%, command %.2f %%, torque %.2f %%, "
-                "overshoot %g %g %g %g um\n",
-                c.name, droop * 1000.0, m.droopClosed, feedbackPeak, commandPeak, m.torque, figures[0] * 1e6,
-                figures[1] * 1e6, figures[2] * 1e6, figures[3] * 1e6);
+    std::printf("%s: current command %.2f %% (model %.2f)\n", c.name, commandPeak, m.peakCommand);
 }
 
 INSTANTIATE_TEST_SUITE_P(Axes, PositionLoopOnTheDefaultMachine,
-                         ::testing::Values(AxisCase{"X", "$1-X", 0}, AxisCase{"Y", "$1-Y", 1},
-                                           AxisCase{"Z", "$1-Z", 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(AxisCase{"X", "$1-X", 0, 33}, AxisCase{"X", "$1-X", 0, 47},
+                                           AxisCase{"X", "$1-X", 0, 80}, AxisCase{"Y", "$1-Y", 1, 33},
+                                           AxisCase{"Y", "$1-Y", 1, 47}, AxisCase{"Y", "$1-Y", 1, 80},
+                                           AxisCase{"Z", "$1-Z", 2, 33}, AxisCase{"Z", "$1-Z", 2, 47},
+                                           AxisCase{"Z", "$1-Z", 2, 80}),
+                         [](const auto& info) {
+                             return std::string(info.param.name) + "_PGN1_" + std::to_string(info.param.pgn1);
+                         });
 
 }  // namespace

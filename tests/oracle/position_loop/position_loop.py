@@ -29,9 +29,12 @@ Beside the stepped model stand two closed forms it must meet:
 Left out: the current noise (0.05 % rms) and the backlash (it lies between load and table,
 outside the loops).
 
-Output: per axis one line of
-  axis v[mm/s] PGN1 droop_closed[mm] droop_model[mm] torque_closed[%] peak_cmd[%] peak_fb[%]
-  acc+ acc- dec+ dec- [um] (-2: plateau too short to tell)
+Output: per axis and PGN1 (the shipped gain and two of the gain table above it, with PGN2 and
+VQJC by the tuning's relations) one line of
+  axis PGN1 v[mm/s] droop_closed[mm] droop_model[mm] torque_closed[%] peak_cmd[%] peak_fb[%]
+  acc+ acc- dec+ dec- [um] (-2: plateau too short to tell) plateau+ plateau- [s]
+where a plateau is the time the speed command stays above 95 % of its peak: the evaluation
+tells no acceleration figure from one shorter than 0.3 s.
 """
 import configparser
 import math
@@ -51,6 +54,7 @@ TICK = 1.0 / 4500
 SUB = TICK / 2
 RECORD = 8              # servo periods per recorded sample
 STROKE = 300.0          # mm, the program generator's rapid stroke
+GAINS = (33, 47, 80)    # PGN1: the shipped gain, and two of the gain table above it
 
 
 def first(value):
@@ -163,30 +167,40 @@ def run(a):
     return out
 
 
+def plateaus(t, v):
+    """How long the speed command stays above 95 % of its peak in each direction [s]."""
+    up = np.nonzero(v > 0.95 * v.max())[0]
+    down = np.nonzero(v < 0.95 * v.min())[0]
+    return t[up[-1]] - t[up[0]], t[down[-1]] - t[down[0]]
+
+
 def main():
-    print("# axis v[mm/s] PGN1 droop_closed[mm] droop_model[mm] torque_closed[%] peak_cmd[%] peak_fb[%] "
-          "acc+ acc- dec+ dec- [um]")
-    for a in axes():
-        out = run(a)
-        v = a["rapid"] / 60.0
-        droop_closed = v / a["pgn1"]
-        speed_cmd = out[:, 1]
-        w_full = v / (a["pit"] / (2 * math.pi))
-        plateau = np.abs(np.abs(speed_cmd) - w_full * 60 / (2 * math.pi)) < 0.001 * w_full * 60 / (2 * math.pi)
-        droop_model = float(np.median(np.abs(out[plateau, 0])))
-        j = a["jm"] + a["jl"]
-        torque = j * w_full / (a["g0tl"] / 1000.0) + \
-            a["viscous"] / 100.0 * a["rated"] * a["kt"] * (w_full * 60 / (2 * math.pi) / 1000.0) + \
-            (a["coulomb"] + a["gravity"]) / 100.0 * a["rated"] * a["kt"]
-        torque_pct = torque / (a["kt"] * a["rated"]) * 100.0
-        rec = out[::RECORD]
-        t = np.arange(rec.shape[0]) * TICK * RECORD
-        figures = evaluate(t, rec[:, 0] / 1000.0, rec[:, 1])
-        fmt = lambda x: "-2" if x == -2.0 else "%.3f" % (x * 1e6)
-        print("%s %.3f %d %.4f %.4f %.2f %.2f %.2f %s" % (
-            a["name"], v, a["pgn1"], droop_closed, droop_model, torque_pct,
-            float(np.abs(rec[:, 2]).max()), float(np.abs(rec[:, 3]).max()),
-            " ".join(fmt(f) for f in figures)))
+    print("# axis PGN1 v[mm/s] droop_closed[mm] droop_model[mm] torque_closed[%] peak_cmd[%] peak_fb[%] "
+          "acc+ acc- dec+ dec- [um] plateau+ plateau- [s]")
+    for shipped in axes():
+        for pgn1 in GAINS if GAINS[0] == shipped["pgn1"] else (shipped["pgn1"],) + GAINS[1:]:
+            a = dict(shipped, pgn1=pgn1, pgn2=(pgn1 * 8) // 3, vqjc=pgn1 * 6)
+            out = run(a)
+            v = a["rapid"] / 60.0
+            droop_closed = v / a["pgn1"]
+            speed_cmd = out[:, 1]
+            w_full = v / (a["pit"] / (2 * math.pi))
+            rpm_full = w_full * 60 / (2 * math.pi)
+            steady = np.abs(np.abs(speed_cmd) - rpm_full) < 0.001 * rpm_full
+            droop_model = float(np.median(np.abs(out[steady, 0])))
+            j = a["jm"] + a["jl"]
+            torque = j * w_full / (a["g0tl"] / 1000.0) + \
+                a["viscous"] / 100.0 * a["rated"] * a["kt"] * (rpm_full / 1000.0) + \
+                (a["coulomb"] + a["gravity"]) / 100.0 * a["rated"] * a["kt"]
+            torque_pct = torque / (a["kt"] * a["rated"]) * 100.0
+            rec = out[::RECORD]
+            t = np.arange(rec.shape[0]) * TICK * RECORD
+            figures = evaluate(t, rec[:, 0] / 1000.0, rec[:, 1])
+            fmt = lambda x: "-2" if x == -2.0 else "%.3f" % (x * 1e6)
+            print("%s %d %.3f %.4f %.4f %.2f %.2f %.2f %s %.3f %.3f" % (
+                a["name"], a["pgn1"], v, droop_closed, droop_model, torque_pct,
+                float(np.abs(rec[:, 2]).max()), float(np.abs(rec[:, 3]).max()),
+                " ".join(fmt(f) for f in figures), *plateaus(t, rec[:, 1])))
 
 
 if __name__ == "__main__":
