@@ -97,8 +97,10 @@ protected:
     std::string settings() const override { return ShippedSettings(); }
     void SetUp() override {
         WrapperOnNc::SetUp();
+        // The rapid programs as the generator's page writes them: 300 mm out and back, 0.5 s dwell.
         m_strProject = pgtest::WriteProject({"$1-X", "$1-Y", "$1-Z"},
-                                            {pathwriter::kKindPositionRapid, pathwriter::kKindTimeConstantRapid});
+                                            {pathwriter::kKindPositionRapid, pathwriter::kKindTimeConstantRapid},
+                                            pgtest::kProject, true);
         ASSERT_EQ(framework::Kvtif().GetInformation(0, GetParam().axis, "MAX_CURRENT_ORG", &m_dMaxCurrent, 5), 0);
     }
 

@@ -16,9 +16,10 @@ documents for a servo axis (sim/servo_axis.h):
   mechanics: motor and load inertia on a spring-damper of ResonanceHz and SpringDamping,
     stepped exactly over a sub-step with the torque held; viscous friction on the load;
     Coulomb friction on the load turning over FrictionDistance / 3 (Dahl); gravity.
-The command is the program the position tuning measures with (G0a.eia: G00 +stroke, G04 X0,
-G00 -stroke, G04 X0): each move at the axis's rapid feed, through the moving averages of
-G0tL and G0t1, starting once the averages have settled after the move before.
+The command is the program the position tuning measures with as the program generator writes it
+by default (G0a.eia: G00 X300., G04 X0.5, G00 X-300., G04 X0.5): each move at the axis's rapid
+feed, through the moving averages of G0tL and G0t1; the dwell starts once the averages have
+settled after the move before (an exact stop).
 The NC records every eight servo periods (16/9 ms); the overshoot figures follow the
 position tuning's evaluation of two moves on that record.
 
@@ -54,6 +55,7 @@ TICK = 1.0 / 4500
 SUB = TICK / 2
 RECORD = 8              # servo periods per recorded sample
 STROKE = 300.0          # mm, the program generator's rapid stroke
+DWELL = 0.5             # s, the program generator's dwell after each move
 GAINS = (33, 47, 80)    # PGN1: the shipped gain, and two of the gain table above it
 
 
@@ -83,12 +85,12 @@ def axes():
 
 
 def command(a):
-    """Command position [mm] per servo period: rest, +stroke, settle, -stroke, settle."""
+    """Command position [mm] per servo period: rest, +stroke, settle and dwell, -stroke, settle and dwell."""
     speed = a["rapid"] / 60.0 * TICK
     n_move = int(math.ceil(STROKE / speed))
     n1 = max(1, int(round(a["g0tl"] * 4.5)))
     n2 = max(1, int(round(a["g0t1"] * 4.5)))
-    settle = n1 + n2 - 1
+    settle = n1 + n2 - 1 + int(round(DWELL / TICK))
     def move(sign):
         steps = np.full(n_move, sign * speed)
         steps[-1] = sign * (STROKE - speed * (n_move - 1))
