@@ -32,15 +32,18 @@ std::int64_t kind2_value(std::uint32_t base, const Axis& a) {
         case kModeSpeedCommand: return low32(raw_of(6, 4, a));
         case kModePositionCommand: return raw_of(9, 7, a);
         case kModeMeasurement:
-            return bits(raw_of(1, 2, a), 16, 48) | bits(raw_of(2, 1, a), 16, 32) | bits(raw_of(6, 8, a), 32, 0);
+            // The measurement takes both currents as they stand, in percent.
+            return bits(raw_of(1, 0, a), 16, 48) | bits(raw_of(2, 0, a), 16, 32) | bits(raw_of(6, 8, a), 32, 0);
         default:
             return bits(raw_of(5, 3, a), 32, 32) | bits(raw_of(1, 2, a), 16, 16) | bits(raw_of(2, 1, a), 16, 0);
         }
     case kPositionFeedback: return raw_of(8, 7, a);
     case kDroop: return low32(raw_of(10, 7, a));
     case kCurrentFeedback: {
-        // The ordinary fetch reads the low half-word, the measurement fetch the top one.
-        const std::int64_t fb = raw_of(1, 2, a);
+        // The current feedback in percent, as it stands (the library takes it
+        // without conversion). The ordinary fetch reads the low half-word, the
+        // measurement fetch the top one.
+        const std::int64_t fb = raw_of(1, 0, a);
         return bits(fb, 16, 48) | bits(fb, 16, 0);
     }
     case kSpeedFeedback: return low32(raw_of(5, 8, a));

@@ -25,7 +25,6 @@ constexpr double kCurrentPeakQuestion = 90.0;  // % of the reference
 constexpr double kMetresToMicrons = 1000000.0;
 constexpr int kNcInt32 = 3;
 constexpr int kNcDouble = 5;
-constexpr int kInfoDouble = 3;
 constexpr UINT IDS_NO_PROGRAM_AREA = 830;
 
 bool Is01(int v) { return v == 0 || v == 1; }
@@ -245,11 +244,6 @@ int COvershootTuning::Run() {
     m_bExceeded = 0;
     if (const int r = Kvtif().ServoGetParameter(m_iTargetSystemNum, m_iTargetAxisNum, "PGN1", &m_iPGN1); r != 0)
         return r;
-    // The sampled current comes in drive units; the peak check is in percent.
-    if (const int r = Kvtif().GetInformation(m_iTargetSystemNum, m_iTargetAxisNum, "CURRENT_CONVERSION_CONST",
-                                             &m_dCurrentConversion, kInfoDouble);
-        r != 0)
-        return r;
 
     const int lo = static_cast<int>(std::trunc(m_dPosGainMin));
     if (m_iAdjustBasis == 0) {
@@ -327,7 +321,8 @@ int COvershootTuning::Measure() {
 }
 
 double COvershootTuning::GetCurrentPeakPercent() const {
-    return m_mtxData.GetFabsMax(kCurrentRow) * m_dCurrentConversion / m_dCurrentReference * 100.0;
+    // The current feedback is sampled in percent, as the reference is.
+    return m_mtxData.GetFabsMax(kCurrentRow) / m_dCurrentReference * 100.0;
 }
 
 int COvershootTuning::StepStart(int& done, bool& within) {

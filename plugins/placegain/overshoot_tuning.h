@@ -133,8 +133,6 @@ public:
     GainRecord* m_pResult = nullptr;
     int m_bDroopReturn = 0;
     double m_dDroopReturnWidth = 0;
-    // Percent of rated current per drive unit of the sampled current feedback.
-    double m_dCurrentConversion = 0;
     TestProgramPair m_Programs;
 };
 

@@ -135,7 +135,7 @@ std::pair<double, double> expected(int target, int drive_kind, const sim::ServoS
     }
     switch (target) {
     case 80: return {p.speed_feedback, 0.006};                          // r/min
-    case 81: return {p.current_feedback / kCurrentUnit, 0.51};          // the drive's raw current
+    case 81: return {p.current_feedback, 0.51};                         // %, as it stands
     case 34: return {p.droop / kMmPerMetre, kPositionCount};                      // m
     case 32: return {p.position_feedback / kMmPerMetre, kPositionCount};          // m
     case 17: return {p.speed_command, 60.0 / kPulsesPerPeriod};         // r/min
@@ -254,10 +254,10 @@ TEST_F(SampledRoundTrip, MeasurementSignalsComeBackAsThePlantsSignals) {
     ASSERT_GT(samples, 100);
     EXPECT_NEAR(period, 16.0 / 9000.0, 1e-12);
 
-    const double raw_current = 65536.0 / 2048.0;  // drive units per %
+    // The measurement takes the currents in percent, as they stand.
     for (int j = 0; j < samples; ++j) {
         const sim::ServoSignals p = plant_at(first + 8LL * j, 0);
-        const double want[] = {std::round(p.current_feedback * raw_current), std::round(p.current_command * raw_current),
+        const double want[] = {std::round(p.current_feedback), std::round(p.current_command),
                                p.speed_command, p.speed_feedback, p.position_feedback / kMmPerMetre, p.droop / kMmPerMetre,
                                static_cast<double>(p.control_in[0]), static_cast<double>(p.control_out[0])};
         const double unit[] = {1, 1, 0.006, 0.006, kPositionCount, kPositionCount, 0, 0};

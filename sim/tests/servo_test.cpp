@@ -654,3 +654,48 @@ TEST(ControlWords, InputsFollowTheSettingsAndOutputsTheMotion) {
     EXPECT_EQ(nc.servo_axis(1, 1).signals().control_in[2], 2);
     EXPECT_EQ(nc.servo_axis(1, 2).signals().control_in[2], 4);
 }
+
+// The table behind the backlash, along moves out and back: after a move the
+// table trails the load by half the backlash on the side the load came from;
+// a reversal shorter than the backlash leaves the table where it stood.
+TEST(Backlash, TheTableTrailsTheLoadByHalfTheBacklashAfterEachReversal) {
+    struct Case {
+        const char* name;
+        double backlash;              // mm
+        std::vector<double> targets;  // mm, approached in turn from 0
+        double table;                 // mm, where the table stands at the end
+    } const cases[] = {
+        {"OutOnly", 0.1, {1.0}, 1.0 - 0.05},
+        {"BackOnly", 0.1, {-1.0}, -1.0 + 0.05},
+        {"OutAndBack", 0.1, {1.0, 0.0}, 0.0 + 0.05},
+        {"OutBackOut", 0.1, {1.0, 0.5, 0.8}, 0.8 - 0.05},
+        {"ReversalWithinTheBacklash", 0.1, {1.0, 0.97}, 1.0 - 0.05},
+        {"ReversalJustPastTheBacklash", 0.1, {1.0, 0.88}, 0.88 + 0.05},
+        {"SmallBacklash", 0.002, {1.0, 0.0}, 0.0 + 0.001},
+        {"NoBacklash", 0.0, {1.0, 0.0}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::PlantSpec p;
+        p.backlash = c.backlash;
+        p.coulomb = 0;  // no friction: at rest the load stands where the motor does
+        p.noise = 0;
+        sim::ServoAxis axis(p, kTick);
+        axis.set_parameters({}, 0);
+        axis.set_position(0);
+        double command = 0;
+        for (double target : c.targets) {
+            // 10 mm/s to the target, then settling.
+            const double step = 10.0 * kTick * (target > command ? 1 : -1);
+            while (std::fabs(target - command) > std::fabs(step)) {
+                command += step;
+                axis.tick(command);
+            }
+            command = target;
+            for (long i = 0; i < simtest::ticks(0.5); ++i) axis.tick(command);
+        }
+        const sim::ServoSignals& s = axis.signals();
+        EXPECT_NEAR(s.position_feedback, command, 0.5e-3) << "the motor stands at the command";
+        EXPECT_NEAR(s.machine_position, c.table, 0.5e-3);
+    }
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "matwrap/matrix.h"
+#include "platform/message_box.h"
 #include "plugins/placegain/overshoot_tuning.h"
 
 namespace {
@@ -107,6 +108,44 @@ TEST(Evaluation, RecordsWithoutMovesOrSamplesGiveNoFigureAndStayInside) {
         t.SetData(CMatrix(5, n));
         t.EvaluateOvershoot();
         for (int k = 0; k < 4; ++k) EXPECT_EQ(t.GetOvershoot()[k], kNotMeasurable) << n;
+    }
+}
+
+// The current-peak question: the largest current feedback, of either sign,
+// over the reference above 90 % (strictly). Cancelled, the step ends the run;
+// not asked, the step goes on to read PGN1 (here without an NC: refused).
+TEST(CurrentPeak, TheQuestionComesOnlyAboveNinetyPercentOfTheReference) {
+    struct Case {
+        double peak;       // % of rated current, sampled as a negative peak
+        double reference;  // % of rated current (MAX_CURRENT_ORG)
+        bool asked;
+    } const cases[] = {
+        {270.0, 300.0, false}, {270.5, 300.0, true}, {135.0, 150.0, false}, {136.0, 150.0, true}, {20.0, 300.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.peak);
+        RecordBuilder b;
+        b.Hold(40, 0, 0);
+        b.Move(1, 60, 5 * kUm, 8 * kUm, 6 * kUm, -1 * kUm);
+        CMatrix data = b.Matrix();
+        for (int j = 0; j < data.Col(); ++j) data[2][j] = -c.peak * j / (data.Col() - 1);
+        platform::message_box::ScopedResponder boxes;
+        boxes.responder.answer(IDCANCEL);
+        COvershootTuning t;
+        t.SetEvaluationVariant(1);
+        ASSERT_EQ(t.SetCurrentReference(c.reference), 1);
+        t.SetData(data);
+        EXPECT_NEAR(t.GetCurrentPeakPercent(), c.peak / c.reference * 100.0, 1e-9);
+        int done = 0;
+        const int r = t.FixedGainStep(done, 0);
+        EXPECT_EQ(boxes.responder.boxes().size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(r, placegain::kResultCurrentCancelled);
+            EXPECT_EQ(done, 1);
+        } else {
+            EXPECT_NE(r, placegain::kResultCurrentCancelled);
+            EXPECT_EQ(done, 0);
+        }
     }
 }
 

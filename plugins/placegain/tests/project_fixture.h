@@ -29,11 +29,12 @@ inline CStringArray Labels(const std::vector<const char*>& items) {
 
 // Writes the project's programs of the tuning kinds (by default the
 // position-loop ones) for the axes of the simulated machining centre;
-// returns its folder.
+// returns its folder. The rapid programs dwell only when asked to (as the
+// generator's page writes them by default).
 inline CString WriteProject(const std::vector<const char*>& axes = {"$1-X", "$1-Y", "$1-Z"},
                             std::initializer_list<int> kinds = {pathwriter::kKindPositionRapid,
                                                                 pathwriter::kKindPositionCutting},
-                            const char* project = kProject) {
+                            const char* project = kProject, bool rapidDwell = false) {
     using namespace pathwriter;
     CString folder;
     EXPECT_TRUE(GetProjectFolder(project, folder));
@@ -47,7 +48,7 @@ inline CString WriteProject(const std::vector<const char*>& axes = {"$1-X", "$1-
             CProgramInfo& set = sets[s];
             // Short strokes keep the simulated time small.
             if (cutting) set.m_strFeed = "3000";
-            set.m_nDwellEnabled = cutting ? 1 : 0;
+            set.m_nDwellEnabled = cutting || rapidDwell ? 1 : 0;
             for (INT_PTR a = 0; a < set.m_aryAxisInfo.GetSize(); ++a) {
                 set.m_aryAxisInfo[a].m_strStartPosition = "0";
                 set.m_aryAxisInfo[a].m_nMoveOrder = 0;

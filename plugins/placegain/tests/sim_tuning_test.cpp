@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/message_box.h"
+#include "plugin_framework/strings.h"
+#include "plugins/placegain/strings.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -67,6 +69,44 @@ TEST_F(FixedGainOnTheNc, MeasuresOnceAndKeepsTheGainsWhenTheOvershootIsWithin) {
     EXPECT_EQ(result.PGN1, 33);
     EXPECT_EQ(result.PGN2, 88);
     EXPECT_EQ(result.VQJC, 198);
+}
+
+// The current-peak question: the peak current feedback (in percent of the
+// rated current) over MAX_CURRENT_ORG (300 %) above 90 %. X's rapid with a
+// short time constant drives the current into its limit and asks; a longer
+// one stays below. Cancelling ends the run before any gain is written.
+TEST_F(FixedGainOnTheNc, TheCurrentPeakQuestionComesAboveNinetyPercentOfTheMaximum) {
+    struct Case {
+        int timeConstant;  // ms, X's after-interpolation G0 TIME_CONST1
+        bool asked;
+    } const cases[] = {{8, true}, {30, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeConstant);
+        ASSERT_EQ(framework::Kvtif().NcSetParameter(0, 0, "AFTER_INTERP_G0_TIME_CONST1", &c.timeConstant, 3), 0);
+        const std::string before = parameter_snapshot();
+        platform::message_box::ScopedResponder boxes;
+        boxes.responder.answer(IDCANCEL);
+        COvershootTuning t;
+        Configure(t, 0, 0, 1000.0);
+        const int r = t.Run();
+        const double peak = t.GetCurrentPeakPercent();
+        const auto asked = boxes.responder.boxes();
+        if (c.asked) {
+            EXPECT_GT(peak, 90.0);
+            EXPECT_EQ(r, placegain::kResultCurrentCancelled);
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text, framework::LoadText(placegain::IDS_CURRENT_PEAK).GetString());
+            EXPECT_EQ(asked[0].style & MB_TYPEMASK, static_cast<UINT>(MB_OKCANCEL));
+        } else {
+            EXPECT_LT(peak, 90.0);
+            EXPECT_GT(peak, 60.0) << "a current well above the shipped time constant's";
+            EXPECT_EQ(r, 0);
+            EXPECT_TRUE(asked.empty());
+        }
+        EXPECT_EQ(nc.runs_started(1) % 2, 0) << "whole measurements only";
+        EXPECT_TRUE(WrittenGains().empty());
+        EXPECT_EQ(parameter_snapshot(), before);
+    }
 }
 
 // The X axis with a weak velocity loop: its overshoot grows inside the table.

@@ -14,6 +14,8 @@
 
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/position_loop/disp_program_page.h"
+#include "plugin_framework/program_files.h"
 #include "plugin_framework/tests/wrapper_on_nc.h"
 #include "plugins/pathwriter/program_catalogue.h"
 #include "plugins/placegain/tests/project_fixture.h"
@@ -71,6 +73,19 @@ inline std::vector<Step> LoggedSteps() {
             steps.push_back(s);
     }
     return steps;
+}
+
+// The positioning and the measuring program of a folder, with the sampling
+// time of each from its first line.
+inline void ReadPrograms(const CString& folder, CStringArray& paths, double* seconds) {
+    paths.RemoveAll();
+    for (const char* name : {"G0Pos.eia", "G0a.eia"}) {
+        const CString path = folder + name;
+        CString text;
+        EXPECT_EQ(framework::ReadProgramText(path.GetString(), text), 1) << path.GetString();
+        seconds[paths.GetSize()] = framework::ParseSmpTime(text.GetString());
+        paths.Add(path);
+    }
 }
 
 // The project's rapid and cutting time-constant programs for the three axes,

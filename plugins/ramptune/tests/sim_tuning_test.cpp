@@ -55,13 +55,7 @@ protected:
         const CString folder = framework::FindKindFolder(m_strProject + "\\$1-X\\", "TimeConstant");
         CStringArray paths;
         double seconds[2] = {};
-        for (const char* name : {"G0Pos.eia", "G0a.eia"}) {
-            const CString path = folder + name;
-            CString text;
-            EXPECT_EQ(framework::ReadProgramText(path.GetString(), text), 1) << path.GetString();
-            seconds[paths.GetSize()] = framework::ParseSmpTime(text.GetString());
-            paths.Add(path);
-        }
+        ramptest::ReadPrograms(folder, paths, seconds);
         EXPECT_EQ(t.SetTestPrograms(paths, seconds), 1);
     }
 

@@ -10,7 +10,7 @@ out; they change the figures little against the limit the test uses.
 
 The figures follow the overshoot evaluation's rules (two moves, plateau above
 95 % of the peak speed command, first half of the plateau, peak then valley
-after it), computed here with NumPy on the sampled period of the NC.
+after it), computed on the sampled period of the NC by ../overshoot_evaluation.py.
 
 Output: one line per gain of the table, "PGN1 acc+ acc- [um]".
 """
@@ -21,6 +21,7 @@ import numpy as np
 from scipy import signal
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from overshoot_evaluation import evaluate  # noqa: E402
 from x_axis_loops import RAPID, TICK, loops  # noqa: E402
 
 # The axis (sim/ncsim.ini, System1.Axis1) with the velocity-loop gain the test sets.
@@ -62,41 +63,7 @@ def figures(pgn1):
     d = e[::every] / 1000.0             # droop in m
     v = w_ref[::every] * 60 / (2 * np.pi)  # r/min
     ts = t[::every]
-    return evaluate(ts, d, v)
-
-
-def evaluate(t, d, v):
-    n = v.size
-    vmax, vmin = v.max(), v.min()
-
-    def first(a, b, test):
-        for j in range(max(a, 0), min(b, n - 1) + 1):
-            if test(v[j]):
-                return j
-        return 0
-
-    def last(a, b, test):
-        for j in range(min(b, n - 1), max(a, 0) - 1, -1):
-            if test(v[j]):
-                return j
-        return 0
-
-    s1 = first(0, n - 1, lambda x: x > 0.5 * vmax)
-    e1 = last(0, n - 1, lambda x: x > 0.5 * vmax)
-    s2 = first(0, n - 1, lambda x: x < 0.5 * vmin)
-    e2 = last(0, n - 1, lambda x: x < 0.5 * vmin)
-
-    def acc(a, b, positive):
-        test = (lambda x: x > 0.95 * vmax) if positive else (lambda x: x < 0.95 * vmin)
-        p1, p2 = first(a, b, test), last(a, b, test)
-        if t[p2] - t[p1] < 0.3:
-            return -2.0
-        sigma = 1.0 if v[a:b + 1].sum() >= 0 else -1.0
-        window = sigma * d[p1:(p1 + p2) // 2 + 1]
-        k = int(np.argmax(window))
-        return window[k] - window[k:].min()
-
-    return acc(s1, e1, True), acc(s2, e2, False)
+    return evaluate(ts, d, v)[:2]
 
 
 def main():
