@@ -36,12 +36,12 @@ SUBSTEPS = 2
 NOTCH_DAMPING = 0.35
 
 
-def read_axis(path):
+def read_axis(path, section="System1.Axis1"):
     ini = configparser.ConfigParser(inline_comment_prefixes=(";",), strict=False)
     ini.optionxform = str
     with open(path, encoding="utf-8") as f:
         ini.read_string(f.read())
-    return ini["System1.Axis1"]
+    return ini[section]
 
 
 def parameters(axis, overrides):
