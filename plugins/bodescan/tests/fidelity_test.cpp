@@ -19,9 +19,10 @@ namespace {
 using namespace bodescan;
 using platform::uikit::Driver;
 
-// The largest amount the settings page takes, at the standard level.
+// The level combo's third entry, the shipped table's largest level (大), and
+// an amount of 150 % of the stall current.
 constexpr const char* kAmount = "150";
-constexpr int kStandardLevel = 2;
+constexpr int kLargestLevelEntry = 2;
 constexpr double kCrossoverTolerance = 0.08;
 constexpr double kPeakTolerance = 0.03;
 
@@ -51,7 +52,7 @@ TEST_P(BodeScanFidelity, MeasuresTheAxisAsItsLinearLoop) {
     ASSERT_EQ(sheet.GetActiveIndex(), 1) << driver.failure();
     ASSERT_TRUE(driver.select(IDC_AXIS_COMBO, c.serial)) << driver.failure();
     driver.on_modal(IDD_SELECT_INFO, [](Driver& d) {
-        ASSERT_TRUE(d.select(IDC_LEVEL_COMBO, kStandardLevel)) << d.failure();
+        ASSERT_TRUE(d.select(IDC_LEVEL_COMBO, kLargestLevelEntry)) << d.failure();
         CDialogLogic* dialog = d.top();
         ASSERT_TRUE(d.click(IDOK)) << d.failure();
         d.wait_until([dialog] { return dialog->IsEnded() != FALSE; });
