@@ -210,8 +210,15 @@ void Sampler::take_start(const Source& source, bool period_start) {
 
 bool Sampler::tick(const Source& source) {
     if (m_nState == kStateSampling) {
-        // The first sample is taken in the period the recording starts.
-        if (m_nTick++ % period_ticks() == 0) record(source);
+        if (m_bMsequence) {
+            // An M-sequence sample covers the n periods from the one the
+            // recording starts in; it is delivered at the last of them.
+            accumulate(source);
+            if (++m_nTick % period_ticks() == 0) record(source);
+        } else if (m_nTick++ % period_ticks() == 0) {
+            // The first sample is taken in the period the recording starts.
+            record(source);
+        }
         if (m_nState == kStateSampling && !m_bMsequence && !m_bTimeSeries && m_nDuration > 0 &&
             m_nTick >= m_nDuration * kTicksPerUnit) {
             finish();
@@ -240,8 +247,20 @@ void Sampler::start(const Source& source) {
     if (m_bTimeSeries) m_nSeriesState = 2;
     m_msequenceItems.clear();
     m_nMsequenceAxis = -1;
+    m_means.clear();
+    m_nMeanTicks = 0;
     if (!m_bMsequence) return;
     m_nMsequenceAxis = axis_id(m_slots[0].msequence);
+    auto average = [this](int id) {
+        for (const auto& [known, mean] : m_means) {
+            if (known == id) return;
+        }
+        m_means.emplace_back(id, Mean{});
+    };
+    average(m_nMsequenceAxis);
+    for (const Slot& s : m_slots) {
+        if (s.msequence != 0) average(axis_id(s.msequence));
+    }
     const sampled_file::Axis* a = source.axis ? source.axis(m_nMsequenceAxis) : nullptr;
     if (a && a->drive_kind == 0) {
         // A kind-0 drive records the items its channel words named before
@@ -277,8 +296,44 @@ void Sampler::record_ordinary(const Source& source) {
     push_line(sampled_file::ordinary_line(positions, source.axis));
 }
 
+void Sampler::accumulate(const Source& source) {
+    for (auto& [id, mean] : m_means) {
+        const sampled_file::Axis* a = source.axis ? source.axis(id) : nullptr;
+        if (!a || !a->signals) continue;
+        mean.sum.current_command += a->signals->current_command;
+        mean.sum.current_feedback += a->signals->current_feedback;
+        mean.sum.speed_command += a->signals->speed_command;
+        mean.sum.speed_feedback += a->signals->speed_feedback;
+    }
+    ++m_nMeanTicks;
+}
+
+const sampled_file::Axis* Sampler::decimated(const Source& source, int id) {
+    const sampled_file::Axis* a = source.axis ? source.axis(id) : nullptr;
+    if (!a || !a->signals || m_nMeanTicks == 0) return a;
+    for (auto& [known, mean] : m_means) {
+        if (known != id) continue;
+        const double n = static_cast<double>(m_nMeanTicks);
+        mean.mean = *a->signals;
+        mean.mean.current_command = mean.sum.current_command / n;
+        mean.mean.current_feedback = mean.sum.current_feedback / n;
+        mean.mean.speed_command = mean.sum.speed_command / n;
+        mean.mean.speed_feedback = mean.sum.speed_feedback / n;
+        mean.view = *a;
+        mean.view.signals = &mean.mean;
+        return &mean.view;
+    }
+    return a;
+}
+
 void Sampler::record_msequence(const Source& source) {
-    const sampled_file::Axis* master = source.axis ? source.axis(m_nMsequenceAxis) : nullptr;
+    record_decimated(source);
+    for (auto& [id, mean] : m_means) mean.sum = ServoSignals{};
+    m_nMeanTicks = 0;
+}
+
+void Sampler::record_decimated(const Source& source) {
+    const sampled_file::Axis* master = decimated(source, m_nMsequenceAxis);
     if (master && master->drive_kind == 0) {
         push_line(sampled_file::kind0_items_line(m_msequenceItems, *master));
         return;
@@ -290,7 +345,7 @@ void Sampler::record_msequence(const Source& source) {
     for (std::size_t q = 0; q < count; ++q) {
         const std::uint32_t w = m_slots[q].msequence;
         const int channel = static_cast<int>(w >> 24) - 2;
-        const sampled_file::Axis* a = w && source.axis ? source.axis(axis_id(w)) : nullptr;
+        const sampled_file::Axis* a = w ? decimated(source, axis_id(w)) : nullptr;
         m_lineSamples[q][static_cast<std::size_t>(j)] =
             a && channel >= 0 && channel <= 1 && source.channel
                 ? sampled_file::msequence_sample(source.channel(axis_id(w), channel), *a)

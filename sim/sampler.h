@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/export.h"
@@ -21,7 +22,11 @@
 // the file is written, item 36 holds the values and item 32 returns to 0.
 // M-sequence sampling is chosen when M-sequence selection words were written
 // after the arming; it samples every 2^(item 39 - 1) servo periods and stops
-// when full. Time series: a write of item 105 (the start kind) arms it, item
+// when full. Its samples of currents and speeds are the drive's decimation
+// filter: the mean over the n servo periods a sample stands for (the hold of
+// one excitation bit), delivered at the end of those periods, so the fast
+// transients within a hold do not alias into the band. Positions keep their
+// instant values at that end (sim/README.md gives why). Time series: a write of item 105 (the start kind) arms it, item
 // 22 is the end kind; item 110 goes 0 (waiting for sampling), 1 (waiting for
 // the trigger), 2 (sampling), 3 (ended). Kind 0 is the operator's: 12 := 1
 // starts, 12 := 9 ends. Kinds 1 (common variable) and 2 (device) stand for
@@ -98,7 +103,13 @@ private:
     void record(const Source& source);
     void record_ordinary(const Source& source);
     void record_msequence(const Source& source);
+    void record_decimated(const Source& source);
     void push_line(const std::vector<std::int64_t>& values);
+    // Adds this period's currents and speeds of the recorded axes to the means.
+    void accumulate(const Source& source);
+    // The axis as the M-sequence sample sees it: its means over the period
+    // in place of the instant currents and speeds; null when it is unknown.
+    const sampled_file::Axis* decimated(const Source& source, int id);
     int first_axis() const;
     long period_ticks() const;
     std::size_t capacity() const;
@@ -123,6 +134,14 @@ private:
     std::size_t m_nHeld = 0, m_nRecorded = 0, m_nWraps = 0, m_nRingStart = 0;
     std::vector<std::array<std::int16_t, 8>> m_lineSamples;  // M-sequence samples of the line being filled
     int m_nSample = 0;             // M-sequence samples taken
+    // The decimation filter of the M-sequence recording, by axis: sums of
+    // the signals it averages over the periods since the last sample.
+    struct Mean {
+        ServoSignals sum, mean;
+        sampled_file::Axis view;
+    };
+    std::vector<std::pair<int, Mean>> m_means;
+    long m_nMeanTicks = 0;
     bool m_bManualStart = false;   // time series: 12 := 1 asked for the start
     bool m_bTriggerDue = false;    // time series: the run's start trigger fires next period
     long long m_nCapacity = -1;    // item 111 as written; -1: from item 20

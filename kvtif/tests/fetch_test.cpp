@@ -528,17 +528,24 @@ protected:
     using Axes = std::vector<sim::ServoSignals>;   // plain serial order
     using Signal = double (*)(const Axes&, double scale);
     // The servo period of the first sample, or -1 when no alignment of the
-    // recorded periods gives every sample of every channel.
+    // recorded periods gives every sample of every channel. A decimated
+    // recording (M-sequence currents and speeds) holds in each sample the
+    // mean over the sample's servo periods, from the aligned one on.
     long aligned(const Result& r, const std::vector<Signal>& signals, const std::vector<double>& scales,
-                 const std::vector<double>& resolutions) {
+                 const std::vector<double>& resolutions, bool decimated = false) {
         std::lock_guard lock(m_mutex);
         const long stride = std::lround(r.period / (2.0 / 9000.0));
-        for (long o = 0; o + stride * (r.samples - 1) < static_cast<long>(m_ticks.size()); ++o) {
+        const long span = decimated ? stride : 1;
+        for (long o = 0; o + stride * (r.samples - 1) + span - 1 < static_cast<long>(m_ticks.size()); ++o) {
             bool all = true;
             for (int k = 0; all && k < r.samples; ++k) {
-                const Axes& at = m_ticks[static_cast<std::size_t>(o + stride * k)];
-                for (std::size_t c = 0; all && c < signals.size(); ++c)
-                    all = std::abs(r.data[c][static_cast<std::size_t>(k)] - signals[c](at, scales[c])) <= resolutions[c];
+                for (std::size_t c = 0; all && c < signals.size(); ++c) {
+                    double value = 0;
+                    for (long j = 0; j < span; ++j)
+                        value += signals[c](m_ticks[static_cast<std::size_t>(o + stride * k + j)], scales[c]);
+                    all = std::abs(r.data[c][static_cast<std::size_t>(k)] - value / static_cast<double>(span)) <=
+                          resolutions[c];
+                }
             }
             if (all) return o;
         }
@@ -590,7 +597,8 @@ TEST_F(RoundTrip, MsequenceSamplesOfSpeedAndCurrentFeedback) {
     const double metres_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
     EXPECT_GE(aligned(r, {[](const Axes& a, double turn) { return a[0].speed_feedback / 60.0 * turn; },
                           [](const Axes& a, double) { return a[0].current_feedback; }},
-                      {metres_per_turn, 1}, {0.5 * feed_per_raw() + 1e-12, 0.5 * kFactor / 65536.0 + 1e-12}),
+                      {metres_per_turn, 1}, {0.5 * feed_per_raw() + 1e-12, 0.5 * kFactor / 65536.0 + 1e-12},
+                      true),
               0);
     const auto speed = r.column(0);
     EXPECT_GT(*std::max_element(speed.begin(), speed.end()), 0.0);   // the excitation moves the axis
@@ -619,7 +627,7 @@ TEST_F(RoundTrip, MsequenceOfATandemPairCarriesTheSlavesSamples) {
                           [](const Axes& a, double) { return a[0].current_feedback; },
                           [](const Axes& a, double turn) { return a[1].speed_feedback / 60.0 * turn; },
                           [](const Axes& a, double) { return a[1].current_feedback; }},
-                      {metres_per_turn, 1, metres_per_turn, 1}, {speed, current, speed, slave_current}),
+                      {metres_per_turn, 1, metres_per_turn, 1}, {speed, current, speed, slave_current}, true),
               0);
     const auto slave = r.column(3);
     EXPECT_GT(std::count_if(slave.begin(), slave.end(), [](double v) { return v != 0; }), 0);
@@ -667,7 +675,7 @@ TEST_F(RoundTripKind0, MsequenceWithSpeedFeedbackDeliversOneSetALine) {
     const double metres_per_turn = servo("PIT") / 1000.0 * servo("PC1") / servo("PC2");
     EXPECT_GE(aligned(r, {[](const Axes& a, double turn) { return a[0].speed_feedback / 60.0 * turn; },
                           [](const Axes& a, double) { return a[0].current_feedback * 65536.0 / kFactor; }},
-                      {metres_per_turn, 1}, {0.5 * per_raw + 1e-12, 0.5 + 1e-9}),
+                      {metres_per_turn, 1}, {0.5 * per_raw + 1e-12, 0.5 + 1e-9}, true),
               0);
 }
 

@@ -175,6 +175,10 @@ public:
     static void ShiftPhaseWindow(CMatrix& response);
     int GetFeatures(CMatrix* resonances, CMatrix* antiResonances, CMatrix* gainMargins, CMatrix* phaseMargins,
                     CMatrix* crossovers) const;
+    // The margins of an open loop from the library's lists: gain margins at
+    // every crossing of -180 + 360 k degrees, the smallest first; phase
+    // margins (row 0) brought by whole turns into -90 .. 270.
+    static void LoopMargins(const CMatrix& open, CMatrix* gainMargins, CMatrix* phaseMargins);
 
     // What the engine holds.
     const CMatrix& GetOpenLoop() const { return m_mOpen; }

@@ -2,6 +2,7 @@
 // From sampled records to responses: decimation stages identified one by
 // one, the stage and band responses joined with a cross-fade, the other
 // loop derived, the phase put into its window, and the features read.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -280,11 +281,68 @@ int CFreqRsps::MergeResponses(const CMatWrap& wrap) {
     return 0;
 }
 
+namespace {
+
+// Whether a phase [deg] lies exactly on -180 + 360 k.
+bool on_phase_crossing(double phase) { return std::fmod(phase + kHalfTurn, kTurn) == 0.0; }
+
+// The lowest margin of phase the window gives the first phase (-270 .. 90
+// degrees): -90, as far below 0 as a margin of a delayed loop's first
+// crossover can read.
+constexpr double kLowestMargin = -90.0;
+
+// A margin of phase brought by whole turns into -90 .. 270, the range the
+// phase window gives the first crossover: near 0 the sign tells on which side
+// of the crossing the phase lies; near 180 the phase is far from it either way.
+double principal_margin(double margin) {
+    return margin - kTurn * std::floor((margin - kLowestMargin) / kTurn);
+}
+
+}  // namespace
+
+void CFreqRsps::LoopMargins(const CMatrix& open, CMatrix* gainMargins, CMatrix* phaseMargins) {
+    // A phase crossing is wherever the loop's phase passes -180 + 360 k: the
+    // library's rule tests -180 alone, but a loop whose phase has turned once
+    // more (-540) or sits a turn higher (+180) meets the same point of the
+    // plane. The crossings are found as the library finds its own (a strict
+    // crossing interpolated linearly, or a point exactly on the level), in
+    // order of frequency; the loop's gain margin, the smallest, comes first.
+    std::vector<double> margins;
+    const int n = is_response(open) ? open.Col() : 0;
+    for (int i = 0; i + 1 < n; ++i) {
+        const double f0 = open[kFreqRow][i], f1 = open[kFreqRow][i + 1];
+        const double g0 = open[kGainRow][i], g1 = open[kGainRow][i + 1];
+        const double p0 = open[kPhaseRow][i], p1 = open[kPhaseRow][i + 1];
+        const double low = std::min(p0, p1), high = std::max(p0, p1);
+        std::vector<std::pair<double, double>> step;  // (frequency, margin)
+        for (double level = kTurn * std::floor((low + kHalfTurn) / kTurn) - kHalfTurn; level < high; level += kTurn) {
+            if (!(level > low)) continue;
+            const double f = f0 + (f1 - f0) / (p1 - p0) * (level - p0);
+            step.emplace_back(f, -(g0 + (g1 - g0) / (f1 - f0) * (f - f0)));
+        }
+        if (p0 > p1) std::reverse(step.begin(), step.end());
+        for (const auto& [f, margin] : step) margins.push_back(margin);
+        if (on_phase_crossing(p0)) margins.push_back(-g0);
+        if (i + 2 == n && on_phase_crossing(p1)) margins.push_back(-g1);
+    }
+    std::stable_sort(margins.begin(), margins.end());
+    gainMargins->DataFree();
+    if (!margins.empty()) {
+        CMatrix m(1, static_cast<int>(margins.size()));
+        for (int k = 0; k < m.Col(); ++k) m[0][k] = margins[static_cast<std::size_t>(k)];
+        *gainMargins = std::move(m);
+    }
+    // A phase margin tells how far the phase lies from a crossing, on the
+    // branch of the first crossover.
+    for (int k = 0; k < phaseMargins->Col(); ++k) (*phaseMargins)[0][k] = principal_margin((*phaseMargins)[0][k]);
+}
+
 int CFreqRsps::GetFeatures(CMatrix* resonances, CMatrix* antiResonances, CMatrix* gainMargins,
                            CMatrix* phaseMargins, CMatrix* crossovers) const {
     const CMatWrap wrap;
     CMatrix peaks(0, 0);
     wrap.GetFreqRspsInfo(m_mOpen, &peaks, gainMargins, phaseMargins, crossovers);
+    LoopMargins(m_mOpen, gainMargins, phaseMargins);
 
     std::vector<int> kept;
     for (int i = 0; i < peaks.Col(); ++i) {

@@ -88,6 +88,8 @@ public:
     void GetVgn1Limits(int* lower, int* upper) const;
     double GetResponseBand();
     int ExtractTargetPeak(CMatrix* peak) const;
+    // The features of the last response, the crossover moved below the first deep anti-resonance.
+    int GetResponseFeatures();
 
 private:
     int CheckIniParameters();
@@ -116,7 +118,6 @@ private:
 
     int MeasureAndGetFeatures();
     int MeasureResponse();
-    int GetResponseFeatures();
     void DrawResponse();
     CGraphInfo DrawGainGraph() const;
     CGraphInfo DrawPhaseGraph() const;

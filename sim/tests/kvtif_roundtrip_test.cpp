@@ -38,6 +38,20 @@ protected:
         std::lock_guard guard(m_mutex);
         return m_plant.at(tick).at(static_cast<std::size_t>(axis));
     }
+    // What an M-sequence sample of `periods` servo periods from `tick` holds:
+    // the mean of the currents and speeds over them (the drive's decimation).
+    sim::ServoSignals mean_from(long long tick, long long periods, int axis) {
+        sim::ServoSignals m = plant_at(tick + periods - 1, axis);
+        m.speed_command = m.speed_feedback = m.current_command = m.current_feedback = 0;
+        for (long long t = tick; t < tick + periods; ++t) {
+            const sim::ServoSignals p = plant_at(t, axis);
+            m.speed_command += p.speed_command / static_cast<double>(periods);
+            m.speed_feedback += p.speed_feedback / static_cast<double>(periods);
+            m.current_command += p.current_command / static_cast<double>(periods);
+            m.current_feedback += p.current_feedback / static_cast<double>(periods);
+        }
+        return m;
+    }
 
     // The operator runs a manual-data-input program; the tick of the recording's first sample.
     long long start_mdi(const std::string& body) {
@@ -305,7 +319,8 @@ TEST_F(SampledRoundTrip, SpindleSignalsComeBackInDegrees) {
 }
 
 // An M-sequence measurement of X: excitation at the speed command, speed
-// command and feedback sampled every other servo period.
+// command and feedback sampled every other servo period, as the bits are held,
+// each sample the mean of its two periods.
 TEST_F(SampledRoundTrip, MSequenceSamplesOfAKind2DriveComeBackAsThePlantsSpeeds) {
     load();
     ASSERT_EQ(init_and_target(), 0);
@@ -313,7 +328,7 @@ TEST_F(SampledRoundTrip, MSequenceSamplesOfAKind2DriveComeBackAsThePlantsSpeeds)
     using SetFn = int (*)(int, int, int);
     for (const auto& [name, value] : std::vector<std::pair<const char*, int>>{
              {"MsigSetAddingPosition", 1}, {"MsigSetGain", 50}, {"MsigSetRegNum", 7}, {"MsigSetInitialRegState", 1},
-             {"MsigSetGenTimeExponent", 0}, {"MsigSetSamplingTimeExponent", 1}, {"MsigSetNumberOfData", 4096}}) {
+             {"MsigSetGenTimeExponent", 1}, {"MsigSetSamplingTimeExponent", 1}, {"MsigSetNumberOfData", 4096}}) {
         ASSERT_EQ(lib->fn<SetFn>(name)(0, 0, value), 0) << name;
     }
     const int targets[] = {17, 16};
@@ -330,14 +345,14 @@ TEST_F(SampledRoundTrip, MSequenceSamplesOfAKind2DriveComeBackAsThePlantsSpeeds)
     double period = 0;
     ASSERT_EQ(lib->fn<FetchFn>("SamplingGetSampledData")(buffers, &channels, &samples, &period, &slave), 0);
     ASSERT_EQ(channels, 2);
-    EXPECT_EQ(samples, 2048) << "4096 points at every other period";
+    EXPECT_EQ(samples, 4096) << "4096 points, one every other period";
     EXPECT_NEAR(period, 4.0 / 9000.0, 1e-12);
 
     const double pitch = 0.01;                                 // m per turn
     const double unit = pitch / (100000.0 * 2.0 / 9000.0);     // m/s of one raw unit
     int positive = 0;
     for (int j = 0; j < samples; ++j) {
-        const sim::ServoSignals p = plant_at(first + 2LL * j, 0);
+        const sim::ServoSignals p = mean_from(first + 2LL * j, 2, 0);
         ASSERT_NEAR(command[static_cast<std::size_t>(j)], p.speed_command / 60.0 * pitch, unit) << j;
         ASSERT_NEAR(feedback[static_cast<std::size_t>(j)], p.speed_feedback / 60.0 * pitch, unit) << j;
         positive += command[static_cast<std::size_t>(j)] > 0;
@@ -367,7 +382,7 @@ TEST_F(TandemRoundTrip, MSequenceFromTheMasterExcitesThePartnerToo) {
     for (int axis : {0, 1}) {
         for (const auto& [name, value] : std::vector<std::pair<const char*, int>>{
                  {"MsigSetAddingPosition", 1}, {"MsigSetGain", 50}, {"MsigSetRegNum", 7},
-                 {"MsigSetInitialRegState", 1}, {"MsigSetGenTimeExponent", 0}, {"MsigSetSamplingTimeExponent", 1},
+                 {"MsigSetInitialRegState", 1}, {"MsigSetGenTimeExponent", 1}, {"MsigSetSamplingTimeExponent", 1},
                  {"MsigSetNumberOfData", 4096}}) {
             ASSERT_EQ(lib->fn<SetFn>(name)(0, axis, value), 0) << name;
         }
@@ -390,7 +405,7 @@ TEST_F(TandemRoundTrip, MSequenceFromTheMasterExcitesThePartnerToo) {
     const double unit = pitch / (100000.0 * 2.0 / 9000.0);
     int positive = 0;
     for (int j = 0; j < samples; ++j) {
-        const sim::ServoSignals p = plant_at(first + 2LL * j, 1);
+        const sim::ServoSignals p = mean_from(first + 2LL * j, 2, 1);
         ASSERT_NEAR(rows[2][static_cast<std::size_t>(j)], p.speed_command / 60.0 * pitch, unit) << j;
         ASSERT_NEAR(rows[3][static_cast<std::size_t>(j)], p.speed_feedback / 60.0 * pitch, unit) << j;
         positive += rows[2][static_cast<std::size_t>(j)] > 0;

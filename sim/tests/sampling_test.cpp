@@ -451,11 +451,16 @@ TEST(MSequenceSampling, Kind2DriveExcitesWithTheSequenceAndPacksEightSamplesOfTw
             const long long a = s16(lines[n][static_cast<std::size_t>(j / 4)] >> (16 * (j % 4)));
             const long long b = s16(lines[n][static_cast<std::size_t>(2 + j / 4)] >> (16 * (j % 4)));
             const std::size_t sample = n * 8 + static_cast<std::size_t>(j);
-            // Sample i is taken 2 i periods after the start; the bits last 2 periods.
+            // Sample i covers periods 2 i and 2 i + 1 after the start, the hold
+            // of bit i: it holds their mean (the drive's decimation filter).
             EXPECT_EQ(a > 0, bits[sample] == 1) << sample;
-            const sim::ServoSignals& p = t.plant.at(first + 2 * static_cast<long long>(sample))[0];
-            EXPECT_NEAR(a * per_sample, p.speed_command / 60.0 * c.pit / 1000.0 * c.pc1 / c.pc2, per_sample) << sample;
-            EXPECT_NEAR(-b * c.factor / 65536.0, p.current_feedback, c.factor / 65536.0) << sample;
+            const long long at = first + 2 * static_cast<long long>(sample);
+            const sim::ServoSignals& p0 = t.plant.at(at)[0];
+            const sim::ServoSignals& p1 = t.plant.at(at + 1)[0];
+            const double speed = (p0.speed_command + p1.speed_command) / 2.0;
+            const double current = (p0.current_feedback + p1.current_feedback) / 2.0;
+            EXPECT_NEAR(a * per_sample, speed / 60.0 * c.pit / 1000.0 * c.pc1 / c.pc2, per_sample) << sample;
+            EXPECT_NEAR(-b * c.factor / 65536.0, current, c.factor / 65536.0) << sample;
         }
     }
     t.nc.advance(100);

@@ -227,6 +227,56 @@ INSTANTIATE_TEST_SUITE_P(FirstPhases, PhaseWindow,
                                            WindowCase{-269.0, 0.0}, WindowCase{90.0, -360.0}, WindowCase{89.0, 0.0},
                                            WindowCase{460.0, -720.0}, WindowCase{-700.0, 720.0}));
 
+// Margins of a loop that rises above 0 dB at a resonance (729 Hz, +11.6 dB)
+// after its first crossover (80 Hz, phase -110) and its first phase crossing
+// (300 Hz, -17 dB). Where the phase passes -180 one turn up or down at the
+// resonance, that crossing is the loop's gain margin, below 0; where it passes
+// none there, the crossings of 0 dB around the resonance (679 and 771 Hz) keep
+// phase margins on the first crossover's branch. The expected margins are the
+// corners' straight lines read at the crossings.
+struct MarginCase {
+    const char* name;
+    double phase450, phase600, phase729, phase850, phase2250;  // deg, from -180 at 300 Hz on
+    int gainMargins;
+    double gainMargin;                  // the first, the loop's
+    std::vector<double> phaseMargins;   // at 80, 679 and 771 Hz
+};
+class LoopMargins : public ::testing::TestWithParam<MarginCase> {
+protected:
+    void SetUp() override { platform::fs::set_program_dir_override(AXIOTUNE_DIST_DIR); }
+    void TearDown() override { platform::fs::set_program_dir_override(""); }
+};
+
+TEST_P(LoopMargins, APhaseCrossingAtAResonanceAboveZeroDecibelsIsTheGainMargin) {
+    const MarginCase& c = GetParam();
+    const std::vector<Corner> corners = {{10.0, 30.0, -100.0},        {80.0, 0.0, -110.0},
+                                         {300.0, -17.0, -180.0},      {450.0, -18.75, c.phase450},
+                                         {600.0, -20.0, c.phase600},  {729.0, 11.6, c.phase729},
+                                         {850.0, -20.0, c.phase850},  {2250.0, -40.0, c.phase2250}};
+    Engine engine;
+    engine.SetOpen(piecewise_response(log_frequencies(10.0, 2250.0, 400), corners));
+    CMatrix res(0, 0), anti(0, 0), gm(0, 0), pm(0, 0), cross(0, 0);
+    ASSERT_EQ(engine.GetFeatures(&res, &anti, &gm, &pm, &cross), 0);
+    ASSERT_EQ(gm.Col(), c.gainMargins);
+    EXPECT_NEAR(gm[0][0], c.gainMargin, 1.0);
+    for (int k = 1; k < gm.Col(); ++k) EXPECT_LE(gm[0][k - 1], gm[0][k]) << "the smallest first";
+    ASSERT_EQ(pm.Col(), static_cast<int>(c.phaseMargins.size()));
+    for (int k = 0; k < pm.Col(); ++k) {
+        EXPECT_NEAR(pm[0][k], c.phaseMargins[static_cast<std::size_t>(k)], 3.0) << "crossing at " << pm[1][k] << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resonances, LoopMargins,
+    ::testing::Values(
+        // Down through -180, back up through it at 459 Hz (-18.8 dB), through +180 at the resonance.
+        MarginCase{"OneTurnUp", -200.0, 100.0, 180.0, 250.0, 300.0, 3, -11.6, {70.0, -29.4, 25.7}},
+        // On down, through -540 at the resonance.
+        MarginCase{"OneTurnDown", -310.0, -440.0, -540.0, -610.0, -660.0, 2, -11.6, {70.0, 36.7, -25.7}},
+        // Between -540 and -180 over the whole resonance.
+        MarginCase{"NoCrossingThere", -280.0, -355.0, -420.0, -505.0, -530.0, 1, 17.0, {70.0, 143.9, 88.8}}),
+    [](const ::testing::TestParamInfo<MarginCase>& info) { return std::string(info.param.name); });
+
 // An open loop with a resonance pair: an integrator with a lightly damped
 // two-mass resonance at 600 Hz and its anti-resonance at 400 Hz.
 std::complex<double> two_mass_loop(double f) {

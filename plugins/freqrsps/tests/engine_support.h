@@ -18,6 +18,7 @@ namespace freqrsps_test {
 class Engine : public freqrsps::CFreqRsps {
 public:
     void SetOpen(const CMatrix& open) { m_mOpen = open; }
+    void SetClosed(const CMatrix& closed) { m_mClosed = closed; }
 };
 
 // n frequencies spaced evenly on a log scale from f0 to f1.
@@ -41,6 +42,28 @@ inline CMatrix response_of(const std::vector<double>& f, const std::function<std
             while (phase - previous < -180.0) phase += 360.0;
         }
         m[2][i] = previous = phase;
+    }
+    return m;
+}
+
+// A corner of a hand-made response: frequency [Hz], gain [dB], phase [deg].
+struct Corner {
+    double f, gain, phase;
+};
+
+// A 3-row response over the given frequencies, gain and phase running
+// straight (in log frequency) from corner to corner; the corners span them.
+inline CMatrix piecewise_response(const std::vector<double>& f, const std::vector<Corner>& corners) {
+    CMatrix m(3, static_cast<int>(f.size()));
+    std::size_t k = 1;
+    for (int i = 0; i < m.Col(); ++i) {
+        const double x = f[static_cast<std::size_t>(i)];
+        while (k + 1 < corners.size() && corners[k].f < x) ++k;
+        const Corner &a = corners[k - 1], &b = corners[k];
+        const double t = std::log(x / a.f) / std::log(b.f / a.f);
+        m[0][i] = x;
+        m[1][i] = a.gain + t * (b.gain - a.gain);
+        m[2][i] = a.phase + t * (b.phase - a.phase);
     }
     return m;
 }

@@ -5,6 +5,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -24,6 +26,56 @@ inline sim::MachineSpec tandem_machine() {
     spec.auto_start_delay_ms = kvtif_testing::machine().auto_start_delay_ms;
     return spec;
 }
+
+// The KVT.ini that ships, without its link and log sections (the test's come first).
+inline std::string shipped_settings() {
+    std::ifstream in(std::string(AXIOTUNE_DIST_DIR) + "/KVT.ini", std::ios::binary);
+    std::string kept, line;
+    bool keep = true;
+    while (std::getline(in, line)) {
+        if (line.rfind("[", 0) == 0) keep = line.rfind("[KezIoSetting]", 0) != 0 && line.rfind("[LogSetting]", 0) != 0;
+        if (keep) kept += line + "\n";
+    }
+    return kept;
+}
+
+// The linear models of the default machine's X, Y and Z axes, from the
+// fixture of tests/oracle/axes (axis_models.txt).
+struct AxisModel {
+    std::string name;
+    double loopCrossover = 0, loopPhaseMargin = 0, crossover = 0, phaseMargin = 0, resonance = 0, antiResonance = 0;
+    double machineCrossing = 0, totalInertia = 0, inverseCrossing = 0, motorInertia = 0, machineAntiResonance = 0,
+           machineResonance = 0;
+};
+
+inline AxisModel axis_model(const std::string& fixture, const std::string& name) {
+    std::ifstream in(fixture);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        AxisModel m;
+        fields >> m.name;
+        if (m.name != name) continue;
+        fields >> m.loopCrossover >> m.loopPhaseMargin >> m.crossover >> m.phaseMargin >> m.resonance >> m.antiResonance >>
+            m.machineCrossing >> m.totalInertia >> m.inverseCrossing >> m.motorInertia >> m.machineAntiResonance >>
+            m.machineResonance;
+        if (fields) return m;
+    }
+    ADD_FAILURE() << "no model of " << name << " in " << fixture;
+    return {};
+}
+
+// An axis of a velocity-loop fidelity test and what it reaches against its
+// linear model: the phase margin the measurement reads above the model (the
+// friction's lead the model leaves out) and within how much.
+struct AxisFidelity {
+    const char* name;
+    int serial;
+    double phaseLead;       // deg
+    double phaseTolerance;  // deg
+};
+
+inline std::string axis_fidelity_name(const ::testing::TestParamInfo<AxisFidelity>& info) { return info.param.name; }
 
 // The result text a run leaves beside its graphs, its lines ended by "\n".
 inline std::string result_lines(const CDrawGraph& graphs) {

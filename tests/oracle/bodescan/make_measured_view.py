@@ -67,10 +67,10 @@ def zero_crossing(f, gain, phase):
     raise ValueError("the gain never falls through 0 dB")
 
 
-def main():
-    model = load_loop_model()
-    machine = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "sim", "ncsim.ini")
-    p = model.parameters(model.read_axis(machine), {})
+def joined_view(model, p):
+    """The joined open loop of an axis's parameters on the grid, its features
+    (crossover, phase margin, resonance, anti-resonance) and L's crossover and
+    phase margin."""
     h, closed, opened = model.substep_system(p)
     f = np.logspace(math.log10(BAND_MIN), math.log10(BAND_MAX), GRID_POINTS)
 
@@ -102,14 +102,22 @@ def main():
     res = max(peaks, key=lambda i: gain[i])
     anti = min((i for i in range(res) if f[i] > cross), key=lambda i: gain[i])
 
+    return f, gain, phase, (cross, margin, f[res], f[anti], loop_cross, loop_margin)
+
+
+def main():
+    model = load_loop_model()
+    machine = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "sim", "ncsim.ini")
+    p = model.parameters(model.read_axis(machine), {})
+    f, gain, phase, (cross, margin, res_f, anti_f, loop_cross, loop_margin) = joined_view(model, p)
     with open(os.path.join(HERE, "measured_view.txt"), "w") as out:
         out.write("# crossover[Hz] phase_margin[deg] resonance[Hz] anti_resonance[Hz] "
                   "loop_crossover[Hz] loop_phase_margin[deg]; then f[Hz] gain[dB] phase[deg]\n")
-        out.write("%.6f %.6f %.6f %.6f %.6f %.6f\n" % (cross, margin, f[res], f[anti], loop_cross, loop_margin))
+        out.write("%.6f %.6f %.6f %.6f %.6f %.6f\n" % (cross, margin, res_f, anti_f, loop_cross, loop_margin))
         for x, g, ph in zip(f, gain, phase):
             out.write("%.6f %.6f %.6f\n" % (x, g, ph))
     print("joined view: crossover %.2f Hz, phase margin %.2f deg, resonance %.2f Hz, anti-resonance %.2f Hz"
-          % (cross, margin, f[res], f[anti]))
+          % (cross, margin, res_f, anti_f))
     print("loop L:      crossover %.2f Hz, phase margin %.2f deg" % (loop_cross, loop_margin))
 
 

@@ -53,12 +53,12 @@ SUBSTEPS = 2
 KGM2_TO_KGCM2 = 1.0e4
 
 
-def read_axis(path):
+def read_axis(path, section="System1.Axis1"):
     ini = configparser.ConfigParser(inline_comment_prefixes=(";",), strict=False)
     ini.optionxform = str
     with open(path, encoding="utf-8") as f:
         ini.read_string(f.read())
-    a = ini["System1.Axis1"]
+    a = ini[section]
     return dict(jm=float(a["MotorInertia"]), jl=float(a["LoadInertia"]), fr=float(a["ResonanceHz"]),
                 zeta=float(a["SpringDamping"]), rated=float(a["RatedCurrent"]), kt=float(a["TorqueConstant"]),
                 fcur=float(a["CurrentLoopHz"]), viscous=float(a["Viscous"]))
@@ -84,9 +84,9 @@ def response(p, f):
     return nm_per_pct * current * mechanics * difference
 
 
-def main():
-    machine = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "sim", "ncsim.ini")
-    p = read_axis(machine)
+def features(p):
+    """The crossing fc [Hz], the total inertia Jm + Jl [kg m2], the rigid
+    crossing 1 / (2 pi (Jm + Jl)) and the anti-resonance [Hz] of an axis."""
     # The torque per % of the rated current scales the response to N m in, rad/s out.
     nm_per_pct = p["rated"] / 100.0 * p["kt"]
     gain_db = lambda f: 20 * math.log10(abs(response(p, [f])[0]) / nm_per_pct)
@@ -95,6 +95,14 @@ def main():
     k = (2 * math.pi * p["fr"]) ** 2 / (1 / p["jm"] + 1 / p["jl"])
     anti = math.sqrt(k / p["jl"]) / (2 * math.pi)
     fc = brentq(gain_db, rigid / 4, anti * 0.99)
+    return fc, jtotal, rigid, anti
+
+
+def main():
+    machine = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "sim", "ncsim.ini")
+    p = read_axis(machine)
+    nm_per_pct = p["rated"] / 100.0 * p["kt"]
+    fc, jtotal, rigid, anti = features(p)
     freqs = np.geomspace(10.0, 2250.0, 241)
     g = response(p, freqs) / nm_per_pct
     out = os.path.join(HERE, "machine_response.txt")

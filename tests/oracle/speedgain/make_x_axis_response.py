@@ -10,7 +10,8 @@ the loop is assembled as one linear state-space system at the sub-step rate.
 
 Besides the loop's own open loop L, it gives what a frequency-response
 measurement with an M-sequence sees: the speed command held for H sub-steps
-and the speed feedback sampled once per hold, one sub-step into it. The
+and the speed feedback's sample the mean over the servo periods of the hold
+(each period's value one sub-step into it), as the drive decimates. The
 closed loop T_H of those samples is exact for the held command; the open
 loop a measurement derives from command minus feedback is T_H / (1 - T_H).
 Band 0 holds the command one servo period (H = 2), band 1 eight (H = 16).
@@ -35,12 +36,12 @@ SUBSTEPS = 2
 NOTCH_DAMPING = 0.35
 
 
-def read_axis(path):
+def read_axis(path, section="System1.Axis1"):
     ini = configparser.ConfigParser(inline_comment_prefixes=(";",), strict=False)
     ini.optionxform = str
     with open(path, encoding="utf-8") as f:
         ini.read_string(f.read())
-    return ini["System1.Axis1"]
+    return ini[section]
 
 
 def parameters(axis, overrides):
@@ -146,12 +147,20 @@ def response(A, B, C, d, z):
 
 def held_view(system, h, hold, f):
     """The closed loop as samples see it: command held for `hold` sub-steps,
-    feedback sampled one sub-step into the hold; and the open loop derived from it."""
+    the feedback's sample the mean of the servo periods of the hold (the
+    drive's decimation filter), each period's value taken one sub-step into
+    it; and the open loop derived from it."""
     A, B, C, _ = system
+    n = A.shape[0]
     ah = np.linalg.matrix_power(A, hold)
     bh = sum(np.linalg.matrix_power(A, m) @ B for m in range(hold))
     z = np.exp(2j * math.pi * f * hold * h)
-    t = C @ A @ np.linalg.solve(z * np.eye(A.shape[0]) - ah, bh) + C @ B
+    x0 = np.linalg.solve(z * np.eye(n) - ah, bh)  # state at the hold's start per unit command
+    instants = range(1, hold, SUBSTEPS)
+    t = 0
+    for m in instants:
+        t = t + C @ np.linalg.matrix_power(A, m) @ x0 + sum(C @ np.linalg.matrix_power(A, j) @ B for j in range(m))
+    t = t / len(instants)
     return t / (1 - t)
 
 
