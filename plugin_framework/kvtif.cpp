@@ -10,6 +10,7 @@
 #include "kvtif/kvtif.h"
 #include "platform/paths.h"
 #include "plugin_framework/log_viewer_link.h"
+#include "plugin_framework/parameter_ledger.h"
 
 namespace framework {
 
@@ -41,6 +42,27 @@ namespace {
 
 constexpr char kLibraryFile[] = "libKVTIF.so";
 constexpr int kNotUsable = kKvtifNotUsable;
+// The NC parameter type of a 32-bit integer: the only one a restore puts back.
+constexpr int kNcInt32 = 3;
+
+ParameterPlace ServoPlace(int system, int axis, const char* name) {
+    return {ParameterPlace::Kind::Servo, system, axis, name != nullptr ? name : "", 0, 0};
+}
+
+ParameterPlace TimeConstantPlace(int stage, int system, int axis, int feed, const char* name) {
+    return {ParameterPlace::Kind::TimeConstant, system, axis, name != nullptr ? name : "", stage, feed};
+}
+
+void NoteNcValue(int system, int axis, const char* name, const void* value, int type) {
+    if (type != kNcInt32) return;
+    if (value == nullptr) {
+        NoteFailedWrite({ParameterPlace::Kind::Nc, system, axis, name != nullptr ? name : "", 0, 0});
+        return;
+    }
+    std::int32_t v = 0;
+    std::memcpy(&v, value, sizeof v);
+    NoteParameterValue({ParameterPlace::Kind::Nc, system, axis, name != nullptr ? name : "", 0, 0}, v);
+}
 constexpr KvtifNeed kReady = KvtifNeed::Ready;
 constexpr KvtifNeed kLoaded = KvtifNeed::Loaded;
 constexpr int kItemRoom = 32;
@@ -153,6 +175,7 @@ int CKVTIF::Unload(int pluginType) {
         }
         FreeLibrary(m_hKvtif);
         m_hKvtif = nullptr;
+        m_bReopenPending = false;
         LogViewer().LogResult(0, kLogSuccess, "CKVTIF::Unload( %d ) was succeeded.", pluginType);
         LogViewer().SendCallEnd();
         return 0;
@@ -167,6 +190,24 @@ int CKVTIF::KvtNcIfInit() {
     auto fn = Usable<decltype(&::KvtNcIfInit)>(kLoaded, "KvtNcIfInit");
     if (fn == nullptr) return kNotUsable;
     const CKvtifCall call("KvtNcIfInit", "()");
+    return call.Finish(fn());
+}
+
+int CKVTIF::Reopen() {
+    if (m_bReopening || m_hKvtif == nullptr) return kNotUsable;
+    m_bReopening = true;
+    KvtNcIfReset();
+    const int result = KvtNcIfInit();
+    m_nNotInitialized = result;
+    m_bReopenPending = result != 0;
+    m_bReopening = false;
+    return result;
+}
+
+int CKVTIF::KvtNcIfReset() {
+    auto fn = Usable<decltype(&::KvtNcIfReset)>(kLoaded, "KvtNcIfReset");
+    if (fn == nullptr) return kNotUsable;
+    const CKvtifCall call("KvtNcIfReset", "()");
     return call.Finish(fn());
 }
 
@@ -275,6 +316,7 @@ int CKVTIF::ServoGetParameter(int system, int axis, const char* name, int* value
     const int result = fn(system, axis, name, value);
     if (result != 0) return call.Finish(result);
     const int read = value != nullptr ? *value : 0;
+    NoteParameterValue(ServoPlace(system, axis, name), read);
     LogViewer().SendParameterValue(name, read);
     return call.FinishWith(result, " was succeeded. %s is %d", text_or_empty(name), read);
 }
@@ -284,7 +326,11 @@ int CKVTIF::ServoSetParameter(int system, int axis, const char* name, int value)
     if (fn == nullptr) return kNotUsable;
     const CKvtifCall call("ServoSetParameter", "( %d, %d, \"%s\", %d )", system, axis, text_or_empty(name), value);
     const int result = fn(system, axis, name, value);
-    if (result != 0) return call.Finish(result);
+    if (result != 0) {
+        NoteFailedWrite(ServoPlace(system, axis, name));
+        return call.Finish(result);
+    }
+    NoteParameterValue(ServoPlace(system, axis, name), value);
     LogViewer().SendParameterValue(name, value);
     return call.FinishWith(result, " was succeeded. %s was set to %d", text_or_empty(name), value);
 }
@@ -294,7 +340,9 @@ int CKVTIF::NcGetParameter(int system, int axis, const char* name, void* value, 
     if (fn == nullptr) return kNotUsable;
     const CKvtifCall call("NcGetParameter", "( %d, %d, %s, 0x%08X, %d )", system, axis, text_or_empty(name),
                           addr(value), type);
-    return call.Finish(fn(system, axis, name, value, type));
+    const int result = fn(system, axis, name, value, type);
+    if (result == 0) NoteNcValue(system, axis, name, value, type);
+    return call.Finish(result);
 }
 
 int CKVTIF::NcSetParameter(int system, int axis, const char* name, const void* value, int type) {
@@ -302,7 +350,9 @@ int CKVTIF::NcSetParameter(int system, int axis, const char* name, const void* v
     if (fn == nullptr) return kNotUsable;
     const CKvtifCall call("NcSetParameter", "( %d, %d, %s, 0x%08X, %d )", system, axis, text_or_empty(name),
                           addr(value), type);
-    return call.Finish(fn(system, axis, name, value, type));
+    const int result = fn(system, axis, name, value, type);
+    NoteNcValue(system, axis, name, result == 0 ? value : nullptr, type);
+    return call.Finish(result);
 }
 
 int CKVTIF::NcGetAccelerationParameter(int stage, int system, int axis, int feedKind, const char* name, int* value) {
@@ -310,7 +360,9 @@ int CKVTIF::NcGetAccelerationParameter(int stage, int system, int axis, int feed
     if (fn == nullptr) return kNotUsable;
     const CKvtifCall call("NcGetAccelerationParameter", "( %d, %d, %d, %d, %s, 0x%08X )", stage, system, axis,
                           feedKind, text_or_empty(name), addr(value));
-    return call.Finish(fn(stage, system, axis, feedKind, name, value));
+    const int result = fn(stage, system, axis, feedKind, name, value);
+    if (result == 0 && value != nullptr) NoteParameterValue(TimeConstantPlace(stage, system, axis, feedKind, name), *value);
+    return call.Finish(result);
 }
 
 int CKVTIF::NcSetAccelerationParameter(int stage, int system, int axis, int feedKind, const char* name, int value) {
@@ -318,7 +370,10 @@ int CKVTIF::NcSetAccelerationParameter(int stage, int system, int axis, int feed
     if (fn == nullptr) return kNotUsable;
     const CKvtifCall call("NcSetAccelerationParameter", "( %d, %d, %d, %d, %s, %d )", stage, system, axis, feedKind,
                           text_or_empty(name), value);
-    return call.Finish(fn(stage, system, axis, feedKind, name, value));
+    const int result = fn(stage, system, axis, feedKind, name, value);
+    if (result == 0) NoteParameterValue(TimeConstantPlace(stage, system, axis, feedKind, name), value);
+    else NoteFailedWrite(TimeConstantPlace(stage, system, axis, feedKind, name));
+    return call.Finish(result);
 }
 
 int CKVTIF::CommGetParameter(const char* key, char* value) {
@@ -334,7 +389,9 @@ int CKVTIF::NcGetAccelerationTargetName(int stage, int feedKind, const char* nam
     // The fourth field has always shown the output's address as a number.
     const CKvtifCall call("NcGetAccelerationTargetName", "( %d, %d, %s, %d )", stage, feedKind, text_or_empty(name),
                           static_cast<int>(addr(ncName)));
-    return call.Finish(fn(stage, feedKind, name, ncName));
+    const int result = fn(stage, feedKind, name, ncName);
+    if (result == 0 && ncName != nullptr) NoteTimeConstantName(stage, feedKind, name, ncName);
+    return call.Finish(result);
 }
 
 int CKVTIF::NcGetLimit(const char* name, int* lower, int* upper, int* attribute) {
@@ -415,6 +472,7 @@ int CKVTIF::GetAxisDisplayName(int serialAxis, CString& text) {
     char name[kItemRoom] = {};
     const int result = GetInformation(system, axis, "AXISNAME", name, kAxisNameType);
     text.Format("$%d-%c", system + 1, name[0]);
+    if (result == 0) NoteAxisName(system, axis, text);
     return result;
 }
 

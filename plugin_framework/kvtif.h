@@ -55,9 +55,17 @@ public:
     bool IsReady() const { return m_hKvtif != nullptr && m_nNotInitialized == 0; }
     int GetNotInitialized() const { return m_nNotInitialized; }
     void SetNotInitialized(int value) { m_nNotInitialized = value; }
+    // Sets the link up again (KvtNcIfReset, KvtNcIfInit) after the NC was
+    // lost: 0, or the library's result; until it succeeds, the next call
+    // that needs the link tries again, so that a dialog left open across an
+    // NC restart works on its next call.
+    int Reopen();
 
     // The logged members; results are the library's, unchanged.
     int KvtNcIfInit();  // needs only a loaded library
+    // Asks the library to set the link up again at the next KvtNcIfInit
+    // (needs only a loaded library).
+    int KvtNcIfReset();
     int KvtIfFreeData();
     int KvtNcIfQuit();
     int KvtNcIfCallPinType(int pluginType);
@@ -202,6 +210,7 @@ public:
     // missing export is logged.
     template <typename Fn>
     Fn Usable(KvtifNeed need, const char* name) const {
+        if (need == KvtifNeed::Ready && !IsReady() && m_bReopenPending) const_cast<CKVTIF*>(this)->Reopen();
         if (need == KvtifNeed::Ready ? !IsReady() : !IsLoaded()) return nullptr;
         Fn fn = Export<Fn>(name);
         if (fn == nullptr) LogMissingExport(name);
@@ -217,6 +226,8 @@ private:
 
     HMODULE m_hKvtif = nullptr;
     int m_nNotInitialized = 1;
+    bool m_bReopenPending = false;
+    bool m_bReopening = false;
 };
 
 // The plug-in's one wrapper.
