@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kvtif/kvtif.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "plugin_framework/log_viewer_link.h"
 #include "plugin_framework/parameter_ledger.h"
@@ -176,6 +177,7 @@ int CKVTIF::Unload(int pluginType) {
         FreeLibrary(m_hKvtif);
         m_hKvtif = nullptr;
         m_bReopenPending = false;
+        m_KnownAxes.clear();
         LogViewer().LogResult(0, kLogSuccess, "CKVTIF::Unload( %d ) was succeeded.", pluginType);
         LogViewer().SendCallEnd();
         return 0;
@@ -193,8 +195,13 @@ int CKVTIF::KvtNcIfInit() {
     return call.Finish(fn());
 }
 
-int CKVTIF::Reopen() {
+int CKVTIF::Reopen(bool now) {
     if (m_bReopening || m_hKvtif == nullptr) return kNotUsable;
+    // Asked by a call that needs the link, a set-up that failed is tried
+    // again only after a pause: each attempt waits for the NC.
+    const auto at = platform::clock::current().now();
+    if (!now && m_tLastReopen && at - *m_tLastReopen < kReopenPause) return kNotUsable;
+    m_tLastReopen = at;
     m_bReopening = true;
     KvtNcIfReset();
     const int result = KvtNcIfInit();
@@ -754,16 +761,41 @@ int CKVTIF::GetNcOPCondition(int system, CString* text) {
                                                       text);
 }
 
+// With the link lost (the NC gone, its set-up failing), the conversions answer
+// what the library answered before: the machine's axes do not change while
+// the plug-in runs, and a restore must still know where to put a value back.
 int CKVTIF::ConvertSystemAxisToSerialAxis(int system, int axis, int* serialAxis) const {
-    if (!IsReady()) return kNotUsable;
+    if (!IsReady()) {
+        if (!m_bReopenPending || serialAxis == nullptr) return kNotUsable;
+        for (std::size_t s = 0; s < m_KnownAxes.size(); ++s) {
+            if (m_KnownAxes[s].first == system && m_KnownAxes[s].second == axis) {
+                *serialAxis = static_cast<int>(s);
+                return 0;
+            }
+        }
+        return kNotUsable;
+    }
     auto fn = Export<decltype(&::ConvertSystemAxisToSerialAxis)>("ConvertSystemAxisToSerialAxis");
     return fn != nullptr ? fn(system, axis, serialAxis) : kNotUsable;
 }
 
 int CKVTIF::ConvertSerialAxisToSystemAxis(int serialAxis, int* system, int* axis) const {
-    if (!IsReady()) return kNotUsable;
+    const bool known = serialAxis >= 0 && static_cast<std::size_t>(serialAxis) < m_KnownAxes.size() &&
+                       m_KnownAxes[static_cast<std::size_t>(serialAxis)].first >= 0;
+    if (!IsReady()) {
+        if (!m_bReopenPending || !known || system == nullptr || axis == nullptr) return kNotUsable;
+        *system = m_KnownAxes[static_cast<std::size_t>(serialAxis)].first;
+        *axis = m_KnownAxes[static_cast<std::size_t>(serialAxis)].second;
+        return 0;
+    }
     auto fn = Export<decltype(&::ConvertSerialAxisToSystemAxis)>("ConvertSerialAxisToSystemAxis");
-    return fn != nullptr ? fn(serialAxis, system, axis) : kNotUsable;
+    const int result = fn != nullptr ? fn(serialAxis, system, axis) : kNotUsable;
+    if (result == 0 && serialAxis >= 0 && serialAxis < kMaxKnownAxes && system != nullptr && axis != nullptr) {
+        if (m_KnownAxes.size() <= static_cast<std::size_t>(serialAxis))
+            m_KnownAxes.resize(static_cast<std::size_t>(serialAxis) + 1, {-1, -1});
+        m_KnownAxes[static_cast<std::size_t>(serialAxis)] = {*system, *axis};
+    }
+    return result;
 }
 
 int CKVTIF::WinHandleSet(HWND window) const {

@@ -1,5 +1,10 @@
 // plugin_framework/kvtif.h
 #pragma once
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "platform/containers.h"
 #include "platform/dynamic_library.h"
 #include "platform/string.h"
@@ -59,7 +64,8 @@ public:
     // lost: 0, or the library's result; until it succeeds, the next call
     // that needs the link tries again, so that a dialog left open across an
     // NC restart works on its next call.
-    int Reopen();
+    // now: at once; else not within kReopenPause of the last attempt.
+    int Reopen(bool now = false);
 
     // The logged members; results are the library's, unchanged.
     int KvtNcIfInit();  // needs only a loaded library
@@ -210,7 +216,7 @@ public:
     // missing export is logged.
     template <typename Fn>
     Fn Usable(KvtifNeed need, const char* name) const {
-        if (need == KvtifNeed::Ready && !IsReady() && m_bReopenPending) const_cast<CKVTIF*>(this)->Reopen();
+        if (need == KvtifNeed::Ready && !IsReady() && m_bReopenPending) const_cast<CKVTIF*>(this)->Reopen(false);
         if (need == KvtifNeed::Ready ? !IsReady() : !IsLoaded()) return nullptr;
         Fn fn = Export<Fn>(name);
         if (fn == nullptr) LogMissingExport(name);
@@ -228,6 +234,11 @@ private:
     int m_nNotInitialized = 1;
     bool m_bReopenPending = false;
     bool m_bReopening = false;
+    std::optional<std::chrono::steady_clock::time_point> m_tLastReopen;
+    static constexpr std::chrono::seconds kReopenPause{5};
+    // (system, axis) of each serial axis the library converted; -1 unknown.
+    static constexpr int kMaxKnownAxes = 64;
+    mutable std::vector<std::pair<int, int>> m_KnownAxes;
 };
 
 // The plug-in's one wrapper.

@@ -144,7 +144,7 @@ bool CParameterRestore::Write(const ParameterPlace& place, int value, When when)
     return false;
 }
 
-bool CParameterRestore::Reconnect() { return Kvtif().Reopen() == 0; }
+bool CParameterRestore::Reconnect() { return Kvtif().Reopen(true) == 0; }
 
 void CParameterRestore::ShowStatus(const CString& text) {
     if (m_Status) m_Status(text);
