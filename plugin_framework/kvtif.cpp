@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "kvtif/kvtif.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "plugin_framework/log_viewer_link.h"
+#include "plugin_framework/parameter_ledger.h"
 
 namespace framework {
 
@@ -41,6 +43,27 @@ namespace {
 
 constexpr char kLibraryFile[] = "libKVTIF.so";
 constexpr int kNotUsable = kKvtifNotUsable;
+// The NC parameter type of a 32-bit integer: the only one a restore puts back.
+constexpr int kNcInt32 = 3;
+
+ParameterPlace ServoPlace(int system, int axis, const char* name) {
+    return {ParameterPlace::Kind::Servo, system, axis, name != nullptr ? name : "", 0, 0};
+}
+
+ParameterPlace TimeConstantPlace(int stage, int system, int axis, int feed, const char* name) {
+    return {ParameterPlace::Kind::TimeConstant, system, axis, name != nullptr ? name : "", stage, feed};
+}
+
+void NoteNcValue(int system, int axis, const char* name, const void* value, int type) {
+    if (type != kNcInt32) return;
+    if (value == nullptr) {
+        NoteFailedWrite({ParameterPlace::Kind::Nc, system, axis, name != nullptr ? name : "", 0, 0});
+        return;
+    }
+    std::int32_t v = 0;
+    std::memcpy(&v, value, sizeof v);
+    NoteParameterValue({ParameterPlace::Kind::Nc, system, axis, name != nullptr ? name : "", 0, 0}, v);
+}
 constexpr KvtifNeed kReady = KvtifNeed::Ready;
 constexpr KvtifNeed kLoaded = KvtifNeed::Loaded;
 constexpr int kItemRoom = 32;
@@ -153,6 +176,8 @@ int CKVTIF::Unload(int pluginType) {
         }
         FreeLibrary(m_hKvtif);
         m_hKvtif = nullptr;
+        m_bReopenPending = false;
+        m_KnownAxes.clear();
         LogViewer().LogResult(0, kLogSuccess, "CKVTIF::Unload( %d ) was succeeded.", pluginType);
         LogViewer().SendCallEnd();
         return 0;
@@ -167,6 +192,29 @@ int CKVTIF::KvtNcIfInit() {
     auto fn = Usable<decltype(&::KvtNcIfInit)>(kLoaded, "KvtNcIfInit");
     if (fn == nullptr) return kNotUsable;
     const CKvtifCall call("KvtNcIfInit", "()");
+    return call.Finish(fn());
+}
+
+int CKVTIF::Reopen(bool now) {
+    if (m_bReopening || m_hKvtif == nullptr) return kNotUsable;
+    // Asked by a call that needs the link, a set-up that failed is tried
+    // again only after a pause: each attempt waits for the NC.
+    const auto at = platform::clock::current().now();
+    if (!now && m_tLastReopen && at - *m_tLastReopen < kReopenPause) return kNotUsable;
+    m_tLastReopen = at;
+    m_bReopening = true;
+    KvtNcIfReset();
+    const int result = KvtNcIfInit();
+    m_nNotInitialized = result;
+    m_bReopenPending = result != 0;
+    m_bReopening = false;
+    return result;
+}
+
+int CKVTIF::KvtNcIfReset() {
+    auto fn = Usable<decltype(&::KvtNcIfReset)>(kLoaded, "KvtNcIfReset");
+    if (fn == nullptr) return kNotUsable;
+    const CKvtifCall call("KvtNcIfReset", "()");
     return call.Finish(fn());
 }
 
@@ -275,6 +323,7 @@ int CKVTIF::ServoGetParameter(int system, int axis, const char* name, int* value
     const int result = fn(system, axis, name, value);
     if (result != 0) return call.Finish(result);
     const int read = value != nullptr ? *value : 0;
+    NoteParameterValue(ServoPlace(system, axis, name), read);
     LogViewer().SendParameterValue(name, read);
     return call.FinishWith(result, " was succeeded. %s is %d", text_or_empty(name), read);
 }
@@ -284,7 +333,11 @@ int CKVTIF::ServoSetParameter(int system, int axis, const char* name, int value)
     if (fn == nullptr) return kNotUsable;
     const CKvtifCall call("ServoSetParameter", "( %d, %d, \"%s\", %d )", system, axis, text_or_empty(name), value);
     const int result = fn(system, axis, name, value);
-    if (result != 0) return call.Finish(result);
+    if (result != 0) {
+        NoteFailedWrite(ServoPlace(system, axis, name));
+        return call.Finish(result);
+    }
+    NoteParameterValue(ServoPlace(system, axis, name), value);
     LogViewer().SendParameterValue(name, value);
     return call.FinishWith(result, " was succeeded. %s was set to %d", text_or_empty(name), value);
 }
@@ -294,7 +347,9 @@ int CKVTIF::NcGetParameter(int system, int axis, const char* name, void* value, 
     if (fn == nullptr) return kNotUsable;
     const CKvtifCall call("NcGetParameter", "( %d, %d, %s, 0x%08X, %d )", system, axis, text_or_empty(name),
                           addr(value), type);
-    return call.Finish(fn(system, axis, name, value, type));
+    const int result = fn(system, axis, name, value, type);
+    if (result == 0) NoteNcValue(system, axis, name, value, type);
+    return call.Finish(result);
 }
 
 int CKVTIF::NcSetParameter(int system, int axis, const char* name, const void* value, int type) {
@@ -302,7 +357,9 @@ int CKVTIF::NcSetParameter(int system, int axis, const char* name, const void* v
     if (fn == nullptr) return kNotUsable;
     const CKvtifCall call("NcSetParameter", "( %d, %d, %s, 0x%08X, %d )", system, axis, text_or_empty(name),
                           addr(value), type);
-    return call.Finish(fn(system, axis, name, value, type));
+    const int result = fn(system, axis, name, value, type);
+    NoteNcValue(system, axis, name, result == 0 ? value : nullptr, type);
+    return call.Finish(result);
 }
 
 int CKVTIF::NcGetAccelerationParameter(int stage, int system, int axis, int feedKind, const char* name, int* value) {
@@ -310,7 +367,9 @@ int CKVTIF::NcGetAccelerationParameter(int stage, int system, int axis, int feed
     if (fn == nullptr) return kNotUsable;
     const CKvtifCall call("NcGetAccelerationParameter", "( %d, %d, %d, %d, %s, 0x%08X )", stage, system, axis,
                           feedKind, text_or_empty(name), addr(value));
-    return call.Finish(fn(stage, system, axis, feedKind, name, value));
+    const int result = fn(stage, system, axis, feedKind, name, value);
+    if (result == 0 && value != nullptr) NoteParameterValue(TimeConstantPlace(stage, system, axis, feedKind, name), *value);
+    return call.Finish(result);
 }
 
 int CKVTIF::NcSetAccelerationParameter(int stage, int system, int axis, int feedKind, const char* name, int value) {
@@ -318,7 +377,10 @@ int CKVTIF::NcSetAccelerationParameter(int stage, int system, int axis, int feed
     if (fn == nullptr) return kNotUsable;
     const CKvtifCall call("NcSetAccelerationParameter", "( %d, %d, %d, %d, %s, %d )", stage, system, axis, feedKind,
                           text_or_empty(name), value);
-    return call.Finish(fn(stage, system, axis, feedKind, name, value));
+    const int result = fn(stage, system, axis, feedKind, name, value);
+    if (result == 0) NoteParameterValue(TimeConstantPlace(stage, system, axis, feedKind, name), value);
+    else NoteFailedWrite(TimeConstantPlace(stage, system, axis, feedKind, name));
+    return call.Finish(result);
 }
 
 int CKVTIF::CommGetParameter(const char* key, char* value) {
@@ -334,7 +396,9 @@ int CKVTIF::NcGetAccelerationTargetName(int stage, int feedKind, const char* nam
     // The fourth field has always shown the output's address as a number.
     const CKvtifCall call("NcGetAccelerationTargetName", "( %d, %d, %s, %d )", stage, feedKind, text_or_empty(name),
                           static_cast<int>(addr(ncName)));
-    return call.Finish(fn(stage, feedKind, name, ncName));
+    const int result = fn(stage, feedKind, name, ncName);
+    if (result == 0 && ncName != nullptr) NoteTimeConstantName(stage, feedKind, name, ncName);
+    return call.Finish(result);
 }
 
 int CKVTIF::NcGetLimit(const char* name, int* lower, int* upper, int* attribute) {
@@ -415,6 +479,7 @@ int CKVTIF::GetAxisDisplayName(int serialAxis, CString& text) {
     char name[kItemRoom] = {};
     const int result = GetInformation(system, axis, "AXISNAME", name, kAxisNameType);
     text.Format("$%d-%c", system + 1, name[0]);
+    if (result == 0) NoteAxisName(system, axis, text);
     return result;
 }
 
@@ -696,16 +761,41 @@ int CKVTIF::GetNcOPCondition(int system, CString* text) {
                                                       text);
 }
 
+// With the link lost (the NC gone, its set-up failing), the conversions answer
+// what the library answered before: the machine's axes do not change while
+// the plug-in runs, and a restore must still know where to put a value back.
 int CKVTIF::ConvertSystemAxisToSerialAxis(int system, int axis, int* serialAxis) const {
-    if (!IsReady()) return kNotUsable;
+    if (!IsReady()) {
+        if (!m_bReopenPending || serialAxis == nullptr) return kNotUsable;
+        for (std::size_t s = 0; s < m_KnownAxes.size(); ++s) {
+            if (m_KnownAxes[s].first == system && m_KnownAxes[s].second == axis) {
+                *serialAxis = static_cast<int>(s);
+                return 0;
+            }
+        }
+        return kNotUsable;
+    }
     auto fn = Export<decltype(&::ConvertSystemAxisToSerialAxis)>("ConvertSystemAxisToSerialAxis");
     return fn != nullptr ? fn(system, axis, serialAxis) : kNotUsable;
 }
 
 int CKVTIF::ConvertSerialAxisToSystemAxis(int serialAxis, int* system, int* axis) const {
-    if (!IsReady()) return kNotUsable;
+    const bool known = serialAxis >= 0 && static_cast<std::size_t>(serialAxis) < m_KnownAxes.size() &&
+                       m_KnownAxes[static_cast<std::size_t>(serialAxis)].first >= 0;
+    if (!IsReady()) {
+        if (!m_bReopenPending || !known || system == nullptr || axis == nullptr) return kNotUsable;
+        *system = m_KnownAxes[static_cast<std::size_t>(serialAxis)].first;
+        *axis = m_KnownAxes[static_cast<std::size_t>(serialAxis)].second;
+        return 0;
+    }
     auto fn = Export<decltype(&::ConvertSerialAxisToSystemAxis)>("ConvertSerialAxisToSystemAxis");
-    return fn != nullptr ? fn(serialAxis, system, axis) : kNotUsable;
+    const int result = fn != nullptr ? fn(serialAxis, system, axis) : kNotUsable;
+    if (result == 0 && serialAxis >= 0 && serialAxis < kMaxKnownAxes && system != nullptr && axis != nullptr) {
+        if (m_KnownAxes.size() <= static_cast<std::size_t>(serialAxis))
+            m_KnownAxes.resize(static_cast<std::size_t>(serialAxis) + 1, {-1, -1});
+        m_KnownAxes[static_cast<std::size_t>(serialAxis)] = {*system, *axis};
+    }
+    return result;
 }
 
 int CKVTIF::WinHandleSet(HWND window) const {

@@ -1,5 +1,10 @@
 // plugin_framework/kvtif.h
 #pragma once
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "platform/containers.h"
 #include "platform/dynamic_library.h"
 #include "platform/string.h"
@@ -55,9 +60,18 @@ public:
     bool IsReady() const { return m_hKvtif != nullptr && m_nNotInitialized == 0; }
     int GetNotInitialized() const { return m_nNotInitialized; }
     void SetNotInitialized(int value) { m_nNotInitialized = value; }
+    // Sets the link up again (KvtNcIfReset, KvtNcIfInit) after the NC was
+    // lost: 0, or the library's result; until it succeeds, the next call
+    // that needs the link tries again, so that a dialog left open across an
+    // NC restart works on its next call.
+    // now: at once; else not within kReopenPause of the last attempt.
+    int Reopen(bool now = false);
 
     // The logged members; results are the library's, unchanged.
     int KvtNcIfInit();  // needs only a loaded library
+    // Asks the library to set the link up again at the next KvtNcIfInit
+    // (needs only a loaded library).
+    int KvtNcIfReset();
     int KvtIfFreeData();
     int KvtNcIfQuit();
     int KvtNcIfCallPinType(int pluginType);
@@ -202,6 +216,7 @@ public:
     // missing export is logged.
     template <typename Fn>
     Fn Usable(KvtifNeed need, const char* name) const {
+        if (need == KvtifNeed::Ready && !IsReady() && m_bReopenPending) const_cast<CKVTIF*>(this)->Reopen(false);
         if (need == KvtifNeed::Ready ? !IsReady() : !IsLoaded()) return nullptr;
         Fn fn = Export<Fn>(name);
         if (fn == nullptr) LogMissingExport(name);
@@ -217,6 +232,13 @@ private:
 
     HMODULE m_hKvtif = nullptr;
     int m_nNotInitialized = 1;
+    bool m_bReopenPending = false;
+    bool m_bReopening = false;
+    std::optional<std::chrono::steady_clock::time_point> m_tLastReopen;
+    static constexpr std::chrono::seconds kReopenPause{5};
+    // (system, axis) of each serial axis the library converted; -1 unknown.
+    static constexpr int kMaxKnownAxes = 64;
+    mutable std::vector<std::pair<int, int>> m_KnownAxes;
 };
 
 // The plug-in's one wrapper.

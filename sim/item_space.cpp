@@ -338,7 +338,8 @@ std::int32_t Nc::Impl::parameter_fault(const std::string& name, int servo_number
     for (auto it = parameter_faults.begin(); it != parameter_faults.end(); ++it) {
         const bool match = servo_number > 0 ? sv::number_of(it->parameter) == servo_number : it->parameter == name;
         if (!match || ++it->writes_seen < it->from_write) continue;
-        const std::int32_t code = it->code;
+        const std::int32_t code = it->cuts_link ? kTimeOutLink : it->code;
+        if (it->cuts_link) link_down = true;
         if (it->count > 0 && --it->count == 0) parameter_faults.erase(it);
         return code;
     }

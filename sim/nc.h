@@ -51,13 +51,16 @@ struct Fault {
 // The writes of one named parameter refused: a servo parameter by its name
 // or as "SV<number>" ("PGN1", "SV3"), or an NC parameter by its name
 // ("rapid"), on any axis or part system. The first write refused is the
-// from_write-th; count writes are refused from there, -1 every one.
+// from_write-th; count writes are refused from there, -1 every one. With
+// cuts_link the line goes down at that write (set_link_down), which is then
+// not applied and answered with the time-out of a lost link.
 struct ParameterFault {
     std::string parameter;
     std::int32_t code = 0;
     int from_write = 1;
     int count = -1;
     int writes_seen = 0;
+    bool cuts_link = false;
 };
 
 class NCSIM_API Nc {

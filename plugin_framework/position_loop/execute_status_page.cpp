@@ -5,8 +5,10 @@
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/messages.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/wizard_base_sheet.h"
+#include "plugin_framework/write_tuning_log.h"
 
 namespace framework {
 
@@ -117,8 +119,18 @@ void CExecuteStatusPage::OnRunEnded(int result) {
 }
 
 void CExecuteStatusPage::RestoreParameters() {
-    m_Hooks.WriteParameterSet(0, 0);
-    m_Hooks.WriteTimeConstant2(0);
+    // One restore for both sets: one wait for the NC, one box for what stays.
+    CParameterRestore restore;
+    restore.SetStatusSink([this](const CString& text) {
+        SetDlgItemText(IDC_EXECUTE_STATUS, text.IsEmpty() ? LoadText(IDS_FAILED) : text);
+    });
+    const int servo = m_Hooks.WriteParameterSet(0, 0);
+    const int timeConstants = m_Hooks.WriteTimeConstant2(0);
+    if ((servo == 0 || timeConstants == 0) && restore.LeftOver().empty()) {
+        CWriteTuningLog log;
+        log.WriteFormat("Restore: WriteParameterSet %d WriteTimeConstant2 %d\n", servo, timeConstants);
+    }
+    restore.Report();
 }
 
 BOOL CExecuteStatusPage::OnQueryCancel() {

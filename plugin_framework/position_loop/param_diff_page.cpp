@@ -8,6 +8,7 @@
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/servo_param.h"
 #include "plugin_framework/servo_param_names.h"
 #include "plugin_framework/strings.h"
@@ -276,6 +277,8 @@ void CParamDiffPage::Apply() {
     CServoParamAry& after = hooks->GetServoParams(1);
     const std::vector<TimeConstantList>& lists = hooks->GetTimeConstantLists();
     const int listCount = static_cast<int>(lists.size());
+    // Every write checked; what does not take is told in one box and the tuning log.
+    CParameterRestore written(CParameterRestore::Purpose::Write);
     // The time constants as they were before this apply, to write only changes.
     std::vector<CNCServoParamAry> previous;
     for (int mode = 0; mode < listCount; ++mode) previous.push_back(hooks->GetTimeConstants(1, mode));
@@ -305,10 +308,11 @@ void CParamDiffPage::Apply() {
             CNCServoParamAry& records = hooks->GetTimeConstants(1, mode);
             if (i >= records.GetSize() || i >= previous[mode].GetSize()) continue;
             if (records[i].m_nValue == previous[mode][i].m_nValue) continue;
-            Kvtif().NcSetAccelerationParameter(list.stage, system, axis, list.feed, list.name, records[i].m_nValue);
+            written.Write(TimeConstant(list.stage, system, axis, list.feed, list.name), records[i].m_nValue);
             Kvtif().NcGetAccelerationParameter(list.stage, system, axis, list.feed, list.name, &records[i].m_nValue);
         }
     });
+    written.Report();
 }
 
 void CParamDiffPage::Restore() {
@@ -316,15 +320,17 @@ void CParamDiffPage::Restore() {
     if (hooks == nullptr) return;
     const CAdjustInfoAry& targets = hooks->GetTargetTable();
     const std::vector<TimeConstantList>& lists = hooks->GetTimeConstantLists();
+    CParameterRestore restore;
     for_each_selected_axis(targets, [&](INT_PTR i, int system, int axis) {
         for (int mode = 0; mode < static_cast<int>(lists.size()); ++mode) {
             const TimeConstantList& list = lists[static_cast<std::size_t>(mode)];
             const CNCServoParamAry& kept = hooks->GetTimeConstants(0, mode);
             if (i >= kept.GetSize()) continue;
-            Kvtif().NcSetAccelerationParameter(list.stage, system, axis, list.feed, list.name, kept[i].m_nValue);
+            restore.Write(TimeConstant(list.stage, system, axis, list.feed, list.name), kept[i].m_nValue);
         }
     });
     hooks->WriteParameterSet(1, 0);
+    restore.Report();
 }
 
 CString CParamDiffPage::RowName(int row) const {

@@ -183,15 +183,19 @@ TEST_F(ParamDiff, AppliesTheShownValuesAndWritesOnlyChangedTimeConstants) {
     EXPECT_EQ(m_sheet.m_Servo[1][0][1], 50);
     EXPECT_EQ(m_sheet.m_Tc[1][1][1].m_nValue, 25);
     EXPECT_EQ(m_sheet.writes, "set(1,1);");
-    EXPECT_EQ(link.fake.calls(), "NcSetAccelerationParameter;NcGetAccelerationParameter;");
+    // Each write is checked: the NC's value read before it, and the new one after.
+    EXPECT_EQ(link.fake.calls(), "NcGetAccelerationParameter;NcSetAccelerationParameter;NcGetAccelerationParameter;");
 }
 
 TEST_F(ParamDiff, RestoresTheTimeConstantsAndServoParametersFromBefore) {
     m_driver.answer(IDOK);
     ASSERT_TRUE(m_driver.click(IDC_DIFF_RESTORE));
     EXPECT_EQ(m_sheet.writes, "set(1,0);");
-    EXPECT_EQ(link.fake.calls(), "NcSetAccelerationParameter;NcSetAccelerationParameter;"
-                                 "NcSetAccelerationParameter;NcSetAccelerationParameter;");
+    // Each write checked: the NC's value read before it.
+    EXPECT_EQ(link.fake.calls(), "NcGetAccelerationParameter;NcSetAccelerationParameter;"
+                                 "NcGetAccelerationParameter;NcSetAccelerationParameter;"
+                                 "NcGetAccelerationParameter;NcSetAccelerationParameter;"
+                                 "NcGetAccelerationParameter;NcSetAccelerationParameter;");
 }
 
 TEST_F(ParamDiff, AsksBeforeClosingWithUnappliedChanges) {

@@ -334,7 +334,8 @@ int CLmc3Tuning::Tune() {
 }
 
 int CLmc3Tuning::FailWithCompensationOn(int code) {
-    framework::Kvtif().NcSetMachineCompensationStatus(kCompensationOn);
+    if (const int r = framework::Kvtif().NcSetMachineCompensationStatus(kCompensationOn); r != 0)
+        WriteFormat("NcSetMachineCompensationStatus(%d) not succeeded (%d)\n", kCompensationOn, r);
     RestoreTouchedParameters();
     return code;
 }

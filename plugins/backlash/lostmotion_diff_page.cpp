@@ -7,6 +7,7 @@
 #include "platform/uikit/grid_model.h"
 #include "platform/uikit/wait_cursor.h"
 #include "plugin_framework/adjust_info.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/servo_param.h"
 #include "plugin_framework/strings.h"
 
@@ -81,13 +82,19 @@ void CLostMotionDiffPage::Apply() {
         }
         column += 2;
     }
-    m_Sheet.WriteParameterSet(1, 1);
+    {
+        framework::CParameterRestore written(framework::CParameterRestore::Purpose::Write);
+        m_Sheet.WriteParameterSet(1, 1);
+    }
     Refill();
 }
 
 void CLostMotionDiffPage::Restore() {
     CWaitCursor wait;
-    m_Sheet.WriteParameterSet(1, 0);
+    {
+        framework::CParameterRestore restore;
+        m_Sheet.WriteParameterSet(1, 0);
+    }
     Refill();
 }
 

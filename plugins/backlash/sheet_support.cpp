@@ -3,6 +3,7 @@
 
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/wizard_start.h"
 #include "plugins/backlash/lostmotion_tuning.h"
 
@@ -45,33 +46,50 @@ void CKeptServoParameters::ReadAfter(const CStringArray& names) {
 
 int CKeptServoParameters::Write(const CStringArray& names, int axisCount, int refresh, int which) {
     if ((refresh != 0 && refresh != 1) || (which != 0 && which != 1)) return 0;
-    if (!framework::IsNcIfReady()) return 0;
-    if (refresh == 0) {
+    // A link that is not open is waited for by the checked writes below.
+    if (refresh == 0 && framework::IsNcIfReady()) {
         framework::CServoParamAry now;
-        if (now.LoadFromNc(names) != 1) return 0;
-        m_aAfter = now;
+        if (now.LoadFromNc(names) == 1) m_aAfter = now;
     }
     // A set that was never read completely is never written.
     if (which == 0 && !m_bBeforeKept) return 0;
     const framework::CServoParamAry& chosen = which == 0 ? m_aBefore : m_aAfter;
     const framework::CServoParamAry& compared = which == 0 ? m_aAfter : m_aShownAfter;
+    int result = 1;
     for (INT_PTR j = 0; j < chosen.GetSize(); ++j) {
         const framework::CServoParam& want = chosen[j];
         const int k = compared.FindByName(want.m_strName);
         if (k >= 0 && !(want != compared[k])) continue;
+        // Every axis is tried: one that does not take is told, the others still go.
         for (int i = 0; i < axisCount && i < want.GetSize(); ++i) {
             int system = 0, axis = 0;
-            if (!framework::ToSystemAxis(i, system, axis)) return 0;
+            if (!framework::ToSystemAxis(i, system, axis)) {
+                result = 0;
+                continue;
+            }
+            const framework::ParameterPlace place = framework::ServoParameter(system, axis, want.m_strName);
             if (want.m_strName == "TOF") {
-                int now = 0;
-                if (framework::Kvtif().ServoGetParameter(system, axis, "TOF", &now) != 0) return 0;
-                if (MoveTorqueOffset(system, axis, now, want[i]) != 0) return 0;
-            } else if (framework::Kvtif().ServoSetParameter(system, axis, want.m_strName, want[i]) != 0) {
-                return 0;
+                if (!PutTorqueOffset(system, axis, want[i])) result = 0;
+            } else if (!framework::CheckedWrite(place, want[i])) {
+                result = 0;
             }
         }
     }
-    return 1;
+    return result;
+}
+
+bool PutTorqueOffset(int system, int axis, int value) {
+    constexpr int kAttempts = 3;
+    const framework::ParameterPlace place = framework::ServoParameter(system, axis, "TOF");
+    // The offset moves in unit steps; after a step that failed it goes on
+    // from what the NC holds, and never jumps.
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::optional<int> now = framework::CheckedRead(place);
+        if (!now) break;
+        if (MoveTorqueOffset(system, axis, *now, value) == 0) return true;
+    }
+    framework::ReportNotTaken(place, value);
+    return false;
 }
 
 void CProgramExistsFlags::Set(int entry, BYTE exists) {

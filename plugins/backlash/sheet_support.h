@@ -33,8 +33,9 @@ public:
     // only the parameters that differ from what the NC was last known to
     // hold (set 0 against the after set, set 1 against the one shown); the
     // after set is read first unless refresh is 1. TOF moves one unit at a
-    // time. 1 when written; 0 for bad arguments, an NC that is not ready, a
-    // failed read or write, or a before set that was never read whole.
+    // time. Every write is checked (framework::CheckedWrite) and every axis
+    // tried; 1 when all stand; 0 for bad arguments, a write that did not
+    // take, or a before set that was never read whole.
     int Write(const CStringArray& names, int axisCount, int refresh, int which);
     framework::CServoParamAry& Set(int after) { return after != 0 ? m_aAfter : m_aBefore; }
     void KeepShownAfter() { m_aShownAfter = m_aAfter; }
@@ -46,6 +47,10 @@ private:
     framework::CServoParamAry m_aShownAfter;
     bool m_bBeforeKept = false;
 };
+
+// Moves TOF of an axis to value in unit steps, going on from what the NC
+// holds after a step that failed; true once there, else told (never a jump).
+bool PutTorqueOffset(int system, int axis, int value);
 
 // Whether the programs of each entry (an axis, a plane) exist, as the
 // program page found them; an entry outside the list reads 0 and is not set.

@@ -6,6 +6,7 @@
 
 #include "platform/message_box.h"
 #include "plugin_framework/messages.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/tuning.h"
 #include "plugins/bodescan/frame.h"
@@ -116,11 +117,22 @@ bool CPage02::OnProgress(UINT message, WPARAM wParam) {
 }
 
 void CPage02::ReportNotRestored() {
-    const CString values = m_Sheet.Frame().m_Setup.m_Run.UnrestoredValues();
+    MeasurementRun& run = m_Sheet.Frame().m_Setup.m_Run;
+    if (run.UnrestoredValues().IsEmpty()) return;
+    // What the worker could not put back (the NC gone) is tried again here,
+    // waiting for the NC; what still stays is told in the page's box and then
+    // with its axes and values.
+    framework::CParameterRestore restore;
+    restore.SetStatusSink([this](const CString& text) {
+        SetDlgItemText(IDC_STATUS, text.IsEmpty() ? LoadText(IDS_FAILED) : text);
+    });
+    run.m_PositionLoop.PutBackLeftOver();
+    const CString values = run.UnrestoredValues();
     if (values.IsEmpty()) return;
     CString text;
     text.Format(LoadText(IDS_NOT_RESTORED).GetString(), values.GetString());
     AfxMessageBox(text, MB_ICONERROR);
+    restore.Report();
 }
 
 void CPage02::OnRunEnded(int result) {

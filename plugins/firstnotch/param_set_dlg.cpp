@@ -281,6 +281,9 @@ BOOL CParamSetDlg::OnGridEndEdit(UINT id, int row, int column) {
 }
 
 bool CParamSetDlg::WriteParams(WriteMode mode) {
+    // Each write checked (the NC waited for when it does not answer); a way
+    // back tries every parameter, an apply ends at the first that does not take.
+    bool all = true;
     for (int j = 0; j < kRelatedCount; ++j) {
         const CServoParam& from = mode == WriteMode::Restore ? m_before[j] : m_after[j];
         const CServoParam& other = mode == WriteMode::Restore ? m_after[j] : m_work[j];
@@ -289,16 +292,19 @@ bool CParamSetDlg::WriteParams(WriteMode mode) {
             int system = 0;
             int axis = 0;
             if (framework::Kvtif().ConvertSerialAxisToSystemAxis(a, &system, &axis) != 0 ||
-                framework::Kvtif().ServoSetParameter(system, axis, kRelatedNames[j], from[a]) != 0) {
-                return false;
+                !framework::CheckedWrite(framework::ServoParameter(system, axis, kRelatedNames[j]), from[a],
+                                         framework::CParameterRestore::When::Always)) {
+                if (mode != WriteMode::Restore) return false;
+                all = false;
             }
         }
     }
-    return true;
+    return all;
 }
 
-void CParamSetDlg::WriteFailed() {
+void CParamSetDlg::WriteFailed(framework::CParameterRestore& writes) {
     ErrorBox(LoadText(IDS_NC_WRITE_FAILED));
+    writes.Report();
     RereadAfter();
     RefreshAfterCells();
     EnableControl(IDC_RESTORE, TRUE);
@@ -324,8 +330,9 @@ void CParamSetDlg::OnSet() {
     }
     CWaitCursor wait;
     m_work.Copy(m_before);
+    framework::CParameterRestore writes(framework::CParameterRestore::Purpose::Write);
     if (!WriteParams(WriteMode::Apply)) {
-        WriteFailed();
+        WriteFailed(writes);
         return;
     }
     RereadAfter();
@@ -336,8 +343,9 @@ void CParamSetDlg::OnSet() {
 void CParamSetDlg::OnRestore() {
     if (!Confirmed(IDS_ASK_RESTORE)) return;
     CWaitCursor wait;
+    framework::CParameterRestore writes;
     if (!WriteParams(WriteMode::Restore)) {
-        WriteFailed();
+        WriteFailed(writes);
         return;
     }
     RereadAfter();
@@ -356,8 +364,9 @@ void CParamSetDlg::OnApply() {
             m_after[j][a] = servoinfo::ParseServoValue(grid.GetItemText(1 + j, AfterColumn(a)), m_after[j].m_nAttribute);
         }
     }
+    framework::CParameterRestore writes(framework::CParameterRestore::Purpose::Write);
     if (!WriteParams(WriteMode::Apply)) {
-        WriteFailed();
+        WriteFailed(writes);
         return;
     }
     RereadAfter();

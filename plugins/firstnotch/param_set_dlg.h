@@ -4,6 +4,7 @@
 
 #include "platform/types.h"
 #include "platform/uikit/dialog_logic.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/servo_param.h"
 #include "plugins/firstnotch/notch_settings.h"
 #include "plugins/servoinfo/servo_info.h"
@@ -54,7 +55,8 @@ private:
     void RereadAfter();
     bool WriteParams(WriteMode mode);
     // Shows a failed write and what the NC holds now; Restore stays possible.
-    void WriteFailed();
+    // The write error, then which parameters stand apart (what writes collected).
+    void WriteFailed(framework::CParameterRestore& writes);
     void BuildAxisGrid();
     void BuildParamGrid();
     void RefreshAfterCells();

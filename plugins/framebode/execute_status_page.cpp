@@ -3,6 +3,7 @@
 
 #include "platform/message_box.h"
 #include "plugin_framework/messages.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/strings.h"
 #include "plugins/framebode/frame_bode_sheet.h"
 #include "plugins/framebode/strings.h"
@@ -107,7 +108,10 @@ void CExecuteStatusPage::StopRun() {
 }
 
 void CExecuteStatusPage::RestoreServoParams() {
+    // Every write checked, waiting for the NC; what stays is told after the page's box.
+    framework::CParameterRestore restore;
     if (m_Sheet.RestoreServoParams() != 1) AfxMessageBox("ReturnServoPara Error", MB_OK | MB_ICONERROR);
+    restore.Report();
 }
 
 void CExecuteStatusPage::WrongMode(int systemNumber) {

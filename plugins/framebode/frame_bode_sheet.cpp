@@ -9,6 +9,7 @@
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
 #include "plugins/bodescan/measurement_setup.h"
@@ -182,13 +183,8 @@ int CFrameBodeSheet::RestoreServoParams() {
             continue;
         }
         for (int p = 0; p < kKeptParams; ++p) {
-            int now = 0;
-            if (Kvtif().ServoGetParameter(system, axis, kKeptParamNames[p], &now) != 0) {
+            if (!framework::CheckedWrite(framework::ServoParameter(system, axis, kKeptParamNames[p]), kept.value[p]))
                 result = 0;
-            } else if (now != kept.value[p] &&
-                       Kvtif().ServoSetParameter(system, axis, kKeptParamNames[p], kept.value[p]) != 0) {
-                result = 0;
-            }
         }
     }
     return result;

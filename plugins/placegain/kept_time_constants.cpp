@@ -6,6 +6,7 @@
 
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugins/placegain/wizard_start.h"
 
 namespace placegain {
@@ -57,8 +58,9 @@ void CKeptTimeConstants::ReadAfter() {
     }
 }
 
-void CKeptTimeConstants::Write(const framework::CAdjustInfoAry& targets, int set) const {
+bool CKeptTimeConstants::Write(const framework::CAdjustInfoAry& targets, int set) const {
     const std::vector<framework::CNCServoParamAry>& kept = set == 0 ? m_Before : m_After;
+    bool all = true;
     for (INT_PTR i = 0; i < targets.GetSize(); ++i) {
         if (targets[i].m_nSelected == 0) continue;
         int system = 0, axis = 0;
@@ -66,15 +68,13 @@ void CKeptTimeConstants::Write(const framework::CAdjustInfoAry& targets, int set
         for (std::size_t k = 0; k < m_Lists.size(); ++k) {
             if (!WasRead(static_cast<int>(k), static_cast<int>(i)) || i >= kept[k].GetSize()) continue;
             const framework::TimeConstantList& list = m_Lists[k];
-            const int value = kept[k][i].m_nValue;
-            int now = 0;
-            // A value that cannot be read now is written: the NC may hold anything.
-            if (Kvtif().NcGetAccelerationParameter(list.stage, system, axis, list.feed, list.name, &now) == 0 &&
-                now == value)
-                continue;
-            Kvtif().NcSetAccelerationParameter(list.stage, system, axis, list.feed, list.name, value);
+            // Written only where the NC holds another value; checked, and told when it does not take.
+            all = framework::CheckedWrite(framework::TimeConstant(list.stage, system, axis, list.feed, list.name),
+                                          kept[k][i].m_nValue) &&
+                  all;
         }
     }
+    return all;
 }
 
 framework::CNCServoParamAry& CKeptTimeConstants::Records(int after, int list) {

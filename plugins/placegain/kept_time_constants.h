@@ -29,8 +29,9 @@ public:
     // read keeps the record as it was).
     void ReadAfter();
     // Writes, on every selected target, the kept values (before: set 0,
-    // after: set 1) that were read where the NC now holds another.
-    void Write(const framework::CAdjustInfoAry& targets, int set) const;
+    // after: set 1) that were read where the NC now holds another, each
+    // write checked (framework::CheckedWrite); true when all stand.
+    bool Write(const framework::CAdjustInfoAry& targets, int set) const;
 
     framework::CNCServoParamAry& Records(int after, int list);
     bool WasRead(int list, int axis) const;

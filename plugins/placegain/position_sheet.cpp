@@ -8,6 +8,7 @@
 #include "platform/uikit/wait_cursor.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/strings.h"
@@ -143,8 +144,9 @@ void CPositionSheet::KeepAfterTuning() {
 
 int CPositionSheet::WriteParameterSet(int refresh, int set) {
     if ((refresh != 0 && refresh != 1) || (set != 0 && set != 1)) return 0;
-    if (!framework::IsNcIfReady()) return 0;
-    if (refresh == 0) ReadAll(m_aParamNow);
+    // A link that is not open is waited for by the checked writes below.
+    if (refresh == 0 && framework::IsNcIfReady()) ReadAll(m_aParamNow);
+    int result = 1;
     const KeptParams& chosen = set == 0 ? m_aParamBefore : m_aParamEdit;
     for (INT_PTR j = 0; j < chosen.params.GetSize(); ++j) {
         // Only values that were read are written, and only where they differ
@@ -154,19 +156,20 @@ int CPositionSheet::WriteParameterSet(int refresh, int set) {
         const int now = m_aParamNow.params.FindByName(want.m_strName);
         if (now >= 0 && m_aParamNow.read[static_cast<std::size_t>(now)] && !(want != m_aParamNow.params[now]))
             continue;
+        // Every axis is tried: one that does not take is told, the others still go back.
         for (int i = 0; i < AxisCount() && i < want.GetSize(); ++i) {
             int system = 0, axis = 0;
-            if (!ToSystemAxis(i, system, axis)) return 0;
-            if (Kvtif().ServoSetParameter(system, axis, want.m_strName, want[i]) != 0) return 0;
+            if (!ToSystemAxis(i, system, axis)) {
+                result = 0;
+                continue;
+            }
+            if (!framework::CheckedWrite(framework::ServoParameter(system, axis, want.m_strName), want[i])) result = 0;
         }
     }
-    return 1;
+    return result;
 }
 
-int CPositionSheet::WriteTimeConstant2(int set) {
-    m_TimeConstant2.Write(m_aTarget, set);
-    return 1;
-}
+int CPositionSheet::WriteTimeConstant2(int set) { return m_TimeConstant2.Write(m_aTarget, set) ? 1 : 0; }
 
 framework::CServoParamAry& CPositionSheet::GetServoParams(int after) {
     return after != 0 ? m_aParamEdit.params : m_aParamBefore.params;
@@ -190,9 +193,10 @@ void CPositionSheet::ApplyMinimumGains(int i) {
     }
     int system = 0, axis = 0;
     if (!any || !ToSystemAxis(i, system, axis)) return;
-    Kvtif().ServoSetParameter(system, axis, "PGN1", least.PGN1);
-    Kvtif().ServoSetParameter(system, axis, "PGN2", least.PGN2);
-    Kvtif().ServoSetParameter(system, axis, "VQJC", least.VQJC);
+    framework::CParameterRestore written(framework::CParameterRestore::Purpose::Write);
+    written.Write(framework::ServoParameter(system, axis, "PGN1"), least.PGN1);
+    written.Write(framework::ServoParameter(system, axis, "PGN2"), least.PGN2);
+    written.Write(framework::ServoParameter(system, axis, "VQJC"), least.VQJC);
 }
 
 void CPositionSheet::EqualizeInterpolatedAxes() {

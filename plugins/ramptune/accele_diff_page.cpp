@@ -8,6 +8,7 @@
 #include "platform/uikit/wait_cursor.h"
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugins/placegain/wizard_start.h"
 #include "plugins/ramptune/accele_sheet.h"
 
@@ -79,6 +80,7 @@ void CAcceleDiffPage::Apply() {
         column += 2;
     }
     CWaitCursor wait;
+    framework::CParameterRestore written(framework::CParameterRestore::Purpose::Write);
     m_Sheet.ReadServoParamsAfter();
     const std::vector<framework::TimeConstantList>& lists = kept.Lists();
     ForEachSelectedList(m_Sheet.m_aTarget, kept.Count(), [&](int k, INT_PTR i, int system, int axis) {
@@ -87,14 +89,16 @@ void CAcceleDiffPage::Apply() {
         if (i >= after.GetSize() || static_cast<std::size_t>(i) >= before.size()) return;
         if (after[i].m_nValue == before[static_cast<std::size_t>(i)]) return;
         const framework::TimeConstantList& list = lists[static_cast<std::size_t>(k)];
-        Kvtif().NcSetAccelerationParameter(list.stage, system, axis, list.feed, list.name, after[i].m_nValue);
+        written.Write(framework::TimeConstant(list.stage, system, axis, list.feed, list.name), after[i].m_nValue);
     });
+    written.Report();
     kept.ReadAfter();
     Refill();
 }
 
 void CAcceleDiffPage::Restore() {
     CWaitCursor wait;
+    framework::CParameterRestore restore;
     placegain::CKeptTimeConstants& kept = m_Sheet.m_TimeConstants;
     const std::vector<framework::TimeConstantList>& lists = kept.Lists();
     ForEachSelectedList(m_Sheet.m_aTarget, kept.Count(), [&](int k, INT_PTR i, int system, int axis) {
@@ -104,8 +108,9 @@ void CAcceleDiffPage::Restore() {
         if (!kept.WasRead(k, static_cast<int>(i)) || i >= before.GetSize() || i >= after.GetSize()) return;
         if (before[i].m_nValue == after[i].m_nValue) return;
         const framework::TimeConstantList& list = lists[static_cast<std::size_t>(k)];
-        Kvtif().NcSetAccelerationParameter(list.stage, system, axis, list.feed, list.name, before[i].m_nValue);
+        restore.Write(framework::TimeConstant(list.stage, system, axis, list.feed, list.name), before[i].m_nValue);
     });
+    restore.Report();
     kept.ReadAfter();
     m_Sheet.ReadServoParamsAfter();
     Refill();

@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 #include "platform/uikit/wait_cursor.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
 #include "plugins/placegain/wizard_start.h"
@@ -181,14 +182,11 @@ void CGAcceleSheet::KeepAfterTuning() {
     m_TimeConstants.ReadAfter();
 }
 
-void CGAcceleSheet::RestoreTimeConstants() { m_TimeConstants.Write(m_aTarget, 0); }
+bool CGAcceleSheet::RestoreTimeConstants() { return m_TimeConstants.Write(m_aTarget, 0); }
 
 int CGAcceleSheet::WriteParameterSet(int, int) { return 1; }
 
-int CGAcceleSheet::WriteTimeConstant2(int set) {
-    m_TimeConstants.Write(m_aTarget, set);
-    return 1;
-}
+int CGAcceleSheet::WriteTimeConstant2(int set) { return m_TimeConstants.Write(m_aTarget, set) ? 1 : 0; }
 
 framework::CServoParamAry& CGAcceleSheet::GetServoParams(int after) {
     return after != 0 ? m_aParamAfter : m_aParamBefore;
@@ -219,6 +217,8 @@ void CGAcceleSheet::AdjustInterpolationAxes() {
     if (m_aTarget[first].m_anFeedMode[kAfterCut] != 0) pairs.push_back(2);   // after G1 TC1, TC2
     if (m_aTarget[first].m_anFeedMode[kBeforeCut] != 0) pairs.push_back(4);  // before G1 TC1, TC2
     const std::vector<framework::TimeConstantList>& lists = m_TimeConstants.Lists();
+    // Every write checked; what does not take is told in one box and the tuning log.
+    framework::CParameterRestore written(framework::CParameterRestore::Purpose::Write);
     for (const int k : pairs) {
         const framework::TimeConstantList& tc1 = lists[static_cast<std::size_t>(k)];
         const framework::TimeConstantList& tc2 = lists[static_cast<std::size_t>(k + 1)];
@@ -238,14 +238,10 @@ void CGAcceleSheet::AdjustInterpolationAxes() {
         }
         if (longest < 0) continue;
         for (int i = 0; i < AxisCount(); ++i) {
-            int system = 0, axis = 0, v1 = 0, v2 = 0;
+            int system = 0, axis = 0;
             if (!interpolating(i) || i == longest || !placegain::ToSystemAxis(i, system, axis)) continue;
-            if (Kvtif().NcGetAccelerationParameter(tc1.stage, system, axis, tc1.feed, tc1.name, &v1) != 0 ||
-                v1 != longest1)
-                Kvtif().NcSetAccelerationParameter(tc1.stage, system, axis, tc1.feed, tc1.name, longest1);
-            if (Kvtif().NcGetAccelerationParameter(tc2.stage, system, axis, tc2.feed, tc2.name, &v2) != 0 ||
-                v2 != longest2)
-                Kvtif().NcSetAccelerationParameter(tc2.stage, system, axis, tc2.feed, tc2.name, longest2);
+            written.Write(framework::TimeConstant(tc1.stage, system, axis, tc1.feed, tc1.name), longest1);
+            written.Write(framework::TimeConstant(tc2.stage, system, axis, tc2.feed, tc2.name), longest2);
         }
     }
 }

@@ -66,8 +66,8 @@ public:
     // After the last target: the servo parameters and time constants now.
     void KeepAfterTuning();
     // Writes the time constants from before tuning back where they were read
-    // and the NC now holds another.
-    void RestoreTimeConstants();
+    // and the NC now holds another; true when all stand.
+    bool RestoreTimeConstants();
     void ReadServoParamsAfter();
 
     // Hooks of the framework's pages besides the shared ones.

@@ -4,6 +4,7 @@
 
 #include "platform/message_box.h"
 #include "plugin_framework/messages.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/tuning.h"
 #include "plugins/freqrsps/engine_log.h"
@@ -99,9 +100,19 @@ LRESULT CPage03::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CPage03::RestoreBefore() {
-    if (SetServoParameters(m_Sheet.Frame(), 0, 0) == 1) return;
+    // One restore: one wait for the NC, and what stays told after the page's own box.
+    framework::CParameterRestore restore;
+    CString status;
+    GetDlgItemText(IDC_STATUS, status);
+    restore.SetStatusSink([this, status](const CString& text) {
+        SetDlgItemText(IDC_STATUS, text.IsEmpty() ? status : text);
+    });
+    // The position loop the worker could not put back goes first.
+    const int loop = m_Sheet.Frame().m_Run.PutBackLeftOver();
+    if (SetServoParameters(m_Sheet.Frame(), 0, 0) == 1 && loop == 1) return;
     SetDlgItemText(IDC_STATUS, LoadText(IDS_NOT_RESTORED));
     AfxMessageBox(LoadText(IDS_NOT_RESTORED), MB_ICONERROR);
+    restore.Report();
 }
 
 void CPage03::WrongMode(int systemNumber) {

@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "platform/uikit/grid_model.h"
 #include "platform/uikit/wait_cursor.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/servo_param_names.h"
 #include "plugin_framework/strings.h"
 #include "plugins/speedgain/frame.h"
@@ -197,7 +198,9 @@ void CPage04::Apply() {
             after[index][axis] = static_cast<int>(std::strtol(grid->GetItemText(row, column), nullptr, hex ? 16 : 10));
         }
     }
+    framework::CParameterRestore written(framework::CParameterRestore::Purpose::Write);
     if (SetServoParameters(frame, 1, 1) != 1) AfxMessageBox(LoadText(IDS_NOT_APPLIED), MB_ICONERROR);
+    written.Report();
     frame.LoadAfterList();
     BuildTable();
     EnableControl(IDC_APPLY, FALSE);
@@ -207,7 +210,9 @@ void CPage04::Apply() {
 void CPage04::Restore() {
     CWaitCursor wait;
     CPluginFrame& frame = m_Sheet.Frame();
+    framework::CParameterRestore restore;
     if (SetServoParameters(frame, 1, 0) != 1) AfxMessageBox(LoadText(IDS_NOT_RESTORED), MB_ICONERROR);
+    restore.Report();
     frame.LoadAfterList();
     BuildTable();
     EnableControl(IDC_APPLY, FALSE);

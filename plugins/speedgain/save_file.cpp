@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/user_folder.h"
 #include "plugins/freqrsps/engine_log.h"
@@ -87,23 +88,29 @@ int SetServoParameters(CPluginFrame& frame, int readCurrent, int toAfter) {
     framework::CServoParamAry& before = frame.BeforeList();
     framework::CServoParamAry& after = frame.AfterList();
     int result = 1;
-    if (readCurrent == 0 && after.LoadFromNc(frame.m_ParamNames) != 1) {
-        result = 0;
-    } else if (before.GetSize() != after.GetSize()) {
-        result = 0;
+    // An after list that cannot be read now (the NC gone) does not stop the
+    // way back: every parameter is then put back, each write checked and
+    // skipped where the NC holds the value already.
+    bool afterKnown = true;
+    if (readCurrent == 0) {
+        framework::CServoParamAry now;
+        afterKnown = now.LoadFromNc(frame.m_ParamNames) == 1;
+        if (afterKnown) after = now;
+        else result = 0;
     }
-    for (int j = 0; j < before.GetSize() && result == 1; ++j) {
+    if (afterKnown && before.GetSize() != after.GetSize()) result = 0;
+    const bool writeAll = !afterKnown && toAfter == 0;
+    for (int j = 0; j < before.GetSize() && (result == 1 || writeAll); ++j) {
         // Back to before: what the run changed. To after: what the result page's edits changed.
         const framework::CServoParamAry& changedFrom = toAfter == 1 ? frame.m_EditedList : before;
-        if (j >= changedFrom.GetSize() || !(changedFrom[j] != after[j])) continue;
+        if (!writeAll && (j >= changedFrom.GetSize() || !(changedFrom[j] != after[j]))) continue;
         const framework::CServoParam& source = toAfter == 1 ? after[j] : before[j];
+        // Every axis is tried: one that does not take is told, the others still go.
         for (int i = 0; i < source.GetSize(); ++i) {
             int system = 0, axis = 0;
-            Kvtif().ConvertSerialAxisToSystemAxis(i, &system, &axis);
-            if (Kvtif().ServoSetParameter(system, axis, source.m_strName, source[i]) != 0) {
+            if (Kvtif().ConvertSerialAxisToSystemAxis(i, &system, &axis) != 0 ||
+                !framework::CheckedWrite(framework::ServoParameter(system, axis, source.m_strName), source[i]))
                 result = 0;
-                break;
-            }
         }
     }
     if (result == 1) {

@@ -5,6 +5,7 @@
 
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugins/freqrsps/engine_log.h"
 
 namespace speedgain {
@@ -115,6 +116,26 @@ int TuningRun::RestorePositionLoop() {
         if (RevertParameter(p.number, p.name) != 1) result = 0;
     }
     LogEnd();
+    return result;
+}
+
+int TuningRun::PutBackLeftOver() {
+    int result = 1;
+    for (const HeldParameter& p : kHeld) {
+        int& own = m_anSaved[p.number];
+        if (own != kNothingSaved) {
+            if (framework::CheckedWrite(framework::ServoParameter(m_nSystem, m_nAxis, p.name), own)) own = kNothingSaved;
+            else result = 0;
+        }
+        int& partner = m_anSavedPartner[p.number];
+        if (partner == kNothingSaved) continue;
+        int system = 0, axis = 0, tandem = 0;
+        if (PartnerOf(&system, &axis, &tandem) && tandem == 1 &&
+            framework::CheckedWrite(framework::ServoParameter(system, axis, p.name), partner))
+            partner = kNothingSaved;
+        else
+            result = 0;
+    }
     return result;
 }
 

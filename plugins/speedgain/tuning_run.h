@@ -25,6 +25,10 @@ public:
 
     int SetFixedPositionLoop();
     int RestorePositionLoop();
+    // On the user-interface thread, after the run: the values the restore
+    // could not put back, written again with checked writes (waiting for
+    // the NC); 1 when none is left.
+    int PutBackLeftOver();
     int ChangeParameter(int number, const char* name, int value);
     int RevertParameter(int number, const char* name);
 

@@ -11,6 +11,7 @@
 #include "platform/uikit/wait_cursor.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/servo_param_names.h"
 #include "plugin_framework/strings.h"
 #include "plugins/servoinfo/servo_value_text.h"
@@ -439,6 +440,9 @@ void CParamSetDlg::OnWriteToNc() {
         GotoDlgCtrl(IDC_PARAM_GRID);
         return;
     }
+    // Each write checked; after the first that does not take nothing more is
+    // written, and the box names what stands apart from the grid.
+    framework::CParameterRestore written(framework::CParameterRestore::Purpose::Write);
     for (INT_PTR p = 0; p < changes.GetSize(); ++p) {
         const int index = nc.FindByName(changes[p].m_strName);
         if (index < 0) continue;
@@ -447,8 +451,9 @@ void CParamSetDlg::OnWriteToNc() {
             int system = 0;
             int axis = 0;
             if (framework::Kvtif().ConvertSerialAxisToSystemAxis(static_cast<int>(a), &system, &axis) != 0 ||
-                framework::Kvtif().ServoSetParameter(system, axis, changes[p].m_strName, changes[p][a]) != 0) {
+                !written.Write(framework::ServoParameter(system, axis, changes[p].m_strName), changes[p][a])) {
                 ErrorBox(IDS_NC_WRITE_FAILED);
+                written.Report();
                 return;
             }
         }

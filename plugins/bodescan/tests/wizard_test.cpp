@@ -378,9 +378,11 @@ TEST_P(FaultRun, EndsWithItsMessageAndEveryParameterAsBefore) {
         EXPECT_EQ(changed_parameters(), "");
         return;
     }
-    // The refused restore is named with the value to set by hand; the NC holds the fixed value.
-    ASSERT_EQ(driver.box_texts().size(), 2u) << boxes();
+    // The refused restore is named with the value to set by hand, then with
+    // its axis and the value it stands at; the NC holds the fixed value.
+    ASSERT_EQ(driver.box_texts().size(), 3u) << boxes();
     EXPECT_NE(driver.box_texts()[1].find(std::string(c.unrestored) + pgn1), std::string::npos) << boxes();
+    EXPECT_NE(driver.box_texts()[2].find("PGN1  15 -> " + pgn1), std::string::npos) << boxes();
     EXPECT_EQ(changed_parameters(), "PGN1 ");
     EXPECT_EQ(servo("PGN1", kY), 15);
 }
@@ -396,8 +398,11 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"RefusedPgn1AtTheSetUp", [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 1, 1, 0}); },
               false, IDS_RUN_FAULT, nullptr},
         // Target and partner are set first; the third PGN1 write is the target's restore.
-        Fault{"RefusedRestore", [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 3, 1, 0}); },
+        Fault{"RefusedRestore", [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 3, -1, 0}); },
               false, IDS_RUN_FAULT, "SV003="},
+        // Refused once: the page's second try after the run puts it back.
+        Fault{"RestoreRefusedOnce", [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 3, 1, 0}); },
+              false, IDS_RUN_FAULT, nullptr},
         Fault{"WrongMode",
               [](sim::Nc& nc) {
                   // The part system leaves memory mode once the run has started; nobody presses cycle start.

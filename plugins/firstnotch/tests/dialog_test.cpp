@@ -118,8 +118,10 @@ TEST_F(FirstNotchOnNc, RefusedWriteShowsTheErrorAndRestoreStillWorks) {
     get();
     nc.inject(sim::ParameterFault{"FHz2", kRefusedCode, 1, -1, 0});
     ASSERT_TRUE(driver.click(firstnotch::IDC_SET));
-    ASSERT_FALSE(driver.box_texts().empty());
-    EXPECT_EQ(driver.box_texts().back(), "E007 NCへの書込みに失敗しました｡");
+    // The write error, then the parameter that does not stand as it should.
+    ASSERT_GE(driver.box_texts().size(), 2u);
+    EXPECT_EQ(driver.box_texts()[driver.box_texts().size() - 2], "E007 NCへの書込みに失敗しました｡");
+    EXPECT_NE(driver.box_texts().back().find("$1-Y  FHz2  0 -> "), std::string::npos) << driver.box_texts().back();
     EXPECT_TRUE(driver.enabled(firstnotch::IDC_RESTORE));
     EXPECT_NE(snapshot(), before) << "SSF2 and FHz1, written before the refusal, stay";
     nc.clear_faults();

@@ -172,6 +172,11 @@ constexpr std::int32_t kRefused = static_cast<std::int32_t>(0x82010006u);
 // inside the first band's sampling, whatever the load on the machine.
 constexpr long kIntoSampling = 1000;
 
+// The box that follows one the page shows when a parameter did not go back:
+// which parameters of which axes stand where.
+constexpr UINT kLeftOverBox = 1;
+constexpr const char* kLeftOverText = "次のﾊﾟﾗﾒｰﾀを調整前の値に戻せませんでした｡";
+
 sim::ParameterFault refuse_pgn1(int fromWrite, int count) {
     sim::ParameterFault f;
     f.parameter = "PGN1";
@@ -205,7 +210,7 @@ TEST_P(FrameBodeFault, EndsWithItsMessageAndEveryParameterAsBefore) {
     const std::vector<std::string> boxes = driver.box_texts();
     std::vector<std::string> expected;
     for (UINT id : c.boxes) {
-        std::string text = id == 0 ? "ReturnServoPara Error" : utf8(id);
+        std::string text = id == 0 ? "ReturnServoPara Error" : id == kLeftOverBox ? kLeftOverText : utf8(id);
         // The part system the NC is in the wrong mode in: the first.
         if (const std::size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, "1");
         expected.push_back(text);
@@ -239,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRun{"WrongMode", IDS_WAIT_CYCLE, [](sim::Nc& nc, Driver&) { nc.set_mode(1, sim::kModeMdi); },
                  {IDS_NOT_MEMORY_MODE}, false},
         FaultRun{"RefusedRestore", 0, [](sim::Nc& nc, Driver&) { nc.inject(refuse_pgn1(2, -1)); },
-                 {IDS_MEASUREMENT_FAULT, 0}, true},
+                 {IDS_MEASUREMENT_FAULT, 0, kLeftOverBox}, true},
         FaultRun{"Cancel", IDS_WAIT_CYCLE,
                  [](sim::Nc&, Driver& driver) {
                      driver.answer(IDOK);

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "kvtif/nc_item_numbers.h"
+#include "platform/uikit/driver.h"
+#include "plugin_framework/parameter_restore.h"
+#include "plugin_framework/tests/nc_outage.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugins/placegain/position_sheet.h"
 #include "sim_fixture.h"
@@ -128,5 +131,68 @@ INSTANTIATE_TEST_SUITE_P(Faults, SecondTargetFails,
                          ::testing::Values(Fault::EmergencyStop, Fault::Reset, Fault::Cancel,
                                            Fault::ProgramAreaFull, Fault::RefusedWrite),
                          FaultName);
+
+// Runs that meet the NC going away (the line cut, the NC started again)
+// before the tuning's first write, between its writes or during the restore,
+// with the NC back while the box that follows is open, after it was
+// answered, or never; the restore is the execution page's, one checked
+// restore over both sets. Once the NC is back every parameter stands as
+// before the wizard; with an NC that never comes back the user is told
+// exactly which do not.
+class PlaceGainOutage : public FaultRun, public ::testing::WithParamInterface<framework_testing::OutageCase> {};
+
+TEST_P(PlaceGainOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) {
+    using framework_testing::Comeback;
+    using framework_testing::FaultPoint;
+    const framework_testing::OutageCase c = GetParam();
+    const std::string before = parameter_snapshot();
+    const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
+    platform::uikit::Driver driver;  // answers the boxes
+    framework_testing::NcOutage outage(nc, server, socket, c.outage);
+    framework_testing::OutageAnswers answers(clock, outage, c.back);
+    driver.responder().answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
+    Prepare({kTargetX});
+    std::optional<kvtif_testing::WhenOnClock> fault;
+    switch (c.point) {
+    case FaultPoint::BeforeFirstWrite:
+        fault.emplace(clock, kvtif_testing::into_run(nc, kIntoSampling), [&] { outage.GoAway(); });
+        break;
+    // The tuning's second gain write meets the line cut.
+    case FaultPoint::BetweenWrites: outage.GoAwayAtWriteOf("PGN1", 2); break;
+    // The second gain write refused: the run fails with the first written.
+    case FaultPoint::DuringRestore: nc.inject(sim::ParameterFault{"PGN1", kRefused, 2, 1, 0}); break;
+    }
+    EXPECT_NE(RunTarget(kTargetX), 0);
+    fault.reset();
+    if (c.point == FaultPoint::DuringRestore) {
+        ASSERT_NE(Servo(kTargetX, "PGN1"), 33) << "the first step stayed on the amplifier";
+        outage.GoAwayAtWriteOf("PGN1");
+    }
+    {
+        framework::CParameterRestore restore;
+        sheet.WriteParameterSet(0, 0);
+        sheet.WriteTimeConstant2(0);
+    }
+    const std::vector<std::string> boxes = driver.box_texts();
+    std::string shown;
+    for (const std::string& b : boxes) shown += "[" + b + "] ";
+    EXPECT_EQ(framework_testing::LeftOverLines(boxes),
+              framework_testing::ExpectedLeftOverLines(before, parameter_snapshot(), names))
+        << shown;
+    answers.Stop();
+    if (c.back == Comeback::Never) {
+        EXPECT_GE(answers.WaitQuestions(), 1) << shown;
+        if (c.point != FaultPoint::BeforeFirstWrite) {
+            EXPECT_FALSE(framework_testing::LeftOverLines(boxes).empty()) << "the first gain step: " << shown;
+        }
+        outage.ComeBack();
+        return;
+    }
+    outage.ComeBack();
+    EXPECT_EQ(parameter_snapshot(), before) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, PlaceGainOutage, ::testing::ValuesIn(framework_testing::EveryOutageCase()),
+                         framework_testing::OutageCaseName);
 
 }  // namespace

@@ -356,9 +356,14 @@ TEST_F(SpeedGainWizard, ARefusalThatOutlastsTheRunKeepsTheWorkingFileAndSaysSo) 
     EXPECT_EQ(sheet.GetResult(), 2);
     EXPECT_NE(left, before[before.FindByName(g_refused)][0]);
     EXPECT_NE(changed_parameters().find(std::string(g_refused) + " "), std::string::npos);
-    // The run's error, then that the parameters were not put back; no box says they were.
+    // The run's error, then that the parameters were not put back, then which
+    // of them stands where; no box says they were.
     const std::vector<std::string> boxes = driver.box_texts();
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_NE(boxes[2].find(std::string("$1-X  ") + g_refused + "  " + std::to_string(left) + " -> " +
+                            std::to_string(before[before.FindByName(g_refused)][0])),
+              std::string::npos)
+        << boxes[2];
     EXPECT_NE(boxes[0].find(text(IDS_TUNING_ERROR)), std::string::npos) << boxes[0];
     EXPECT_EQ(boxes[1], text(IDS_NOT_RESTORED));
     EXPECT_EQ(driver.boxes()[1].style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));

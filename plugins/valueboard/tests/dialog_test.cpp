@@ -245,7 +245,12 @@ TEST_F(ValueBoardOnNc, RefusedWriteShowsTheErrorAndKeepsWhatWasWritten) {
     ASSERT_TRUE(driver.edit_cell(IDC_PARAM_GRID, row_of("VGN1"), 2, "200"));
     nc.inject(sim::ParameterFault{"VGN1", kRefusedCode, 1, -1, 0});
     write_to_nc();
-    EXPECT_EQ(driver.box_texts().back(), "E007 NCへの書込みに失敗しました｡");
+    // The write error, then the cell the NC does not hold.
+    ASSERT_GE(driver.box_texts().size(), 2u);
+    EXPECT_EQ(driver.box_texts()[driver.box_texts().size() - 2], "E007 NCへの書込みに失敗しました｡");
+    EXPECT_NE(driver.box_texts().back().find("$1-X  VGN1  " + std::to_string(before.at({0, "VGN1"})) + " -> 200"),
+              std::string::npos)
+        << driver.box_texts().back();
     EXPECT_TRUE(dialog.IsChanged());
     Snapshot expected = before;
     expected[{0, "PGN1"}] = 40;
@@ -275,5 +280,50 @@ TEST_F(ValueBoardOnNc, BadFilesAreRefusedAndTheGridStays) {
         EXPECT_EQ(std::string(dialog.GetFileName().GetString()), "NC") << c.why;
     }
 }
+
+// The dialog left open while the NC goes away and comes back: the next read
+// and write work again without the dialog being opened anew.
+enum class Outage { LinkDown, NcRestarted };
+
+class ValueBoardAcrossAnOutage : public ValueBoardOnNc, public ::testing::WithParamInterface<Outage> {
+protected:
+    void go_away() {
+        if (GetParam() == Outage::LinkDown) nc.set_link_down(true);
+        else server.stop();
+    }
+    void come_back() {
+        if (GetParam() == Outage::LinkDown) {
+            nc.set_link_down(false);
+            return;
+        }
+        std::string error;
+        ASSERT_TRUE(server.start(socket, error)) << error;
+    }
+};
+
+TEST_P(ValueBoardAcrossAnOutage, ReadsAndWritesAgainOnTheNextCall) {
+    read_from_nc();
+    go_away();
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.command(valueboard::ID_READ_FROM_NC));
+    EXPECT_EQ(driver.box_texts().back(), "E006 NCからの読込みに失敗しました｡");
+    come_back();
+    const std::size_t boxes = driver.box_texts().size();
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.command(valueboard::ID_READ_FROM_NC));
+    EXPECT_EQ(driver.box_texts().size(), boxes + 1) << "only the question: " << driver.box_texts().back();
+    const Snapshot before = snapshot();
+    ASSERT_TRUE(driver.edit_cell(IDC_PARAM_GRID, row_of("PGN1"), 2, "41"));
+    write_to_nc();
+    Snapshot expected = before;
+    expected[{0, "PGN1"}] = 41;
+    EXPECT_EQ(snapshot(), expected);
+    EXPECT_FALSE(dialog.IsChanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, ValueBoardAcrossAnOutage, ::testing::Values(Outage::LinkDown, Outage::NcRestarted),
+                         [](const ::testing::TestParamInfo<Outage>& info) {
+                             return info.param == Outage::LinkDown ? "LinkDown" : "NcRestarted";
+                         });
 
 }  // namespace

@@ -1,0 +1,258 @@
+// plugin_framework/parameter_restore.cpp
+#include "plugin_framework/parameter_restore.h"
+
+#include <chrono>
+
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/uikit/modal.h"
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/strings.h"
+#include "plugin_framework/write_tuning_log.h"
+
+namespace framework {
+
+namespace {
+
+constexpr UINT IDS_WAITING_FOR_NC = 870;
+constexpr UINT IDS_NC_NOT_BACK = 871;
+constexpr UINT IDS_NOT_RESTORED = 872;
+constexpr UINT IDS_NOT_WRITTEN = 873;
+constexpr UINT IDS_LEFT_OVER_LINE = 874;
+constexpr UINT IDS_VALUE_UNKNOWN = 875;
+constexpr UINT IDS_UNCONFIRMED = 876;
+constexpr int kNcInt32 = 3;
+// A write the NC did not answer is tried again this many times, each after
+// the NC has come back.
+constexpr int kWriteAttempts = 3;
+
+thread_local CParameterRestore* t_active = nullptr;
+
+// Keeps the window painted and its messages going once.
+void KeepWindowGoing() {
+    bool once = false;
+    platform::uikit::wait_until([&once] {
+        const bool done = once;
+        once = true;
+        return done;
+    });
+}
+
+// Learns the axis's display name while the NC answers, for a report made
+// when it no longer does.
+void LearnAxisName(const ParameterPlace& place) {
+    if (HasAxisName(place.system, place.axis)) return;
+    int serial = 0;
+    CString name;
+    if (Kvtif().ConvertSystemAxisToSerialAxis(place.system, place.axis, &serial) == 0)
+        Kvtif().GetAxisDisplayName(serial, name);
+}
+
+CString ValueText(std::optional<int> value) {
+    if (!value) return LoadText(IDS_VALUE_UNKNOWN);
+    CString text;
+    text.Format("%d", *value);
+    return text;
+}
+
+// The name the user knows the parameter by: a time constant by its NC name.
+CString ShownName(const ParameterPlace& place) {
+    if (place.kind != ParameterPlace::Kind::TimeConstant) return place.name;
+    if (const auto known = KnownTimeConstantName(place.stage, place.feed, place.name); known && !known->IsEmpty())
+        return *known;
+    char name[64] = {};
+    if (Kvtif().NcGetAccelerationTargetName(place.stage, place.feed, place.name, name) == 0 && name[0] != '\0')
+        return name;
+    return place.name;
+}
+
+}  // namespace
+
+ParameterPlace ServoParameter(int system, int axis, const char* name) {
+    return {ParameterPlace::Kind::Servo, system, axis, name != nullptr ? name : "", 0, 0};
+}
+
+ParameterPlace NcParameter(int system, int axis, const char* name) {
+    return {ParameterPlace::Kind::Nc, system, axis, name != nullptr ? name : "", 0, 0};
+}
+
+ParameterPlace TimeConstant(int stage, int system, int axis, int feed, const char* name) {
+    return {ParameterPlace::Kind::TimeConstant, system, axis, name != nullptr ? name : "", stage, feed};
+}
+
+CParameterRestore::CParameterRestore(Purpose purpose) : m_Purpose(purpose), m_pOuter(t_active) {
+    t_active = this;
+}
+
+CParameterRestore::~CParameterRestore() {
+    Report();
+    t_active = m_pOuter;
+}
+
+CParameterRestore* CParameterRestore::Active() { return t_active; }
+
+int CParameterRestore::WriteOnce(const ParameterPlace& p, int value) {
+    switch (p.kind) {
+    case ParameterPlace::Kind::Servo: return Kvtif().ServoSetParameter(p.system, p.axis, p.name, value);
+    case ParameterPlace::Kind::Nc: return Kvtif().NcSetParameter(p.system, p.axis, p.name, &value, kNcInt32);
+    case ParameterPlace::Kind::TimeConstant:
+        return Kvtif().NcSetAccelerationParameter(p.stage, p.system, p.axis, p.feed, p.name, value);
+    }
+    return kKvtifNotUsable;
+}
+
+int CParameterRestore::ReadOnce(const ParameterPlace& p, int& value) {
+    switch (p.kind) {
+    case ParameterPlace::Kind::Servo: return Kvtif().ServoGetParameter(p.system, p.axis, p.name, &value);
+    case ParameterPlace::Kind::Nc: return Kvtif().NcGetParameter(p.system, p.axis, p.name, &value, kNcInt32);
+    case ParameterPlace::Kind::TimeConstant:
+        return Kvtif().NcGetAccelerationParameter(p.stage, p.system, p.axis, p.feed, p.name, &value);
+    }
+    return kKvtifNotUsable;
+}
+
+std::optional<int> CParameterRestore::Read(const ParameterPlace& place) {
+    for (;;) {
+        int value = 0;
+        if (ReadOnce(place, value) == 0) return value;
+        if (!WaitForNc()) return std::nullopt;
+    }
+}
+
+bool CParameterRestore::Write(const ParameterPlace& place, int value, When when) {
+    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+        // A read that fails is the NC not answering: the write would meet the same.
+        int now = 0;
+        if (ReadOnce(place, now) != 0) {
+            if (!WaitForNc()) break;
+            continue;
+        }
+        if (now == value && when == When::Differing) return true;
+        if (WriteOnce(place, value) == 0) return true;
+        // Refused, or the link went while writing: a read tells which.
+        if (ReadOnce(place, now) == 0) {
+            if (now == value) return true;
+            LeaveOver(place, now, false, value);
+            return false;
+        }
+        if (!WaitForNc()) break;
+    }
+    // Unanswered: the value last seen holds unless a write to it failed since.
+    const std::optional<SeenValue> seen = LastSeenValue(place);
+    if (seen && !seen->unconfirmed && seen->value == value) return true;
+    LeaveOver(place, seen ? std::optional<int>(seen->value) : std::nullopt, seen && seen->unconfirmed, value);
+    return false;
+}
+
+bool CParameterRestore::Reconnect() { return Kvtif().Reopen(true) == 0; }
+
+void CParameterRestore::ShowStatus(const CString& text) {
+    if (m_Status) m_Status(text);
+}
+
+bool CParameterRestore::WaitForNc() {
+    // Without the library there is nothing to wait for.
+    if (m_bGaveUp || !Kvtif().IsLoaded()) return false;
+    platform::clock::Clock& clock = platform::clock::current();
+    CWriteTuningLog log;
+    log.Write("The NC does not answer: waiting for it to come back\n");
+    for (int round = 1;; ++round) {
+        ShowStatus(LoadText(IDS_WAITING_FOR_NC));
+        const auto deadline = clock.now() + std::chrono::milliseconds(kWaitRoundMs);
+        do {
+            KeepWindowGoing();
+            if (Reconnect()) {
+                log.Write("The NC answers again: the link was set up again\n");
+                ShowStatus(CString());
+                return true;
+            }
+            Sleep(kPollMs);
+        } while (clock.now() < deadline);
+        if (round >= kMaxWaitRounds ||
+            AfxMessageBox(LoadText(IDS_NC_NOT_BACK), MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) {
+            log.Write("The NC did not come back: waiting given up\n");
+            m_bGaveUp = true;
+            ShowStatus(CString());
+            return false;
+        }
+    }
+}
+
+void CParameterRestore::NotTaken(const ParameterPlace& place, int value) {
+    int now = 0;
+    if (ReadOnce(place, now) == 0) {
+        LeaveOver(place, now, false, value);
+        return;
+    }
+    const std::optional<SeenValue> seen = LastSeenValue(place);
+    LeaveOver(place, seen ? std::optional<int>(seen->value) : std::nullopt, seen && seen->unconfirmed, value);
+}
+
+void CParameterRestore::LeaveOver(const ParameterPlace& place, std::optional<int> standing, bool unconfirmed,
+                                  int wanted) {
+    LearnAxisName(place);
+    for (ParameterLeftOver& left : m_LeftOver) {
+        const ParameterPlace& p = left.place;
+        if (p.kind == place.kind && p.system == place.system && p.axis == place.axis && p.name == place.name &&
+            p.stage == place.stage && p.feed == place.feed) {
+            left.standing = standing;
+            left.unconfirmed = unconfirmed;
+            left.wanted = wanted;
+            return;
+        }
+    }
+    m_LeftOver.push_back({place, standing, unconfirmed, wanted});
+}
+
+void CParameterRestore::Report() {
+    if (m_bReported) return;
+    m_bReported = true;
+    if (m_LeftOver.empty()) return;
+    CString lines;
+    CWriteTuningLog log;
+    log.Write(m_Purpose == Purpose::Restore ? "Parameters not put back:\n" : "Parameters not written:\n");
+    for (const ParameterLeftOver& left : m_LeftOver) {
+        const CString axis = KnownAxisName(left.place.system, left.place.axis);
+        const CString name = ShownName(left.place);
+        CString standing = ValueText(left.standing);
+        if (left.standing && left.unconfirmed) standing += LoadText(IDS_UNCONFIRMED);
+        CString line;
+        line.Format(LoadText(IDS_LEFT_OVER_LINE).GetString(), axis.GetString(), name.GetString(),
+                    standing.GetString(), left.wanted);
+        lines += line;
+        lines += "\n";
+        CString logged;
+        CString now = "unknown";
+        if (left.standing) now.Format("%d%s", *left.standing, left.unconfirmed ? " (unconfirmed)" : "");
+        logged.Format("  %s %s now:%s wanted:%d\n", axis.GetString(), name.GetString(), now.GetString(), left.wanted);
+        log.Write(logged.GetString());
+    }
+    CString text;
+    text.Format(LoadText(m_Purpose == Purpose::Restore ? IDS_NOT_RESTORED : IDS_NOT_WRITTEN).GetString(),
+                lines.GetString());
+    AfxMessageBox(text, MB_ICONERROR);
+}
+
+bool CheckedWrite(const ParameterPlace& place, int value, CParameterRestore::When when) {
+    if (CParameterRestore* active = CParameterRestore::Active()) return active->Write(place, value, when);
+    CParameterRestore own(CParameterRestore::Purpose::Write);
+    return own.Write(place, value, when);
+}
+
+std::optional<int> CheckedRead(const ParameterPlace& place) {
+    if (CParameterRestore* active = CParameterRestore::Active()) return active->Read(place);
+    int value = 0;
+    if (CParameterRestore::ReadOnce(place, value) == 0) return value;
+    return std::nullopt;
+}
+
+void ReportNotTaken(const ParameterPlace& place, int value) {
+    if (CParameterRestore* active = CParameterRestore::Active()) {
+        active->NotTaken(place, value);
+        return;
+    }
+    CParameterRestore own(CParameterRestore::Purpose::Write);
+    own.NotTaken(place, value);
+}
+
+}  // namespace framework

@@ -1,0 +1,111 @@
+// plugin_framework/parameter_restore.h
+#pragma once
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/string.h"
+#include "platform/types.h"
+#include "plugin_framework/parameter_ledger.h"
+
+namespace framework {
+
+// One parameter that did not come to hold what it should: the value the NC
+// holds (or was last seen holding; none when never seen) and the value wanted.
+struct ParameterLeftOver {
+    ParameterPlace place;
+    std::optional<int> standing;
+    // A write failed since the NC was last seen holding standing.
+    bool unconfirmed = false;
+    int wanted = 0;
+};
+
+// Puts parameters back after a tuning, or applies them, with every write
+// checked. A write the NC does not answer (the link lost, the NC starting
+// again) makes it wait for the NC: a bounded time at a go, with the waiting
+// message shown, then the user is asked whether to wait on or give up; once
+// the NC answers, the link is set up again through the library and the write
+// tried again. A write the NC refuses is not repeated. What still does not
+// stand where it should is told, once, in a box and in the tuning log.
+//
+// While one is alive on a thread, CheckedWrite on that thread goes through it,
+// so that the hooks a page calls one after the other share its waiting and
+// its one box.
+class CParameterRestore {
+public:
+    enum class Purpose { Restore, Write };
+    explicit CParameterRestore(Purpose purpose = Purpose::Restore);
+    ~CParameterRestore();
+    CParameterRestore(const CParameterRestore&) = delete;
+    CParameterRestore& operator=(const CParameterRestore&) = delete;
+
+    // The waiting message goes here (the run page's status line); the text is
+    // empty when the waiting has ended.
+    void SetStatusSink(std::function<void(const CString&)> sink) { m_Status = std::move(sink); }
+
+    // Writes value unless the NC holds it already (or, when is Always, also
+    // then); true once the NC holds it.
+    enum class When { Differing, Always };
+    bool Write(const ParameterPlace& place, int value, When when = When::Differing);
+    // Reads the value the NC holds, waiting for the NC as Write does; none
+    // when it cannot be read.
+    std::optional<int> Read(const ParameterPlace& place);
+
+    // Counts a parameter the caller could not bring to value among those told
+    // (the NC's value is the one last seen).
+    void NotTaken(const ParameterPlace& place, int value);
+
+    // Tells, in a box and in the tuning log, which parameters did not come to
+    // hold what they should; nothing when all did. Called once; the
+    // destructor reports what was not reported.
+    void Report();
+    const std::vector<ParameterLeftOver>& LeftOver() const { return m_LeftOver; }
+    bool GaveUp() const { return m_bGaveUp; }
+
+    // The restore alive on the calling thread, innermost first; nullptr when none.
+    static CParameterRestore* Active();
+
+    // How long one round of waiting for the NC lasts, and how often the NC is
+    // asked meanwhile.
+    static constexpr DWORD kWaitRoundMs = 10000;
+    static constexpr DWORD kPollMs = 500;
+    // Rounds after which the waiting ends whatever the answers.
+    static constexpr int kMaxWaitRounds = 30;
+
+    // One plain write or read of the place, the library's result.
+    static int WriteOnce(const ParameterPlace& place, int value);
+    static int ReadOnce(const ParameterPlace& place, int& value);
+
+private:
+    // Waits for the NC and sets the link up again; false when the user gave up.
+    bool WaitForNc();
+    bool Reconnect();
+    void ShowStatus(const CString& text);
+    void LeaveOver(const ParameterPlace& place, std::optional<int> standing, bool unconfirmed, int wanted);
+
+    Purpose m_Purpose;
+    std::function<void(const CString&)> m_Status;
+    std::vector<ParameterLeftOver> m_LeftOver;
+    bool m_bGaveUp = false;
+    bool m_bReported = false;
+    CParameterRestore* m_pOuter = nullptr;
+};
+
+// A checked write through the restore alive on this thread, or through one
+// of its own that reports at once; true once the NC holds the value.
+bool CheckedWrite(const ParameterPlace& place, int value,
+                  CParameterRestore::When when = CParameterRestore::When::Differing);
+
+// A read through the restore alive on this thread (waiting for the NC as it
+// does), or a plain read when none is; none when it cannot be read.
+std::optional<int> CheckedRead(const ParameterPlace& place);
+// CParameterRestore::NotTaken through the restore alive on this thread, or
+// told at once.
+void ReportNotTaken(const ParameterPlace& place, int value);
+
+// The places of the three kinds.
+ParameterPlace ServoParameter(int system, int axis, const char* name);
+ParameterPlace NcParameter(int system, int axis, const char* name);
+ParameterPlace TimeConstant(int stage, int system, int axis, int feed, const char* name);
+
+}  // namespace framework
