@@ -696,19 +696,29 @@ TEST_F(Document, DataModelSeesTheDocumentThroughItsHooks) {
     EXPECT_EQ(hooks.GetDocGraph(4), nullptr);
 }
 
-TEST_F(Document, CsvWithoutPointsGivesNoPlot) {
+// A file that gives no point changes nothing and says so, whether it adds,
+// replaces or makes a new graph.
+TEST_F(Document, CsvWithoutPointsGivesNoPlotAndSaysTheFileIsWrong) {
     Start({plotted(), CGraphInfo()}, 1, 2);
-    const std::string path = scratch("blank.csv");
-    std::ofstream(path, std::ios::binary) << ",,,\r\n,,,\r\n";
-    host.openPath = path.c_str();
-    for (int mode : {0, 1}) {
-        host.readMode = mode;
-        doc.ReadPlotData(0);  // add, replace
-        EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetPlotCount(), 1);
-        EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 3);
+    for (const char* bytes : {",,,\r\n,,,\r\n", "", "no numbers here\r\n"}) {
+        const std::string path = scratch("blank.csv");
+        std::ofstream(path, std::ios::binary) << bytes;
+        host.openPath = path.c_str();
+        for (int mode : {0, 1}) {
+            host.readMode = mode;
+            ScopedResponder boxes;
+            doc.ReadPlotData(0);  // add, replace
+            EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetPlotCount(), 1);
+            EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 3);
+            ASSERT_EQ(boxes.responder.boxes().size(), 1u) << bytes;
+            EXPECT_EQ(boxes.responder.boxes()[0].text, "File is wrong!");
+        }
+        ScopedResponder boxes;
+        doc.ReadPlotData(1);  // new graph
+        EXPECT_EQ(doc.GetGraph(1).m_GraphData.GetPlotCount(), 0);
+        ASSERT_EQ(boxes.responder.boxes().size(), 1u) << bytes;
+        EXPECT_EQ(boxes.responder.boxes()[0].text, "File is wrong!");
     }
-    doc.ReadPlotData(1);  // new graph
-    EXPECT_EQ(doc.GetGraph(1).m_GraphData.GetPlotCount(), 0);
 }
 
 TEST_F(Document, OverwriteSaveWithoutAPathAsksAndACsvNameHoldsOnlyRows) {
