@@ -421,6 +421,30 @@ TEST_F(Document, OpenOverAGraphOfTheSameTypeKeepsItsRangesWhenNotAutoScaled) {
     EXPECT_EQ(doc.GetInitialAxisSet(0).m_bValid, 1);
 }
 
+// A graph saved with the exponent display on opens with it on, over the
+// plug-in's graphs and through the IO library alike.
+TEST_F(Document, TheExponentDisplayIsOnAgainAfterSaveAndOpen) {
+    CGraphInfo saved = plotted(4);
+    saved.m_AxisY.SetExponent(1);
+    Start({saved});
+    host.save.path = scratch("exponent.kvt").c_str();
+    host.save.extension = "kvt";
+    doc.SetPreselectedGraph(0);
+    doc.OnFileSaveAs();
+    for (bool plugin : {true, false}) {
+        Start({plotted(2)});
+        if (!plugin) doc.ClearAll();
+        host.openPath = host.save.path;
+        doc.SetPreselectedGraph(0);
+        doc.OnFileOpen();
+        ASSERT_GE(doc.GetGraphCount(), 1) << plugin;
+        EXPECT_EQ(doc.GetGraph(0).m_AxisY.GetExponent(), 1) << plugin;
+        EXPECT_EQ(doc.GetGraph(0).m_AxisX.GetExponent(), 0) << plugin;
+        ASSERT_FALSE(host.graphs.empty()) << plugin;
+        EXPECT_EQ(host.graphs[0].m_AxisY.GetExponent(), 1) << plugin;
+    }
+}
+
 TEST_F(Document, OpenWithoutPluginGoesThroughTheIOLibrary) {
     Start({plotted(3)});
     host.save.path = scratch("io.kvt").c_str();
