@@ -331,11 +331,14 @@ BOOL CBitmap::CreateScaledBitmap(int nWidth, int nHeight, double ratio) {
         return FALSE;
     }
     // A zero size gives the 1 x 1 bitmap GDI makes for it.
-    const int w = std::max(static_cast<int>(std::lround(std::max(nWidth, 1) * ratio)), 1);
-    const int h = std::max(static_cast<int>(std::lround(std::max(nHeight, 1) * ratio)), 1);
-    if (static_cast<long long>(w) * h > platform::gdi::kMaxBitmapPixels) {
+    const long long wide = std::max(std::llround(std::max(nWidth, 1) * ratio), 1LL);
+    const long long high = std::max(std::llround(std::max(nHeight, 1) * ratio), 1LL);
+    if (wide > platform::gdi::kMaxBitmapPixels || high > platform::gdi::kMaxBitmapPixels ||
+        wide * high > platform::gdi::kMaxBitmapPixels) {
         return FALSE;
     }
+    const int w = static_cast<int>(wide);
+    const int h = static_cast<int>(high);
     try {
         auto pixels = std::make_shared<platform::gdi::Pixels>();
         pixels->width = w;
