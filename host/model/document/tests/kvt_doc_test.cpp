@@ -171,6 +171,14 @@ protected:
         doc.StartPluginIntoDocument(32772);
     }
 
+    // Saves graph 0 as a document file of that name in the scratch folder.
+    void SaveGraphZeroAs(const char* name) {
+        host.save.path = scratch(name).c_str();
+        host.save.extension = "kvt";
+        doc.SetPreselectedGraph(0);
+        doc.OnFileSaveAs();
+    }
+
     FakeHost host;
     CKVTDoc doc{&host};
 };
@@ -404,10 +412,7 @@ TEST_F(Document, OpenOverAGraphOfTheSameTypeKeepsItsRangesWhenNotAutoScaled) {
     CGraphInfo file = plotted(6);
     file.m_AxisX.SetMaxValue(60.0);
     Start({file});
-    host.save.path = scratch("six.kvt").c_str();
-    host.save.extension = "kvt";
-    doc.SetPreselectedGraph(0);
-    doc.OnFileSaveAs();
+    SaveGraphZeroAs("six.kvt");
 
     CGraphInfo shown = plotted(2);
     shown.m_bAutoScale = 0;
@@ -427,10 +432,7 @@ TEST_F(Document, TheExponentDisplayIsOnAgainAfterSaveAndOpen) {
     CGraphInfo saved = plotted(4);
     saved.m_AxisY.SetExponent(1);
     Start({saved});
-    host.save.path = scratch("exponent.kvt").c_str();
-    host.save.extension = "kvt";
-    doc.SetPreselectedGraph(0);
-    doc.OnFileSaveAs();
+    SaveGraphZeroAs("exponent.kvt");
     for (bool plugin : {true, false}) {
         Start({plotted(2)});
         if (!plugin) doc.ClearAll();
@@ -447,10 +449,7 @@ TEST_F(Document, TheExponentDisplayIsOnAgainAfterSaveAndOpen) {
 
 TEST_F(Document, OpenWithoutPluginGoesThroughTheIOLibrary) {
     Start({plotted(3)});
-    host.save.path = scratch("io.kvt").c_str();
-    host.save.extension = "kvt";
-    doc.SetPreselectedGraph(0);
-    doc.OnFileSaveAs();
+    SaveGraphZeroAs("io.kvt");
     doc.ClearAll();
     host.openPath = host.save.path;
     doc.OnFileOpen();
