@@ -16,6 +16,9 @@ constexpr int kMaxDecades = 1000;
 constexpr int kMaxDecimals = 8;
 constexpr const char* kExpFormat = "%3.2e";
 constexpr const char* kFixedFormat = "%.3f";
+// A label position this small against the axis span is the rounding residue
+// of min + i x span / count where the tick stands on 0.
+constexpr double kZeroResidue = 1e-9;
 
 // Labels show the C run time's three-digit exponents until LabelCheck.
 CString crt_text(const char* format, double value) {
@@ -153,8 +156,10 @@ void CAxisInfo::MakeEvenLabels(int flag) {
         label.SetPos(pos);
         AddLabelArray(label);
     };
+    const double span = m_dMax - m_dMin;
     for (int i = 0; i < m_iLabelNum; ++i) {
-        add(m_dMin + i * (m_dMax - m_dMin) / m_iLabelNum);
+        const double pos = m_dMin + i * span / m_iLabelNum;
+        add(std::fabs(pos) < std::fabs(span) * kZeroResidue ? 0.0 : pos);
     }
     add(m_dMax);
 }

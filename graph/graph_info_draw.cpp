@@ -28,6 +28,13 @@ using graph::draw::kNoPixel;
 bool has_pixel(const POINT& p) { return p.x != kNoPixel.x || p.y != kNoPixel.y; }
 bool same(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
 
+// A size in screen pixels as the device draws it: times the host's draw
+// scale while printing, unchanged on the screen (scale 1).
+LONG scaled_by_draw_scale(int pixels) {
+    const double scale = graph::host_services().GetDrawScale();
+    return std::max<LONG>(pixels, graph::truncate_to_int(pixels * scale));
+}
+
 POINT pixel_or_none(double x, double y) {
     const auto p = graph::draw::pixel_of(x, y);
     return p ? *p : kNoPixel;
@@ -315,7 +322,9 @@ void CGraphInfo::DrawPolyline(CDC* dc, const POINT* points, int count, int lines
         flush();
     }
     if (figure != graph::kFigureNone) {
-        PenScope selected(dc, PS_SOLID, 1, figureColour);
+        // Markers grow with the draw scale, as fonts and lines do, so a page
+        // printed at the printer's resolution shows them at their screen size.
+        PenScope selected(dc, PS_SOLID, scaled_by_draw_scale(1), figureColour);
         const int marked = lastMarker ? count : count - 1;
         for (int i = 0; i < marked; ++i) {
             if (has_pixel(points[i]) && m_rcPlot.PtInRect(points[i])) {
@@ -328,31 +337,35 @@ void CGraphInfo::DrawPolyline(CDC* dc, const POINT* points, int count, int lines
 void CGraphInfo::DrawFig(CDC* dc, int type, const POINT& p, COLORREF colour) {
     const LONG x = p.x;
     const LONG y = p.y;
+    // The shapes' sizes in screen pixels, times the draw scale.
+    const LONG two = scaled_by_draw_scale(2);
+    const LONG three = scaled_by_draw_scale(3);
+    const LONG four = scaled_by_draw_scale(4);
     switch (type) {
         case graph::kFigureFilledSquare: {
             CBrush brush(colour);
-            const CRect r(x - 2, y - 2, x + 2, y + 2);
+            const CRect r(x - two, y - two, x + two, y + two);
             dc->FillRect(&r, &brush);
             break;
         }
         case graph::kFigureCircle: {
             StockScope hollow(dc, HOLLOW_BRUSH);
-            dc->Ellipse(x - 3, y - 3, x + 3, y + 3);
+            dc->Ellipse(x - three, y - three, x + three, y + three);
             break;
         }
         case graph::kFigureCross:
-            graph::draw::segment(dc, POINT{x - 3, y - 3}, POINT{x + 4, y + 4});
-            graph::draw::segment(dc, POINT{x + 3, y - 3}, POINT{x - 4, y + 4});
+            graph::draw::segment(dc, POINT{x - three, y - three}, POINT{x + four, y + four});
+            graph::draw::segment(dc, POINT{x + three, y - three}, POINT{x - four, y + four});
             break;
         case graph::kFigureTriangle:
-            dc->MoveTo(x, y - 2);
-            dc->LineTo(x - 2, y + 2);
-            dc->LineTo(x + 2, y + 2);
-            dc->LineTo(x, y - 2);
+            dc->MoveTo(x, y - two);
+            dc->LineTo(x - two, y + two);
+            dc->LineTo(x + two, y + two);
+            dc->LineTo(x, y - two);
             break;
         case graph::kFigureSquare: {
             StockScope hollow(dc, HOLLOW_BRUSH);
-            dc->Rectangle(x - 3, y - 3, x + 3, y + 3);
+            dc->Rectangle(x - three, y - three, x + three, y + three);
             break;
         }
         default:

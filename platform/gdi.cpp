@@ -19,6 +19,8 @@ namespace {
 
 // Sizes of a bitmap this layer agrees to allocate (1 GiB of pixels).
 constexpr long long kMaxBitmapPixels = 1LL << 28;
+// Screens run at most a few device pixels per unit.
+constexpr double kMaxPixelRatio = 8.0;
 
 std::atomic<DeviceFactory*> g_factory{nullptr};
 
@@ -321,19 +323,27 @@ std::string CFont::describe() const {
 }
 
 BOOL CBitmap::CreateCompatibleBitmap(CDC* /*pDC*/, int nWidth, int nHeight) {
-    if (m_bCreated || nWidth < 0 || nHeight < 0) {
+    return CreateScaledBitmap(nWidth, nHeight, 1.0);
+}
+
+BOOL CBitmap::CreateScaledBitmap(int nWidth, int nHeight, double ratio) {
+    if (m_bCreated || nWidth < 0 || nHeight < 0 || !(ratio >= 1.0 && ratio <= platform::gdi::kMaxPixelRatio)) {
         return FALSE;
     }
     // A zero size gives the 1 x 1 bitmap GDI makes for it.
-    const int w = std::max(nWidth, 1);
-    const int h = std::max(nHeight, 1);
-    if (static_cast<long long>(w) * h > platform::gdi::kMaxBitmapPixels) {
+    const long long wide = std::max(std::llround(std::max(nWidth, 1) * ratio), 1LL);
+    const long long high = std::max(std::llround(std::max(nHeight, 1) * ratio), 1LL);
+    if (wide > platform::gdi::kMaxBitmapPixels || high > platform::gdi::kMaxBitmapPixels ||
+        wide * high > platform::gdi::kMaxBitmapPixels) {
         return FALSE;
     }
+    const int w = static_cast<int>(wide);
+    const int h = static_cast<int>(high);
     try {
         auto pixels = std::make_shared<platform::gdi::Pixels>();
         pixels->width = w;
         pixels->height = h;
+        pixels->ratio = ratio;
         pixels->data.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0xFF000000u);
         m_Pixels = std::move(pixels);
     } catch (const std::bad_alloc&) {
@@ -355,7 +365,7 @@ int CBitmap::GetBitmap(BITMAP* pBitMap) const {
 }
 
 CSize CBitmap::GetBitmapDimension() const {
-    return m_Pixels ? CSize(m_Pixels->width, m_Pixels->height) : CSize();
+    return m_Pixels ? CSize(m_Pixels->logical_width(), m_Pixels->logical_height()) : CSize();
 }
 
 std::string CBitmap::describe() const {
@@ -772,7 +782,7 @@ int CDC::GetClipBox(LPRECT lpRect) const {
     } else {
         const platform::gdi::DeviceInfo info = m_pSurface->info();
         const platform::gdi::Pixels* px = m_pSurface->pixels();
-        device = px != nullptr ? RECT{0, 0, px->width, px->height}
+        device = px != nullptr ? RECT{0, 0, px->logical_width(), px->logical_height()}
                      : RECT{0, 0, info.width, info.height};
     }
     *lpRect = RECT{device.left - m_State.origin.x, device.top - m_State.origin.y, device.right - m_State.origin.x,
@@ -1007,13 +1017,16 @@ COLORREF CDC::GetPixel(int x, int y) const {
     }
     const platform::gdi::Pixels* px = m_pSurface->pixels();
     const POINT p = to_device(x, y);
-    if (px == nullptr || p.x < 0 || p.y < 0 || p.x >= px->width || p.y >= px->height) {
+    if (px == nullptr || p.x < 0 || p.y < 0 || p.x >= px->logical_width() || p.y >= px->logical_height()) {
         return CLR_INVALID;
     }
     if (m_State.clipped && !CRect(m_State.clip).PtInRect(p)) {
         return CLR_INVALID;
     }
-    return platform::gdi::to_colour(px->row(p.y)[p.x]);
+    // The first device pixel of the unit the point stands for.
+    const int dx = std::min(static_cast<int>(p.x * px->ratio), px->width - 1);
+    const int dy = std::min(static_cast<int>(p.y * px->ratio), px->height - 1);
+    return platform::gdi::to_colour(px->row(dy)[dx]);
 }
 
 // ---- text ----

@@ -1,5 +1,6 @@
 // platform/gdi.h
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -219,10 +220,17 @@ namespace platform::gdi {
 
 // The pixels of a bitmap: rows top-down, 0xFFRRGGBB per pixel (the layout a
 // 32-bit RGB image uses), so a surface can draw into them in place.
+// A bitmap for a screen of a higher pixel density holds ratio device pixels
+// per unit of the coordinates drawn with; width and height count the device
+// pixels.
 struct Pixels {
     int width = 0;
     int height = 0;
+    double ratio = 1.0;
     std::vector<std::uint32_t> data;
+    // The size in drawing coordinates.
+    int logical_width() const { return ratio == 1.0 ? width : static_cast<int>(std::lround(width / ratio)); }
+    int logical_height() const { return ratio == 1.0 ? height : static_cast<int>(std::lround(height / ratio)); }
     std::uint32_t* row(int y) { return data.data() + static_cast<std::size_t>(y) * width; }
     const std::uint32_t* row(int y) const { return data.data() + static_cast<std::size_t>(y) * width; }
 };
@@ -406,6 +414,11 @@ class PLATFORM_API CBitmap : public CGdiObject {
 public:
     // A bitmap of w x h pixels, black, whatever the DC.
     BOOL CreateCompatibleBitmap(CDC* pDC, int nWidth, int nHeight);
+    // A bitmap drawn with coordinates of w x h that holds ratio device pixels
+    // per unit (a screen's device pixel ratio), black.
+    BOOL CreateScaledBitmap(int nWidth, int nHeight, double ratio);
+    // Device pixels per unit of the drawing coordinates (1 for none).
+    double GetPixelRatio() const { return m_Pixels ? m_Pixels->ratio : 1.0; }
     int GetBitmap(BITMAP* pBitMap) const;
     CSize GetBitmapDimension() const;
     // The pixels (null while the bitmap is empty).

@@ -100,6 +100,31 @@ TEST(AxisLabels, ZeroOrReversedSpansStillGiveLabels) {
     EXPECT_EQ(texts(reversed).front(), " 1");  // sorted by position; no decimals
 }
 
+// -0.9 + 3 x 1.2 / 4 comes out as -1.1e-16, not 0: the tick on 0 must read
+// as 0 in every notation, not as a tiny number or a negative zero.
+TEST(AxisLabels, TheTickOnZeroReadsZeroDespiteRounding) {
+    ASSERT_NE(-0.9 + 3 * (0.3 - -0.9) / 4, 0.0);  // the residue the labels must not show
+    struct Case {
+        int exponent;
+        void (CAxisInfo::*generate)();
+        const char* zero;
+    };
+    for (const Case& c : {Case{0, &CAxisInfo::SetLabelArray, "0.000"},
+                          Case{1, &CAxisInfo::SetLabelArray, "0.00"},
+                          Case{0, &CAxisInfo::SetStdLabelArrayXYMode, " 0.00"},
+                          Case{1, &CAxisInfo::SetStdLabelArrayXYMode, " 0.00e+00"},
+                          Case{1, &CAxisInfo::SetLabelArrayTimeMode, "0.00"}}) {
+        CAxisInfo a = axis(-0.9, 0.3);
+        a.SetLabelNum(4);
+        a.SetExponent(c.exponent);
+        (a.*c.generate)();
+        if (c.exponent == 1) a.LabelCheck();
+        ASSERT_EQ(a.GetLabelArraySize(), 5);
+        EXPECT_EQ(a.GetLabelArrayAt(3).GetPos(), 0.0) << c.zero;
+        EXPECT_EQ(texts(a)[3], c.zero);
+    }
+}
+
 TEST(AxisLabels, TimeModeLabelsOfTheXAxisUseTheFixedFormat) {
     CAxisInfo x = axis(0, 1);
     x.SetLabelNum(2);

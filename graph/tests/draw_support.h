@@ -40,6 +40,8 @@ public:
     void ReleaseDC(CWnd*, CDC*) override { ++released; }
     void InvalidateWindow(CWnd*) override { ++invalidated; }
     void DispatchPaintMessages() override { ++paints; }
+    double drawScale = 1.0;
+    double GetDrawScale() override { return drawScale; }
     bool IsXYMode() override { return xyMode; }
     bool IsTimeMode() override { return !xyMode; }
     bool GetAxisXSetInfo(AxisDisplaySetting& out) override {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "graph/draw_graph.h"
@@ -35,6 +36,14 @@ protected:
     }
 };
 
+// The plot's points as green circles, without lines.
+CPlot green_circles(CPlot plot) {
+    plot.m_bPlotLine = 0;
+    plot.m_iFiguType = graph::kFigureCircle;
+    plot.m_stFigureCol = 0x00FF00;
+    return plot;
+}
+
 }  // namespace
 
 // Y labels " 0" .. " 100": the widest is 24 x 12, so the plot area of the
@@ -63,10 +72,7 @@ TEST_F(DrawTest, StandardRegionLaysOutFrameGridLabelsAndCurve) {
 }
 
 TEST_F(DrawTest, MarkersWithoutLinesAreDrawnInsideThePlotAreaOnly) {
-    CPlot plot = make_plot({2, 50, 20, 50, 4, 50});
-    plot.m_bPlotLine = 0;
-    plot.m_iFiguType = graph::kFigureCircle;
-    plot.m_stFigureCol = 0x00FF00;
+    const CPlot plot = green_circles(make_plot({2, 50, 20, 50, 4, 50}));
     CDrawGraph container;
     StandardInContainer(container, plot);
     container.RedrawGraph();
@@ -75,6 +81,39 @@ TEST_F(DrawTest, MarkersWithoutLinesAreDrawnInsideThePlotAreaOnly) {
     EXPECT_TRUE(has_call(calls(), "Ellipse(98,140,104,146)"));   // (2, 50)
     EXPECT_TRUE(has_call(calls(), "Ellipse(165,140,171,146)"));  // (4, 50)
     EXPECT_EQ(count_calls(calls(), "Ellipse"), 2);               // (20, 50) lies outside
+}
+
+// While printing, markers are as much larger as the draw scale makes fonts
+// and lines, or a page at the printer's resolution shows them as specks.
+TEST_F(DrawTest, PrintedMarkersGrowWithTheDrawScale) {
+    struct Case {
+        bool printing;
+        double scale;
+        int side;  // of the circle's box
+        const char* pen;
+    };
+    for (const Case& c : {Case{false, 1.0, 6, "SelectObject(CPen(0,1,0x00FF00))"},
+                          Case{true, 2.0, 12, "SelectObject(CPen(0,2,0x00FF00))"},
+                          Case{true, 2.5, 14, "SelectObject(CPen(0,2,0x00FF00))"}}) {
+        CRecordingDC dc{800, 300};
+        ViewState view{host_, 1, 2, c.printing ? nullptr : &dc};
+        graph::global_info().m_pPrintDC = c.printing ? &dc : nullptr;
+        graph::global_info().m_rcGraphArea = CRect(0, 0, 800, 300);
+        host_.drawScale = c.scale;
+        CDrawGraph container;
+        StandardInContainer(container, green_circles(make_plot({5, 50})));
+        container.RedrawGraph();
+        EXPECT_TRUE(has_call(dc.calls(), c.pen)) << c.scale;
+        int ellipses = 0;
+        for (const std::string& call : dc.calls()) {
+            int l = 0, t = 0, r = 0, b = 0;
+            if (std::sscanf(call.c_str(), "Ellipse(%d,%d,%d,%d)", &l, &t, &r, &b) != 4) continue;
+            ++ellipses;
+            EXPECT_EQ(r - l, c.side) << c.scale;
+            EXPECT_EQ(b - t, c.side) << c.scale;
+        }
+        EXPECT_EQ(ellipses, 1) << c.scale;
+    }
 }
 
 TEST_F(DrawTest, SegmentsTowardsFarPointsAreClippedAtThePlotEdge) {

@@ -116,7 +116,8 @@ void ShellDocHost::ResetGraphBitmap() {
 }
 
 void ShellDocHost::ResetLineBitmap() {
-    if (CGraphView* view = graph_view()) view->ResetBitmaps();
+    // Only the lines go: the graphs in the graph bitmap stay as drawn.
+    if (CGraphView* view = graph_view()) view->ResetLineBitmap();
 }
 
 CStatusBar* ShellDocHost::GetStatusBar() { return frame() != nullptr ? frame()->GetStatusBar() : nullptr; }

@@ -17,6 +17,9 @@
 #include <QResizeEvent>
 #include <QRubberBand>
 #include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <span>
 
 #include "graph/global_info.h"
@@ -58,6 +61,7 @@ constexpr int kCursorDragging = shell::cursors::kDragging;
 constexpr int kGraphTypeLog = 1;
 constexpr int kGraphTypeCircle = 2;
 constexpr int kGraphType3D = 3;
+constexpr double kMaxPixelRatio = 4.0;
 
 CDrawGraph* plugin_graphs() {
     CKVTApp* app = CKVTApp::Get();
@@ -140,15 +144,20 @@ CRect CGraphView::GetClientRectangle() const {
     return CRect(0, 0, width(), height() > bar ? height() - bar : 0);
 }
 
+double CGraphView::PixelRatio() const {
+    // Whole device pixels per unit keep the graphs' one-unit lines sharp.
+    return std::clamp(std::round(devicePixelRatioF()), 1.0, kMaxPixelRatio);
+}
+
 void CGraphView::ResetBitmaps() {
     const CRect client = GetClientRectangle();
     const int w = client.Width() > 0 ? client.Width() : 1;
     const int h = client.Height() > 0 ? client.Height() : 1;
-    FitBitmap(w, h);
+    // Drawn at the screen's own pixel density, so text and lines stay sharp.
+    const double ratio = PixelRatio();
+    FitBitmap(w, h, ratio);
     fill_white(m_Bitmap);
-    m_LineBmp.DeleteObject();
-    m_LineBmp.CreateCompatibleBitmap(nullptr, w, h);
-    fill_white(m_LineBmp);
+    ResetLineBitmap();
     shell::for_each_view_state([&](CGlobalInfo& info) {
         info.m_pGraphWnd = this;
         info.m_iGraphDrawState = 1;
@@ -173,10 +182,24 @@ void CGraphView::ReleaseDC(CDC* dc) {
 
 void CGraphView::ClearGraphBitmap() { fill_white(m_Bitmap); }
 
+void CGraphView::ResetLineBitmap() {
+    const CSize size = m_Bitmap.GetBitmapDimension();
+    m_LineBmp.DeleteObject();
+    m_LineBmp.CreateScaledBitmap(size.cx, size.cy, m_Bitmap.GetPixelRatio());
+    fill_white(m_LineBmp);
+    shell::for_each_view_state([&](CGlobalInfo& info) { info.m_pLineBmp = &m_LineBmp; });
+    update();
+}
+
 void CGraphView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int bar = m_pScrollBar->sizeHint().height();
     m_pScrollBar->setGeometry(0, height() - bar, width(), bar);
+    RefitBitmaps();
+}
+
+void CGraphView::RefitBitmaps() {
+    m_bRefitPending = false;
     ResetBitmaps();
     // The graphs are laid out anew for the new size.
     CKVTApp* app = CKVTApp::Get();
@@ -188,6 +211,12 @@ void CGraphView::paintEvent(QPaintEvent*) {
     if (!m_Bitmap.pixels()) {
         painter.fillRect(rect(), Qt::white);
         return;
+    }
+    // Moved to a screen of another pixel ratio: drawn anew at that ratio
+    // once this paint is over.
+    if (PixelRatio() != m_Bitmap.GetPixelRatio() && !m_bRefitPending) {
+        m_bRefitPending = true;
+        QTimer::singleShot(0, this, [this] { RefitBitmaps(); });
     }
     // A copy: the bitmap itself must keep the graphs without the lines.
     QImage shown = platform::qt::bitmap_image(m_Bitmap).convertToFormat(QImage::Format_RGB32).copy();

@@ -27,6 +27,10 @@ public:
     void ResetBitmaps();
     // Fills the graph bitmap with white.
     void ClearGraphBitmap();
+    // A new white line bitmap of the graph bitmap's size; the graphs stay.
+    void ResetLineBitmap();
+    // Device pixels per unit of the bitmaps for the screen the view is on.
+    double PixelRatio() const;
 
     // The picture of the graph, text and memo areas (see image_export.h).
     void CaptureWindowDib(std::vector<std::uint8_t>& block, bool bottomUp);
@@ -154,4 +158,7 @@ private:
     bool HasPlot(int graph) const;
     // The zoom of a released button: the press and end points on one graph.
     void ZoomOnRelease(int graph);
+    // New bitmaps for the view's size and pixel ratio, the graphs drawn anew.
+    void RefitBitmaps();
+    bool m_bRefitPending = false;
 };

@@ -286,7 +286,11 @@ void CPlugin::SetTextInfo(CTextInfo* text) {
 int CPlugin::RedrawGraph() {
     auto fn = reinterpret_cast<pin::RedrawGraphFn>(Entry(pin::kRedrawGraph));
     if (fn == nullptr) return 0;
-    if (CBitmap* bitmap = model::host_hooks().GetGraphBitmap(); bitmap != nullptr && bitmap->pixels()) {
+    // The screen's graphs are cleared only when they are drawn anew there: a
+    // print or a picture draws on its own device and leaves them shown.
+    const CGlobalInfo& view = graph::global_info();
+    const bool onScreen = view.m_pPrintDC == nullptr && view.m_pImageDC == nullptr;
+    if (CBitmap* bitmap = model::host_hooks().GetGraphBitmap(); onScreen && bitmap != nullptr && bitmap->pixels()) {
         CDC dc;
         dc.CreateCompatibleDC(nullptr);
         CBitmap* old = dc.SelectObject(bitmap);

@@ -21,15 +21,15 @@ void CWnd::ReleaseDC(CDC* dc) {
     InvalidateWindow();
 }
 
-void CWnd::FitBitmap(int width, int height) {
+void CWnd::FitBitmap(int width, int height, double ratio) {
     if (width <= 0) width = 1;
     if (height <= 0) height = 1;
     if (m_Bitmap.pixels()) {
         const CSize size = m_Bitmap.GetBitmapDimension();
-        if (size.cx == width && size.cy == height) return;
+        if (size.cx == width && size.cy == height && m_Bitmap.GetPixelRatio() == ratio) return;
     }
     m_Bitmap.DeleteObject();
-    m_Bitmap.CreateCompatibleBitmap(nullptr, width, height);
+    m_Bitmap.CreateScaledBitmap(width, height, ratio);
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     CBitmap* old = dc.SelectObject(&m_Bitmap);

@@ -25,8 +25,9 @@ public:
     virtual void InvalidateWindow() = 0;
 
 protected:
-    // Keeps the bitmap the size of the client area (white when made anew).
-    void FitBitmap(int width, int height);
+    // Keeps the bitmap the size of the client area (white when made anew),
+    // with ratio device pixels per unit for a screen of that pixel ratio.
+    void FitBitmap(int width, int height, double ratio = 1.0);
     CBitmap m_Bitmap;
 
 private:

@@ -141,7 +141,8 @@ public:
         QPen pen(qcolour(rop2_colour(paint.rop2, lp.lopnColor)));
         pen.setJoinStyle(Qt::MiterJoin);
         if (is_thin(lp)) {
-            pen.setWidth(1);
+            // One unit wide: cosmetic pens count device pixels.
+            pen.setWidth(std::max(1, static_cast<int>(std::lround(pixel_ratio()))));
             pen.setCosmetic(true);
             pen.setCapStyle(Qt::FlatCap);
             switch (lp.lopnStyle) {
@@ -187,11 +188,15 @@ public:
     // the far end of the major axis, whichever way the line runs, where GDI
     // leaves out the end point. A segment running backwards is slid one step
     // along itself, so the same line covers GDI's pixels.
-    static void thin_segments(QPainter* p, const std::vector<QPointF>& points) {
+    // On a denser bitmap (centre above 0) the line is moved across itself
+    // by centre units, so that it covers the device pixels of its units as
+    // fills do, not their top or left edge.
+    static void thin_segments(QPainter* p, const std::vector<QPointF>& points, double centre) {
         for (std::size_t i = 0; i + 1 < points.size(); ++i) {
             QPointF a = points[i], b = points[i + 1];
             const double dx = b.x() - a.x(), dy = b.y() - a.y();
-            const double major = std::abs(dx) >= std::abs(dy) ? dx : dy;
+            const bool horizontal = std::abs(dx) >= std::abs(dy);
+            const double major = horizontal ? dx : dy;
             if (major == 0.0) {
                 continue;  // a line of no length draws nothing
             }
@@ -200,15 +205,24 @@ public:
                 a += step;
                 b += step;
             }
+            if (centre != 0.0) {
+                const QPointF across = horizontal ? QPointF(0.0, centre) : QPointF(centre, 0.0);
+                a += across;
+                b += across;
+            }
             p->drawLine(QLineF(a, b));
         }
     }
 
     void stroke_path(QPainter* p, const std::vector<QPointF>& points, const LOGPEN& lp, const Paint& paint) {
         const bool thin = is_thin(lp);
+        // On a denser bitmap a one-unit line covers the device pixels of its
+        // units, as fills do: centred in them rather than on their top edge.
+        const double ratio = pixel_ratio();
+        const double centre = ratio > 1.0 ? (ratio - 1.0) / (2.0 * ratio) : 0.0;
         const auto draw = [&] {
             if (thin) {
-                thin_segments(p, points);
+                thin_segments(p, points, centre);
             } else {
                 p->drawPolyline(QPolygonF(QVector<QPointF>(points.begin(), points.end())));
             }
@@ -381,15 +395,25 @@ public:
         long long h = static_cast<long long>(dest.bottom) - dest.top;
         if (sx < 0) { dx -= sx; w += sx; sx = 0; }
         if (sy < 0) { dy -= sy; h += sy; sy = 0; }
-        w = std::min(w, static_cast<long long>(src.width) - sx);
-        h = std::min(h, static_cast<long long>(src.height) - sy);
+        w = std::min(w, static_cast<long long>(src.logical_width()) - sx);
+        h = std::min(h, static_cast<long long>(src.logical_height()) - sy);
         if (w <= 0 || h <= 0) return true;
-        const QImage view(reinterpret_cast<const uchar*>(src.data.data()), src.width, src.height,
-                          src.width * 4, QImage::Format_RGB32);
+        QImage view(reinterpret_cast<const uchar*>(src.data.data()), src.width, src.height, src.width * 4,
+                    QImage::Format_RGB32);
         p->setCompositionMode(mode);
-        p->drawImage(QPoint(static_cast<int>(std::clamp<long long>(dx, INT32_MIN, INT32_MAX)),
-                            static_cast<int>(std::clamp<long long>(dy, INT32_MIN, INT32_MAX))),
-                     view, QRect(static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(w), static_cast<int>(h)));
+        const QPoint at(static_cast<int>(std::clamp<long long>(dx, INT32_MIN, INT32_MAX)),
+                        static_cast<int>(std::clamp<long long>(dy, INT32_MIN, INT32_MAX)));
+        if (src.ratio == 1.0) {
+            p->drawImage(at, view,
+                         QRect(static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(w), static_cast<int>(h)));
+            return true;
+        }
+        // A source of a higher density: its device pixels of the area, into
+        // the area's size at the destination.
+        view.setDevicePixelRatio(src.ratio);
+        const double r = src.ratio;
+        p->drawImage(QRectF(at, QSizeF(static_cast<double>(w), static_cast<double>(h))), view,
+                     QRectF(sx * r, sy * r, w * r, h * r));
         return true;
     }
 
@@ -412,6 +436,10 @@ protected:
     QRect device_rect() const {
         const DeviceInfo i = info();
         return QRect(0, 0, i.width, i.height);
+    }
+    double pixel_ratio() const {
+        const QPaintDevice* d = device();
+        return d != nullptr ? d->devicePixelRatioF() : 1.0;
     }
     bool raster_ops() const {
         QPaintDevice* d = device();
@@ -446,8 +474,8 @@ public:
         DeviceInfo i{DeviceKind::Memory, s.width(), s.height(), 96, 96};
         if (m_pixels) {
             // Drawing is bounded by the bitmap; the caps report the screen.
-            i.width = m_pixels->width;
-            i.height = m_pixels->height;
+            i.width = m_pixels->logical_width();
+            i.height = m_pixels->logical_height();
         }
         return i;
     }
@@ -457,6 +485,9 @@ public:
         if (m_pixels) {
             m_image = std::make_unique<QImage>(reinterpret_cast<uchar*>(m_pixels->data.data()), m_pixels->width,
                                                m_pixels->height, m_pixels->width * 4, QImage::Format_RGB32);
+            // The painter then draws in the bitmap's own coordinates at
+            // the full resolution of its pixels.
+            m_image->setDevicePixelRatio(m_pixels->ratio);
         }
         return true;
     }
@@ -571,8 +602,10 @@ QImage bitmap_image(const CBitmap& bitmap) {
     const std::shared_ptr<Pixels>& px = bitmap.pixels();
     if (!px) return {};
     auto* keep = new std::shared_ptr<Pixels>(px);
-    return QImage(reinterpret_cast<uchar*>(px->data.data()), px->width, px->height, px->width * 4,
-                  QImage::Format_RGB32, release_pixels, keep);
+    QImage image(reinterpret_cast<uchar*>(px->data.data()), px->width, px->height, px->width * 4,
+                 QImage::Format_RGB32, release_pixels, keep);
+    image.setDevicePixelRatio(px->ratio);
+    return image;
 }
 
 std::unique_ptr<platform::gdi::Surface> QtDeviceFactory::create_memory_surface() {

@@ -224,9 +224,23 @@ void CSelectInfoDlg::FillLevels(int level) {
         Controls().AddString(IDC_LEVEL_COMBO, levels[i].strName);
         m_Levels.push_back(levels[i].nLevel);
     }
-    const int selection = freqrsps::FindMsigLevelEntry(levels, level);
-    Controls().SetCurSel(IDC_LEVEL_COMBO, selection);
+    Controls().SetCurSel(IDC_LEVEL_COMBO, LevelEntryOf(levels, level));
     freqrsps::LogEnd();
+}
+
+int CSelectInfoDlg::LevelEntryOf(const CArray<freqrsps::MsigLevelEntry>& levels, int level) const {
+    for (int i = 0; i < levels.GetSize(); ++i) {
+        if (levels[i].nLevel == level) return i;
+    }
+    // A level the list lacks shows in the grid under the name it reads as
+    // (the standard name for one outside the table, which the tuning runs
+    // with the standard amplitude): the dialog starts on the entry of that
+    // name, so OK without a choice keeps what the row shows.
+    const CString shown = m_Sheet.Frame().ReadMsigLevelName(level);
+    for (int i = 0; i < levels.GetSize(); ++i) {
+        if (levels[i].strName == shown) return i;
+    }
+    return 0;
 }
 
 LRESULT CSelectInfoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -8,6 +8,7 @@
 #include "plugin_framework/run_page.h"
 #include "plugin_framework/wizard_base_page.h"
 #include "plugin_framework/wizard_base_sheet.h"
+#include "plugins/freqrsps/adjust_info_ary_freq.h"
 #include "plugins/freqrsps/nc_start_page.h"
 
 // SpeedGain's wizard: the start page with its NC checks, the axis page and
@@ -83,6 +84,8 @@ public:
 
 private:
     void FillLevels(int level);
+    // The combo entry to start on for a record's level.
+    int LevelEntryOf(const CArray<freqrsps::MsigLevelEntry>& levels, int level) const;
     CMainSheet& m_Sheet;
     int m_nIndex;
     std::vector<int> m_Levels;

@@ -433,6 +433,7 @@ void CKVTDoc::ReadPlotData(int n) {
     SyncGraphsWithPlugin(true);
     CKVTFile reader(this, file, &m_FileHost);
     bool ok = false;
+    bool refused = false;  // read, but too many plots to add
     if (n >= GetGraphCount() || !HasPlotData(n)) {
         CGraphInfo g;
         if (reader.ReadPlotTable(g.m_GraphData) != 0 && holds_points(g.m_GraphData)) {
@@ -463,6 +464,7 @@ void CKVTDoc::ReadPlotData(int n) {
         if (read != 0 && holds_points(added)) {
             if (g.m_GraphData.GetPlotCount() + added.GetPlotCount() > kMaxPlots) {
                 message(kIdsTooManyPlots);
+                refused = true;
             } else {
                 const int type = g.m_iGraphType;
                 if (g.m_GraphData.GetPlotCount() == 0) {
@@ -487,5 +489,8 @@ void CKVTDoc::ReadPlotData(int n) {
             m_pHost->SetGraphInfo(m_Graphs[i], i);
         }
         m_pHost->RedrawGraph();
+    } else if (!refused) {
+        // A file that gave no point changes nothing; the user learns why.
+        message(kIdsFileWrong);
     }
 }

@@ -240,7 +240,12 @@ bool CKVTFile::WriteLogPen(const LOGPEN& pen) {
 }
 
 bool CKVTFile::WriteAxis(const CAxisInfo& axis) {
-    if (!Write("[AxisInfo]\n") ||
+    // The exponent display rides on the tag line, only when it is on: a file
+    // of fixed-notation axes keeps its lines, and a reader that takes only the
+    // tag reads either form.
+    const CString tag = axis.GetExponent() != 0 ? fmt("[AxisInfo],%d,(m_iExponent)\n", axis.GetExponent())
+                                                : CString("[AxisInfo]\n");
+    if (!Write(tag) ||
         !Write(fmt("%f,%f,(MinMax)\n", axis.GetMinValue(), axis.GetMaxValue())) ||
         axis.GetLabel().WriteFile(m_pFile) == 0) {
         return false;
@@ -701,10 +706,12 @@ void CKVTFile::ReadPlotAttributes(CGraphData& data) {
 void CKVTFile::ReadAxis(CAxisInfo& axis) {
     std::string line;
     ReadLine(line);
-    if (token(split_tokens(line), 0) != "[AxisInfo]") {
+    const auto tag = split_tokens(line);
+    if (token(tag, 0) != "[AxisInfo]") {
         document::show_doc_message(document::kIdsReadAxisInfoError);
         return;
     }
+    axis.SetExponent(to_int(token(tag, 1)) != 0 ? 1 : 0);
     ReadLine(line);
     auto t = split_tokens(line);
     axis.SetMinValue(to_double(token(t, 0)));

@@ -12,6 +12,8 @@
 #include <QPrinter>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
+#include <cstdint>
 
 #include "graph/draw_graph.h"
 #include "graph/graph_data.h"
@@ -21,11 +23,14 @@
 #include "host/shell/graph_view.h"
 #include "host/shell/kvt_app.h"
 #include "host/shell/main_frame.h"
+#include "platform/uikit/driver.h"
 #include "shell_fixture.h"
 
 namespace {
 
 constexpr UINT kIdZoom = 35085, kIdDrag = 35105, kIdGraphSetting = 35000;
+constexpr UINT kIdSearch = 35086, kIdMultiSearch = 35126, kIdPrintPreview = 57609;
+constexpr UINT kSelectSearchTemplate = 155;
 constexpr UINT kIdRight = 35087, kIdLeft = 35088, kIdUp = 35122, kIdDown = 35120;
 
 void mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
@@ -237,6 +242,51 @@ TEST_F(GraphViewTools, FunctionKeysDecideOrCancelThePromptByTheirActionNumber) {
     EXPECT_FALSE(document->IsGraphPickPromptRunning());
     EXPECT_EQ(prompt_graph(), 1);  // decided on the selected graph
     EXPECT_EQ(frame().GetFunctionBar().IsCustomList(), 0);
+}
+
+// The graph bitmap's pixels that are not white: the graphs as drawn.
+long long drawn_pixels(CGraphView& view) {
+    const auto& pixels = view.GetGraphBitmap().pixels();
+    if (!pixels) return 0;
+    return std::count_if(pixels->data.begin(), pixels->data.end(), [](std::uint32_t p) { return (p & 0xFFFFFF) != 0xFFFFFF; });
+}
+
+// Leaving a search keeps the graphs shown: only the cross-hair lines go.
+TEST_F(GraphViewTools, LeavingASearchKeepsTheGraphsShown) {
+    app.GetPlugin().RedrawGraph();  // the test plug-in does not draw while it runs
+    const long long shown = drawn_pixels(*view);
+    ASSERT_GT(shown, 0);
+    platform::uikit::Driver driver;
+    for (UINT search : {kIdSearch, kIdMultiSearch}) {
+        driver.on_modal(kSelectSearchTemplate, [](platform::uikit::Driver& d) { EXPECT_TRUE(d.click(IDOK)); });
+        if (search == kIdMultiSearch) {
+            driver.on_modal(kSelectSearchTemplate, [](platform::uikit::Driver& d) { EXPECT_TRUE(d.click(IDOK)); });
+        }
+        document->Doc().SetPreselectedGraph(0);
+        frame().OnCommand(search);
+        ASSERT_NE(document->Doc().GetToolMode(), 0u) << search;
+        frame().OnCommand(search);
+        EXPECT_EQ(document->Doc().GetToolMode(), 0u) << search;
+        QApplication::processEvents();
+        EXPECT_EQ(drawn_pixels(*view), shown) << search;
+    }
+    EXPECT_EQ(driver.unscripted(), 0);
+}
+
+// While the print preview draws the page, the window keeps showing the
+// graphs; the page has the markers the screen has, at the page's scale.
+TEST_F(GraphViewTools, ThePrintPreviewLeavesTheWindowsGraphsShown) {
+    app.GetPlugin().RedrawGraph();
+    const long long shown = drawn_pixels(*view);
+    ASSERT_GT(shown, 0);
+    long long during = -1;
+    QTimer::singleShot(200, [&] {
+        during = drawn_pixels(*view);
+        if (QWidget* preview = QApplication::activeModalWidget()) preview->close();
+    });
+    frame().OnCommand(kIdPrintPreview);
+    EXPECT_EQ(during, shown);
+    EXPECT_EQ(drawn_pixels(*view), shown);
 }
 
 }  // namespace

@@ -217,6 +217,50 @@ INSTANTIATE_TEST_SUITE_P(
                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A bitmap for a screen of pixel ratio 2: drawn in its own coordinates, each
+// unit two device pixels, and read, copied and sized in those coordinates.
+TEST_F(QtDC, ScaledBitmapsDrawEachUnitOnRatioDevicePixels) {
+    ASSERT_TRUE(bitmap.CreateScaledBitmap(4, 3, 2.0));
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    dc.SelectObject(&bitmap);
+    EXPECT_EQ(bitmap.GetBitmapDimension(), CSize(4, 3));
+    EXPECT_EQ(dc.GetDeviceCaps(HORZRES), 4);
+    dc.PatBlt(0, 0, 4, 3, WHITENESS);
+    dc.MoveTo(0, 1);
+    dc.LineTo(3, 1);
+    CBrush brush(kGreen);
+    const RECT square{3, 2, 4, 3};
+    dc.FillRect(&square, &brush);
+    EXPECT_EQ(ink(), (Rows{"........", "........", "######..", "######..", "......##", "......##"}));
+    EXPECT_EQ(dc.GetPixel(1, 1), 0x000000);
+    EXPECT_EQ(dc.GetPixel(3, 2), kGreen);
+    EXPECT_EQ(dc.GetPixel(3, 1), kWhite);
+    RECT clip{};
+    dc.GetClipBox(&clip);
+    EXPECT_EQ(CRect(clip), CRect(0, 0, 4, 3));
+
+    // Copied unit for unit onto a plain bitmap, and the other way round.
+    CBitmap plain;
+    plain.CreateCompatibleBitmap(nullptr, 4, 3);
+    CDC copy;
+    copy.CreateCompatibleDC(nullptr);
+    copy.SelectObject(&plain);
+    copy.PatBlt(0, 0, 4, 3, WHITENESS);
+    ASSERT_TRUE(copy.BitBlt(0, 0, 4, 3, &dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(copy.GetPixel(0, 1), 0x000000);
+    EXPECT_EQ(copy.GetPixel(3, 2), kGreen);
+    EXPECT_EQ(copy.GetPixel(3, 1), kWhite);
+    dc.PatBlt(0, 0, 4, 3, WHITENESS);
+    ASSERT_TRUE(dc.BitBlt(0, 0, 4, 3, &copy, 0, 0, SRCCOPY));
+    EXPECT_EQ(ink(), (Rows{"........", "........", "######..", "######..", "......##", "......##"}));
+
+    // Its picture is as large as the coordinates and as fine as the pixels.
+    const QImage image = platform::qt::bitmap_image(bitmap);
+    EXPECT_EQ(image.size(), QSize(8, 6));
+    EXPECT_DOUBLE_EQ(image.devicePixelRatio(), 2.0);
+    EXPECT_FALSE(CBitmap().CreateScaledBitmap(4, 3, 0.5));
+}
+
 TEST_F(QtDC, SrcAndKeepsTheDarkLinesOfTheSource) {
     canvas(4, 1);
     CBrush brush(RGB(200, 100, 50));

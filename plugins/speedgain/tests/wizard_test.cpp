@@ -558,6 +558,35 @@ TEST_F(SpeedGainWizard, TheAddDialogStoresEachLevelsOwnNumberAndADeletedAxisKeep
     EXPECT_EQ(sheet.m_Page01.RowRecords(), std::vector<int>{0});
 }
 
+// A row whose level the table lacks (no MinAmplitude.Default: level 0) reads
+// as the standard level in the grid; the change dialog starts on that entry,
+// and OK without a choice keeps the row as it reads.
+TEST_F(SpeedGainWizard, TheChangeDialogShowsTheLevelTheRowShows) {
+    const std::string kvt = kvtif_testing::kvt_ini();
+    const std::string standard = text(kStandardLevelName);
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"MinAmplitude.Total", "3"}, {"MinAmplitude1.Name", "Small"}, {"MinAmplitude1.Value", "40"},
+             {"MinAmplitude2.Name", standard}, {"MinAmplitude2.Value", "80"}, {"MinAmplitude3.Name", "Large"},
+             {"MinAmplitude3.Value", "160"}}) {
+        WritePrivateProfileString("MsigGain", key.c_str(), platform::codec::to_cp932(value).c_str(), kvt.c_str());
+    }
+    open_to_axis_page();
+    ASSERT_EQ(MsigLevel(frame.m_Targets[0]), 0);
+    const CGridModel* grid = sheet.m_Page01.Controls().Grid(IDC_GRID);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(platform::codec::to_utf8(grid->GetItemText(1, 1).GetString()), standard);
+    std::string shown;
+    driver.on_modal(IDD_SELECT_INFO, [&](Driver& d) {
+        shown = d.utf8(IDC_LEVEL_COMBO);
+        EXPECT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(driver.select_cell(IDC_GRID, 1, 1));
+    ASSERT_TRUE(driver.click(IDC_CHANGE));
+    EXPECT_EQ(shown, standard);
+    EXPECT_EQ(MsigLevel(frame.m_Targets[0]), 2);
+    EXPECT_EQ(platform::codec::to_utf8(grid->GetItemText(1, 1).GetString()), standard);
+}
+
 // The tandem machine: the partner of a pair cannot be chosen.
 class SpeedGainTandemWizard : public SpeedGainWizard {
 protected:
@@ -621,12 +650,13 @@ TEST_F(SpeedGainShippedSettings, TunesTheXAxisWithANotchAtItsResonanceAndRaisesV
     for (const char* name : {"FFC", "PGN1", "PGN2", "VQJC"}) {
         EXPECT_EQ(servo(name), before[before.FindByName(name)][0]) << name;
     }
-    // The amplitude search met the minimum amplitude of the level the dialog kept (its first entry).
-    ASSERT_EQ(MsigLevel(frame.m_Targets[0]), 1);
+    // The amplitude search met the minimum amplitude of the level the dialog kept: the row's
+    // standard level, which the dialog started on.
+    ASSERT_EQ(MsigLevel(frame.m_Targets[0]), 2);
     const std::string kvt = kvtif_testing::kvt_ini();
     char amplitude[32] = {};
     GetPrivateProfileString("CurrentFB_PP", "Axis0", "0", amplitude, sizeof amplitude, kvt.c_str());
-    EXPECT_GT(std::atoi(amplitude), static_cast<int>(GetPrivateProfileInt("MsigGain", "MinAmplitude1.Value", 0, kvt.c_str())));
+    EXPECT_GT(std::atoi(amplitude), static_cast<int>(GetPrivateProfileInt("MsigGain", "MinAmplitude2.Value", 0, kvt.c_str())));
 }
 
 // The machine with two part systems: the start page names the second when it

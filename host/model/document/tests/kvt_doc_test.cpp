@@ -171,6 +171,14 @@ protected:
         doc.StartPluginIntoDocument(32772);
     }
 
+    // Saves graph 0 as a document file of that name in the scratch folder.
+    void SaveGraphZeroAs(const char* name) {
+        host.save.path = scratch(name).c_str();
+        host.save.extension = "kvt";
+        doc.SetPreselectedGraph(0);
+        doc.OnFileSaveAs();
+    }
+
     FakeHost host;
     CKVTDoc doc{&host};
 };
@@ -404,10 +412,7 @@ TEST_F(Document, OpenOverAGraphOfTheSameTypeKeepsItsRangesWhenNotAutoScaled) {
     CGraphInfo file = plotted(6);
     file.m_AxisX.SetMaxValue(60.0);
     Start({file});
-    host.save.path = scratch("six.kvt").c_str();
-    host.save.extension = "kvt";
-    doc.SetPreselectedGraph(0);
-    doc.OnFileSaveAs();
+    SaveGraphZeroAs("six.kvt");
 
     CGraphInfo shown = plotted(2);
     shown.m_bAutoScale = 0;
@@ -421,12 +426,30 @@ TEST_F(Document, OpenOverAGraphOfTheSameTypeKeepsItsRangesWhenNotAutoScaled) {
     EXPECT_EQ(doc.GetInitialAxisSet(0).m_bValid, 1);
 }
 
+// A graph saved with the exponent display on opens with it on, over the
+// plug-in's graphs and through the IO library alike.
+TEST_F(Document, TheExponentDisplayIsOnAgainAfterSaveAndOpen) {
+    CGraphInfo saved = plotted(4);
+    saved.m_AxisY.SetExponent(1);
+    Start({saved});
+    SaveGraphZeroAs("exponent.kvt");
+    for (bool plugin : {true, false}) {
+        Start({plotted(2)});
+        if (!plugin) doc.ClearAll();
+        host.openPath = host.save.path;
+        doc.SetPreselectedGraph(0);
+        doc.OnFileOpen();
+        ASSERT_GE(doc.GetGraphCount(), 1) << plugin;
+        EXPECT_EQ(doc.GetGraph(0).m_AxisY.GetExponent(), 1) << plugin;
+        EXPECT_EQ(doc.GetGraph(0).m_AxisX.GetExponent(), 0) << plugin;
+        ASSERT_FALSE(host.graphs.empty()) << plugin;
+        EXPECT_EQ(host.graphs[0].m_AxisY.GetExponent(), 1) << plugin;
+    }
+}
+
 TEST_F(Document, OpenWithoutPluginGoesThroughTheIOLibrary) {
     Start({plotted(3)});
-    host.save.path = scratch("io.kvt").c_str();
-    host.save.extension = "kvt";
-    doc.SetPreselectedGraph(0);
-    doc.OnFileSaveAs();
+    SaveGraphZeroAs("io.kvt");
     doc.ClearAll();
     host.openPath = host.save.path;
     doc.OnFileOpen();
@@ -696,19 +719,29 @@ TEST_F(Document, DataModelSeesTheDocumentThroughItsHooks) {
     EXPECT_EQ(hooks.GetDocGraph(4), nullptr);
 }
 
-TEST_F(Document, CsvWithoutPointsGivesNoPlot) {
+// A file that gives no point changes nothing and says so, whether it adds,
+// replaces or makes a new graph.
+TEST_F(Document, CsvWithoutPointsGivesNoPlotAndSaysTheFileIsWrong) {
     Start({plotted(), CGraphInfo()}, 1, 2);
-    const std::string path = scratch("blank.csv");
-    std::ofstream(path, std::ios::binary) << ",,,\r\n,,,\r\n";
-    host.openPath = path.c_str();
-    for (int mode : {0, 1}) {
-        host.readMode = mode;
-        doc.ReadPlotData(0);  // add, replace
-        EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetPlotCount(), 1);
-        EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 3);
+    for (const char* bytes : {",,,\r\n,,,\r\n", "", "no numbers here\r\n"}) {
+        const std::string path = scratch("blank.csv");
+        std::ofstream(path, std::ios::binary) << bytes;
+        host.openPath = path.c_str();
+        for (int mode : {0, 1}) {
+            host.readMode = mode;
+            ScopedResponder boxes;
+            doc.ReadPlotData(0);  // add, replace
+            EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetPlotCount(), 1);
+            EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 3);
+            ASSERT_EQ(boxes.responder.boxes().size(), 1u) << bytes;
+            EXPECT_EQ(boxes.responder.boxes()[0].text, "File is wrong!");
+        }
+        ScopedResponder boxes;
+        doc.ReadPlotData(1);  // new graph
+        EXPECT_EQ(doc.GetGraph(1).m_GraphData.GetPlotCount(), 0);
+        ASSERT_EQ(boxes.responder.boxes().size(), 1u) << bytes;
+        EXPECT_EQ(boxes.responder.boxes()[0].text, "File is wrong!");
     }
-    doc.ReadPlotData(1);  // new graph
-    EXPECT_EQ(doc.GetGraph(1).m_GraphData.GetPlotCount(), 0);
 }
 
 TEST_F(Document, OverwriteSaveWithoutAPathAsksAndACsvNameHoldsOnlyRows) {

@@ -292,6 +292,35 @@ TEST(DocumentRead, KeepsWhatTheFileStoresAndRepairsAnEmptyYRange) {
     EXPECT_EQ(back.m_SubLabel.GetText(), CString("10um/div"));
 }
 
+// The exponent display of each axis comes back as it was saved; a file
+// without it (every axis in fixed notation) keeps the tag line of old.
+TEST(DocumentRead, ExponentDisplayOfEachAxisReadsBack) {
+    FakeHost host;
+    for (const auto& [x, y] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{1, 1}, std::pair{0, 0}}) {
+        CGraphInfo g = standard_graph();
+        g.m_AxisX.SetExponent(x);
+        g.m_AxisY.SetExponent(y);
+        const std::string bytes = write_document(g, host, CStringArray());
+        int tagged = 0;
+        for (std::size_t at = bytes.find("[AxisInfo],1,(m_iExponent)"); at != std::string::npos;
+             at = bytes.find("[AxisInfo],1,(m_iExponent)", at + 1)) {
+            ++tagged;
+        }
+        EXPECT_EQ(tagged, x + y);
+
+        CGraphInfo back;
+        back.m_AxisX.SetExponent(1 - x);  // the file decides, not what the graph had
+        back.m_AxisY.SetExponent(1 - y);
+        CStringArray memo;
+        ScopedResponder boxes;
+        ASSERT_EQ(read_document(bytes, back, memo, host), 1);
+        EXPECT_TRUE(boxes.responder.boxes().empty());
+        EXPECT_EQ(back.m_AxisX.GetExponent(), x);
+        EXPECT_EQ(back.m_AxisY.GetExponent(), y);
+        EXPECT_DOUBLE_EQ(back.m_AxisY.GetMaxValue(), 5.0);
+    }
+}
+
 struct DamagedCase {
     const char* name;
     std::string bytes;
