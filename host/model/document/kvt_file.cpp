@@ -844,6 +844,14 @@ int CKVTFile::ReadGraphFromFile(CGraphInfo& graph, CStringArray& memo) {
             }
         }
     }
+    // Everything up to here is written whole into every document: a file
+    // that ends before it (a copy cut short, a disk that filled) holds only
+    // part of its graph and is not taken for the whole. The memo and the
+    // graph kind after it may be missing and a memo may end early; the
+    // time-mode blocks are their reader's to judge.
+    if (table != 0 && std::feof(m_pFile) != 0) {
+        return 0;
+    }
     if (table != 0 && m_pHost != nullptr && m_pHost->IsTimeMode()) {
         m_pHost->ReadKvtFile(m_pFile);  // its result does not decide the read
     }
