@@ -1,5 +1,6 @@
 // The signal-processing object: binding of the libraries, and the forwarders.
 #include <dlfcn.h>
+#include <link.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,7 +40,10 @@ TEST_F(Binding, ServoLackingANameIsRefusedAndDriveMathNeverLoaded) {
     EXPECT_FALSE(loaded(kDriveMath));
 }
 
-TEST_F(Binding, CopiesShareTheLibrariesUntilTheLastOneEnds) {
+// Copies share the binding; an ended object is unbound, but the libraries
+// stay loaded for the next object, which binds the same modules again
+// without loading anything.
+TEST_F(Binding, CopiesShareTheLibrariesAndTheyStayLoadedForTheNextObject) {
     {
         Wrap first;
         ASSERT_TRUE(loaded(kServo));
@@ -53,11 +57,45 @@ TEST_F(Binding, CopiesShareTheLibrariesUntilTheLastOneEnds) {
         EXPECT_EQ(values(out), std::vector<double>{0.25});
         EXPECT_EQ(first.Inv(&out, CMatrix("4")), CMatWrap::kStatusUnbound);
         second.End();
-        EXPECT_TRUE(loaded(kServo));
         EXPECT_EQ(third.Inv(&out, CMatrix("2")), 0);
     }
-    EXPECT_FALSE(loaded(kServo));
-    EXPECT_FALSE(loaded(kDriveMath));
+    EXPECT_TRUE(loaded(kServo));
+    EXPECT_TRUE(loaded(kDriveMath));
+    void* servo = ::dlopen(kServo.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(servo, nullptr);
+    {
+        Wrap next;
+        CMatrix out(0, 0);
+        EXPECT_EQ(next.Inv(&out, CMatrix("8")), 0);
+        EXPECT_EQ(values(out), std::vector<double>{0.125});
+    }
+    ::dlclose(servo);
+    EXPECT_TRUE(loaded(kServo)) << "the process keeps its own reference";
+}
+
+// How many objects the process has loaded so far (the loader's own count).
+unsigned long long objects_loaded() {
+    unsigned long long adds = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            *static_cast<unsigned long long*>(out) = info->dlpi_adds;
+            return 1;
+        },
+        &adds);
+    return adds;
+}
+
+// A computation makes an object per step: after the first, none loads a
+// library again.
+TEST_F(Binding, ObjectsMadeOneAfterAnotherLoadNothingAfterTheFirst) {
+    { Wrap first; }
+    const unsigned long long before = objects_loaded();
+    for (int i = 0; i < 13; ++i) {
+        Wrap wrap;
+        CMatrix out(0, 0);
+        ASSERT_EQ(wrap.Inv(&out, CMatrix("2")), 0);
+    }
+    EXPECT_EQ(objects_loaded(), before);
 }
 
 class Forwarders : public Binding {
