@@ -696,6 +696,37 @@ TEST_F(Document, TimeModeFileOverXYGraphsBecomesOneGraphInOneRegion) {
     EXPECT_EQ(doc.GetGraph(3).m_GraphData.GetPlotCount(), 0);  // reinitialised
 }
 
+// A time document cut inside its time-mode blocks is refused before the
+// open document is touched; whole, the same file opens in time mode.
+TEST_F(Document, TimeFileCutInsideItsTimeBlocksIsRefused) {
+    const std::string whole = document::testing::read_data_file("time_common.kvt");
+    const std::size_t memoAt = whole.find("[MemoInfo]");
+    ASSERT_NE(memoAt, std::string::npos);
+    for (const char* tag : {"<DrawSetting>", "</DrawSetting>", "<TimeData>"}) {
+        SCOPED_TRACE(tag);
+        Start({plotted(4)});
+        const std::string path = scratch("cut_time.kvt");
+        std::ofstream(path, std::ios::binary) << whole.substr(0, whole.find(tag) + 3);
+        host.openPath = path.c_str();
+        ScopedResponder boxes;
+        doc.SetPreselectedGraph(0);
+        doc.OnFileOpen();
+        ASSERT_FALSE(boxes.responder.boxes().empty());
+        EXPECT_EQ(boxes.responder.boxes().back().text, "File is wrong!");
+        EXPECT_TRUE(CKVTCommonData::GetInstatnce().IsXYMode());
+        EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 4);
+    }
+    Start({plotted(4)});
+    const std::string path = scratch("whole_time.kvt");
+    std::ofstream(path, std::ios::binary) << whole.substr(0, memoAt);
+    host.openPath = path.c_str();
+    ScopedResponder boxes;
+    doc.SetPreselectedGraph(0);
+    doc.OnFileOpen();
+    for (const auto& box : boxes.responder.boxes()) EXPECT_NE(box.text, "File is wrong!");
+    EXPECT_TRUE(CKVTCommonData::GetInstatnce().IsTimeMode());
+}
+
 TEST_F(Document, CommandIdsReachTheirHandlers) {
     Start({plotted()});
     EXPECT_TRUE(doc.OnCommand(35105));
