@@ -1,6 +1,9 @@
 // Document files and CSV plot data: golden files, round trips and damaged input.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include "host/model/document/tests/test_data.h"
 #include "platform/codec.h"
 #include "platform/message_box.h"
+#include "platform/number_text.h"
 
 namespace {
 
@@ -444,6 +448,45 @@ INSTANTIATE_TEST_SUITE_P(Samples, CutDocument,
                              const std::string name = info.param;
                              return name.substr(0, name.find('.'));
                          });
+
+// Table values read back as from_chars reads their text, whatever the
+// writer's precision or the value's decade, ties and signs included.
+TEST(DocumentTable, ValuesReadBackAsFromCharsReadsTheirText) {
+    std::vector<double> values = {0.0, -0.0, 1.0, -2.5, 9.999999999999e22, 1e-22, 1e23, 1e-23,
+                                  std::ldexp(1.0, -20), 123456789012345.0, 5e-324, 1e308};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 4000; ++i) {
+        const int decade = static_cast<int>(random() % 60) - 30;
+        const double mantissa = std::ldexp(static_cast<double>(random() >> 11), -53) * 10.0;
+        values.push_back((random() % 2 == 0 ? 1 : -1) * mantissa * std::pow(10.0, decade));
+    }
+    for (const int precision : {12, 3, 14, 15, 17}) {
+        std::string text;
+        for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+            text += platform::numtext::crt_format("%.*e,%.*e\r\n", precision, values[i], precision,
+                                                   values[i + 1]);
+        }
+        FakeHost host;
+        FILE* in = file_of(text);
+        CGraphData data;
+        ASSERT_EQ(CKVTFile(nullptr, in, &host).ReadPlotTable(data), 1);
+        std::fclose(in);
+        ASSERT_EQ(data.GetPlotCount(), 1);
+        ASSERT_EQ(data.GetDPointArraySize(0), static_cast<LONG>(values.size() / 2));
+        std::size_t at = 0;
+        for (LONG i = 0; i < data.GetDPointArraySize(0); ++i) {
+            const tagDPOINT p = data.GetDPointArray(0, static_cast<int>(i));
+            for (const double got : {p.x, p.y}) {
+                const std::size_t stop = text.find_first_of(",\r", at);
+                double expected = 0.0;
+                std::from_chars(text.data() + at, text.data() + stop, expected);
+                ASSERT_EQ(std::signbit(got), std::signbit(expected)) << text.substr(at, stop - at);
+                ASSERT_EQ(got, expected) << text.substr(at, stop - at) << " precision " << precision;
+                at = text[stop] == ',' ? stop + 1 : stop + 2;
+            }
+        }
+    }
+}
 
 TEST(DocumentRead, ReadsAttributeLinesOfPlotsTheTableDoesNotHavePast) {
     const std::string bytes = kHeader + "1,2\r\n[PlotEnd]\r\n[GraphData],3\r\n" +
