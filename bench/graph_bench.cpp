@@ -92,7 +92,7 @@ void PointRead(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(PointRead)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PointRead)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(TimeRegion)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

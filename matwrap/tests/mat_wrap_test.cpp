@@ -1,11 +1,11 @@
 // The signal-processing object: binding of the libraries, and the forwarders.
 #include <dlfcn.h>
-#include <link.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
+#include "platform/dynamic_library.h"
 #include "signal_support.h"
 
 namespace {
@@ -73,29 +73,18 @@ TEST_F(Binding, CopiesShareTheLibrariesAndTheyStayLoadedForTheNextObject) {
     EXPECT_TRUE(loaded(kServo)) << "the process keeps its own reference";
 }
 
-// How many objects the process has loaded so far (the loader's own count).
-unsigned long long objects_loaded() {
-    unsigned long long adds = 0;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* out) {
-            *static_cast<unsigned long long*>(out) = info->dlpi_adds;
-            return 1;
-        },
-        &adds);
-    return adds;
-}
 
 // A computation makes an object per step: after the first, none loads a
 // library again.
 TEST_F(Binding, ObjectsMadeOneAfterAnotherLoadNothingAfterTheFirst) {
     { Wrap first; }
-    const unsigned long long before = objects_loaded();
+    const unsigned long long before = platform::dl::objects_loaded();
     for (int i = 0; i < 13; ++i) {
         Wrap wrap;
         CMatrix out(0, 0);
         ASSERT_EQ(wrap.Inv(&out, CMatrix("2")), 0);
     }
-    EXPECT_EQ(objects_loaded(), before);
+    EXPECT_EQ(platform::dl::objects_loaded(), before);
 }
 
 class Forwarders : public Binding {
