@@ -73,42 +73,38 @@ double column_limit(const PixelMap& map, int column) {
 }
 
 // The column that starts at points[begin] (whose x pixel is `column`), found
-// in one forward scan. Points up to `limit` are taken four at a time, as two
-// vectors of two (x, y) points each, without a pixel computation; from the
-// first group with a point beyond it on, every point is tested exactly, and
-// the column ends at the first one outside it. Points of a lower column (x
-// gone back) are taken along and show in xLow. Minimum and maximum are
-// branch-free; NaNs, which no comparison lets in, show in a running sum.
+// in one forward scan. Whole groups of eight points whose last x lies at or
+// below `limit` are taken without a pixel computation, in 32-byte vectors of
+// two (x, y) points; from the first group that reaches beyond it on, every
+// point is tested exactly, and the column ends at the first one outside it.
+// For sorted x a group is then all inside the column; x that goes back or
+// forth within a group shows in xLow or xHigh, and the caller draws such a
+// stretch point by point. Minimum and maximum are branch-free; NaNs, which
+// no comparison lets in, show in a running sum.
 COLUMN_CLONES ColumnExtent column_extent(const tagDPOINT* points, long begin, long n,
                                          const PixelMap& map, int column, double limit) {
     using Quad = double __attribute__((vector_size(32)));
-    using Mask = decltype(Quad{} <= Quad{});
-    constexpr long kGroup = 4;
-    constexpr double kAny = std::numeric_limits<double>::infinity();
+    constexpr long kGroup = 8;
     const tagDPOINT& first = points[begin];
     const Quad start{first.x, first.y, first.x, first.y};
     Quad low0 = start, high0 = start, low1 = start, high1 = start;
     Quad sum0{first.x, first.y, 0.0, 0.0};
     Quad sum1{0.0, 0.0, 0.0, 0.0};
-    // y lanes always pass the bound; only x decides.
-    const Quad bound{limit, kAny, limit, kAny};
-    const Mask yLanes{0, -1, 0, -1};
     long j = begin + 1;
-    for (; j + kGroup <= n; j += kGroup) {
-        Quad a;
-        Quad b;
-        std::memcpy(&a, &points[j], sizeof a);
-        std::memcpy(&b, &points[j + 2], sizeof b);
-        const Mask in = ((a <= bound) | yLanes) & ((b <= bound) | yLanes);
-        if ((in[0] & in[1] & in[2] & in[3]) == 0) {
-            break;
+    // limit is NaN when the map gives no bound: no group is taken then.
+    for (; j + kGroup <= n && points[j + kGroup - 1].x <= limit; j += kGroup) {
+        for (long k = 0; k < kGroup; k += 4) {
+            Quad a;
+            Quad b;
+            std::memcpy(&a, &points[j + k], sizeof a);
+            std::memcpy(&b, &points[j + k + 2], sizeof b);
+            low0 = a < low0 ? a : low0;
+            high0 = a > high0 ? a : high0;
+            sum0 += a;
+            low1 = b < low1 ? b : low1;
+            high1 = b > high1 ? b : high1;
+            sum1 += b;
         }
-        low0 = a < low0 ? a : low0;
-        high0 = a > high0 ? a : high0;
-        sum0 += a;
-        low1 = b < low1 ? b : low1;
-        high1 = b > high1 ? b : high1;
-        sum1 += b;
     }
     double xLow = std::numeric_limits<double>::infinity();
     double xHigh = -xLow;
