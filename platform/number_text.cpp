@@ -3,6 +3,8 @@
 
 #include <locale.h>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -388,21 +390,30 @@ constexpr int kExactDigits = 16;  // 10^16 < 2^63: the digits fit 64 bits
 
 bool exact_digits(double value, int count, char* kept, int& exponent) {
     __extension__ using Wide = unsigned __int128;
+    static constexpr std::uint64_t kPowers[20] = {
+        1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+        100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+        10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+        100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull};
+    constexpr int kLargestPower = 19;
+    constexpr int kFractionBits = 52;
+    constexpr int kExponentBias = 1075;  // the value is mantissa x 2^(biased - this)
     if (count > kExactDigits || !std::isnormal(value)) return false;
-    int binary = 0;
-    const double fraction = std::frexp(value, &binary);
-    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    const int shift = 53 - binary;  // value = mantissa / 2^shift
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>((bits >> kFractionBits) & 0x7FF);
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << kFractionBits) - 1)) |
+                                   (std::uint64_t{1} << kFractionBits);
+    const int shift = kExponentBias - biased;  // value = mantissa / 2^shift
     if (shift <= 0 || shift >= 128) return false;
-    std::uint64_t top = 1;  // 10^count
-    for (int i = 0; i < count; ++i) top *= 10;
+    const int binary = biased - 1022;  // value in [2^(binary-1), 2^binary)
+    const std::uint64_t top = kPowers[count];
     exponent = static_cast<int>(std::floor((binary - 1) * 0.30102999566398119521));
     std::uint64_t whole = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int scale = count - 1 - exponent;
         if (scale < 0 || scale > kExactScaleLimit) return false;
-        Wide n = mantissa;
-        for (int i = 0; i < scale; ++i) n *= 10;
+        Wide n = static_cast<Wide>(mantissa) * kPowers[std::min(scale, kLargestPower)];
+        if (scale > kLargestPower) n *= kPowers[scale - kLargestPower];
         const Wide quotient = n >> shift;
         const Wide rest = n - (quotient << shift);
         const Wide half = Wide{1} << (shift - 1);
