@@ -39,6 +39,12 @@ std::map<std::filesystem::path, HMODULE>& kept() {
     return table;
 }
 
+// The systems the libraries solve are small, and DriveMath has its BLAS work
+// on the calling thread; a threaded OpenBLAS would still start a pool of
+// idle threads when it is loaded, unless told before that it has one thread.
+// A setting the user made stays.
+constexpr const char* kBlasThreads = "OPENBLAS_NUM_THREADS";
+
 template <typename Load>
 HMODULE keep_loaded(const char* file, Load load) {
     const std::filesystem::path folder = platform::fs::program_dir();
@@ -46,6 +52,7 @@ HMODULE keep_loaded(const char* file, Load load) {
     const std::filesystem::path path = folder / file;
     const std::lock_guard<std::mutex> lock(g_keptMutex);
     if (const auto it = kept().find(path); it != kept().end()) return it->second;
+    ::setenv(kBlasThreads, "1", 0);
     HMODULE module = load(path);
     if (module != nullptr) kept().emplace(path, module);
     return module;
