@@ -53,23 +53,21 @@ struct ColumnExtent {
 #define COLUMN_CLONES
 #endif
 
-// The largest x that the map puts at most in `column` (every smaller x does
-// too, as the map grows with x), near the column's right edge; NaN when no
-// such bound is found (a map that does not grow), which leaves every point
-// to the exact test.
+// An x that the map puts at most in `column` (every smaller x too, as the
+// map grows with x), just short of the column's right edge: the edge moved
+// in by a few units in the last place, so that the rounding of the map does
+// not carry it into the next column. NaN when that is not so (a map that
+// does not grow, or values beyond a double's reach), which leaves every
+// point to the exact test.
 double column_limit(const PixelMap& map, int column) {
-    constexpr int kSteps = 4;
+    constexpr double kInward = 1e-15;  // some ten units in the last place
     if (!(map.xScale > 0.0) || !std::isfinite(map.xScale)) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    double limit = map.xMin + (static_cast<double>(column) + 1.0 - map.ox) / map.xScale;
-    for (int i = 0; i < kSteps && std::isfinite(limit); ++i) {
-        if (map.X(limit) <= column) {
-            return limit;
-        }
-        limit = std::nextafter(limit, -std::numeric_limits<double>::infinity());
-    }
-    return std::numeric_limits<double>::quiet_NaN();
+    const double edge = map.xMin + (static_cast<double>(column) + 1.0 - map.ox) / map.xScale;
+    const double limit = edge - std::fabs(edge) * kInward;
+    return std::isfinite(limit) && map.X(limit) <= column ? limit
+                                                           : std::numeric_limits<double>::quiet_NaN();
 }
 
 // The column that starts at points[begin] (whose x pixel is `column`), found
