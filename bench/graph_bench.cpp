@@ -38,7 +38,10 @@ void TimeRegion(benchmark::State& state) {
     const long n = state.range(0);
     TimeHost host;
     graph::set_host_services(&host);
-    CRecordingDC dc(800, 400);
+    // A memory DC that draws nothing and keeps no log: the figure is that of
+    // the drawing code, as a recording DC would add the text of every call.
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
     CGlobalInfo& info = graph::global_info();
     char window = 0;
     info.m_pGraphWnd = reinterpret_cast<CWnd*>(&window);
@@ -54,12 +57,12 @@ void TimeRegion(benchmark::State& state) {
     region.m_GraphData.MakePlotData(1);
     region.m_GraphData.SetDPointArray(0, x.data(), y.data(), static_cast<int>(n));
     for (auto _ : state) {
-        dc.ClearCalls();
         region.OnDraw(0);
     }
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["cache_entries"] = static_cast<double>(host.entries) / state.iterations();
 
+    dc.DeleteDC();
     info.m_pImageDC = nullptr;
     info.m_pGraphWnd = nullptr;
     info.SetViewPattern(0, 0);
@@ -92,7 +95,7 @@ void PointRead(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(PointRead)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PointRead)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(TimeRegion)->Arg(10000)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """The benchmarks whose targets are a rate or a bound measured in the same run.
 
-    time-mode drawing of 10^7 points    >= 0.8 of reading the same points
-    document plot table, 130 MB         write >= 200 MB/s, read >= 300 MB/s
+    time-mode drawing of 10^6, 10^7 points  >= 0.8 of reading the same points
+    document plot table, 130 MB         write >= 250 MB/s, read >= 350 MB/s
+                                        (to_chars / from_chars loops beside them)
+    frequency-response engine           one computation <= 12 ms on one core,
+                                        no library load in it
     ZpkLink uncached item reads         >= 10,000 reads/s on one connection
     broker, 3 workers                   server CPU per request <= omniORB's at 1, 8 and
                                         64 connections; requests/s >= omniORB's at 1 and 8
@@ -21,12 +24,14 @@ import subprocess
 import sys
 
 
-def medians(binary, pattern, repetitions, seconds):
+def medians(binary, pattern, repetitions, seconds, core=None):
+    # core: the one processor the benchmark may run on.
+    pin = (lambda: os.sched_setaffinity(0, {core})) if core is not None else None
     result = subprocess.run(
         [binary, f"--benchmark_filter={pattern}", f"--benchmark_repetitions={repetitions}",
          "--benchmark_enable_random_interleaving=true", f"--benchmark_min_time={seconds}",
          "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
-        check=True, capture_output=True, text=True)
+        check=True, capture_output=True, text=True, preexec_fn=pin)
     return {b["run_name"]: b for b in json.loads(result.stdout)["benchmarks"]
             if b.get("aggregate_name") == "median"}
 
@@ -75,17 +80,27 @@ def main():
     rows = []
 
     graph = medians(os.path.join(args.build, "bench", "bench_graph"),
-                    "^(PointRead/10000000|TimeRegion/10000000)$", args.repetitions, args.seconds)
-    drawn = graph["TimeRegion/10000000"]["items_per_second"]
-    bound = graph["PointRead/10000000"]["items_per_second"]
-    rows.append(("time-mode drawing, M points/s", drawn / 1e6, f"bound {bound / 1e6:.0f}",
-                 drawn / bound, 0.8))
+                    "^(PointRead|TimeRegion)/(1000000|10000000)$", args.repetitions, args.seconds)
+    for points, label in (("1000000", "10^6"), ("10000000", "10^7")):
+        drawn = graph[f"TimeRegion/{points}"]["items_per_second"]
+        bound = graph[f"PointRead/{points}"]["items_per_second"]
+        rows.append((f"time-mode drawing {label}, M points/s", drawn / 1e6,
+                     f"bound {bound / 1e6:.0f}", drawn / bound, 0.8))
 
-    document = medians(os.path.join(args.build, "bench", "bench_document"), "DocumentTable",
-                       args.repetitions, args.seconds)
-    for name, target in (("Write", 200.0), ("Read", 300.0)):
+    document = medians(os.path.join(args.build, "bench", "bench_document"),
+                       "^(DocumentTable|ToCharsLoop|FromCharsLoop)", args.repetitions, args.seconds)
+    for name, peer, target in (("Write", "ToCharsLoop", 250.0), ("Read", "FromCharsLoop", 350.0)):
         rate = document[f"DocumentTable{name}/real_time"]["bytes_per_second"] / 1e6
-        rows.append((f".kvt table {name.lower()}, MB/s", rate, "", rate / target, 1.0))
+        loop = document[f"{peer}/real_time"]["bytes_per_second"] / 1e6
+        rows.append((f".kvt table {name.lower()}, MB/s", rate, f"loop {loop:.0f}", rate / target, 1.0))
+
+    core = max(os.sched_getaffinity(0))
+    engine = medians(os.path.join(args.build, "bench", "bench_freqrsps"),
+                     "WholeMeasurementComputation", args.repetitions, args.seconds, core)
+    run = next(iter(engine.values()))
+    wall_ms = run["real_time"] if run.get("time_unit") == "ms" else run["real_time"] / 1e6
+    rows.append(("engine, ms on one core", wall_ms,
+                 f"{run['loads']:.0f} loads {run['threads']:.0f} thr", 12.0 / wall_ms, 1.0))
 
     zpk = medians(os.path.join(args.build, "zpklink", "bench", "zpklink_bench"),
                   "^ItemReads", args.repetitions, max(args.seconds, 1.0))

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "graph/draw_tools.h"
@@ -36,7 +37,10 @@ struct PixelMap {
     POINT Of(const tagDPOINT& p) const { return POINT{X(p.x), Y(p.y)}; }
 };
 
+// One pixel column of sorted points: where it ends and the smallest and
+// largest x and y of its points.
 struct ColumnExtent {
+    long end;  // the first point past the column
     double xLow, xHigh, yLow, yHigh;
     bool nan;  // also for an infinity, or sums that overflow: those go point by point
 };
@@ -49,41 +53,85 @@ struct ColumnExtent {
 #define COLUMN_CLONES
 #endif
 
-// Smallest and largest x and y of points[begin, end): each point is one
-// two-lane vector (x, y), taken in four independent streams (so that the
-// comparisons do not wait on each other) with branch-free minimum and
-// maximum. NaNs, which no comparison lets in, show in a running sum.
-COLUMN_CLONES ColumnExtent column_extent(const tagDPOINT* points, long begin, long end) {
-    using Pair = double __attribute__((vector_size(16)));
-    constexpr int kStreams = 4;
-    auto load = [points](long j) {
-        Pair p;
-        std::memcpy(&p, &points[j], sizeof p);
-        return p;
-    };
-    Pair low[kStreams], high[kStreams], sum[kStreams];
-    for (int k = 0; k < kStreams; ++k) {
-        low[k] = high[k] = load(begin);
-        sum[k] = Pair{0.0, 0.0};
+// An x that the map puts at most in `column` (every smaller x too, as the
+// map grows with x), just short of the column's right edge: the edge moved
+// in by a few units in the last place, so that the rounding of the map does
+// not carry it into the next column. NaN when that is not so (a map that
+// does not grow, or values beyond a double's reach), which leaves every
+// point to the exact test.
+double column_limit(const PixelMap& map, int column) {
+    constexpr double kInward = 1e-15;  // some ten units in the last place
+    if (!(map.xScale > 0.0) || !std::isfinite(map.xScale)) {
+        return std::numeric_limits<double>::quiet_NaN();
     }
-    sum[0] = low[0];
-    auto take = [&](int k, Pair a) {
-        low[k] = a < low[k] ? a : low[k];
-        high[k] = a > high[k] ? a : high[k];
-        sum[k] += a;
-    };
+    const double edge = map.xMin + (static_cast<double>(column) + 1.0 - map.ox) / map.xScale;
+    const double limit = edge - std::fabs(edge) * kInward;
+    return std::isfinite(limit) && map.X(limit) <= column ? limit
+                                                           : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The column that starts at points[begin] (whose x pixel is `column`), found
+// in one forward scan. Whole groups of eight points whose last x lies at or
+// below `limit` are taken without a pixel computation, in 32-byte vectors of
+// two (x, y) points; from the first group that reaches beyond it on, every
+// point is tested exactly, and the column ends at the first one outside it.
+// For sorted x a group is then all inside the column; x that goes back or
+// forth within a group shows in xLow or xHigh, and the caller draws such a
+// stretch point by point. Minimum and maximum are branch-free; NaNs, which
+// no comparison lets in, show in a running sum.
+COLUMN_CLONES ColumnExtent column_extent(const tagDPOINT* points, long begin, long n,
+                                         const PixelMap& map, int column, double limit) {
+    using Quad = double __attribute__((vector_size(32)));
+    constexpr long kGroup = 8;
+    const tagDPOINT& first = points[begin];
+    const Quad start{first.x, first.y, first.x, first.y};
+    Quad low0 = start, high0 = start, low1 = start, high1 = start;
+    Quad sum0{first.x, first.y, 0.0, 0.0};
+    Quad sum1{0.0, 0.0, 0.0, 0.0};
     long j = begin + 1;
-    for (; j + kStreams <= end; j += kStreams) {
-        for (int k = 0; k < kStreams; ++k) take(k, load(j + k));
+    // limit is NaN when the map gives no bound: no group is taken then.
+    for (; j + kGroup <= n && points[j + kGroup - 1].x <= limit; j += kGroup) {
+        for (long k = 0; k < kGroup; k += 4) {
+            Quad a;
+            Quad b;
+            std::memcpy(&a, &points[j + k], sizeof a);
+            std::memcpy(&b, &points[j + k + 2], sizeof b);
+            low0 = a < low0 ? a : low0;
+            high0 = a > high0 ? a : high0;
+            sum0 += a;
+            low1 = b < low1 ? b : low1;
+            high1 = b > high1 ? b : high1;
+            sum1 += b;
+        }
     }
-    for (; j < end; ++j) take(0, load(j));
-    for (int k = 1; k < kStreams; ++k) {
-        low[0] = low[k] < low[0] ? low[k] : low[0];
-        high[0] = high[k] > high[0] ? high[k] : high[0];
-        sum[0] += sum[k];
+    double xLow = std::numeric_limits<double>::infinity();
+    double xHigh = -xLow;
+    double yLow = xLow;
+    double yHigh = -xLow;
+    double xSum = 0.0;
+    double ySum = 0.0;
+    for (; j < n && map.X(points[j].x) == column; ++j) {
+        const tagDPOINT& p = points[j];
+        xLow = p.x < xLow ? p.x : xLow;
+        xHigh = p.x > xHigh ? p.x : xHigh;
+        yLow = p.y < yLow ? p.y : yLow;
+        yHigh = p.y > yHigh ? p.y : yHigh;
+        xSum += p.x;
+        ySum += p.y;
     }
-    return ColumnExtent{low[0][0], high[0][0], low[0][1], high[0][1],
-                        !std::isfinite(sum[0][0]) || !std::isfinite(sum[0][1])};
+    low0 = low1 < low0 ? low1 : low0;
+    high0 = high1 > high0 ? high1 : high0;
+    sum0 += sum1;
+    auto lower = [](double a, double b) { return a < b ? a : b; };
+    auto higher = [](double a, double b) { return a > b ? a : b; };
+    xSum += sum0[0] + sum0[2];
+    ySum += sum0[1] + sum0[3];
+    return ColumnExtent{j,
+                        lower(lower(low0[0], low0[2]), xLow),
+                        higher(higher(high0[0], high0[2]), xHigh),
+                        lower(lower(low0[1], low0[3]), yLow),
+                        higher(higher(high0[1], high0[3]), yHigh),
+                        !std::isfinite(xSum) || !std::isfinite(ySum)};
 }
 
 bool thin_solid(const LOGPEN& pen) { return pen.lopnStyle == PS_SOLID && pen.lopnWidth.x <= 1; }
@@ -128,12 +176,11 @@ public:
 
     void Columns(const tagDPOINT* points, long begin, long n) {
         long j = begin;
-        long length = 0;
         while (j < n) {
             const int column = m_map.X(points[j].x);
-            const long end = RunEnd(points, j, n, column, length);
-            length = end - j;
-            const ColumnExtent e = column_extent(points, j, end);
+            const ColumnExtent e =
+                column_extent(points, j, n, m_map, column, column_limit(m_map, column));
+            const long end = e.end;
             // Unsorted x or a NaN: this stretch goes point by point.
             if (e.nan || m_map.X(e.xLow) != column || m_map.X(e.xHigh) != column) {
                 Points(points, j, end);
@@ -164,46 +211,6 @@ public:
     }
 
 private:
-
-    // The first index from j on whose x pixel is not `column`. Columns of
-    // sampled data hold about as many points as the one before (`hint`), so
-    // that guess is tried first: two pixel computations next to each other.
-    // Otherwise the end is found by doubling steps and then halving them: a
-    // column of k points costs about 2 log2 k computations.
-    long RunEnd(const tagDPOINT* points, long j, long n, int column, long hint) const {
-        long inside = j;
-        long outside = n;
-        if (hint > 1 && j + hint - 1 < n) {
-            const long last = j + hint - 1;
-            if (m_map.X(points[last].x) == column) {
-                if (last + 1 == n || m_map.X(points[last + 1].x) != column) {
-                    return last + 1;
-                }
-                inside = last + 1;
-            } else {
-                outside = last;
-            }
-        }
-        long step = 1;
-        while (outside == n && inside + step < n) {
-            if (m_map.X(points[inside + step].x) != column) {
-                outside = inside + step;
-                break;
-            }
-            inside += step;
-            step *= 2;
-        }
-        while (outside - inside > 1) {
-            const long middle = inside + (outside - inside) / 2;
-            if (m_map.X(points[middle].x) == column) {
-                inside = middle;
-            } else {
-                outside = middle;
-            }
-        }
-        return outside;
-    }
-
     void Emit(const POINT& pixel) {
         if (!same_pixel(pixel, m_previous)) {
             m_polyline.push_back(pixel);

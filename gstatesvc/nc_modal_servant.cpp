@@ -57,6 +57,12 @@ bool in_block(const ncmodal::OctetSeq& data, std::int64_t pos, std::int64_t coun
     return pos >= 0 && count >= 0 && pos + count <= static_cast<std::int64_t>(data.size());
 }
 
+// Copies count bytes of the block from pos; an empty block has no storage
+// to copy from, so nothing is copied when count is 0.
+void copy_from_block(std::uint8_t* to, const ncmodal::OctetSeq& data, std::int64_t pos, std::int64_t count) {
+    if (count > 0) std::memcpy(to, data.data() + pos, static_cast<std::size_t>(count));
+}
+
 enum WriteResult { kWritten, kPassedOver, kLockFailed };
 
 // Writes a registered item's entry and its data from the block at pos under
@@ -70,7 +76,7 @@ WriteResult write_registered(ModalArea& area, const ncmodal::ModalItem& item, co
     if (!held.Held()) return kLockFailed;
     d.SetEntry(i, static_cast<std::uint16_t>(item.attribute), static_cast<std::uint32_t>(item.offset),
                static_cast<std::uint32_t>(item.size), item.registrationWord, item.sendWord);
-    std::memcpy(d.At(static_cast<std::size_t>(item.offset)), data.data() + pos, static_cast<std::size_t>(item.size));
+    copy_from_block(d.At(static_cast<std::size_t>(item.offset)), data, pos, item.size);
     d.SetState(i, kPresent);
     return kWritten;
 }
@@ -199,7 +205,7 @@ void NcModalServant::modalBulkSend1(std::int32_t tag, const std::string&, const 
                 d.SetState(i, kEmpty);
             } else if (d.Holds(offset, size) && in_block(data, pos, size)) {
                 d.SetSendWord(i, static_cast<std::uint32_t>(item.value));
-                std::memcpy(d.At(static_cast<std::size_t>(offset)), data.data() + pos, static_cast<std::size_t>(size));
+                copy_from_block(d.At(static_cast<std::size_t>(offset)), data, pos, size);
             }
         }
         pos += size;
@@ -234,7 +240,7 @@ void NcModalServant::modalBulkSend2(std::int32_t tag, const std::string&, const 
                                static_cast<std::uint32_t>(item.size), item.registrationWord, item.sendWord);
                     d.SetState(i, kPresent);
                     std::uint8_t* to = d.At(static_cast<std::size_t>(item.offset));
-                    std::memcpy(to, data.data() + pos, static_cast<std::size_t>(item.length));
+                    copy_from_block(to, data, pos, item.length);
                     std::memset(to + item.length, 0, static_cast<std::size_t>(item.size - item.length));
                 }
             }

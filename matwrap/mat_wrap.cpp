@@ -28,44 +28,34 @@ constexpr const char* kServoNames[] = {
     "jcff", "copy",  "apndRow", "apndColumn", "getRow", "getColumn", "mulr",   "Msign",     "Mdiff"};
 constexpr const char* kDriveMathName = "fft_win_offset";
 
-// Copies of a CMatWrap share its two handles. The loader holds one reference
-// per handle for all of them; the last holder to let go unloads it.
-std::mutex g_holdersMutex;
-std::map<HMODULE, int>& holders() {
-    static std::map<HMODULE, int> table;
+// The libraries stay loaded for the life of the process once one object has
+// bound them: a computation makes objects by the dozen, and every fresh load
+// of servo brings up LAPACK and its BLAS again, threads and all. One reference
+// per library path is kept here; objects and their copies only point at it.
+// A library that lacks a required name is never kept.
+std::mutex g_keptMutex;
+std::map<std::filesystem::path, HMODULE>& kept() {
+    static std::map<std::filesystem::path, HMODULE> table;
     return table;
 }
 
-// A handle fresh from LoadLibrary: when it is already held, the loader now
-// has a second reference, which is given back at once.
-void hold_loaded(HMODULE module) {
-    const std::lock_guard<std::mutex> lock(g_holdersMutex);
-    int& count = holders()[module];
-    if (count > 0) FreeLibrary(module);
-    ++count;
-}
+// The systems the libraries solve are small, and DriveMath has its BLAS work
+// on the calling thread; a threaded OpenBLAS would still start a pool of
+// idle threads when it is loaded, unless told before that it has one thread.
+// A setting the user made stays.
+constexpr const char* kBlasThreads = "OPENBLAS_NUM_THREADS";
 
-void hold_shared(HMODULE module) {
-    if (module == nullptr) return;
-    const std::lock_guard<std::mutex> lock(g_holdersMutex);
-    ++holders()[module];
-}
-
-void release(HMODULE module) {
-    if (module == nullptr) return;
-    const std::lock_guard<std::mutex> lock(g_holdersMutex);
-    auto it = holders().find(module);
-    if (it == holders().end()) return;
-    if (--it->second == 0) {
-        holders().erase(it);
-        FreeLibrary(module);
-    }
-}
-
-HMODULE load_beside_program(const char* file) {
+template <typename Load>
+HMODULE keep_loaded(const char* file, Load load) {
     const std::filesystem::path folder = platform::fs::program_dir();
     if (folder.empty()) return nullptr;
-    return static_cast<HMODULE>(platform::dl::open(folder / file));
+    const std::filesystem::path path = folder / file;
+    const std::lock_guard<std::mutex> lock(g_keptMutex);
+    if (const auto it = kept().find(path); it != kept().end()) return it->second;
+    ::setenv(kBlasThreads, "1", 0);
+    HMODULE module = load(path);
+    if (module != nullptr) kept().emplace(path, module);
+    return module;
 }
 
 // A zeroed flat buffer of n doubles; large ones come as fresh zero pages.
@@ -196,21 +186,9 @@ using namespace matwrap::detail;
 
 CMatWrap::CMatWrap() : m_hServo(nullptr), m_hDriveMath(nullptr) { Init(); }
 
-CMatWrap::CMatWrap(const CMatWrap& other) : m_hServo(other.m_hServo), m_hDriveMath(other.m_hDriveMath) {
-    hold_shared(m_hServo);
-    hold_shared(m_hDriveMath);
-}
+CMatWrap::CMatWrap(const CMatWrap& other) = default;
 
-CMatWrap& CMatWrap::operator=(const CMatWrap& other) {
-    if (this != &other) {
-        hold_shared(other.m_hServo);
-        hold_shared(other.m_hDriveMath);
-        End();
-        m_hServo = other.m_hServo;
-        m_hDriveMath = other.m_hDriveMath;
-    }
-    return *this;
-}
+CMatWrap& CMatWrap::operator=(const CMatWrap& other) = default;
 
 CMatWrap::~CMatWrap() { End(); }
 
@@ -219,46 +197,41 @@ int CMatWrap::Init() {
     HMODULE servo = LoadServoDll();
     if (servo == nullptr) return 0;
     HMODULE driveMath = LoadDriveMathDll();
-    if (driveMath == nullptr) {
-        FreeLibrary(servo);
-        return 0;
-    }
-    hold_loaded(servo);
-    hold_loaded(driveMath);
+    if (driveMath == nullptr) return 0;
     m_hServo = servo;
     m_hDriveMath = driveMath;
     return 1;
 }
 
 void CMatWrap::End() {
-    if (m_hServo != nullptr) {
-        release(m_hServo);
-        release(m_hDriveMath);
-    }
     m_hServo = nullptr;
     m_hDriveMath = nullptr;
 }
 
 HMODULE CMatWrap::LoadServoDll() const {
-    HMODULE module = load_beside_program(kServoFile);
-    if (module == nullptr) return nullptr;
-    for (const char* name : kServoNames) {
-        if (GetProcAddress(module, name) == nullptr) {
-            FreeLibrary(module);
-            return nullptr;
+    return keep_loaded(kServoFile, [](const std::filesystem::path& path) -> HMODULE {
+        HMODULE module = static_cast<HMODULE>(platform::dl::open(path));
+        if (module == nullptr) return nullptr;
+        for (const char* name : kServoNames) {
+            if (GetProcAddress(module, name) == nullptr) {
+                FreeLibrary(module);
+                return nullptr;
+            }
         }
-    }
-    return module;
+        return module;
+    });
 }
 
 HMODULE CMatWrap::LoadDriveMathDll() const {
-    HMODULE module = load_beside_program(kDriveMathFile);
-    if (module == nullptr) return nullptr;
-    if (GetProcAddress(module, kDriveMathName) == nullptr) {
-        FreeLibrary(module);
-        return nullptr;
-    }
-    return module;
+    return keep_loaded(kDriveMathFile, [](const std::filesystem::path& path) -> HMODULE {
+        HMODULE module = static_cast<HMODULE>(platform::dl::open(path));
+        if (module == nullptr) return nullptr;
+        if (GetProcAddress(module, kDriveMathName) == nullptr) {
+            FreeLibrary(module);
+            return nullptr;
+        }
+        return module;
+    });
 }
 
 FARPROC CMatWrap::GetProcAddressInServoDll(const char* name) const {

@@ -11,8 +11,8 @@ struct Access;
 }
 
 // Signal processing on matrices. The object binds the servo library and
-// DriveMath from the program folder when it is created and releases them
-// when the last copy that shares them goes. Every operation returns 0 or a
+// DriveMath from the program folder when it is created; once bound, the
+// libraries stay loaded for the rest of the process, for the next object. Every operation returns 0 or a
 // status; on a status other than 0 its results are left empty (0 x 0).
 class MATWRAP_API CMatWrap {
 public:

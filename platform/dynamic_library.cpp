@@ -111,6 +111,17 @@ bool close(void* library) {
 
 std::string last_error() { return t_error; }
 
+unsigned long long objects_loaded() {
+    unsigned long long adds = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            *static_cast<unsigned long long*>(out) = info->dlpi_adds;
+            return 1;
+        },
+        &adds);
+    return adds;
+}
+
 }  // namespace platform::dl
 
 HMODULE LoadLibrary(LPCSTR fileName) {

@@ -21,6 +21,9 @@ PLATFORM_API void* symbol(void* library, const char* name);
 PLATFORM_API bool close(void* library);
 // The loader's text for the last failure on this thread.
 PLATFORM_API std::string last_error();
+// How many objects the process has loaded since it started (the loader's own
+// count, which every load that maps a new object raises).
+PLATFORM_API unsigned long long objects_loaded();
 
 }  // namespace platform::dl
 

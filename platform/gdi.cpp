@@ -852,7 +852,7 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
     if (lpPoints == nullptr || nCount < 2 || !ready()) {
         return FALSE;
     }
-    record("Polyline(" + point_list(lpPoints, nCount) + ")");
+    if (m_pLog) record("Polyline(" + point_list(lpPoints, nCount) + ")");  // the text only for a log
     std::vector<POINT> device(static_cast<std::size_t>(nCount));
     for (int i = 0; i < nCount; ++i) {
         device[static_cast<std::size_t>(i)] = to_device(lpPoints[i].x, lpPoints[i].y);
@@ -867,7 +867,7 @@ BOOL CDC::Polygon(const POINT* lpPoints, int nCount) {
     if (lpPoints == nullptr || nCount < 2 || !ready()) {
         return FALSE;
     }
-    record("Polygon(" + point_list(lpPoints, nCount) + ")");
+    if (m_pLog) record("Polygon(" + point_list(lpPoints, nCount) + ")");  // the text only for a log
     std::vector<POINT> device(static_cast<std::size_t>(nCount));
     for (int i = 0; i < nCount; ++i) {
         device[static_cast<std::size_t>(i)] = to_device(lpPoints[i].x, lpPoints[i].y);

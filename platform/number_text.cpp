@@ -3,6 +3,8 @@
 
 #include <locale.h>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -376,6 +378,72 @@ bool scaled_digits(double value, int count, char* kept, int& exponent) {
     return true;
 }
 
+// The `count` leading decimal digits of a positive normal value, correctly
+// rounded (half to even, as printf rounds the exact binary value), and its
+// decimal exponent, in integers only: with the value M x 2^E (M of 53 bits)
+// and the scale 10^k, M x 10^k fits 128 bits for k up to 22 and the rounding
+// is that of a binary shift. False outside that range (values of 10^count
+// and more, or far below 1), which the other ways take.
+#if defined(__SIZEOF_INT128__)
+constexpr int kExactScaleLimit = 22;
+constexpr int kExactDigits = 16;  // 10^16 < 2^63: the digits fit 64 bits
+
+bool exact_digits(double value, int count, char* kept, int& exponent) {
+    __extension__ using Wide = unsigned __int128;
+    static constexpr std::uint64_t kPowers[20] = {
+        1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+        100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+        10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+        100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull};
+    constexpr int kLargestPower = 19;
+    constexpr int kFractionBits = 52;
+    constexpr int kExponentBias = 1075;  // the value is mantissa x 2^(biased - this)
+    if (count > kExactDigits || !std::isnormal(value)) return false;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>((bits >> kFractionBits) & 0x7FF);
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << kFractionBits) - 1)) |
+                                   (std::uint64_t{1} << kFractionBits);
+    const int shift = kExponentBias - biased;  // value = mantissa / 2^shift
+    if (shift <= 0 || shift >= 128) return false;
+    const int binary = biased - 1022;  // value in [2^(binary-1), 2^binary)
+    const std::uint64_t top = kPowers[count];
+    exponent = static_cast<int>(std::floor((binary - 1) * 0.30102999566398119521));
+    std::uint64_t whole = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int scale = count - 1 - exponent;
+        if (scale < 0 || scale > kExactScaleLimit) return false;
+        Wide n = static_cast<Wide>(mantissa) * kPowers[std::min(scale, kLargestPower)];
+        if (scale > kLargestPower) n *= kPowers[scale - kLargestPower];
+        const Wide quotient = n >> shift;
+        const Wide rest = n - (quotient << shift);
+        const Wide half = Wide{1} << (shift - 1);
+        Wide rounded = quotient;
+        if (rest > half || (rest == half && (quotient & 1) != 0)) ++rounded;
+        if (rounded < top) {
+            whole = static_cast<std::uint64_t>(rounded);
+            break;
+        }
+        ++exponent;  // a decade more: 9.99.. rounded up, or the estimate one low
+        if (attempt == 1) return false;
+    }
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    int i = count;
+    while (i >= 2) {
+        const auto pair = static_cast<std::size_t>(whole % 100) * 2;
+        whole /= 100;
+        kept[--i] = kPairs[pair + 1];
+        kept[--i] = kPairs[pair];
+    }
+    if (i == 1) kept[0] = static_cast<char>('0' + whole % 10);
+    return true;
+}
+#else
+bool exact_digits(double, int, char*, int&) { return false; }
+#endif
+
 void append_exact_exponent(std::string& out, double value, int precision) {
     char text[kLongestPrecision + 16];
     // to_chars rounds as printf does, in no locale at all.
@@ -418,7 +486,8 @@ void append_crt_exponent(std::string& out, double value, int precision) {
     int exponent = 0;
     if (value == 0.0) {
         std::memset(kept, '0', static_cast<std::size_t>(wanted));
-    } else if (!scaled_digits(std::fabs(value), wanted, kept, exponent)) {
+    } else if (!exact_digits(std::fabs(value), wanted, kept, exponent) &&
+               !scaled_digits(std::fabs(value), wanted, kept, exponent)) {
         append_exact_exponent(out, value, precision);
         return;
     }

@@ -480,7 +480,9 @@ std::int32_t Nc::select_program(int system, const std::string& name) {
     NC_LOCK;
     if (m->link_down) return kTimeOutLink;
     if (const auto f = m->fault_for(-1, false); f != kOk) return f;
-    const int s = system == 0 ? 0 : (system <= m->n() ? system - 1 : (system <= m->n() + 2 ? 0 : -1));
+    // A negative number names no system (and INT_MIN - 1 would overflow).
+    const int s = system < 0 ? -1
+                             : (system == 0 ? 0 : (system <= m->n() ? system - 1 : (system <= m->n() + 2 ? 0 : -1)));
     if (s < 0 || s >= m->n()) return kBadAddress;
     Impl::System& sys = m->systems[static_cast<std::size_t>(s)];
     if (sys.running) return kNcRunning;

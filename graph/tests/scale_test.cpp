@@ -163,6 +163,37 @@ TEST(CircleScale, AutomaticErrorScaleAndMagnification) {
     EXPECT_EQ(mag, 0.0);
 }
 
+// A measured radius other than the reference one (a compensation R - r of
+// 10 um): with compensation on (any value but 0) the error is taken from the
+// measured radius, with it off from the gap between the two radii.
+TEST(CircleScale, MeasuredRadiusOtherThanTheReferenceOne) {
+    struct Case {
+        int compensation;
+        double scale;
+        double mag;
+    };
+    // On: h = 0.0025 -> e = 834e-6, m = 999.2 -> f = 500. Off: d = 0.01 ->
+    // g = 5000 -> e = 0.005, m = 166.7 -> f = 167.
+    for (const Case c : {Case{1, 834e-6, 500.0}, Case{2, 834e-6, 500.0}, Case{-1, 834e-6, 500.0},
+                         Case{0, 0.005, 167.0}}) {
+        SCOPED_TRACE(c.compensation);
+        CGraphInfo g;
+        g.m_iGraphType = graph::kGraphCircle;
+        g.m_stCircleData.m_dRefRadius = 10.0;
+        g.m_stCircleData.m_bRadiusCompensation = c.compensation;
+        add_plot(g, {9.9925, 0, -9.99}, {0, 9.9885, 0});
+        g.m_stCircleData.m_MeasuredRadius.Add(9.99);
+        double scale = 0, mag = 0;
+        CAxisInfo x, y;
+        ASSERT_EQ(g.GetAutoCircleScale(&scale, &mag, &x, &y), 1);
+        EXPECT_NEAR(scale, c.scale, 1e-12);
+        EXPECT_EQ(mag, c.mag);
+        const double limit = (c.mag * c.scale * 3 + 10.0) * 1.1;
+        EXPECT_NEAR(x.GetMaxValue(), limit, 1e-9);
+        EXPECT_NEAR(y.GetMinValue(), -limit, 1e-9);
+    }
+}
+
 TEST(CircleScale, ConversionsFollowMagnificationTimesThreeTimesError) {
     CGraphInfo g;
     g.m_stCircleData.m_dRefRadius = 10.0;

@@ -240,6 +240,32 @@ TEST_F(SenderMode, ItemsOutsideTheAreaOrBlockAreNotWritten) {
     EXPECT_EQ(area.State(3), 0);
 }
 
+// Items of no bytes with an empty data block: registration, bulk send and
+// segmented send take them without touching the area's data.
+TEST_F(SenderMode, ItemsOfNoBytesWithAnEmptyBlockAreTaken) {
+    PelaroEnv env;
+    const ncmodal::ModalItemSeq items = {{0, 9, 20000, 0, 11, 12}, {1, 8, 20100, 0, 21, 22}};
+    ASSERT_EQ(m_service.Stub().modalFirstRegist1(4, 2, 32768, 10, items, {}, env), 0);
+    ASSERT_FALSE(env.HasException());
+    AreaReader area(kSender);
+    ASSERT_TRUE(area.Open());
+    EXPECT_EQ(area.State(0), 3);
+    EXPECT_EQ(area.Size(1), 0u);
+    m_service.Stub().modalBulkSend1(6, "", {{1, 555}, {0, 444}}, {}, env);
+    settle(m_service.Stub());
+    EXPECT_EQ(area.SendWord(1), 555u);
+    EXPECT_EQ(area.Tag(), 6);
+    std::int32_t granted = 0;
+    std::int32_t size = 0;
+    ASSERT_EQ(m_service.Stub().modalGetConfig(8, 0, 4, granted, size, env), 0);
+    std::memset(area.MutableData() + 25000, 0xEE, 4);
+    m_service.Stub().modalBulkSend2(7, "", {{4, 1, 1, 25000, 4, 0, 0, 0}}, {}, env);
+    settle(m_service.Stub());
+    EXPECT_EQ(area.State(4), 3);
+    EXPECT_EQ(area.Bytes(25000, 4), ncmodal::OctetSeq(4, 0));
+    EXPECT_EQ(area.Tag(), 7);
+}
+
 TEST_F(SenderMode, PcShutdownReportsARefusal) {
     PelaroEnv env;
     std::vector<int> modes;

@@ -208,11 +208,17 @@ BOOL CKVTCommonData::WriteKvtFile(FILE* file) const {
                : FALSE;
 }
 
+bool CKVTCommonData::ReadTimeBlocks(FILE* file, CQVAxisXSetInfo& axisX, CKVTDrawSettingData& draw,
+                                    CQVGraphSettingInfo& colours, CQVSamplingTimeData& time) {
+    return axisX.ReadKvtFile(file) && draw.ReadKvtFile(file) && colours.ReadKvtFile(file) &&
+           time.ReadKvtFile(file);
+}
+
 BOOL CKVTCommonData::ReadKvtFile(FILE* file) {
     m_GraphSetInfo.Initialize();
-    if (IsTimeMode() && m_AxisXSetInfo.ReadKvtFile(file) && m_pDrawSetMng->ReadKvtFile(file) &&
-        m_GraphSetInfo.ReadKvtFile(file)) {
-        m_SamplTimeData.ReadKvtFile(file);
+    if (IsTimeMode()) {
+        ReadTimeBlocks(file, m_AxisXSetInfo, m_pDrawSetMng->GetCurrentData(), m_GraphSetInfo,
+                       m_SamplTimeData);
     }
     return TRUE;
 }

@@ -15,6 +15,7 @@ class C2PointCursorDrawer;
 class CDC;
 class CGraphData;
 class CGraphInfo;
+class CKVTDrawSettingData;
 class CKVTGraphModeState;
 class COneDrawSettingItem;
 class CQVDrawSettingMng;
@@ -114,6 +115,10 @@ public:
 
     BOOL WriteKvtFile(FILE* file) const;
     BOOL ReadKvtFile(FILE* file);
+    // The time-mode blocks in their order into the given settings; true
+    // when every block was read.
+    static bool ReadTimeBlocks(FILE* file, CQVAxisXSetInfo& axisX, CKVTDrawSettingData& draw,
+                               CQVGraphSettingInfo& colours, CQVSamplingTimeData& time);
 
     void OnDeleteGraph(int graph, int refresh);
     void OnOpenFile(const CString& fileName);

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "graph/draw_graph.h"
 #include "graph/global_info.h"
@@ -15,6 +17,7 @@
 #include "host/shell/menu.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
+#include "platform/line_log.h"
 #include "platform/paths.h"
 #include "plugin_framework/entry_points.h"
 
@@ -31,6 +34,24 @@ CString join(const CString& folder, const std::string& name) {
     if (!path.IsEmpty() && path[path.GetLength() - 1] != '/' && path[path.GetLength() - 1] != '\\') path += '/';
     path += platform::fs::to_system_path(name).c_str();
     return path;
+}
+
+// The trace log in the per-user log folder, the file the NC interface
+// library traces into: a user started from a desktop sees no stderr, so what
+// the host skips at start is written there too, in the same line format.
+constexpr int kTraceLineLimit = 15000;
+
+void write_trace_line(const std::string& text) {
+    const auto folder = platform::fs::user_data_dir() / "log";
+    std::error_code ignored;
+    platform::fs::make_directories(folder, ignored);
+    platform::log::LineLog log(folder / "KvtifLog.txt", kTraceLineLimit);
+    log.write([&](int number, const std::tm& t) {
+        char head[64];
+        std::snprintf(head, sizeof head, "%05d %d/%02d/%02d %02d:%02d:%02d\t", number, t.tm_year + 1900,
+                      t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+        return std::string(head) + text;
+    });
 }
 
 std::vector<platform::fs::DirEntry> entries_of(const CString& folder, bool& readable) {
@@ -98,6 +119,8 @@ BOOL CPlugin::IsPluginFile(const CString& fileName) {
 void CPlugin::AddPluginName(int n, const CString& fileName) {
     HMODULE module = shell::load_module(GetPluginPath(n));
     if (module == nullptr) {
+        write_trace_line("CPlugin: " + std::string(GetPluginPath(n).GetString()) +
+                         " skipped: " + platform::dl::last_error() + "\n");
         m_Names.push_back(fileName);
         return;
     }

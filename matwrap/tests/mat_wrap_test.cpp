@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/dynamic_library.h"
 #include "signal_support.h"
 
 namespace {
@@ -39,7 +40,10 @@ TEST_F(Binding, ServoLackingANameIsRefusedAndDriveMathNeverLoaded) {
     EXPECT_FALSE(loaded(kDriveMath));
 }
 
-TEST_F(Binding, CopiesShareTheLibrariesUntilTheLastOneEnds) {
+// Copies share the binding; an ended object is unbound, but the libraries
+// stay loaded for the next object, which binds the same modules again
+// without loading anything.
+TEST_F(Binding, CopiesShareTheLibrariesAndTheyStayLoadedForTheNextObject) {
     {
         Wrap first;
         ASSERT_TRUE(loaded(kServo));
@@ -53,11 +57,34 @@ TEST_F(Binding, CopiesShareTheLibrariesUntilTheLastOneEnds) {
         EXPECT_EQ(values(out), std::vector<double>{0.25});
         EXPECT_EQ(first.Inv(&out, CMatrix("4")), CMatWrap::kStatusUnbound);
         second.End();
-        EXPECT_TRUE(loaded(kServo));
         EXPECT_EQ(third.Inv(&out, CMatrix("2")), 0);
     }
-    EXPECT_FALSE(loaded(kServo));
-    EXPECT_FALSE(loaded(kDriveMath));
+    EXPECT_TRUE(loaded(kServo));
+    EXPECT_TRUE(loaded(kDriveMath));
+    void* servo = ::dlopen(kServo.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(servo, nullptr);
+    {
+        Wrap next;
+        CMatrix out(0, 0);
+        EXPECT_EQ(next.Inv(&out, CMatrix("8")), 0);
+        EXPECT_EQ(values(out), std::vector<double>{0.125});
+    }
+    ::dlclose(servo);
+    EXPECT_TRUE(loaded(kServo)) << "the process keeps its own reference";
+}
+
+
+// A computation makes an object per step: after the first, none loads a
+// library again.
+TEST_F(Binding, ObjectsMadeOneAfterAnotherLoadNothingAfterTheFirst) {
+    { Wrap first; }
+    const unsigned long long before = platform::dl::objects_loaded();
+    for (int i = 0; i < 13; ++i) {
+        Wrap wrap;
+        CMatrix out(0, 0);
+        ASSERT_EQ(wrap.Inv(&out, CMatrix("2")), 0);
+    }
+    EXPECT_EQ(platform::dl::objects_loaded(), before);
 }
 
 class Forwarders : public Binding {

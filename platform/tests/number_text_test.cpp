@@ -103,7 +103,10 @@ TEST(CrtFormat, ExponentAppenderWritesWhatTheFormatDoes) {
                                   HUGE_VAL, -HUGE_VAL, std::nan(""), -std::nan(""), 0.125, 2.5, 1e21,
                                   // half a unit of the 13th digit and just off it
                                   1.0000000000005, 1.00000000000050001, 1.0000000000004999,
-                                  9.9999999999995, 9.99999999999951, 0.15, 0.25, 0.35};
+                                  9.9999999999995, 9.99999999999951, 0.15, 0.25, 0.35,
+                                  // exact ties at the 13th digit: half to even, down and up
+                                  std::ldexp(1.0, -20), std::ldexp(1.0, -19), std::ldexp(3.0, -22),
+                                  std::ldexp(1.0, -40), 999999999999.5, 1e-10, 1e12, 9.99999999999e11};
     std::uint64_t state = 0x9E3779B97F4A7C15ull;
     for (int i = 0; i < 20000; ++i) {
         values.push_back(random_bits(state));

@@ -282,6 +282,31 @@ TEST(ProfileFiles, AWriteReplacesTheFileAndKeepsItsMode) {
               1);
 }
 
+// A read-only settings file is not replaced: the write fails and the file,
+// its bytes and its mode stay; a section write fails the same way.
+TEST(ProfileFiles, AWriteToAReadOnlyFileFailsAndKeepsIt) {
+    const auto path = scratch("readonly") / "KVT.ini";
+    put(path, "[S]\r\nK=1\r\n");
+    ::chmod(path.c_str(), 0444);
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+    char out[16];
+    GetPrivateProfileString("S", "K", "", out, sizeof out, path.c_str());  // cached
+    EXPECT_FALSE(WritePrivateProfileString("S", "K", "2", path.c_str()));
+    EXPECT_FALSE(WritePrivateProfileSection("S", "K=3\0", path.c_str()));
+    struct stat after {};
+    ::stat(path.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 0777, 0444u);
+    GetPrivateProfileString("S", "K", "", out, sizeof out, path.c_str());
+    EXPECT_STREQ(out, "1");
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "[S]\r\nK=1\r\n");
+    ::chmod(path.c_str(), 0644);
+    EXPECT_TRUE(WritePrivateProfileString("S", "K", "2", path.c_str()));
+}
+
 TEST(ProfileFiles, AFileChangedBehindTheCacheIsReadAgain) {
     const auto path = scratch("cache") / "s.ini";
     put(path, "[S]\r\nK=1\r\n");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 
@@ -84,6 +85,14 @@ TEST(Operation, StartBeforeTheOperatorsTurnIsNotRunTwice) {
     ASSERT_TRUE(l.nc.run_until_idle(ticks(10)));
     l.nc.advance(ticks(1));
     EXPECT_EQ(l.nc.runs_started(1), 1);
+}
+
+TEST(Operation, ProgramSelectionOutsideThePartSystemsIsRefused) {
+    Loaded l(false);
+    for (const int system : {INT_MIN, -1, INT_MAX}) {
+        SCOPED_TRACE(system);
+        EXPECT_EQ(l.nc.select_program(system, "99999999"), sim::kBadAddress);
+    }
 }
 
 TEST(Operation, MdiModeRunsTheManualDataInputProgram) {

@@ -462,6 +462,14 @@ bool TestNc::Deliver(Client& client, const std::vector<std::uint8_t>& reply, con
             frame::Frame(bytes).PutU16(frame::kOffsetLength, kOversizedLength);
             return SendAll(client.fd, bytes.data(), bytes.size());
         }
+        case Fault::Largest:
+        case Fault::OneBeyond: {
+            const std::size_t length = frame::kMaxLength + (fault.fault == Fault::OneBeyond ? 1u : 0u);
+            std::vector<std::uint8_t> bytes = reply;
+            bytes.resize(length + 2, 0);
+            frame::Frame(bytes).PutU16(frame::kOffsetLength, static_cast<std::uint16_t>(length));
+            return SendAll(client.fd, bytes.data(), bytes.size());
+        }
         case Fault::ShortReply: {
             std::vector<std::uint8_t> bytes(reply.begin(), reply.begin() + 8);
             frame::Frame(bytes).PutU16(frame::kOffsetLength, 6);

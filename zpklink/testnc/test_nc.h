@@ -24,6 +24,8 @@ enum class Fault {
     NoReply,         // reads the request and never answers
     ResetMidReply,   // sends half of the reply, then resets the connection
     Oversized,       // announces a reply far beyond the reply area
+    Largest,         // the reply padded with zeros to the largest length a reply may carry
+    OneBeyond,       // the reply padded to one byte beyond that length
     ShortReply,      // a reply shorter than the frame header
 };
 

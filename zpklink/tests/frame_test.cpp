@@ -54,6 +54,30 @@ TEST(FrameReader, CollectsOneFrameAndRefusesBadLengths) {
     EXPECT_EQ(reader.Advance(2), frame::Reader::State::TooShort);
 }
 
+// The reply area is the largest reply and its length word: L = kMaxLength
+// fills it exactly; one more does not fit and is refused.
+TEST(FrameReader, TheLargestReplyFillsTheReplyAreaExactly) {
+    static_assert(frame::kReplyArea == std::size_t{frame::kMaxLength} + 2);
+    std::vector<std::uint8_t> area(frame::kReplyArea, 0);
+    frame::Reader reader(area, frame::kMaxLength, frame::kHeaderSize);
+    for (const std::uint16_t length : {frame::kMaxLength, std::uint16_t(frame::kMaxLength + 1)}) {
+        SCOPED_TRACE(length);
+        reader.Reset();
+        area[0] = static_cast<std::uint8_t>(length & 0xFF);
+        area[1] = static_cast<std::uint8_t>(length >> 8);
+        const frame::Reader::State state = reader.Advance(2);
+        if (length > frame::kMaxLength) {
+            EXPECT_EQ(state, frame::Reader::State::TooLong);
+            continue;
+        }
+        ASSERT_EQ(state, frame::Reader::State::Incomplete);
+        const std::span<std::uint8_t> rest = reader.Want();
+        EXPECT_EQ(rest.size(), std::size_t{length});
+        EXPECT_EQ(rest.data() + rest.size(), area.data() + area.size());
+        EXPECT_EQ(reader.Advance(rest.size()), frame::Reader::State::Complete);
+    }
+}
+
 TEST(LastError, EachThreadFindsItsOwnNewestCode) {
     std::int32_t other = -1;
     std::thread([&] { other = last_error::Newest(); }).join();

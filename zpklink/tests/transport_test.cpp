@@ -127,6 +127,21 @@ TEST_F(Transport, OversizedAndShortRepliesFailAndLeaveNothingForTheNextRequest) 
     }
 }
 
+// The reply area holds a reply of the largest length whole: such a reply is
+// read as any other; one byte more is refused without a read past the area.
+TEST_F(Transport, AReplyOfTheLargestLengthIsAcceptedAndOneByteMoreIsNot) {
+    ASSERT_EQ(Read(), 0);
+    nc.Script(513, Fault::Largest);
+    EXPECT_EQ(Read(), 0);
+    EXPECT_EQ(value, 4711);
+    const int before = nc.Connections();
+    nc.Script(513, Fault::OneBeyond);
+    EXPECT_EQ(Read(), code::kLockOrTransport);
+    ASSERT_EQ(Read(), 0);
+    EXPECT_EQ(value, 4711);
+    EXPECT_EQ(nc.Connections(), before + 1) << "the refused reply's rest was not taken for the next one";
+}
+
 TEST_F(Transport, ARefusedConnectFailsTheCall) {
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
     const sockaddr_in address = BindLoopback(probe);

@@ -8,6 +8,7 @@
 
 #include "host/model/common_data.h"
 #include "host/model/document/doc_strings.h"
+#include "host/model/draw_setting_data.h"
 #include "host/model/draw_setting_mng.h"
 #include "host/model/document/kvt_doc.h"
 #include "host/model/document/kvt_file.h"
@@ -35,19 +36,31 @@ CKVTCommonData& common() { return CKVTCommonData::GetInstatnce(); }
 void message(UINT id, UINT icon = 0) { show_doc_message(id, icon); }
 
 // Reads a file without touching the common data, to learn whether it can be
-// opened before anything of the open document is reset.
+// opened before anything of the open document is reset. The time-mode
+// blocks go into settings of its own: a file that ends inside them is cut.
 class ProbeHost final : public KvtFileHost {
 public:
     bool IsTimeMode() const override { return m_bTime; }
     void ChangeGraphMode(int mode) override { m_bTime = mode == 1; }
     BOOL WriteKvtFile(FILE*) override { return FALSE; }
-    BOOL ReadKvtFile(FILE*) override { return TRUE; }
+    BOOL ReadKvtFile(FILE* file) override {
+        CQVAxisXSetInfo axisX;
+        CKVTDrawSettingData draw;
+        CQVGraphSettingInfo colours;
+        CQVSamplingTimeData time;
+        const bool whole = CKVTCommonData::ReadTimeBlocks(file, axisX, draw, colours, time);
+        m_bBlocksCut = !whole && std::feof(file) != 0;
+        return TRUE;
+    }
     bool GetTempFileReadGraphData(CGraphInfo&) override { return false; }
     bool GetCursorRange(int&, int&) override { return false; }
     int GetReadPlotNum(int plots) override { return m_bTime ? 32 : plots; }
 
+    bool BlocksCut() const { return m_bBlocksCut; }
+
 private:
     bool m_bTime = false;
+    bool m_bBlocksCut = false;
 };
 
 bool probe(const CString& path) {
@@ -59,7 +72,7 @@ bool probe(const CString& path) {
     CKVTFile reader(nullptr, file, &host);
     CGraphInfo graph;
     CStringArray memo;
-    const bool ok = reader.ReadGraphFromFile(graph, memo) != 0;
+    const bool ok = reader.ReadGraphFromFile(graph, memo) != 0 && !host.BlocksCut();
     std::fclose(file);
     return ok;
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/types.h>
@@ -150,11 +151,62 @@ void end_column(std::string& row, bool more) {
     }
 }
 
+// A number in the form the table writer gives it ("%.12e": a digit, a point,
+// digits, an exponent with its sign), up to 15 digits with a power of ten no
+// larger than 10^22, followed by its separator: the digits are one whole
+// number that a double holds exactly, and one multiplication or division by
+// an exact power of ten rounds once, so the value is the correctly rounded
+// one that from_chars gives. False leaves the number to from_chars.
+constexpr int kExactDigits = 15;
+constexpr int kExactPower = 22;
+constexpr int kLongestExponent = 3;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool read_exponent_form(const char*& text, const char* end, double& value) {
+    static constexpr double kPowers[kExactPower + 1] = {
+        1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = text;
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    if (end - p < 3 || !is_digit(p[0]) || p[1] != '.') return false;
+    std::uint64_t whole = static_cast<std::uint64_t>(p[0] - '0');
+    p += 2;
+    int decimals = 0;
+    for (; p != end && is_digit(*p); ++p) {
+        if (++decimals >= kExactDigits) return false;
+        whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    if (decimals == 0 || end - p < 2 || (*p != 'e' && *p != 'E') || (p[1] != '+' && p[1] != '-')) {
+        return false;
+    }
+    const bool downwards = p[1] == '-';
+    p += 2;
+    int power = 0;
+    int length = 0;
+    for (; p != end && is_digit(*p); ++p) {
+        if (++length > kLongestExponent) return false;
+        power = power * 10 + (*p - '0');
+    }
+    if (length == 0 || p == end || (*p != ',' && *p != '\n')) return false;
+    const int scale = (downwards ? -power : power) - decimals;
+    if (scale < -kExactPower || scale > kExactPower) return false;
+    const double digits = static_cast<double>(whole);
+    const double magnitude = scale >= 0 ? digits * kPowers[scale] : digits / kPowers[-scale];
+    value = negative ? -magnitude : magnitude;
+    text = p + 1;
+    return true;
+}
+
 // A number of a table row: from_chars reads `text` from its start up to a
 // separator; false for anything the lax reading would take differently.
 bool read_plain_value(const char*& text, const char* end, double& value) {
     if (text == end) {
         return false;
+    }
+    if (read_exponent_form(text, end, value)) {
+        return true;
     }
     const char lead = *text == '-' && text + 1 < end ? text[1] : *text;
     if (!((lead >= '0' && lead <= '9') || lead == '.')) {
@@ -850,6 +902,14 @@ int CKVTFile::ReadGraphFromFile(CGraphInfo& graph, CStringArray& memo) {
                 graph.m_iFftCycle = to_int(token(t, 1));
             }
         }
+    }
+    // Everything up to here is written whole into every document: a file
+    // that ends before it (a copy cut short, a disk that filled) holds only
+    // part of its graph and is not taken for the whole. The memo and the
+    // graph kind after it may be missing and a memo may end early; the
+    // time-mode blocks are their reader's to judge.
+    if (table != 0 && std::feof(m_pFile) != 0) {
+        return 0;
     }
     if (table != 0 && m_pHost != nullptr && m_pHost->IsTimeMode()) {
         m_pHost->ReadKvtFile(m_pFile);  // its result does not decide the read

@@ -28,6 +28,15 @@ TEST(TruncatedPlugin, IsSkippedAndReportedWhileTheOthersLoad) {
     EXPECT_STREQ(plugin.GetPluginDisplayName(0), "Alpha");
     EXPECT_NE(diagnostics.find("Cut.pin"), std::string::npos) << diagnostics;
     EXPECT_NE(diagnostics.find("cut short"), std::string::npos) << diagnostics;
+    // The same reason in the trace log, where a user without a terminal finds it.
+    const std::string trace = shell_test::read_file(shell_test::data_dir() / "log" / "KvtifLog.txt");
+    EXPECT_EQ(trace.rfind("#line  00001", 0), 0u) << trace;
+    const auto line = trace.find("CPlugin: ");
+    ASSERT_NE(line, std::string::npos) << trace;
+    const std::string entry = trace.substr(line, trace.find('\n', line) - line);
+    EXPECT_NE(entry.find("Cut.pin skipped: "), std::string::npos) << entry;
+    EXPECT_NE(entry.find("cut short"), std::string::npos) << entry;
+    EXPECT_EQ(trace.find("Alpha.pin"), std::string::npos) << trace;
 }
 
 }  // namespace

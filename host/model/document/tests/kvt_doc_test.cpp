@@ -15,6 +15,7 @@
 #include "host/model/common_data.h"
 #include "host/model/document/document_hooks.h"
 #include "host/model/document/kvt_doc.h"
+#include "host/model/document/tests/test_data.h"
 #include "host/model/draw_setting_mng.h"
 #include "platform/codec.h"
 #include "platform/message_box.h"
@@ -407,6 +408,31 @@ TEST_F(Document, DamagedFileLeavesTheOpenDocumentAsItWas) {
     EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 4);
 }
 
+// A document cut short (inside its plot table, inside an axis, one byte
+// before its memo) is refused as a whole and the open document stays.
+TEST_F(Document, CutFileIsRefusedAndLeavesTheOpenDocumentAsItWas) {
+    const std::string whole = document::testing::read_data_file("standard.kvt");
+    const std::size_t memoAt = whole.find("[MemoInfo]");
+    ASSERT_NE(memoAt, std::string::npos);
+    const std::size_t yAxisAt = whole.rfind("[AxisInfo]");
+    for (const std::size_t cut : {std::size_t{233}, yAxisAt + 20, memoAt - 1}) {
+        SCOPED_TRACE(cut);
+        Start({plotted(4)});
+        CKVTCommonData::GetInstatnce().SetFilePath("previous.kvt");
+        const std::string path = scratch("cut.kvt");
+        std::ofstream(path, std::ios::binary) << whole.substr(0, cut);
+        host.openPath = path.c_str();
+        ScopedResponder boxes;
+        doc.SetPreselectedGraph(0);
+        doc.OnFileOpen();
+        ASSERT_FALSE(boxes.responder.boxes().empty());
+        EXPECT_EQ(boxes.responder.boxes().back().text, "File is wrong!");
+        EXPECT_EQ(CKVTCommonData::GetInstatnce().GetFilePath(), CString("previous.kvt"));
+        ASSERT_EQ(doc.GetGraph(0).m_GraphData.GetPlotCount(), 1);
+        EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 4);
+    }
+}
+
 TEST_F(Document, OpenOverAGraphOfTheSameTypeKeepsItsRangesWhenNotAutoScaled) {
     // A file with a different range, written from a graph.
     CGraphInfo file = plotted(6);
@@ -691,6 +717,37 @@ TEST_F(Document, TimeModeFileOverXYGraphsBecomesOneGraphInOneRegion) {
     EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetPlotCount(), 32);
     EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 3);
     EXPECT_EQ(doc.GetGraph(3).m_GraphData.GetPlotCount(), 0);  // reinitialised
+}
+
+// A time document cut inside its time-mode blocks is refused before the
+// open document is touched; whole, the same file opens in time mode.
+TEST_F(Document, TimeFileCutInsideItsTimeBlocksIsRefused) {
+    const std::string whole = document::testing::read_data_file("time_common.kvt");
+    const std::size_t memoAt = whole.find("[MemoInfo]");
+    ASSERT_NE(memoAt, std::string::npos);
+    for (const char* tag : {"<DrawSetting>", "</DrawSetting>", "<TimeData>"}) {
+        SCOPED_TRACE(tag);
+        Start({plotted(4)});
+        const std::string path = scratch("cut_time.kvt");
+        std::ofstream(path, std::ios::binary) << whole.substr(0, whole.find(tag) + 3);
+        host.openPath = path.c_str();
+        ScopedResponder boxes;
+        doc.SetPreselectedGraph(0);
+        doc.OnFileOpen();
+        ASSERT_FALSE(boxes.responder.boxes().empty());
+        EXPECT_EQ(boxes.responder.boxes().back().text, "File is wrong!");
+        EXPECT_TRUE(CKVTCommonData::GetInstatnce().IsXYMode());
+        EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 4);
+    }
+    Start({plotted(4)});
+    const std::string path = scratch("whole_time.kvt");
+    std::ofstream(path, std::ios::binary) << whole.substr(0, memoAt);
+    host.openPath = path.c_str();
+    ScopedResponder boxes;
+    doc.SetPreselectedGraph(0);
+    doc.OnFileOpen();
+    for (const auto& box : boxes.responder.boxes()) EXPECT_NE(box.text, "File is wrong!");
+    EXPECT_TRUE(CKVTCommonData::GetInstatnce().IsTimeMode());
 }
 
 TEST_F(Document, CommandIdsReachTheirHandlers) {

@@ -1,6 +1,9 @@
 // Document files and CSV plot data: golden files, round trips and damaged input.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include "host/model/document/tests/test_data.h"
 #include "platform/codec.h"
 #include "platform/message_box.h"
+#include "platform/number_text.h"
 
 namespace {
 
@@ -360,19 +364,22 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"TableWithoutSeparators", kHeader + "garbage", 0, {}},
         DamagedCase{"TableCutAtItsStart", kHeader, 0, {}},
         DamagedCase{"BadAttributeAndAxisTags",
-                    kHeader + "1,2\r\n[PlotEnd]\r\n[Graph]\r\n[Plot]\r\n[Axis]\r\n" + kAxis, 1,
+                    kHeader + "1,2\r\n[PlotEnd]\r\n[Graph]\r\n[Plot]\r\n[Axis]\r\n" + kAxis +
+                        "[GraphInfo],8\r\n",
+                    1,
                     {"ReadData Error! :ReadGraphData()", "ReadData Error! :ReadAxisInfo()"}},
-        // Counts far beyond what the file holds end at its end.
+        // Counts far beyond what the file holds end at its end, and a file
+        // that ends before its last axis is cut: the read fails.
         DamagedCase{"HugeCounts",
                     kHeader + "1,2\r\n[PlotEnd]\r\n[GraphData],2000000000\r\n0,1,1,0,(LOGPEN)\r\n"
                               "[AxisInfo]\r\n0,1,(MinMax)\r\n" + kLabel +
                               "2000000000,(m_LabelArray)\r\n" + kLabel,
-                    1, {"ReadData Error! :ReadAxisInfo()", "ReadData Error! :ReadAxisInfo()"}},
+                    0, {"ReadData Error! :ReadAxisInfo()", "ReadData Error! :ReadAxisInfo()"}},
         DamagedCase{"HugeGridAndMemoCounts",
                     kHeader + "1,2\r\n[PlotEnd]\r\n[GraphData],0\r\n[Plot]\r\n" + kAxis +
                         "[AxisInfo]\r\n0,1,(MinMax)\r\n" + kLabel +
                         "0,(m_LabelArray)\r\n2000000000,(m_GridArray)\r\n0.5\r\n",
-                    1, {}},
+                    0, {}},
         DamagedCase{"HugeTickCount",
                     "[GraphInfo],2,x\r\n0\r\n" + kLabel + "0,0\r\n1\r\n1\r\n1\r\n1\r\n0\r\n" +
                         kLabel + "[CIRCLEMEM],1\r\n1,1,1,1\r\n1,1,1,1\r\n1,1,1,1\r\n2147483647\r\n1,2,3,4\r\n",
@@ -380,10 +387,135 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"WrongRulerTag",
                     "[GraphInfo],2,x\r\n0\r\n" + kLabel + "0,0\r\n1\r\n1\r\n1\r\n1\r\n0\r\n" +
                         kLabel + "[CIRCLE],1\r\n[MesValRad],1\r\n[PlotStart]\r\n1,2\r\n",
-                    1,
+                    0,
                     {"ReadData Error! :ReadCircleMem()", "ReadData Error! :ReadGraphData()",
                      "ReadData Error! :ReadAxisInfo()", "ReadData Error! :ReadAxisInfo()"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A sample document cut after every byte. Up to the end of the type's own
+// line (where the memo starts) the graph is not whole and the read fails;
+// from there on it reads as the whole file's graph, with as much of the memo
+// as the file holds. Results are gathered as runs of cut lengths.
+struct CutRun {
+    std::size_t from;
+    std::size_t to;  // last cut length of the run
+    int result;
+    std::string graph;  // the graph read, written back without memo
+    int memoLines;
+
+    bool operator==(const CutRun&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const CutRun& r) {
+    return out << "[" << r.from << ".." << r.to << "] result " << r.result << ", graph of "
+               << r.graph.size() << " bytes, " << r.memoLines << " memo lines";
+}
+
+class CutDocument : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CutDocument, FailsUntilTheGraphIsWholeAndThenReadsTheWholeGraph) {
+    const std::string whole = read_data_file(GetParam());
+    ASSERT_FALSE(whole.empty());
+    const std::size_t memoAt = whole.find("[MemoInfo]");
+    const std::size_t kindAt = whole.find("[PlotType]");
+    ASSERT_NE(memoAt, std::string::npos);
+    ASSERT_NE(kindAt, std::string::npos);
+
+    auto graph_of = [](const CGraphInfo& g) {
+        FakeHost host;
+        return write_bytes([&](FILE* f) {
+            CKVTFile file(nullptr, f, &host);
+            ASSERT_EQ(file.WriteGraph(g, 1, 0), 1);
+        });
+    };
+    std::vector<CutRun> runs;
+    for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+        ScopedResponder boxes;
+        FakeHost host;
+        CGraphInfo graph;
+        CStringArray memo;
+        const int result = read_document(whole.substr(0, cut), graph, memo, host);
+        const CutRun run{cut, cut, result, result != 0 ? graph_of(graph) : std::string(),
+                         static_cast<int>(memo.GetSize())};
+        if (!runs.empty() && runs.back().result == run.result && runs.back().graph == run.graph &&
+            runs.back().memoLines == run.memoLines) {
+            runs.back().to = cut;
+        } else {
+            runs.push_back(run);
+        }
+    }
+    CGraphInfo full;
+    {
+        ScopedResponder boxes;
+        FakeHost host;
+        CStringArray memo;
+        ASSERT_EQ(read_document(whole, full, memo, host), 1);
+    }
+    const std::string wholeGraph = graph_of(full);
+    // The memo's lines are counted as they end: "[MemoInfo], 3", a line, an
+    // empty line, a last line, then the graph kind.
+    std::vector<std::size_t> memoEnds;
+    for (std::size_t at = whole.find('\n', memoAt); at < kindAt; at = whole.find('\n', at + 1)) {
+        memoEnds.push_back(at + 1);
+    }
+    ASSERT_EQ(memoEnds.size(), 4u);
+    // A memo line counts once it has started: the reader takes a line cut
+    // short as a line.
+    const std::vector<CutRun> expected{
+        {0, memoAt - 1, 0, "", 0},
+        {memoAt, memoEnds[0], 1, wholeGraph, 0},
+        {memoEnds[0] + 1, memoEnds[1], 1, wholeGraph, 1},
+        {memoEnds[1] + 1, memoEnds[2], 1, wholeGraph, 2},
+        {memoEnds[2] + 1, whole.size(), 1, wholeGraph, 3},
+    };
+    EXPECT_EQ(runs, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, CutDocument,
+                         ::testing::Values("standard.kvt", "semilog.kvt", "circle.kvt", "three_d.kvt"),
+                         [](const auto& info) {
+                             const std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+// Table values read back as from_chars reads their text, whatever the
+// writer's precision or the value's decade, ties and signs included.
+TEST(DocumentTable, ValuesReadBackAsFromCharsReadsTheirText) {
+    std::vector<double> values = {0.0, -0.0, 1.0, -2.5, 9.999999999999e22, 1e-22, 1e23, 1e-23,
+                                  std::ldexp(1.0, -20), 123456789012345.0, 5e-324, 1e308};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 4000; ++i) {
+        const int decade = static_cast<int>(random() % 60) - 30;
+        const double mantissa = std::ldexp(static_cast<double>(random() >> 11), -53) * 10.0;
+        values.push_back((random() % 2 == 0 ? 1 : -1) * mantissa * std::pow(10.0, decade));
+    }
+    for (const int precision : {12, 3, 14, 15, 17}) {
+        std::string text;
+        for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+            text += platform::numtext::crt_format("%.*e,%.*e\r\n", precision, values[i], precision,
+                                                   values[i + 1]);
+        }
+        FakeHost host;
+        FILE* in = file_of(text);
+        CGraphData data;
+        ASSERT_EQ(CKVTFile(nullptr, in, &host).ReadPlotTable(data), 1);
+        std::fclose(in);
+        ASSERT_EQ(data.GetPlotCount(), 1);
+        ASSERT_EQ(data.GetDPointArraySize(0), static_cast<LONG>(values.size() / 2));
+        std::size_t at = 0;
+        for (LONG i = 0; i < data.GetDPointArraySize(0); ++i) {
+            const tagDPOINT p = data.GetDPointArray(0, static_cast<int>(i));
+            for (const double got : {p.x, p.y}) {
+                const std::size_t stop = text.find_first_of(",\r", at);
+                double expected = 0.0;
+                std::from_chars(text.data() + at, text.data() + stop, expected);
+                ASSERT_EQ(std::signbit(got), std::signbit(expected)) << text.substr(at, stop - at);
+                ASSERT_EQ(got, expected) << text.substr(at, stop - at) << " precision " << precision;
+                at = text[stop] == ',' ? stop + 1 : stop + 2;
+            }
+        }
+    }
+}
 
 TEST(DocumentRead, ReadsAttributeLinesOfPlotsTheTableDoesNotHavePast) {
     const std::string bytes = kHeader + "1,2\r\n[PlotEnd]\r\n[GraphData],3\r\n" +
@@ -409,7 +541,8 @@ TEST(DocumentRead, EvenTickCountStoresOnlyTheTicksMadeAndReadsThePastLine) {
                               "0,0\r\n1\r\n1\r\n1\r\n1\r\n0\r\n" + kLabel +
                               "[CIRCLEMEM],1\r\n1,1,1,1\r\n1,1,1,1\r\n1,1,1,1\r\n4,(MidNum)\r\n"
                               "1,0,0,0\r\n2,0,0,0\r\n3,0,0,0\r\n4,0,0,0\r\n[MesValRad],1\r\n"
-                              "[PlotStart]\r\n1,2\r\n[PlotEnd]\r\n";
+                              "[PlotStart]\r\n1,2\r\n[PlotEnd]\r\n[GraphData],0\r\n[Plot]\r\n" +
+                              kAxis + kAxis + "[GraphInfo],30.000000,m_dCirAngle\r\n";
     FakeHost host;
     CGraphInfo graph;
     CStringArray memo;
