@@ -1,4 +1,5 @@
 // plugins/bodescan/settings_page.cpp
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -187,7 +188,11 @@ void CPage01::RunLevelDialog() {
     r.nAmplitude = dialog.m_nAmplitude;
     r.dVelocityPP = dialog.m_dVelocityPP;
     r.nCurrentPP = dialog.m_nCurrentPP;
-    const int shown = ShownAmount(r.nCurrentPP);
+    // The search may end at a current peak-to-peak above the largest amount
+    // the page takes (a level of the table set high for an axis with
+    // friction): the field then offers that largest amount, so that Next does
+    // not refuse the value the page itself put there.
+    const int shown = std::min(ShownAmount(r.nCurrentPP), ShownAmount(kMaxAmount));
     SetDlgItemInt(IDC_AMOUNT, shown);
     EnableControl(IDC_AMOUNT, TRUE);
     freqrsps::CFreqIniAccessor ini;

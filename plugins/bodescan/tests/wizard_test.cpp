@@ -147,6 +147,31 @@ TEST_F(BodeScanWizard, MeasuresTheChosenAxisAndShowsItsBodeGraphsAndText) {
 }
 
 // The second part system's Z drives in tandem with its X (serial axes 4 and 3).
+// A level set high, as the shipped table sets its largest for axes with friction:
+// the search ends at a current peak-to-peak above what the amount field takes.
+class HighLevelWizard : public BodeScanWizard {
+protected:
+    std::string settings() const override {
+        return KvtifOnSimulatedNc::settings() +
+               "[MsigGain]\r\nDeltaMSignalGain=40\r\nInitialMSignalGain=40\r\nCoefficientOfCurrentFB=0.5\r\n"
+               "MaxJudgeCountOfCurrentFB=5\r\nMaxMeasureCount=20\r\nMinAmplitude.Total=1\r\n"
+               "MinAmplitude1.Name=Large\r\nMinAmplitude1.Value=480\r\nBorderValue=0.2\r\n";
+    }
+};
+
+TEST_F(HighLevelWizard, ALevelAboveTheLargestAmountOffersTheLargestAmountAndNextTakesIt) {
+    open_to_settings_page();
+    search_level(0);
+    ASSERT_TRUE(driver.boxes().empty()) << boxes();
+    ASSERT_GT(std::stoi(saved("FreqRsps_MSigGain", "Axis0_CurrentFB_PP")), kMaxAmount) << "the level lies above";
+    EXPECT_EQ(driver.utf8(IDC_AMOUNT), "150");
+    EXPECT_EQ(saved("FreqRsps", "Axis0_MSignalAmplitude_Edit"), "300");
+    driver.next();
+    EXPECT_EQ(sheet.GetActiveIndex(), 2) << "the amount the page offered is one it takes: " << boxes();
+    EXPECT_TRUE(driver.box_texts().empty()) << boxes();
+    wait_for_run_end();
+}
+
 class SecondSystemTandemWizard : public BodeScanWizard {
 protected:
     SecondSystemTandemWizard() : BodeScanWizard(tandem_capable(bodescan_test::second_system_tandem())) {}
