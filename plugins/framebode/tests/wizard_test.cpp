@@ -23,6 +23,7 @@
 #include "plugins/framebode/frame_bode_sheet.h"
 #include "plugins/framebode/strings.h"
 #include "plugins/freqrsps/tests/wrapper_fixture.h"
+#include "plugin_framework/tests/nc_outage.h"
 #include "kvtif/nc_item_numbers.h"
 #include "sim/servo_axis.h"
 
@@ -462,5 +463,72 @@ TEST_P(FrameBodeOldTandem, RefusesAnAxisOfThePair) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, FrameBodeOldTandem, ::testing::Values("KVNC1012M", "KVNC1012M-SIME9"));
+
+// Runs that meet the NC going away (the line cut, the NC started again)
+// between the fixing of the position loop and its restore, or during the
+// page's restore, with the NC back while the box that
+// follows is open, after it was answered, or never: once the NC is back every
+// parameter stands as before; with an NC that never comes back the user is
+// told exactly which do not.
+class FrameBodeOutage : public FrameBodeWizard, public ::testing::WithParamInterface<framework_testing::OutageCase> {};
+
+TEST_P(FrameBodeOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) {
+    using framework_testing::Comeback;
+    using framework_testing::FaultPoint;
+    const framework_testing::OutageCase c = GetParam();
+    const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
+    framework_testing::NcOutage outage(nc, server, socket, c.outage);
+    framework_testing::OutageAnswers answers(clock, outage, c.back);
+    bool armed = false;
+    driver.responder().answer_with([&](const platform::message_box::Box& box) {
+        // The page's restore meets the line cut at its first gain write.
+        if (c.point == FaultPoint::DuringRestore && !armed) {
+            armed = true;
+            outage.GoAwayAtWriteOf("PGN1");
+        }
+        return answers.Answer(box);
+    });
+    open();
+    // The engine's own restore of the gain refused: the page's restore has it to put back.
+    if (c.point == FaultPoint::DuringRestore) nc.inject(refuse_pgn1(2, 1));
+    start();
+    bool done = c.point != FaultPoint::BetweenWrites;
+    wait_for_end([&] {
+        if (!done && status() == utf8(IDS_MEASURING)) {
+            done = true;
+            outage.GoAway();
+        }
+    });
+    driver.wait_until([this] { return sheet.IsEnded() != FALSE; });
+    EXPECT_TRUE(done);
+    const std::vector<std::string> boxes = driver.box_texts();
+    EXPECT_EQ(framework_testing::LeftOverLines(boxes),
+              framework_testing::ExpectedLeftOverLines(before, parameter_snapshot(), names))
+        << texts();
+    answers.Stop();
+    if (c.back == Comeback::Never) {
+        EXPECT_GE(answers.WaitQuestions(), 1) << texts();
+        if (c.point == FaultPoint::DuringRestore) {
+            EXPECT_FALSE(framework_testing::LeftOverLines(boxes).empty()) << "the fixed gain: " << texts();
+        }
+        outage.ComeBack();
+        return;
+    }
+    outage.ComeBack();
+    nc.set_mode(1, sim::kModeMem);
+    EXPECT_EQ(parameter_snapshot(), before) << texts();
+}
+
+// An NC gone before the start is refused on the settings page (E001) before
+// anything is written: the run's own cases start once it has begun.
+std::vector<framework_testing::OutageCase> OutagesOnceRunning() {
+    std::vector<framework_testing::OutageCase> cases;
+    for (const framework_testing::OutageCase& c : framework_testing::EveryOutageCase())
+        if (c.point != framework_testing::FaultPoint::BeforeFirstWrite) cases.push_back(c);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, FrameBodeOutage, ::testing::ValuesIn(OutagesOnceRunning()),
+                         framework_testing::OutageCaseName);
 
 }  // namespace
