@@ -336,16 +336,21 @@ TEST_F(Startup, PluginsFindTheMainWindowByTheProgramsNameWhileTheirOwnIsShown) {
     app->ExitInstance();
 }
 
-TEST_F(Startup, AFileOnTheCommandLineOpensAnEmptyDocumentAndLeadsTheRecentFiles) {
+TEST_F(Startup, AFileOnTheCommandLineOpensAnEmptyDocumentAndLeadsTheRecentFilesAndAnUnknownOptionIsSaid) {
     shell_test::write_file(shell_test::data_dir() / "KVT.ini",
                            "[FileVersion]\r\nVersionNo=100\r\n[Recent File List]\r\n"
                            "File1=/old/a.kvt\r\nFile2=/old/b.kvt\r\nFile3=/old/c.kvt\r\nFile4=/old/d.kvt\r\n");
     const auto named = shell_test::scratch_dir() / "named.kvt";
     shell_test::write_file(named, "[GraphType]\r\n1\r\n");
     app->SetCommandLine({CString("-style"), CString(named.string())});
-    ASSERT_TRUE(app->InitInstance());
+    testing::internal::CaptureStderr();
+    const BOOL started = app->InitInstance();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started);
     ASSERT_NE(app->GetMainFrame(), nullptr);
     EXPECT_TRUE(document().m_Commands.empty());  // the file is not read into the document
+    // An option the program does not take is ignored, and said so.
+    EXPECT_NE(said.find("axiotune: ignoring the unknown option -style"), std::string::npos) << said;
     app->ExitInstance();
     EXPECT_EQ(profile_value("Recent File List", "File1"), named.string());
     EXPECT_EQ(profile_value("Recent File List", "File2"), "/old/a.kvt");
