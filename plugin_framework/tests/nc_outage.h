@@ -227,6 +227,39 @@ inline std::set<std::string> LeftOverLines(const std::vector<std::string>& boxes
     return lines;
 }
 
+// The lines of the box for parameters whose last write went unanswered (the
+// mark taken off): the NC may have taken that write or not, so the box names
+// them even where the value last seen is the one to put back.
+inline std::set<std::string> UnconfirmedLines(const std::vector<std::string>& boxes) {
+    std::set<std::string> lines;
+    for (const std::string& box : boxes) {
+        if (box.find(kNotRestoredText) == std::string::npos) continue;
+        std::istringstream in(box);
+        for (std::string line; std::getline(in, line);) {
+            const auto at = line.find(kUnconfirmedText);
+            if (line.rfind("$", 0) != 0 || at == std::string::npos) continue;
+            lines.insert(line.erase(at, std::string(kUnconfirmedText).size()));
+        }
+    }
+    return lines;
+}
+
+// The user was told exactly which parameters differ: every one that differs
+// with its value now and before, and no other but those whose write went
+// unanswered.
+inline ::testing::AssertionResult ToldExactly(const std::vector<std::string>& boxes,
+                                              const std::set<std::string>& differing) {
+    const std::set<std::string> told = LeftOverLines(boxes);
+    const std::set<std::string> unconfirmed = UnconfirmedLines(boxes);
+    std::string wrong;
+    for (const std::string& line : differing)
+        if (told.count(line) == 0) wrong += "not told: " + line + "\n";
+    for (const std::string& line : told)
+        if (differing.count(line) == 0 && unconfirmed.count(line) == 0) wrong += "told but not so: " + line + "\n";
+    if (wrong.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong;
+}
+
 inline int BoxesWith(const std::vector<std::string>& boxes, const char* text) {
     int n = 0;
     for (const std::string& box : boxes) n += box.find(text) != std::string::npos;
