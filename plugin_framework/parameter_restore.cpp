@@ -179,12 +179,14 @@ bool CParameterRestore::WaitForNc() {
 }
 
 void CParameterRestore::NotTaken(const ParameterPlace& place, int value) {
+    // As for a write: a parameter that stands where it should is not left over.
     int now = 0;
     if (ReadOnce(place, now) == 0) {
-        LeaveOver(place, now, false, value);
+        if (now != value) LeaveOver(place, now, false, value);
         return;
     }
     const std::optional<SeenValue> seen = LastSeenValue(place);
+    if (seen && !seen->unconfirmed && seen->value == value) return;
     LeaveOver(place, seen ? std::optional<int>(seen->value) : std::nullopt, seen && seen->unconfirmed, value);
 }
 

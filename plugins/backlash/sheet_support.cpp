@@ -47,19 +47,25 @@ void CKeptServoParameters::ReadAfter(const CStringArray& names) {
 int CKeptServoParameters::Write(const CStringArray& names, int axisCount, int refresh, int which) {
     if ((refresh != 0 && refresh != 1) || (which != 0 && which != 1)) return 0;
     // A link that is not open is waited for by the checked writes below.
-    if (refresh == 0 && framework::IsNcIfReady()) {
+    bool afterKnown = true;
+    if (refresh == 0) {
         framework::CServoParamAry now;
-        if (now.LoadFromNc(names) == 1) m_aAfter = now;
+        afterKnown = framework::IsNcIfReady() && now.LoadFromNc(names) == 1;
+        if (afterKnown) m_aAfter = now;
     }
     // A set that was never read completely is never written.
     if (which == 0 && !m_bBeforeKept) return 0;
     const framework::CServoParamAry& chosen = which == 0 ? m_aBefore : m_aAfter;
     const framework::CServoParamAry& compared = which == 0 ? m_aAfter : m_aShownAfter;
+    // What the NC holds now unknown (the NC gone), the way back puts every
+    // parameter back: each write checked, and skipped where the NC holds the
+    // value already.
+    const bool writeAll = which == 0 && !afterKnown;
     int result = 1;
     for (INT_PTR j = 0; j < chosen.GetSize(); ++j) {
         const framework::CServoParam& want = chosen[j];
         const int k = compared.FindByName(want.m_strName);
-        if (k >= 0 && !(want != compared[k])) continue;
+        if (!writeAll && k >= 0 && !(want != compared[k])) continue;
         // Every axis is tried: one that does not take is told, the others still go.
         for (int i = 0; i < axisCount && i < want.GetSize(); ++i) {
             int system = 0, axis = 0;

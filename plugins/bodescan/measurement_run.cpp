@@ -41,4 +41,9 @@ CString MeasurementRun::UnrestoredValues() const {
     return lines;
 }
 
+CString MeasurementRun::PutBackLeftOver() {
+    if (!UnrestoredValues().IsEmpty()) m_PositionLoop.PutBackLeftOver();
+    return UnrestoredValues();
+}
+
 }  // namespace bodescan

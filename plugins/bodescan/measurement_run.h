@@ -23,6 +23,10 @@ public:
     // The values a failed restore could not put back, one "SV%03d=%d" line
     // each (the partner's marked); empty when everything went back.
     CString UnrestoredValues() const;
+    // Writes again, on the UI thread inside a framework::CParameterRestore
+    // (which waits for an NC that does not answer), what the worker could not
+    // put back; the values that still stay, as UnrestoredValues().
+    CString PutBackLeftOver();
 
     CBodeScan m_BodeScan;
     // The target's and its partner's position loop, fixed and put back, and

@@ -126,8 +126,7 @@ void CPage02::ReportNotRestored() {
     restore.SetStatusSink([this](const CString& text) {
         SetDlgItemText(IDC_STATUS, text.IsEmpty() ? LoadText(IDS_FAILED) : text);
     });
-    run.m_PositionLoop.PutBackLeftOver();
-    const CString values = run.UnrestoredValues();
+    const CString values = run.PutBackLeftOver();
     if (values.IsEmpty()) return;
     CString text;
     text.Format(LoadText(IDS_NOT_RESTORED).GetString(), values.GetString());

@@ -10,6 +10,7 @@
 #include "platform/window.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/messages.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/strings.h"
 #include "plugins/bodescan/frame.h"
 #include "plugins/bodescan/strings.h"
@@ -211,11 +212,22 @@ LRESULT CSelectInfoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default: text.Format("\n(%08x)%s", static_cast<unsigned>(result), LoadText(IDS_FAILED).GetString()); break;
     }
     MessageBox(GetSafeHwnd(), text, caption, MB_ICONERROR);
-    const CString values = m_Frame.m_Setup.m_Run.UnrestoredValues();
-    if (!values.IsEmpty()) {
-        CString restore;
-        restore.Format(LoadText(IDS_NOT_RESTORED).GetString(), values.GetString());
-        MessageBox(GetSafeHwnd(), restore, caption, MB_ICONERROR);
+    MeasurementRun& run = m_Frame.m_Setup.m_Run;
+    if (!run.UnrestoredValues().IsEmpty()) {
+        // What the worker could not put back (the NC gone) is tried again,
+        // waiting for the NC; what still stays is told, then with its axes and values.
+        framework::CParameterRestore restore;
+        restore.SetStatusSink([this](const CString& status) {
+            SetDlgItemText(IDC_STATUS, status);
+            ShowControl(IDC_STATUS, !status.IsEmpty());
+        });
+        const CString values = run.PutBackLeftOver();
+        if (!values.IsEmpty()) {
+            CString left;
+            left.Format(LoadText(IDS_NOT_RESTORED).GetString(), values.GetString());
+            MessageBox(GetSafeHwnd(), left, caption, MB_ICONERROR);
+            restore.Report();
+        }
     }
     EndDialog(IDCANCEL);
     return 0;

@@ -38,9 +38,10 @@ bool change_one(int system, int axis, int number, const char* name, int value, i
         return true;
     }
     LogResult(kLogInfo, Utf8(u8"SV%03d(%s)を%dから%dに変更します.%s"), number, name, current, value, suffix);
-    if (Kvtif().ServoSetParameter(system, axis, name, value) != 0) return false;
+    // A write that failed may still have been taken (the line lost on its
+    // way back): the old value is kept to be put back all the same.
     *slot = current;
-    return true;
+    return Kvtif().ServoSetParameter(system, axis, name, value) == 0;
 }
 
 // One axis's side of a revert; a failed write keeps the slot for another try.

@@ -20,6 +20,7 @@
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/position_loop/select_page.h"
+#include "plugin_framework/tests/nc_outage.h"
 #include "plugins/backlash/lostmotion_select_info_dlg.h"
 #include "plugins/backlash/lostmotion_sheet.h"
 #include "lostmotion_fixture.h"
@@ -332,5 +333,68 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultRun,
                                            Fault::CancelReferenceMove, Fault::CancelPlusRun, Fault::CancelMinusRun,
                                            Fault::CancelOffsetSteps),
                          FaultName);
+
+// --- runs that meet the NC going away ------------------------------------------
+// The line cut or the NC started again at the first step of the torque
+// offset, between the offset's steps and LMC1, or at the restore's first
+// step of the offset back after LMC1 was refused; the NC back while the box
+// is open, after it was answered, or never. Once the NC is back every
+// parameter stands as before the wizard; with an NC that never comes back
+// the user is told exactly which do not.
+class BacklashOutage : public BacklashWizard, public ::testing::WithParamInterface<framework_testing::OutageCase> {
+protected:
+    // Z alone: its offset moves from 0 to about 15.
+    std::string settings() const override {
+        return KvtifOnSimulatedNc::settings() + "[Backlash_Project]\r\nProject=" + lmtest::kProject +
+               "\r\n[Backlash_Axis]\r\nAxisState0=0\r\nAxisState1=0\r\nAxisState2=1\r\n";
+    }
+};
+
+TEST_P(BacklashOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) {
+    using framework_testing::Comeback;
+    using framework_testing::FaultPoint;
+    const framework_testing::OutageCase c = GetParam();
+    const std::string before = parameter_snapshot();
+    const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
+    framework_testing::NcOutage outage(nc, server, socket, c.outage);
+    framework_testing::OutageAnswers answers(clock, outage, c.back);
+    driver.responder().answer_with([&](const platform::message_box::Box& box) {
+        // The restore's own first step of the offset cuts the line: armed when the run's error is shown.
+        if (c.point == FaultPoint::DuringRestore && platform::codec::to_utf8(box.text).find("E011") != std::string::npos)
+            outage.GoAwayAtWriteOf("TOF");
+        return answers.Answer(box);
+    });
+    switch (c.point) {
+    case FaultPoint::BeforeFirstWrite: outage.GoAwayAtWriteOf("TOF"); break;
+    case FaultPoint::BetweenWrites: outage.GoAwayAtWriteOf("LMC1"); break;
+    case FaultPoint::DuringRestore: nc.inject(sim::ParameterFault{"LMC1", kRefused, 1, 1, 0}); break;
+    }
+    OpenToFirstRun();
+    WaitForRunEnd();
+    driver.pump();
+    EXPECT_TRUE(sheet.IsEnded());
+    const std::vector<std::string> boxes = driver.box_texts();
+    std::string told;
+    for (const std::string& b : boxes) told += "[" + b + "] ";
+    nc.clear_faults();
+    EXPECT_TRUE(framework_testing::ToldExactly(
+        boxes, framework_testing::ExpectedLeftOverLines(before, parameter_snapshot(), names)))
+        << told;
+    answers.Stop();
+    if (c.back == Comeback::Never) {
+        EXPECT_GE(answers.WaitQuestions(), 1) << told;
+        if (c.point != FaultPoint::BeforeFirstWrite) {
+            EXPECT_FALSE(framework_testing::LeftOverLines(boxes).empty()) << "the moved offset: " << told;
+        }
+        outage.ComeBack();
+        return;
+    }
+    outage.ComeBack();
+    EXPECT_EQ(parameter_snapshot(), before) << told;
+    EXPECT_EQ(framework_testing::BoxesWith(boxes, framework_testing::kNotRestoredText), 0) << told;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, BacklashOutage, ::testing::ValuesIn(framework_testing::EveryOutageCase()),
+                         framework_testing::OutageCaseName);
 
 }  // namespace

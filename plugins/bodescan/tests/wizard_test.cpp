@@ -6,6 +6,7 @@
 // on the way, which must leave every parameter as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "plugins/freqrsps/nc_start_check.h"
 #include "plugins/freqrsps/tandem.h"
 #include "plugins/freqrsps/tests/wrapper_fixture.h"
+#include "plugins/speedgain/tests/position_loop_outage.h"
 
 namespace {
 
@@ -239,10 +241,11 @@ TEST_P(LevelSearchFault, EndsTheDialogWithItsMessage) {
         EXPECT_EQ(changed_parameters(), "");
         return;
     }
-    ASSERT_EQ(driver.box_texts().size(), 2u) << boxes();
-    EXPECT_NE(driver.box_texts()[1].find("SV003=" + std::to_string(before[before.FindByName("PGN1")][0])),
-              std::string::npos)
-        << boxes();
+    // The page's box with the value to put back, then the parameter with its axis and values.
+    const std::string pgn1 = std::to_string(before[before.FindByName("PGN1")][0]);
+    ASSERT_EQ(driver.box_texts().size(), 3u) << boxes();
+    EXPECT_NE(driver.box_texts()[1].find("SV003=" + pgn1), std::string::npos) << boxes();
+    EXPECT_NE(driver.box_texts()[2].find("$1-X  PGN1  15 -> " + pgn1), std::string::npos) << boxes();
     EXPECT_EQ(changed_parameters(), "PGN1 ");
 }
 
@@ -254,8 +257,12 @@ INSTANTIATE_TEST_SUITE_P(
         SearchFault{"RefusedPgn1AtTheSetUp",
                     [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 1, 1, 0}); }, false, IDS_FAILED,
                     false},
-        // The set-up's write is the first, the restore's the second.
-        SearchFault{"RefusedRestore", [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 2, 1, 0}); },
+        // The set-up's write is the first, the restore's the second: refused
+        // once, the dialog puts it back; refused for good, it says so.
+        SearchFault{"RestoreRefusedOnce",
+                    [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 2, 1, 0}); }, false, IDS_FAILED,
+                    false},
+        SearchFault{"RefusedRestore", [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 2, -1, 0}); },
                     false, IDS_FAILED, true},
         SearchFault{"WrongMode",
                     [](sim::Nc& nc) {
@@ -460,5 +467,88 @@ TEST_F(ShippedTandemMachine, TakesThePairAndMeasuresItWithBothAxesExcited) {
     EXPECT_NE(text_of(frame.GetDrawGraph()).find("Axis : $1-Y"), std::string::npos);
     EXPECT_EQ(changed_parameters(), "");
 }
+
+}  // namespace
+
+namespace {
+
+// The excitation-level search and the measurement meeting the NC going away
+// (the line cut, the NC started again) at one of the position loop's fault
+// points, with the NC back while the box is open, after it was answered, or
+// never: once the NC is back every parameter stands as before the wizard;
+// with an NC that never comes back the user is told exactly which do not.
+enum class Stage { LevelSearch, Measurement };
+struct StagedOutage {
+    Stage stage;
+    framework_testing::OutageCase outage;
+};
+
+std::vector<StagedOutage> EveryStagedOutage() {
+    std::vector<StagedOutage> all;
+    for (Stage s : {Stage::LevelSearch, Stage::Measurement})
+        for (const auto& c : framework_testing::EveryOutageCase()) all.push_back({s, c});
+    return all;
+}
+
+class BodeScanOutage : public BodeScanWizard, public ::testing::WithParamInterface<StagedOutage> {};
+
+TEST_P(BodeScanOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) {
+    using framework_testing::Comeback;
+    using framework_testing::FaultPoint;
+    const StagedOutage staged = GetParam();
+    const framework_testing::OutageCase c = staged.outage;
+    const std::string start = parameter_snapshot();
+    const auto names = speedgain_test::NamesBeforeTheWizard(nc);
+    framework_testing::NcOutage outage(nc, server, socket, c.outage);
+    framework_testing::OutageAnswers answers(clock, outage, c.back);
+    driver.responder().answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
+    open_to_settings_page();
+    if (staged.stage == Stage::Measurement) {
+        search_level();
+        ASSERT_TRUE(driver.enabled(IDC_AMOUNT)) << boxes();
+    }
+    speedgain_test::ArmPositionLoopOutage(nc, outage, c.point, before);
+    if (staged.stage == Stage::LevelSearch) {
+        INT_PTR result = IDOK;
+        driver.on_modal(IDD_SELECT_INFO, [&result](Driver& d) {
+            CDialogLogic* dialog = d.top();
+            ASSERT_TRUE(d.click(IDOK)) << d.failure();
+            d.wait_until([dialog] { return dialog->IsEnded() != FALSE; });
+            result = dialog->GetResult();
+        });
+        ASSERT_TRUE(driver.click(IDC_LEVEL_BUTTON)) << driver.failure();
+        EXPECT_NE(result, IDOK);
+    } else {
+        EXPECT_TRUE(start_measurement("50")) << boxes();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        driver.wait_until([&] { return sheet.IsEnded() || std::chrono::steady_clock::now() > deadline; });
+        EXPECT_TRUE(sheet.IsEnded()) << boxes();
+    }
+    const std::vector<std::string> shown = driver.box_texts();
+    ASSERT_FALSE(shown.empty());
+    nc.clear_faults();
+    EXPECT_TRUE(framework_testing::ToldExactly(
+        shown, framework_testing::ExpectedLeftOverLines(start, parameter_snapshot(), names)))
+        << boxes();
+    answers.Stop();
+    if (c.back == Comeback::Never) {
+        EXPECT_GE(answers.WaitQuestions(), 1) << boxes();
+        if (c.point != FaultPoint::BeforeFirstWrite) {
+            EXPECT_FALSE(framework_testing::LeftOverLines(shown).empty()) << "the held PGN1: " << boxes();
+        }
+        outage.ComeBack();
+        return;
+    }
+    outage.ComeBack();
+    EXPECT_EQ(parameter_snapshot(), start) << boxes();
+    EXPECT_EQ(framework_testing::BoxesWith(shown, framework_testing::kNotRestoredText), 0) << boxes();
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, BodeScanOutage, ::testing::ValuesIn(EveryStagedOutage()),
+                         [](const ::testing::TestParamInfo<StagedOutage>& info) {
+                             return std::string(info.param.stage == Stage::LevelSearch ? "LevelSearch_"
+                                                                                        : "Measurement_") +
+                                    framework_testing::OutageCaseName({info.param.outage, info.index});
+                         });
 
 }  // namespace

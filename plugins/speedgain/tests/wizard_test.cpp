@@ -20,13 +20,13 @@
 #include "platform/uikit/driver.h"
 #include "kvtif/nc_item_numbers.h"
 #include "plugin_framework/servo_param.h"
-#include "plugin_framework/tests/nc_outage.h"
 #include "plugin_framework/strings.h"
 #include "plugins/freqrsps/tests/wrapper_fixture.h"
 #include "plugins/speedgain/frame.h"
 #include "plugins/speedgain/notch_tables.h"
 #include "plugins/speedgain/save_file.h"
 #include "plugins/speedgain/strings.h"
+#include "plugins/speedgain/tests/position_loop_outage.h"
 #include "plugins/speedgain/wizard.h"
 
 namespace {
@@ -683,41 +683,23 @@ TEST_F(SpeedGainTwoSystems, TheStartPageNamesTheSecondPartSystemOutOfMemoryMode)
     EXPECT_EQ(driver.box_texts(), std::vector<std::string>{platform::codec::to_utf8(memoryMode.GetString())});
 }
 
-// Runs that meet the NC going away (the line cut, the NC started again):
-// at the first write of the position loop's fixing, between its writes, or
-// at the worker's own restore of it after a refused write, with the NC back
+// Runs that meet the NC going away (the line cut, the NC started again) at
+// one of the position loop's fault points, with the NC back
 // while the box is open, after it was answered, or never. Once the NC is back
 // every parameter stands as before the wizard; with an NC that never comes
 // back the user is told exactly which do not.
-class SpeedGainOutage : public SpeedGainWizard, public ::testing::WithParamInterface<framework_testing::OutageCase> {
-protected:
-    // The first of the fixed position loop's parameters the run changes on X
-    // (FFC is held at 0; one that stands there already is not written).
-    const char* first_written() const { return before[before.FindByName("FFC")][0] != 0 ? "FFC" : "PGN1"; }
-};
+class SpeedGainOutage : public SpeedGainWizard, public ::testing::WithParamInterface<framework_testing::OutageCase> {};
 
 TEST_P(SpeedGainOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) {
     using framework_testing::Comeback;
     using framework_testing::FaultPoint;
-    constexpr std::int32_t kRefused = static_cast<std::int32_t>(0x82010006u);
     const framework_testing::OutageCase c = GetParam();
     const std::string start = parameter_snapshot();
-    framework::Kvtif().SetNotInitialized(0);
-    const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
-    framework::Kvtif().SetNotInitialized(1);
+    const auto names = speedgain_test::NamesBeforeTheWizard(nc);
     framework_testing::NcOutage outage(nc, server, socket, c.outage);
     framework_testing::OutageAnswers answers(clock, outage, c.back);
     driver.responder().answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
-    switch (c.point) {
-    case FaultPoint::BeforeFirstWrite: outage.GoAwayAtWriteOf(first_written()); break;
-    // PGN1 held, PGN2's write meets the line cut.
-    case FaultPoint::BetweenWrites: outage.GoAwayAtWriteOf("PGN2"); break;
-    // PGN2 refused: the fixing fails, and the worker's putting back of PGN1 meets the cut.
-    case FaultPoint::DuringRestore:
-        nc.inject(sim::ParameterFault{"PGN2", kRefused, 1, 1, 0});
-        outage.GoAwayAtWriteOf("PGN1", 2);
-        break;
-    }
+    speedgain_test::ArmPositionLoopOutage(nc, outage, c.point, before);
     open_to_axis_page();
     ASSERT_TRUE(driver.next());
     wait_for_wizard_end();
