@@ -715,3 +715,16 @@ TEST_P(SpeedGainOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot)
 
 INSTANTIATE_TEST_SUITE_P(Outages, SpeedGainOutage, ::testing::ValuesIn(framework_testing::EveryOutageCase()),
                          framework_testing::OutageCaseName);
+
+// Putting the run's parameters back: one the NC refuses for good is named,
+// and those after it in the list still go back.
+TEST_F(SpeedGainWizard, ARefusedWriteBackStillPutsTheLaterParametersBack) {
+    open_to_axis_page();
+    ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, 0, "PGN1", 20), 0);
+    ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, 0, "VGN1", servo("VGN1") + 10), 0);
+    nc.inject(sim::ParameterFault{"PGN1", static_cast<std::int32_t>(0x82010006u), 1, -1, 0});
+    EXPECT_EQ(SetServoParameters(frame, 0, 0), 0);
+    nc.clear_faults();
+    EXPECT_EQ(servo("VGN1"), before[before.FindByName("VGN1")][0]);
+    EXPECT_EQ(changed_parameters(), "PGN1 ");
+}
