@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -264,6 +265,30 @@ inline int BoxesWith(const std::vector<std::string>& boxes, const char* text) {
     int n = 0;
     for (const std::string& box : boxes) n += box.find(text) != std::string::npos;
     return n;
+}
+
+// The end of a run that met an outage: the user was told exactly which
+// parameters differ; with an NC that never came back the waiting was asked
+// about (and, where the case leaves one changed, a parameter named); once
+// the NC is back, every parameter stands as before and no box names one.
+inline void ExpectOutageOutcome(const OutageCase& c, const std::vector<std::string>& boxes, const std::string& before,
+                                const std::function<std::string()>& snapshot, const ParameterNames& names,
+                                OutageAnswers& answers, NcOutage& outage, bool leavesOneChanged) {
+    std::string told;
+    for (const std::string& b : boxes) told += "[" + b + "] ";
+    EXPECT_TRUE(ToldExactly(boxes, ExpectedLeftOverLines(before, snapshot(), names))) << told;
+    answers.Stop();
+    if (c.back == Comeback::Never) {
+        EXPECT_GE(answers.WaitQuestions(), 1) << told;
+        if (leavesOneChanged) {
+            EXPECT_FALSE(LeftOverLines(boxes).empty()) << told;
+        }
+        outage.ComeBack();
+        return;
+    }
+    outage.ComeBack();
+    EXPECT_EQ(snapshot(), before) << told;
+    EXPECT_EQ(BoxesWith(boxes, kNotRestoredText), 0) << told;
 }
 
 }  // namespace framework_testing

@@ -98,9 +98,11 @@ int SetServoParameters(CPluginFrame& frame, int readCurrent, int toAfter) {
         if (afterKnown) after = now;
         else result = 0;
     }
-    if (afterKnown && before.GetSize() != after.GetSize()) result = 0;
+    const bool sameLists = afterKnown && before.GetSize() == after.GetSize();
+    if (afterKnown && !sameLists) result = 0;
     const bool writeAll = !afterKnown && toAfter == 0;
-    for (int j = 0; j < before.GetSize() && (result == 1 || writeAll); ++j) {
+    // One parameter that does not take stops none of the others.
+    for (int j = 0; j < before.GetSize() && (sameLists || writeAll); ++j) {
         // Back to before: what the run changed. To after: what the result page's edits changed.
         const framework::CServoParamAry& changedFrom = toAfter == 1 ? frame.m_EditedList : before;
         if (!writeAll && (j >= changedFrom.GetSize() || !(changedFrom[j] != after[j]))) continue;

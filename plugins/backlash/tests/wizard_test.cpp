@@ -351,7 +351,6 @@ protected:
 };
 
 TEST_P(BacklashOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) {
-    using framework_testing::Comeback;
     using framework_testing::FaultPoint;
     const framework_testing::OutageCase c = GetParam();
     const std::string before = parameter_snapshot();
@@ -374,24 +373,9 @@ TEST_P(BacklashOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) 
     driver.pump();
     EXPECT_TRUE(sheet.IsEnded());
     const std::vector<std::string> boxes = driver.box_texts();
-    std::string told;
-    for (const std::string& b : boxes) told += "[" + b + "] ";
     nc.clear_faults();
-    EXPECT_TRUE(framework_testing::ToldExactly(
-        boxes, framework_testing::ExpectedLeftOverLines(before, parameter_snapshot(), names)))
-        << told;
-    answers.Stop();
-    if (c.back == Comeback::Never) {
-        EXPECT_GE(answers.WaitQuestions(), 1) << told;
-        if (c.point != FaultPoint::BeforeFirstWrite) {
-            EXPECT_FALSE(framework_testing::LeftOverLines(boxes).empty()) << "the moved offset: " << told;
-        }
-        outage.ComeBack();
-        return;
-    }
-    outage.ComeBack();
-    EXPECT_EQ(parameter_snapshot(), before) << told;
-    EXPECT_EQ(framework_testing::BoxesWith(boxes, framework_testing::kNotRestoredText), 0) << told;
+    framework_testing::ExpectOutageOutcome(c, boxes, before, [this] { return parameter_snapshot(); }, names, answers,
+                                           outage, c.point != FaultPoint::BeforeFirstWrite);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outages, BacklashOutage, ::testing::ValuesIn(framework_testing::EveryOutageCase()),

@@ -7,9 +7,12 @@
 #include <string>
 
 #include "lmc3_fixture.h"
+#include "platform/codec.h"
 #include "platform/message_box.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/kvt_ini_accessor.h"
+#include "plugin_framework/parameter_restore.h"
+#include "plugin_framework/tests/nc_outage.h"
 #include "plugins/backlash/lostmotion_variant.h"
 #include "plugins/backlash3/lostmotion3_sheet.h"
 
@@ -178,5 +181,55 @@ TEST_F(Lmc3Wizard, AFailedRunIsPutBackByTheWizardsBeforeSet) {
     EXPECT_EQ(sheet.WriteParameterSet(0, 0), 1);
     EXPECT_EQ(parameter_snapshot(), before);
 }
+
+// The run meeting the NC going away (the line cut, the NC started again) at
+// the first clearing of the compensation bits, between SSF1 and SSF5, or at
+// the write back of LMC1 after a refused one; the NC back while the
+// box is open, after it was answered, or never. The way back is the wizard's
+// before set, as the execution page writes it: once the NC is back every
+// parameter stands as before; with an NC that never comes back the user is
+// told exactly which do not.
+class Lmc3Outage : public Lmc3Wizard, public ::testing::WithParamInterface<framework_testing::OutageCase> {};
+
+TEST_P(Lmc3Outage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) {
+    using framework_testing::Comeback;
+    using framework_testing::FaultPoint;
+    constexpr std::int32_t kRefused = static_cast<std::int32_t>(0x82010006u);
+    const framework_testing::OutageCase c = GetParam();
+    const std::string before = parameter_snapshot();
+    const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
+    framework_testing::NcOutage outage(nc, server, socket, c.outage);
+    framework_testing::OutageAnswers answers(clock, outage, c.back);
+    m_boxes.responder.answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
+    Choose(kX, 1, 1);
+    Choose(kY, 1, 1);
+    sheet.m_Planes.selected = kPlaneIJ;
+    ASSERT_TRUE(sheet.ReadBeforeSet());
+    auto t = sheet.BuildTuning(kX, kY);
+    switch (c.point) {
+    case FaultPoint::BeforeFirstWrite: outage.GoAwayAtWriteOf("SSF1"); break;
+    case FaultPoint::BetweenWrites: outage.GoAwayAtWriteOf("SSF5"); break;
+    // LMC1's second write refused: the run fails with the first taken, and
+    // the next write of LMC1, the way back's, meets the cut.
+    case FaultPoint::DuringRestore:
+        nc.inject(sim::ParameterFault{"LMC1", kRefused, 2, 1, 0});
+        outage.GoAwayAtWriteOf("LMC1", 2);
+        break;
+    }
+    EXPECT_NE(t->Run(), 0);
+    {
+        framework::CParameterRestore restore;
+        EXPECT_EQ(sheet.WriteParameterSet(0, 0), outage.Away() && c.back == Comeback::Never ? 0 : 1);
+    }
+    std::vector<std::string> boxes;
+    for (const auto& box : m_boxes.responder.boxes()) boxes.push_back(platform::codec::to_utf8(box.text));
+    nc.clear_faults();
+    // The tried LMC1 stays changed where the way back's write met the cut.
+    framework_testing::ExpectOutageOutcome(c, boxes, before, [this] { return parameter_snapshot(); }, names, answers,
+                                           outage, c.point == FaultPoint::DuringRestore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, Lmc3Outage, ::testing::ValuesIn(framework_testing::EveryOutageCase()),
+                         framework_testing::OutageCaseName);
 
 }  // namespace

@@ -493,7 +493,6 @@ std::vector<StagedOutage> EveryStagedOutage() {
 class BodeScanOutage : public BodeScanWizard, public ::testing::WithParamInterface<StagedOutage> {};
 
 TEST_P(BodeScanOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) {
-    using framework_testing::Comeback;
     using framework_testing::FaultPoint;
     const StagedOutage staged = GetParam();
     const framework_testing::OutageCase c = staged.outage;
@@ -527,21 +526,8 @@ TEST_P(BodeScanOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) 
     const std::vector<std::string> shown = driver.box_texts();
     ASSERT_FALSE(shown.empty());
     nc.clear_faults();
-    EXPECT_TRUE(framework_testing::ToldExactly(
-        shown, framework_testing::ExpectedLeftOverLines(start, parameter_snapshot(), names)))
-        << boxes();
-    answers.Stop();
-    if (c.back == Comeback::Never) {
-        EXPECT_GE(answers.WaitQuestions(), 1) << boxes();
-        if (c.point != FaultPoint::BeforeFirstWrite) {
-            EXPECT_FALSE(framework_testing::LeftOverLines(shown).empty()) << "the held PGN1: " << boxes();
-        }
-        outage.ComeBack();
-        return;
-    }
-    outage.ComeBack();
-    EXPECT_EQ(parameter_snapshot(), start) << boxes();
-    EXPECT_EQ(framework_testing::BoxesWith(shown, framework_testing::kNotRestoredText), 0) << boxes();
+    framework_testing::ExpectOutageOutcome(c, shown, start, [this] { return parameter_snapshot(); }, names, answers,
+                                           outage, c.point != FaultPoint::BeforeFirstWrite);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outages, BodeScanOutage, ::testing::ValuesIn(EveryStagedOutage()),

@@ -691,7 +691,6 @@ TEST_F(SpeedGainTwoSystems, TheStartPageNamesTheSecondPartSystemOutOfMemoryMode)
 class SpeedGainOutage : public SpeedGainWizard, public ::testing::WithParamInterface<framework_testing::OutageCase> {};
 
 TEST_P(SpeedGainOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) {
-    using framework_testing::Comeback;
     using framework_testing::FaultPoint;
     const framework_testing::OutageCase c = GetParam();
     const std::string start = parameter_snapshot();
@@ -710,22 +709,22 @@ TEST_P(SpeedGainOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot)
     ASSERT_FALSE(boxes.empty());
     EXPECT_NE(boxes[0].find(text(IDS_TUNING_ERROR)), std::string::npos) << told;
     nc.clear_faults();
-    EXPECT_TRUE(framework_testing::ToldExactly(
-        boxes, framework_testing::ExpectedLeftOverLines(start, parameter_snapshot(), names)))
-        << told;
-    answers.Stop();
-    if (c.back == Comeback::Never) {
-        EXPECT_GE(answers.WaitQuestions(), 1) << told;
-        if (c.point != FaultPoint::BeforeFirstWrite) {
-            EXPECT_FALSE(framework_testing::LeftOverLines(boxes).empty()) << "the held PGN1: " << told;
-        }
-        outage.ComeBack();
-        return;
-    }
-    outage.ComeBack();
-    EXPECT_EQ(parameter_snapshot(), start) << told;
-    EXPECT_EQ(framework_testing::BoxesWith(boxes, framework_testing::kNotRestoredText), 0) << told;
+    framework_testing::ExpectOutageOutcome(c, boxes, start, [this] { return parameter_snapshot(); }, names, answers,
+                                           outage, c.point != FaultPoint::BeforeFirstWrite);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outages, SpeedGainOutage, ::testing::ValuesIn(framework_testing::EveryOutageCase()),
                          framework_testing::OutageCaseName);
+
+// Putting the run's parameters back: one the NC refuses for good is named,
+// and those after it in the list still go back.
+TEST_F(SpeedGainWizard, ARefusedWriteBackStillPutsTheLaterParametersBack) {
+    open_to_axis_page();
+    ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, 0, "PGN1", 20), 0);
+    ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, 0, "VGN1", servo("VGN1") + 10), 0);
+    nc.inject(sim::ParameterFault{"PGN1", static_cast<std::int32_t>(0x82010006u), 1, -1, 0});
+    EXPECT_EQ(SetServoParameters(frame, 0, 0), 0);
+    nc.clear_faults();
+    EXPECT_EQ(servo("VGN1"), before[before.FindByName("VGN1")][0]);
+    EXPECT_EQ(changed_parameters(), "PGN1 ");
+}
