@@ -12,6 +12,7 @@
 #include "platform/uikit/driver.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/tests/nc_outage.h"
 #include "plugins/firstnotch/param_set_dlg.h"
 #include "plugins/servoinfo/tests/framework_on_nc.h"
 
@@ -181,6 +182,47 @@ TEST_F(FirstNotchOnNc, OpensOnAnNcWithTheTuningSwitchOnAndRefusesWithoutTheLink)
     EXPECT_EQ(driver.box_texts()[0], "E001 NCとの接続ができませんでした｡");
     framework::Kvtif().SetNotInitialized(0);
 }
+
+// --- the NC going away under the dialog's writes ------------------------------
+// The line cut or the NC started again at the Set's first write (SSF2), at
+// its second (FHz1, after SSF2 was written on every axis), or at the first
+// write of the Restore after a Set that took; the NC back while the box is
+// open, after it was answered, or never. The user then presses Restore: once
+// the NC is back every parameter stands as before the Set; with an NC that
+// never comes back the user is told exactly which do not.
+class FirstNotchOutage : public FirstNotchOnNc, public ::testing::WithParamInterface<framework_testing::OutageCase> {};
+
+TEST_P(FirstNotchOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) {
+    using framework_testing::FaultPoint;
+    const framework_testing::OutageCase c = GetParam();
+    open();
+    get();
+    const std::string beforeSet = parameter_snapshot();
+    const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
+    framework_testing::NcOutage outage(nc, server, socket, c.outage);
+    framework_testing::OutageAnswers answers(clock, outage, c.back);
+    driver.responder().answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
+    switch (c.point) {
+    case FaultPoint::BeforeFirstWrite: outage.GoAwayAtWriteOf("SSF2"); break;
+    case FaultPoint::BetweenWrites: outage.GoAwayAtWriteOf("FHz1"); break;
+    case FaultPoint::DuringRestore: break;
+    }
+    ASSERT_TRUE(driver.click(firstnotch::IDC_SET));
+    if (c.point == FaultPoint::DuringRestore) {
+        EXPECT_NE(parameter_snapshot(), beforeSet) << "the Set took";
+        outage.GoAwayAtWriteOf("SSF2");
+    }
+    ASSERT_TRUE(driver.enabled(firstnotch::IDC_RESTORE));
+    ASSERT_TRUE(driver.click(firstnotch::IDC_RESTORE));
+    const std::vector<std::string> boxes = driver.box_texts();
+    nc.clear_faults();
+    EXPECT_GE(answers.WaitQuestions(), 1) << "the writes met the NC gone";
+    framework_testing::ExpectOutageOutcome(c, boxes, beforeSet, [this] { return parameter_snapshot(); }, names,
+                                           answers, outage, c.point != FaultPoint::BeforeFirstWrite);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, FirstNotchOutage, ::testing::ValuesIn(framework_testing::EveryOutageCase()),
+                         framework_testing::OutageCaseName);
 
 TEST(FirstNotchRule, FreeNotchAndDepthBits) {
     using namespace firstnotch;
