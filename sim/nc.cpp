@@ -445,7 +445,13 @@ std::int32_t Nc::close_directory(int handle) { NC_FILE_CALL(m->fs.close_director
 std::int32_t Nc::open_file(const std::string& path, int& handle) { NC_FILE_CALL(m->fs.open_file(path, handle)); }
 std::int32_t Nc::read_file(int handle, std::size_t count, std::string& bytes) { NC_FILE_CALL(m->fs.read_file(handle, count, bytes)); }
 std::int32_t Nc::create_file(const std::string& path, int& handle) { NC_FILE_CALL(m->fs.create_file(path, handle)); }
-std::int32_t Nc::write_file(int handle, const std::string& bytes, std::size_t& written) { NC_FILE_CALL(m->fs.write_file(handle, bytes, written)); }
+std::int32_t Nc::write_file(int handle, const std::string& bytes, std::size_t& written) {
+    {
+        NC_LOCK;
+        if (m->cut_link_at_file_write > 0 && --m->cut_link_at_file_write == 0) m->link_down = true;
+    }
+    NC_FILE_CALL(m->fs.write_file(handle, bytes, written));
+}
 std::int32_t Nc::close_file(int handle) { NC_FILE_CALL(m->fs.close_file(handle)); }
 
 void Nc::release_handle(int handle) {
@@ -562,6 +568,7 @@ void Nc::clear_faults() {
     m->faults.clear();
     m->parameter_faults.clear();
     m->link_down = false;
+    m->cut_link_at_file_write = 0;
     m->fs.set_program_area_full(false);
     m->emg_after_start = m->reset_after_start = -1;
 }
@@ -569,6 +576,11 @@ void Nc::clear_faults() {
 void Nc::set_link_down(bool down) {
     NC_LOCK;
     m->link_down = down;
+}
+
+void Nc::cut_link_at_file_write(int nth) {
+    NC_LOCK;
+    m->cut_link_at_file_write = nth;
 }
 
 bool Nc::link_down() const {

@@ -114,6 +114,9 @@ public:
     void inject(const ParameterFault& fault);
     void clear_faults();
     void set_link_down(bool down);
+    // The line goes down at the nth file write from now (an upload under
+    // way), which is then not applied and answered as over a lost link.
+    void cut_link_at_file_write(int nth);
     bool link_down() const;
     void set_program_area_full(bool full);
     // An emergency stop or a reset that comes `ticks` periods after the next cycle start.

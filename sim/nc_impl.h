@@ -82,6 +82,8 @@ struct Nc::Impl {
     std::vector<Fault> faults;
     std::vector<ParameterFault> parameter_faults;
     bool link_down = false;
+    // The file write (counted from the arming) at which the line goes down; 0: none.
+    int cut_link_at_file_write = 0;
     bool emergency = false;
     long long reset_until = -1;
     long long now = 0;

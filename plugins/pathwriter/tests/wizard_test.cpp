@@ -377,6 +377,25 @@ TEST_F(ProgramPages, TestRunsTheShownProgramOnlyInMdiModeAndLeavesNoScratchFile)
 }
 
 
+TEST_F(ProgramPages, ATestWhoseUploadLosesTheLineSaysItStopped) {
+    ToSelection("Cut");
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kLostMotionRoot, "$1-Y軸")));
+    ASSERT_TRUE(driver.next());
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    ASSERT_TRUE(driver.select(pathwriter::IDC_PROGRAM_LIST, 1));
+    ASSERT_TRUE(driver.enabled(pathwriter::IDC_PROGRAM_TEST));
+    nc.set_mode(1, sim::kModeMdi);
+    // The program file is made on the NC; the line goes down at its first block.
+    nc.cut_link_at_file_write(1);
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_TEST));
+    EXPECT_TRUE(nc.link_down()) << "the upload had begun";
+    ASSERT_FALSE(driver.box_texts().empty());
+    EXPECT_EQ(driver.box_texts().back(), "ﾃｽﾄが中断されました｡");
+    EXPECT_FALSE(std::filesystem::exists(platform::fs::user_data_dir() / "Program" / "test.eia"));
+    nc.set_link_down(false);
+}
+
 // Every file below a folder, by its path relative to the folder, with its bytes.
 std::map<std::string, std::string> FilesBelow(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
