@@ -10,6 +10,7 @@
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/strings.h"
+#include "plugin_framework/write_tuning_log.h"
 #include "plugins/firstnotch/strings.h"
 #include "plugins/servoinfo/servo_value_text.h"
 
@@ -83,7 +84,13 @@ INT_PTR CParamSetDlg::DoModalChecked() {
     framework::Kvtif().CheckNcStatusForKVTFunction(0, &supported);
     if (type == 0 && (supported & 1) != 0) {
         const int request = 0;
-        framework::Kvtif().SetKVTRequestToCNCFunction(&request);
+        const int result = framework::Kvtif().SetKVTRequestToCNCFunction(&request);
+        if (result != 0) {
+            // The dialog works without it; a refused request is said in the log.
+            framework::CWriteTuningLog log;
+            log.LoadSettings();
+            log.WriteFormat("FirstNotch: the NC refused the tuning request (%08X)\n", static_cast<unsigned>(result));
+        }
     }
     return DoModal();
 }

@@ -8,6 +8,7 @@
 #include "platform/uikit/wait_cursor.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/strings.h"
+#include "plugin_framework/write_tuning_log.h"
 #include "plugins/pathwriter/axis_words.h"
 #include "plugins/pathwriter/nc_axes.h"
 #include "plugins/pathwriter/program_catalogue.h"
@@ -565,7 +566,12 @@ void CProgramPage::OnTest() {
     // A target the NC refuses ends the test as a failed transfer does.
     int result = kvtif.NonSamplingSetTarget(&system, &axis);
     if (result == 0) result = kvtif.NcLoadProgram(path, 1);
-    RemoveScratchProgram();
+    if (!RemoveScratchProgram()) {
+        // Nothing the user must act on, but a file left behind is said.
+        framework::CWriteTuningLog log;
+        log.LoadSettings();
+        log.WriteFormat("PathWriter: the test's scratch program %s could not be removed\n", path.GetString());
+    }
     if (result == 0) return;
     if (result == kNoProgramArea) AfxMessageBox(framework::LoadText(IDS_NO_PROGRAM_AREA), MB_ICONERROR);
     AfxMessageBox(framework::LoadText(IDS_TEST_STOPPED), MB_ICONERROR);
