@@ -4,8 +4,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace sim {
+
+namespace {
+// The largest G, M or L value a block may carry.
+constexpr double kLargestWholeWord = std::numeric_limits<int>::max();
+}  // namespace
 
 const Word* Block::find(char letter) const {
     for (const Word& w : words) {
@@ -87,6 +93,10 @@ bool parse_line(const std::string& line, int number, Block& block, ParseError& e
         bool point = false;
         if (!read_number(line, pos, value, point)) return fail(std::string("number missing after ") + letter);
         if (letter == 'N' || letter == 'O') continue;
+        // Codes and counts are whole numbers the program later takes as int.
+        if ((letter == 'G' || letter == 'M' || letter == 'L') && !(std::fabs(value) <= kLargestWholeWord)) {
+            return fail(std::string("value out of range after ") + letter);
+        }
         if (letter == 'G') {
             block.g.push_back(value);
         } else if (letter == 'M') {

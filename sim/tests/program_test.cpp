@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sim/codes.h"
+#include "sim/gcode.h"
 #include "sim_test_util.h"
 
 namespace {
@@ -253,3 +254,29 @@ TEST(Programs, AlarmLeavesTheRunUnfinishedUntilReset) {
 }
 
 }  // namespace
+
+// A G, M or L word whose value no int holds is refused when the program is
+// read, before anything takes it as a whole number; the largest that fit pass.
+TEST(ProgramText, CodesAndCountsBeyondAWholeNumberAreRefused) {
+    struct Case {
+        const char* text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"M307777777777777\n%", false},
+        {"G99999999999 X1.\n%", false},
+        {"G91 G01 X1. F100 L99999999999\n%", false},
+        {"M-3000000000\n%", false},
+        {"M2147483647\n%", true},
+        {"G91 G01 X1. F100 L2147483647\n%", true},
+        {"M30\n%", true},
+    };
+    for (const Case& c : cases) {
+        sim::ParseError error;
+        const auto program = sim::parse_program(c.text, error);
+        EXPECT_EQ(program.has_value(), c.taken) << c.text;
+        if (!c.taken) {
+            EXPECT_NE(error.message.find("out of range"), std::string::npos) << c.text << ": " << error.message;
+        }
+    }
+}
