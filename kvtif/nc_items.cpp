@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kvtif/nc_item_table.h"
+#include "ncwire/nc_item_table.h"
 #include "kvtif/state.h"
 #include "kvtif/trace_log.h"
 #include "kvtif/zpk_link.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "kvtif/nc_item_numbers.h"
+#include "ncwire/nc_item_numbers.h"
 
 // NC data items: the item table that turns an item number into the NC's
 // address classes for the controller type and system kind in use, and the

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "sim/codes.h"
+#include "ncwire/codes.h"
 #include "sim/nc_impl.h"
 
 namespace sim {

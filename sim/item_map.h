@@ -2,7 +2,7 @@
 #pragma once
 #include <optional>
 
-#include "kvtif/nc_item_table.h"
+#include "ncwire/nc_item_table.h"
 #include "sim/export.h"
 
 // The NC's data-item address map: which major/minor class pair of each

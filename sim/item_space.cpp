@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "sim/codes.h"
+#include "ncwire/codes.h"
 #include "sim/nc_impl.h"
 
 namespace sim {

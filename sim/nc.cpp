@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
-#include "sim/codes.h"
+#include "ncwire/codes.h"
 #include "sim/gcode.h"
 #include "sim/motion.h"
 #include "sim/msequence.h"

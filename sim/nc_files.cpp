@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "sim/codes.h"
+#include "ncwire/codes.h"
 
 namespace sim {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kvtif/nc_item_numbers.h"
+#include "ncwire/nc_item_numbers.h"
 #include "sim/msequence.h"
 #include "sim/nc.h"
 #include "sim/program_run.h"

@@ -19,6 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "ncwire/wire.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "sim/machine.h"
@@ -26,7 +27,6 @@
 #include "sim/nc.h"
 #include "sim/server.h"
 #include "sim/state_place.h"
-#include "sim/wire.h"
 #include "sim/zpk_server.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // sim/sampler.cpp
 #include "sim/sampler.h"
 
-#include "kvtif/nc_item_numbers.h"
+#include "ncwire/nc_item_numbers.h"
 
 #include <algorithm>
 

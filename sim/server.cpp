@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "ncwire/codes.h"
+#include "ncwire/wire.h"
 #include "sim/accept_pause.h"
-#include "sim/codes.h"
 #include "sim/nc.h"
-#include "sim/wire.h"
 
 namespace sim {
 namespace {

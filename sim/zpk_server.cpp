@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include "ncwire/codes.h"
 #include "sim/accept_pause.h"
-#include "sim/codes.h"
 #include "sim/item_map.h"
 #include "sim/nc.h"
 #include "zpklink/frame.h"

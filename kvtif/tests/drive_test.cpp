@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "kvtif/nc_item_numbers.h"
+#include "ncwire/nc_item_numbers.h"
 #include "kvtif/drive_operations.h"
 #include "kvtif/msequence.h"
 #include "kvtif/nc_items.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "kvtif/nc_item_numbers.h"
+#include "ncwire/nc_item_numbers.h"
 #include "platform/string.h"
 #include "sim/zpk_server.h"
 

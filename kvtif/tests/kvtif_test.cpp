@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "kvtif/nc_item_numbers.h"
+#include "ncwire/nc_item_numbers.h"
 #include "host/model/common_data.h"
 #include "outside/ctrllink32/ctrllink32.h"
 #include "outside/logviewer/logviewer.h"

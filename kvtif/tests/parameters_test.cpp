@@ -18,7 +18,7 @@ const char* library_copy();
 }  // namespace parameters_testing
 
 #define KVTIF_LIBRARY parameters_testing::library_copy()
-#include "kvtif/nc_item_numbers.h"
+#include "ncwire/nc_item_numbers.h"
 #include "kvtif/tests/kvtif_fixture.h"
 #include "sim/zpk_server.h"
 

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <string>
 
+#include "ncwire/codes.h"
+#include "ncwire/wire.h"
 #include "platform/profile.h"
-#include "sim/codes.h"
-#include "sim/wire.h"
 
 namespace {
 

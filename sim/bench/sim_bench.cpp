@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "kvtif/nc_item_numbers.h"
+#include "ncwire/nc_item_numbers.h"
 #include "sim/item_map.h"
 #include "sim/machine.h"
 #include "sim/motion.h"

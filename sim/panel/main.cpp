@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "ncwire/wire.h"
 #include "sim/panel/panel_commands.h"
 #include "sim/panel/panel_link.h"
 #include "sim/panel/panel_window.h"
-#include "sim/wire.h"
 
 namespace {
 

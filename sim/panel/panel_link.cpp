@@ -1,7 +1,7 @@
 // sim/panel/panel_link.cpp
 #include "sim/panel/panel_link.h"
 
-#include "sim/codes.h"
+#include "ncwire/codes.h"
 #include "sim/nc.h"
 
 namespace sim::panel {

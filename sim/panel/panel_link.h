@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/wire.h"
+#include "ncwire/wire.h"
 
 // The operator's panel's side of the wire to ncsim: the switches and keys a
 // machine's panel has (mode, cycle start, feed hold, reset, emergency stop,

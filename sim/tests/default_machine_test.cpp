@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/codes.h"
+#include "ncwire/codes.h"
 #include "sim/item_map.h"
 #include "sim_test_util.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sim/codes.h"
+#include "ncwire/codes.h"
 #include "sim/nc_files.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "kvtif/nc_item_numbers.h"
-#include "sim/codes.h"
+#include "ncwire/codes.h"
+#include "ncwire/nc_item_numbers.h"
 #include "sim/item_map.h"
 #include "sim_test_util.h"
 

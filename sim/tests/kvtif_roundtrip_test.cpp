@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kvtif/tests/kvtif_fixture.h"
-#include "sim/codes.h"
+#include "ncwire/codes.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 
 #include <unistd.h>
 
-#include "kvtif/nc_item_table.h"
+#include "ncwire/codes.h"
+#include "ncwire/nc_item_table.h"
+#include "ncwire/wire.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "sim/codes.h"
 #include "sim/machine.h"
 #include "sim/nc.h"
-#include "sim/wire.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "ncwire/wire.h"
 #include "sim/state_place.h"
-#include "sim/wire.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "sim/codes.h"
+#include "ncwire/codes.h"
 #include "sim_test_util.h"
 
 namespace {

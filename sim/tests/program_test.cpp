@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sim/codes.h"
+#include "ncwire/codes.h"
 #include "sim/gcode.h"
 #include "sim_test_util.h"
 

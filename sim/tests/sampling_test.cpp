@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kvtif/nc_item_numbers.h"
-#include "sim/codes.h"
+#include "ncwire/codes.h"
+#include "ncwire/nc_item_numbers.h"
 #include "sim/item_map.h"
 #include "sim/msequence.h"
 #include "sim_test_util.h"

@@ -18,11 +18,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "sim/codes.h"
+#include "ncwire/codes.h"
+#include "ncwire/wire.h"
 #include "sim/nc.h"
 #include "sim/server.h"
 #include "sim/tests/sim_test_util.h"
-#include "sim/wire.h"
 
 extern char** environ;
 

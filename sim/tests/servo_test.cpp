@@ -11,7 +11,7 @@
 #include <numbers>
 #include <vector>
 
-#include "sim/codes.h"
+#include "ncwire/codes.h"
 #include "sim/item_map.h"
 #include "sim/sampled_file.h"
 #include "sim_test_util.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/codes.h"
+#include "ncwire/codes.h"
 #include "sim/nc.h"
 #include "sim/tests/sim_test_util.h"
 #include "sim/tests/zpk_test_util.h"

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "kvtif/nc_item_numbers.h"
-#include "sim/codes.h"
+#include "ncwire/codes.h"
+#include "ncwire/nc_item_numbers.h"
 #include "sim/item_map.h"
 #include "sim/zpk_server.h"
 #include "sim_test_util.h"

@@ -10,13 +10,13 @@
 #include <thread>
 #include <unistd.h>
 
+#include "ncwire/codes.h"
+#include "ncwire/wire.h"
 #include "outside/ctrllink32/ctrllink32.h"
-#include "sim/codes.h"
 #include "sim/machine.h"
 #include "sim/motion.h"
 #include "sim/nc.h"
 #include "sim/server.h"
-#include "sim/wire.h"
 
 extern char** environ;
 

@@ -14,7 +14,7 @@
 
 #include "graph/draw_graph.h"
 #include "platform/codec.h"
-#include "kvtif/nc_item_numbers.h"
+#include "ncwire/nc_item_numbers.h"
 #include "plugin_framework/tests/viewer_capture.h"
 #include "plugins/bodescan/measurement_run.h"
 #include "plugins/bodescan/tests/tandem_machines.h"

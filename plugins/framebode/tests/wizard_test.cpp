@@ -24,7 +24,7 @@
 #include "plugins/framebode/strings.h"
 #include "plugins/freqrsps/tests/wrapper_fixture.h"
 #include "plugin_framework/tests/nc_outage.h"
-#include "kvtif/nc_item_numbers.h"
+#include "ncwire/nc_item_numbers.h"
 #include "sim/servo_axis.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "kvtif/nc_item_numbers.h"
+#include "ncwire/nc_item_numbers.h"
 #include "kvtif/state.h"
 #include "kvtif/tests/kvtif_fixture.h"
 #include "platform/paths.h"

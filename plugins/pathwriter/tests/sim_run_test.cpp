@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "sim/codes.h"
+#include "ncwire/codes.h"
 #include "sim/machine.h"
 #include "sim/motion.h"
 #include "sim/nc.h"

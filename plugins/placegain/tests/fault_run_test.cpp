@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "kvtif/nc_item_numbers.h"
+#include "ncwire/nc_item_numbers.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/tests/nc_outage.h"

@@ -18,7 +18,7 @@
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/user_folder.h"
 #include "plugins/probehub/program_info.h"
-#include "sim/codes.h"
+#include "ncwire/codes.h"
 #include "sim/machine.h"
 #include "sim/motion.h"
 #include "sim/nc.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "kvtif/nc_item_numbers.h"
+#include "ncwire/nc_item_numbers.h"
 #include "platform/clock.h"
 #include "plugins/ramptune/acceleration_tuning.h"
 #include "wizard_fixture.h"

@@ -16,7 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "graph/draw_graph.h"
-#include "kvtif/nc_item_numbers.h"
+#include "ncwire/nc_item_numbers.h"
 #include "plugin_framework/servo_param.h"
 #include "plugin_framework/tests/viewer_capture.h"
 #include "plugins/freqrsps/conv_msig_gain_unit.h"

@@ -18,7 +18,7 @@
 #include "platform/codec.h"
 #include "platform/profile.h"
 #include "platform/uikit/driver.h"
-#include "kvtif/nc_item_numbers.h"
+#include "ncwire/nc_item_numbers.h"
 #include "plugin_framework/servo_param.h"
 #include "plugin_framework/strings.h"
 #include "plugins/freqrsps/tests/wrapper_fixture.h"

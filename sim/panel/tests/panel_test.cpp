@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/codes.h"
+#include "ncwire/codes.h"
 #include "sim/machine.h"
 #include "sim/nc.h"
 #include "sim/panel/panel_commands.h"

@@ -1,5 +1,5 @@
 // sim/wire.cpp
-#include "sim/wire.h"
+#include "ncwire/wire.h"
 
 #include <cerrno>
 #include <cstdio>

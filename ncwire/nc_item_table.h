@@ -1,6 +1,6 @@
 // kvtif/nc_item_table.h
 #pragma once
-#include "kvtif/nc_item_numbers.h"
+#include "ncwire/nc_item_numbers.h"
 
 // The item table: the address classes of every NC data item on each
 // controller type, in the part-system variant and in the PLC-axis and
