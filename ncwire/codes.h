@@ -1,4 +1,4 @@
-// sim/codes.h
+// ncwire/codes.h
 #pragma once
 #include <cstdint>
 

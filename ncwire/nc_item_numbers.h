@@ -1,8 +1,8 @@
-// kvtif/nc_item_numbers.h
+// ncwire/nc_item_numbers.h
 #pragma once
 
-// The NC data items by number: the index of an item in the library's item
-// table (kvtif/nc_item_table.h), which turns it into the NC's address
+// The NC data items by number: the index of an item in the item
+// table (ncwire/nc_item_table.h), which turns it into the NC's address
 // classes. One number names one NC value on every controller type; the
 // library, the simulated NC and the tests name items only through these.
 namespace nc_item {

@@ -1,4 +1,4 @@
-// kvtif/nc_item_table.h
+// ncwire/nc_item_table.h
 #pragma once
 #include "ncwire/nc_item_numbers.h"
 

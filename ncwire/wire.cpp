@@ -1,4 +1,4 @@
-// sim/wire.cpp
+// ncwire/wire.cpp
 #include "ncwire/wire.h"
 
 #include <cerrno>

@@ -1,4 +1,4 @@
-// sim/wire.h
+// ncwire/wire.h
 #pragma once
 #include <cstdint>
 #include <filesystem>

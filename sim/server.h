@@ -10,7 +10,7 @@
 #include "sim/export.h"
 #include "sim/motion.h"
 
-// Serves one simulated NC on a local socket (the wire of sim/wire.h), on a
+// Serves one simulated NC on a local socket (the wire of ncwire/wire.h), on a
 // thread of its own. Only processes of the same user are served. Every client
 // is served without waiting on any other: sockets are non-blocking, a frame is
 // gathered as its bytes come, and a reply a client does not read waits in its
