@@ -22,6 +22,8 @@
 namespace sim {
 namespace {
 
+constexpr std::size_t kMaxReadBytes = 16384;  // the most one file read returns
+
 bool same_user(int fd) {
     ucred cred{};
     socklen_t len = sizeof cred;
@@ -40,6 +42,237 @@ bool alive(const sockaddr_un& addr) {
 std::size_t declared_length(const std::string& in) {
     return 2 + (static_cast<std::size_t>(static_cast<unsigned char>(in[0])) |
                 static_cast<std::size_t>(static_cast<unsigned char>(in[1])) << 8);
+}
+
+// One request as its handler sees it: the NC, the handles its client holds,
+// the fields it came with and the reply being built. A handler returns false
+// to drop the connection without an answer (a malformed request).
+struct Exchange {
+    Nc& nc;
+    std::set<int>& handles;
+    wire::Reader& in;
+    wire::Writer& out;
+    std::uint16_t command;
+    void status(std::int32_t s) { out = wire::Writer::reply(command, s); }
+};
+
+bool get_data(Exchange& x) {
+    const int system = x.in.i32(), axis = x.in.i32(), major = x.in.i32(), minor = x.in.i32(), type = x.in.i32();
+    if (!x.in.ok()) return false;
+    Datum d;
+    x.status(x.nc.get_data(system, axis, major, minor, type, d));
+    x.out.i32(d.is_text ? 1 : 0).i64(d.number).bytes(d.text);
+    return true;
+}
+
+bool set_data(Exchange& x) {
+    const int system = x.in.i32(), axis = x.in.i32(), major = x.in.i32(), minor = x.in.i32(), type = x.in.i32();
+    Datum d;
+    d.is_text = x.in.i32() != 0;
+    d.number = x.in.i64();
+    d.text = x.in.bytes();
+    if (!x.in.ok()) return false;
+    x.status(x.nc.set_data(system, axis, major, minor, type, d));
+    return true;
+}
+
+// Opens a directory, a file or a new file: a handle of the client's own, up to its bound.
+bool open_handle(Exchange& x) {
+    const std::string path = x.in.bytes();
+    if (!x.in.ok()) return false;
+    int handle = 0;
+    if (x.handles.size() >= Server::kMaxHandlesPerClient) {
+        x.status(kNoHandle);
+        x.out.i32(handle);
+        return true;
+    }
+    const auto r = x.command == wire::kOpenDirectory ? x.nc.open_directory(path, handle)
+                   : x.command == wire::kOpenFile    ? x.nc.open_file(path, handle)
+                                                     : x.nc.create_file(path, handle);
+    if (r == kOk) x.handles.insert(handle);
+    x.status(r);
+    x.out.i32(handle);
+    return true;
+}
+
+bool read_directory(Exchange& x) {
+    const int handle = x.in.i32();
+    if (!x.in.ok()) return false;
+    std::string name;
+    x.status(x.nc.read_directory(handle, name));
+    x.out.bytes(name);
+    return true;
+}
+
+bool close_handle(Exchange& x) {
+    const int handle = x.in.i32();
+    if (!x.in.ok()) return false;
+    const auto r = x.command == wire::kCloseFile ? x.nc.close_file(handle) : x.nc.close_directory(handle);
+    // A close the link or a fault refused leaves the handle open: it is still the client's.
+    if (r == kOk || r == kBadHandle) x.handles.erase(handle);
+    x.status(r);
+    return true;
+}
+
+bool read_file(Exchange& x) {
+    const int handle = x.in.i32(), count = x.in.i32();
+    if (!x.in.ok() || count < 0) return false;
+    std::string bytes;
+    x.status(x.nc.read_file(handle, std::min<std::size_t>(static_cast<std::size_t>(count), kMaxReadBytes), bytes));
+    x.out.bytes(bytes);
+    return true;
+}
+
+bool write_file(Exchange& x) {
+    const int handle = x.in.i32();
+    const std::string bytes = x.in.bytes();
+    if (!x.in.ok()) return false;
+    std::size_t written = 0;
+    x.status(x.nc.write_file(handle, bytes, written));
+    x.out.i32(static_cast<std::int32_t>(written));
+    return true;
+}
+
+bool remove_file(Exchange& x) {
+    const std::string path = x.in.bytes();
+    if (!x.in.ok()) return false;
+    x.status(x.nc.remove_file(path));
+    return true;
+}
+
+bool select_program(Exchange& x) {
+    const int system = x.in.i32();
+    const std::string name = x.in.bytes();
+    if (!x.in.ok()) return false;
+    x.status(x.nc.select_program(system, name));
+    return true;
+}
+
+// The operator's panel: a switch or a key, with no answer but the status.
+bool panel(Exchange& x) {
+    switch (x.command) {
+    case wire::kSetMode: {
+        const int system = x.in.i32(), mode = x.in.i32();
+        x.nc.set_mode(system, mode);
+        break;
+    }
+    case wire::kCycleStart: x.nc.press_cycle_start(x.in.i32()); break;
+    case wire::kFeedHold: x.nc.press_feed_hold(x.in.i32()); break;
+    case wire::kEmergencyStop: x.nc.set_emergency_stop(x.in.i32() != 0); break;
+    case wire::kReset: x.nc.reset(); break;
+    case wire::kAutoOperator: x.nc.set_auto_operator(x.in.i32() != 0); break;
+    default: break;
+    }
+    return true;
+}
+
+bool inject_fault(Exchange& x) {
+    Fault f;
+    const std::int32_t kind = x.in.i32();
+    f.kind = kind == 0 ? Fault::Kind::refuse_write : (kind == 2 ? Fault::Kind::no_acknowledge : Fault::Kind::time_out);
+    f.item = x.in.i32();
+    f.code = x.in.i32();
+    f.count = x.in.i32();
+    if (!x.in.ok()) return false;
+    x.nc.inject(f);
+    return true;
+}
+
+// The faults a test sets on the NC as a whole.
+bool nc_fault_switch(Exchange& x) {
+    switch (x.command) {
+    case wire::kClearFaults: x.nc.clear_faults(); break;
+    case wire::kLinkDown: x.nc.set_link_down(x.in.i32() != 0); break;
+    case wire::kProgramAreaFull: x.nc.set_program_area_full(x.in.i32() != 0); break;
+    default: break;
+    }
+    return true;
+}
+
+bool fault_after_start(Exchange& x) {
+    const std::int64_t ticks = x.in.i64();
+    if (!x.in.ok()) return false;
+    if (ticks < 0 || ticks > Server::kMaxFaultDelayTicks) {
+        x.status(kBadArgument);
+    } else if (x.command == wire::kEmergencyAfterStart) {
+        x.nc.emergency_stop_after_start(static_cast<long>(ticks));
+    } else {
+        x.nc.reset_after_start(static_cast<long>(ticks));
+    }
+    return true;
+}
+
+bool advance_time(Exchange& x) {
+    const std::int64_t ticks = x.in.i64();
+    if (!x.in.ok()) return false;
+    if (ticks < 0 || ticks > Server::kMaxTicksPerRequest) {
+        x.status(kBadArgument);
+    } else if (x.command == wire::kAdvance) {
+        x.nc.advance(static_cast<long>(ticks));
+    } else {
+        x.status(x.nc.run_until_idle(static_cast<long>(ticks)) ? kOk : kTimeOut);
+    }
+    return true;
+}
+
+bool nc_status(Exchange& x) {
+    const int system = x.in.i32();
+    Nc& nc = x.nc;
+    x.out.i32(nc.condition(system)).i32(nc.mode(system)).i32(nc.running(system) ? 1 : 0);
+    x.out.i64(nc.run_item(system)).i64(nc.now()).bytes(nc.alarm(system));
+    const auto pos = nc.position(system);
+    x.out.i32(static_cast<std::int32_t>(pos.size()));
+    for (double p : pos) x.out.i64(std::llround(p * 1e6));
+    // What the operator's panel shows beside it.
+    x.out.i32(nc.emergency_stop() ? 1 : 0).i32(nc.auto_operator() ? 1 : 0).i32(nc.feed_hold(system) ? 1 : 0);
+    x.out.bytes(nc.start_program(system)).i32(static_cast<std::int32_t>(nc.spec().systems.size()));
+    return true;
+}
+
+bool put_file(Exchange& x) {
+    const std::string path = x.in.bytes(), bytes = x.in.bytes();
+    if (!x.in.ok()) return false;
+    x.status(x.nc.put_file(path, bytes));
+    return true;
+}
+
+bool get_file(Exchange& x) {
+    const std::string path = x.in.bytes();
+    const auto bytes = x.nc.get_file(path);
+    x.status(bytes ? kOk : kNoFile);
+    x.out.bytes(bytes.value_or(std::string()));
+    return true;
+}
+
+bool unknown_command(Exchange& x) {
+    x.status(kBadArgument);
+    return true;
+}
+
+using Handler = bool (*)(Exchange&);
+
+Handler handler_for(std::uint16_t command) {
+    switch (command) {
+    case wire::kGetData: return get_data;
+    case wire::kSetData: return set_data;
+    case wire::kOpenDirectory: case wire::kOpenFile: case wire::kCreateFile: return open_handle;
+    case wire::kReadDirectory: return read_directory;
+    case wire::kCloseDirectory: case wire::kCloseFile: return close_handle;
+    case wire::kReadFile: return read_file;
+    case wire::kWriteFile: return write_file;
+    case wire::kRemoveFile: return remove_file;
+    case wire::kSelectProgram: return select_program;
+    case wire::kSetMode: case wire::kCycleStart: case wire::kFeedHold: case wire::kEmergencyStop: case wire::kReset:
+    case wire::kAutoOperator: return panel;
+    case wire::kInjectFault: return inject_fault;
+    case wire::kClearFaults: case wire::kLinkDown: case wire::kProgramAreaFull: return nc_fault_switch;
+    case wire::kEmergencyAfterStart: case wire::kResetAfterStart: return fault_after_start;
+    case wire::kAdvance: case wire::kRunUntilIdle: return advance_time;
+    case wire::kStatus: return nc_status;
+    case wire::kPutFile: return put_file;
+    case wire::kGetFile: return get_file;
+    default: return unknown_command;
+    }
 }
 
 }  // namespace
@@ -231,171 +464,11 @@ void Server::drop(Client& c) {
 bool Server::handle(Client& client, const std::string& request, std::string& reply) {
     wire::Reader in(request);
     if (!in.ok()) return false;
-    const std::uint16_t cmd = in.command();
-    if (wire::is_nc_command(cmd) && m_nc.link_down()) return false;  // the line is cut: nothing answers
-    auto status = [&](std::int32_t s) { return wire::Writer::reply(cmd, s); };
-    wire::Writer out = status(kOk);
-    switch (cmd) {
-    case wire::kGetData: {
-        const int system = in.i32(), axis = in.i32(), major = in.i32(), minor = in.i32(), type = in.i32();
-        if (!in.ok()) return false;
-        Datum d;
-        const auto r = m_nc.get_data(system, axis, major, minor, type, d);
-        out = status(r);
-        out.i32(d.is_text ? 1 : 0).i64(d.number).bytes(d.text);
-        break;
-    }
-    case wire::kSetData: {
-        const int system = in.i32(), axis = in.i32(), major = in.i32(), minor = in.i32(), type = in.i32();
-        Datum d;
-        d.is_text = in.i32() != 0;
-        d.number = in.i64();
-        d.text = in.bytes();
-        if (!in.ok()) return false;
-        out = status(m_nc.set_data(system, axis, major, minor, type, d));
-        break;
-    }
-    case wire::kOpenDirectory: case wire::kOpenFile: case wire::kCreateFile: {
-        const std::string path = in.bytes();
-        if (!in.ok()) return false;
-        int handle = 0;
-        if (client.handles.size() >= kMaxHandlesPerClient) {
-            out = status(kNoHandle);
-            out.i32(handle);
-            break;
-        }
-        const auto r = cmd == wire::kOpenDirectory ? m_nc.open_directory(path, handle)
-                       : cmd == wire::kOpenFile    ? m_nc.open_file(path, handle)
-                                                   : m_nc.create_file(path, handle);
-        if (r == kOk) client.handles.insert(handle);
-        out = status(r);
-        out.i32(handle);
-        break;
-    }
-    case wire::kReadDirectory: {
-        const int handle = in.i32();
-        if (!in.ok()) return false;
-        std::string name;
-        out = status(m_nc.read_directory(handle, name));
-        out.bytes(name);
-        break;
-    }
-    case wire::kCloseDirectory: case wire::kCloseFile: {
-        const int handle = in.i32();
-        if (!in.ok()) return false;
-        const auto r = cmd == wire::kCloseFile ? m_nc.close_file(handle) : m_nc.close_directory(handle);
-        // A close the link or a fault refused leaves the handle open: it is still the client's.
-        if (r == kOk || r == kBadHandle) client.handles.erase(handle);
-        out = status(r);
-        break;
-    }
-    case wire::kReadFile: {
-        const int handle = in.i32(), count = in.i32();
-        if (!in.ok() || count < 0) return false;
-        std::string bytes;
-        out = status(m_nc.read_file(handle, std::min<std::size_t>(static_cast<std::size_t>(count), 16384), bytes));
-        out.bytes(bytes);
-        break;
-    }
-    case wire::kWriteFile: {
-        const int handle = in.i32();
-        const std::string bytes = in.bytes();
-        if (!in.ok()) return false;
-        std::size_t written = 0;
-        out = status(m_nc.write_file(handle, bytes, written));
-        out.i32(static_cast<std::int32_t>(written));
-        break;
-    }
-    case wire::kRemoveFile: {
-        const std::string path = in.bytes();
-        if (!in.ok()) return false;
-        out = status(m_nc.remove_file(path));
-        break;
-    }
-    case wire::kSelectProgram: {
-        const int system = in.i32();
-        const std::string name = in.bytes();
-        if (!in.ok()) return false;
-        out = status(m_nc.select_program(system, name));
-        break;
-    }
-    case wire::kSetMode: {
-        const int system = in.i32(), mode = in.i32();
-        m_nc.set_mode(system, mode);
-        break;
-    }
-    case wire::kCycleStart: m_nc.press_cycle_start(in.i32()); break;
-    case wire::kFeedHold: m_nc.press_feed_hold(in.i32()); break;
-    case wire::kEmergencyStop: m_nc.set_emergency_stop(in.i32() != 0); break;
-    case wire::kReset: m_nc.reset(); break;
-    case wire::kAutoOperator: m_nc.set_auto_operator(in.i32() != 0); break;
-    case wire::kInjectFault: {
-        Fault f;
-        const std::int32_t kind = in.i32();
-        f.kind = kind == 0 ? Fault::Kind::refuse_write : (kind == 2 ? Fault::Kind::no_acknowledge : Fault::Kind::time_out);
-        f.item = in.i32();
-        f.code = in.i32();
-        f.count = in.i32();
-        if (!in.ok()) return false;
-        m_nc.inject(f);
-        break;
-    }
-    case wire::kClearFaults: m_nc.clear_faults(); break;
-    case wire::kLinkDown: m_nc.set_link_down(in.i32() != 0); break;
-    case wire::kProgramAreaFull: m_nc.set_program_area_full(in.i32() != 0); break;
-    case wire::kEmergencyAfterStart: case wire::kResetAfterStart: {
-        const std::int64_t ticks = in.i64();
-        if (!in.ok()) return false;
-        if (ticks < 0 || ticks > kMaxFaultDelayTicks) {
-            out = status(kBadArgument);
-        } else if (cmd == wire::kEmergencyAfterStart) {
-            m_nc.emergency_stop_after_start(static_cast<long>(ticks));
-        } else {
-            m_nc.reset_after_start(static_cast<long>(ticks));
-        }
-        break;
-    }
-    case wire::kAdvance: case wire::kRunUntilIdle: {
-        const std::int64_t ticks = in.i64();
-        if (!in.ok()) return false;
-        if (ticks < 0 || ticks > kMaxTicksPerRequest) {
-            out = status(kBadArgument);
-        } else if (cmd == wire::kAdvance) {
-            m_nc.advance(static_cast<long>(ticks));
-        } else {
-            out = status(m_nc.run_until_idle(static_cast<long>(ticks)) ? kOk : kTimeOut);
-        }
-        break;
-    }
-    case wire::kStatus: {
-        const int system = in.i32();
-        out.i32(m_nc.condition(system)).i32(m_nc.mode(system)).i32(m_nc.running(system) ? 1 : 0);
-        out.i64(m_nc.run_item(system)).i64(m_nc.now()).bytes(m_nc.alarm(system));
-        const auto pos = m_nc.position(system);
-        out.i32(static_cast<std::int32_t>(pos.size()));
-        for (double p : pos) out.i64(std::llround(p * 1e6));
-        // What the operator's panel shows beside it.
-        out.i32(m_nc.emergency_stop() ? 1 : 0).i32(m_nc.auto_operator() ? 1 : 0).i32(m_nc.feed_hold(system) ? 1 : 0);
-        out.bytes(m_nc.start_program(system)).i32(static_cast<std::int32_t>(m_nc.spec().systems.size()));
-        break;
-    }
-    case wire::kPutFile: {
-        const std::string path = in.bytes(), bytes = in.bytes();
-        if (!in.ok()) return false;
-        out = status(m_nc.put_file(path, bytes));
-        break;
-    }
-    case wire::kGetFile: {
-        const std::string path = in.bytes();
-        const auto bytes = m_nc.get_file(path);
-        out = status(bytes ? kOk : kNoFile);
-        out.bytes(bytes.value_or(std::string()));
-        break;
-    }
-    default:
-        out = status(kBadArgument);
-        break;
-    }
+    const std::uint16_t command = in.command();
+    if (wire::is_nc_command(command) && m_nc.link_down()) return false;  // the line is cut: nothing answers
+    wire::Writer out = wire::Writer::reply(command, kOk);
+    Exchange exchange{m_nc, client.handles, in, out, command};
+    if (!handler_for(command)(exchange)) return false;
     reply = out.frame();
     return !reply.empty();
 }
