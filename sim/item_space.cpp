@@ -156,182 +156,247 @@ std::int32_t Nc::Impl::fault_for(int item, bool write) {
     return kOk;
 }
 
-std::int32_t Nc::Impl::read(const ItemRef& ref, int system, int axis, int major, int minor, int type, Datum& out) {
-    const int ct = spec.controller_type;
-    const int item = ref.item;
-    auto axis_at = [&](Variant v) -> Axis* {
-        const int g = resolve_axis(v, system, axis);
-        return g < 0 ? nullptr : &axes[static_cast<std::size_t>(g)];
-    };
-    auto text = [&](const std::string& t) { return answer(Datum::of(t), type, out); };
-    auto number = [&](long long v) { return answer(Datum::of(v), type, out); };
+// One read of one item: where it was addressed and the form the caller asked
+// for. Each class of item answers in a function of its own.
+class Nc::Impl::ItemRead {
+public:
+    ItemRead(Nc::Impl& nc, const ItemRef& ref, int system, int axis, int major, int minor, int type, Datum& out)
+        : m_nc(nc), m_variant(ref.variant), m_item(ref.item), m_ct(nc.spec.controller_type), m_system(system),
+          m_axis(axis), m_major(major), m_minor(minor), m_type(type), m_out(out) {}
 
-    if (item == -1) {
-        const bool drive = ct == 0 ? major == 200 : major != 1;
+    std::int32_t run() {
+        if (m_item == -1) return unnumbered();
+        if (is_register_item(m_item)) return sampling_register();
+        if (is_drive_item(m_item)) return drive_register();
+        if (auto it = system_param_items().find(m_item); it != system_param_items().end()) {
+            return system_parameter(it->second);
+        }
+        if (auto it = axis_param_items().find(m_item); it != axis_param_items().end()) return axis_parameter(it->second);
+        switch (m_item) {
+        case nc_item::kAxesPerSystem: return axes_per_system();
+        case nc_item::kPartSystems: return number(m_nc.n());
+        case nc_item::kNcAxes:
+            return number(static_cast<long long>(m_nc.axes.size() - m_nc.plc.size() - m_nc.spindles.size()));
+        case nc_item::kPlcAxes: return number(static_cast<long long>(m_nc.plc.size()));
+        case nc_item::kSpindles: return number(static_cast<long long>(m_nc.spindles.size()));
+        case nc_item::kCondition: return condition();
+        case nc_item::kMode: return mode();
+        case nc_item::kCompensationWords: return compensation_word();
+        case nc_item::kCompensationBlock: return compensation_block();
+        case nc_item::kAmplifierType: case nc_item::kEncoderType: case nc_item::kMotorType: case nc_item::kServoVersion:
+        case nc_item::kCurrentFactor: case nc_item::kDriveKind: case nc_item::kFilterFrequency: return drive_identity();
+        case nc_item::kSpindleAmplifierType: case nc_item::kSpindleVersion: case nc_item::kSpindleUnit:
+            return spindle_identity();
+        case nc_item::kServoParameter: return servo_parameter();
+        case kItemSoftMinus: case kItemSoftPlus: return soft_limit();
+        case nc_item::kModelText: return text(m_nc.spec.model);
+        case nc_item::kModelTextEx: return text(m_nc.spec.type_ex);
+        case nc_item::kSerialNumber: return text(m_nc.spec.serial_no);
+        case nc_item::kModelVariant: return text(m_nc.spec.model_variant);
+        case nc_item::kBasePeriodCode: return number(m_nc.spec.base_period_code);
+        case nc_item::kAxisName: case nc_item::kSerialAxisName: return axis_name();
+        case nc_item::kAxisMask: return axis_mask();
+        default: return kNoSuchItem;
+        }
+    }
+
+private:
+    using Axis = Nc::Impl::Axis;
+
+    Axis* axis_at(Variant v) {
+        const int g = m_nc.resolve_axis(v, m_system, m_axis);
+        return g < 0 ? nullptr : &m_nc.axes[static_cast<std::size_t>(g)];
+    }
+    std::int32_t text(const std::string& t) { return answer(Datum::of(t), m_type, m_out); }
+    std::int32_t number(long long v) { return answer(Datum::of(v), m_type, m_out); }
+    std::int32_t stored(const std::map<int, Datum>& values, int key) {
+        auto it = values.find(key);
+        return answer(it == values.end() ? Datum::of(0) : it->second, m_type, m_out);
+    }
+
+    // A register the item table does not name, kept by its minor class.
+    std::int32_t unnumbered() {
+        const bool drive = m_ct == 0 ? m_major == 200 : m_major != 1;
         if (!drive) {
             // The older NC models report the values recorded at this minor class.
-            if (long long v = 0; minor == kRecordedValuesMinor && sampler.read(nc_item::kElapsedValues, v)) return number(v);
-            auto it = registers.find(kUnknownMinorKey + minor);
-            return answer(it == registers.end() ? Datum::of(0) : it->second, type, out);
+            if (long long v = 0; m_minor == kRecordedValuesMinor && m_nc.sampler.read(nc_item::kElapsedValues, v)) {
+                return number(v);
+            }
+            return stored(m_nc.registers, kUnknownMinorKey + m_minor);
         }
-        Axis* a = axis_at(ref.variant);
+        Axis* a = axis_at(m_variant);
         if (!a) return kBadAddress;
-        auto it = a->drive.find(kUnknownMinorKey + minor);
-        return answer(it == a->drive.end() ? Datum::of(0) : it->second, type, out);
+        return stored(a->drive, kUnknownMinorKey + m_minor);
     }
-    if (is_register_item(item)) {
-        if (item == nc_item::kFunctionSupport) return number(spec.function_support);
-        if (long long v = 0; sampler.read(item, v)) return number(v);
-        if (item == nc_item::kRunRequest || item == nc_item::kRunState || item == nc_item::kSeriesState) {
-            const int s = resolve_system(system);
+
+    std::int32_t sampling_register() {
+        if (m_item == nc_item::kFunctionSupport) return number(m_nc.spec.function_support);
+        if (long long v = 0; m_nc.sampler.read(m_item, v)) return number(v);
+        if (m_item == nc_item::kRunRequest || m_item == nc_item::kRunState || m_item == nc_item::kSeriesState) {
+            const int s = m_nc.resolve_system(m_system);
             if (s < 0) return kBadAddress;
-            auto it = system_registers.find({s, item});
-            return answer(it == system_registers.end() ? Datum::of(0) : it->second, type, out);
+            auto it = m_nc.system_registers.find({s, m_item});
+            return answer(it == m_nc.system_registers.end() ? Datum::of(0) : it->second, m_type, m_out);
         }
-        auto it = registers.find(item);
-        return answer(it == registers.end() ? Datum::of(0) : it->second, type, out);
+        return stored(m_nc.registers, m_item);
     }
-    if (is_drive_item(item)) {
-        Axis* a = axis_at(ref.variant);
+
+    std::int32_t drive_register() {
+        Axis* a = axis_at(m_variant);
         if (!a) return kBadAddress;
-        if (item == nc_item::kDriveFactor) return number(factor(*a));  // a kind-0 drive's current factor, at any time
-        auto it = a->drive.find(item);
-        return answer(it == a->drive.end() ? Datum::of(0) : it->second, type, out);
+        if (m_item == nc_item::kDriveFactor) return number(m_nc.factor(*a));  // a kind-0 drive's current factor, at any time
+        return stored(a->drive, m_item);
     }
-    if (auto it = system_param_items().find(item); it != system_param_items().end()) {
-        const int s = resolve_system(system);
+
+    std::int32_t system_parameter(const std::string& name) {
+        const int s = m_nc.resolve_system(m_system);
         if (s < 0) return kBadAddress;
-        const auto& params = systems[static_cast<std::size_t>(s)].params;
-        auto p = params.find(it->second);
-        return answer(datum_of(p == params.end() ? default_param(it->second).value : p->second.value), type, out);
+        const auto& params = m_nc.systems[static_cast<std::size_t>(s)].params;
+        auto p = params.find(name);
+        return answer(datum_of(p == params.end() ? default_param(name).value : p->second.value), m_type, m_out);
     }
-    if (auto it = axis_param_items().find(item); it != axis_param_items().end()) {
-        Axis* a = axis_at(ref.variant);
+
+    std::int32_t axis_parameter(const std::string& name) {
+        Axis* a = axis_at(m_variant);
         if (!a) {
             // Type 1 names the unit of the part system and of its axes by one pair.
-            if (item == nc_item::kUnit && axis == 0 && resolve_system(system) >= 0) {
-                const auto& params = systems[static_cast<std::size_t>(resolve_system(system))].params;
+            if (m_item == nc_item::kUnit && m_axis == 0 && m_nc.resolve_system(m_system) >= 0) {
+                const auto& params = m_nc.systems[static_cast<std::size_t>(m_nc.resolve_system(m_system))].params;
                 auto p = params.find("I_unit");
                 return text(p == params.end() ? default_param("I_unit").value : p->second.value);
             }
             return kBadAddress;
         }
-        auto p = a->params.find(it->second);
-        return answer(datum_of(p == a->params.end() ? default_param(it->second).value : p->second.value), type, out);
+        auto p = a->params.find(name);
+        return answer(datum_of(p == a->params.end() ? default_param(name).value : p->second.value), m_type, m_out);
     }
-    switch (item) {
-    case nc_item::kAxesPerSystem: {
-        if (system >= 1 && system <= n()) return number(static_cast<long long>(systems[static_cast<std::size_t>(system - 1)].axes.size()));
-        if (system == 0) return number(n() > 0 ? static_cast<long long>(systems[0].axes.size()) : 0);
-        if (system == n() + 1) return number(static_cast<long long>(plc.size()));
-        if (system == n() + 2) return number(static_cast<long long>(spindles.size()));
+
+    std::int32_t axes_per_system() {
+        const int n = m_nc.n();
+        if (m_system >= 1 && m_system <= n) {
+            return number(static_cast<long long>(m_nc.systems[static_cast<std::size_t>(m_system - 1)].axes.size()));
+        }
+        if (m_system == 0) return number(n > 0 ? static_cast<long long>(m_nc.systems[0].axes.size()) : 0);
+        if (m_system == n + 1) return number(static_cast<long long>(m_nc.plc.size()));
+        if (m_system == n + 2) return number(static_cast<long long>(m_nc.spindles.size()));
         return kBadAddress;
     }
-    case nc_item::kPartSystems: return number(n());
-    case nc_item::kNcAxes: return number(static_cast<long long>(axes.size() - plc.size() - spindles.size()));
-    case nc_item::kPlcAxes: return number(static_cast<long long>(plc.size()));
-    case nc_item::kSpindles: return number(static_cast<long long>(spindles.size()));
-    case nc_item::kCondition: {
-        const int s = resolve_system(system);
+
+    std::int32_t condition() {
+        const int s = m_nc.resolve_system(m_system);
         if (s < 0) return kBadAddress;
-        const int c = condition(s);
-        if (ct == 1) {
+        const int c = m_nc.condition(s);
+        if (m_ct == 1) {
             // Status word: bits 0 and 1 set while the NC is in order, bit 5 while reset is on.
             const long long word = c == kCondEmergency ? 0x0 : (c == kCondReset ? 0x23 : (c == kCondAutomatic ? 0x0B : 0x03));
             return number(word);
         }
-        if (type == 16) return text(kConditionTexts[c]);
+        if (m_type == 16) return text(kConditionTexts[c]);
         return number(c);
     }
-    case nc_item::kMode: {
-        const int s = resolve_system(system);
+
+    std::int32_t mode() {
+        const int s = m_nc.resolve_system(m_system);
         if (s < 0) return kBadAddress;
-        const int m = systems[static_cast<std::size_t>(s)].mode;
-        if (ct == 1) {
+        const int m = m_nc.systems[static_cast<std::size_t>(s)].mode;
+        if (m_ct == 1) {
             int bit;
             if (m <= 4) bit = m;
             else if (m == 13) bit = 5;
             else bit = m <= 12 ? m + 1 : 14;
             return number(1LL << bit);
         }
-        if (type == 16) return text(m >= 0 && m <= 14 ? kModeTexts[m] : "   ");
+        if (m_type == 16) return text(m >= 0 && m <= 14 ? kModeTexts[m] : "   ");
         return number(m);
     }
-    case nc_item::kCompensationWords: {
-        if (minor != 0) {
-            const int base = ct == 0 ? 105700 : 3100, step = ct == 0 ? 2 : 10, count = ct == 0 ? 32 : 16;
-            if (minor < base || (minor - base) % step != 0 || (minor - base) / step >= count) return kNoSuchItem;
+
+    std::int32_t compensation_word() {
+        if (m_minor != 0) {
+            const int base = m_ct == 0 ? 105700 : 3100, step = m_ct == 0 ? 2 : 10, count = m_ct == 0 ? 32 : 16;
+            if (m_minor < base || (m_minor - base) % step != 0 || (m_minor - base) / step >= count) return kNoSuchItem;
         }
-        return number(comp6.count(minor) ? comp6[minor] : 0);
+        return number(m_nc.comp6.count(m_minor) ? m_nc.comp6[m_minor] : 0);
     }
-    case nc_item::kCompensationBlock: {
-        if (minor != 0) {
-            const int base = ct == 0 ? 142 : 52, step = ct == 0 ? 1 : 32;
-            if (minor < base || (minor - base) % step != 0 || (minor - base) / step >= 28) return kNoSuchItem;
+
+    std::int32_t compensation_block() {
+        if (m_minor != 0) {
+            const int base = m_ct == 0 ? 142 : 52, step = m_ct == 0 ? 1 : 32;
+            if (m_minor < base || (m_minor - base) % step != 0 || (m_minor - base) / step >= 28) return kNoSuchItem;
         }
-        return number(comp41.count(minor) ? comp41[minor] : 0);
+        return number(m_nc.comp41.count(m_minor) ? m_nc.comp41[m_minor] : 0);
     }
-    case nc_item::kAmplifierType: case nc_item::kEncoderType: case nc_item::kMotorType: case nc_item::kServoVersion: case nc_item::kCurrentFactor: case nc_item::kDriveKind: case nc_item::kFilterFrequency: {
-        Axis* a = axis_at(ref.variant);
+
+    // What the machine file says of an axis's amplifier, encoder and motor.
+    std::int32_t drive_identity() {
+        Axis* a = axis_at(m_variant);
         if (!a) return kBadAddress;
-        switch (item) {
+        switch (m_item) {
         case nc_item::kAmplifierType: return text(a->spec.amp_type);
         case nc_item::kEncoderType: return text(a->spec.encoder);
         case nc_item::kMotorType: return text(a->spec.motor);
         case nc_item::kServoVersion: return text(a->spec.sv_version);
-        case nc_item::kCurrentFactor: return number(factor(*a));
+        case nc_item::kCurrentFactor: return number(m_nc.factor(*a));
         case nc_item::kDriveKind: return number(a->spec.drive_kind);
         default: return number(a->spec.aflt_freq > 0 ? a->spec.aflt_freq : a->model.adaptive_filter_frequency());
         }
     }
-    case nc_item::kSpindleAmplifierType: case nc_item::kSpindleVersion: case nc_item::kSpindleUnit: {
+
+    std::int32_t spindle_identity() {
         Axis* a = axis_at(Variant::spindle);
         if (!a) return kBadAddress;
-        return text(item == nc_item::kSpindleAmplifierType ? a->spec.amp_type : (item == nc_item::kSpindleVersion ? a->spec.sp_version : a->spec.sp_unit));
+        return text(m_item == nc_item::kSpindleAmplifierType ? a->spec.amp_type
+                    : (m_item == nc_item::kSpindleVersion ? a->spec.sp_version : a->spec.sp_unit));
     }
-    case nc_item::kServoParameter: {
-        Axis* a = axis_at(ref.variant);
+
+    std::int32_t servo_parameter() {
+        Axis* a = axis_at(m_variant);
         if (!a) return kBadAddress;
-        const int number_ = ct == 0 ? minor : minor - 42200;
-        if (number_ < 1) return kNoSuchItem;
-        auto it = a->servo.find(number_);
+        const int parameter = m_ct == 0 ? m_minor : m_minor - 42200;
+        if (parameter < 1) return kNoSuchItem;
+        auto it = a->servo.find(parameter);
         const std::uint16_t raw = it == a->servo.end() ? 0 : it->second;
         // The parameter is a 16-bit word: a wider read gives it unsigned.
-        if (type == 2 || type == 1) return number(static_cast<std::int16_t>(raw));
+        if (m_type == 2 || m_type == 1) return number(static_cast<std::int16_t>(raw));
         return number(raw);
     }
-    case kItemSoftMinus: case kItemSoftPlus: {
-        Axis* a = axis_at(ref.variant);
+
+    std::int32_t soft_limit() {
+        Axis* a = axis_at(m_variant);
         if (!a) return kBadAddress;
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.3f", item == kItemSoftMinus ? a->spec.soft_minus : a->spec.soft_plus);
+        std::snprintf(buffer, sizeof buffer, "%.3f", m_item == kItemSoftMinus ? a->spec.soft_minus : a->spec.soft_plus);
         return text(buffer);
     }
-    case nc_item::kModelText: return text(spec.model);
-    case nc_item::kModelTextEx: return text(spec.type_ex);
-    case nc_item::kSerialNumber: return text(spec.serial_no);
-    case nc_item::kModelVariant: return text(spec.model_variant);
-    case nc_item::kBasePeriodCode: return number(spec.base_period_code);
-    case nc_item::kAxisName: case nc_item::kSerialAxisName: {
-        Axis* a = axis_at(ref.variant);
+
+    std::int32_t axis_name() {
+        Axis* a = axis_at(m_variant);
         if (!a) return kBadAddress;
         return text(a->spec.name);
     }
-    case nc_item::kAxisMask: {
+
+    std::int32_t axis_mask() {
         int s;
-        if (minor == 0) {
-            s = resolve_system(system);
+        if (m_minor == 0) {
+            s = m_nc.resolve_system(m_system);
         } else {
-            const int base = ct == 0 ? 102589 : 2432, step = ct == 0 ? 200 : 100;
-            if (minor < base || (minor - base) % step != 0) return kNoSuchItem;
-            s = (minor - base) / step;
+            const int base = m_ct == 0 ? 102589 : 2432, step = m_ct == 0 ? 200 : 100;
+            if (m_minor < base || (m_minor - base) % step != 0) return kNoSuchItem;
+            s = (m_minor - base) / step;
         }
-        if (s < 0 || s >= n()) return kBadAddress;
-        return number((1LL << systems[static_cast<std::size_t>(s)].axes.size()) - 1);
+        if (s < 0 || s >= m_nc.n()) return kBadAddress;
+        return number((1LL << m_nc.systems[static_cast<std::size_t>(s)].axes.size()) - 1);
     }
-    default:
-        return kNoSuchItem;
-    }
+
+    Nc::Impl& m_nc;
+    const Variant m_variant;
+    const int m_item;
+    const int m_ct;  // controller type
+    const int m_system, m_axis, m_major, m_minor, m_type;
+    Datum& m_out;
+};
+
+std::int32_t Nc::Impl::read(const ItemRef& ref, int system, int axis, int major, int minor, int type, Datum& out) {
+    return ItemRead(*this, ref, system, axis, major, minor, type, out).run();
 }
 
 std::int32_t Nc::Impl::parameter_fault(const std::string& name, int servo_number) {

@@ -112,6 +112,8 @@ struct Nc::Impl {
     // The refusal a write of a named parameter meets: an NC parameter by its
     // name, a servo parameter by its number (name empty).
     std::int32_t parameter_fault(const std::string& name, int servo_number);
+    // A read answers by the item's class, one function each (item_space.cpp).
+    class ItemRead;
     std::int32_t read(const ItemRef& ref, int system, int axis, int major, int minor, int type, Datum& out);
     std::int32_t write(const ItemRef& ref, int system, int axis, int major, int minor, const Datum& value);
     std::int32_t write_param(std::map<std::string, ParamSpec>& params, const std::string& name, const Datum& v);
