@@ -50,8 +50,6 @@ struct ConnectionRecord {
     std::int32_t port;
 };
 
-CZPKLINK* g_link = nullptr;
-
 int step_failed(int code) {
     KVTIF_ERROR_CHECK(code);
     return code;
@@ -187,7 +185,7 @@ int restore_writes() {
 
 __attribute__((constructor)) void library_loaded() {
     fill_paths();
-    g_link = &zpk();
+    zpk();  // ZpkLink is loaded with this library, not at its first call
     read_log_settings();
 }
 
@@ -195,7 +193,6 @@ __attribute__((destructor)) void library_unloaded() {
     if (state().controller_type == kControllerR31) zpk().kezCommActivate(0, kMachine1, kStopReader);
     kill_timer(state().status_timer);
     kill_timer(state().draw_timer);
-    (void)g_link;
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <exception>
+
 #include "platform/uikit/modal.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/messages.h"
 #include "plugin_framework/wizard_base_sheet.h"
+#include "plugin_framework/write_tuning_log.h"
 
 namespace framework {
 
@@ -15,6 +18,16 @@ namespace {
 
 // What a procedure that throws reports.
 constexpr int kProcedureFailed = -1;
+
+// The run's failure box shows only the code; the tuning log keeps what was
+// thrown. The worker must still post its result, so the log's own failure
+// is dropped here.
+void log_thrown(const char* what) noexcept {
+    try {
+        CWriteTuningLog().WriteFormat("The tuning procedure stopped on an exception: %s\n", what);
+    } catch (...) {
+    }
+}
 
 }  // namespace
 
@@ -40,8 +53,10 @@ void run_worker(std::shared_ptr<RunState> run) {
     int result = kProcedureFailed;
     try {
         result = run->tuning->Run();
+    } catch (const std::exception& error) {
+        log_thrown(error.what());
     } catch (...) {
-        // A procedure that throws has failed.
+        log_thrown("(not a standard exception)");
     }
     run->tuning.reset();
     if (kvtif.IsLoaded()) kvtif.WinHandleSet(nullptr);

@@ -5,13 +5,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/adjust_info.h"
+#include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/position_loop/execute_status_page.h"
 #include "plugin_framework/messages.h"
 #include "plugin_framework/wizard_base_sheet.h"
@@ -181,6 +186,21 @@ TEST_F(ExecutePage, AProcedureThatThrowsFailsTheRunAndTheParametersAreRestored) 
     ASSERT_EQ(m_driver.box_texts().size(), 1u);
     EXPECT_EQ(m_driver.box_texts()[0], "E011 調整中にｴﾗｰが発生しました｡ﾊﾟﾗﾒｰﾀを調整前に戻します｡\n(ffffffff)");
     EXPECT_EQ(m_sheet.restored, "params(0,0);tc(0);");
+}
+
+TEST_F(ExecutePage, WhatAProcedureThrewIsSaidInTheTuningLog) {
+    const auto folder = platform::fs::user_data_dir() / "log";
+    std::filesystem::create_directories(folder);
+    std::filesystem::remove(folder / "UILog.txt");
+    framework::CKvtIniAccessor().WriteString("LogSetting", "OutputLog", "1");
+    script.throws = true;
+    Start();
+    WaitForResult();
+    std::ifstream in(folder / "UILog.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\tThe tuning procedure stopped on an exception: procedure failed\r\n"), std::string::npos)
+        << text.str();
 }
 
 TEST_F(ExecutePage, AResultThatBelongsToNoRunningRunIsDropped) {
