@@ -18,8 +18,9 @@
 
 namespace {
 
-// Search, multi-search and the two cursor modes.
-constexpr DWORD kLineTools = 2 | 16 | 128 | 256;
+// The tools that draw into the line bitmap: search lines and cursors.
+constexpr DWORD kLineTools =
+    model::kToolSearch | model::kToolMultiSearch | model::kToolCursorShown | model::kToolCursorLinked;
 constexpr double kMaxPixelRatio = 4.0;
 
 void fill_white(CBitmap& bitmap) {

@@ -6,24 +6,21 @@
 #include <QMenu>
 #include <span>
 
-#include "graph/draw_graph.h"
 #include "graph/global_info.h"
 #include "host/model/common_data.h"
 #include "host/model/host_hooks.h"
 #include "host/shell/document_link.h"
-#include "host/shell/graph_view_plugin.h"
 #include "host/shell/kvt_app.h"
 #include "host/shell/main_frame.h"
 
 namespace {
-
-using shell::plugin_graphs;
 
 // Menu 160 (over a graph with a plot) and menu 161 (elsewhere).
 constexpr UINT kGraphMenu[] = {57601, 35117, 57604, 57603, 0, 35145, 35084, 35000, 35003, 35110, 35127, 0,
                                35085, 35086, 35126, 35105, 0, 35142, 35133, 35134, 35137};
 constexpr UINT kEmptyMenu[] = {57601, 35117, 57604, 57603, 0, 35003};
 
+// A tool mode that is on checks its own item and disables the ones listed.
 struct ToolRule {
     DWORD bit;
     UINT checked;
@@ -31,10 +28,12 @@ struct ToolRule {
 };
 
 const ToolRule kToolRules[] = {
-    {1, 35085, {35105, 35084, 35003, 57601, 35117, 57604, 57603, 35127}},
-    {2, 35086, {35110, 35105, 35084, 35003, 57601, 35117, 57604, 57603, 35127, 35126}},
-    {16, 35126, {35110, 35105, 35084, 35003, 57601, 35117, 57604, 35127, 35086}},
-    {4, 35105, {57601, 35117, 57604, 57603}},
+    {model::kToolZoom, 35085, {35105, 35084, 35003, 57601, 35117, 57604, 57603, 35127}},
+    {model::kToolSearch, 35086, {35110, 35105, 35084, 35003, 57601, 35117, 57604, 57603, 35127, 35126}},
+    {model::kToolMultiSearch, 35126, {35110, 35105, 35084, 35003, 57601, 35117, 57604, 35127, 35086}},
+    {model::kToolDrag, 35105, {57601, 35117, 57604, 57603}},
+    {model::kToolCursorShown, 35133, {}},
+    {model::kToolCursorLinked, 35134, {}},
 };
 
 const char8_t* caption_of(UINT id) {
@@ -74,9 +73,7 @@ int first_column_graphs_with_plots() {
 }  // namespace
 
 std::vector<CGraphView::MenuItemState> CGraphView::ContextMenuItems(const CPoint& point) {
-    const int graph = HitTestRegion(point);
-    CDrawGraph* graphs = plugin_graphs();
-    const bool plotted = graph >= 0 && graphs != nullptr && graphs->GetGraphInfoPtr(graph)->m_GraphData.IsPlot() != 0;
+    const bool plotted = HasPlot(HitTestRegion(point));
     const DWORD mode = model::host_hooks().GetToolMode();
     std::vector<MenuItemState> items;
     const std::span<const UINT> ids = plotted ? std::span<const UINT>(kGraphMenu) : std::span<const UINT>(kEmptyMenu);
@@ -88,8 +85,6 @@ std::vector<CGraphView::MenuItemState> CGraphView::ContextMenuItems(const CPoint
         }
         if (plotted) item.enabled = CKVTCommonData::m_lpcKvtCommData.CheckEnableMenu(id);
         if (!plotted && (id == 57603 || id == 57604)) item.enabled = false;
-        if (id == 35133) item.checked = (mode & 128) != 0;
-        if (id == 35134) item.checked = (mode & 256) != 0;
         for (const ToolRule& rule : kToolRules) {
             if ((mode & rule.bit) == 0) continue;
             if (rule.checked == id) item.checked = true;
@@ -109,9 +104,7 @@ void CGraphView::contextMenuEvent(QContextMenuEvent* event) {
     }
     const CPoint at(event->pos().x(), event->pos().y());
     const int graph = HitTestRegion(at);
-    CDrawGraph* graphs = plugin_graphs();
-    const bool plotted = graph >= 0 && graphs != nullptr && graphs->GetGraphInfoPtr(graph)->m_GraphData.IsPlot() != 0;
-    shell::document_link().SetPreselectedGraph(plotted ? graph : -1);
+    shell::document_link().SetPreselectedGraph(HasPlot(graph) ? graph : -1);
     QMenu menu(this);
     for (const MenuItemState& item : ContextMenuItems(at)) {
         if (item.id == 0) {

@@ -14,33 +14,31 @@
 #include "host/model/host_hooks.h"
 #include "host/model/two_point_cursor.h"
 #include "host/shell/document_link.h"
-#include "host/shell/graph_view_plugin.h"
 #include "host/shell/kvt_app.h"
 #include "host/shell/tool_cursors.h"
 #include "host/shell/zoom.h"
 
-CDrawGraph* shell::plugin_graphs() {
-    CKVTApp* app = CKVTApp::Get();
-    return app != nullptr ? app->GetPlugin().GetDrawGraphPtr() : nullptr;
-}
-
 namespace {
 
-using shell::plugin_graphs;
-
-constexpr DWORD kToolZoomBit = 1;
-constexpr DWORD kToolDragBit = 4;
 constexpr DWORD kCursorTools = model::kToolCursorShown | model::kToolCursorLinked;
-constexpr DWORD kSearchTools = 2 | 16;
+constexpr DWORD kSearchTools = model::kToolSearch | model::kToolMultiSearch;
 constexpr int kCursorZoomIn = shell::cursors::kZoomIn;
 constexpr int kCursorZoomOut = shell::cursors::kZoomOut;
 constexpr int kCursorDraggable = shell::cursors::kDraggable;
 constexpr int kCursorDragging = shell::cursors::kDragging;
-constexpr int kGraphTypeLog = 1;
-constexpr int kGraphTypeCircle = 2;
-constexpr int kGraphType3D = 3;
+CDrawGraph* plugin_graphs() {
+    CKVTApp* app = CKVTApp::Get();
+    return app != nullptr ? app->GetPlugin().GetDrawGraphPtr() : nullptr;
+}
 
-bool zoom_on() { return (model::host_hooks().GetToolMode() & kToolZoomBit) != 0; }
+// The plug-in's graph n; null when it has none.
+const CGraphInfo* plugin_graph(int graph) {
+    CDrawGraph* graphs = plugin_graphs();
+    return graph >= 0 && graphs != nullptr && graph < graphs->GetGraphInfoSize() ? graphs->GetGraphInfoPtr(graph)
+                                                                                 : nullptr;
+}
+
+bool zoom_on() { return (model::host_hooks().GetToolMode() & model::kToolZoom) != 0; }
 
 // Whether two graphs hold the same plots, point for point.
 bool same_plots(const CGraphData& a, const CGraphData& b) {
@@ -57,7 +55,7 @@ bool same_plots(const CGraphData& a, const CGraphData& b) {
     return true;
 }
 
-bool drag_on() { return (model::host_hooks().GetToolMode() & kToolDragBit) != 0; }
+bool drag_on() { return (model::host_hooks().GetToolMode() & model::kToolDrag) != 0; }
 
 CPoint point_of(const QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
@@ -104,21 +102,13 @@ void CGraphView::leaveEvent(QEvent* event) {
     m_ptMouse = CPoint(-1, -1);
 }
 
-namespace {
-const CGraphInfo* plugin_graph(int graph) {
-    CDrawGraph* graphs = plugin_graphs();
-    return graph >= 0 && graphs != nullptr && graph < graphs->GetGraphInfoSize() ? graphs->GetGraphInfoPtr(graph)
-                                                                                 : nullptr;
-}
-}  // namespace
-
 bool CGraphView::HasPlot(int graph) const {
     const CGraphInfo* g = plugin_graph(graph);
     return g != nullptr && g->m_GraphData.IsPlot() != 0;
 }
 
 bool CGraphView::IsDraggable(int graph) const {
-    return HasPlot(graph) && plugin_graph(graph)->m_iGraphType != kGraphType3D;
+    return HasPlot(graph) && plugin_graph(graph)->m_iGraphType != graph::kGraph3D;
 }
 
 void CGraphView::UpdateDragCursor(const CPoint& point) {
@@ -148,7 +138,7 @@ void CGraphView::ZoomGraph(int graph, const CPoint& press, const CPoint& end, bo
         app->GetPlugin().SetGraphInfo(&g, graph);
         app->GetPlugin().RedrawGraph();
     };
-    if (g.m_iGraphType == kGraphType3D) {
+    if (g.m_iGraphType == graph::kGraph3D) {
         // Three-dimensional graphs zoom through their camera, and only by clicks.
         if (rectangle) return;
         shell::zoom::View3D view{g.m_stMag.m_i3DZoom, g.m_iPanX, g.m_iPanY, g.m_stMag.m_dValue2};
@@ -164,7 +154,7 @@ void CGraphView::ZoomGraph(int graph, const CPoint& press, const CPoint& end, bo
                   : shell::zoom::overlay_click_zoom(g.m_rcOverlay, w, h, x1, y1));
         return;
     }
-    const bool log = g.m_iGraphType == kGraphTypeLog;
+    const bool log = g.m_iGraphType == graph::kGraphLog;
     std::optional<shell::zoom::Limits> next;
     CRect overlay;
     if (out) {
@@ -183,7 +173,7 @@ void CGraphView::ZoomGraph(int graph, const CPoint& press, const CPoint& end, bo
         }
     } else if (rectangle) {
         int cx = x2, cy = y2;
-        if (g.m_iGraphType == kGraphTypeCircle) shell::zoom::make_square(x1, y1, cx, cy);
+        if (g.m_iGraphType == graph::kGraphCircle) shell::zoom::make_square(x1, y1, cx, cy);
         next = log ? shell::zoom::log_rect_zoom(now, w, h, x1, y1, cx, cy)
                    : shell::zoom::rect_zoom(now, w, h, x1, y1, cx, cy, false);
         overlay = shell::zoom::overlay_rect_zoom(g.m_rcOverlay, w, h, x1, y1, cx, cy);
@@ -250,8 +240,8 @@ void CGraphView::mousePressEvent(QMouseEvent* event) {
     m_ptPress = at;
     m_ptEnd = at;
     // A three-dimensional graph zooms on the button's release, without a band.
-    const CGraphInfo* pressed = plugin_graphs()->GetGraphInfoPtr(graph);
-    if (pressed != nullptr && pressed->m_iGraphType == kGraphType3D) return;
+    const CGraphInfo* pressed = plugin_graph(graph);
+    if (pressed != nullptr && pressed->m_iGraphType == graph::kGraph3D) return;
     if (m_pRubberBand == nullptr) m_pRubberBand = new QRubberBand(QRubberBand::Rectangle, this);
     m_pRubberBand->setGeometry(QRect(event->position().toPoint(), QSize()));
     m_pRubberBand->show();

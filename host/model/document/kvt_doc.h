@@ -9,19 +9,20 @@
 #include "host/model/document/doc_host.h"
 #include "host/model/document/text_view_data.h"
 #include "host/model/export.h"
+#include "host/model/host_hooks.h"
 #include "platform/containers.h"
 
 class CKVTCommonData;
 
 namespace document {
 
-// Tool-mode bits.
-constexpr DWORD kToolZoom = 1;
-constexpr DWORD kToolSearch = 2;
-constexpr DWORD kToolDrag = 4;
-constexpr DWORD kToolMultiSearch = 16;
-constexpr DWORD kToolCursor = 128;
-constexpr DWORD kToolCursorLink = 256;
+// Tool-mode bits: the model's, the cursor's two by the document's own names.
+using model::kToolDrag;
+using model::kToolMultiSearch;
+using model::kToolSearch;
+using model::kToolZoom;
+constexpr DWORD kToolCursor = model::kToolCursorShown;
+constexpr DWORD kToolCursorLink = model::kToolCursorLinked;
 
 // Prompt states.
 constexpr int kPromptIdle = 0;
