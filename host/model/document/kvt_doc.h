@@ -208,6 +208,12 @@ private:
     bool ScrollOne(int n, int step);
     void EndSearch();
     void EndMultiSearch();
+    // Ends those of the given tool modes that are on: zoom, search, drag,
+    // multiple search, in that order.
+    void EndToolModes(DWORD modes);
+    // The time graph's data when wave is one of its plots and a and b are
+    // both points of it; null otherwise.
+    const CGraphData* CursorWaveData(int wave, int a, int b) const;
     void SaveAsOnGraph(int n) { SaveGraphFile(n, document::kSaveAs); }
     void OverwriteOnGraph(int n) { SaveGraphFile(n, document::kSaveOverwrite); }
     void AppendDefaultGraphsUntil(int n);
