@@ -11,7 +11,12 @@ class CTextViewData;
 
 namespace model {
 
-// Tool-mode bits of the document that belong to the two-point cursor.
+// The document's tool-mode bits, as GetToolMode gives them.
+constexpr DWORD kToolZoom = 1;
+constexpr DWORD kToolSearch = 2;
+constexpr DWORD kToolDrag = 4;
+constexpr DWORD kToolMultiSearch = 16;
+// The two that belong to the two-point cursor.
 constexpr DWORD kToolCursorShown = 128;
 constexpr DWORD kToolCursorLinked = 256;
 

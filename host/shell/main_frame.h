@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/model/export.h"
+#include "host/model/host_hooks.h"
 #include "host/shell/function_bar.h"
 #include "host/shell/menu.h"
 #include "host/shell/status_bar.h"
@@ -35,10 +36,10 @@ constexpr UINT kIdAppExit = 57665;
 constexpr UINT kIdAppAbout = 57664;
 
 // Tool-mode bits of the document.
-constexpr DWORD kToolZoom = 1;
-constexpr DWORD kToolSearch = 2;
-constexpr DWORD kToolDrag = 4;
-constexpr DWORD kToolMultiSearch = 16;
+using model::kToolDrag;
+using model::kToolMultiSearch;
+using model::kToolSearch;
+using model::kToolZoom;
 
 // The main window: menus, tool bar, status bar and function bar, the two
 // splitters with the graph, text and memo views, the accelerators, three

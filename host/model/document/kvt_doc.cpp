@@ -80,6 +80,19 @@ constexpr CommandRule kRules[] = {
     {35154, true, kNot1_2_16, 0},
 };
 
+// The fields of a graph's view that the initial view keeps beside the ones
+// shown, as (kept, shown) pairs: keeping copies one way, restoring the other.
+template <class Visit> void for_each_kept_view_field(CGraphInfo& graph, Visit visit) {
+    visit(graph.m_iKeepOffsetX, graph.m_iOffsetX);
+    visit(graph.m_iKeepOffsetY, graph.m_iOffsetY);
+    if (graph.m_iGraphType == graph::kGraph3D) {
+        visit(graph.m_CameraKeep, graph.m_CameraPos);
+        visit(graph.m_iKeepZoom, graph.m_stMag.m_i3DZoom);
+        visit(graph.m_iKeepPanX, graph.m_iPanX);
+        visit(graph.m_iKeepPanY, graph.m_iPanY);
+    }
+}
+
 }  // namespace
 
 CKVTDoc::CKVTDoc(DocHost* host)
@@ -302,14 +315,13 @@ void CKVTDoc::KeepInitialView(int n, bool store) {
             graph.m_SavedOverlayLines.Copy(graph.m_OverlayLines);
         }
         graph.m_bOverlayRefit = copy.m_bOverlayRefit;
-        graph.m_iKeepOffsetX = graph.m_iOffsetX;
-        graph.m_iKeepOffsetY = graph.m_iOffsetY;
+        for_each_kept_view_field(graph, [](auto& kept, const auto& shown) { kept = shown; });
         if (graph.m_iGraphType == graph::kGraph3D) {
+            // The camera as the document had it, not as the plug-in gave it back.
             graph.m_CameraKeep = copy.m_CameraPos;
-            graph.m_iKeepZoom = graph.m_stMag.m_i3DZoom;
-            graph.m_iKeepPanX = graph.m_iPanX;
-            graph.m_iKeepPanY = graph.m_iPanY;
         } else if (graph.m_iGraphType == graph::kGraphCircle) {
+            // Kept field by field (part from the document's graph, part from
+            // the plug-in's) and restored whole, so not in the list.
             tagCIRCLE_ES& keep = graph.m_stCircleKeep;
             keep.m_ptCenterPos = copy.m_stCircleData.m_ptCenterPos;
             keep.m_dMagVal = copy.m_stCircleData.m_dMagVal;
@@ -330,15 +342,9 @@ void CKVTDoc::KeepInitialView(int n, bool store) {
     graph.m_AxisZ = set.m_AxisZ;
     graph.m_OverlayLabels.Copy(graph.m_SavedOverlayLabels);
     graph.m_OverlayLines.Copy(graph.m_SavedOverlayLines);
-    graph.m_iOffsetX = graph.m_iKeepOffsetX;
-    graph.m_iOffsetY = graph.m_iKeepOffsetY;
     graph.m_rcOverlay = graph.m_rcOverlayKeep;
-    if (graph.m_iGraphType == graph::kGraph3D) {
-        graph.m_CameraPos = graph.m_CameraKeep;
-        graph.m_stMag.m_i3DZoom = graph.m_iKeepZoom;
-        graph.m_iPanX = graph.m_iKeepPanX;
-        graph.m_iPanY = graph.m_iKeepPanY;
-    } else if (graph.m_iGraphType == graph::kGraphCircle) {
+    for_each_kept_view_field(graph, [](const auto& kept, auto& shown) { shown = kept; });
+    if (graph.m_iGraphType == graph::kGraphCircle) {
         graph.m_stCircleData = graph.m_stCircleKeep;
     }
     graph.m_bRescaleOnCopy = 1;
@@ -419,12 +425,7 @@ int CKVTDoc::BeginGraphSelection(int promptId, COLORREF colour) {
         m_iPendingPrompt = -1;
         return 0;
     }
-    if (IsToolModeOn(kToolZoom)) {
-        OnZoom();
-    }
-    if (IsToolModeOn(kToolDrag)) {
-        OnDrag();
-    }
+    EndToolModes(kToolZoom | kToolDrag);
     m_iPendingPrompt = promptId;
     m_pHost->SetStatusText(doc_string(static_cast<UINT>(promptId)));
     m_iPromptState = kPromptRunning;
@@ -572,36 +573,31 @@ void CKVTDoc::SetToolMode(DWORD bit) {
         ClearToolMode(kCursorBits);
     };
     if (bit == kToolZoom || bit == kToolSearch || bit == kToolMultiSearch) {
-        if (IsToolModeOn(kToolDrag)) {
-            OnDrag();
-        }
+        EndToolModes(kToolDrag);
         hideCursor();
     } else if (bit == kToolDrag) {
-        if (IsToolModeOn(kToolZoom)) {
-            OnZoom();
-        }
-        if (IsToolModeOn(kToolSearch)) {
-            EndSearch();
-        }
-        if (IsToolModeOn(kToolMultiSearch)) {
-            EndMultiSearch();
-        }
+        EndToolModes(kToolZoom | kToolSearch | kToolMultiSearch);
         hideCursor();
     } else if (bit == kToolCursor || bit == kToolCursorLink) {
-        if (IsToolModeOn(kToolZoom)) {
-            OnZoom();
-        }
-        if (IsToolModeOn(kToolSearch)) {
-            EndSearch();
-        }
-        if (IsToolModeOn(kToolDrag)) {
-            OnDrag();
-        }
-        if (IsToolModeOn(kToolMultiSearch)) {
-            EndMultiSearch();
-        }
+        EndToolModes(kToolZoom | kToolSearch | kToolDrag | kToolMultiSearch);
     }
     m_dwToolMode |= bit;
+}
+
+void CKVTDoc::EndToolModes(DWORD modes) {
+    auto on = [&](DWORD bit) { return (modes & bit) != 0 && IsToolModeOn(bit); };
+    if (on(kToolZoom)) {
+        OnZoom();
+    }
+    if (on(kToolSearch)) {
+        EndSearch();
+    }
+    if (on(kToolDrag)) {
+        OnDrag();
+    }
+    if (on(kToolMultiSearch)) {
+        EndMultiSearch();
+    }
 }
 
 // ---- mouse operations ----------------------------------------------------
@@ -697,15 +693,24 @@ void CKVTDoc::MoveGraphCamera(int n, int dx, int dy) {
 
 // ---- cursor read-outs ----------------------------------------------------
 
-void CKVTDoc::SetCursorReadout(int wave, int a, int b) {
+const CGraphData* CKVTDoc::CursorWaveData(int wave, int a, int b) const {
     if (GetGraphCount() == 0 || wave < 0 || wave >= m_Graphs[0].m_GraphData.GetPlotCount()) {
-        return;
+        return nullptr;
     }
     const CGraphData& data = m_Graphs[0].m_GraphData;
     const LONG points = data.GetDPointArraySize(wave);
     if (a < 0 || b < 0 || a >= points || b >= points) {
+        return nullptr;
+    }
+    return &data;
+}
+
+void CKVTDoc::SetCursorReadout(int wave, int a, int b) {
+    const CGraphData* found = CursorWaveData(wave, a, b);
+    if (found == nullptr) {
         return;
     }
+    const CGraphData& data = *found;
     const double ta = data.GetDPointArray(wave, a).x;
     const double tb = data.GetDPointArray(wave, b).x;
     m_TextViewData.SetCursorATime(ta);
@@ -716,14 +721,11 @@ void CKVTDoc::SetCursorReadout(int wave, int a, int b) {
 }
 
 void CKVTDoc::SetCursorStatistics(int wave, int a, int b) {
-    if (GetGraphCount() == 0 || wave < 0 || wave >= m_Graphs[0].m_GraphData.GetPlotCount()) {
+    const CGraphData* found = CursorWaveData(wave, a, b);
+    if (found == nullptr) {
         return;
     }
-    const CGraphData& data = m_Graphs[0].m_GraphData;
-    const LONG points = data.GetDPointArraySize(wave);
-    if (a < 0 || b < 0 || a >= points || b >= points) {
-        return;
-    }
+    const CGraphData& data = *found;
     const int from = std::min(a, b);
     const int to = std::max(a, b);
     tagDPOINT highest = data.GetDPointArray(wave, from);

@@ -9,19 +9,20 @@
 #include "host/model/document/doc_host.h"
 #include "host/model/document/text_view_data.h"
 #include "host/model/export.h"
+#include "host/model/host_hooks.h"
 #include "platform/containers.h"
 
 class CKVTCommonData;
 
 namespace document {
 
-// Tool-mode bits.
-constexpr DWORD kToolZoom = 1;
-constexpr DWORD kToolSearch = 2;
-constexpr DWORD kToolDrag = 4;
-constexpr DWORD kToolMultiSearch = 16;
-constexpr DWORD kToolCursor = 128;
-constexpr DWORD kToolCursorLink = 256;
+// Tool-mode bits: the model's, the cursor's two by the document's own names.
+using model::kToolDrag;
+using model::kToolMultiSearch;
+using model::kToolSearch;
+using model::kToolZoom;
+constexpr DWORD kToolCursor = model::kToolCursorShown;
+constexpr DWORD kToolCursorLink = model::kToolCursorLinked;
 
 // Prompt states.
 constexpr int kPromptIdle = 0;
@@ -207,6 +208,12 @@ private:
     bool ScrollOne(int n, int step);
     void EndSearch();
     void EndMultiSearch();
+    // Ends those of the given tool modes that are on: zoom, search, drag,
+    // multiple search, in that order.
+    void EndToolModes(DWORD modes);
+    // The time graph's data when wave is one of its plots and a and b are
+    // both points of it; null otherwise.
+    const CGraphData* CursorWaveData(int wave, int a, int b) const;
     void SaveAsOnGraph(int n) { SaveGraphFile(n, document::kSaveAs); }
     void OverwriteOnGraph(int n) { SaveGraphFile(n, document::kSaveOverwrite); }
     void AppendDefaultGraphsUntil(int n);

@@ -395,15 +395,7 @@ void CKVTDoc::GraphSetting(int n) {
 }
 
 void CKVTDoc::OnGraphSetting() {
-    if (IsToolModeOn(kToolZoom)) {
-        OnZoom();
-    }
-    if (IsToolModeOn(kToolSearch)) {
-        EndSearch();
-    }
-    if (IsToolModeOn(kToolMultiSearch)) {
-        EndMultiSearch();
-    }
+    EndToolModes(kToolZoom | kToolSearch | kToolMultiSearch);
     CancelRunningPrompt();
     if (common().IsTimeMode()) {
         m_iPreselected = 0;

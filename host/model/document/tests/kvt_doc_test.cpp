@@ -531,6 +531,43 @@ TEST_F(Document, SemiLogarithmicDragOfAtMostOneUnitChangesNothing) {
     EXPECT_NEAR(doc.GetGraph(0).m_AxisX.GetMinValue(), 0.5 * std::log10(200 * 0.9995), 1e-9);
 }
 
+TEST_F(Document, RestoringTheInitialViewBringsBackTheViewAsThePluginFirstGaveIt) {
+    CGraphInfo solid = plotted(3, graph::kGraph3D);
+    solid.m_iOffsetX = 7;
+    solid.m_iOffsetY = -3;
+    solid.m_CameraPos = tagDPOINT3{1.0, 2.0, 3.0};
+    solid.m_stMag.m_i3DZoom = 4;
+    solid.m_iPanX = 11;
+    solid.m_iPanY = -12;
+    CGraphInfo flat = plotted();
+    flat.m_iOffsetX = 5;
+    flat.m_iOffsetY = 6;
+    Start({solid, flat}, 2, 1);
+    for (int n : {0, 1}) {
+        // Moved, turned and zoomed away from the view the plug-in gave.
+        CGraphInfo& g = doc.GetGraph(n);
+        g.m_iOffsetX += 100;
+        g.m_iOffsetY += 100;
+        g.m_CameraPos.x += 100.0;
+        g.m_stMag.m_i3DZoom += 100;
+        g.m_iPanX += 100;
+        g.m_iPanY += 100;
+        doc.RestoreInitialAxes(n);
+    }
+    const CGraphInfo& s = host.graphs[0];
+    EXPECT_EQ(s.m_iOffsetX, 7);
+    EXPECT_EQ(s.m_iOffsetY, -3);
+    EXPECT_DOUBLE_EQ(s.m_CameraPos.x, 1.0);
+    EXPECT_DOUBLE_EQ(s.m_CameraPos.z, 3.0);
+    EXPECT_EQ(s.m_stMag.m_i3DZoom, 4);
+    EXPECT_EQ(s.m_iPanX, 11);
+    EXPECT_EQ(s.m_iPanY, -12);
+    // A flat graph keeps only its offsets.
+    const CGraphInfo& f = host.graphs[1];
+    EXPECT_EQ(f.m_iOffsetX, 5);
+    EXPECT_EQ(f.m_iOffsetY, 6);
+}
+
 TEST_F(Document, AxisSettingsOfEveryGraphGoToTheSettingsFile) {
     Start({plotted(3), CGraphInfo()}, 1, 2);
     doc.SaveAxisSettings();

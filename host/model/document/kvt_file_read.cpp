@@ -1,0 +1,517 @@
+// host/model/document/kvt_file_read.cpp
+// Reading a graph from a document file or from CSV plot data.
+#include "host/model/document/kvt_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "commfunc/string_conv.h"
+#include "host/model/document/doc_strings.h"
+#include "host/model/document/kvt_file_format.h"
+#include "host/model/graph_setting_info.h"
+#include "platform/number_text.h"
+#include "platform/paths.h"
+
+namespace {
+
+using document::split_tokens;
+using document::file_format::kTimeFileVersion;
+using document::file_format::kTimeVersionTag;
+
+constexpr int kPointGrowth = 10240;
+
+std::string_view token(const std::vector<std::string_view>& tokens, std::size_t i) {
+    return i < tokens.size() ? tokens[i] : std::string_view{};
+}
+
+// The first token of a line, up to "," (or the whole line without its end).
+std::string_view first_token(std::string_view line) {
+    const std::size_t end = line.find_first_of(",\n");
+    return end == std::string_view::npos ? line : line.substr(0, end);
+}
+
+int to_int(std::string_view text) { return platform::numtext::atoi(text); }
+double to_double(std::string_view text) { return platform::numtext::atof(text); }
+
+// A table value: a plain decimal number read whole by from_chars, anything
+// else (blanks, '+', trailing text, infinity or NaN words, values out of
+// range) as the lax reader takes it.
+double to_table_double(std::string_view text) {
+    if (!text.empty()) {
+        const char lead = text[0] == '-' && text.size() > 1 ? text[1] : text[0];
+        if ((lead >= '0' && lead <= '9') || lead == '.') {
+            double value = 0.0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error == std::errc{} && end == text.data() + text.size() &&
+                (value == 0.0 || std::isnormal(value))) {
+                return value;
+            }
+        }
+    }
+    return to_double(text);
+}
+
+// A number in the form the table writer gives it ("%.12e": a digit, a point,
+// digits, an exponent with its sign), up to 15 digits with a power of ten no
+// larger than 10^22, followed by its separator: the digits are one whole
+// number that a double holds exactly, and one multiplication or division by
+// an exact power of ten rounds once, so the value is the correctly rounded
+// one that from_chars gives. False leaves the number to from_chars.
+constexpr int kExactDigits = 15;
+constexpr int kExactPower = 22;
+constexpr int kLongestExponent = 3;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool read_exponent_form(const char*& text, const char* end, double& value) {
+    static constexpr double kPowers[kExactPower + 1] = {
+        1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = text;
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    if (end - p < 3 || !is_digit(p[0]) || p[1] != '.') return false;
+    std::uint64_t whole = static_cast<std::uint64_t>(p[0] - '0');
+    p += 2;
+    int decimals = 0;
+    for (; p != end && is_digit(*p); ++p) {
+        if (++decimals >= kExactDigits) return false;
+        whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    if (decimals == 0 || end - p < 2 || (*p != 'e' && *p != 'E') || (p[1] != '+' && p[1] != '-')) {
+        return false;
+    }
+    const bool downwards = p[1] == '-';
+    p += 2;
+    int power = 0;
+    int length = 0;
+    for (; p != end && is_digit(*p); ++p) {
+        if (++length > kLongestExponent) return false;
+        power = power * 10 + (*p - '0');
+    }
+    if (length == 0 || p == end || (*p != ',' && *p != '\n')) return false;
+    const int scale = (downwards ? -power : power) - decimals;
+    if (scale < -kExactPower || scale > kExactPower) return false;
+    const double digits = static_cast<double>(whole);
+    const double magnitude = scale >= 0 ? digits * kPowers[scale] : digits / kPowers[-scale];
+    value = negative ? -magnitude : magnitude;
+    text = p + 1;
+    return true;
+}
+
+// A number of a table row: from_chars reads `text` from its start up to a
+// separator; false for anything the lax reading would take differently.
+bool read_plain_value(const char*& text, const char* end, double& value) {
+    if (text == end) {
+        return false;
+    }
+    if (read_exponent_form(text, end, value)) {
+        return true;
+    }
+    const char lead = *text == '-' && text + 1 < end ? text[1] : *text;
+    if (!((lead >= '0' && lead <= '9') || lead == '.')) {
+        return false;
+    }
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc{} || stop == end || (*stop != ',' && *stop != '\n') ||
+        !(value == 0.0 || std::isnormal(value))) {
+        return false;
+    }
+    text = stop + 1;
+    return true;
+}
+
+// A row of as many plain numbers as `values` holds, each ended by its
+// separator, and no separator after them: the tokens split_tokens would
+// give, read in one pass. False sends the row the general way.
+bool read_plain_row(std::string_view row, std::vector<double>& values) {
+    const char* text = row.data();
+    const char* const end = text + row.size();
+    for (double& value : values) {
+        if (!read_plain_value(text, end, value)) {
+            return false;
+        }
+    }
+    const std::string_view rest(text, static_cast<std::size_t>(end - text));
+    return rest.find_first_of(",\n") == std::string_view::npos;
+}
+
+std::size_t count_separators(std::string_view line) {
+    return static_cast<std::size_t>(std::count_if(
+        line.begin(), line.end(), [](char c) { return c == ',' || c == '\n'; }));
+}
+
+}  // namespace
+
+int CKVTFile::IsTimeModeFile(const CString& path) {
+    FILE* file = platform::fs::open_system_file(path.view(), "rb");
+    if (file == nullptr) {
+        return 0;
+    }
+    std::string line;
+    document::read_text_line(file, line);
+    std::fclose(file);
+    return first_token(line) == kTimeVersionTag ? 1 : 0;
+}
+
+int CKVTFile::ReadTable(CGraphData& data, int width) {
+    // Rows are read in place: each view lasts until the next line is read.
+    std::string_view row;
+    if (!document::read_text_line_view(m_pFile, row)) {
+        return 0;
+    }
+    const std::size_t separators = count_separators(row);
+    const int plots = static_cast<int>(separators / static_cast<std::size_t>(width));
+    if (plots == 0) {
+        return 0;
+    }
+    int made = plots;
+    if (width == 2) {
+        if (m_pHost == nullptr) {
+            return 0;
+        }
+        made = m_pHost->GetReadPlotNum(plots);
+        if (made < 0) {
+            return 0;
+        }
+    }
+    data.MakePlotData(made);
+    for (int p = 0; p < made; ++p) {
+        data.SetDPointArraySize(p, 0, kPointGrowth);
+    }
+    const int used = std::min(plots, made);
+    std::vector<std::string_view> tokens;
+    std::vector<double> values(separators);
+    do {
+        if (read_plain_row(row, values)) {
+            const double* v = values.data();
+            for (int j = 0; j < used; ++j, v += width) {
+                if (width == 2) {
+                    data.AddDPointArray(j, tagDPOINT{v[0], v[1]});
+                } else {
+                    data.AddD3PointArray(j, tagDPOINT3{v[0], v[1], v[2]});
+                }
+            }
+            continue;
+        }
+        split_tokens(row, tokens);
+        if (tokens.size() != separators) {
+            break;
+        }
+        for (int j = 0; j < used; ++j) {
+            const std::size_t at = static_cast<std::size_t>(j) * static_cast<std::size_t>(width);
+            const std::string_view x = tokens[at];
+            const std::string_view y = tokens[at + 1];
+            if (width == 2) {
+                if (!x.empty() && !y.empty()) {
+                    data.AddDPointArray(j, tagDPOINT{to_table_double(x), to_table_double(y)});
+                }
+            } else {
+                const std::string_view z = tokens[at + 2];
+                if (!x.empty() && !y.empty() && !z.empty()) {
+                    data.AddD3PointArray(j, tagDPOINT3{to_table_double(x), to_table_double(y),
+                                                       to_table_double(z)});
+                }
+            }
+        }
+    } while (document::read_text_line_view(m_pFile, row));
+    for (int p = 0; p < made; ++p) {
+        data.FreeExtraDPointArray(p);
+    }
+    return 1;
+}
+
+int CKVTFile::ReadPlotTable(CGraphData& data) { return ReadTable(data, 2); }
+int CKVTFile::ReadPlotTable3D(CGraphData& data) { return ReadTable(data, 3); }
+
+bool CKVTFile::ReadLogPen(LOGPEN& pen) {
+    std::string line;
+    if (!ReadLine(line)) {
+        return false;
+    }
+    const auto t = split_tokens(line);
+    if (t.empty()) {
+        return false;
+    }
+    pen.lopnColor = static_cast<COLORREF>(platform::numtext::atol(token(t, 0)));
+    pen.lopnWidth.x = to_int(token(t, 1));
+    pen.lopnWidth.y = to_int(token(t, 2));
+    pen.lopnStyle = static_cast<UINT>(to_int(token(t, 3)));
+    return true;
+}
+
+void CKVTFile::ReadFourValues(tagLINEDT& l) {
+    std::string line;
+    ReadLine(line);
+    const auto t = split_tokens(line);
+    l = tagLINEDT{to_double(token(t, 0)), to_double(token(t, 1)), to_double(token(t, 2)),
+                  to_double(token(t, 3))};
+}
+
+void CKVTFile::ReadCircleBlock(CGraphInfo& graph) {
+    tagCIRCLE_ES& c = graph.m_stCircleData;
+    std::string line;
+    auto next = [&]() {
+        ReadLine(line);
+        return split_tokens(line);
+    };
+    auto t = next();
+    c.m_ptCenterPos = tagDPOINT{to_double(token(t, 0)), to_double(token(t, 1))};
+    c.m_dRefRadius = to_double(token(next(), 0));
+    c.m_dMagVal = to_double(token(next(), 0));
+    c.m_dCircleScale = to_double(token(next(), 0));
+    c.m_dFeed = to_double(token(next(), 0));
+    c.m_bAutoCenterPos = to_int(token(next(), 0));
+    graph.m_SubLabel.ReadFile(m_pFile);
+
+    t = next();
+    if (token(t, 0) != "[CIRCLEMEM]") {
+        document::show_doc_message(document::kIdsReadCircleMemError);
+    } else if (to_int(token(t, 1)) != 0) {
+        tagCIRCLEMEM& m = graph.m_stCircleMem;
+        tagLINEDT axis{};
+        tagLINEDT top{};
+        tagLINEDT bottom{};
+        ReadFourValues(axis);
+        ReadFourValues(top);
+        ReadFourValues(bottom);
+        long announced = to_int(token(next(), 0));
+        // Every tick line takes at least one byte of what is left.
+        announced = std::clamp(announced, 0L, Remaining());
+        graph.MakeCircleMem(static_cast<int>((announced + 1) / 2));
+        m.stAxisLine = axis;
+        m.stTop = top;
+        m.stBottom = bottom;
+        // An even count announces one line more than was made for it: that
+        // line is read past, never stored.
+        for (long i = 0; i < announced; ++i) {
+            tagLINEDT tick{};
+            ReadFourValues(tick);
+            if (i < m.MidNum && m.pstMidLine != nullptr) {
+                m.pstMidLine[i] = tick;
+            }
+        }
+    }
+    t = next();
+    if (token(t, 0) == "[MesValRad]") {
+        c.m_bShowMeasuredRadius = to_int(token(t, 1));
+    }
+    tagCIRCLE_ES& k = graph.m_stCircleKeep;
+    k.m_ptCenterPos = c.m_ptCenterPos;
+    k.m_dRefRadius = c.m_dRefRadius;
+    k.m_dMagVal = c.m_dMagVal;
+    k.m_dCircleScale = c.m_dCircleScale;
+    k.m_dFeed = c.m_dFeed;
+    k.m_bAutoCenterPos = c.m_bAutoCenterPos;
+}
+
+void CKVTFile::ReadPlotAttributes(CGraphData& data) {
+    std::string line;
+    ReadLine(line);
+    auto t = split_tokens(line);
+    if (token(t, 0) != "[GraphData]") {
+        document::show_doc_message(document::kIdsReadGraphDataError);
+    }
+    // Each plot takes four lines; a count beyond what the file holds stops
+    // at its end, and lines for plots the table did not make are read past.
+    const long announced = std::clamp<long>(to_int(token(t, 1)), 0L, Remaining() / 4);
+    for (long p = 0; p < announced; ++p) {
+        const bool exists = p < data.GetPlotCount();
+        LOGPEN pen{};
+        if (exists) {
+            data.GetLogPen(static_cast<int>(p), &pen);
+        }
+        const bool penRead = ReadLogPen(pen);
+        std::string a;
+        std::string b;
+        std::string c;
+        ReadLine(a);
+        ReadLine(b);
+        ReadLine(c);
+        if (!exists) {
+            continue;
+        }
+        const int i = static_cast<int>(p);
+        if (penRead) {
+            data.SetLogPen(i, pen);
+        }
+        if (const auto ta = split_tokens(a); !ta.empty()) {
+            data.SetPlotLine(i, to_int(ta[0]));
+        }
+        if (const auto tb = split_tokens(b); !tb.empty()) {
+            data.SetFiguType(i, to_int(tb[0]));
+        }
+        if (const auto tc = split_tokens(c); !tc.empty()) {
+            data.SetFigureCol(i, static_cast<COLORREF>(platform::numtext::atol(tc[0])));
+        }
+    }
+    ReadLine(line);  // "[Plot]"
+}
+
+void CKVTFile::ReadAxis(CAxisInfo& axis) {
+    std::string line;
+    ReadLine(line);
+    const auto tag = split_tokens(line);
+    if (token(tag, 0) != "[AxisInfo]") {
+        document::show_doc_message(document::kIdsReadAxisInfoError);
+        return;
+    }
+    axis.SetExponent(to_int(token(tag, 1)) != 0 ? 1 : 0);
+    ReadLine(line);
+    auto t = split_tokens(line);
+    axis.SetMinValue(to_double(token(t, 0)));
+    axis.SetMaxValue(to_double(token(t, 1)));
+    axis.ReadLabel(m_pFile);
+
+    ReadLine(line);
+    const int labels = to_int(token(split_tokens(line), 0));
+    for (int i = 0; i < labels; ++i) {
+        CLabel label;
+        if (label.ReadFile(m_pFile) == 0) {
+            break;
+        }
+        axis.AddLabelArray(label);
+    }
+    ReadLine(line);
+    const int grids = to_int(token(split_tokens(line), 0));
+    for (int i = 0; i < grids; ++i) {
+        if (!ReadLine(line)) {
+            break;
+        }
+        CGridPoint grid(to_double(token(split_tokens(line), 0)));
+        LOGPEN pen = grid.GetLogPen();
+        ReadLogPen(pen);
+        grid.SetLogPen(pen);
+        axis.AddGridArray(grid);
+    }
+}
+
+void CKVTFile::ReadMemo(CStringArray& memo) {
+    std::string line;
+    if (!ReadLine(line)) {
+        return;
+    }
+    const auto t = split_tokens(line);
+    if (token(t, 0) != "[MemoInfo]") {
+        return;
+    }
+    const int lines = to_int(token(t, 1));
+    for (int i = 0; i < lines && ReadLine(line); ++i) {
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+        }
+        memo.Add(CString(line));
+    }
+}
+
+void CKVTFile::ReadPlotType(CGraphInfo& graph) {
+    std::string line;
+    if (!ReadLine(line)) {
+        return;
+    }
+    const auto t = split_tokens(line);
+    if (first_token(line) == "[PlotType]") {
+        graph.m_iGraphKind = to_int(token(t, 1));
+    }
+}
+
+int CKVTFile::ReadGraphFromFile(CGraphInfo& graph, CStringArray& memo) {
+    std::string line;
+    if (!ReadLine(line)) {
+        document::show_doc_message(document::kIdsReadGraphInfoError);
+        return 0;
+    }
+    if (first_token(line) == kTimeVersionTag) {
+        if (m_pHost != nullptr) {
+            m_pHost->ChangeGraphMode(1);
+        }
+        LONG version = 0;
+        const auto t = split_tokens(line);
+        if (!CommFunc::CStringConv::ConvStrToLong(CString(token(t, 1)), version) ||
+            version > kTimeFileVersion || !ReadLine(line)) {
+            document::show_doc_message(document::kIdsReadGraphInfoError);
+            return 0;
+        }
+    } else if (m_pHost != nullptr) {
+        m_pHost->ChangeGraphMode(0);
+    }
+    const auto header = split_tokens(line);
+    if (token(header, 0) != "[GraphInfo]") {
+        document::show_doc_message(document::kIdsReadGraphInfoError);
+        return 0;
+    }
+    const int type = to_int(token(header, 1));
+    graph.m_iGraphType = type;
+    ReadLine(line);  // region number: the position the file is opened into decides
+    graph.m_Title.ReadFile(m_pFile);
+    if (type == graph::kGraphCircle) {
+        ReadCircleBlock(graph);
+    }
+    ReadLine(line);  // "[PlotStart]"
+    const int table = type == graph::kGraph3D ? ReadPlotTable3D(graph.m_GraphData)
+                                              : ReadPlotTable(graph.m_GraphData);
+    if (table != 0) {
+        ReadPlotAttributes(graph.m_GraphData);
+        ReadAxis(graph.m_AxisX);
+        ReadAxis(graph.m_AxisY);
+        if (graph.m_AxisY.GetMinValue() == 0.0 && graph.m_AxisY.GetMaxValue() == 0.0) {
+            graph.m_AxisY.SetMinValue(-10.0);
+            graph.m_AxisY.SetMaxValue(10.0);
+        }
+    }
+    if (table != 0 || type == graph::kGraphCircle) {
+        if (type == graph::kGraph3D) {
+            ReadAxis(graph.m_AxisZ);
+            ReadLine(line);
+            const auto t = split_tokens(line);
+            const tagDPOINT3 camera{to_double(token(t, 0)), to_double(token(t, 1)),
+                                    to_double(token(t, 2))};
+            graph.m_CameraPos = camera;
+            graph.m_CameraKeep = camera;
+        } else if (type == graph::kGraphCircle) {
+            ReadLine(line);
+            const auto t = split_tokens(line);
+            if (token(t, 0) == "[GraphInfo]") {
+                graph.m_stCircleData.m_dWindowAngle = to_double(token(t, 1));
+            }
+            const int plots = graph.m_GraphData.GetPlotCount();
+            graph.m_stCircleData.m_MeasuredRadius.SetSize(plots);
+            graph.m_stCircleKeep.m_MeasuredRadius.SetSize(plots);
+            for (int p = 0; p < plots; ++p) {
+                tagDPOINT upper{};
+                tagDPOINT lower{};
+                // A plot without points has no rectangle and no radius.
+                double radius = 0.0;
+                if (graph.m_GraphData.GetPlotRect(p, &upper, &lower) != 0) {
+                    radius = ((upper.x - lower.x) / 2 + (upper.y - lower.y) / 2) / 2;
+                }
+                graph.m_stCircleData.m_MeasuredRadius.SetAt(p, radius);
+                graph.m_stCircleKeep.m_MeasuredRadius.SetAt(p, radius);
+            }
+        } else if (type == graph::kGraphStandard) {
+            ReadLine(line);
+            const auto t = split_tokens(line);
+            if (token(t, 0) == "[GraphInfo]") {
+                graph.m_iFftCycle = to_int(token(t, 1));
+            }
+        }
+    }
+    // Everything up to here is written whole into every document: a file
+    // that ends before it (a copy cut short, a disk that filled) holds only
+    // part of its graph and is not taken for the whole. The memo and the
+    // graph kind after it may be missing and a memo may end early; the
+    // time-mode blocks are their reader's to judge.
+    if (table != 0 && std::feof(m_pFile) != 0) {
+        return 0;
+    }
+    if (table != 0 && m_pHost != nullptr && m_pHost->IsTimeMode()) {
+        m_pHost->ReadKvtFile(m_pFile);  // its result does not decide the read
+    }
+    ReadMemo(memo);
+    ReadPlotType(graph);
+    return table;
+}
