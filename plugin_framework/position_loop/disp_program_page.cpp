@@ -29,6 +29,8 @@ constexpr COLORREF kNotInUse = 0xA5A5A5;
 constexpr COLORREF kModified = 0x85EFFF;
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr std::size_t kProgramsPerColumn = 2;
+constexpr const char8_t* kBeforeGroupTitle = u8"補間前";
+constexpr UINT IDC_EDIT_NOTE = 1001;
 
 CString project_of(const CPropertySheetLogic* sheet) {
     const auto* first = sheet != nullptr ? dynamic_cast<const CWizardBasePage*>(sheet->GetPage(0)) : nullptr;
@@ -60,6 +62,31 @@ ProgramCell ProgramCellOf(std::size_t slot) {
 
 int ProgramRowsEnd(std::size_t slotCount) {
     return 1 + 2 * static_cast<int>(std::min(slotCount, kProgramsPerColumn));
+}
+
+ProgramLayout ProgramLayoutOf(const CProgramSet& set) {
+    ProgramLayout layout;
+    std::size_t everyMachine = 0;
+    std::size_t before = 0;
+    for (const ProgramSlot& slot : set.slots) {
+        if (slot.required) {
+            const ProgramCell cell = ProgramCellOf(everyMachine++);
+            layout.columns = std::max(layout.columns, cell.column + 2);
+            layout.cells.push_back(cell);
+        } else {
+            layout.cells.push_back({0, 2 * static_cast<int>(before++)});
+        }
+    }
+    layout.rowsEnd = ProgramRowsEnd(everyMachine);
+    if (before == 0) return layout;
+    layout.groupRow = layout.rowsEnd;
+    layout.groupColumns = 2 * static_cast<int>(before);
+    layout.columns = std::max(layout.columns, layout.groupColumns);
+    for (std::size_t i = 0; i < set.slots.size(); ++i) {
+        if (!set.slots[i].required) layout.cells[i].row = layout.groupRow + 1;
+    }
+    layout.rowsEnd = layout.groupRow + 3;
+    return layout;
 }
 
 const CProgramSet& PositionProgramSet() {
@@ -95,12 +122,14 @@ CString FindKindFolder(const CString& targetFolder, const CString& kind) {
 
 CDispProgramPage::CDispProgramPage(CProgramSheetHooks& hooks, const CProgramSet& programs)
     : CWizardBasePage(IDD_DISP_PROGRAM, 0, IDS_DISP_TITLE, 0), m_Hooks(hooks), m_Set(programs) {
+    const ProgramLayout layout = ProgramLayoutOf(m_Set);
     AddControls({{IDC_DISP_CAPTION, Kind::Label, "", 0, 0, 2},
-                 {IDC_BEFORE_GROUP, Kind::Group, "", 0, 2},
-                 {IDC_DISP_EDIT_BUTTON, Kind::Button, u8"編集/ﾃｽﾄ", 0, 3}});
+                 {IDC_DISP_EDIT_BUTTON, Kind::Button, u8"編集/ﾃｽﾄ", 0, std::max(layout.columns - 1, 2)}});
+    if (layout.groupRow >= 0)
+        AddControl({IDC_BEFORE_GROUP, Kind::Group, kBeforeGroupTitle, layout.groupRow, 0, layout.groupColumns});
     for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
         const ProgramSlot& slot = m_Set.slots[i];
-        const ProgramCell cell = ProgramCellOf(i);
+        const ProgramCell cell = layout.cells[i];
         AddControls({{slot.label, Kind::Label, slot.caption, cell.row, cell.column, 2},
                      {slot.pageEdit, Kind::Edit, "", cell.row + 1, cell.column, 2,
                       platform::uikit::kStyleMultiLine | platform::uikit::kStyleReadOnly}});
@@ -171,15 +200,22 @@ CEditProgramDlg::CEditProgramDlg(const PositionPrograms& programs, int serialAxi
       m_anModified(set.slots.size(), 0) {
     m_Programs.paths.resize(set.slots.size());
     m_Programs.inUse.resize(set.slots.size(), false);
+    const ProgramLayout layout = ProgramLayoutOf(m_Set);
     for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
         const ProgramSlot& slot = m_Set.slots[i];
-        const ProgramCell cell = ProgramCellOf(i);
-        AddControls({{slot.label, Kind::Label, slot.caption, cell.row, cell.column},
-                     {slot.testButton, Kind::Button, u8"ﾃｽﾄ", cell.row, cell.column + 1},
-                     {slot.editorEdit, Kind::Edit, "", cell.row + 1, cell.column, 2, platform::uikit::kStyleMultiLine}});
+        const ProgramCell cell = layout.cells[i];
+        AddControls(
+            {{slot.label, Kind::Label, slot.caption, cell.row, cell.column},
+             {slot.testButton, Kind::Button, u8"ﾃｽﾄ", cell.row, cell.column + 1},
+             {slot.editorEdit, Kind::Edit, "", cell.row + 1, cell.column, 2, platform::uikit::kStyleMultiLine}});
     }
-    const int last = ProgramRowsEnd(m_Set.slots.size());
-    AddControls({{IDC_BEFORE_GROUP, Kind::Group, "", last, 0}, {IDOK, Kind::Button, u8"終了", last, 3}});
+    if (layout.groupRow >= 0)
+        AddControl({IDC_BEFORE_GROUP, Kind::Group, kBeforeGroupTitle, layout.groupRow, 0, layout.groupColumns});
+    // The note and the exit button on the last row, below the group's rows.
+    const int closing = std::max(layout.columns - 1, 2);
+    AddControls({{IDC_EDIT_NOTE, Kind::Label, u8"※ﾌﾟﾛｸﾞﾗﾑを変更する場合はｻﾝﾌﾟﾘﾝｸﾞ時間(smptime=)も変更して下さい｡",
+                  layout.rowsEnd, 0, closing},
+                 {IDOK, Kind::Button, u8"終了", layout.rowsEnd, closing}});
 }
 
 BOOL CEditProgramDlg::OnInitDialog() {

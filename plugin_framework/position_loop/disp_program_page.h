@@ -60,6 +60,20 @@ ProgramCell ProgramCellOf(std::size_t slot);
 // The first row below the programs of a set of slotCount programs.
 int ProgramRowsEnd(std::size_t slotCount);
 
+// Where the program page and its editor place a set's programs. The programs
+// every machine has stand as ProgramCellOf places them; the ones only machines
+// with before-interpolation acceleration have (those not required) stand side
+// by side in the rows below, framed by the group 1027 "補間前" on the row
+// above them, which the UI kit frames only when those rows hold nothing else.
+struct ProgramLayout {
+    std::vector<ProgramCell> cells;  // one per slot of the set
+    int columns = 0;                 // the grid columns the programs take
+    int groupRow = -1;               // -1: the set has no before-interpolation programs
+    int groupColumns = 0;
+    int rowsEnd = 1;  // the first row below the programs
+};
+ProgramLayout ProgramLayoutOf(const CProgramSet& set);
+
 // The position-loop programs, the set the pages show by default.
 const CProgramSet& PositionProgramSet();
 

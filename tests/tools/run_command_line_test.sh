@@ -11,8 +11,10 @@ built=$2
 scratch=$(mktemp -d /tmp/axiotune-run-test.XXXXXX)
 failures=0
 ncsim=""
+host=""
 cleanup() {
     [[ -z $ncsim ]] || kill "$ncsim" 2>/dev/null || true
+    [[ -z $host ]] || kill "$host" 2>/dev/null || true
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -31,6 +33,13 @@ expect() {
     grep -qE -- "$pattern" <<<"$output" || fail "$* printed no line matching '$pattern': $output"
 }
 
+# Whether a process has ended: gone, or a zombie its parent has not reaped yet.
+ended() {
+    local state
+    state=$(ps -o stat= -p "$1" 2>/dev/null)
+    [[ -z $state || $state == Z* ]]
+}
+
 # A folder laid out as a clone with a run build: tools/run takes the folder it lies in.
 tree="$scratch/tree"
 dist="$tree/build/run/dist"
@@ -43,7 +52,8 @@ ln -s "$built/ncsim" "$dist/ncsim"
 printf '#!/bin/sh\n' >"$tree/tools/install-deps"
 mkdir -p "$scratch/bin"
 printf '#!/bin/sh\n' >"$scratch/bin/cmake"
-printf '#!/bin/sh\necho "$@" >"%s/axiotune-args"\n' "$scratch" >"$dist/axiotune"
+printf '#!/bin/sh\necho "$@" >"%s/axiotune-args"\n[ -z "$AXIOTUNE_TEST_STAY" ] || exec sleep 60\n' "$scratch" \
+    >"$dist/axiotune"
 chmod +x "$tree/tools/install-deps" "$scratch/bin/cmake" "$dist/axiotune"
 export PATH="$scratch/bin:$PATH"
 ln -s "$built/ncpanel" "$dist/ncpanel"
@@ -95,8 +105,30 @@ expect 0 '^\$1 MDI EMG' "$run" --nc status
 expect 0 'emergency stop released' "$run" --nc emergency off
 expect 2 'not a panel command: mode' "$run" --nc mode
 expect 2 'unknown mode "fast"' "$run" --nc mode fast
-expect 0 'simulated NC \(machine tandem\) has stopped' "$run" --stop
-if kill -0 "$ncsim" 2>/dev/null; then
+# A host left open with its panel (offscreen here). tools/run became the
+# host, so the host is the panel's parent and, not reaping it, keeps the ended
+# panel as a zombie: --stop takes it as closed at once, then ends the NC.
+env DISPLAY=:none QT_QPA_PLATFORM=offscreen AXIOTUNE_TEST_STAY=1 "$run" >/dev/null 2>&1 &
+host=$!
+panel=""
+for _ in $(seq 200); do
+    panel=$(pgrep -u "$(id -u)" -f "^$dist/ncpanel --machine tandem\$" | head -n 1)
+    [[ -n $panel ]] && break
+    sleep 0.05
+done
+[[ -n $panel ]] || fail "tools/run opened no panel beside the host"
+output=$("$run" --stop 2>&1)
+rc=$?
+[[ $rc -eq 0 ]] || fail "--stop with the host open exited $rc: $output"
+for said in "operator's panel has closed" 'simulated NC \(machine tandem\) has stopped'; do
+    grep -qE -- "$said" <<<"$output" || fail "--stop with the host open did not say '$said': $output"
+done
+grep -qE 'did not stop|still runs' <<<"$output" && fail "--stop with the host open: $output"
+[[ -z $panel ]] || ended "$panel" || fail "the panel still runs after --stop"
+kill "$host" 2>/dev/null
+wait "$host" 2>/dev/null
+host=""
+if ! ended "$ncsim"; then
     fail "ncsim still runs after --stop"
 else
     ncsim=""
