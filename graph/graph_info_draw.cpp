@@ -301,9 +301,22 @@ void CGraphInfo::DrawPolyline(CDC* dc, const POINT* points, int count, int lines
             }
             run.clear();
         };
+        const CRect& r = m_rcPlot;
+        auto inside = [&r](const POINT& p) {
+            return has_pixel(p) && p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+        };
         for (int i = 0; i + 1 < count; ++i) {
             const POINT a = points[i];
             const POINT b = points[i + 1];
+            // Most segments lie inside the plot area: no clipping for them.
+            if (inside(a) && inside(b)) {
+                if (run.empty() || !same(run.back(), a)) {
+                    flush();
+                    run.push_back(a);
+                }
+                run.push_back(b);
+                continue;
+            }
             POINT ca = a;
             POINT cb = b;
             if (!has_pixel(a) || !has_pixel(b) || ClipPoint(&ca, &cb) == 0) {

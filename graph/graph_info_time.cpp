@@ -56,15 +56,17 @@ struct ColumnExtent {
 // An x that the map puts at most in `column` (every smaller x too, as the
 // map grows with x), just short of the column's right edge: the edge moved
 // in by a few units in the last place, so that the rounding of the map does
-// not carry it into the next column. NaN when that is not so (a map that
-// does not grow, or values beyond a double's reach), which leaves every
-// point to the exact test.
-double column_limit(const PixelMap& map, int column) {
+// not carry it into the next column. `step` is 1 / map.xScale, a product
+// being quicker than a quotient; its rounding is inside the margin, and the
+// bound is checked with the map all the same. NaN when that is not so (a
+// map that does not grow, or values beyond a double's reach), which leaves
+// every point to the exact test.
+double column_limit(const PixelMap& map, double step, int column) {
     constexpr double kInward = 1e-15;  // some ten units in the last place
     if (!(map.xScale > 0.0) || !std::isfinite(map.xScale)) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    const double edge = map.xMin + (static_cast<double>(column) + 1.0 - map.ox) / map.xScale;
+    const double edge = map.xMin + (static_cast<double>(column) + 1.0 - map.ox) * step;
     const double limit = edge - std::fabs(edge) * kInward;
     return std::isfinite(limit) && map.X(limit) <= column ? limit
                                                            : std::numeric_limits<double>::quiet_NaN();
@@ -74,34 +76,40 @@ double column_limit(const PixelMap& map, int column) {
 // in one forward scan. Whole groups of eight points whose last x lies at or
 // below `limit` are taken without a pixel computation, in 32-byte vectors of
 // two (x, y) points; from the first group that reaches beyond it on, every
-// point is tested exactly, and the column ends at the first one outside it.
+// point is tested, and the column ends at the first one outside it. A point
+// whose x lies between the first point's and `limit` is inside without a
+// pixel computation, as the map grows with x; any other gets the exact test.
 // For sorted x a group is then all inside the column; x that goes back or
 // forth within a group shows in xLow or xHigh, and the caller draws such a
 // stretch point by point. Minimum and maximum are branch-free; NaNs, which
-// no comparison lets in, show in a running sum.
+// no comparison lets in, show in a running sum. Each of a group's four
+// vectors has minimum, maximum and sum of its own, so that no vector waits
+// for the one before it.
 COLUMN_CLONES ColumnExtent column_extent(const tagDPOINT* points, long begin, long n,
                                          const PixelMap& map, int column, double limit) {
     using Quad = double __attribute__((vector_size(32)));
     constexpr long kGroup = 8;
+    constexpr long kLanes = 4;  // vectors in a group
     const tagDPOINT& first = points[begin];
     const Quad start{first.x, first.y, first.x, first.y};
-    Quad low0 = start, high0 = start, low1 = start, high1 = start;
-    Quad sum0{first.x, first.y, 0.0, 0.0};
-    Quad sum1{0.0, 0.0, 0.0, 0.0};
+    Quad low[kLanes];
+    Quad high[kLanes];
+    Quad sum[kLanes];
+    for (long k = 0; k < kLanes; ++k) {
+        low[k] = start;
+        high[k] = start;
+        sum[k] = Quad{0.0, 0.0, 0.0, 0.0};
+    }
+    sum[0] = Quad{first.x, first.y, 0.0, 0.0};
     long j = begin + 1;
     // limit is NaN when the map gives no bound: no group is taken then.
     for (; j + kGroup <= n && points[j + kGroup - 1].x <= limit; j += kGroup) {
-        for (long k = 0; k < kGroup; k += 4) {
+        for (long k = 0; k < kLanes; ++k) {
             Quad a;
-            Quad b;
-            std::memcpy(&a, &points[j + k], sizeof a);
-            std::memcpy(&b, &points[j + k + 2], sizeof b);
-            low0 = a < low0 ? a : low0;
-            high0 = a > high0 ? a : high0;
-            sum0 += a;
-            low1 = b < low1 ? b : low1;
-            high1 = b > high1 ? b : high1;
-            sum1 += b;
+            std::memcpy(&a, &points[j + 2 * k], sizeof a);
+            low[k] = a < low[k] ? a : low[k];
+            high[k] = a > high[k] ? a : high[k];
+            sum[k] += a;
         }
     }
     double xLow = std::numeric_limits<double>::infinity();
@@ -110,8 +118,11 @@ COLUMN_CLONES ColumnExtent column_extent(const tagDPOINT* points, long begin, lo
     double yHigh = -xLow;
     double xSum = 0.0;
     double ySum = 0.0;
-    for (; j < n && map.X(points[j].x) == column; ++j) {
+    for (; j < n; ++j) {
         const tagDPOINT& p = points[j];
+        if (!(p.x >= first.x && p.x <= limit) && map.X(p.x) != column) {
+            break;
+        }
         xLow = p.x < xLow ? p.x : xLow;
         xHigh = p.x > xHigh ? p.x : xHigh;
         yLow = p.y < yLow ? p.y : yLow;
@@ -119,18 +130,20 @@ COLUMN_CLONES ColumnExtent column_extent(const tagDPOINT* points, long begin, lo
         xSum += p.x;
         ySum += p.y;
     }
-    low0 = low1 < low0 ? low1 : low0;
-    high0 = high1 > high0 ? high1 : high0;
-    sum0 += sum1;
+    for (long k = 1; k < kLanes; ++k) {
+        low[0] = low[k] < low[0] ? low[k] : low[0];
+        high[0] = high[k] > high[0] ? high[k] : high[0];
+        sum[0] += sum[k];
+    }
     auto lower = [](double a, double b) { return a < b ? a : b; };
     auto higher = [](double a, double b) { return a > b ? a : b; };
-    xSum += sum0[0] + sum0[2];
-    ySum += sum0[1] + sum0[3];
+    xSum += sum[0][0] + sum[0][2];
+    ySum += sum[0][1] + sum[0][3];
     return ColumnExtent{j,
-                        lower(lower(low0[0], low0[2]), xLow),
-                        higher(higher(high0[0], high0[2]), xHigh),
-                        lower(lower(low0[1], low0[3]), yLow),
-                        higher(higher(high0[1], high0[3]), yHigh),
+                        lower(lower(low[0][0], low[0][2]), xLow),
+                        higher(higher(high[0][0], high[0][2]), xHigh),
+                        lower(lower(low[0][1], low[0][3]), yLow),
+                        higher(higher(high[0][1], high[0][3]), yHigh),
                         !std::isfinite(xSum) || !std::isfinite(ySum)};
 }
 
@@ -151,7 +164,7 @@ template <class CacheAdd>
 class ColumnTrace {
 public:
     ColumnTrace(const PixelMap& map, std::vector<POINT>& polyline, CacheAdd add)
-        : m_map(map), m_polyline(polyline), m_add(add) {}
+        : m_map(map), m_xStep(1.0 / map.xScale), m_polyline(polyline), m_add(add) {}
 
     void Start(const tagDPOINT& first) {
         m_previous = m_map.Of(first);
@@ -178,8 +191,7 @@ public:
         long j = begin;
         while (j < n) {
             const int column = m_map.X(points[j].x);
-            const ColumnExtent e =
-                column_extent(points, j, n, m_map, column, column_limit(m_map, column));
+            const ColumnExtent e = column_extent(points, j, n, m_map, column, column_limit(m_map, m_xStep, column));
             const long end = e.end;
             // Unsorted x or a NaN: this stretch goes point by point.
             if (e.nan || m_map.X(e.xLow) != column || m_map.X(e.xHigh) != column) {
@@ -219,6 +231,7 @@ private:
     }
 
     const PixelMap& m_map;
+    const double m_xStep;
     std::vector<POINT>& m_polyline;
     CacheAdd m_add;
     POINT m_previous{};

@@ -542,6 +542,8 @@ void CDC::reset_state() {
     m_Saved.clear();
 }
 
+// Every call tests m_pLog before it makes its line: a DC that draws keeps no
+// log, and the text of a call costs more than many a call itself.
 void CDC::record(const std::string& line) const {
     if (m_pLog) {
         m_pLog->push_back(line);
@@ -563,7 +565,7 @@ BOOL CDC::CreateCompatibleDC(CDC* pDC) {
     m_pLog = std::move(log);
     reset_state();
     attach_default_bitmap();
-    record("CreateCompatibleDC");
+    if (m_pLog) record("CreateCompatibleDC");
     return m_pSurface ? TRUE : FALSE;
 }
 
@@ -571,7 +573,7 @@ BOOL CDC::DeleteDC() {
     if (!m_pSurface) {
         return FALSE;
     }
-    record("DeleteDC");
+    if (m_pLog) record("DeleteDC");
     m_pSurface.reset();
     m_pLog.reset();
     reset_state();
@@ -590,10 +592,26 @@ platform::gdi::Paint CDC::paint() const {
     return p;
 }
 
-POINT CDC::to_device(int x, int y) const {
-    return POINT{platform::gdi::saturate(static_cast<long long>(x) + m_State.origin.x),
-                 platform::gdi::saturate(static_cast<long long>(y) + m_State.origin.y)};
+namespace {
+
+POINT moved_by(const CPoint& origin, LONG x, LONG y) {
+    return POINT{platform::gdi::saturate(static_cast<long long>(x) + origin.x),
+                 platform::gdi::saturate(static_cast<long long>(y) + origin.y)};
 }
+
+// The device points of a polyline or polygon, in a loop the compiler can
+// see whole (a member call per point costs more than the move itself).
+std::vector<POINT> moved_by(const CPoint& origin, const POINT* points, int count) {
+    std::vector<POINT> device(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < device.size(); ++i) {
+        device[i] = moved_by(origin, points[i].x, points[i].y);
+    }
+    return device;
+}
+
+}  // namespace
+
+POINT CDC::to_device(int x, int y) const { return moved_by(m_State.origin, x, y); }
 
 RECT CDC::to_device(const RECT& r) const {
     const POINT a = to_device(r.left, r.top);
@@ -607,7 +625,7 @@ CPen* CDC::SelectObject(CPen* pPen) {
     if (pPen == nullptr || pPen->GetSafeHandle() == nullptr) {
         return nullptr;
     }
-    record("SelectObject(" + pPen->describe() + ")");
+    if (m_pLog) record("SelectObject(" + pPen->describe() + ")");
     CPen* previous = m_State.pen_object;
     m_State.pen = pPen->log_pen();
     m_State.pen_object = pPen;
@@ -618,7 +636,7 @@ CBrush* CDC::SelectObject(CBrush* pBrush) {
     if (pBrush == nullptr || pBrush->GetSafeHandle() == nullptr) {
         return nullptr;
     }
-    record("SelectObject(" + pBrush->describe() + ")");
+    if (m_pLog) record("SelectObject(" + pBrush->describe() + ")");
     CBrush* previous = m_State.brush_object;
     m_State.brush = pBrush->log_brush();
     m_State.brush_object = pBrush;
@@ -629,7 +647,7 @@ CFont* CDC::SelectObject(CFont* pFont) {
     if (pFont == nullptr || pFont->GetSafeHandle() == nullptr) {
         return nullptr;
     }
-    record("SelectObject(" + pFont->describe() + ")");
+    if (m_pLog) record("SelectObject(" + pFont->describe() + ")");
     CFont* previous = m_State.font_object;
     m_State.font = pFont->log_font();
     m_State.font_object = pFont;
@@ -640,7 +658,7 @@ CBitmap* CDC::SelectObject(CBitmap* pBitmap) {
     if (pBitmap == nullptr || pBitmap->GetSafeHandle() == nullptr || !m_pSurface) {
         return nullptr;
     }
-    record("SelectObject(" + pBitmap->describe() + ")");
+    if (m_pLog) record("SelectObject(" + pBitmap->describe() + ")");
     if (!m_pSurface->select_bitmap(pBitmap->pixels())) {
         return nullptr;
     }
@@ -657,7 +675,7 @@ CGdiObject* CDC::SelectStockObject(int nIndex) {
     if (object == nullptr) {
         return nullptr;
     }
-    record(format("SelectStockObject(%d)", nIndex));
+    if (m_pLog) record(format("SelectStockObject(%d)", nIndex));
     const auto keep_log = std::move(m_pLog);  // one line for the stock selection
     CGdiObject* previous = nullptr;
     if (auto* pen = dynamic_cast<CPen*>(object)) {
@@ -674,12 +692,12 @@ CGdiObject* CDC::SelectStockObject(int nIndex) {
 // ---- attributes ----
 
 COLORREF CDC::SetTextColor(COLORREF crColor) {
-    record(format("SetTextColor(0x%06X)", crColor));
+    if (m_pLog) record(format("SetTextColor(0x%06X)", crColor));
     return std::exchange(m_State.text_colour, crColor & 0xFFFFFF);
 }
 
 COLORREF CDC::SetBkColor(COLORREF crColor) {
-    record(format("SetBkColor(0x%06X)", crColor));
+    if (m_pLog) record(format("SetBkColor(0x%06X)", crColor));
     return std::exchange(m_State.bk_colour, crColor & 0xFFFFFF);
 }
 
@@ -687,12 +705,12 @@ int CDC::SetBkMode(int nBkMode) {
     if (nBkMode != TRANSPARENT && nBkMode != OPAQUE) {
         return 0;
     }
-    record(format("SetBkMode(%d)", nBkMode));
+    if (m_pLog) record(format("SetBkMode(%d)", nBkMode));
     return std::exchange(m_State.bk_mode, nBkMode);
 }
 
 UINT CDC::SetTextAlign(UINT nFlags) {
-    record(format("SetTextAlign(%u)", nFlags));
+    if (m_pLog) record(format("SetTextAlign(%u)", nFlags));
     return std::exchange(m_State.text_align, nFlags);
 }
 
@@ -700,7 +718,7 @@ int CDC::SetROP2(int nDrawMode) {
     if (nDrawMode < R2_BLACK || nDrawMode > R2_WHITE) {
         return 0;
     }
-    record(format("SetROP2(%d)", nDrawMode));
+    if (m_pLog) record(format("SetROP2(%d)", nDrawMode));
     return std::exchange(m_State.rop2, nDrawMode);
 }
 
@@ -708,24 +726,24 @@ int CDC::SetPolyFillMode(int nPolyFillMode) {
     if (nPolyFillMode != ALTERNATE && nPolyFillMode != WINDING) {
         return 0;
     }
-    record(format("SetPolyFillMode(%d)", nPolyFillMode));
+    if (m_pLog) record(format("SetPolyFillMode(%d)", nPolyFillMode));
     return std::exchange(m_State.poly_fill_mode, nPolyFillMode);
 }
 
 int CDC::SetMapMode(int nMapMode) {
-    record(format("SetMapMode(%d)", nMapMode));
+    if (m_pLog) record(format("SetMapMode(%d)", nMapMode));
     return nMapMode == MM_TEXT ? MM_TEXT : 0;
 }
 
 // ---- coordinates and clipping ----
 
 CPoint CDC::SetViewportOrg(int x, int y) {
-    record(format("SetViewportOrg(%d,%d)", x, y));
+    if (m_pLog) record(format("SetViewportOrg(%d,%d)", x, y));
     return std::exchange(m_State.origin, CPoint(x, y));
 }
 
 CPoint CDC::OffsetViewportOrg(int nWidth, int nHeight) {
-    record(format("OffsetViewportOrg(%d,%d)", nWidth, nHeight));
+    if (m_pLog) record(format("OffsetViewportOrg(%d,%d)", nWidth, nHeight));
     const CPoint previous = m_State.origin;
     m_State.origin = CPoint(to_device(nWidth, nHeight));
     return previous;
@@ -742,7 +760,7 @@ int CDC::set_clip(bool clipped, const RECT& device_rect) {
 }
 
 int CDC::IntersectClipRect(int x1, int y1, int x2, int y2) {
-    record(format("IntersectClipRect(%d,%d,%d,%d)", x1, y1, x2, y2));
+    if (m_pLog) record(format("IntersectClipRect(%d,%d,%d,%d)", x1, y1, x2, y2));
     if (!m_pSurface) {
         return RGN_ERROR;
     }
@@ -762,13 +780,13 @@ int CDC::IntersectClipRect(LPCRECT lpRect) {
 
 int CDC::SelectClipRgn(CRgn* pRgn) {
     if (pRgn == nullptr) {
-        record("SelectClipRgn(NULL)");
+        if (m_pLog) record("SelectClipRgn(NULL)");
         return set_clip(false, RECT{});
     }
     if (pRgn->GetSafeHandle() == nullptr) {
         return RGN_ERROR;
     }
-    record("SelectClipRgn(" + pRgn->describe() + ")");
+    if (m_pLog) record("SelectClipRgn(" + pRgn->describe() + ")");
     return set_clip(true, pRgn->rect());
 }
 
@@ -791,13 +809,13 @@ int CDC::GetClipBox(LPRECT lpRect) const {
 }
 
 int CDC::SaveDC() {
-    record("SaveDC");
+    if (m_pLog) record("SaveDC");
     m_Saved.push_back(m_State);
     return static_cast<int>(m_Saved.size());
 }
 
 BOOL CDC::RestoreDC(int nSavedDC) {
-    record(format("RestoreDC(%d)", nSavedDC));
+    if (m_pLog) record(format("RestoreDC(%d)", nSavedDC));
     const int levels = static_cast<int>(m_Saved.size());
     const int level = nSavedDC < 0 ? levels + 1 + nSavedDC : nSavedDC;
     if (level < 1 || level > levels) {
@@ -815,7 +833,7 @@ BOOL CDC::RestoreDC(int nSavedDC) {
 // ---- lines and shapes ----
 
 CPoint CDC::MoveTo(int x, int y) {
-    record(format("MoveTo(%d,%d)", x, y));
+    if (m_pLog) record(format("MoveTo(%d,%d)", x, y));
     return std::exchange(m_State.position, CPoint(x, y));
 }
 
@@ -827,7 +845,7 @@ void CDC::line_to(POINT device_to) {
 }
 
 BOOL CDC::LineTo(int x, int y) {
-    record(format("LineTo(%d,%d)", x, y));
+    if (m_pLog) record(format("LineTo(%d,%d)", x, y));
     if (!ready()) {
         return FALSE;
     }
@@ -852,11 +870,8 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
     if (lpPoints == nullptr || nCount < 2 || !ready()) {
         return FALSE;
     }
-    if (m_pLog) record("Polyline(" + point_list(lpPoints, nCount) + ")");  // the text only for a log
-    std::vector<POINT> device(static_cast<std::size_t>(nCount));
-    for (int i = 0; i < nCount; ++i) {
-        device[static_cast<std::size_t>(i)] = to_device(lpPoints[i].x, lpPoints[i].y);
-    }
+    if (m_pLog) record("Polyline(" + point_list(lpPoints, nCount) + ")");
+    const std::vector<POINT> device = moved_by(m_State.origin, lpPoints, nCount);
     if (m_State.pen.lopnStyle != PS_NULL && m_State.rop2 != R2_NOP) {
         m_pSurface->polyline(device.data(), nCount, m_State.pen, paint());
     }
@@ -867,11 +882,8 @@ BOOL CDC::Polygon(const POINT* lpPoints, int nCount) {
     if (lpPoints == nullptr || nCount < 2 || !ready()) {
         return FALSE;
     }
-    if (m_pLog) record("Polygon(" + point_list(lpPoints, nCount) + ")");  // the text only for a log
-    std::vector<POINT> device(static_cast<std::size_t>(nCount));
-    for (int i = 0; i < nCount; ++i) {
-        device[static_cast<std::size_t>(i)] = to_device(lpPoints[i].x, lpPoints[i].y);
-    }
+    if (m_pLog) record("Polygon(" + point_list(lpPoints, nCount) + ")");
+    const std::vector<POINT> device = moved_by(m_State.origin, lpPoints, nCount);
     if (m_State.rop2 != R2_NOP) {
         m_pSurface->polygon(device.data(), nCount, m_State.poly_fill_mode, m_State.pen, m_State.brush, paint());
     }
@@ -879,7 +891,7 @@ BOOL CDC::Polygon(const POINT* lpPoints, int nCount) {
 }
 
 BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
-    record(format("Rectangle(%d,%d,%d,%d)", x1, y1, x2, y2));
+    if (m_pLog) record(format("Rectangle(%d,%d,%d,%d)", x1, y1, x2, y2));
     if (!ready()) {
         return FALSE;
     }
@@ -892,7 +904,7 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2) {
 }
 
 BOOL CDC::Ellipse(int x1, int y1, int x2, int y2) {
-    record(format("Ellipse(%d,%d,%d,%d)", x1, y1, x2, y2));
+    if (m_pLog) record(format("Ellipse(%d,%d,%d,%d)", x1, y1, x2, y2));
     if (!ready()) {
         return FALSE;
     }
@@ -908,9 +920,11 @@ void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush) {
     if (lpRect == nullptr || pBrush == nullptr || pBrush->GetSafeHandle() == nullptr || !ready()) {
         return;
     }
-    record(format("FillRect(%d,%d,%d,%d,", static_cast<int>(lpRect->left), static_cast<int>(lpRect->top),
-                  static_cast<int>(lpRect->right), static_cast<int>(lpRect->bottom)) +
-           pBrush->describe() + ")");
+    if (m_pLog) {
+        record(format("FillRect(%d,%d,%d,%d,", static_cast<int>(lpRect->left), static_cast<int>(lpRect->top),
+                      static_cast<int>(lpRect->right), static_cast<int>(lpRect->bottom)) +
+               pBrush->describe() + ")");
+    }
     const RECT r = to_device(*lpRect);
     if (!CRect(r).IsRectEmpty()) {
         m_pSurface->pat_blt(r, PATCOPY, pBrush->log_brush(), paint());
@@ -927,9 +941,11 @@ void CDC::FillSolidRect(LPCRECT lpRect, COLORREF clr) {
     if (lpRect == nullptr || !ready()) {
         return;
     }
-    record(format("FillSolidRect(%d,%d,%d,%d,0x%06X)", static_cast<int>(lpRect->left),
-                  static_cast<int>(lpRect->top), static_cast<int>(lpRect->right), static_cast<int>(lpRect->bottom),
-                  clr));
+    if (m_pLog) {
+        record(format("FillSolidRect(%d,%d,%d,%d,0x%06X)", static_cast<int>(lpRect->left),
+                      static_cast<int>(lpRect->top), static_cast<int>(lpRect->right), static_cast<int>(lpRect->bottom),
+                      clr));
+    }
     m_State.bk_colour = clr & 0xFFFFFF;
     fill_solid(to_device(*lpRect), m_State.bk_colour);
 }
@@ -941,7 +957,7 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF clr) {
 }
 
 BOOL CDC::PatBlt(int x, int y, int nWidth, int nHeight, DWORD dwRop) {
-    record(format("PatBlt(%d,%d,%d,%d,0x%08X)", x, y, nWidth, nHeight, dwRop));
+    if (m_pLog) record(format("PatBlt(%d,%d,%d,%d,0x%08X)", x, y, nWidth, nHeight, dwRop));
     if (!ready() || !platform::gdi::is_pattern_rop(dwRop)) {
         return FALSE;
     }
@@ -958,8 +974,10 @@ BOOL CDC::DrawEdge(LPRECT lpRect, UINT nEdge, UINT nFlags) {
     if (lpRect == nullptr || !ready()) {
         return FALSE;
     }
-    record(format("DrawEdge(%d,%d,%d,%d,%u,%u)", static_cast<int>(lpRect->left), static_cast<int>(lpRect->top),
-                  static_cast<int>(lpRect->right), static_cast<int>(lpRect->bottom), nEdge, nFlags));
+    if (m_pLog) {
+        record(format("DrawEdge(%d,%d,%d,%d,%u,%u)", static_cast<int>(lpRect->left), static_cast<int>(lpRect->top),
+                      static_cast<int>(lpRect->right), static_cast<int>(lpRect->bottom), nEdge, nFlags));
+    }
     using namespace platform::gdi;
     CRect r(*lpRect);
     // Each border is one pixel; the outer one first. Top and left take the
@@ -1003,7 +1021,7 @@ BOOL CDC::DrawEdge(LPRECT lpRect, UINT nEdge, UINT nFlags) {
 }
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF crColor) {
-    record(format("SetPixel(%d,%d,0x%06X)", x, y, crColor));
+    if (m_pLog) record(format("SetPixel(%d,%d,0x%06X)", x, y, crColor));
     if (!ready()) {
         return CLR_INVALID;
     }
@@ -1071,7 +1089,7 @@ BOOL CDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {
         return FALSE;
     }
     const std::string_view text(lpszString, static_cast<std::size_t>(nCount));
-    record(format("TextOut(%d,%d,", x, y) + quoted(text) + ")");
+    if (m_pLog) record(format("TextOut(%d,%d,", x, y) + quoted(text) + ")");
     if (!ready()) {
         return FALSE;
     }
@@ -1109,14 +1127,16 @@ BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCTSTR lpszSt
         return FALSE;
     }
     const std::string_view text(lpszString != nullptr ? lpszString : "", nCount);
-    std::string line = format("ExtTextOut(%d,%d,%u,", x, y, nOptions);
-    if (lpRect != nullptr) {
-        line += format("(%d,%d,%d,%d),", static_cast<int>(lpRect->left), static_cast<int>(lpRect->top),
-                       static_cast<int>(lpRect->right), static_cast<int>(lpRect->bottom));
-    } else {
-        line += "NULL,";
+    if (m_pLog) {
+        std::string line = format("ExtTextOut(%d,%d,%u,", x, y, nOptions);
+        if (lpRect != nullptr) {
+            line += format("(%d,%d,%d,%d),", static_cast<int>(lpRect->left), static_cast<int>(lpRect->top),
+                           static_cast<int>(lpRect->right), static_cast<int>(lpRect->bottom));
+        } else {
+            line += "NULL,";
+        }
+        if (m_pLog) record(line + quoted(text) + ")");
     }
-    record(line + quoted(text) + ")");
     if (!ready()) {
         return FALSE;
     }
@@ -1194,9 +1214,11 @@ int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
     }
     const std::string_view raw =
         nCount < 0 ? std::string_view(lpszString) : std::string_view(lpszString, static_cast<std::size_t>(nCount));
-    record(format("DrawText(%s,%d,%d,%d,%d,0x%X)", quoted(raw).c_str(), static_cast<int>(lpRect->left),
-                  static_cast<int>(lpRect->top), static_cast<int>(lpRect->right), static_cast<int>(lpRect->bottom),
-                  nFormat));
+    if (m_pLog) {
+        record(format("DrawText(%s,%d,%d,%d,%d,0x%X)", quoted(raw).c_str(), static_cast<int>(lpRect->left),
+                      static_cast<int>(lpRect->top), static_cast<int>(lpRect->right), static_cast<int>(lpRect->bottom),
+                      nFormat));
+    }
     if (!ready()) {
         return 0;
     }
@@ -1254,8 +1276,10 @@ int CDC::DrawText(LPCTSTR lpszString, int nCount, LPRECT lpRect, UINT nFormat) {
 // ---- blits, capabilities, printing ----
 
 BOOL CDC::BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop) {
-    record(format("BitBlt(%d,%d,%d,%d,%s,%d,%d,0x%08X)", x, y, nWidth, nHeight, pSrcDC != nullptr ? "DC" : "NULL",
-                  xSrc, ySrc, dwRop));
+    if (m_pLog) {
+        record(format("BitBlt(%d,%d,%d,%d,%s,%d,%d,0x%08X)", x, y, nWidth, nHeight, pSrcDC != nullptr ? "DC" : "NULL",
+                      xSrc, ySrc, dwRop));
+    }
     if (!ready()) {
         return FALSE;
     }
@@ -1303,7 +1327,7 @@ int CDC::GetDeviceCaps(int nIndex) const {
 }
 
 int CDC::StartDoc(LPCTSTR lpszDocName) {
-    record("StartDoc(" + quoted(lpszDocName != nullptr ? lpszDocName : "") + ")");
+    if (m_pLog) record("StartDoc(" + quoted(lpszDocName != nullptr ? lpszDocName : "") + ")");
     if (!ready() || !m_pSurface->start_doc(lpszDocName != nullptr ? lpszDocName : "")) {
         return -1;
     }
@@ -1312,17 +1336,17 @@ int CDC::StartDoc(LPCTSTR lpszDocName) {
 }
 
 int CDC::StartPage() {
-    record("StartPage");
+    if (m_pLog) record("StartPage");
     return ready() && m_pSurface->start_page() ? 1 : -1;
 }
 
 int CDC::EndPage() {
-    record("EndPage");
+    if (m_pLog) record("EndPage");
     return ready() && m_pSurface->end_page() ? 1 : -1;
 }
 
 int CDC::EndDoc() {
-    record("EndDoc");
+    if (m_pLog) record("EndDoc");
     const bool ok = ready() && m_pSurface->end_doc();
     m_bPrinting = false;
     return ok ? 1 : -1;
