@@ -11,7 +11,7 @@
 #include "platform/paths.h"
 #include "platform/string_table.h"
 #include "plugin_framework/strings.h"
-#include "plugins/freqrsps/tests/engine_support.h"
+#include "plugin_libs/freq_response/tests/engine_support.h"
 
 namespace {
 

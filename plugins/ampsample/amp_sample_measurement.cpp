@@ -8,10 +8,10 @@
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/strings.h"
-#include "plugins/measure/mes_measurement.h"
-#include "plugins/measure/mes_run_program.h"
-#include "plugins/measure/samp_item_info.h"
-#include "plugins/measure/time_series_run_program.h"
+#include "plugin_libs/measurement/mes_measurement.h"
+#include "plugin_libs/measurement/mes_run_program.h"
+#include "plugin_libs/measurement/samp_item_info.h"
+#include "plugin_libs/measurement/time_series_run_program.h"
 
 namespace ampsample {
 

@@ -8,7 +8,7 @@
 #include "platform/string.h"
 #include "plugin_framework/tuning.h"
 #include "plugins/ampsample/time_series_result.h"
-#include "plugins/measure/mes_sampling_info.h"
+#include "plugin_libs/measurement/mes_sampling_info.h"
 
 namespace ampsample {
 

@@ -12,9 +12,9 @@
 #include "plugin_framework/strings.h"
 #include "plugins/ampsample/amp_sample_measurement.h"
 #include "plugins/ampsample/mes_cond_set_dlg.h"
-#include "plugins/measure/launcher_settings.h"
-#include "plugins/measure/mes_program_data.h"
-#include "plugins/measure/samp_item_info.h"
+#include "plugin_libs/measurement/launcher_settings.h"
+#include "plugin_libs/measurement/mes_program_data.h"
+#include "plugin_libs/measurement/samp_item_info.h"
 
 namespace ampsample {
 

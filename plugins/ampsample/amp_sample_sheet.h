@@ -7,8 +7,8 @@
 #include "plugin_framework/wizard_base_sheet.h"
 #include "plugins/ampsample/execute_status_page.h"
 #include "plugins/ampsample/time_series_result.h"
-#include "plugins/measure/end_page.h"
-#include "plugins/measure/mes_sampling_info.h"
+#include "plugin_libs/measurement/end_page.h"
+#include "plugin_libs/measurement/mes_sampling_info.h"
 
 namespace ampsample {
 

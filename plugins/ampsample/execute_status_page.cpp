@@ -14,8 +14,8 @@
 #include "plugin_framework/strings.h"
 #include "plugins/ampsample/amp_sample_measurement.h"
 #include "plugins/ampsample/host_handover.h"
-#include "plugins/measure/mes_run_program.h"
-#include "plugins/measure/mes_sampling_info.h"
+#include "plugin_libs/measurement/mes_run_program.h"
+#include "plugin_libs/measurement/mes_sampling_info.h"
 
 namespace ampsample {
 

@@ -15,7 +15,7 @@
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/strings.h"
 #include "plugins/ampsample/amp_sample_measurement.h"
-#include "plugins/measure/samp_item_info.h"
+#include "plugin_libs/measurement/samp_item_info.h"
 
 namespace ampsample {
 

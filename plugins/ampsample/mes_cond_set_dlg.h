@@ -5,7 +5,7 @@
 
 #include "platform/string.h"
 #include "platform/uikit/dialog_logic.h"
-#include "plugins/measure/mes_sampling_info.h"
+#include "plugin_libs/measurement/mes_sampling_info.h"
 
 namespace framework {
 class CAdjustInfoAry;

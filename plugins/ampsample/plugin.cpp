@@ -7,7 +7,7 @@
 #include "plugin_framework/strings.h"
 #include "plugins/ampsample/amp_sample_sheet.h"
 #include "plugins/ampsample/strings.h"
-#include "plugins/measure/strings.h"
+#include "plugin_libs/measurement/strings.h"
 
 AXIOTUNE_STRING_TABLE("AmpSample", ampsample::AmpSampleStrings(), measure::Strings(), framework::Strings())
 

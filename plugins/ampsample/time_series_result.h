@@ -1,7 +1,7 @@
 // plugins/ampsample/time_series_result.h
 #pragma once
 #include "matwrap/matrix.h"
-#include "plugins/measure/mes_sampling_info.h"
+#include "plugin_libs/measurement/mes_sampling_info.h"
 
 namespace ampsample {
 

@@ -6,8 +6,8 @@
 #include "graph/draw_graph.h"
 #include "graph/graph_info.h"
 #include "graph/text_info.h"
-#include "plugins/measure/mes_run_program.h"
-#include "plugins/measure/samp_item_info.h"
+#include "plugin_libs/measurement/mes_run_program.h"
+#include "plugin_libs/measurement/samp_item_info.h"
 
 namespace anysample {
 

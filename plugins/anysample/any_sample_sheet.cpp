@@ -9,7 +9,7 @@
 #include "plugin_framework/messages.h"
 #include "plugins/anysample/any_sample_measurement.h"
 #include "plugins/anysample/mes_cond_set_dlg.h"
-#include "plugins/measure/launcher_settings.h"
+#include "plugin_libs/measurement/launcher_settings.h"
 
 namespace anysample {
 

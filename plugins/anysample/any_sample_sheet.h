@@ -1,6 +1,6 @@
 // plugins/anysample/any_sample_sheet.h
 #pragma once
-#include "plugins/measure/measurement_sheet.h"
+#include "plugin_libs/measurement/measurement_sheet.h"
 
 namespace anysample {
 

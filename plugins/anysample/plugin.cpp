@@ -7,7 +7,7 @@
 #include "plugin_framework/strings.h"
 #include "plugins/anysample/any_sample_sheet.h"
 #include "plugins/anysample/strings.h"
-#include "plugins/measure/strings.h"
+#include "plugin_libs/measurement/strings.h"
 
 AXIOTUNE_STRING_TABLE("AnySample", anysample::AnySampleStrings(), measure::Strings(), framework::Strings())
 

@@ -12,7 +12,7 @@
 #include "plugin_framework/strings.h"
 #include "plugin_framework/wizard_start.h"
 #include "plugin_framework/user_folder.h"
-#include "plugins/backlash/lostmotion_select_info_dlg.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_select_info_dlg.h"
 
 namespace backlash {
 

@@ -5,12 +5,12 @@
 #include "platform/string.h"
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/position_loop/execute_status_page.h"
-#include "plugins/backlash/lostmotion_diff_page.h"
-#include "plugins/backlash/lostmotion_program_page.h"
-#include "plugins/backlash/lostmotion_project_page.h"
-#include "plugins/backlash/lostmotion_select_page.h"
-#include "plugins/backlash/lostmotion_sheet_base.h"
-#include "plugins/backlash/lostmotion_tuning.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_diff_page.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_program_page.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_project_page.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_select_page.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_sheet_base.h"
+#include "plugin_libs/lost_motion/lostmotion_tuning.h"
 
 namespace backlash {
 

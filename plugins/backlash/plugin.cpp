@@ -6,7 +6,7 @@
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
 #include "plugins/backlash/lostmotion_sheet.h"
-#include "plugins/backlash/strings.h"
+#include "plugin_libs/lost_motion_pages/strings.h"
 
 AXIOTUNE_STRING_TABLE("Backlash", backlash::BacklashStrings(), framework::Strings())
 

@@ -3,10 +3,10 @@
 #include "platform/containers.h"
 #include "platform/string.h"
 #include "plugin_framework/wizard_base_page.h"
-#include "plugins/backlash/lostmotion_program_page.h"
-#include "plugins/backlash/lostmotion_project_page.h"
-#include "plugins/backlash/lostmotion_select_page.h"
-#include "plugins/backlash/lostmotion_variant.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_program_page.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_project_page.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_select_page.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_variant.h"
 
 // The Backlash3 wizard's pages: a target is a plane of two axes, whose four
 // circle programs lie in the plane's folder; the level page is its own.

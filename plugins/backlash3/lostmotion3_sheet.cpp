@@ -13,8 +13,8 @@
 #include "plugin_framework/strings.h"
 #include "plugin_framework/user_folder.h"
 #include "plugin_framework/wizard_start.h"
-#include "plugins/backlash/lostmotion_select_info_dlg.h"
-#include "plugins/backlash/lostmotion_tuning.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_select_info_dlg.h"
+#include "plugin_libs/lost_motion/lostmotion_tuning.h"
 #include "plugins/backlash3/circle_program.h"
 
 namespace backlash3 {

@@ -5,9 +5,9 @@
 #include "platform/string.h"
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/position_loop/execute_status_page.h"
-#include "plugins/backlash/lmc3_tuning.h"
-#include "plugins/backlash/lostmotion_diff_page.h"
-#include "plugins/backlash/lostmotion_sheet_base.h"
+#include "plugin_libs/lost_motion/lmc3_tuning.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_diff_page.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_sheet_base.h"
 #include "plugins/backlash3/lostmotion3_pages.h"
 
 namespace backlash3 {

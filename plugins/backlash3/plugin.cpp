@@ -5,7 +5,7 @@
 #include "platform/string_table.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
-#include "plugins/backlash/strings.h"
+#include "plugin_libs/lost_motion_pages/strings.h"
 #include "plugins/backlash3/lostmotion3_sheet.h"
 #include "plugins/backlash3/strings.h"
 

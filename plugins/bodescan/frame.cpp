@@ -4,8 +4,8 @@
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/log_viewer_link.h"
 #include "plugins/bodescan/wizard.h"
-#include "plugins/freqrsps/conv_msig_gain_unit.h"
-#include "plugins/freqrsps/engine_log.h"
+#include "plugin_libs/freq_response/conv_msig_gain_unit.h"
+#include "plugin_libs/freq_response/engine_log.h"
 
 namespace bodescan {
 namespace {

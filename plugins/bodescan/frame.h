@@ -4,8 +4,8 @@
 
 #include "platform/string.h"
 #include "plugin_framework/plugin_frame.h"
-#include "plugins/bodescan/measurement_setup.h"
-#include "plugins/freqrsps/adjust_info_ary_freq.h"
+#include "plugin_libs/bode_measurement/measurement_setup.h"
+#include "plugin_libs/freq_response/adjust_info_ary_freq.h"
 
 // BodeScan's plug-in frame: the graph container, the target table, the
 // measurement's set-up with its run block, and the settings read from

@@ -5,7 +5,7 @@
 #include "plugins/bodescan/frame.h"
 #include "plugins/bodescan/strings.h"
 #include "plugins/bodescan/wizard.h"
-#include "plugins/freqrsps/engine_log.h"
+#include "plugin_libs/freq_response/engine_log.h"
 
 namespace bodescan {
 namespace {

@@ -12,7 +12,7 @@
 #include "plugins/bodescan/frame.h"
 #include "plugins/bodescan/strings.h"
 #include "plugins/bodescan/wizard.h"
-#include "plugins/freqrsps/freq_rsps.h"
+#include "plugin_libs/freq_response/freq_rsps.h"
 
 namespace bodescan {
 namespace {

@@ -15,8 +15,8 @@
 #include "plugins/bodescan/frame.h"
 #include "plugins/bodescan/strings.h"
 #include "plugins/bodescan/wizard.h"
-#include "plugins/freqrsps/engine_log.h"
-#include "plugins/speedgain/msig_gain_tuning.h"
+#include "plugin_libs/freq_response/engine_log.h"
+#include "plugin_libs/velocity_loop/msig_gain_tuning.h"
 
 namespace bodescan {
 namespace {

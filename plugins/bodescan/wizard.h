@@ -9,7 +9,7 @@
 #include "plugin_framework/run_page.h"
 #include "plugin_framework/wizard_base_page.h"
 #include "plugin_framework/wizard_base_sheet.h"
-#include "plugins/freqrsps/nc_start_page.h"
+#include "plugin_libs/freq_response/nc_start_page.h"
 
 // BodeScan's wizard: the start page with its NC checks, the settings page
 // with the axis, the excitation amount and the excitation-level dialog, the

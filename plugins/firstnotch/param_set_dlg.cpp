@@ -12,7 +12,7 @@
 #include "plugin_framework/strings.h"
 #include "plugin_framework/write_tuning_log.h"
 #include "plugins/firstnotch/strings.h"
-#include "plugins/servoinfo/servo_value_text.h"
+#include "plugin_libs/servo_info/servo_value_text.h"
 
 namespace firstnotch {
 

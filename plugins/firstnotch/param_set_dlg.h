@@ -7,7 +7,7 @@
 #include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/servo_param.h"
 #include "plugins/firstnotch/notch_settings.h"
-#include "plugins/servoinfo/servo_info.h"
+#include "plugin_libs/servo_info/servo_info.h"
 
 namespace firstnotch {
 

@@ -5,7 +5,7 @@
 #include "platform/string_table.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
-#include "plugins/servoinfo/strings.h"
+#include "plugin_libs/servo_info/strings.h"
 #include "plugins/firstnotch/param_set_dlg.h"
 #include "plugins/firstnotch/strings.h"
 

@@ -6,8 +6,8 @@
 
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
-#include "plugins/freqrsps/tandem.h"
-#include "plugins/speedgain/result_graphs.h"
+#include "plugin_libs/freq_response/tandem.h"
+#include "plugin_libs/velocity_loop/result_graphs.h"
 
 namespace framebode {
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 #include "matwrap/matrix.h"
 #include "plugin_framework/tuning.h"
-#include "plugins/freqrsps/freq_rsps.h"
+#include "plugin_libs/freq_response/freq_rsps.h"
 
 class CTextInfo;
 

@@ -12,10 +12,10 @@
 #include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
-#include "plugins/bodescan/measurement_setup.h"
+#include "plugin_libs/bode_measurement/measurement_setup.h"
 #include "plugins/framebode/strings.h"
-#include "plugins/freqrsps/conv_msig_gain_unit.h"
-#include "plugins/freqrsps/tandem.h"
+#include "plugin_libs/freq_response/conv_msig_gain_unit.h"
+#include "plugin_libs/freq_response/tandem.h"
 
 namespace framebode {
 

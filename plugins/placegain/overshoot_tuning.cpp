@@ -8,7 +8,7 @@
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/strings.h"
-#include "plugins/placegain/axis_programs.h"
+#include "plugin_libs/position_loop_result/axis_programs.h"
 #include "plugins/placegain/strings.h"
 
 namespace placegain {

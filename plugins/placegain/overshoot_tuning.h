@@ -4,8 +4,8 @@
 #include "platform/containers.h"
 #include "platform/string.h"
 #include "plugin_framework/tuning.h"
-#include "plugins/placegain/axis_programs.h"
-#include "plugins/placegain/result_drawing.h"
+#include "plugin_libs/position_loop_result/axis_programs.h"
+#include "plugin_libs/position_loop_result/result_drawing.h"
 
 class CTextInfo;
 

@@ -6,8 +6,8 @@
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/kvtif.h"
 #include "plugins/placegain/position_sheet.h"
-#include "plugins/placegain/settings_reader.h"
-#include "plugins/placegain/wizard_start.h"
+#include "plugin_libs/position_loop_result/settings_reader.h"
+#include "plugin_libs/position_loop_result/wizard_start.h"
 
 namespace placegain {
 

@@ -15,7 +15,7 @@
 #include "plugin_framework/user_folder.h"
 #include "plugins/placegain/select_info_dlg.h"
 #include "plugins/placegain/strings.h"
-#include "plugins/placegain/wizard_start.h"
+#include "plugin_libs/position_loop_result/wizard_start.h"
 
 namespace placegain {
 

@@ -12,7 +12,7 @@
 #include "plugin_framework/position_loop/project_page.h"
 #include "plugin_framework/position_loop/select_page.h"
 #include "plugin_framework/servo_param.h"
-#include "plugins/placegain/kept_time_constants.h"
+#include "plugin_libs/position_loop_result/kept_time_constants.h"
 #include "plugins/placegain/overshoot_tuning.h"
 #include "plugins/placegain/pos_overshoot_tuning.h"
 #include "plugins/placegain/position_set_page.h"

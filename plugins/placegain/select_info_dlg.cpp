@@ -6,7 +6,7 @@
 #include "plugin_framework/strings.h"
 #include "plugins/placegain/select_dlg_details.h"
 #include "plugins/placegain/strings.h"
-#include "plugins/placegain/wizard_start.h"
+#include "plugin_libs/position_loop_result/wizard_start.h"
 
 namespace placegain {
 

@@ -4,7 +4,7 @@
 #include "platform/types.h"
 #include "platform/uikit/dialog_logic.h"
 #include "plugin_framework/adjust_info.h"
-#include "plugins/placegain/feed_mode_target_dlg.h"
+#include "plugin_libs/position_loop_result/feed_mode_target_dlg.h"
 
 namespace placegain {
 

@@ -9,7 +9,7 @@
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/parameter_restore.h"
-#include "plugins/placegain/wizard_start.h"
+#include "plugin_libs/position_loop_result/wizard_start.h"
 #include "plugins/ramptune/accele_sheet.h"
 
 namespace ramptune {

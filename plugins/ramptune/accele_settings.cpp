@@ -2,8 +2,8 @@
 // The acceleration tuning's KVT.ini sections: read with their defaults,
 // every missing key written back at once, and the per-axis choices saved.
 #include "plugin_framework/kvt_ini_accessor.h"
-#include "plugins/placegain/settings_reader.h"
-#include "plugins/placegain/wizard_start.h"
+#include "plugin_libs/position_loop_result/settings_reader.h"
+#include "plugin_libs/position_loop_result/wizard_start.h"
 #include "plugins/ramptune/accele_sheet.h"
 #include "plugins/ramptune/target_fields.h"
 

@@ -11,7 +11,7 @@
 #include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
-#include "plugins/placegain/wizard_start.h"
+#include "plugin_libs/position_loop_result/wizard_start.h"
 #include "plugins/ramptune/select_info_dlg.h"
 #include "plugins/ramptune/strings.h"
 #include "plugins/ramptune/target_fields.h"

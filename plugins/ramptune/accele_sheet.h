@@ -13,7 +13,7 @@
 #include "plugin_framework/position_loop/project_page.h"
 #include "plugin_framework/position_loop/select_page.h"
 #include "plugin_framework/servo_param.h"
-#include "plugins/placegain/kept_time_constants.h"
+#include "plugin_libs/position_loop_result/kept_time_constants.h"
 #include "plugins/ramptune/accele_diff_page.h"
 #include "plugins/ramptune/acceleration_tuning.h"
 

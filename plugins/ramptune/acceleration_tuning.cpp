@@ -7,7 +7,7 @@
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/strings.h"
-#include "plugins/placegain/result_drawing.h"
+#include "plugin_libs/position_loop_result/result_drawing.h"
 
 namespace ramptune {
 

@@ -4,7 +4,7 @@
 #include "platform/containers.h"
 #include "platform/string.h"
 #include "plugin_framework/tuning.h"
-#include "plugins/placegain/axis_programs.h"
+#include "plugin_libs/position_loop_result/axis_programs.h"
 
 class CTextInfo;
 

@@ -5,7 +5,7 @@
 
 #include "platform/message_box.h"
 #include "plugin_framework/nc_info.h"
-#include "plugins/placegain/range_message.h"
+#include "plugin_libs/position_loop_result/range_message.h"
 #include "plugins/ramptune/strings.h"
 
 namespace ramptune {

@@ -4,7 +4,7 @@
 #include "platform/message_box.h"
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/strings.h"
-#include "plugins/placegain/wizard_start.h"
+#include "plugin_libs/position_loop_result/wizard_start.h"
 #include "plugins/ramptune/strings.h"
 #include "plugins/ramptune/target_fields.h"
 

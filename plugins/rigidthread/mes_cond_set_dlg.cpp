@@ -8,10 +8,10 @@
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/strings.h"
-#include "plugins/measure/condition_lists.h"
-#include "plugins/measure/execute_status_page.h"
-#include "plugins/measure/mes_sampling_info.h"
-#include "plugins/measure/samp_item_info.h"
+#include "plugin_libs/measurement/condition_lists.h"
+#include "plugin_libs/measurement/execute_status_page.h"
+#include "plugin_libs/measurement/mes_sampling_info.h"
+#include "plugin_libs/measurement/samp_item_info.h"
 
 namespace rigidthread {
 

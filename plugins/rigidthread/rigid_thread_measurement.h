@@ -2,7 +2,7 @@
 #pragma once
 #include "matwrap/matrix.h"
 #include "platform/string.h"
-#include "plugins/measure/mes_measurement.h"
+#include "plugin_libs/measurement/mes_measurement.h"
 
 class CGraphInfo;
 

@@ -5,7 +5,7 @@
 
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/nc_info.h"
-#include "plugins/measure/launcher_settings.h"
+#include "plugin_libs/measurement/launcher_settings.h"
 #include "plugins/rigidthread/mes_cond_set_dlg.h"
 
 namespace rigidthread {

@@ -1,6 +1,6 @@
 // plugins/rigidthread/rigid_thread_sheet.h
 #pragma once
-#include "plugins/measure/measurement_sheet.h"
+#include "plugin_libs/measurement/measurement_sheet.h"
 #include "plugins/rigidthread/rigid_thread_measurement.h"
 
 namespace rigidthread {

@@ -1,6 +1,6 @@
 // plugins/roundness/mes_cond_set_dlg.h
 #pragma once
-#include "plugins/measure/condition_dialog.h"
+#include "plugin_libs/measurement/condition_dialog.h"
 
 namespace roundness {
 

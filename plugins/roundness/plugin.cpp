@@ -5,7 +5,7 @@
 #include "platform/string_table.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
-#include "plugins/measure/strings.h"
+#include "plugin_libs/measurement/strings.h"
 #include "plugins/roundness/roundness_sheet.h"
 #include "plugins/roundness/strings.h"
 

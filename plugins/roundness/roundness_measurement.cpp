@@ -9,7 +9,7 @@
 #include "graph/graph_info.h"
 #include "graph/text_info.h"
 #include "plugin_framework/strings.h"
-#include "plugins/measure/mes_run_program.h"
+#include "plugin_libs/measurement/mes_run_program.h"
 #include "plugins/roundness/circle_extraction.h"
 
 namespace roundness {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "plugin_framework/kvt_ini_accessor.h"
-#include "plugins/measure/launcher_settings.h"
+#include "plugin_libs/measurement/launcher_settings.h"
 #include "plugins/roundness/mes_cond_set_dlg.h"
 #include "plugins/roundness/roundness_measurement.h"
 

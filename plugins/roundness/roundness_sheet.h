@@ -1,6 +1,6 @@
 // plugins/roundness/roundness_sheet.h
 #pragma once
-#include "plugins/measure/measurement_sheet.h"
+#include "plugin_libs/measurement/measurement_sheet.h"
 #include "plugins/roundness/circle_extraction.h"
 
 namespace roundness {

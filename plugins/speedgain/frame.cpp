@@ -6,9 +6,9 @@
 
 #include "platform/profile.h"
 #include "plugin_framework/kvtif.h"
-#include "plugins/freqrsps/conv_msig_gain_unit.h"
+#include "plugin_libs/freq_response/conv_msig_gain_unit.h"
 #include "plugin_framework/strings.h"
-#include "plugins/freqrsps/engine_log.h"
+#include "plugin_libs/freq_response/engine_log.h"
 #include "plugins/speedgain/strings.h"
 
 namespace speedgain {

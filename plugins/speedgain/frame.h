@@ -6,9 +6,9 @@
 #include "platform/string.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/servo_param.h"
-#include "plugins/freqrsps/adjust_info_ary_freq.h"
+#include "plugin_libs/freq_response/adjust_info_ary_freq.h"
 #include "plugins/speedgain/servo_r52_csv.h"
-#include "plugins/speedgain/tuning_run.h"
+#include "plugin_libs/velocity_loop/tuning_run.h"
 
 // SpeedGain's plug-in frame: the graph container, the targets, the servo
 // parameters of every axis before and after the run, the standard table,

@@ -2,7 +2,7 @@
 #include "platform/message_box.h"
 #include "platform/uikit/wait_cursor.h"
 #include "plugin_framework/strings.h"
-#include "plugins/freqrsps/engine_log.h"
+#include "plugin_libs/freq_response/engine_log.h"
 #include "plugins/speedgain/frame.h"
 #include "plugins/speedgain/strings.h"
 #include "plugins/speedgain/wizard.h"

@@ -7,12 +7,12 @@
 #include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/tuning.h"
-#include "plugins/freqrsps/engine_log.h"
+#include "plugin_libs/freq_response/engine_log.h"
 #include "plugins/speedgain/frame.h"
-#include "plugins/speedgain/msig_gain_tuning.h"
+#include "plugin_libs/velocity_loop/msig_gain_tuning.h"
 #include "plugins/speedgain/save_file.h"
 #include "plugins/speedgain/strings.h"
-#include "plugins/speedgain/velocity_loop_tuning.h"
+#include "plugin_libs/velocity_loop/velocity_loop_tuning.h"
 #include "plugins/speedgain/wizard.h"
 
 namespace speedgain {

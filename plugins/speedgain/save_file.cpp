@@ -11,7 +11,7 @@
 #include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/user_folder.h"
-#include "plugins/freqrsps/engine_log.h"
+#include "plugin_libs/freq_response/engine_log.h"
 #include "plugins/speedgain/frame.h"
 
 namespace speedgain {

@@ -10,7 +10,7 @@
 
 #include "platform/paths.h"
 #include "plugin_framework/kvtif.h"
-#include "plugins/freqrsps/engine_log.h"
+#include "plugin_libs/freq_response/engine_log.h"
 
 namespace speedgain {
 

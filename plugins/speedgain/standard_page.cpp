@@ -7,7 +7,7 @@
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/strings.h"
-#include "plugins/freqrsps/engine_log.h"
+#include "plugin_libs/freq_response/engine_log.h"
 #include "plugins/speedgain/frame.h"
 #include "plugins/speedgain/strings.h"
 #include "plugins/speedgain/value_text.h"

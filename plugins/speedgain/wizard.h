@@ -8,8 +8,8 @@
 #include "plugin_framework/run_page.h"
 #include "plugin_framework/wizard_base_page.h"
 #include "plugin_framework/wizard_base_sheet.h"
-#include "plugins/freqrsps/adjust_info_ary_freq.h"
-#include "plugins/freqrsps/nc_start_page.h"
+#include "plugin_libs/freq_response/adjust_info_ary_freq.h"
+#include "plugin_libs/freq_response/nc_start_page.h"
 
 // SpeedGain's wizard: the start page with its NC checks, the axis page and
 // its add/change dialog, the standard-parameter page, the progress page

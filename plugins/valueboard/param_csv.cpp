@@ -6,7 +6,7 @@
 #include "platform/archive.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/strings.h"
-#include "plugins/servoinfo/servo_value_text.h"
+#include "plugin_libs/servo_info/servo_value_text.h"
 #include "plugins/valueboard/csv_file.h"
 #include "plugins/valueboard/param_set_dlg.h"
 #include "plugins/valueboard/strings.h"

@@ -14,7 +14,7 @@
 #include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/servo_param_names.h"
 #include "plugin_framework/strings.h"
-#include "plugins/servoinfo/servo_value_text.h"
+#include "plugin_libs/servo_info/servo_value_text.h"
 #include "plugins/valueboard/strings.h"
 
 namespace valueboard {

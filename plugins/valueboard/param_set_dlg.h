@@ -6,7 +6,7 @@
 #include "platform/types.h"
 #include "platform/uikit/dialog_logic.h"
 #include "plugin_framework/servo_param.h"
-#include "plugins/servoinfo/servo_info.h"
+#include "plugin_libs/servo_info/servo_info.h"
 
 namespace valueboard {
 

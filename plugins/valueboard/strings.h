@@ -4,7 +4,7 @@
 
 #include "platform/string_table.h"
 #include "platform/types.h"
-#include "plugins/servoinfo/strings.h"
+#include "plugin_libs/servo_info/strings.h"
 
 namespace valueboard {
 

@@ -12,8 +12,8 @@
 #include "platform/message_box.h"
 #include "plugin_framework/strings.h"
 #include "plugins/ampsample/amp_sample_measurement.h"
-#include "plugins/measure/samp_item_info.h"
-#include "plugins/measure/tests/measure_sim_fixture.h"
+#include "plugin_libs/measurement/samp_item_info.h"
+#include "plugin_libs/measurement/tests/measure_sim_fixture.h"
 
 namespace {
 

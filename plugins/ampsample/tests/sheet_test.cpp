@@ -22,7 +22,7 @@
 #include "plugins/ampsample/amp_sample_sheet.h"
 #include "plugins/ampsample/execute_status_page.h"
 #include "plugins/ampsample/mes_cond_set_dlg.h"
-#include "plugins/measure/tests/measure_sim_fixture.h"
+#include "plugin_libs/measurement/tests/measure_sim_fixture.h"
 
 namespace {
 

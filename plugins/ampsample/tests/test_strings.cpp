@@ -3,6 +3,6 @@
 #include "platform/string_table.h"
 #include "plugin_framework/strings.h"
 #include "plugins/ampsample/strings.h"
-#include "plugins/measure/strings.h"
+#include "plugin_libs/measurement/strings.h"
 
 AXIOTUNE_STRING_TABLE("AmpSampleTest", ampsample::AmpSampleStrings(), measure::Strings(), framework::Strings())

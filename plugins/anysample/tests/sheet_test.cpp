@@ -19,8 +19,8 @@
 #include "plugin_framework/messages.h"
 #include "plugins/anysample/any_sample_sheet.h"
 #include "plugins/anysample/mes_cond_set_dlg.h"
-#include "plugins/measure/tests/measure_sim_fixture.h"
-#include "plugins/measure/tests/measure_wizard_helpers.h"
+#include "plugin_libs/measurement/tests/measure_sim_fixture.h"
+#include "plugin_libs/measurement/tests/measure_wizard_helpers.h"
 
 namespace {
 

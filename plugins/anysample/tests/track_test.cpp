@@ -10,7 +10,7 @@
 #include "plugin_framework/strings.h"
 #include "plugins/anysample/any_sample_measurement.h"
 #include "plugins/anysample/strings.h"
-#include "plugins/measure/strings.h"
+#include "plugin_libs/measurement/strings.h"
 
 AXIOTUNE_STRING_TABLE("AnySampleTest", anysample::AnySampleStrings(), measure::Strings(), framework::Strings())
 

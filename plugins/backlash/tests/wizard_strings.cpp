@@ -1,7 +1,7 @@
 // The wizard tests' string table: the plug-in's texts, then the framework's.
 #include "platform/string_table.h"
 #include "plugin_framework/strings.h"
-#include "plugins/backlash/strings.h"
+#include "plugin_libs/lost_motion_pages/strings.h"
 #include "plugins/pathwriter/strings.h"
 
 AXIOTUNE_STRING_TABLE("BacklashWizardTest", backlash::BacklashStrings(), pathwriter::PathWriterStrings(),

@@ -21,9 +21,9 @@
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/position_loop/select_page.h"
 #include "plugin_framework/tests/nc_outage.h"
-#include "plugins/backlash/lostmotion_select_info_dlg.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_select_info_dlg.h"
 #include "plugins/backlash/lostmotion_sheet.h"
-#include "lostmotion_fixture.h"
+#include "plugin_libs/lost_motion/tests/lostmotion_fixture.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/run_program.h"
-#include "plugins/backlash/lmc3_tuning.h"
+#include "plugin_libs/lost_motion/lmc3_tuning.h"
 #include "plugins/backlash3/circle_program.h"
 #include "lmc3_fixture.h"
 

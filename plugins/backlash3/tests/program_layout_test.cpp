@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "plugin_framework/adjust_info.h"
-#include "plugins/backlash/lostmotion_program_page.h"
-#include "plugins/backlash/lostmotion_variant.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_program_page.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_variant.h"
 #include "plugins/backlash3/lostmotion3_pages.h"
 
 // After the pages: Qt's keyword macros would rename their members.

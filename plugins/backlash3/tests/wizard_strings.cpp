@@ -2,7 +2,7 @@
 // texts, the generator's (for the test project) and the framework's.
 #include "platform/string_table.h"
 #include "plugin_framework/strings.h"
-#include "plugins/backlash/strings.h"
+#include "plugin_libs/lost_motion_pages/strings.h"
 #include "plugins/backlash3/strings.h"
 #include "plugins/pathwriter/strings.h"
 

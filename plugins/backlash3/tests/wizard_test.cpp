@@ -13,7 +13,7 @@
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/tests/nc_outage.h"
-#include "plugins/backlash/lostmotion_variant.h"
+#include "plugin_libs/lost_motion_pages/lostmotion_variant.h"
 #include "plugins/backlash3/lostmotion3_sheet.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "plugins/bodescan/frame.h"
 #include "plugins/bodescan/strings.h"
 #include "plugins/bodescan/wizard.h"
-#include "plugins/freqrsps/tests/wrapper_fixture.h"
+#include "plugin_libs/freq_response/tests/wrapper_fixture.h"
 
 namespace {
 

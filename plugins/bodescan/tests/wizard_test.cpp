@@ -20,12 +20,12 @@
 #include "plugin_framework/strings.h"
 #include "plugins/bodescan/frame.h"
 #include "plugins/bodescan/strings.h"
-#include "plugins/bodescan/tests/tandem_machines.h"
+#include "plugin_libs/bode_measurement/tests/tandem_machines.h"
 #include "plugins/bodescan/wizard.h"
-#include "plugins/freqrsps/nc_start_check.h"
-#include "plugins/freqrsps/tandem.h"
-#include "plugins/freqrsps/tests/wrapper_fixture.h"
-#include "plugins/speedgain/tests/position_loop_outage.h"
+#include "plugin_libs/freq_response/nc_start_check.h"
+#include "plugin_libs/freq_response/tandem.h"
+#include "plugin_libs/freq_response/tests/wrapper_fixture.h"
+#include "plugin_libs/velocity_loop/tests/position_loop_outage.h"
 
 namespace {
 

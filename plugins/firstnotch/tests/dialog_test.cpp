@@ -14,7 +14,7 @@
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/tests/nc_outage.h"
 #include "plugins/firstnotch/param_set_dlg.h"
-#include "plugins/servoinfo/tests/framework_on_nc.h"
+#include "plugin_libs/servo_info/tests/framework_on_nc.h"
 
 namespace {
 

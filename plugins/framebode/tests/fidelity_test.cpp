@@ -13,7 +13,7 @@
 #include "plugin_framework/plugin_frame.h"
 #include "plugins/framebode/frame_bode_sheet.h"
 #include "plugins/framebode/strings.h"
-#include "plugins/freqrsps/tests/wrapper_fixture.h"
+#include "plugin_libs/freq_response/tests/wrapper_fixture.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "graph/draw_graph.h"
 #include "plugins/framebode/frame_bode.h"
-#include "plugins/freqrsps/conv_msig_gain_unit.h"
-#include "plugins/freqrsps/tests/wrapper_fixture.h"
+#include "plugin_libs/freq_response/conv_msig_gain_unit.h"
+#include "plugin_libs/freq_response/tests/wrapper_fixture.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "plugin_framework/strings.h"
 #include "plugins/framebode/frame_bode_sheet.h"
 #include "plugins/framebode/strings.h"
-#include "plugins/freqrsps/tests/wrapper_fixture.h"
+#include "plugin_libs/freq_response/tests/wrapper_fixture.h"
 #include "plugin_framework/tests/nc_outage.h"
 #include "ncwire/nc_item_numbers.h"
 #include "sim/servo_axis.h"

@@ -14,7 +14,7 @@
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/tests/wrapper_on_nc.h"
 #include "plugins/placegain/pos_overshoot_tuning.h"
-#include "project_fixture.h"
+#include "plugin_libs/position_loop_result/tests/project_fixture.h"
 
 namespace pgtest {
 

@@ -21,7 +21,7 @@
 #include "plugin_framework/plugin_frame.h"
 #include "plugins/probehub/mes_prog_make_dlg.h"
 #include "plugins/probehub/settings.h"
-#include "plugins/servoinfo/tests/framework_on_nc.h"
+#include "plugin_libs/servo_info/tests/framework_on_nc.h"
 #include "sim/nc.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/tests/wrapper_on_nc.h"
 #include "plugins/pathwriter/program_catalogue.h"
-#include "plugins/placegain/tests/project_fixture.h"
+#include "plugin_libs/position_loop_result/tests/project_fixture.h"
 
 namespace ramptest {
 

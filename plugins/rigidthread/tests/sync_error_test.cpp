@@ -10,7 +10,7 @@
 #include "graph/graph_info.h"
 #include "platform/string_table.h"
 #include "plugin_framework/strings.h"
-#include "plugins/measure/strings.h"
+#include "plugin_libs/measurement/strings.h"
 #include "plugins/rigidthread/rigid_thread_measurement.h"
 #include "plugins/rigidthread/strings.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "plugins/measure/tests/measure_sim_fixture.h"
+#include "plugin_libs/measurement/tests/measure_sim_fixture.h"
 #include "plugins/roundness/circle_extraction.h"
 
 namespace {

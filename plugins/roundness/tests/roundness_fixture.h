@@ -11,8 +11,8 @@
 #include "graph/graph_info.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/plugin_frame.h"
-#include "plugins/measure/tests/measure_sim_fixture.h"
-#include "plugins/measure/tests/measure_wizard_helpers.h"
+#include "plugin_libs/measurement/tests/measure_sim_fixture.h"
+#include "plugin_libs/measurement/tests/measure_wizard_helpers.h"
 #include "plugins/roundness/mes_cond_set_dlg.h"
 #include "plugins/roundness/roundness_sheet.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/measure/mes_sampling_info.h"
+#include "plugin_libs/measurement/mes_sampling_info.h"
 #include "roundness_fixture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/uikit/driver.h"
-#include "plugins/freqrsps/tests/wrapper_fixture.h"
+#include "plugin_libs/freq_response/tests/wrapper_fixture.h"
 #include "plugins/speedgain/frame.h"
 #include "plugins/speedgain/strings.h"
 #include "plugins/speedgain/wizard.h"

@@ -21,12 +21,12 @@
 #include "ncwire/nc_item_numbers.h"
 #include "plugin_framework/servo_param.h"
 #include "plugin_framework/strings.h"
-#include "plugins/freqrsps/tests/wrapper_fixture.h"
+#include "plugin_libs/freq_response/tests/wrapper_fixture.h"
 #include "plugins/speedgain/frame.h"
-#include "plugins/speedgain/notch_tables.h"
+#include "plugin_libs/velocity_loop/notch_tables.h"
 #include "plugins/speedgain/save_file.h"
 #include "plugins/speedgain/strings.h"
-#include "plugins/speedgain/tests/position_loop_outage.h"
+#include "plugin_libs/velocity_loop/tests/position_loop_outage.h"
 #include "plugins/speedgain/wizard.h"
 
 namespace {

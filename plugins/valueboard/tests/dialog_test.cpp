@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "plugins/servoinfo/tests/framework_on_nc.h"
+#include "plugin_libs/servo_info/tests/framework_on_nc.h"
 #include "platform/paths.h"
 #include "platform/uikit/driver.h"
 #include "platform/uikit/file_dialog.h"

@@ -1,6 +1,6 @@
 // The string table of the test programs: the plug-in's texts, then the framework's.
 #include "plugin_framework/strings.h"
-#include "plugins/servoinfo/strings.h"
+#include "plugin_libs/servo_info/strings.h"
 #include "plugins/valueboard/strings.h"
 
 AXIOTUNE_STRING_TABLE("ValueBoard", valueboard::ValueBoardStrings(), servoinfo::ServoDialogStrings(), framework::Strings())

@@ -6,7 +6,7 @@ Coulomb friction, a constant offset, viscous friction and noise. The fit
 solves, for rows h = 0 .. n - 2, current[h] = J * (v[h+1] - v[h]) / dt
 + Fc * sign(v[h]) + C + B * v[h] by numpy.linalg.lstsq. Run by developers
 only; the output, friction_fit_reference.txt, is committed beside this
-script and read by plugins/backlash/tests.
+script and read by plugin_libs/lost_motion/tests.
 
     /usr/bin/python3 tests/oracle/backlash/make_friction_fit_reference.py
 

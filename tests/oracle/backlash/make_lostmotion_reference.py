@@ -9,7 +9,7 @@ in r/min at the feed: F [mm/min] / (PIT x PC1 / PC2) [mm per motor turn]); in
 the minus direction G minus both. The tuning's rules then give
 TOF = trunc((plus + minus) / 2) and LMC1 = |trunc(plus - minus)|. Run by
 developers only; the output, lostmotion_reference.txt, is committed beside
-this script and read by plugins/backlash/tests.
+this script and read by plugin_libs/lost_motion/tests.
 
     /usr/bin/python3 tests/oracle/backlash/make_lostmotion_reference.py
 

@@ -9,7 +9,7 @@ term, and the evaluation counter (the start vertices are not counted, a
 step counts 2, a reflection kept as it is gives 1 back, a shrink adds n).
 SciPy's Nelder-Mead is run on the same objectives as a check of the
 minimum found. Run by developers only; the output, simplex_reference.txt,
-is committed beside this script and read by plugins/backlash/tests.
+is committed beside this script and read by plugin_libs/lost_motion/tests.
 
     /usr/bin/python3 tests/oracle/backlash/make_simplex_reference.py
 

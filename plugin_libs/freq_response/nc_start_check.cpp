@@ -1,0 +1,52 @@
+// plugin_libs/freq_response/nc_start_check.cpp
+#include "plugin_libs/freq_response/nc_start_check.h"
+
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/nc_info.h"
+
+namespace freqrsps {
+namespace {
+
+using framework::Kvtif;
+
+constexpr int kItemRoom = 32;
+constexpr int kKvtFunctionBit = 0;
+
+// The first byte of an NC information item; false when it cannot be read.
+bool FirstByteOf(const char* item, char& first) {
+    char text[kItemRoom] = {};
+    if (Kvtif().NcGetInformation(item, text, 0) != 0) return false;
+    first = text[0];
+    return true;
+}
+
+// Whether a controller of type 0 takes requests for the tuning function.
+bool TakesKvtRequests() {
+    int supported = 0;
+    return Kvtif().CheckNcStatusForKVTFunction(kKvtFunctionBit, &supported) == 0 && supported == 1;
+}
+
+}  // namespace
+
+UINT CheckNcForTuning() {
+    int type = -1;
+    if (framework::GetNcControllerType(type) != 0) return kNcTypeNotFound;
+    UINT result = 0;
+    char first = 0;
+    if (type == 1 || (type == 0 && TakesKvtRequests())) {
+        if (FirstByteOf("KVT", first) && first == 0) result = IDS_ENABLE_TUNING;
+    } else if (type == 0 && FirstByteOf("KVT", first)) {
+        if (first == 0) {
+            result = IDS_ENABLE_TUNING;
+        } else if (FirstByteOf("AUX08", first) && first == 0) {
+            result = IDS_ENABLE_SAMPLING;
+        }
+    }
+    if (type == 0 && TakesKvtRequests()) {
+        const int off = 0;
+        Kvtif().SetKVTRequestToCNCFunction(&off);
+    }
+    return result;
+}
+
+}  // namespace freqrsps

@@ -1,0 +1,145 @@
+// plugin_libs/freq_response/tests/wrapper_fixture.h
+// What the frequency-response engine's tests and its plug-ins' tests share on
+// the simulated NC: the tandem machine, every servo parameter to compare a run
+// with, and the framework's wrapper with the link open to the fixture's window.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "graph/draw_graph.h"
+#include "plugin_framework/kvtif.h"
+#include "plugin_framework/servo_param.h"
+#include "plugin_framework/tests/wrapper_on_nc.h"
+#include "sim/machine.h"
+
+namespace freqrsps_test {
+
+// The shipped machine whose Y axis (axis 1) drives in tandem with V (axis 3).
+inline sim::MachineSpec tandem_machine() {
+    sim::MachineSpec spec;
+    std::string error;
+    EXPECT_TRUE(sim::load_machine(std::string(AXIOTUNE_DIST_DIR) + "/machines/tandem.ini", spec, error)) << error;
+    spec.auto_start_delay_ms = kvtif_testing::machine().auto_start_delay_ms;
+    return spec;
+}
+
+// The KVT.ini that ships, without its link and log sections (the test's come first).
+inline std::string shipped_settings() {
+    std::ifstream in(std::string(AXIOTUNE_DIST_DIR) + "/KVT.ini", std::ios::binary);
+    std::string kept, line;
+    bool keep = true;
+    while (std::getline(in, line)) {
+        if (line.rfind("[", 0) == 0) keep = line.rfind("[KezIoSetting]", 0) != 0 && line.rfind("[LogSetting]", 0) != 0;
+        if (keep) kept += line + "\n";
+    }
+    return kept;
+}
+
+// The linear models of the default machine's X, Y and Z axes, from the
+// fixture of tests/oracle/axes (axis_models.txt).
+struct AxisModel {
+    std::string name;
+    double loopCrossover = 0, loopPhaseMargin = 0, crossover = 0, phaseMargin = 0, resonance = 0, antiResonance = 0;
+    double machineCrossing = 0, totalInertia = 0, inverseCrossing = 0, motorInertia = 0, machineAntiResonance = 0,
+           machineResonance = 0;
+};
+
+inline AxisModel axis_model(const std::string& fixture, const std::string& name) {
+    std::ifstream in(fixture);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        AxisModel m;
+        fields >> m.name;
+        if (m.name != name) continue;
+        fields >> m.loopCrossover >> m.loopPhaseMargin >> m.crossover >> m.phaseMargin >> m.resonance >> m.antiResonance >>
+            m.machineCrossing >> m.totalInertia >> m.inverseCrossing >> m.motorInertia >> m.machineAntiResonance >>
+            m.machineResonance;
+        if (fields) return m;
+    }
+    ADD_FAILURE() << "no model of " << name << " in " << fixture;
+    return {};
+}
+
+// An axis of a velocity-loop fidelity test and what it reaches against its
+// linear model: the phase margin the measurement reads above the model (the
+// friction's lead the model leaves out) and within how much.
+struct AxisFidelity {
+    const char* name;
+    int serial;
+    double phaseLead;       // deg
+    double phaseTolerance;  // deg
+};
+
+inline std::string axis_fidelity_name(const ::testing::TestParamInfo<AxisFidelity>& info) { return info.param.name; }
+
+// The result text a run leaves beside its graphs, its lines ended by "\n".
+inline std::string result_lines(const CDrawGraph& graphs) {
+    CTextInfo text;
+    graphs.GetTextInfo(&text);
+    CString all;
+    text.GetOutputTextAll(all);
+    std::string lines = all.GetString();
+    for (std::size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.replace(at, 2, "\n");
+    return lines;
+}
+
+// Every servo parameter of every axis as the NC held it when taken, to
+// compare the NC after a run with.
+class ServoSnapshot {
+public:
+    void take() {
+        ASSERT_EQ(framework::Kvtif().GetParamNames(m_Names), 0);
+        ASSERT_EQ(m_Values.LoadFromNc(m_Names), 1);
+    }
+    // The names of the parameters that now differ on some axis, each followed by a blank.
+    std::string changed() const {
+        framework::CServoParamAry now;
+        EXPECT_EQ(now.LoadFromNc(m_Names), 1);
+        std::string out;
+        for (int i = 0; i < m_Values.GetSize() && i < now.GetSize(); ++i) {
+            if (m_Values[i] != now[i]) out += std::string(m_Values[i].m_strName.GetString()) + " ";
+        }
+        return out;
+    }
+    const framework::CServoParamAry& values() const { return m_Values; }
+
+private:
+    CStringArray m_Names;
+    framework::CServoParamAry m_Values;
+};
+
+// The engine's clients on the wrapper, unloaded as the velocity-loop tuning unloads it.
+class WrapperOnTheNc : public framework_testing::WrapperOnNc<framework::kPinSpeedGain> {
+protected:
+    using WrapperOnNc::WrapperOnNc;
+    int servo(const char* name, int axis = 0) {
+        int value = 0;
+        EXPECT_EQ(framework::Kvtif().ServoGetParameter(0, axis, name, &value), 0) << name;
+        return value;
+    }
+};
+
+// A wizard on the engine: every servo parameter taken with the link open, then
+// the link closed again, as the wizard opens it itself on its start page.
+class WizardOnTheNc : public WrapperOnTheNc {
+protected:
+    using WrapperOnTheNc::WrapperOnTheNc;
+    void SetUp() override {
+        WrapperOnTheNc::SetUp();
+        snapshot.take();
+        framework::Kvtif().WinHandleSet(nullptr);
+        framework::Kvtif().SetNotInitialized(1);
+    }
+    // Every servo parameter of every axis against the list taken before the run; the names that differ.
+    std::string changed_parameters() const { return snapshot.changed(); }
+
+    ServoSnapshot snapshot;
+    const framework::CServoParamAry& before = snapshot.values();
+};
+
+}  // namespace freqrsps_test

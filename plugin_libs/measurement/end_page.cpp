@@ -1,0 +1,19 @@
+// plugin_libs/measurement/end_page.cpp
+#include "plugin_libs/measurement/end_page.h"
+
+namespace measure {
+
+namespace {
+
+constexpr UINT IDS_RESULT_TITLE = 133;
+
+}  // namespace
+
+CEndPage::CEndPage(const CString& caption) : CWizardBasePage(IDD_MES_END, 0, IDS_RESULT_TITLE, 0) {
+    m_strCaption = caption;
+    AddControls({{IDC_MES_FINISHED, platform::uikit::Kind::Label, u8"測定完了。"}});
+}
+
+CEndPage::~CEndPage() = default;
+
+}  // namespace measure

@@ -1,0 +1,167 @@
+// The channel items, the sampling conditions, the program record and the
+// runner's settings, without an NC.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "matwrap/matrix.h"
+#include "platform/archive.h"
+#include "plugin_libs/measurement/mes_program_data.h"
+#include "plugin_libs/measurement/mes_run_program.h"
+#include "plugin_libs/measurement/mes_sampling_info.h"
+#include "plugin_libs/measurement/samp_item_info.h"
+
+namespace {
+
+using measure::CMesProgramData;
+using measure::CMesRunProgram;
+using measure::CSampItemInfo;
+using measure::CSampItemInfoAry;
+
+std::filesystem::path scratch_file(const char* name) {
+    const auto dir = std::filesystem::temp_directory_path() / ("measure-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir / name;
+}
+
+void write(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(SampItemInfoAry, StoresTheCountThenEachItemAndReadsItBack) {
+    CSampItemInfoAry items;
+    items.Add(CSampItemInfo(1, 0, measure::kDataPositionCommand, 0));
+    items.Add(CSampItemInfo(0, 2, measure::kDataSpeedFeedback, 1));
+    const auto path = scratch_file("items.bin");
+    {
+        CFile file(path.string().c_str(), CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store);
+        items.Serialize(ar);
+        ar.Close();
+        file.Close();
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), 4u + 2u * 16u);
+
+    CSampItemInfoAry back;
+    back.Add(CSampItemInfo(1, 7, 1, 7));  // replaced by what is read
+    {
+        CFile file(path.string().c_str(), CFile::modeRead);
+        CArchive ar(&file, CArchive::load);
+        back.Serialize(ar);
+    }
+    ASSERT_EQ(back.GetSize(), 2);
+    EXPECT_EQ(back[0], items[0]);
+    EXPECT_EQ(back[1], items[1]);
+}
+
+TEST(MesSamplingInfo, StartsWithTheDocumentedConditions) {
+    const measure::CMesSamplingInfo info;
+    EXPECT_TRUE(info.m_aryItems.IsEmpty());
+    EXPECT_STREQ(info.m_sPlcDevice.GetString(), "0");
+    EXPECT_EQ(info.m_iSmpCycle, 1);
+    EXPECT_EQ(info.m_iSmpBuff, 1);
+    EXPECT_EQ(info.m_iStartTrigger, measure::kTriggerCycle);
+    EXPECT_EQ(info.m_dPrgSmpTime, 0.0);
+    for (int c = 0; c < measure::kMaxChannels; ++c) EXPECT_EQ(info.m_iUnitConv[c] + info.m_iTwoTarget[c], 0);
+}
+
+TEST(MesProgramData, KeepsTheProgramLinesAndReadsTheSamplingTime) {
+    struct Case {
+        const char* file;
+        const char* text;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"%\r\n(SMPTIME=1.5)\r\n\r\nG91 G02 X0 I-20. F1000\r\n%", "(SMPTIME=1.5)\r\nG91 G02 X0 I-20. F1000\r\n", 1.5},
+        {"(smptime=4)\nM30\n", "(smptime=4)\r\nM30\r\n", 4.0},
+        {"%\r\n\r\n%\r\n", "", -1.0},
+        {"(smptime=1,5)\r\n", "(smptime=1,5)\r\n", -1.0},
+        {"(SmpTime=2)\r\n", "(SmpTime=2)\r\n", -1.0},
+    };
+    const auto path = scratch_file("prog.eia");
+    for (const Case& c : cases) {
+        write(path, c.file);
+        CMesProgramData program;
+        program.m_iReserve = 5;
+        ASSERT_EQ(program.Load(path.string().c_str()), 1) << c.file;
+        EXPECT_STREQ(program.m_sProgram.GetString(), c.text);
+        EXPECT_EQ(program.m_iReserve, 0);
+        EXPECT_EQ(program.GetSmpTime(program.m_sProgram.GetString()), c.seconds) << c.file;
+    }
+}
+
+TEST(MesProgramData, AMissingFileGivesZeroAndAnEmptyText) {
+    CMesProgramData program;
+    program.m_sProgram = "old";
+    EXPECT_EQ(program.Load(scratch_file("absent.eia").string().c_str()), 0);
+    EXPECT_TRUE(program.m_sProgram.IsEmpty());
+}
+
+TEST(MesRunProgram, SettersRefuseWhatCannotBeUsedAndKeepThePrevious) {
+    CMesRunProgram run;
+    const int systems[] = {0, 0}, axes[] = {0, 1}, codes[] = {33, 33}, flags[] = {1, 1};
+    EXPECT_EQ(run.SetTargets(2, systems, axes, codes, flags), 1);
+    EXPECT_EQ(run.SetTargets(0, systems, axes, codes, flags), 0);
+    EXPECT_EQ(run.GetNumberOfTarget(), 2);
+    EXPECT_EQ(run.SetSamplingLength(0.0), 0);
+    EXPECT_EQ(run.SetSamplingLength(-1.0), 0);
+    EXPECT_EQ(run.SetSamplingLength(2.5), 1);
+    EXPECT_EQ(run.SetProgramPath(""), 0);
+    EXPECT_EQ(run.SetPlcDevice(""), 0);
+    EXPECT_EQ(run.SetPlcDevice("M100"), 1);
+}
+
+TEST(MesRunProgram, TriggerChoicesBecomeTheLibrarysKinds) {
+    const int table[][2] = {{measure::kTriggerCycle, 2}, {measure::kTriggerManual, 0},
+                            {measure::kTriggerCommonVariable, 1}, {measure::kTriggerPlcDevice, 2}};
+    for (const auto& row : table) {
+        CMesRunProgram run;
+        EXPECT_EQ(run.SetStartTrigger(row[0]), 1);
+        EXPECT_EQ(run.SetEndTrigger(row[0]), 1);
+        EXPECT_EQ(run.GetStartTriggerKind(), row[1]) << row[0];
+        EXPECT_EQ(run.GetEndTriggerKind(), row[1]) << row[0];
+    }
+}
+
+TEST(MesRunProgram, BadSettingsGive259WithoutTouchingTheNc) {
+    const int systems[] = {0, -1}, axes[] = {-2, 0}, codes[] = {33, 33}, flags[] = {1, 1};
+    {
+        CMesRunProgram run;  // no program path
+        run.SetSamplingMode(1);
+        EXPECT_EQ(run.SetTargets(1, systems, axes + 1, codes, flags), 1);
+        EXPECT_EQ(run.CheckSettings(), 0);
+        EXPECT_EQ(run.Run(measure::kItemCircleError), measure::kMesBadSettings);
+    }
+    {
+        CMesRunProgram run;  // negative axis and system numbers
+        run.SetSamplingMode(1);
+        run.SetProgramPath("prog.eia");
+        EXPECT_EQ(run.SetTargets(2, systems, axes, codes, flags), 1);
+        EXPECT_EQ(run.Run(measure::kItemCircleError), measure::kMesBadSettings);
+    }
+    {
+        CMesRunProgram run;  // sampling without a channel
+        run.SetSamplingMode(1);
+        run.SetProgramPath("prog.eia");
+        EXPECT_EQ(run.CheckSettings(), 0);
+    }
+    {
+        CMesRunProgram run;  // only a target axis: no channel needed
+        run.SetSamplingMode(0);
+        run.SetProgramPath("prog.eia");
+        EXPECT_EQ(run.CheckSettings(), 1);
+    }
+}
+
+TEST(MesRunProgram, SectionsOfTheItems) {
+    EXPECT_STREQ(measure::MeasurementSection(1), "TimeSeries_Pre");
+    EXPECT_STREQ(measure::MeasurementSection(2), "CircleError_Pre");
+    EXPECT_STREQ(measure::MeasurementSection(3), "SynchronousTap_Pre");
+    EXPECT_STREQ(measure::MeasurementSection(4), "AnySample_Pre");
+    EXPECT_STREQ(measure::MeasurementSection(0), "");
+    EXPECT_STREQ(measure::MeasurementSection(5), "");
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// plugin_libs/servo_info/servo_value_text.h
+#pragma once
+#include "platform/string.h"
+#include "plugin_framework/servo_param.h"
+
+namespace servoinfo {
+
+// Attribute bits of a servo parameter.
+constexpr int kAttrHex = 0x1;       // shown and entered in hexadecimal; its limits are bit masks
+constexpr int kAttrPowerCycle = 0x2;  // the amplifier must be switched off and on after a change
+
+// A value as a cell shows it: "%04X" of its last four digits for a
+// hexadecimal parameter, "%d" otherwise.
+CString FormatServoValue(int value, int attribute);
+// A cell text read back: base 16 for a hexadecimal parameter, atoi otherwise.
+int ParseServoValue(const char* text, int attribute);
+// The name with "*" appended when the amplifier must be power-cycled.
+CString MarkedServoName(const char* name, int attribute);
+// The name of a marked cell text, cut before its first "*".
+CString UnmarkedServoName(const CString& text);
+
+// Whether a value passes the parameter's check: minimum and maximum both 0
+// switch it off; a hexadecimal value must hold every bit of the minimum and
+// none outside the maximum; a decimal one must lie within them.
+bool ServoValueAllowed(int value, int attribute, int minimum, int maximum);
+// The check of a typed cell: the text read as the parameter reads it and
+// rewritten in its form; false when refused (the text is left as it was).
+bool CheckServoCellText(const framework::CServoParam& param, CString& text);
+
+}  // namespace servoinfo

@@ -1,0 +1,122 @@
+// plugin_libs/velocity_loop/tests/amplitude_search_test.cpp
+// The exits of the excitation amount's search on the default machine's X
+// axis through the real NC interface library on the simulated NC: found,
+// resonance, current feedback too small too often and too many trials, each
+// with settings that put one exit before the others.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/codec.h"
+#include "plugin_framework/tests/viewer_capture.h"
+#include "plugin_libs/freq_response/conv_msig_gain_unit.h"
+#include "plugin_libs/freq_response/tests/wrapper_fixture.h"
+#include "plugin_libs/velocity_loop/msig_gain_tuning.h"
+#include "sim/machine.h"
+
+namespace {
+
+using namespace speedgain;
+
+// On X the current feedback's peak to peak is some four times the amount
+// (the bits swing the command by twice the amount through the proportional
+// gain): 41 at 10 %, 80 at 20 %. So its resonance value, peak to peak over
+// twice the amount, is about 2, and it is never small against 3 x the amount
+// (CoefficientOfCurrentFB 1.5). An amplifier limited to 10 % of the rated
+// current keeps the peak to peak below 21: small against 3 x the amount, and
+// a resonance value of 1 at the most.
+struct SearchCase {
+    const char* name;
+    double maxCurrent;       // the amplifier's maximum [% of rated]; 0: as shipped
+    int requiredPP;          // the minimum amplitude
+    const char* settings;    // [MsigGain] beyond the amount's start and step
+    int result;
+    int trials;              // excitations made
+};
+
+constexpr int kUnreachable = 100000;
+constexpr double kLimited = 10.0;
+
+sim::MachineSpec machine_for(const SearchCase& c) {
+    sim::MachineSpec spec = kvtif_testing::machine();
+    if (c.maxCurrent > 0) spec.systems.at(0).axes.at(0).plant.max_current = c.maxCurrent;
+    return spec;
+}
+
+class AmplitudeSearch : public freqrsps_test::WrapperOnTheNc, public ::testing::WithParamInterface<SearchCase> {
+protected:
+    AmplitudeSearch() : WrapperOnTheNc(machine_for(GetParam())) {}
+    std::string settings() const override {
+        return KvtifOnSimulatedNc::settings() + "[MsigGain]\r\nDeltaMSignalGain=10\r\nInitialMSignalGain=10\r\n" +
+               GetParam().settings;
+    }
+    void SetUp() override {
+        WrapperOnTheNc::SetUp();
+        framework::LogViewer().Find();
+        search.m_nSystem = 0;
+        search.m_nAxis = 0;
+        search.m_strAxisName = "$1-X";
+        search.m_nShowGraph = 0;
+        search.m_nShowWarningDialog = 0;
+        search.m_nMinAmplitude = GetParam().requiredPP;
+    }
+    void TearDown() override {
+        viewer.reset();
+        framework::LogViewer().Find();
+        WrapperOnTheNc::TearDown();
+    }
+    std::string log() const {
+        std::string out;
+        for (const std::string& line : viewer->lines()) out += platform::codec::to_utf8(line) + "\n";
+        return out;
+    }
+
+    std::unique_ptr<pftest::ViewerCapture> viewer = std::make_unique<pftest::ViewerCapture>();
+    CMSigGainTuning search;
+};
+
+TEST_P(AmplitudeSearch, EndsAtItsFirstExitThatHolds) {
+    const SearchCase& c = GetParam();
+    ASSERT_EQ(search.Run(), c.result) << log();
+    const int excitations = c.result == kTooManyTrials ? search.m_nTrial : search.m_nTrial + 1;
+    EXPECT_EQ(excitations, c.trials) << log();
+    EXPECT_DOUBLE_EQ(search.m_dAmount, 10.0 * c.trials);
+    if (c.result == 0) {
+        EXPECT_GT(search.m_nCurrentPP, c.requiredPP);
+        EXPECT_EQ(search.m_nAmplitudeProduct, search.NoiseAmplitude() * search.m_nVgn1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exits, AmplitudeSearch,
+    ::testing::Values(
+        // Found at the first trial; no threshold, no resonance check.
+        SearchCase{"FoundAtOnce", 0, 0, "CoefficientOfCurrentFB=1.5\r\nMaxJudgeCountOfCurrentFB=1\r\nMaxMeasureCount=1\r\n",
+                   0, 1},
+        // 41 is not above 60, 80 is: found at the second trial.
+        SearchCase{"FoundOnceAboveTheMinimum", 0, 60,
+                   "CoefficientOfCurrentFB=1.5\r\nMaxJudgeCountOfCurrentFB=1\r\nMaxMeasureCount=10\r\n", 0, 2},
+        // A resonance value of 2 against the threshold 1: resonance, before the done check.
+        SearchCase{"ResonanceBeforeFound", 0, 0,
+                   "CoefficientOfCurrentFB=1.5\r\nMaxJudgeCountOfCurrentFB=1\r\nMaxMeasureCount=10\r\n"
+                   "VibrationCheckValue=1\r\n",
+                   kResonance, 1},
+        // A value of 1 at the most against 1.5: no resonance, found.
+        SearchCase{"NoResonanceBelowTheThreshold", kLimited, 0,
+                   "CoefficientOfCurrentFB=1.5\r\nMaxJudgeCountOfCurrentFB=5\r\nMaxMeasureCount=10\r\n"
+                   "VibrationCheckValue=1.5\r\n",
+                   0, 1},
+        // Small feedback twice in a row.
+        SearchCase{"FeedbackTooSmallTwice", kLimited, kUnreachable,
+                   "CoefficientOfCurrentFB=1.5\r\nMaxJudgeCountOfCurrentFB=2\r\nMaxMeasureCount=10\r\n", kFeedbackTooSmall,
+                   2},
+        // One small feedback ends the search before the count of trials does.
+        SearchCase{"FeedbackTooSmallBeforeTooManyTrials", kLimited, kUnreachable,
+                   "CoefficientOfCurrentFB=1.5\r\nMaxJudgeCountOfCurrentFB=1\r\nMaxMeasureCount=1\r\n", kFeedbackTooSmall,
+                   1},
+        // Never small, never found: the third trial is the last.
+        SearchCase{"TooManyTrials", 0, kUnreachable,
+                   "CoefficientOfCurrentFB=1.5\r\nMaxJudgeCountOfCurrentFB=1\r\nMaxMeasureCount=3\r\n", kTooManyTrials, 3}),
+    [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
