@@ -186,9 +186,6 @@ int UnitSelectSignal(int unit, int signal) {
 
 namespace drive {
 
-KindScope::KindScope(int system) : m_nPrevious(current_system_kind()) { select_system_kind(system); }
-KindScope::~KindScope() { set_current_system_kind(m_nPrevious); }
-
 int plain_serial(int system, int axis) {
     int serial = 0;
     GetPlainSerialAxis(system, axis, &serial);

@@ -81,9 +81,10 @@ int system_field(int system) {
     return system >= 0 && system < kMaxSystems && g_layout.system_kind[system] != kSystemKindNc ? 1 : system + 1;
 }
 
-void select_system_kind(int system) {
-    set_current_system_kind(system >= 0 && system < kMaxSystems ? g_layout.system_kind[system] : kSystemKindNc);
-}
+KindScope::KindScope(int system)
+    : KindScope(system >= 0 && system < kMaxSystems ? g_layout.system_kind[system] : kSystemKindNc, Kind{}) {}
+KindScope::KindScope(int kind, Kind) : m_nPrevious(current_system_kind()) { set_current_system_kind(kind); }
+KindScope::~KindScope() { set_current_system_kind(m_nPrevious); }
 
 bool serial_of(int system, int axis, int& serial) {
     const int systems = g_layout.system_count > 0 ? g_layout.system_count : g_layout.nc_system_count;
@@ -215,12 +216,9 @@ int read_model_code() {
 int probe_support(int& plc_support, int& spindle_support) {
     const NcSystemLayout& l = g_layout;
     for (int i = 0; i < l.system_count; ++i) {
-        select_system_kind(i);
         int major = 0, minor = 0, type = 0;
-        if (const int r = LookupNcDataAddress(nc_item::kTransfer, &major, &minor, &type); r != 0) {
-            set_current_system_kind(kSystemKindNc);
-            return fail(r);
-        }
+        const KindScope kind(i);
+        if (const int r = LookupNcDataAddress(nc_item::kTransfer, &major, &minor, &type); r != 0) return fail(r);
         for (int j = 0; j < l.axis_count[i]; ++j) {
             std::int32_t zero = 0;
             if (NcWriteItem(1, system_field(i), j + 1, major, minor, &zero, type) == 0) continue;
