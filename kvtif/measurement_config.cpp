@@ -184,7 +184,7 @@ int SamplingSetSamplingConfigurationForMes(int* systems, int* axes, const int* t
         KVTIF_ERROR_CHECK(kFailed);
         return kFailed;
     }
-    NcKindOnExit restore;
+    const KindScope nc = KindScope::OfKind(kSystemKindNc);
     State& st = state();
     sampling_items().clear();
     reset_measurement_positions();

@@ -156,22 +156,23 @@ int read_layout() {
         return fail(kFailed);
     }
 
+    // The groups are not systems of the layout yet: their items are read by kind.
     char text[kTextSize];
-    set_current_system_kind(kSystemKindPlc);
-    for (int k = 0; k < l.plc_axis_count; ++k) {
-        if (read_text(nc_item::kAmplifierType, 0, k + 1, text, kTextSize) != 0 || text[0] != '\0') l.plc_flags[k] = 0;
-        l.excluded[l.nc_system_count][k] = 0;
-    }
-    set_current_system_kind(kSystemKindSpindle);
-    for (int k = 0; k < l.spindle_count; ++k) {
-        if (const int r = read_text(nc_item::kSpindleAmplifierType, 0, k + 1, text, kTextSize); r != 0) {
-            set_current_system_kind(kSystemKindNc);
-            return fail(r);
+    {
+        const KindScope plc = KindScope::OfKind(kSystemKindPlc);
+        for (int k = 0; k < l.plc_axis_count; ++k) {
+            if (read_text(nc_item::kAmplifierType, 0, k + 1, text, kTextSize) != 0 || text[0] != '\0') l.plc_flags[k] = 0;
+            l.excluded[l.nc_system_count][k] = 0;
         }
-        if (text[0] != '\0') l.spindle_flags[k] = 0;
-        l.excluded[l.nc_system_count + 1][k] = 0;
     }
-    set_current_system_kind(kSystemKindNc);
+    {
+        const KindScope spindle = KindScope::OfKind(kSystemKindSpindle);
+        for (int k = 0; k < l.spindle_count; ++k) {
+            if (const int r = read_text(nc_item::kSpindleAmplifierType, 0, k + 1, text, kTextSize); r != 0) return fail(r);
+            if (text[0] != '\0') l.spindle_flags[k] = 0;
+            l.excluded[l.nc_system_count + 1][k] = 0;
+        }
+    }
 
     if (ct == kControllerR5qt || ct == kControllerR31) {
         const int n = l.nc_system_count;
@@ -232,17 +233,13 @@ int probe_support(int& plc_support, int& spindle_support) {
 
 int function_support_bit(int bit, int& value) {
     value = 0;
-    const int kind = current_system_kind();
-    set_current_system_kind(kSystemKindNc);
     int major = 0, minor = 0, type = 0;
-    const int r = LookupNcDataAddress(nc_item::kFunctionSupport, &major, &minor, &type);
-    if (r != 0) {
-        set_current_system_kind(kind);
-        return fail(r);
+    {
+        const KindScope nc = KindScope::OfKind(kSystemKindNc);
+        if (const int r = LookupNcDataAddress(nc_item::kFunctionSupport, &major, &minor, &type); r != 0) return fail(r);
     }
     std::int32_t word = 0;
     if (NcReadItem(1, 0, 0, major, minor, &word, type) != 0) word = 0;
-    set_current_system_kind(kind);
     if (bit >= 0 && bit <= 15) value = (word >> bit) & 1;
     return kOk;
 }

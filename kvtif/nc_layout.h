@@ -37,7 +37,8 @@ int system_field(int system);
 class KindScope {
 public:
     explicit KindScope(int system);
-    // A group's kind by name, for the NC-wide counts of the group.
+    // A kind by name: the part systems' kind for NC-wide items, or a group's
+    // for the group's counts and for reads before the layout holds the group.
     static KindScope OfKind(int kind) { return KindScope(kind, Kind{}); }
     ~KindScope();
     KindScope(const KindScope&) = delete;

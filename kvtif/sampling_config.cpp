@@ -177,7 +177,7 @@ int SamplingSetSamplingConfiguration(int* systems, int* axes, const int* targets
         KVTIF_ERROR_CHECK(kFailed);
         return kFailed;
     }
-    NcKindOnExit restore;
+    const KindScope nc = KindScope::OfKind(kSystemKindNc);
     State& s = state();
     SamplingConfiguration& c = sampling_configuration();
     sampling_items().clear();

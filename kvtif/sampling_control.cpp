@@ -138,7 +138,7 @@ int SamplingGetStatus(int* status) {
         KVTIF_ERROR_CHECK(kOutOfRange);
         return kOutOfRange;
     }
-    NcKindOnExit restore;
+    const KindScope nc = KindScope::OfKind(kSystemKindNc);
     State& s = state();
     const int system = s.selected_system;
     const int field = system_field(system);
@@ -198,7 +198,7 @@ int SamplingStop(void) {
         if (const int r = sampling_command(kCommandStop); r != 0) return r;
     }
     if (state().sampling_kind != 1) return kOk;
-    NcKindOnExit restore;
+    const KindScope nc = KindScope::OfKind(kSystemKindNc);
     const NcSystemLayout& l = layout();
     for (int i = 0; i < l.system_count; ++i) {
         for (int j = 0; j < l.axis_count[i]; ++j) {
@@ -260,8 +260,7 @@ int SamplingGetSmpTimer(int* elapsed, int* remaining, int store) {
         KVTIF_ERROR_CHECK(kFailed);
         return kFailed;
     }
-    NcKindOnExit restore;
-    set_current_system_kind(kSystemKindNc);
+    const KindScope nc = KindScope::OfKind(kSystemKindNc);
     int multiplier = 0;
     if (const int r = read_nc_wide(13, multiplier); r != 0) return r;
     int code = 0;
