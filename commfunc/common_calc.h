@@ -1,6 +1,6 @@
 // commfunc/common_calc.h
 #pragma once
-#include "graph/dpoint.h"
+#include "commfunc/dpoint.h"
 #include "commfunc/export.h"
 
 namespace CommFunc {

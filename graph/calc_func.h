@@ -1,6 +1,6 @@
 // graph/calc_func.h
 #pragma once
-#include "graph/dpoint.h"
+#include "commfunc/dpoint.h"
 #include "graph/export.h"
 #include "platform/types.h"
 

@@ -1,6 +1,6 @@
 // graph/circle.h
 #pragma once
-#include "graph/dpoint.h"
+#include "commfunc/dpoint.h"
 #include "platform/containers.h"
 #include "platform/types.h"
 

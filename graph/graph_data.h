@@ -1,6 +1,6 @@
 // graph/graph_data.h
 #pragma once
-#include "graph/dpoint.h"
+#include "commfunc/dpoint.h"
 #include "graph/export.h"
 #include "graph/plot.h"
 #include "platform/types.h"

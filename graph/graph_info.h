@@ -2,9 +2,9 @@
 #pragma once
 #include <optional>
 
+#include "commfunc/dpoint.h"
 #include "graph/axis_info.h"
 #include "graph/circle.h"
-#include "graph/dpoint.h"
 #include "graph/export.h"
 #include "graph/graph_data.h"
 #include "graph/label.h"

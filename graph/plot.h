@@ -1,6 +1,6 @@
 // graph/plot.h
 #pragma once
-#include "graph/dpoint.h"
+#include "commfunc/dpoint.h"
 #include "graph/export.h"
 #include "platform/containers.h"
 #include "platform/types.h"

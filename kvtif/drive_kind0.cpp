@@ -7,6 +7,7 @@
 
 #include "kvtif/drive_operations.h"
 #include "kvtif/nc_items.h"
+#include "kvtif/nc_layout.h"
 #include "kvtif/sampled_data.h"
 #include "kvtif/sampling_items.h"
 #include "kvtif/state.h"
@@ -29,7 +30,7 @@ int none_value(int, int, int) { return kOk; }
 int none_limits(int, int, const char*, int*, int*) { return kOk; }
 
 int end_request(int system, int axis) {
-    drive::KindScope kind(system);
+    const KindScope kind(system);
     return drive::write_word(nc_item::kExcitationSwitch, system_word(system), axis_word(axis), 0);
 }
 
@@ -51,7 +52,7 @@ int mode_word() {
 }
 
 int start_excitation(int system, int axis, int) {
-    drive::KindScope kind(system);
+    const KindScope kind(system);
     const int sw = system_word(system), aw = axis_word(axis);
     if (const int r = drive::write_word(nc_item::kExcitationSwitch, sw, aw, 1); r != 0) return r;
     if (const int r = drive::write_word(nc_item::kExcitationMode, sw, aw, mode_word()); r != 0) return r;
@@ -141,7 +142,7 @@ int msequence_channels(int system, int axis, int) {
 }
 
 int generator_word(int system, int axis, int word) {
-    drive::KindScope kind(system);
+    const KindScope kind(system);
     return drive::write_word(nc_item::kInjectionSetting, system_word(system), axis_word(axis), word);
 }
 
@@ -153,7 +154,7 @@ int excitation_gain(int system, int axis, int gain) { return generator_word(syst
 
 int conversion_factor(int system, int axis, int selector, double* factor) {
     if (selector != 0) return kOk;
-    drive::KindScope kind(system);
+    const KindScope kind(system);
     const int sw = system_word(system), aw = axis_word(axis);
     if (const int r = drive::write_word(nc_item::kExcitationSwitch, sw, aw, 1); r != 0) return r;
     if (const int r = drive::write_word(nc_item::kExcitationMode, sw, aw, kModeFactor); r != 0) return r;

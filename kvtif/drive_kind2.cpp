@@ -61,7 +61,7 @@ int write_register(int system, int axis, int reg, int value) {
 }
 
 int start_excitation(int system, int axis, int tandem) {
-    drive::KindScope kind(system);
+    const KindScope kind(system);
     const int serial = drive::plain_serial(system, axis);
     constexpr int kWords[] = {0x2000000, 0x2000000 + 0x10000, 0x3000000, 0x3000000 + 0x10000};
     for (int k = 0; k < 4; ++k) {
@@ -247,7 +247,7 @@ int injection_point(int system, int axis, int position) {
 // system's axis is addressed by its plain serial number, NC-wide, as the
 // amplifier's other items are.
 int conversion_factor(int system, int axis, int, double* factor) {
-    drive::KindScope kind(system);
+    const KindScope kind(system);
     int sw = system_word(system), aw = axis_word(axis);
     if (state().controller_type == kControllerR5qt && layout().system_kind[system] == kSystemKindNc) {
         sw = 0;

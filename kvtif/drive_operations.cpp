@@ -84,10 +84,11 @@ const DriveOperationsEntry* drive_operations(int system, int axis) {
 int BuildDriveOperations() {
     for (auto& entry : g_drive_operations) entry = DriveOperationsEntry{};
     int major = 0, minor = 0, type = 0;
-    const int previous_kind = current_system_kind();
-    set_current_system_kind(kSystemKindNc);
-    const int looked_up = LookupNcDataAddress(nc_item::kDriveKind, &major, &minor, &type);
-    set_current_system_kind(previous_kind);
+    int looked_up = 0;
+    {
+        const KindScope nc = KindScope::OfKind(kSystemKindNc);
+        looked_up = LookupNcDataAddress(nc_item::kDriveKind, &major, &minor, &type);
+    }
     if (looked_up != 0) {
         KVTIF_ERROR_CHECK(looked_up);
         return looked_up;
@@ -185,9 +186,6 @@ int UnitSelectSignal(int unit, int signal) {
 }
 
 namespace drive {
-
-KindScope::KindScope(int system) : m_nPrevious(current_system_kind()) { select_system_kind(system); }
-KindScope::~KindScope() { set_current_system_kind(m_nPrevious); }
 
 int plain_serial(int system, int axis) {
     int serial = 0;

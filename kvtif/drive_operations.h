@@ -134,19 +134,6 @@ int UnitSelectSignal(int unit, int signal);
 // What the per-kind operations share.
 namespace drive {
 
-// Makes a system's kind the current kind of the item lookup for the life of
-// the scope, and puts the kind before it back.
-class KindScope {
-public:
-    explicit KindScope(int system);
-    ~KindScope();
-    KindScope(const KindScope&) = delete;
-    KindScope& operator=(const KindScope&) = delete;
-
-private:
-    int m_nPrevious;
-};
-
 // The axis's plain serial number.
 int plain_serial(int system, int axis);
 // Item access with an error line on every failure; the code is returned.

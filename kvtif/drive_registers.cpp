@@ -44,7 +44,7 @@ struct WaitTimer {
 }  // namespace
 
 int WriteDriveRegister(int system, int axis, int reg, int value) {
-    drive::KindScope kind(system);
+    const KindScope kind(system);
     const int sw = system_field(system);
     const int aw = axis + 1;
     if (const int r = send_request(sw, aw, request_word(reg, value), kWriteRequest); r != 0) return r;
@@ -68,7 +68,7 @@ int WriteDriveRegister(int system, int axis, int reg, int value) {
 }
 
 int ReadDriveRegister(int system, int axis, int reg, int* value) {
-    drive::KindScope kind(system);
+    const KindScope kind(system);
     int retries = 0;
     transfer_retry_count(&retries);
     const int sw = system_field(system);

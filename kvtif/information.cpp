@@ -365,7 +365,7 @@ int nc_text(int item, int system_field, int axis_field, char* out) {
 }
 
 int nc_number_item(int item, int kind, char* out) {
-    set_current_system_kind(kind);
+    const KindScope scope = KindScope::OfKind(kind);
     int value = 0;
     if (const int r = int_item(item, 0, 0, value, kNcSource); r != 0) return r;
     store_number(out, value);
@@ -398,7 +398,7 @@ int shown_axis(int serial, int& system, int& axis) {
 int incremental_axis(int serial, char* out) {
     int system = 0, axis = 0;
     GetSystemAxisOfPlainSerial(serial, &system, &axis);
-    select_system_kind(system);
+    const KindScope kind(system);
     if (state().controller_type == kControllerR5qt && layout().system_kind[system] == kSystemKindSpindle) {
         out[0] = '\0';
         return kOk;
@@ -462,7 +462,6 @@ const NcRow kNcRows[] = {
     }},
     {"SP_AXIS_STATE", [](int serial, char* out) {
         return about_shown_axis(serial, out, [](int s, int, char* o) {
-            select_system_kind(s);
             store_number(o, layout().system_kind[s] == kSystemKindSpindle ? 1 : 0);
             return kOk;
         });
@@ -532,7 +531,7 @@ int servo_version(const ServoQuery& q) {
         NC_INFO_ERROR(kOutOfRange);
         return kOutOfRange;
     }
-    select_system_kind(system);
+    const KindScope kind(system);
     return servo_text(nc_item::kServoVersion, amp_field_of(system, axis, serial), q.out, true);
 }
 
@@ -573,7 +572,7 @@ int GetInformation(int system, int axis, const char* name, void* out, int type) 
     }
     AxisQuery q{system, axis, 0, 0, out};
     GetPlainSerialAxis(system, axis, &q.serial);
-    select_system_kind(system);
+    const KindScope kind(system);
     q.amp_field = amp_field_of(system, axis, q.serial);
     const AxisRow* row = name ? find_row(kAxisRows, name) : nullptr;
     if (!row) return kUnknownInformation;
@@ -601,7 +600,7 @@ int ServoGetInformation(const char* name, char* out, int serial_axis) {
     }
     ServoQuery q{serial_axis, 0, 0, 0, out};
     GetSystemAxisOfPlainSerial(serial_axis, &q.system, &q.axis);
-    select_system_kind(q.system);
+    const KindScope kind(q.system);
     q.amp_field = amp_field_of(q.system, q.axis, serial_axis);
     const ServoRow* row = find_row(kServoRows, name);
     if (!row) return kUnknownInformation;

@@ -151,10 +151,8 @@ int restore_writes() {
             for (int j = 0; j < l.axis_count[i]; ++j) {
                 if (const int r = DriveEndAtQuit(i, j); r != 0) return r;
             }
-            select_system_kind(i);
-            const int r = write_int(nc_item::kRunRequest, system_field(i), 0, 0);
-            set_current_system_kind(kSystemKindNc);
-            if (r != 0) return step_failed(r);
+            const KindScope kind(i);
+            if (const int r = write_int(nc_item::kRunRequest, system_field(i), 0, 0); r != 0) return step_failed(r);
         }
         if (ct == kControllerR5qt && bit0 == 1) {
             const int request = 2;
@@ -169,11 +167,10 @@ int restore_writes() {
             if (l.axis_state[i][j] != 0 || l.excluded[i][j] != 0) continue;
             const int kind = l.system_kind[i];
             if (kind == kSystemKindSpindle && state().spindle_support != 1) continue;
-            select_system_kind(i);
+            const KindScope scope(i);
             int r = 0;
             if (kind != kSystemKindPlc || state().plc_support == 1) r = write_int(nc_item::kTransfer, system_field(i), j + 1, 0);
             if (r == 0 && kind != kSystemKindSpindle && restore) r = write_int(nc_item::kExcitationFlag, system_field(i), j + 1, 0);
-            set_current_system_kind(kSystemKindNc);
             if (r != 0) return step_failed(r);
         }
     }

@@ -99,7 +99,7 @@ struct Signal {
 int write_drive_signal(const Signal& s, int x, int mode_word) {
     set_current_system_kind(kSystemKindNc);
     if (write_int_at(nc_item::kSignalSelection, s.q, 0, x + 1, kSelectDriveSignal + x) != 0) return step_failed(kDriveWordFailed);
-    select_system_kind(s.system);
+    const KindScope kind(s.system);
     if (write_int(nc_item::kDriveRequest, system_field(s.system), s.axis + 1, mode_word) != 0) return step_failed(kModeWordFailed);
     return kOk;
 }
@@ -135,7 +135,7 @@ int select_target(const Signal& s, Walk& w) {
         // The second of the pair takes the first's NC value: one value fewer per line.
         if (w.pair_index != -1 && p.target[w.pair_index] != s.target) ++p.extra_count;
         p.shared[s.i] = w.pair_index;
-        select_system_kind(s.system);
+        const KindScope kind(s.system);
         if (write_int(nc_item::kValuesPerLine, system_field(s.system), s.axis + 1, w.base_count - p.extra_count) != 0)
             return step_failed(kCountFailed);
         return kOk;
@@ -184,7 +184,7 @@ int SamplingSetSamplingConfigurationForMes(int* systems, int* axes, const int* t
         KVTIF_ERROR_CHECK(kFailed);
         return kFailed;
     }
-    NcKindOnExit restore;
+    const KindScope nc = KindScope::OfKind(kSystemKindNc);
     State& st = state();
     sampling_items().clear();
     reset_measurement_positions();
@@ -275,8 +275,8 @@ int SamplingSetSamplingConfigurationForMes(int* systems, int* axes, const int* t
             w.pair_index = -1;
             w.axis_done = 0;
         }
-        select_system_kind(s.system);
         if (!spindle && !w.axis_done) {
+            const KindScope kind(s.system);
             if (write_int(nc_item::kTransfer, system_field(s.system), s.axis + 1, 1) != 0) return step_failed(kTransferFailed);
             w.axis_done = 1;
         }

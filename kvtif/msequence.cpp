@@ -166,7 +166,7 @@ int MsigGetParameterLimit(int system, int axis, const char* name, int* first, in
 int MsigAddStart(int system, int axis, int tandem) {
     WriteTraceLine("MsigAddStart(系統:%d, 軸:%d)\n", system, axis);
     if (!checked(system, axis)) return kFailed;
-    select_system_kind(system);
+    const KindScope kind(system);
     sampling_configuration().period = 16.0 / 9000.0 / 8.0;
     state().selected_system = system;
     const Words words{system_field(system), axis + 1};

@@ -81,9 +81,10 @@ int system_field(int system) {
     return system >= 0 && system < kMaxSystems && g_layout.system_kind[system] != kSystemKindNc ? 1 : system + 1;
 }
 
-void select_system_kind(int system) {
-    set_current_system_kind(system >= 0 && system < kMaxSystems ? g_layout.system_kind[system] : kSystemKindNc);
-}
+KindScope::KindScope(int system)
+    : KindScope(system >= 0 && system < kMaxSystems ? g_layout.system_kind[system] : kSystemKindNc, Kind{}) {}
+KindScope::KindScope(int kind, Kind) : m_nPrevious(current_system_kind()) { set_current_system_kind(kind); }
+KindScope::~KindScope() { set_current_system_kind(m_nPrevious); }
 
 bool serial_of(int system, int axis, int& serial) {
     const int systems = g_layout.system_count > 0 ? g_layout.system_count : g_layout.nc_system_count;
@@ -155,22 +156,23 @@ int read_layout() {
         return fail(kFailed);
     }
 
+    // The groups are not systems of the layout yet: their items are read by kind.
     char text[kTextSize];
-    set_current_system_kind(kSystemKindPlc);
-    for (int k = 0; k < l.plc_axis_count; ++k) {
-        if (read_text(nc_item::kAmplifierType, 0, k + 1, text, kTextSize) != 0 || text[0] != '\0') l.plc_flags[k] = 0;
-        l.excluded[l.nc_system_count][k] = 0;
-    }
-    set_current_system_kind(kSystemKindSpindle);
-    for (int k = 0; k < l.spindle_count; ++k) {
-        if (const int r = read_text(nc_item::kSpindleAmplifierType, 0, k + 1, text, kTextSize); r != 0) {
-            set_current_system_kind(kSystemKindNc);
-            return fail(r);
+    {
+        const KindScope plc = KindScope::OfKind(kSystemKindPlc);
+        for (int k = 0; k < l.plc_axis_count; ++k) {
+            if (read_text(nc_item::kAmplifierType, 0, k + 1, text, kTextSize) != 0 || text[0] != '\0') l.plc_flags[k] = 0;
+            l.excluded[l.nc_system_count][k] = 0;
         }
-        if (text[0] != '\0') l.spindle_flags[k] = 0;
-        l.excluded[l.nc_system_count + 1][k] = 0;
     }
-    set_current_system_kind(kSystemKindNc);
+    {
+        const KindScope spindle = KindScope::OfKind(kSystemKindSpindle);
+        for (int k = 0; k < l.spindle_count; ++k) {
+            if (const int r = read_text(nc_item::kSpindleAmplifierType, 0, k + 1, text, kTextSize); r != 0) return fail(r);
+            if (text[0] != '\0') l.spindle_flags[k] = 0;
+            l.excluded[l.nc_system_count + 1][k] = 0;
+        }
+    }
 
     if (ct == kControllerR5qt || ct == kControllerR31) {
         const int n = l.nc_system_count;
@@ -215,12 +217,9 @@ int read_model_code() {
 int probe_support(int& plc_support, int& spindle_support) {
     const NcSystemLayout& l = g_layout;
     for (int i = 0; i < l.system_count; ++i) {
-        select_system_kind(i);
         int major = 0, minor = 0, type = 0;
-        if (const int r = LookupNcDataAddress(nc_item::kTransfer, &major, &minor, &type); r != 0) {
-            set_current_system_kind(kSystemKindNc);
-            return fail(r);
-        }
+        const KindScope kind(i);
+        if (const int r = LookupNcDataAddress(nc_item::kTransfer, &major, &minor, &type); r != 0) return fail(r);
         for (int j = 0; j < l.axis_count[i]; ++j) {
             std::int32_t zero = 0;
             if (NcWriteItem(1, system_field(i), j + 1, major, minor, &zero, type) == 0) continue;
@@ -234,17 +233,13 @@ int probe_support(int& plc_support, int& spindle_support) {
 
 int function_support_bit(int bit, int& value) {
     value = 0;
-    const int kind = current_system_kind();
-    set_current_system_kind(kSystemKindNc);
     int major = 0, minor = 0, type = 0;
-    const int r = LookupNcDataAddress(nc_item::kFunctionSupport, &major, &minor, &type);
-    if (r != 0) {
-        set_current_system_kind(kind);
-        return fail(r);
+    {
+        const KindScope nc = KindScope::OfKind(kSystemKindNc);
+        if (const int r = LookupNcDataAddress(nc_item::kFunctionSupport, &major, &minor, &type); r != 0) return fail(r);
     }
     std::int32_t word = 0;
     if (NcReadItem(1, 0, 0, major, minor, &word, type) != 0) word = 0;
-    set_current_system_kind(kind);
     if (bit >= 0 && bit <= 15) value = (word >> bit) & 1;
     return kOk;
 }

@@ -31,8 +31,25 @@ NcSystemLayout& layout();
 
 // The system field of system index i: i + 1 for a part system, 1 for the groups.
 int system_field(int system);
-// Makes the kind of system i the current system kind of the item lookup.
-void select_system_kind(int system);
+// Makes the kind of system i the current system kind of the item lookup for
+// the life of the scope, and puts the kind before it back. The only way to
+// select a system's kind: an operation never leaves it set for the next one.
+class KindScope {
+public:
+    explicit KindScope(int system);
+    // A kind by name: the part systems' kind for NC-wide items, or a group's
+    // for the group's counts and for reads before the layout holds the group.
+    static KindScope OfKind(int kind) { return KindScope(kind, Kind{}); }
+    ~KindScope();
+    KindScope(const KindScope&) = delete;
+    KindScope& operator=(const KindScope&) = delete;
+
+private:
+    struct Kind {};
+    KindScope(int kind, Kind);
+
+    int m_nPrevious;
+};
 // Serial axis number of (system, axis), and back; false when out of range.
 bool serial_of(int system, int axis, int& serial);
 bool system_axis_of(int serial, int& system, int& axis);

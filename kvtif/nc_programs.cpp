@@ -166,6 +166,12 @@ bool is_test_eia(const char* file) {
 
 bool cancelled() { return state().mes_canceled != 0; }
 
+// The time-series state word of the selected part system.
+int read_series_state(int field, int& run_state) {
+    const KindScope kind(state().selected_system);
+    return read_int(nc_item::kSeriesState, field, 0, run_state);
+}
+
 // Removes the uploaded program after a failed run; the run's own code stands.
 void drop_program(int option, const std::string& slot) {
     if (option == 1 && !slot.empty()) DeleteNcFileWithRetry(slot.c_str(), kDeleteRetries);
@@ -408,11 +414,13 @@ int NcLoadProgram(const char* program_file, int option) {
     }
 
     const int field = selected_field();
-    select_system_kind(state().selected_system);
-    int r = write_int(nc_item::kRunRequest, field, 0, 0);
-    if (r == 0) r = write_int(nc_item::kRunState, field, 0, 0);
-    if (r == 0) r = write_int(nc_item::kSampledAxis, 0, 0, state().selected_axis + 1);
-    set_current_system_kind(kSystemKindNc);
+    int r = 0;
+    {
+        const KindScope kind(state().selected_system);
+        r = write_int(nc_item::kRunRequest, field, 0, 0);
+        if (r == 0) r = write_int(nc_item::kRunState, field, 0, 0);
+        if (r == 0) r = write_int(nc_item::kSampledAxis, 0, 0, state().selected_axis + 1);
+    }
     if (r != 0) return fail(r);
 
     if (state().cycle_prompt_done == 1) {
@@ -469,12 +477,9 @@ int NcLoadProgramForTimeSeries(const char* program_file, int option, int value10
     function_support_bit(0, bit0);
     s.support_function = bit0;
     const int field = selected_field();
-    select_system_kind(s.selected_system);
     if (bit0 == 1 || s.controller_type != kControllerR5qt) {
-        if (const int r = write_int(nc_item::kRunRequest, field, 0, 0); r != 0) {
-            set_current_system_kind(kSystemKindNc);
-            return fail(r);
-        }
+        const KindScope kind(s.selected_system);
+        if (const int r = write_int(nc_item::kRunRequest, field, 0, 0); r != 0) return fail(r);
     }
     set_current_system_kind(kSystemKindNc);
     char text[32] = {};
@@ -487,10 +492,8 @@ int NcLoadProgramForTimeSeries(const char* program_file, int option, int value10
     if (r != 0) return fail(r);
 
     Sleep(50);
-    select_system_kind(s.selected_system);
     int run_state = 0;
-    int last = read_int(nc_item::kSeriesState, field, 0, run_state);
-    set_current_system_kind(kSystemKindNc);
+    int last = read_series_state(field, run_state);
     if (last != 0) post_message(kMsgCncConnectError);
 
     UINT wait_timer = 0;     // waiting for sampling, then for the trigger
@@ -542,9 +545,7 @@ int NcLoadProgramForTimeSeries(const char* program_file, int option, int value10
         Sleep(500);
         platform::window::pump_pending();
         if (s.time_out) break;
-        select_system_kind(s.selected_system);
-        last = read_int(nc_item::kSeriesState, field, 0, run_state);
-        set_current_system_kind(kSystemKindNc);
+        last = read_series_state(field, run_state);
         if (last != 0) {
             kill_timer(wait_timer);
             post_message(kMsgCncConnectError);
@@ -605,9 +606,8 @@ int ReleaseTran(void) {
     for (int i = 0; i < l.system_count; ++i) {
         for (int j = 0; j < l.axis_count[i]; ++j) {
             if (!axis_in_use(i, j)) continue;
-            select_system_kind(i);
+            const KindScope kind(i);
             const int r = write_int(nc_item::kTransfer, system_field(i), j + 1, 0);
-            set_current_system_kind(kSystemKindNc);
             if (is_time_out(r)) return kOk;
             if (r != 0) kept = r;
         }

@@ -226,10 +226,12 @@ int CheckTuningExecReady(int system, int axis, int* state_out) {
         KVTIF_ERROR_CHECK(1);
         return kFailed;
     }
-    select_system_kind(system);
     int mode = 0;
-    const int r = read_int(nc_item::kMode, system_field(system), 0, mode);
-    set_current_system_kind(kSystemKindNc);
+    int r = 0;
+    {
+        const KindScope kind(system);
+        r = read_int(nc_item::kMode, system_field(system), 0, mode);
+    }
     if (r != 0) {
         KVTIF_ERROR_CHECK(r);
         return r;

@@ -148,7 +148,7 @@ int ReadServoParameter(int system, int axis, const char* name, int* value) {
     *value = 0;
     if (!system_axis_valid(system, axis)) return fail(kFailed);
     const ServoAddress address = servo_address(system, axis);
-    select_system_kind(system);
+    const KindScope kind(system);
     int major = 0, minor_base = 0, type = 0;
     if (const int r = LookupNcDataAddress(nc_item::kServoParameter, &major, &minor_base, &type); r != 0) return fail(r);
     int number = 0;
@@ -182,13 +182,13 @@ int ServoSetParameter(int system, int axis, const char* name, int value) {
     if (FindServoParameterNumber(0, name, &number) != 0) return fail(kFailed);
     const ServoAddress address = servo_address(system, axis);
 
-    // The write looks the item up for the axis's own kind, as the read does,
-    // and leaves the current system kind as it found it.
-    const int kind = current_system_kind();
-    select_system_kind(system);
+    // The write looks the item up for the axis's own kind, as the read does.
     int major = 0, minor_base = 0, type = 0;
-    const int found = LookupNcDataAddress(nc_item::kServoParameter, &major, &minor_base, &type);
-    set_current_system_kind(kind);
+    int found = 0;
+    {
+        const KindScope kind(system);
+        found = LookupNcDataAddress(nc_item::kServoParameter, &major, &minor_base, &type);
+    }
     if (found != 0) return fail(found);
     std::int32_t raw = static_cast<std::int16_t>(value & 0xFFFF);
     const int r = NcWriteItem(1, address.system_field, address.axis_field, major, minor_base + number - 1, &raw, type);
@@ -208,7 +208,7 @@ int NcGetAccelerationParameter(int stage, int system, int axis, int feed_kind, c
     WriteTraceLine("NcGetAccelerationParameter(補間前後:%d, 系統:%d, 軸:%d, 送り:%d, パラメータ:[%s], 値:0x%x)\n", stage,
                    system, axis, feed_kind, text_of(name), number_of(value));
     if (!system_axis_valid(system, axis) || !value) return fail(kFailed);
-    select_system_kind(system);
+    const KindScope kind(system);
     const ParameterAddress* row = FindAccelerationParameter(stage, feed_kind, name);
     if (!row) return fail(kFailed);
     std::int32_t read = 0;
@@ -223,7 +223,7 @@ int NcSetAccelerationParameter(int stage, int system, int axis, int feed_kind, c
     WriteTraceLine("NcSetAccelerationParameter(補間前後:%d, 系統:%d, 軸:%d, 送り:%d, パラメータ:[%s], 値:%d)\n", stage,
                    system, axis, feed_kind, text_of(name), value);
     if (!system_axis_valid(system, axis)) return fail(kFailed);
-    select_system_kind(system);
+    const KindScope kind(system);
     const ParameterAddress* row = FindAccelerationParameter(stage, feed_kind, name);
     if (!row) return fail(kFailed);
     std::int32_t written = value;
@@ -236,7 +236,7 @@ int NcGetParameter(int system, int axis, const char* name, void* value, int type
     WriteTraceLine("NcGetParameter(系統:%d, 軸:%d, パラメータ:[%s], 値:0x%08X, 型:%d)\n", system, axis, text_of(name),
                    number_of(value), type);
     if (!system_axis_valid(system, axis) || !value) return fail(kFailed);
-    select_system_kind(system);
+    const KindScope kind(system);
     const ParameterAddress* row = FindNcParameter(name);
     if (!row) return fail(kFailed);
     if (!nc_type_supported(type)) return fail(kFailed);
@@ -247,7 +247,7 @@ int NcSetParameter(int system, int axis, const char* name, const void* value, in
     WriteTraceLine("NcSetParameter(系統:%d, 軸:%d, パラメータ:[%s], 値:%d, 型:%d)\n", system, axis, text_of(name),
                    static_cast<int>(number_of(value)), type);
     if (!system_axis_valid(system, axis) || !value) return fail(kFailed);
-    select_system_kind(system);
+    const KindScope kind(system);
     const ParameterAddress* row = FindNcParameter(name);
     if (!row) return fail(kFailed);
     if (!nc_type_supported(type)) return fail(kFailed);

@@ -146,7 +146,7 @@ int write_selection(int i, int pattern, int target, int serial, int system, int 
         if (write_int_at(nc_item::kSignalSelection, i, 0, serial + 1, rule.base + serial) != 0)
             return step_failed(selection_word_failure(rule.base));
         if (rule.mode_word != 0) {
-            select_system_kind(system);
+            const KindScope kind(system);
             if (write_int(nc_item::kDriveRequest, system_field(system), axis + 1, rule.mode_word) != 0)
                 return step_failed(kModeWordFailed);
         }
@@ -177,7 +177,7 @@ int SamplingSetSamplingConfiguration(int* systems, int* axes, const int* targets
         KVTIF_ERROR_CHECK(kFailed);
         return kFailed;
     }
-    NcKindOnExit restore;
+    const KindScope nc = KindScope::OfKind(kSystemKindNc);
     State& s = state();
     SamplingConfiguration& c = sampling_configuration();
     sampling_items().clear();
@@ -216,8 +216,10 @@ int SamplingSetSamplingConfiguration(int* systems, int* axes, const int* targets
         }
         if (c.pair_done) continue;
 
-        select_system_kind(system);
-        if (write_int(nc_item::kTransfer, system_field(system), axis + 1, 1) != 0) return step_failed(kTransferFailed);
+        {
+            const KindScope kind(system);
+            if (write_int(nc_item::kTransfer, system_field(system), axis + 1, 1) != 0) return step_failed(kTransferFailed);
+        }
         set_current_system_kind(kSystemKindNc);
         if (write_int(nc_item::kSeriesEndKind, 0, 0, 0) != 0) return step_failed(kItem22Failed);
         if (const int r = write_sampling_items(i, count, pattern, *seconds); r != 0) return r;

@@ -138,13 +138,16 @@ int SamplingGetStatus(int* status) {
         KVTIF_ERROR_CHECK(kOutOfRange);
         return kOutOfRange;
     }
-    NcKindOnExit restore;
+    const KindScope nc = KindScope::OfKind(kSystemKindNc);
     State& s = state();
     const int system = s.selected_system;
-    select_system_kind(system);
     const int field = system_field(system);
 
-    int run = run_status(field);
+    int run = 0;
+    {
+        const KindScope kind(system);
+        run = run_status(field);
+    }
     if (run < 0) {
         *status = kFailed;
         return kOk;
@@ -161,7 +164,7 @@ int SamplingGetStatus(int* status) {
         *status = kFailed;
         return kOk;
     }
-    select_system_kind(system);
+    const KindScope kind(system);
 
     if (nc_state == kNcStateFinished) {
         *status = 0;
@@ -173,7 +176,6 @@ int SamplingGetStatus(int* status) {
     else if (!follow_armed_state(system)) return kOk;
 
     *status = 1;
-    select_system_kind(system);
     run = run_status(field);
     if (run < 0) {
         *status = kFailed;
@@ -196,12 +198,12 @@ int SamplingStop(void) {
         if (const int r = sampling_command(kCommandStop); r != 0) return r;
     }
     if (state().sampling_kind != 1) return kOk;
-    NcKindOnExit restore;
+    const KindScope nc = KindScope::OfKind(kSystemKindNc);
     const NcSystemLayout& l = layout();
     for (int i = 0; i < l.system_count; ++i) {
         for (int j = 0; j < l.axis_count[i]; ++j) {
             if (!axis_in_use(i, j)) continue;
-            select_system_kind(i);
+            const KindScope kind(i);
             if (const int r = write_int(nc_item::kTransfer, system_field(i), j + 1, 0); r != 0) {
                 SetReleaseTranFlg(0);
                 KVTIF_ERROR_CHECK(r);
@@ -258,8 +260,7 @@ int SamplingGetSmpTimer(int* elapsed, int* remaining, int store) {
         KVTIF_ERROR_CHECK(kFailed);
         return kFailed;
     }
-    NcKindOnExit restore;
-    set_current_system_kind(kSystemKindNc);
+    const KindScope nc = KindScope::OfKind(kSystemKindNc);
     int multiplier = 0;
     if (const int r = read_nc_wide(13, multiplier); r != 0) return r;
     int code = 0;

@@ -82,7 +82,7 @@ int SmpConvertReadPara(int serial) {
     int axis = 0;
     GetSystemAxisOfPlainSerial(serial, &system, &axis);
     if (system < 0 || system >= layout().system_count) return failed(kFailed);
-    drive::KindScope kind(system);
+    const KindScope kind(system);
     SamplingConversion record;
 
     char unit[8];
@@ -149,7 +149,7 @@ int ReadSamplingConversions() {
             if (l.excluded[i][j] != 0 || l.axis_state[i][j] != 0) continue;
             int serial = 0;
             GetPlainSerialAxis(i, j, &serial);
-            drive::KindScope kind(i);
+            const KindScope kind(i);
             if (SmpConvertReadPara(serial) != 0) return kFailed;
         }
     }
@@ -157,7 +157,7 @@ int ReadSamplingConversions() {
     const int after = visited;
     for (int u = 0; u < l.spindle_count && u < kUnits; ++u) {
         if (l.spindle_flags[u] != 0) continue;
-        drive::KindScope kind(after);
+        const KindScope kind(after);
         if (ReadUnitScale(u) != 0) return kFailed;
     }
     return kOk;

@@ -14,14 +14,6 @@ constexpr int kSelectDroop = 0x1010001;
 constexpr int kSelectCurrentFeedback = 0x1030001;
 constexpr int kSelectSpeedFeedback = 0x1040001;
 
-// Item lookups address the NC part systems again when a scope is left.
-struct NcKindOnExit {
-    NcKindOnExit() = default;
-    NcKindOnExit(const NcKindOnExit&) = delete;
-    NcKindOnExit& operator=(const NcKindOnExit&) = delete;
-    ~NcKindOnExit() { set_current_system_kind(kSystemKindNc); }
-};
-
 // The NC's signal number of a plug-in's signal code; 0 for an unknown code.
 int nc_signal_number(int code);
 // Clamps a sampling count to what the NC model holds.

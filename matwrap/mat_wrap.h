@@ -1,6 +1,6 @@
 // matwrap/mat_wrap.h
 #pragma once
-#include "graph/dpoint.h"
+#include "commfunc/dpoint.h"
 #include "matwrap/export.h"
 #include "matwrap/matrix.h"
 #include "platform/containers.h"

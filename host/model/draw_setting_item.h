@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdio>
 
-#include "graph/dpoint.h"
+#include "commfunc/dpoint.h"
 #include "host/model/axis_no_info.h"
 #include "host/model/axis_set_info.h"
 #include "host/model/export.h"

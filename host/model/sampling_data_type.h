@@ -1,6 +1,6 @@
 // host/model/sampling_data_type.h
 #pragma once
-#include "graph/dpoint.h"
+#include "commfunc/dpoint.h"
 #include "host/model/export.h"
 #include "platform/object.h"
 #include "platform/string.h"

@@ -1,6 +1,6 @@
 // host/model/two_point_cursor.h
 #pragma once
-#include "graph/dpoint.h"
+#include "commfunc/dpoint.h"
 #include "host/model/export.h"
 #include "host/model/pixel_point.h"
 #include "platform/object.h"

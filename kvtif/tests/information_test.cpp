@@ -394,6 +394,23 @@ TEST_F(AxisInformation, NcQueriesCheckTheSerialAxisFirst) {
     EXPECT_EQ(servo_info("nosuch", 0, text), -1);
 }
 
+// A query that reads with a group's kind (the PLC-axis count, a spindle's
+// state or servo text) puts the kind back: the part-system axis asked next
+// is read from the part system's items, not the group's.
+TEST_F(AxisInformation, AQueryLeavesNoGroupKindForTheNextOne) {
+    std::string text;
+    const std::pair<const char*, int> before[] = {
+        {"PLCAXISNUM", 0}, {"SPAXISNUM", 0}, {"SP_AXIS_STATE", 2}, {"INCAX", 3}};
+    for (const auto& [name, serial] : before) {
+        ASSERT_EQ(nc_info(name, serial, text), 0) << name;
+        EXPECT_EQ(nc_info("DIA", 0, text), 0) << "after " << name;
+        EXPECT_EQ(text, "\x01") << "after " << name;
+    }
+    ASSERT_EQ(servo_info("AMP_TYPE", 3, text), 0);
+    EXPECT_EQ(nc_info("DIA", 0, text), 0) << "after a servo query of the spindle";
+    EXPECT_EQ(text, "\x01") << "after a servo query of the spindle";
+}
+
 TEST_F(AxisInformation, ServoAnswersAddressTheAmplifierOfTheSerialAxis) {
     struct Case {
         const char* name;

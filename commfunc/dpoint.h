@@ -1,4 +1,4 @@
-// graph/dpoint.h
+// commfunc/dpoint.h
 #pragma once
 
 // Points and lines in data coordinates. Plain structures whose layouts cross
