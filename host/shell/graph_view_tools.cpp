@@ -26,6 +26,8 @@ constexpr int kCursorZoomIn = shell::cursors::kZoomIn;
 constexpr int kCursorZoomOut = shell::cursors::kZoomOut;
 constexpr int kCursorDraggable = shell::cursors::kDraggable;
 constexpr int kCursorDragging = shell::cursors::kDragging;
+
+// The loaded plug-in's graphs; null without the application.
 CDrawGraph* plugin_graphs() {
     CKVTApp* app = CKVTApp::Get();
     return app != nullptr ? app->GetPlugin().GetDrawGraphPtr() : nullptr;
