@@ -220,6 +220,7 @@ CEditProgramDlg::CEditProgramDlg(const PositionPrograms& programs, int serialAxi
 
 BOOL CEditProgramDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
+    SetWindowText(u8"ﾌﾟﾛｸﾞﾗﾑ編集/ﾃｽﾄ");
     for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
         m_strLoaded[i].Empty();
         m_anModified[i] = 0;

@@ -105,6 +105,7 @@ TEST_F(ProgramPage, IsNotShownWhenAProgramOfEveryMachineIsMissing) {
 TEST_F(ProgramPage, TheEditorMarksChangedProgramsAndSavesThemOnRequest) {
     ASSERT_TRUE(Show());
     m_driver.on_modal(IDD_EDIT_PROGRAM, [](Driver& d) {
+        EXPECT_EQ(d.top()->GetWindowText(), CString(u8"ﾌﾟﾛｸﾞﾗﾑ編集/ﾃｽﾄ"));
         EXPECT_EQ(d.text(1041), "(smptime=1.5)\r\nG00 X10\r\nM30\r\n");
         EXPECT_EQ(d.text(1043), "");  // G0b is not in use
         ASSERT_TRUE(d.set_text(1041, "(smptime=1.5)\r\nG00 X20\r\nM30\r\n"));
