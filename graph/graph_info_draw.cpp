@@ -308,13 +308,19 @@ void CGraphInfo::DrawPolyline(CDC* dc, const POINT* points, int count, int lines
         for (int i = 0; i + 1 < count; ++i) {
             const POINT a = points[i];
             const POINT b = points[i + 1];
-            // Most segments lie inside the plot area: no clipping for them.
+            // Most segments lie inside the plot area: no clipping for them,
+            // and the points after b that stay inside continue the run.
             if (inside(a) && inside(b)) {
                 if (run.empty() || !same(run.back(), a)) {
                     flush();
                     run.push_back(a);
                 }
-                run.push_back(b);
+                int last = i + 1;
+                while (last + 1 < count && inside(points[last + 1])) {
+                    ++last;
+                }
+                run.insert(run.end(), points + i + 1, points + last + 1);
+                i = last - 1;  // the segment from `last` on comes next
                 continue;
             }
             POINT ca = a;

@@ -56,17 +56,15 @@ struct ColumnExtent {
 // An x that the map puts at most in `column` (every smaller x too, as the
 // map grows with x), just short of the column's right edge: the edge moved
 // in by a few units in the last place, so that the rounding of the map does
-// not carry it into the next column. `step` is 1 / map.xScale, a product
-// being quicker than a quotient; its rounding is inside the margin, and the
-// bound is checked with the map all the same. NaN when that is not so (a
-// map that does not grow, or values beyond a double's reach), which leaves
-// every point to the exact test.
-double column_limit(const PixelMap& map, double step, int column) {
+// not carry it into the next column. NaN when that is not so (a map that
+// does not grow, or values beyond a double's reach), which leaves every
+// point to the exact test.
+double column_limit(const PixelMap& map, int column) {
     constexpr double kInward = 1e-15;  // some ten units in the last place
     if (!(map.xScale > 0.0) || !std::isfinite(map.xScale)) {
         return std::numeric_limits<double>::quiet_NaN();
     }
-    const double edge = map.xMin + (static_cast<double>(column) + 1.0 - map.ox) * step;
+    const double edge = map.xMin + (static_cast<double>(column) + 1.0 - map.ox) / map.xScale;
     const double limit = edge - std::fabs(edge) * kInward;
     return std::isfinite(limit) && map.X(limit) <= column ? limit
                                                            : std::numeric_limits<double>::quiet_NaN();
@@ -147,6 +145,29 @@ COLUMN_CLONES ColumnExtent column_extent(const tagDPOINT* points, long begin, lo
                         !std::isfinite(xSum) || !std::isfinite(ySum)};
 }
 
+// The limits of a span of columns (the plot area's), worked out before the
+// scan: a column's quotient, left to the scan, would hold up the start of
+// each column until it was done. Other columns get theirs as they come.
+class ColumnLimits {
+public:
+    ColumnLimits(const PixelMap& map, int first, int last) : m_map(map), m_first(first) {
+        for (int column = first; column <= last; ++column) {
+            m_limits.push_back(column_limit(map, column));
+        }
+    }
+
+    double operator()(int column) const {
+        const long k = static_cast<long>(column) - m_first;
+        return k >= 0 && k < static_cast<long>(m_limits.size()) ? m_limits[static_cast<std::size_t>(k)]
+                                                                : column_limit(m_map, column);
+    }
+
+private:
+    const PixelMap& m_map;
+    int m_first;
+    std::vector<double> m_limits;
+};
+
 bool thin_solid(const LOGPEN& pen) { return pen.lopnStyle == PS_SOLID && pen.lopnWidth.x <= 1; }
 
 bool same_pixel(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
@@ -164,7 +185,7 @@ template <class CacheAdd>
 class ColumnTrace {
 public:
     ColumnTrace(const PixelMap& map, std::vector<POINT>& polyline, CacheAdd add)
-        : m_map(map), m_xStep(1.0 / map.xScale), m_polyline(polyline), m_add(add) {}
+        : m_map(map), m_polyline(polyline), m_add(add) {}
 
     void Start(const tagDPOINT& first) {
         m_previous = m_map.Of(first);
@@ -187,11 +208,11 @@ public:
         }
     }
 
-    void Columns(const tagDPOINT* points, long begin, long n) {
+    void Columns(const tagDPOINT* points, long begin, long n, const ColumnLimits& limits) {
         long j = begin;
         while (j < n) {
             const int column = m_map.X(points[j].x);
-            const ColumnExtent e = column_extent(points, j, n, m_map, column, column_limit(m_map, m_xStep, column));
+            const ColumnExtent e = column_extent(points, j, n, m_map, column, limits(column));
             const long end = e.end;
             // Unsorted x or a NaN: this stretch goes point by point.
             if (e.nan || m_map.X(e.xLow) != column || m_map.X(e.xHigh) != column) {
@@ -231,7 +252,6 @@ private:
     }
 
     const PixelMap& m_map;
-    const double m_xStep;
     std::vector<POINT>& m_polyline;
     CacheAdd m_add;
     POINT m_previous{};
@@ -388,7 +408,7 @@ void CGraphInfo::DrawPlotTimeMode(CDC* dc, const CPoint& origin, double xScale,
         if (everyPoint) {
             trace.Points(points, 1, n);
         } else {
-            trace.Columns(points, 1, n);
+            trace.Columns(points, 1, n, ColumnLimits(map, plot.left, plot.right));
         }
         host.PixelCacheFinalize(index, p, n - 1);
         if (draw) {

@@ -30,6 +30,10 @@ QApplication& app() {
     return *instance;
 }
 
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kRed = 0x0000FF;
+constexpr COLORREF kGrid = 0x9B9B9B;
+
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,16 +54,64 @@ protected:
         platform::qt::bitmap_image(m_bitmap).save(QString::fromStdString("graph_" + mode + ".png"));
     }
 
+    struct Drawn {
+        int red;              // red pixels inside the frame
+        std::size_t pixels;   // distinct pixels of the points in turn
+        std::size_t columns;  // runs of points in one pixel column
+    };
+
+    // Compares the drawn time plot, inside the 2-pixel frame of the plot
+    // area (10, 8) - (350, 290), with a polyline drawn through every distinct
+    // pixel of the points (x, y pairs) in turn, with the plot's pen and the
+    // host's ranges.
+    Drawn ExpectEveryDistinctPixel(const std::vector<double>& xy) const {
+        const double xScale = 340.0 / (host_.x.maximum - host_.x.minimum);
+        const double yScale = 282.0 / (host_.y.maximum - host_.y.minimum);
+        std::vector<POINT> every;
+        std::size_t columns = 0;
+        for (std::size_t i = 0; i + 1 < xy.size(); i += 2) {
+            const POINT p{static_cast<LONG>((xy[i] - host_.x.minimum) * xScale + 10.0),
+                          static_cast<LONG>((host_.y.maximum - xy[i + 1]) * yScale + 8.0)};
+            columns += every.empty() || every.back().x != p.x ? 1 : 0;
+            if (every.empty() || every.back().x != p.x || every.back().y != p.y) {
+                every.push_back(p);
+            }
+        }
+        CBitmap expected;
+        expected.CreateCompatibleBitmap(nullptr, 400, 300);
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap* old = dc.SelectObject(&expected);
+        dc.PatBlt(0, 0, 400, 300, WHITENESS);
+        const LOGPEN pen = graph::default_plot_pen();
+        CPen line(static_cast<int>(pen.lopnStyle), pen.lopnWidth.x, pen.lopnColor);
+        CPen* oldPen = dc.SelectObject(&line);
+        dc.Polyline(every.data(), static_cast<int>(every.size()));
+        dc.SelectObject(oldPen);
+        dc.SelectObject(old);
+        dc.DeleteDC();
+
+        const auto& want = *expected.pixels();
+        int red = 0;
+        for (int y = 10; y < 288; ++y) {
+            for (int x = 12; x < 348; ++x) {
+                const bool drawn = Pixel(x, y) == kRed;
+                EXPECT_EQ(drawn, platform::gdi::to_colour(want.row(y)[x]) == kRed) << x << "," << y;
+                if (drawn != (platform::gdi::to_colour(want.row(y)[x]) == kRed)) {
+                    return {red, every.size(), columns};  // one pixel says enough
+                }
+                red += drawn ? 1 : 0;
+            }
+        }
+        return {red, every.size(), columns};
+    }
+
     DrawHost host_;
     ViewState view_{host_, 1, 1, nullptr};  // the screen road: the view's bitmap
     platform::qt::QtDeviceFactory m_factory;
     platform::gdi::DeviceFactory* m_previous = nullptr;
     CBitmap m_bitmap;
 };
-
-constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr COLORREF kRed = 0x0000FF;
-constexpr COLORREF kGrid = 0x9B9B9B;
 
 }  // namespace
 
@@ -127,40 +179,59 @@ TEST_F(RenderTest, DenseTimePlotColoursThePixelsOfEveryDistinctPixel) {
 
     // Plot area (10, 8) - (350, 290): 34 pixels a second, 141 a volt, 1 V at
     // the top; every distinct pixel in turn, drawn with the plot's pen.
-    std::vector<POINT> every;
-    for (std::size_t i = 0; i + 1 < xy.size(); i += 2) {
-        const POINT p{static_cast<LONG>(xy[i] * 34.0 + 10.0),
-                      static_cast<LONG>((1.0 - xy[i + 1]) * 141.0 + 8.0)};
-        if (every.empty() || every.back().x != p.x || every.back().y != p.y) {
-            every.push_back(p);
-        }
-    }
-    CBitmap expected;
-    expected.CreateCompatibleBitmap(nullptr, 400, 300);
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CBitmap* old = dc.SelectObject(&expected);
-    dc.PatBlt(0, 0, 400, 300, WHITENESS);
-    const LOGPEN pen = graph::default_plot_pen();
-    CPen line(static_cast<int>(pen.lopnStyle), pen.lopnWidth.x, pen.lopnColor);
-    CPen* oldPen = dc.SelectObject(&line);
-    dc.Polyline(every.data(), static_cast<int>(every.size()));
-    dc.SelectObject(oldPen);
-    dc.SelectObject(old);
-    dc.DeleteDC();
+    const Drawn drawn = ExpectEveryDistinctPixel(xy);
+    EXPECT_GT(drawn.red, 3000);  // the wave's columns are filled, not single pixels
+    EXPECT_LT(drawn.pixels, static_cast<std::size_t>(n));
+}
 
-    const auto& want = *expected.pixels();
-    int red = 0;
-    // Inside the 2-pixel frame, which is drawn over the curve.
-    for (int y = 10; y < 288; ++y) {
-        for (int x = 12; x < 348; ++x) {
-            const bool drawn = Pixel(x, y) == kRed;
-            ASSERT_EQ(drawn, platform::gdi::to_colour(want.row(y)[x]) == kRed) << x << "," << y;
-            red += drawn ? 1 : 0;
+// Where the pixel columns end, whatever the range: points on each column's
+// edge and one unit in the last place to either side, and dense waves on a
+// range that starts below zero (near zero the columns' bounds cannot be
+// moved in far enough, and every point is tested) or far from it.
+TEST_F(RenderTest, TimePlotColumnsEndWhereTheirPixelsEnd) {
+    host_.xyMode = false;
+    host_.timeSettings = true;
+    struct Case {
+        const char* name;
+        double xMin, xMax;
+        int points;
+        bool onEdges;  // x on a column's edge or next to it, else spread evenly
+    };
+    const Case cases[] = {
+        {"edges from 0", 0.0, 10.0, 3 * 340, true},
+        {"edges below zero", -3.7, 6.3, 3 * 340, true},
+        {"dense below zero", -3.7, 6.3, 200000, false},
+        {"dense far from zero", 1e6, 1e6 + 10.0, 200000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.x.minimum = c.xMin;
+        host_.x.maximum = c.xMax;
+        host_.cache.clear();
+        const double step = (c.xMax - c.xMin) / 340.0;  // one pixel column
+        std::vector<double> xy;
+        for (int i = 0; i < c.points; ++i) {
+            double x = c.xMin + (c.xMax - c.xMin) * i / c.points;
+            if (c.onEdges) {
+                x = c.xMin + (i / 3) * step;
+                x = i % 3 == 0 ? std::nextafter(x, -HUGE_VAL) : i % 3 == 2 ? std::nextafter(x, HUGE_VAL) : x;
+            }
+            // On the edges each column holds a short stroke far from its
+            // neighbours': a point given to the wrong column lengthens one.
+            constexpr double kNudge[3] = {0.04, -0.04, 0.0};
+            xy.push_back(x);
+            xy.push_back(c.onEdges ? 0.8 * std::sin(1.7 * (i / 3)) + kNudge[i % 3]
+                                   : 0.8 * std::sin(0.9 * (x - c.xMin)) +
+                                         0.15 * std::sin(997.0 * i / c.points) * std::cos(13.0 * i / c.points));
         }
+        CGraphInfo g;
+        add_plot(g, make_plot(xy));
+        g.OnDraw(0);
+        const Drawn drawn = ExpectEveryDistinctPixel(xy);
+        EXPECT_GT(drawn.red, 300);
+        EXPECT_GT(drawn.columns, 330u);
+        EXPECT_EQ(host_.cache.size(), drawn.columns);  // an entry per run of one pixel column
     }
-    EXPECT_GT(red, 3000);  // the wave's columns are filled, not single pixels
-    EXPECT_LT(every.size(), static_cast<std::size_t>(n));
 }
 
 TEST_F(RenderTest, CircleRegionPixels) {
