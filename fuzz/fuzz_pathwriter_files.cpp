@@ -7,9 +7,9 @@
 
 #include "fuzz/fuzz_files.h"
 #include "platform/paths.h"
-#include "plugins/pathwriter/program_data.h"
-#include "plugins/pathwriter/program_files.h"
-#include "plugins/pathwriter/strings.h"
+#include "plugin_libs/test_program_model/program_data.h"
+#include "plugin_libs/test_program_model/program_files.h"
+#include "plugin_libs/test_program_model/strings.h"
 
 AXIOTUNE_STRING_TABLE("PathWriter", pathwriter::PathWriterStrings())
 

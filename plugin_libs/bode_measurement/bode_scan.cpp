@@ -1,10 +1,10 @@
 // plugin_libs/bode_measurement/bode_scan.cpp
 #include "plugin_libs/bode_measurement/bode_scan.h"
 
-#include <cfloat>
 #include <ctime>
 
 #include "plugin_framework/kvtif.h"
+#include "plugin_libs/freq_response/crossover_search.h"
 #include "plugin_libs/freq_response/engine_log.h"
 #include "plugin_libs/freq_response/tandem.h"
 #include "plugin_libs/velocity_loop/result_graphs.h"
@@ -117,55 +117,9 @@ int CBodeScan::GetResponseFeatures() {
     } else {
         LogResult(kLogInfo, Utf8(u8"%d個の反共振点が存在します.反共振ピーク値が閾値を下回る点を検索します."),
                   m_mAntiResonances.Col());
-        double best = -DBL_MAX;
-        double bestMargin = 0.0;
-        bool anyBelow = false;
-        // Writes the crossover kept so far over the engine's first one.
-        auto keep = [&] {
-            m_mCrossovers[0][0] = best;
-            m_mPhaseMargins[0][0] = bestMargin;
-        };
-        for (int i = 0; i < m_mAntiResonances.Col(); ++i) {
-            const double fa = m_mAntiResonances[0][i], gain = m_mAntiResonances[1][i];
-            if (!(gain < m_dPeakThreshold)) {
-                LogResult(kLogInfo, Utf8(u8"%d番目の反共振点(=%5.2f)は反共振ピーク値が閾値(=%5.2f)を超えています."), i, gain,
-                          m_dPeakThreshold);
-                continue;
-            }
-            anyBelow = true;
-            LogResult(kLogInfo, Utf8(u8"%d番目の反共振点(=%5.2f)が反共振ピーク値が閾値(=%5.2f)を下回っています."), i, gain,
-                      m_dPeakThreshold);
-            LogCall(Utf8(u8"反共振ピークの直前の交差周波数を検索します."));
-            bool found = false;
-            for (int j = 0; j < m_mCrossovers.Col(); ++j) {
-                const double c = m_mCrossovers[0][j];
-                if (c > fa) {
-                    LogResult(kLogInfo, Utf8(u8"%d番目の交差周波数(=%5.2f)が反共振ピーク周波数(=%5.2f)より大きいです."), j, c,
-                              fa);
-                    if (found) keep();
-                    found = false;
-                    break;
-                }
-                if (c < fa) {
-                    LogResult(kLogInfo, Utf8(u8"%d番目の交差周波数(=%5.2f)が反共振ピーク周波数(=%5.2f)より小さいです."), j, c,
-                              fa);
-                    if (c > best && j < m_mPhaseMargins.Col()) {
-                        best = c;
-                        bestMargin = m_mPhaseMargins[0][j];
-                        found = true;
-                    }
-                }
-            }
-            LogEnd();
-            if (found) keep();
-            // Every anti-resonance inside the measured band ends the search.
-            if (has_values(m_mClosed) && m_mClosed[0][0] < fa) break;
-        }
-        if (!anyBelow) {
-            LogResult(kLogWarning,
-                      Utf8(u8"すべての反共振点が反共振ピーク値(=%5.2f)を上回っています.最初のゼロクロス点をクロス周波数にします."),
-                      m_dPeakThreshold);
-        }
+        freqrsps::MoveCrossoverBelowAntiResonance(m_mAntiResonances, m_mClosed, m_dPeakThreshold,
+                                                  freqrsps::CrossoverKeep::HighestSoFar, &m_mCrossovers,
+                                                  &m_mPhaseMargins);
     }
     LogResult(kLogInfo, Utf8(u8"周波数特性の特徴量の取得が成功しました."));
     LogEnd();

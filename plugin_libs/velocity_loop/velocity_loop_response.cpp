@@ -7,6 +7,7 @@
 
 #include "graph/draw_graph.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_libs/freq_response/crossover_search.h"
 #include "plugin_libs/freq_response/engine_log.h"
 #include "plugin_libs/velocity_loop/result_graphs.h"
 #include "plugin_libs/velocity_loop/velocity_loop_tuning.h"
@@ -81,41 +82,9 @@ int CVelocityLoopTuning::GetResponseFeatures() {
         LogResult(kLogWarning, Utf8(u8"反共振が存在しません.最初のゼロクロス点をクロス周波数にします."));
     } else {
         LogCall(Utf8(u8"%d個の反共振点が存在します.反共振ピーク値が閾値を下回る点を検索します."), m_mAntiResonances.Col());
-        bool anyBelow = false;
-        for (int k = 0; k < m_mAntiResonances.Col(); ++k) {
-            const double fa = m_mAntiResonances[0][k], ga = m_mAntiResonances[1][k];
-            if (!(ga < m_dAntiResonanceThreshold)) {
-                LogResult(kLogInfo, Utf8(u8"%d番目の反共振点(=%5.2f)は反共振ピーク値が閾値(=%5.2f)を超えています."), k, ga,
-                          m_dAntiResonanceThreshold);
-                continue;
-            }
-            anyBelow = true;
-            LogResult(kLogInfo, Utf8(u8"%d番目の反共振点(=%5.2f)が反共振ピーク値が閾値(=%5.2f)を下回っています."), k, ga,
-                      m_dAntiResonanceThreshold);
-            LogCall(Utf8(u8"反共振ピークの直前の交差周波数を検索します."));
-            int kept = -1;
-            for (int c = 0; c < m_mCrossovers.Col(); ++c) {
-                const double fc = m_mCrossovers[0][c];
-                if (fc > fa) {
-                    LogResult(kLogInfo, Utf8(u8"%d番目の交差周波数(=%5.2f)が反共振ピーク周波数(=%5.2f)より大きいです."), c, fc, fa);
-                    break;
-                }
-                if (fc < fa) {
-                    LogResult(kLogInfo, Utf8(u8"%d番目の交差周波数(=%5.2f)が反共振ピーク周波数(=%5.2f)より小さいです."), c, fc, fa);
-                    kept = c;
-                }
-            }
-            LogEnd();
-            if (kept >= 0) {
-                m_mCrossovers[0][0] = m_mCrossovers[0][kept];
-                m_mPhaseMargins[0][0] = m_mPhaseMargins[0][kept];
-            }
-            if (m_mClosed.Col() > 0 && m_mClosed[0][0] < fa) break;
-        }
-        if (!anyBelow) {
-            LogResult(kLogWarning, Utf8(u8"すべての反共振点が反共振ピーク値(=%5.2f)を上回っています.最初のゼロクロス点をクロス周波数にします."),
-                      m_dAntiResonanceThreshold);
-        }
+        freqrsps::MoveCrossoverBelowAntiResonance(m_mAntiResonances, m_mClosed, m_dAntiResonanceThreshold,
+                                                  freqrsps::CrossoverKeep::HighestBelowEach, &m_mCrossovers,
+                                                  &m_mPhaseMargins);
         LogEnd();
     }
     LogResult(kLogInfo, Utf8(u8"周波数特性の特徴量の取得が成功しました."));

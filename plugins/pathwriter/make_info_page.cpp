@@ -13,7 +13,7 @@
 #include "plugin_framework/wizard_base_sheet.h"
 #include "plugins/pathwriter/axis_dlg.h"
 #include "plugins/pathwriter/nc_axes.h"
-#include "plugins/pathwriter/strings.h"
+#include "plugin_libs/test_program_model/strings.h"
 
 namespace pathwriter {
 

@@ -6,7 +6,7 @@
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
 #include "plugins/pathwriter/program_sheet.h"
-#include "plugins/pathwriter/strings.h"
+#include "plugin_libs/test_program_model/strings.h"
 
 AXIOTUNE_STRING_TABLE("PathWriter", pathwriter::PathWriterStrings(), framework::Strings())
 

@@ -9,13 +9,13 @@
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/write_tuning_log.h"
-#include "plugins/pathwriter/axis_words.h"
+#include "plugin_libs/test_program_model/axis_words.h"
 #include "plugins/pathwriter/nc_axes.h"
-#include "plugins/pathwriter/program_catalogue.h"
-#include "plugins/pathwriter/program_files.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
+#include "plugin_libs/test_program_model/program_files.h"
 #include "plugins/pathwriter/program_sheet.h"
-#include "plugins/pathwriter/sampling_time.h"
-#include "plugins/pathwriter/strings.h"
+#include "plugin_libs/test_program_model/sampling_time.h"
+#include "plugin_libs/test_program_model/strings.h"
 
 namespace pathwriter {
 

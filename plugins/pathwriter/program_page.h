@@ -3,7 +3,7 @@
 #include "platform/string.h"
 #include "platform/types.h"
 #include "plugin_framework/wizard_base_page.h"
-#include "plugins/pathwriter/program_info_ary.h"
+#include "plugin_libs/test_program_model/program_info_ary.h"
 
 namespace pathwriter {
 

@@ -3,9 +3,9 @@
 
 #include "platform/message_box.h"
 #include "plugin_framework/strings.h"
-#include "plugins/pathwriter/program_catalogue.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
 #include "plugins/pathwriter/program_sheet.h"
-#include "plugins/pathwriter/strings.h"
+#include "plugin_libs/test_program_model/strings.h"
 
 namespace pathwriter {
 

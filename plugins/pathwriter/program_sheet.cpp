@@ -10,8 +10,8 @@
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/strings.h"
 #include "plugins/pathwriter/nc_axes.h"
-#include "plugins/pathwriter/program_files.h"
-#include "plugins/pathwriter/strings.h"
+#include "plugin_libs/test_program_model/program_files.h"
+#include "plugin_libs/test_program_model/strings.h"
 
 namespace pathwriter {
 

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "plugin_framework/strings.h"
-#include "plugins/pathwriter/program_catalogue.h"
-#include "plugins/pathwriter/strings.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
+#include "plugin_libs/test_program_model/strings.h"
 
 namespace pathwriter {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "plugins/pathwriter/program_catalogue.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
 
 namespace pathwriter {
 

@@ -2,8 +2,8 @@
 #include "plugins/pathwriter/project_page.h"
 
 #include "plugin_framework/wizard_base_sheet.h"
-#include "plugins/pathwriter/program_files.h"
-#include "plugins/pathwriter/strings.h"
+#include "plugin_libs/test_program_model/program_files.h"
+#include "plugin_libs/test_program_model/strings.h"
 
 namespace pathwriter {
 

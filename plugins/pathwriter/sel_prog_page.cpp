@@ -3,7 +3,7 @@
 
 #include "plugin_framework/strings.h"
 #include "plugins/pathwriter/program_sheet.h"
-#include "plugins/pathwriter/strings.h"
+#include "plugin_libs/test_program_model/strings.h"
 
 namespace pathwriter {
 

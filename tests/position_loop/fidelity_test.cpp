@@ -19,7 +19,7 @@
 #include "plugin_framework/position_loop/disp_program_page.h"
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/tests/wrapper_on_nc.h"
-#include "plugins/pathwriter/program_catalogue.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
 #include "plugins/placegain/overshoot_tuning.h"
 #include "plugin_libs/position_loop_result/tests/project_fixture.h"
 #include "plugins/ramptune/acceleration_tuning.h"

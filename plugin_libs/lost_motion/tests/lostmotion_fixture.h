@@ -15,11 +15,11 @@
 #include "plugin_framework/position_loop/disp_program_page.h"
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/tests/wrapper_on_nc.h"
-#include "plugins/pathwriter/axis_words.h"
-#include "plugins/pathwriter/program_catalogue.h"
-#include "plugins/pathwriter/program_files.h"
-#include "plugins/pathwriter/program_info_ary.h"
-#include "plugins/pathwriter/sampling_time.h"
+#include "plugin_libs/test_program_model/axis_words.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
+#include "plugin_libs/test_program_model/program_files.h"
+#include "plugin_libs/test_program_model/program_info_ary.h"
+#include "plugin_libs/test_program_model/sampling_time.h"
 
 namespace lmtest {
 

@@ -11,10 +11,10 @@
 
 #include "platform/containers.h"
 #include "platform/string.h"
-#include "plugins/pathwriter/axis_words.h"
-#include "plugins/pathwriter/program_catalogue.h"
-#include "plugins/pathwriter/program_files.h"
-#include "plugins/pathwriter/program_info_ary.h"
+#include "plugin_libs/test_program_model/axis_words.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
+#include "plugin_libs/test_program_model/program_files.h"
+#include "plugin_libs/test_program_model/program_info_ary.h"
 
 namespace pgtest {
 

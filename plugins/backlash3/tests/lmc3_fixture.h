@@ -13,10 +13,10 @@
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/position_loop/disp_program_page.h"
 #include "plugin_framework/tests/wrapper_on_nc.h"
-#include "plugins/pathwriter/axis_words.h"
-#include "plugins/pathwriter/program_catalogue.h"
-#include "plugins/pathwriter/program_files.h"
-#include "plugins/pathwriter/program_info_ary.h"
+#include "plugin_libs/test_program_model/axis_words.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
+#include "plugin_libs/test_program_model/program_files.h"
+#include "plugin_libs/test_program_model/program_info_ary.h"
 
 namespace lmc3_test {
 

@@ -4,7 +4,7 @@
 #include "plugin_framework/strings.h"
 #include "plugin_libs/lost_motion_pages/strings.h"
 #include "plugins/backlash3/strings.h"
-#include "plugins/pathwriter/strings.h"
+#include "plugin_libs/test_program_model/strings.h"
 
 AXIOTUNE_STRING_TABLE("Backlash3WizardTest", backlash3::Backlash3Strings(), backlash::BacklashStrings(),
                       pathwriter::PathWriterStrings(), framework::Strings())

@@ -21,9 +21,9 @@
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/tests/wrapper_on_nc.h"
 #include "plugins/pathwriter/axis_dlg.h"
-#include "plugins/pathwriter/program_files.h"
+#include "plugin_libs/test_program_model/program_files.h"
 #include "plugins/pathwriter/program_sheet.h"
-#include "plugins/pathwriter/tests/test_util.h"
+#include "plugin_libs/test_program_model/tests/test_util.h"
 #include "sim/nc.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include "platform/message_box.h"
 #include "platform/paths.h"
-#include "plugins/pathwriter/axis_words.h"
-#include "plugins/pathwriter/program_catalogue.h"
-#include "plugins/pathwriter/program_info.h"
-#include "plugins/pathwriter/sampling_time.h"
-#include "plugins/pathwriter/strings.h"
+#include "plugin_libs/test_program_model/axis_words.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
+#include "plugin_libs/test_program_model/program_info.h"
+#include "plugin_libs/test_program_model/sampling_time.h"
+#include "plugin_libs/test_program_model/strings.h"
 #include "test_util.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// plugins/pathwriter/program_data.cpp
-#include "plugins/pathwriter/program_data.h"
+// plugin_libs/test_program_model/program_data.cpp
+#include "plugin_libs/test_program_model/program_data.h"
 
 #include <string>
 #include <string_view>
@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "plugin_framework/program_files.h"
-#include "plugins/pathwriter/program_files.h"
+#include "plugin_libs/test_program_model/program_files.h"
 
 namespace pathwriter {
 

@@ -1,4 +1,4 @@
-// plugins/pathwriter/sampling_time.h
+// plugin_libs/test_program_model/sampling_time.h
 #pragma once
 #include "platform/string.h"
 

@@ -1,7 +1,7 @@
-// plugins/pathwriter/axis_words.cpp
-#include "plugins/pathwriter/axis_words.h"
+// plugin_libs/test_program_model/axis_words.cpp
+#include "plugin_libs/test_program_model/axis_words.h"
 
-#include "plugins/pathwriter/program_catalogue.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
 
 namespace pathwriter {
 

@@ -1,10 +1,10 @@
-// plugins/pathwriter/program_info.cpp
-#include "plugins/pathwriter/program_info.h"
+// plugin_libs/test_program_model/program_info.cpp
+#include "plugin_libs/test_program_model/program_info.h"
 
 #include <algorithm>
 
-#include "plugins/pathwriter/program_catalogue.h"
-#include "plugins/pathwriter/program_files.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
+#include "plugin_libs/test_program_model/program_files.h"
 
 namespace pathwriter {
 

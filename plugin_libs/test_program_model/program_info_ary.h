@@ -1,9 +1,9 @@
-// plugins/pathwriter/program_info_ary.h
+// plugin_libs/test_program_model/program_info_ary.h
 #pragma once
 #include "platform/containers.h"
 #include "platform/string.h"
 #include "platform/types.h"
-#include "plugins/pathwriter/program_info.h"
+#include "plugin_libs/test_program_model/program_info.h"
 
 namespace pathwriter {
 

@@ -1,8 +1,8 @@
-// plugins/pathwriter/sampling_time.cpp
-#include "plugins/pathwriter/sampling_time.h"
+// plugin_libs/test_program_model/sampling_time.cpp
+#include "plugin_libs/test_program_model/sampling_time.h"
 
 #include "platform/number_text.h"
-#include "plugins/pathwriter/program_catalogue.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
 
 namespace pathwriter {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/paths.h"
-#include "plugins/pathwriter/plane.h"
-#include "plugins/pathwriter/program_catalogue.h"
-#include "plugins/pathwriter/program_info_ary.h"
+#include "plugin_libs/test_program_model/plane.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
+#include "plugin_libs/test_program_model/program_info_ary.h"
 #include "test_util.h"
 
 namespace {

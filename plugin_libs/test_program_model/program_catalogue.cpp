@@ -1,9 +1,9 @@
-// plugins/pathwriter/program_catalogue.cpp
-#include "plugins/pathwriter/program_catalogue.h"
+// plugin_libs/test_program_model/program_catalogue.cpp
+#include "plugin_libs/test_program_model/program_catalogue.h"
 
 #include <iterator>
 
-#include "plugins/pathwriter/strings.h"
+#include "plugin_libs/test_program_model/strings.h"
 
 namespace pathwriter {
 

@@ -1,5 +1,5 @@
-// plugins/pathwriter/plane.cpp
-#include "plugins/pathwriter/plane.h"
+// plugin_libs/test_program_model/plane.cpp
+#include "plugin_libs/test_program_model/plane.h"
 
 namespace pathwriter {
 

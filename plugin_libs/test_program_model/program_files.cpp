@@ -1,5 +1,5 @@
-// plugins/pathwriter/program_files.cpp
-#include "plugins/pathwriter/program_files.h"
+// plugin_libs/test_program_model/program_files.cpp
+#include "plugin_libs/test_program_model/program_files.h"
 
 #include <string>
 #include <system_error>
@@ -9,7 +9,7 @@
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
-#include "plugins/pathwriter/program_data.h"
+#include "plugin_libs/test_program_model/program_data.h"
 
 namespace pathwriter {
 

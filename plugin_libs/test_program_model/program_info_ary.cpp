@@ -1,10 +1,10 @@
-// plugins/pathwriter/program_info_ary.cpp
-#include "plugins/pathwriter/program_info_ary.h"
+// plugin_libs/test_program_model/program_info_ary.cpp
+#include "plugin_libs/test_program_model/program_info_ary.h"
 
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
-#include "plugins/pathwriter/program_catalogue.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
 
 namespace pathwriter {
 

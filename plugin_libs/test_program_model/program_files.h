@@ -1,4 +1,4 @@
-// plugins/pathwriter/program_files.h
+// plugin_libs/test_program_model/program_files.h
 #pragma once
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-// plugins/pathwriter/tests/test_util.h
+// plugin_libs/test_program_model/tests/test_util.h
 #pragma once
 #include <filesystem>
 #include <fstream>

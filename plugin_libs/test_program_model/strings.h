@@ -1,4 +1,4 @@
-// plugins/pathwriter/strings.h
+// plugin_libs/test_program_model/strings.h
 #pragma once
 #include <span>
 

@@ -1,5 +1,5 @@
-// plugins/pathwriter/program_axis_info.cpp
-#include "plugins/pathwriter/program_axis_info.h"
+// plugin_libs/test_program_model/program_axis_info.cpp
+#include "plugin_libs/test_program_model/program_axis_info.h"
 
 #include <climits>
 

@@ -1,5 +1,5 @@
 // The string table of the test programs: the plug-in's texts, then the framework's.
 #include "plugin_framework/strings.h"
-#include "plugins/pathwriter/strings.h"
+#include "plugin_libs/test_program_model/strings.h"
 
 AXIOTUNE_STRING_TABLE("PathWriter", pathwriter::PathWriterStrings(), framework::Strings())

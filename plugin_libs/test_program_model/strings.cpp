@@ -1,5 +1,5 @@
-// plugins/pathwriter/strings.cpp
-#include "plugins/pathwriter/strings.h"
+// plugin_libs/test_program_model/strings.cpp
+#include "plugin_libs/test_program_model/strings.h"
 
 namespace pathwriter {
 

@@ -1,4 +1,4 @@
-// plugins/pathwriter/program_gcode.cpp
+// plugin_libs/test_program_model/program_gcode.cpp
 // The G-code generators of a program set. Every number arrives as the text
 // the user typed and is written as that text; a number without a decimal
 // point gets one, as the NC reads a number without a point in its least
@@ -8,9 +8,9 @@
 
 #include "platform/message_box.h"
 #include "platform/number_text.h"
-#include "plugins/pathwriter/program_catalogue.h"
-#include "plugins/pathwriter/program_info.h"
-#include "plugins/pathwriter/strings.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
+#include "plugin_libs/test_program_model/program_info.h"
+#include "plugin_libs/test_program_model/strings.h"
 
 namespace pathwriter {
 

@@ -1,4 +1,4 @@
-// plugins/pathwriter/plane.h
+// plugin_libs/test_program_model/plane.h
 #pragma once
 #include "platform/containers.h"
 #include "platform/string.h"

@@ -1,10 +1,10 @@
-// plugins/pathwriter/program_info.h
+// plugin_libs/test_program_model/program_info.h
 #pragma once
 #include "platform/containers.h"
 #include "platform/string.h"
 #include "platform/types.h"
-#include "plugins/pathwriter/program_axis_info.h"
-#include "plugins/pathwriter/program_data.h"
+#include "plugin_libs/test_program_model/program_axis_info.h"
+#include "plugin_libs/test_program_model/program_data.h"
 
 namespace pathwriter {
 

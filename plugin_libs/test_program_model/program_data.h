@@ -1,4 +1,4 @@
-// plugins/pathwriter/program_data.h
+// plugin_libs/test_program_model/program_data.h
 #pragma once
 #include "platform/string.h"
 #include "platform/types.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "plugins/pathwriter/program_catalogue.h"
-#include "plugins/pathwriter/strings.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
+#include "plugin_libs/test_program_model/strings.h"
 
 namespace {
 

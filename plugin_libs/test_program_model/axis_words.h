@@ -1,4 +1,4 @@
-// plugins/pathwriter/axis_words.h
+// plugin_libs/test_program_model/axis_words.h
 #pragma once
 #include "platform/containers.h"
 #include "platform/string.h"

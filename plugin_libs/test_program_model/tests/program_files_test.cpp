@@ -5,10 +5,10 @@
 
 #include "platform/paths.h"
 #include "platform/profile.h"
-#include "plugins/pathwriter/program_catalogue.h"
-#include "plugins/pathwriter/program_data.h"
-#include "plugins/pathwriter/program_files.h"
-#include "plugins/pathwriter/program_info.h"
+#include "plugin_libs/test_program_model/program_catalogue.h"
+#include "plugin_libs/test_program_model/program_data.h"
+#include "plugin_libs/test_program_model/program_files.h"
+#include "plugin_libs/test_program_model/program_info.h"
 #include "test_util.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// plugins/pathwriter/program_axis_info.h
+// plugin_libs/test_program_model/program_axis_info.h
 #pragma once
 #include "platform/containers.h"
 #include "platform/string.h"
