@@ -93,6 +93,9 @@ public:
     // fields below); the hand-over is under m_lock.
     Clock::time_point m_lastActivity = Clock::now();
     bool m_bRemoved = false;       // closed by the loop, freed at the end of its pass (loop only)
+    // Its slot among the connections the workers hold, -1 when not held
+    // (by the worker that has it claimed).
+    std::int64_t m_nHeldSlot = -1;
 
 private:
     // Takes n bytes from data into the message being assembled; false with

@@ -65,7 +65,7 @@ void PelaroServer::CloseAll() {
     m_peerCounts.clear();
     m_nConnections = 0;
     m_pListener.reset();
-    for (int* fd : {&m_nEpoll, &m_nWake, &m_nCancel}) {
+    for (int* fd : {&m_nEpoll, &m_nWake, &m_nCancel, &m_nQueueWake}) {
         if (*fd >= 0) {
             ::close(*fd);
             *fd = -1;
@@ -141,16 +141,21 @@ int PelaroServer::Open(int port, const char* host, unsigned worker_count, Pelaro
     m_budget.SetLimit(m_settings.m_nPartialBudget);
     m_budget.SetEvict([this](PelaroConnection& connection) { return EvictPartial(connection); });
 
-    // Linux: one epoll set and two eventfds stand in for the per-socket
-    // event objects and the wake event.
+    // Linux: one epoll set and eventfds stand in for the per-socket event
+    // objects and the wake event; the workers wait in a set of their own
+    // for the connections they hold, the queue's entries and the shutdown.
     m_nEpoll = ::epoll_create1(EPOLL_CLOEXEC);
     m_nWake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_nCancel = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_nQueueWake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     epoll_event wake{};
     wake.events = EPOLLIN;
     wake.data.ptr = &g_wakeTag;
-    if (m_nEpoll < 0 || m_nWake < 0 || m_nCancel < 0 ||
-        ::epoll_ctl(m_nEpoll, EPOLL_CTL_ADD, m_nWake, &wake) != 0) {
+    m_queue.SetWakeFd(m_nQueueWake);
+    if (m_nEpoll < 0 || m_nWake < 0 || m_nCancel < 0 || m_nQueueWake < 0 ||
+        ::epoll_ctl(m_nEpoll, EPOLL_CTL_ADD, m_nWake, &wake) != 0 ||
+        !m_held.Open(static_cast<std::size_t>(std::max(m_settings.m_nMaxConnections, 1)),
+                     worker_count == 0 ? 3 : worker_count, m_nQueueWake, m_nCancel)) {
         env.RaiseSystem(PelaroSystemKind::INITIALIZE, pelaro::kMinorWakeCreate, COMPLETED_NO);
         return 0;
     }
@@ -159,19 +164,12 @@ int PelaroServer::Open(int port, const char* host, unsigned worker_count, Pelaro
     try {
         m_workers.reserve(count);
         for (unsigned i = 0; i < count; ++i) {
-            m_workers.push_back(std::make_unique<PelaroWorker>(*this));
+            m_workers.push_back(std::make_unique<PelaroWorker>(*this, i));
         }
     } catch (const std::bad_alloc&) {
         m_workers.clear();
         env.RaiseSystem(PelaroSystemKind::NO_MEMORY, pelaro::kMinorWorkerArray, COMPLETED_NO);
         return 0;
-    }
-    for (auto& worker : m_workers) {
-        if (!worker->Ready()) {
-            Shutdown(env);
-            env.RaiseSystem(PelaroSystemKind::INITIALIZE, pelaro::kMinorWakeCreate, COMPLETED_NO);
-            return 0;
-        }
     }
     for (auto& worker : m_workers) {
         if (worker->Start() != 0) {

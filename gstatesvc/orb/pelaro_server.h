@@ -3,6 +3,7 @@
 #include "gstatesvc/orb/export.h"
 #include "gstatesvc/orb/pelaro_budget.h"
 #include "gstatesvc/orb/pelaro_connection.h"
+#include "gstatesvc/orb/pelaro_held_set.h"
 #include "gstatesvc/orb/pelaro_request_queue.h"
 
 #include <atomic>
@@ -47,7 +48,8 @@ struct PelaroServerSettings {
 // The server half: one listening port, an epoll network loop on the calling
 // thread that accepts connections and hands the ready ones to a pool of
 // "tORB" workers (pelaro_worker.h), which read them without blocking and
-// answer a connection's whole messages one at a time.
+// answer a connection's whole messages one at a time, holding it among them
+// while it keeps speaking.
 class GSTATEORB_API PelaroServer {
 public:
     // How often the loop looks for connections past their deadline or idle.
@@ -131,11 +133,13 @@ private:
     int m_nEpoll = -1;
     int m_nWake = -1;       // eventfd: a worker finished, or the loop must end
     int m_nCancel = -1;     // eventfd: readable once shutting down
+    int m_nQueueWake = -1;  // eventfd: written once per entry of the request queue
     std::unique_ptr<PelaroConnection> m_pListener;
     std::unordered_map<PelaroConnection*, std::unique_ptr<PelaroConnection>> m_connections;
     std::map<std::string, int> m_peerCounts;
     std::atomic<int> m_nConnections{0};
     pelaro::RequestQueue m_queue;
+    pelaro::HeldSet m_held;                   // outlives the workers that wait on it
     std::vector<std::unique_ptr<PelaroWorker>> m_workers;
     std::mutex m_doneLock;
     std::vector<PelaroConnection*> m_done;    // handed back by a worker: to close

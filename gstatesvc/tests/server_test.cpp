@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <dirent.h>
 #include <fstream>
 #include <poll.h>
@@ -21,16 +22,16 @@ using namespace gstatetest;
 
 namespace {
 
-// An adapter on 127.0.0.1 at a free port with the test servant in slot 1,
-// its loop on a thread of its own.
+// An adapter on 127.0.0.1 at a free port with the test servant (or the one
+// given) in slot 1, its loop on a thread of its own.
 class LiveServer {
 public:
-    explicit LiveServer(unsigned workers = 3, PelaroServerSettings settings = {}) {
+    explicit LiveServer(unsigned workers = 3, PelaroServerSettings settings = {}, PelaroServant* servant = nullptr) {
         settings.m_sListenAddress = "127.0.0.1";
         m_adapter.Server().m_settings = settings;
         PelaroEnv env;
         m_bOpen = m_adapter.Server().Open(0, "127.0.0.1", workers, env) == 1;
-        m_ref = m_adapter.ActivateObject(&m_servant, "IDL:ncModal:1.0", env);
+        m_ref = m_adapter.ActivateObject(servant != nullptr ? servant : &m_servant, "IDL:ncModal:1.0", env);
         m_loop = std::thread([this] {
             PelaroEnv loop_env;
             m_nLoopResult = m_adapter.Server().RunEventLoop(loop_env);
@@ -239,6 +240,71 @@ TEST(BrokerServer, ConcurrentClientsSendingBurstsGetEveryAnswerInOrder) {
     for (auto& t : clients) t.join();
     for (int c = 0; c < kClients; ++c) {
         EXPECT_EQ(answered[static_cast<std::size_t>(c)], kBursts * static_cast<int>(kBurst)) << c;
+    }
+}
+
+// A test servant whose next call, once asked for, waits until it is let go.
+class HeldUpServant : public ModalTestServant {
+public:
+    void HoldUpNextCall() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bHoldNext = true;
+    }
+    bool WaitUntilHeldUp() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(3), [this] { return m_bHeld; });
+    }
+    void LetGo() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bHeld = false;
+        m_changed.notify_all();
+    }
+    void Dispatch(const std::string& operation, PelaroBuffer& request, PelaroBuffer* reply,
+                  PelaroEnv& env) override {
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            if (m_bHoldNext) {
+                m_bHoldNext = false;
+                m_bHeld = true;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return !m_bHeld; });
+            }
+        }
+        ModalTestServant::Dispatch(operation, request, reply, env);
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_bHoldNext = false;
+    bool m_bHeld = false;
+};
+
+// Connections that keep speaking stay with the workers; a call that keeps
+// one worker busy holds up none of them, whichever worker took them: the
+// free worker answers. Three connections on two workers, each in turn the
+// one whose call is held up.
+TEST(BrokerServer, ACallThatKeepsAWorkerBusyHoldsUpNoOtherConnection) {
+    HeldUpServant servant;
+    LiveServer server(2, {}, &servant);
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < 3; ++i) peers.push_back(std::make_unique<Peer>(server.Port()));
+    std::uint32_t id = 0;
+    for (std::size_t slow = 0; slow < peers.size(); ++slow) {
+        for (auto& peer : peers) {
+            ASSERT_TRUE(send_bytes(peer->fd, get_config_request(++id)));
+            ASSERT_TRUE(recv_message(peer->fd));
+        }
+        servant.HoldUpNextCall();
+        ASSERT_TRUE(send_bytes(peers[slow]->fd, get_config_request(++id)));
+        ASSERT_TRUE(servant.WaitUntilHeldUp());
+        for (std::size_t other = 0; other < peers.size(); ++other) {
+            if (other == slow) continue;
+            ASSERT_TRUE(send_bytes(peers[other]->fd, get_config_request(++id)));
+            EXPECT_TRUE(recv_message(peers[other]->fd, 1000)) << "held up behind " << slow << ": " << other;
+        }
+        servant.LetGo();
+        EXPECT_TRUE(recv_message(peers[slow]->fd)) << slow;
     }
 }
 
@@ -570,47 +636,38 @@ TEST(BrokerServer, StartsItsWorkerThreadsNamedTorb) {
 
 // ---- request queue ---------------------------------------------------------
 
-bool readable(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+// What an eventfd has been written since it was last read.
+std::uint64_t written(int fd) {
+    std::uint64_t count = 0;
+    return ::read(fd, &count, sizeof count) == sizeof count ? count : 0;
 }
 
-// An entry wakes one waiting worker, the one holding the fewest
-// connections; a worker does not wait while an entry is there for it.
-TEST(RequestQueue, WakesOneWaitingWorkerPerEntryTheLeastLoadedFirst) {
+// Each entry put is one wake-up for the workers, and an entry taken while
+// others wait passes one on, so none waits without a wake-up of its own;
+// entries leave in the order they came.
+TEST(RequestQueue, EveryWaitingEntryHasAWakeUpAndTheyLeaveInOrder) {
     pelaro::RequestQueue queue;
     PelaroConnection a(-1, std::string(), false);
     PelaroConnection b(-1, std::string(), false);
-    const int busy = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    const int light = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    ASSERT_GE(busy, 0);
-    ASSERT_GE(light, 0);
+    const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ASSERT_GE(wake, 0);
+    queue.SetWakeFd(wake);
 
     EXPECT_EQ(queue.TryTake(), nullptr);
-    ASSERT_TRUE(queue.BeginWait(busy, 5));
-    ASSERT_TRUE(queue.BeginWait(light, 1));
-    EXPECT_TRUE(queue.Put(&a));
-    EXPECT_TRUE(readable(light)) << "the worker holding fewer connections is woken";
-    EXPECT_FALSE(readable(busy)) << "one entry wakes one worker";
-    EXPECT_TRUE(queue.Put(&b));
-    EXPECT_TRUE(readable(busy)) << "the next entry wakes the next worker";
-    queue.EndWait(light);
-    EXPECT_FALSE(readable(light)) << "its wake-up is read at the end of its wait";
-    EXPECT_FALSE(queue.BeginWait(light, 1)) << "entries wait: take them instead";
+    EXPECT_EQ(written(wake), 0u);
+    EXPECT_TRUE(queue.PutAll({&a, &b}));
+    EXPECT_EQ(written(wake), 2u) << "one wake-up per entry";
     EXPECT_EQ(queue.TryTake(), &a);
+    EXPECT_EQ(written(wake), 1u) << "b still waits: a wake-up is passed on";
     EXPECT_EQ(queue.TryTake(), &b);
+    EXPECT_EQ(written(wake), 0u) << "none waits: none passed on";
     EXPECT_EQ(queue.TryTake(), nullptr);
-    queue.EndWait(busy);
 
-    ASSERT_TRUE(queue.BeginWait(light, 0));
+    EXPECT_TRUE(queue.Put(&a));
     queue.Stop();
-    EXPECT_TRUE(readable(light)) << "a stop wakes every waiting worker";
-    queue.EndWait(light);
-    EXPECT_FALSE(queue.BeginWait(light, 0));
-    EXPECT_FALSE(queue.Put(&a));
+    EXPECT_FALSE(queue.Put(&b));
     EXPECT_EQ(queue.TryTake(), nullptr);
-    ::close(busy);
-    ::close(light);
+    ::close(wake);
 }
 
 // ---- command line ---------------------------------------------------------
