@@ -171,7 +171,9 @@ public:
         if (auto it = system_param_items().find(m_item); it != system_param_items().end()) {
             return system_parameter(it->second);
         }
-        if (auto it = axis_param_items().find(m_item); it != axis_param_items().end()) return axis_parameter(it->second);
+        if (auto it = axis_param_items().find(m_item); it != axis_param_items().end()) {
+            return axis_parameter(it->second);
+        }
         switch (m_item) {
         case nc_item::kAxesPerSystem: return axes_per_system();
         case nc_item::kPartSystems: return number(m_nc.n());
@@ -244,7 +246,8 @@ private:
     std::int32_t drive_register() {
         Axis* a = axis_at(m_variant);
         if (!a) return kBadAddress;
-        if (m_item == nc_item::kDriveFactor) return number(m_nc.factor(*a));  // a kind-0 drive's current factor, at any time
+        // A kind-0 drive's current factor, at any time.
+        if (m_item == nc_item::kDriveFactor) return number(m_nc.factor(*a));
         return stored(a->drive, m_item);
     }
 
