@@ -162,6 +162,18 @@ std::int32_t NcModalServant::modalGetConfig(std::int32_t itemCount, std::int32_t
     return 0;
 }
 
+template <typename Items, typename Write>
+void NcModalServant::WriteItems(std::int32_t tag, const Items& items, PelaroEnv& env, Liveness liveness, Write write) {
+    auto lock = table_lock(m_table);
+    ModalArea* area = Area(env, 0);
+    if (area == nullptr) return;
+    AreaData d(*area);
+    std::int64_t pos = 0;
+    for (const auto& item : items) pos += write(*area, d, item, pos);
+    d.SetTag(tag);
+    if (liveness == Liveness::Refreshed) m_liveness.Refresh(env.m_sPeerAddress);
+}
+
 void NcModalServant::modalNormalRegist(const std::string&, const ncmodal::ModalItemSeq& items,
                                        const ncmodal::OctetSeq& data, PelaroEnv& env) {
     modalNormalRegist1(0, items, data, env);
@@ -169,16 +181,12 @@ void NcModalServant::modalNormalRegist(const std::string&, const ncmodal::ModalI
 
 void NcModalServant::modalNormalRegist1(std::int32_t tag, const ncmodal::ModalItemSeq& items,
                                         const ncmodal::OctetSeq& data, PelaroEnv& env) {
-    auto lock = table_lock(m_table);
-    ModalArea* area = Area(env, 0);
-    if (area == nullptr) return;
-    AreaData d(*area);
-    std::int64_t pos = 0;
-    for (const auto& item : items) {
-        if (write_registered(*area, item, data, pos) == kLockFailed) d.SetState(ncmodal::entry_index(item.id), kEmpty);
-        pos += item.size > 0 ? item.size : 0;
-    }
-    d.SetTag(tag);
+    WriteItems(tag, items, env, Liveness::Kept,
+               [&data](ModalArea& area, AreaData& d, const ncmodal::ModalItem& item, std::int64_t pos) {
+                   if (write_registered(area, item, data, pos) == kLockFailed)
+                       d.SetState(ncmodal::entry_index(item.id), kEmpty);
+                   return std::int64_t{item.size > 0 ? item.size : 0};
+               });
 }
 
 void NcModalServant::modalBulkSend(const std::string&, const std::string& label, const ncmodal::BulkItemSeq& items,
@@ -186,61 +194,51 @@ void NcModalServant::modalBulkSend(const std::string&, const std::string& label,
     modalBulkSend1(0, label, items, data, env);
 }
 
-template <typename Items, typename Send>
-void NcModalServant::BulkSend(std::int32_t tag, const Items& items, PelaroEnv& env, Send send) {
-    auto lock = table_lock(m_table);
-    ModalArea* area = Area(env, 0);
-    if (area == nullptr) return;
-    AreaData d(*area);
-    std::int64_t pos = 0;
-    for (const auto& item : items) pos += send(*area, d, item, pos);
-    d.SetTag(tag);
-    m_liveness.Refresh(env.m_sPeerAddress);
-}
-
 void NcModalServant::modalBulkSend1(std::int32_t tag, const std::string&, const ncmodal::BulkItemSeq& items,
                                     const ncmodal::OctetSeq& data, PelaroEnv& env) {
-    BulkSend(tag, items, env, [&data](ModalArea& area, AreaData& d, const ncmodal::BulkItem& item, std::int64_t pos) {
-        const int i = ncmodal::entry_index(item.id);
-        // An unknown entry has no registered size, so the place stays.
-        if (!valid_entry(i)) return std::int64_t{0};
-        // The registered place; a reader could have changed it, so it is checked.
-        const std::int64_t size = d.Size(i);
-        const std::int64_t offset = d.Offset(i);
-        ItemLock held(area, i);
-        if (!held.Held()) {
-            d.SetState(i, kEmpty);
-        } else if (d.Holds(offset, size) && in_block(data, pos, size)) {
-            d.SetSendWord(i, static_cast<std::uint32_t>(item.value));
-            copy_from_block(d.At(static_cast<std::size_t>(offset)), data, pos, size);
-        }
-        return size;
-    });
+    WriteItems(tag, items, env, Liveness::Refreshed,
+               [&data](ModalArea& area, AreaData& d, const ncmodal::BulkItem& item, std::int64_t pos) {
+                   const int i = ncmodal::entry_index(item.id);
+                   // An unknown entry has no registered size, so the place stays.
+                   if (!valid_entry(i)) return std::int64_t{0};
+                   // The registered place; a reader could have changed it, so it is checked.
+                   const std::int64_t size = d.Size(i);
+                   const std::int64_t offset = d.Offset(i);
+                   ItemLock held(area, i);
+                   if (!held.Held()) {
+                       d.SetState(i, kEmpty);
+                   } else if (d.Holds(offset, size) && in_block(data, pos, size)) {
+                       d.SetSendWord(i, static_cast<std::uint32_t>(item.value));
+                       copy_from_block(d.At(static_cast<std::size_t>(offset)), data, pos, size);
+                   }
+                   return size;
+               });
 }
 
 void NcModalServant::modalBulkSend2(std::int32_t tag, const std::string&, const ncmodal::BulkItem2Seq& items,
                                     const ncmodal::OctetSeq& data, PelaroEnv& env) {
-    BulkSend(tag, items, env, [&data](ModalArea& area, AreaData& d, const ncmodal::BulkItem2& item, std::int64_t pos) {
-        const int i = ncmodal::entry_index(item.id);
-        const std::int64_t advance = item.length > 0 ? item.length : 0;
-        if (!valid_entry(i)) return advance;
-        ItemLock held(area, i);
-        if (!held.Held()) return advance;
-        const std::uint16_t stored = d.Sequence(i);
-        const bool accepted = d.State(i) == kEmpty ? item.sequence == stored + 1 : item.sequence == stored;
-        if (!accepted) return advance;
-        d.SetSequence(i, item.sequence);
-        if (item.size >= item.length && item.length >= 0 && d.Holds(item.offset, item.size) &&
-            in_block(data, pos, item.length)) {
-            d.SetEntry(i, item.attribute, static_cast<std::uint32_t>(item.offset),
-                       static_cast<std::uint32_t>(item.size), item.registrationWord, item.sendWord);
-            d.SetState(i, kPresent);
-            std::uint8_t* to = d.At(static_cast<std::size_t>(item.offset));
-            copy_from_block(to, data, pos, item.length);
-            std::memset(to + item.length, 0, static_cast<std::size_t>(item.size - item.length));
-        }
-        return advance;
-    });
+    WriteItems(tag, items, env, Liveness::Refreshed,
+               [&data](ModalArea& area, AreaData& d, const ncmodal::BulkItem2& item, std::int64_t pos) {
+                   const int i = ncmodal::entry_index(item.id);
+                   const std::int64_t advance = item.length > 0 ? item.length : 0;
+                   if (!valid_entry(i)) return advance;
+                   ItemLock held(area, i);
+                   if (!held.Held()) return advance;
+                   const std::uint16_t stored = d.Sequence(i);
+                   const bool accepted = d.State(i) == kEmpty ? item.sequence == stored + 1 : item.sequence == stored;
+                   if (!accepted) return advance;
+                   d.SetSequence(i, item.sequence);
+                   if (item.size >= item.length && item.length >= 0 && d.Holds(item.offset, item.size) &&
+                       in_block(data, pos, item.length)) {
+                       d.SetEntry(i, item.attribute, static_cast<std::uint32_t>(item.offset),
+                                  static_cast<std::uint32_t>(item.size), item.registrationWord, item.sendWord);
+                       d.SetState(i, kPresent);
+                       std::uint8_t* to = d.At(static_cast<std::size_t>(item.offset));
+                       copy_from_block(to, data, pos, item.length);
+                       std::memset(to + item.length, 0, static_cast<std::size_t>(item.size - item.length));
+                   }
+                   return advance;
+               });
 }
 
 void NcModalServant::modalAreaFree(const std::string&, const ncmodal::ItemIdSeq& ids, PelaroEnv& env) {

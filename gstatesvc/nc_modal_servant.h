@@ -43,12 +43,13 @@ public:
 private:
     // The caller's area, or null with exception code 0 in env.
     ModalArea* Area(PelaroEnv& env, std::int32_t size);
-    // What both bulk sends do around their items: the table lock, the
-    // caller's area, each item handed to `send` with its place in the data
-    // block (send gives how far the place moves on), then the tag and the
-    // caller's liveness.
-    template <typename Items, typename Send>
-    void BulkSend(std::int32_t tag, const Items& items, PelaroEnv& env, Send send);
+    // What the registration and both bulk sends do around their items: the
+    // table lock, the caller's area, each item handed to `write` with its
+    // place in the data block (write gives how far the place moves on), then
+    // the tag and, for a send, the caller's liveness.
+    enum class Liveness { Kept, Refreshed };
+    template <typename Items, typename Write>
+    void WriteItems(std::int32_t tag, const Items& items, PelaroEnv& env, Liveness liveness, Write write);
 
     DeviceTable& m_table;
     ModalAreaManager& m_areas;
