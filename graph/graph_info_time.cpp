@@ -70,6 +70,13 @@ double column_limit(const PixelMap& map, int column) {
                                                            : std::numeric_limits<double>::quiet_NaN();
 }
 
+// Whether x lies in `column`, whose first point's x is `first` and whose
+// bound is `limit`: at once between the two, as the map grows with x, else
+// by the map itself.
+bool in_column(const PixelMap& map, int column, double first, double limit, double x) {
+    return (x >= first && x <= limit) || map.X(x) == column;
+}
+
 // The column that starts at points[begin] (whose x pixel is `column`), found
 // in one forward scan. Whole groups of eight points whose last x lies at or
 // below `limit` are taken without a pixel computation, in 32-byte vectors of
@@ -86,39 +93,47 @@ double column_limit(const PixelMap& map, int column) {
 COLUMN_CLONES ColumnExtent column_extent(const tagDPOINT* points, long begin, long n,
                                          const PixelMap& map, int column, double limit) {
     using Quad = double __attribute__((vector_size(32)));
+    // One vector's minimum, maximum and sum. Four of them, each named, stay
+    // in registers; an array of them the compiler builds in memory first.
+    struct Lane {
+        Quad low, high, sum;
+        void Take(const tagDPOINT* two) {
+            Quad a;
+            std::memcpy(&a, two, sizeof a);
+            low = a < low ? a : low;
+            high = a > high ? a : high;
+            sum += a;
+        }
+        void Join(const Lane& other) {
+            low = other.low < low ? other.low : low;
+            high = other.high > high ? other.high : high;
+            sum += other.sum;
+        }
+    };
     constexpr long kGroup = 8;
-    constexpr long kLanes = 4;  // vectors in a group
     const tagDPOINT& first = points[begin];
     const Quad start{first.x, first.y, first.x, first.y};
-    Quad low[kLanes];
-    Quad high[kLanes];
-    Quad sum[kLanes];
-    for (long k = 0; k < kLanes; ++k) {
-        low[k] = start;
-        high[k] = start;
-        sum[k] = Quad{0.0, 0.0, 0.0, 0.0};
-    }
-    sum[0] = Quad{first.x, first.y, 0.0, 0.0};
+    Lane lane0{start, start, Quad{0.0, 0.0, 0.0, 0.0}};
+    Lane lane1 = lane0;
+    Lane lane2 = lane0;
+    Lane lane3 = lane0;
     long j = begin + 1;
     // limit is NaN when the map gives no bound: no group is taken then.
     for (; j + kGroup <= n && points[j + kGroup - 1].x <= limit; j += kGroup) {
-        for (long k = 0; k < kLanes; ++k) {
-            Quad a;
-            std::memcpy(&a, &points[j + 2 * k], sizeof a);
-            low[k] = a < low[k] ? a : low[k];
-            high[k] = a > high[k] ? a : high[k];
-            sum[k] += a;
-        }
+        lane0.Take(&points[j]);
+        lane1.Take(&points[j + 2]);
+        lane2.Take(&points[j + 4]);
+        lane3.Take(&points[j + 6]);
     }
     double xLow = std::numeric_limits<double>::infinity();
     double xHigh = -xLow;
     double yLow = xLow;
     double yHigh = -xLow;
-    double xSum = 0.0;
-    double ySum = 0.0;
+    double xSum = first.x;
+    double ySum = first.y;
     for (; j < n; ++j) {
         const tagDPOINT& p = points[j];
-        if (!(p.x >= first.x && p.x <= limit) && map.X(p.x) != column) {
+        if (!in_column(map, column, first.x, limit, p.x)) {
             break;
         }
         xLow = p.x < xLow ? p.x : xLow;
@@ -128,20 +143,18 @@ COLUMN_CLONES ColumnExtent column_extent(const tagDPOINT* points, long begin, lo
         xSum += p.x;
         ySum += p.y;
     }
-    for (long k = 1; k < kLanes; ++k) {
-        low[0] = low[k] < low[0] ? low[k] : low[0];
-        high[0] = high[k] > high[0] ? high[k] : high[0];
-        sum[0] += sum[k];
-    }
+    lane0.Join(lane1);
+    lane2.Join(lane3);
+    lane0.Join(lane2);
     auto lower = [](double a, double b) { return a < b ? a : b; };
     auto higher = [](double a, double b) { return a > b ? a : b; };
-    xSum += sum[0][0] + sum[0][2];
-    ySum += sum[0][1] + sum[0][3];
+    xSum += lane0.sum[0] + lane0.sum[2];
+    ySum += lane0.sum[1] + lane0.sum[3];
     return ColumnExtent{j,
-                        lower(lower(low[0][0], low[0][2]), xLow),
-                        higher(higher(high[0][0], high[0][2]), xHigh),
-                        lower(lower(low[0][1], low[0][3]), yLow),
-                        higher(higher(high[0][1], high[0][3]), yHigh),
+                        lower(lower(lane0.low[0], lane0.low[2]), xLow),
+                        higher(higher(lane0.high[0], lane0.high[2]), xHigh),
+                        lower(lower(lane0.low[1], lane0.low[3]), yLow),
+                        higher(higher(lane0.high[1], lane0.high[3]), yHigh),
                         !std::isfinite(xSum) || !std::isfinite(ySum)};
 }
 
@@ -211,11 +224,13 @@ public:
     void Columns(const tagDPOINT* points, long begin, long n, const ColumnLimits& limits) {
         long j = begin;
         while (j < n) {
-            const int column = m_map.X(points[j].x);
-            const ColumnExtent e = column_extent(points, j, n, m_map, column, limits(column));
+            const double x = points[j].x;
+            const int column = m_map.X(x);
+            const double limit = limits(column);
+            const ColumnExtent e = column_extent(points, j, n, m_map, column, limit);
             const long end = e.end;
             // Unsorted x or a NaN: this stretch goes point by point.
-            if (e.nan || m_map.X(e.xLow) != column || m_map.X(e.xHigh) != column) {
+            if (e.nan || !in_column(m_map, column, x, limit, e.xLow) || !in_column(m_map, column, x, limit, e.xHigh)) {
                 Points(points, j, end);
                 j = end;
                 continue;

@@ -871,9 +871,13 @@ BOOL CDC::Polyline(const POINT* lpPoints, int nCount) {
         return FALSE;
     }
     if (m_pLog) record("Polyline(" + point_list(lpPoints, nCount) + ")");
-    const std::vector<POINT> device = moved_by(m_State.origin, lpPoints, nCount);
-    if (m_State.pen.lopnStyle != PS_NULL && m_State.rop2 != R2_NOP) {
-        m_pSurface->polyline(device.data(), nCount, m_State.pen, paint());
+    if (m_State.pen.lopnStyle == PS_NULL || m_State.rop2 == R2_NOP) {
+        return TRUE;
+    }
+    if (m_State.origin == CPoint(0, 0)) {
+        m_pSurface->polyline(lpPoints, nCount, m_State.pen, paint());  // logical points are device points
+    } else {
+        m_pSurface->polyline(moved_by(m_State.origin, lpPoints, nCount).data(), nCount, m_State.pen, paint());
     }
     return TRUE;
 }
