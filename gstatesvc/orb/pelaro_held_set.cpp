@@ -60,10 +60,11 @@ bool HeldSet::Open(std::size_t capacity, std::size_t workers, int queue_fd, int 
     return true;
 }
 
-bool HeldSet::Wait(std::size_t worker, int timeout_ms) {
+bool HeldSet::Wait(std::size_t worker, int timeout_ms, int& taken) {
     Lane& lane = *m_lanes[worker];
     epoll_event events[kBatch];
     const int n = ::epoll_wait(lane.epoll, events, kBatch, timeout_ms);
+    taken = std::max(n, 0);
     if (n < 0) {
         return errno == EINTR;
     }

@@ -66,9 +66,9 @@ public:
     // made.
     bool Open(std::size_t capacity, std::size_t workers, int queue_fd, int cancel_fd);
     // Worker number worker waits up to timeout_ms (-1: no limit) for events
-    // of its set; false when the wait itself fails. The events are then
-    // taken one at a time with Next.
-    bool Wait(std::size_t worker, int timeout_ms);
+    // of its set; false when the wait itself fails. The events, counted in
+    // taken, are then taken one at a time with Next.
+    bool Wait(std::size_t worker, int timeout_ms, int& taken);
     // The worker's next event, claimed; false when none is left. Marks the
     // worker busy from now on.
     bool Next(std::size_t worker, Event& event);

@@ -30,11 +30,18 @@ int PelaroWorker::Run() {
         } else if (held.Count() > 0) {
             timeout = held.OtherBusy(m_nIndex) ? HeldSet::kLookMs : kQuietMs;
         }
-        if (!held.Wait(m_nIndex, timeout)) {
+        int taken = 0;
+        if (!held.Wait(m_nIndex, timeout, taken)) {
             return 0;
         }
         HeldSet::Event event;
-        while (held.Next(m_nIndex, event) || held.Steal(m_nIndex, event)) {
+        while (held.Next(m_nIndex, event)) {
+            if (!Handle(event)) {
+                return 0;
+            }
+        }
+        // Only a worker that found nothing of its own takes another's work.
+        while (taken == 0 && m_again.empty() && held.Steal(m_nIndex, event)) {
             if (!Handle(event)) {
                 return 0;
             }
