@@ -174,6 +174,13 @@ void CGraphInfo::SetGraphInfo(const CGraphInfo& s, CDrawGraph* owner, int region
     m_iOffsetY = s.m_iOffsetY;
     m_iKeepOffsetX = s.m_iKeepOffsetX;
     m_iKeepOffsetY = s.m_iKeepOffsetY;
+    // The kept 3-D view travels with the graph like the rest of its initial
+    // view: the host's copy of a graph is refreshed from the plug-in's, and a
+    // restore after that round trip would otherwise apply a zoom of 0 and draw
+    // the whole box into its centre.
+    m_iKeepZoom = s.m_iKeepZoom;
+    m_iKeepPanX = s.m_iKeepPanX;
+    m_iKeepPanY = s.m_iKeepPanY;
     if (m_bRescaleOnCopy == 1) {
         RecalcTerritory(m_iRgnNo, m_iOffsetX, m_iOffsetY);
         m_bRescaleOnCopy = 0;

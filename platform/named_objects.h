@@ -127,6 +127,12 @@ private:
     std::unique_ptr<Backing> m_backing;
 };
 
+// The descriptor behind a shared memory object, for the handle calls that map
+// further views of it (named_handles.cpp).
+struct ViewAccess {
+    static int fd(const SharedMemory& memory);
+};
+
 }  // namespace platform::named
 
 // Windows-style handles over the objects above. Handles are ids of a

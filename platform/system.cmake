@@ -5,6 +5,7 @@ list(APPEND PLATFORM_SOURCES
     timer_thread.cpp
     window.cpp
     message_box.cpp
-    named_objects.cpp)
+    named_objects.cpp
+    named_handles.cpp)
 list(APPEND PLATFORM_TESTS
     "platform_system_test|clock_test.cpp|timer_thread_test.cpp|window_test.cpp|message_box_test.cpp|named_objects_test.cpp")

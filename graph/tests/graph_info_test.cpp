@@ -304,8 +304,8 @@ TEST(RegionCopy, CopyTakesWhatTheRulesSay) {
     EXPECT_EQ(t.m_rcOverlay, CRect(0, 0, 9, 9));
     EXPECT_EQ(t.m_bFftFlag, 1);
     EXPECT_EQ(t.m_iFftCycle, 4);
-    EXPECT_EQ(t.m_iKeepZoom, 0);  // the kept 3-D view stays
-    EXPECT_EQ(t.m_iKeepPanX, 0);
+    EXPECT_EQ(t.m_iKeepZoom, 5);  // the kept 3-D view goes with the graph
+    EXPECT_EQ(t.m_iKeepPanX, 6);
     EXPECT_EQ(t.m_CameraPos.x, 0.0);
 
     const CGraphInfo c(s);
@@ -339,6 +339,14 @@ TEST(RegionCopy, ThreeDRegionsCarryCameraZoomAndPan) {
     t = s;
     EXPECT_EQ(t.m_iPanX, 15);
     EXPECT_EQ(t.m_iLastZoom, 3);
+
+    // The initial view the host kept survives a copy, so a restore after the
+    // graph's round trip through the plug-in has a zoom to go back to.
+    s.m_iKeepZoom = 2;
+    s.m_iKeepPanY = -4;
+    const CGraphInfo back(s);
+    EXPECT_EQ(back.m_iKeepZoom, 2);
+    EXPECT_EQ(back.m_iKeepPanY, -4);
 }
 
 TEST(RegionCopy, SetGraphDataFromAnEmptySourceKeepsThePlots) {
