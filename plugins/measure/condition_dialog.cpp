@@ -6,6 +6,7 @@
 #include "plugins/measure/condition_lists.h"
 #include "plugins/measure/mes_sampling_info.h"
 #include "plugins/measure/samp_item_info.h"
+#include "plugins/measure/strings.h"
 
 namespace measure {
 
@@ -13,8 +14,6 @@ namespace {
 
 using platform::uikit::Kind;
 
-constexpr UINT IDS_POSITION_COMMAND = 200;
-constexpr UINT IDS_POSITION_FEEDBACK = 201;
 // The static texts of the cycle row; each control needs an id of its own.
 constexpr UINT kCycleLabel = 7005;
 constexpr UINT kCycleUnit = 7006;

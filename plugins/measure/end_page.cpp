@@ -1,13 +1,9 @@
 // plugins/measure/end_page.cpp
 #include "plugins/measure/end_page.h"
 
+#include "plugins/measure/strings.h"
+
 namespace measure {
-
-namespace {
-
-constexpr UINT IDS_RESULT_TITLE = 133;
-
-}  // namespace
 
 CEndPage::CEndPage(const CString& caption) : CWizardBasePage(IDD_MES_END, 0, IDS_RESULT_TITLE, 0) {
     m_strCaption = caption;
