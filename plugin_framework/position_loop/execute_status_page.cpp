@@ -35,29 +35,32 @@ void CExecuteStatusPage::SetJob(std::vector<Step> steps) {
     m_nNextStep = 0;
 }
 
-bool CExecuteStatusPage::StartNextStep() {
+bool CExecuteStatusPage::PrepareNextStep(CString& caption) {
     if (m_nNextStep >= m_Steps.size()) return false;
     Step& step = m_Steps[m_nNextStep++];
-    CString caption;
     caption.Format(LoadText(step.stringId).GetString(), step.name.GetString());
-    SetDlgItemText(IDC_EXECUTE_AXIS, caption);
     SetTuning(std::move(step.tuning));
+    return true;
+}
+
+bool CExecuteStatusPage::StartNextStep() {
+    CString caption;
+    if (!PrepareNextStep(caption)) return false;
+    SetDlgItemText(IDC_EXECUTE_AXIS, caption);
     return StartRun();
 }
 
 BOOL CExecuteStatusPage::OnSetActive() {
     const BOOL result = CWizardBasePage::OnSetActive();
-    ShowStatus(IDS_TUNING_PREPARING);
-    EnableSheetControls(0, 1);
-    if (!m_Steps.empty()) {
-        StartNextStep();
-        return result;
-    }
     CString caption;
-    caption.Format(LoadText(IDS_AXIS_CAPTION).GetString(),
-                   m_Hooks.GetTargetTable().GetAt(m_nTargetIndex).m_strName.GetString());
-    SetDlgItemText(IDC_EXECUTE_AXIS, caption);
-    StartRun();  // nothing prepared: nothing to run
+    if (m_Steps.empty()) {
+        // A single procedure, set with SetTuning (none set: nothing runs).
+        caption.Format(LoadText(IDS_AXIS_CAPTION).GetString(),
+                       m_Hooks.GetTargetTable().GetAt(m_nTargetIndex).m_strName.GetString());
+    } else {
+        PrepareNextStep(caption);
+    }
+    OpenRun(IDC_EXECUTE_AXIS, caption, IDC_EXECUTE_STATUS, IDS_TUNING_PREPARING);
     return result;
 }
 

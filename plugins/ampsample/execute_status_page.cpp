@@ -143,6 +143,9 @@ void CExecuteStatusPage::ShowTime(UINT id, int seconds) {
     SetDlgItemText(id, text);
 }
 
+// Opens its own way, not by OpenRun: the time-series page has no target line,
+// its status shows each part system's state, it clears the NC's sampling flags
+// before the run starts and hides the sheet's buttons for its own.
 BOOL CExecuteStatusPage::OnSetActive() {
     const BOOL result = CRunPage::OnSetActive();
     framework::CKVTIF& kvtif = framework::Kvtif();

@@ -62,6 +62,9 @@ void CExecuteStatusPage::SetJob(std::unique_ptr<CWrapFrameBode> job, int axisInd
 
 void CExecuteStatusPage::ShowStatus(UINT id) { SetDlgItemText(IDC_STATUS, LoadText(id)); }
 
+// Opens its own way, not by OpenRun: FrameBode's page keeps Cancel greyed
+// while it runs, hands the wrapper's engine its cancel callback, and starts
+// only when its sheet has handed it a job.
 BOOL CExecuteStatusPage::OnSetActive() {
     const BOOL result = CRunPage::OnSetActive();
     const framework::CAdjustInfoAry& targets = m_Sheet.m_aTarget;

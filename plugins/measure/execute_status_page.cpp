@@ -31,10 +31,9 @@ CExecuteStatusPage::CExecuteStatusPage(const framework::CAdjustInfoAry& axes, Ta
       m_Axes(axes),
       m_Line(line),
       m_OwnResults(own) {
-    const UINT target = line == TargetLine::AxisList ? IDC_MES_TARGET_LIST : IDC_MES_TARGET;
     // The status is declared with the longest text it shows, so that the page
     // is laid out to hold every one of them.
-    AddControls({{target, platform::uikit::Kind::Label, "", 0, 0},
+    AddControls({{TargetControl(), platform::uikit::Kind::Label, "", 0, 0},
                  {IDC_MES_STATUS, platform::uikit::Kind::Label,
                   framework::LoadText(framework::IDS_MEASUREMENT_WAIT_START), 1, 0}});
 }
@@ -48,36 +47,35 @@ void CExecuteStatusPage::SetTargetAxes(int first, int second) {
 
 void CExecuteStatusPage::ShowStatus(UINT id) { SetDlgItemText(IDC_MES_STATUS, framework::LoadText(id)); }
 
-void CExecuteStatusPage::ShowTargets() {
+UINT CExecuteStatusPage::TargetControl() const {
+    return m_Line == TargetLine::AxisList ? IDC_MES_TARGET_LIST : IDC_MES_TARGET;
+}
+
+CString CExecuteStatusPage::TargetText() const {
     const CString first = m_Axes.GetAt(m_nTargetAxis[0]).m_strName;
     CString line;
     switch (m_Line) {
         case TargetLine::BothAxes:
             line.Format(framework::LoadText(framework::IDS_AXIS_CAPTION).GetString(), first.GetString(),
                         m_Axes.GetAt(m_nTargetAxis[1]).m_strName.GetString());
-            SetDlgItemText(IDC_MES_TARGET, line);
-            return;
+            break;
         case TargetLine::FirstAxis:
             line.Format(framework::LoadText(framework::IDS_AXIS_CAPTION).GetString(), first.GetString());
-            SetDlgItemText(IDC_MES_TARGET, line);
-            return;
+            break;
         case TargetLine::AxisList: {
             CString names = first;
             if (m_nTargetAxis[1] != -1) names += CString(", ") + m_Axes.GetAt(m_nTargetAxis[1]).m_strName;
             line.Format(framework::LoadText(IDS_TARGET_LIST).GetString(), names.GetString());
-            SetDlgItemText(IDC_MES_TARGET_LIST, line);
-            return;
+            break;
         }
     }
+    return line;
 }
 
 BOOL CExecuteStatusPage::OnSetActive() {
     const BOOL result = CRunPage::OnSetActive();
-    ShowTargets();
-    ShowStatus(framework::IDS_MEASUREMENT_PREPARING);
-    EnableSheetControls(0, 1);
     m_nDone = 0;
-    StartRun();
+    OpenRun(TargetControl(), TargetText(), IDC_MES_STATUS, framework::IDS_MEASUREMENT_PREPARING);
     return result;
 }
 
