@@ -264,7 +264,6 @@ int IsValidNumberText(const char* text, int allowNegative, int& points, int allo
 bool IsNcIfReady() { return Kvtif().IsReady(); }
 
 void ConfirmReleaseTransfer() {
-    constexpr UINT IDS_RELEASE_FAILED = 858;
     constexpr int kReleased = 1;
     while (AfxMessageBox(LoadText(IDS_RELEASE_FAILED), MB_OKCANCEL | MB_ICONWARNING) != IDCANCEL) {
         if (Kvtif().ReleaseTran() == 0) break;

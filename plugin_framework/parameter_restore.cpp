@@ -14,13 +14,6 @@ namespace framework {
 
 namespace {
 
-constexpr UINT IDS_WAITING_FOR_NC = 870;
-constexpr UINT IDS_NC_NOT_BACK = 871;
-constexpr UINT IDS_NOT_RESTORED = 872;
-constexpr UINT IDS_NOT_WRITTEN = 873;
-constexpr UINT IDS_LEFT_OVER_LINE = 874;
-constexpr UINT IDS_VALUE_UNKNOWN = 875;
-constexpr UINT IDS_UNCONFIRMED = 876;
 constexpr int kNcInt32 = 3;
 // A write the NC did not answer is tried again this many times, each after
 // the NC has come back.

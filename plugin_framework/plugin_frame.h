@@ -4,6 +4,7 @@
 
 #include "graph/draw_graph.h"
 #include "platform/types.h"
+#include "plugin_framework/string_ids.h"
 
 class CBitmap;
 class CDialogLogic;
@@ -30,7 +31,6 @@ constexpr int kPinRoundness = 14;
 constexpr int kPinRigidThread = 15;
 constexpr int kPinAnySample = 16;
 
-constexpr UINT IDS_PLUGIN_NAME = 1;    // the display name and the wizard's caption
 constexpr UINT IDB_WIZARD_HEADER = 140;
 
 // How a plug-in starts: with the NC link opened for its body (every tuning

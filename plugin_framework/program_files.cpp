@@ -17,10 +17,6 @@ namespace framework {
 
 namespace {
 
-constexpr UINT IDS_SAVE_FAILED = 803;
-constexpr UINT IDS_NO_PROGRAM_AREA = 830;
-constexpr UINT IDS_SET_MDI_MODE = 837;
-constexpr UINT IDS_TEST_STOPPED = 838;
 constexpr int kMdiReady = 259;
 constexpr int kNoProgramArea = -6;
 constexpr std::size_t kPathRoom = 260;
@@ -138,7 +134,7 @@ int ReadProgramText(const char* path, CString& text) {
 
 int SaveProgramText(const char* text, const char* path) {
     if (write_program(text, path)) return 1;
-    AfxMessageBox(LoadText(IDS_SAVE_FAILED), MB_ICONERROR);
+    AfxMessageBox(LoadText(IDS_FILE_SAVE_FAILED), MB_ICONERROR);
     return 0;
 }
 
@@ -169,7 +165,7 @@ int WriteTestProgramFile(const char* text, char* path) {
 void TestRunProgramOnNc(const char* text, int serialAxis) {
     char file[kPathRoom] = {};
     if (WriteTestProgramFile(text, file) == 0) {
-        AfxMessageBox(LoadText(IDS_SAVE_FAILED), MB_ICONERROR);
+        AfxMessageBox(LoadText(IDS_FILE_SAVE_FAILED), MB_ICONERROR);
         return;
     }
     CKVTIF& kvtif = Kvtif();

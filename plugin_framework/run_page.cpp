@@ -9,6 +9,7 @@
 #include "platform/uikit/modal.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/messages.h"
+#include "plugin_framework/strings.h"
 #include "plugin_framework/wizard_base_sheet.h"
 #include "plugin_framework/write_tuning_log.h"
 
@@ -90,6 +91,13 @@ bool CRunPage::StartRun() {
     m_nRunning = 1;
     m_Worker = std::thread(run_worker<Run>, m_pRun);
     return true;
+}
+
+bool CRunPage::OpenRun(UINT targetControl, const CString& target, UINT statusControl, UINT preparingText) {
+    SetDlgItemText(targetControl, target);
+    SetDlgItemText(statusControl, LoadText(preparingText));
+    EnableSheetControls(0, 1);
+    return StartRun();
 }
 
 bool CRunPage::CancelRun() {

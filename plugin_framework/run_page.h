@@ -39,6 +39,10 @@ public:
 protected:
     // Starts the worker on the procedure set; false when none was set.
     bool StartRun();
+    // How a tuning's and a measurement's progress page open: the target line
+    // and the preparing text shown, the close box and the wizard buttons
+    // greyed with Cancel left on, and the procedure set started (StartRun).
+    bool OpenRun(UINT targetControl, const CString& target, UINT statusControl, UINT preparingText);
     // Tells the library to cancel the running procedure, waits (the user
     // interface kept alive, the sheet disabled) until the worker has ended,
     // and joins it; the run's late result is dropped. False when no run was

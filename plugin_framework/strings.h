@@ -5,6 +5,7 @@
 #include "platform/string.h"
 #include "platform/string_table.h"
 #include "platform/types.h"
+#include "plugin_framework/string_ids.h"
 
 namespace framework {
 

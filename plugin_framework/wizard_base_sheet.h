@@ -4,20 +4,13 @@
 
 #include "platform/types.h"
 #include "platform/uikit/property_sheet.h"
+#include "plugin_framework/string_ids.h"
 
 class CBitmap;
 
 namespace framework {
 
 class CAdjustInfoAry;
-
-// Ids of the framework's texts in every plug-in's string table.
-constexpr UINT IDS_WIZARD_BACK = 5014;
-constexpr UINT IDS_WIZARD_NEXT = 5015;
-constexpr UINT IDS_WIZARD_CLOSE = 5016;
-constexpr UINT IDS_WIZARD_MINIMIZE = 5017;
-constexpr UINT IDS_WIZARD_RESTORE = 5018;
-constexpr UINT IDS_WIZARD_CANCEL = 5019;
 
 // The wizard every plug-in shows: it owns the button texts and states, and
 // the page flow of Back, Next and Finish, which its pages forward to the hooks

@@ -16,10 +16,6 @@ namespace framework {
 
 namespace {
 
-constexpr UINT IDS_NC_LINK = 800;
-constexpr UINT IDS_NO_PROGRAMS = 816;
-constexpr UINT IDS_NOT_MEMORY_MODE = 833;
-constexpr UINT IDS_TANDEM = 826;
 constexpr int kStateReady = 0;
 constexpr int kNcInt16 = 2;
 
@@ -86,11 +82,11 @@ int NextSelectedTarget(const CAdjustInfoAry& targets, int axisCount, int after) 
 
 int CheckWizardStart(const std::function<int()>& setup) {
     if (HasProjectFolder() == 0) {
-        Box(IDS_NO_PROGRAMS);
+        Box(IDS_NO_TUNING_PROGRAM);
         return 0;
     }
     if (setup() == 0) {
-        Box(IDS_NC_LINK);
+        Box(IDS_NC_LINK_FAILED);
         return 0;
     }
     int controller = -1;
@@ -111,12 +107,12 @@ int CheckTargetAxis(const CAdjustInfoAry& targets, int entry) {
     if (CheckAmpConnection(entry, name) != 0) return 0;
     int tandem = 0;
     if (IsTandemAxis(targets.m_nNcAxisCount, entry, 1, tandem) != 0) {
-        AfxMessageBox(LoadText(IDS_NC_LINK).GetString(), MB_OK | MB_ICONSTOP);
+        AfxMessageBox(LoadText(IDS_NC_LINK_FAILED).GetString(), MB_OK | MB_ICONSTOP);
         return 0;
     }
     if (tandem != 0) {
         CString text;
-        text.Format(LoadText(IDS_TANDEM).GetString(), name.GetString());
+        text.Format(LoadText(IDS_SYNCHRONOUS_AXIS).GetString(), name.GetString());
         AfxMessageBox(text.GetString(), MB_OK | MB_ICONSTOP);
         return 0;
     }
@@ -129,11 +125,11 @@ int CheckMemoryMode(int axisCount, bool boxOnFailedCheck) {
     for (int s = 0; s <= system; ++s) {
         int state = -1;
         if (Kvtif().CheckTuningExecReady(s, 0, &state) != 0) {
-            if (boxOnFailedCheck) Box(IDS_NC_LINK);
+            if (boxOnFailedCheck) Box(IDS_NC_LINK_FAILED);
             return 0;
         }
         if (state != kStateReady) {
-            TextBox(IDS_NOT_MEMORY_MODE, MB_OK | MB_ICONERROR, s + 1);
+            TextBox(IDS_SET_MEMORY_MODE, MB_OK | MB_ICONERROR, s + 1);
             return 0;
         }
     }

@@ -18,12 +18,6 @@ namespace {
 
 using platform::uikit::Kind;
 
-constexpr UINT IDS_DISP_TITLE = 5504;
-constexpr UINT IDS_PROGRAM_CAPTION = 109;
-constexpr UINT IDS_NO_PROGRAM = 816;
-constexpr UINT IDS_TRANSFER = 3000;
-constexpr UINT IDS_END_TUNING = 3002;
-constexpr UINT IDS_SAVE_CHANGES = 3007;
 constexpr COLORREF kInUse = 0x000000;
 constexpr COLORREF kNotInUse = 0xA5A5A5;
 constexpr COLORREF kModified = 0x85EFFF;
@@ -121,7 +115,7 @@ CString FindKindFolder(const CString& targetFolder, const CString& kind) {
 }
 
 CDispProgramPage::CDispProgramPage(CProgramSheetHooks& hooks, const CProgramSet& programs)
-    : CWizardBasePage(IDD_DISP_PROGRAM, 0, IDS_DISP_TITLE, 0), m_Hooks(hooks), m_Set(programs) {
+    : CWizardBasePage(IDD_DISP_PROGRAM, 0, IDS_PROGRAM_TITLE, 0), m_Hooks(hooks), m_Set(programs) {
     const ProgramLayout layout = ProgramLayoutOf(m_Set);
     AddControls({{IDC_DISP_CAPTION, Kind::Label, "", 0, 0, 2},
                  {IDC_DISP_EDIT_BUTTON, Kind::Button, u8"編集/ﾃｽﾄ", 0, std::max(layout.columns - 1, 2)}});
@@ -246,11 +240,11 @@ void CEditProgramDlg::OnChange(UINT id) {
 void CEditProgramDlg::OnClicked(UINT id) {
     for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
         if (m_Set.slots[i].testButton != id) continue;
-        if (AfxMessageBox(LoadText(IDS_TRANSFER), MB_ICONQUESTION | MB_YESNO) != IDYES) return;
+        if (AfxMessageBox(LoadText(IDS_TRANSFER_PROGRAM), MB_ICONQUESTION | MB_YESNO) != IDYES) return;
         CString text = GetProgramText(static_cast<int>(i));
         text.TrimRight();
         if (text.IsEmpty()) {
-            AfxMessageBox(LoadText(IDS_NO_PROGRAM), MB_ICONERROR);
+            AfxMessageBox(LoadText(IDS_NO_TUNING_PROGRAM), MB_ICONERROR);
             return;
         }
         TestRunProgramOnNc(text, m_nSerialAxis);
@@ -276,7 +270,7 @@ void CEditProgramDlg::OnOK() {
         // A machine without before-interpolation acceleration has none of its programs.
         if (m_nMachineType == 0 && !m_Set.slots[i].required) continue;
         if (m_Programs.paths[i].IsEmpty()) {
-            AfxMessageBox(LoadText(IDS_NO_PROGRAM), MB_ICONERROR);
+            AfxMessageBox(LoadText(IDS_NO_TUNING_PROGRAM), MB_ICONERROR);
             continue;
         }
         CString text = GetProgramText(static_cast<int>(i));
@@ -284,7 +278,7 @@ void CEditProgramDlg::OnOK() {
         // An emptied program is not saved over the one on disk; the programs
         // saved before it stay saved and the editor stays open.
         if (text.IsEmpty()) {
-            AfxMessageBox(LoadText(IDS_NO_PROGRAM), MB_ICONERROR);
+            AfxMessageBox(LoadText(IDS_NO_TUNING_PROGRAM), MB_ICONERROR);
             return;
         }
         SaveProgramText(text, m_Programs.paths[i]);

@@ -14,18 +14,6 @@ namespace framework {
 
 namespace {
 
-constexpr UINT IDS_AXIS_CAPTION = 25;
-constexpr UINT IDS_EXECUTE_TITLE = 5505;
-constexpr UINT IDS_AMPLITUDE_TOO_SMALL = 137;
-constexpr UINT IDS_TUNING_ERROR = 812;
-constexpr UINT IDS_WRONG_MODE = 833;
-constexpr UINT IDS_END_TUNING = 3002;
-constexpr UINT IDS_PREPARING = 3100;
-constexpr UINT IDS_WAIT_CYCLE = 3102;
-constexpr UINT IDS_SAMPLING = 3104;
-constexpr UINT IDS_ANALYSIS = 3106;
-constexpr UINT IDS_DONE = 3108;
-constexpr UINT IDS_FAILED = 3111;
 constexpr int kAmplitudeTooSmall = 0x10002;
 
 }  // namespace
@@ -33,7 +21,7 @@ constexpr int kAmplitudeTooSmall = 0x10002;
 CTuningSheetHooks::~CTuningSheetHooks() = default;
 
 CExecuteStatusPage::CExecuteStatusPage(CTuningSheetHooks& hooks)
-    : CRunPage(IDD_EXECUTE_STATUS, 0, IDS_EXECUTE_TITLE, 0), m_Hooks(hooks) {
+    : CRunPage(IDD_EXECUTE_STATUS, 0, IDS_PROGRESS_TITLE, 0), m_Hooks(hooks) {
     AddControls({{IDC_EXECUTE_AXIS, platform::uikit::Kind::Label, "", 0, 0},
                  {IDC_EXECUTE_STATUS, platform::uikit::Kind::Label, "", 1, 0}});
 }
@@ -47,44 +35,47 @@ void CExecuteStatusPage::SetJob(std::vector<Step> steps) {
     m_nNextStep = 0;
 }
 
-bool CExecuteStatusPage::StartNextStep() {
+bool CExecuteStatusPage::PrepareNextStep(CString& caption) {
     if (m_nNextStep >= m_Steps.size()) return false;
     Step& step = m_Steps[m_nNextStep++];
-    CString caption;
     caption.Format(LoadText(step.stringId).GetString(), step.name.GetString());
-    SetDlgItemText(IDC_EXECUTE_AXIS, caption);
     SetTuning(std::move(step.tuning));
+    return true;
+}
+
+bool CExecuteStatusPage::StartNextStep() {
+    CString caption;
+    if (!PrepareNextStep(caption)) return false;
+    SetDlgItemText(IDC_EXECUTE_AXIS, caption);
     return StartRun();
 }
 
 BOOL CExecuteStatusPage::OnSetActive() {
     const BOOL result = CWizardBasePage::OnSetActive();
-    ShowStatus(IDS_PREPARING);
-    EnableSheetControls(0, 1);
-    if (!m_Steps.empty()) {
-        StartNextStep();
-        return result;
-    }
     CString caption;
-    caption.Format(LoadText(IDS_AXIS_CAPTION).GetString(),
-                   m_Hooks.GetTargetTable().GetAt(m_nTargetIndex).m_strName.GetString());
-    SetDlgItemText(IDC_EXECUTE_AXIS, caption);
-    StartRun();  // nothing prepared: nothing to run
+    if (m_Steps.empty()) {
+        // A single procedure, set with SetTuning (none set: nothing runs).
+        caption.Format(LoadText(IDS_AXIS_CAPTION).GetString(),
+                       m_Hooks.GetTargetTable().GetAt(m_nTargetIndex).m_strName.GetString());
+    } else {
+        PrepareNextStep(caption);
+    }
+    OpenRun(IDC_EXECUTE_AXIS, caption, IDC_EXECUTE_STATUS, IDS_TUNING_PREPARING);
     return result;
 }
 
 bool CExecuteStatusPage::OnProgress(UINT message, WPARAM wParam) {
     const RegisteredMessages& ids = Messages();
     if (message == ids.waitCycle) {
-        ShowStatus(IDS_WAIT_CYCLE);
+        ShowStatus(IDS_TUNING_WAIT_CYCLE);
     } else if (message == ids.sampling) {
-        ShowStatus(IDS_SAMPLING);
+        ShowStatus(IDS_TUNING_SAMPLING);
         EnableSheetControls(0, 0);
     } else if (message == ids.analysis) {
-        ShowStatus(IDS_ANALYSIS);
+        ShowStatus(IDS_TUNING_ANALYSIS);
     } else if (message == ids.wrongMode) {
         CString text;
-        text.Format(LoadText(IDS_WRONG_MODE).GetString(), static_cast<int>(wParam));
+        text.Format(LoadText(IDS_SET_MEMORY_MODE).GetString(), static_cast<int>(wParam));
         AfxMessageBox(text, MB_ICONWARNING);
     } else {
         return false;
@@ -94,13 +85,13 @@ bool CExecuteStatusPage::OnProgress(UINT message, WPARAM wParam) {
 
 void CExecuteStatusPage::OnRunEnded(int result) {
     if (result == 0 && StartNextStep()) {
-        ShowStatus(IDS_PREPARING);
+        ShowStatus(IDS_TUNING_PREPARING);
         return;
     }
     m_Steps.clear();
     m_nNextStep = 0;
     if (result == 0) {
-        ShowStatus(IDS_DONE);
+        ShowStatus(IDS_TUNING_DONE);
         if (CPropertySheetLogic* sheet = GetParentSheet()) {
             sheet->EnableControl(IDCANCEL, TRUE);
             sheet->EnableCloseBox(TRUE);
@@ -108,7 +99,7 @@ void CExecuteStatusPage::OnRunEnded(int result) {
         }
         return;
     }
-    ShowStatus(IDS_FAILED);
+    ShowStatus(IDS_TUNING_FAILED);
     CString text;
     text.Format("%s\n(%08x)",
                 LoadText(result == kAmplitudeTooSmall ? IDS_AMPLITUDE_TOO_SMALL : IDS_TUNING_ERROR).GetString(),
@@ -122,7 +113,7 @@ void CExecuteStatusPage::RestoreParameters() {
     // One restore for both sets: one wait for the NC, one box for what stays.
     CParameterRestore restore;
     restore.SetStatusSink([this](const CString& text) {
-        SetDlgItemText(IDC_EXECUTE_STATUS, text.IsEmpty() ? LoadText(IDS_FAILED) : text);
+        SetDlgItemText(IDC_EXECUTE_STATUS, text.IsEmpty() ? LoadText(IDS_TUNING_FAILED) : text);
     });
     const int servo = m_Hooks.WriteParameterSet(0, 0);
     const int timeConstants = m_Hooks.WriteTimeConstant2(0);

@@ -60,6 +60,8 @@ protected:
 
 private:
     void RestoreParameters();
+    // Sets the next step to run and formats its caption; false when none is left.
+    bool PrepareNextStep(CString& caption);
     // Shows the caption of the next step and starts it; false when none is left.
     bool StartNextStep();
 

@@ -17,16 +17,6 @@ namespace framework {
 
 namespace {
 
-constexpr UINT IDS_DIFF_TITLE = 5506;
-constexpr UINT IDS_BAD_INPUT = 804;
-constexpr UINT IDS_END_WITHOUT_APPLY = 3004;
-constexpr UINT IDS_RESTORE = 3114;
-constexpr UINT IDS_APPLY = 3116;
-constexpr UINT IDS_NUMBER = 5020;
-constexpr UINT IDS_NAME = 5021;
-constexpr UINT IDS_BEFORE = 32;
-constexpr UINT IDS_AFTER = 33;
-constexpr UINT IDS_SV_NUMBER = 34;
 constexpr COLORREF kChangedColour = 0xFF0000;  // blue, as a colour reference
 constexpr COLORREF kDefaultColour = CLR_DEFAULT;
 constexpr int kFixedColumns = 2;
@@ -81,7 +71,7 @@ const std::vector<TimeConstantList>& CParamDiffSheetHooks::GetTimeConstantLists(
 }
 
 CParamDiffPage::CParamDiffPage(CParamDiffSheetHooks& hooks, DiffRowRule rule)
-    : CWizardBasePage(IDD_PARAM_DIFF, 0, IDS_DIFF_TITLE, 0), m_Hooks(hooks), m_RowRule(rule) {
+    : CWizardBasePage(IDD_PARAM_DIFF, 0, IDS_RESULT_TITLE, 0), m_Hooks(hooks), m_RowRule(rule) {
     // The grid over the parameter's description and the row of the two buttons.
     AddControls({{IDC_DIFF_GRID, platform::uikit::Kind::Grid, "", 0, 0, 3},
                  {IDC_DIFF_TEXT, platform::uikit::Kind::Label, "", 1, 0, 3},
@@ -138,13 +128,13 @@ void CParamDiffPage::FillGrid() {
     grid->SetFixedColumnCount(kFixedColumns);
     grid->SetRowCount(1);
     grid->SetEditable(true);
-    grid->SetItemText(0, 0, LoadText(IDS_NUMBER));
-    grid->SetItemText(0, 1, LoadText(IDS_NAME));
+    grid->SetItemText(0, 0, LoadText(IDS_NUMBER_COLUMN));
+    grid->SetItemText(0, 1, LoadText(IDS_ABBREVIATION_COLUMN));
     for (std::size_t t = 0; t < axes.size(); ++t) {
         CString before;
-        before.Format(LoadText(IDS_BEFORE).GetString(), targets[axes[t]].m_strName.GetString());
+        before.Format(LoadText(IDS_BEFORE_HEADER).GetString(), targets[axes[t]].m_strName.GetString());
         grid->SetItemText(0, kFixedColumns + 2 * static_cast<int>(t), before);
-        grid->SetItemText(0, kFixedColumns + 2 * static_cast<int>(t) + 1, LoadText(IDS_AFTER));
+        grid->SetItemText(0, kFixedColumns + 2 * static_cast<int>(t) + 1, LoadText(IDS_AFTER_HEADER));
     }
     m_RowModes.assign(1, -1);
     const auto add_row = [&](const CString& number, const CString& name, auto value_of, bool hex) {
@@ -240,7 +230,7 @@ BOOL CParamDiffPage::OnGridEndEdit(UINT id, int row, int column) {
         accepted = value >= lower && value <= upper;
     }
     if (!accepted) {
-        AfxMessageBox(LoadText(IDS_BAD_INPUT), MB_ICONERROR);
+        AfxMessageBox(LoadText(IDS_INVALID_INPUT), MB_ICONERROR);
         return FALSE;
     }
     const CString text = format_value(value, hex);
@@ -261,9 +251,9 @@ void CParamDiffPage::OnGridSelChanged(UINT id) {
 
 void CParamDiffPage::OnClicked(UINT id) {
     if (id == IDC_DIFF_APPLY) {
-        if (AfxMessageBox(LoadText(IDS_APPLY), MB_ICONQUESTION | MB_OKCANCEL) == IDOK) Apply();
+        if (AfxMessageBox(LoadText(IDS_CONFIRM_APPLY), MB_ICONQUESTION | MB_OKCANCEL) == IDOK) Apply();
     } else if (id == IDC_DIFF_RESTORE) {
-        if (AfxMessageBox(LoadText(IDS_RESTORE), MB_ICONQUESTION | MB_OKCANCEL) == IDOK) Restore();
+        if (AfxMessageBox(LoadText(IDS_CONFIRM_RESTORE), MB_ICONQUESTION | MB_OKCANCEL) == IDOK) Restore();
     } else {
         CWizardBasePage::OnClicked(id);
     }

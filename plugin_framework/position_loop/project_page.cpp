@@ -18,15 +18,6 @@
 
 namespace framework {
 
-namespace {
-
-constexpr UINT IDS_PROJECT_TITLE = 5500;
-constexpr UINT IDS_NC_LINK_FAILED = 800;
-constexpr UINT IDS_LIBRARY_INIT_FAILED = 831;
-constexpr UINT IDS_PROJECT_MISMATCH = 839;
-
-}  // namespace
-
 CProjectSheetHooks::~CProjectSheetHooks() = default;
 
 CProjectPage::CProjectPage(CProjectSheetHooks& hooks, std::vector<int> kinds, UINT noPrograms)

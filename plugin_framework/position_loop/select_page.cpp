@@ -14,16 +14,6 @@ namespace framework {
 
 namespace {
 
-constexpr UINT IDS_SELECT_TITLE = 5502;
-constexpr UINT IDS_NC_LINK_FAILED = 800;
-constexpr UINT IDS_NO_AXIS_PROGRAMS = 814;
-constexpr UINT IDS_TANDEM_AXIS = 826;
-constexpr UINT IDS_RUN = 24;
-constexpr UINT IDS_INTERPOLATED = 103;
-constexpr UINT IDS_FLAG_OFF = 150;
-constexpr UINT IDS_FLAG_ON = 151;
-constexpr UINT IDS_FLAG_SEPARATOR = 152;
-
 // The four feed modes as the grid shows them; a lathe has no
 // before-interpolation feeds where the layout says so.
 CString feed_modes(const CAdjustInfo& target, int machineType, bool latheHidesBefore) {
@@ -159,7 +149,7 @@ LRESULT CSelectPage::OnWizardNext() {
     if (FindTandemMaster(targets, 1, master) != 0) {
         message = LoadText(IDS_NC_LINK_FAILED);
     } else if (master >= 0) {
-        message.Format(LoadText(IDS_TANDEM_AXIS).GetString(), targets[master].m_strName.GetString());
+        message.Format(LoadText(IDS_SYNCHRONOUS_AXIS).GetString(), targets[master].m_strName.GetString());
     } else {
         for (int i = 0; i < targets.m_nNcAxisCount && i < targets.GetSize(); ++i) {
             if (targets[i].m_nSelected == 0 || hooks->GetProgramExists(i) != 0) continue;

@@ -3,6 +3,7 @@
 
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
+#include "plugin_framework/string_ids.h"
 
 namespace freqrsps {
 namespace {
@@ -34,12 +35,12 @@ UINT CheckNcForTuning() {
     UINT result = 0;
     char first = 0;
     if (type == 1 || (type == 0 && TakesKvtRequests())) {
-        if (FirstByteOf("KVT", first) && first == 0) result = IDS_ENABLE_TUNING;
+        if (FirstByteOf("KVT", first) && first == 0) result = framework::IDS_ENABLE_TUNING;
     } else if (type == 0 && FirstByteOf("KVT", first)) {
         if (first == 0) {
-            result = IDS_ENABLE_TUNING;
+            result = framework::IDS_ENABLE_TUNING;
         } else if (FirstByteOf("AUX08", first) && first == 0) {
-            result = IDS_ENABLE_SAMPLING;
+            result = framework::IDS_ENABLE_SAMPLED_OUTPUT;
         }
     }
     if (type == 0 && TakesKvtRequests()) {

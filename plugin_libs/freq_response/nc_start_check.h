@@ -1,20 +1,18 @@
 // plugin_libs/freq_response/nc_start_check.h
 #pragma once
 #include "platform/types.h"
+#include "plugin_framework/string_ids.h"
 
 // The start check of the frequency-response plug-ins: whether the NC has its
 // tuning function and its sampled-data output switched on.
 namespace freqrsps {
 
-// The texts that name what to switch on.
-constexpr UINT IDS_ENABLE_TUNING = 850;
-constexpr UINT IDS_ENABLE_SAMPLING = 851;
 // The check's answer when the controller type cannot be read.
 constexpr UINT kNcTypeNotFound = 0xFFFF;
 
 // 0 when the NC allows a measurement, else the text id of what to switch
-// on, or kNcTypeNotFound. On a controller of type 0 that takes requests for
-// the tuning function, the request is switched off afterwards.
+// on (framework::IDS_ENABLE_TUNING or IDS_ENABLE_SAMPLED_OUTPUT), or kNcTypeNotFound. On a controller of type 0 that
+// takes requests for the tuning function, the request is switched off afterwards.
 UINT CheckNcForTuning();
 
 }  // namespace freqrsps

@@ -15,7 +15,6 @@ namespace {
 using framework::LoadText;
 
 constexpr INT_PTR kCancelResult = -1;
-constexpr UINT IDS_MEMORY_MODE = 833;
 
 }  // namespace
 
@@ -70,7 +69,7 @@ LRESULT CNcStartPage::OnWizardNext() {
     const int system = Targets().FindSystemNotReady();
     if (system >= 0) {
         CString text;
-        text.Format(LoadText(IDS_MEMORY_MODE).GetString(), system + 1);
+        text.Format(LoadText(framework::IDS_SET_MEMORY_MODE).GetString(), system + 1);
         AfxMessageBox(text, MB_ICONERROR);
         return 0;
     }

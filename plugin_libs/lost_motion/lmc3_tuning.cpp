@@ -15,7 +15,6 @@ namespace backlash {
 namespace {
 
 constexpr std::size_t kLogLineSize = 256;
-constexpr UINT IDS_NO_PROGRAM_AREA = 830;
 
 // The lost-motion type bits: type 2 in SSF1 bits 8 and 9, type 3 in SSF5
 // bits 0 and 1; bit 1 of SSF5 switches type 3 on.
@@ -232,7 +231,7 @@ int CLmc3Tuning::MeasureCircles() {
 int CLmc3Tuning::MeasureAndProcess() {
     const int code = MeasureCircles();
     if (code == kProgramAreaFull)
-        AfxMessageBox(framework::LoadText(IDS_NO_PROGRAM_AREA).GetString(), MB_OK | MB_ICONERROR);
+        AfxMessageBox(framework::LoadText(framework::IDS_NO_PROGRAM_AREA).GetString(), MB_OK | MB_ICONERROR);
     if (code != 0) return code;
     return ProcessCircles();
 }
@@ -240,7 +239,7 @@ int CLmc3Tuning::MeasureAndProcess() {
 int CLmc3Tuning::IdentifyAndProcess() {
     int code = MeasureCircles();
     if (code == kProgramAreaFull)
-        AfxMessageBox(framework::LoadText(IDS_NO_PROGRAM_AREA).GetString(), MB_OK | MB_ICONERROR);
+        AfxMessageBox(framework::LoadText(framework::IDS_NO_PROGRAM_AREA).GetString(), MB_OK | MB_ICONERROR);
     if (code == 0) code = ComputePeakSpeeds();
     if (code == 0) code = m_Fit.IdentifyFriction(m_mRaw, m_dPeakSpeed);
     if (code == 0) code = ProcessCircles();

@@ -27,7 +27,6 @@ constexpr int kCurrentRow = 1;
 constexpr double kWindowStart = 0.3;
 constexpr double kWindowEnd = 0.7;
 constexpr auto kTorqueOffsetStepWait = std::chrono::milliseconds(100);
-constexpr UINT IDS_NO_PROGRAM_AREA = 830;
 constexpr COLORREF kGridColour = RGB(255, 255, 100);
 constexpr COLORREF kPlotColour = RGB(0, 0, 255);
 constexpr double kCurrentStep = 5.0;  // % between the value axis's ends and the data
@@ -72,7 +71,7 @@ int CLostmotionTuning::Run() {
     Write("ExecuteProgram\n");
     if (const int r = ExecuteProgram(); r != 0) {
         if (r == kLostMotionNoProgramArea)
-            AfxMessageBox(framework::LoadText(IDS_NO_PROGRAM_AREA).GetString(), MB_OK | MB_ICONERROR);
+            AfxMessageBox(framework::LoadText(framework::IDS_NO_PROGRAM_AREA).GetString(), MB_OK | MB_ICONERROR);
         return r;
     }
     Write("CalicurateParameter\n");

@@ -15,9 +15,6 @@ namespace backlash {
 
 namespace {
 
-constexpr UINT IDS_END_WITHOUT_APPLY = 3004;
-constexpr UINT IDS_RESTORE = 3114;
-constexpr UINT IDS_APPLY = 3116;
 constexpr int kFixedColumns = 2;
 constexpr int kNameColumn = 1;
 
@@ -56,9 +53,11 @@ BOOL CLostMotionDiffPage::OnGridEndEdit(UINT id, int row, int column) {
 
 void CLostMotionDiffPage::OnClicked(UINT id) {
     if (id == framework::IDC_DIFF_APPLY) {
-        if (AfxMessageBox(framework::LoadText(IDS_APPLY), MB_ICONQUESTION | MB_OKCANCEL) == IDOK) Apply();
+        if (AfxMessageBox(framework::LoadText(framework::IDS_CONFIRM_APPLY), MB_ICONQUESTION | MB_OKCANCEL) == IDOK)
+            Apply();
     } else if (id == framework::IDC_DIFF_RESTORE) {
-        if (AfxMessageBox(framework::LoadText(IDS_RESTORE), MB_ICONQUESTION | MB_OKCANCEL) == IDOK) Restore();
+        if (AfxMessageBox(framework::LoadText(framework::IDS_CONFIRM_RESTORE), MB_ICONQUESTION | MB_OKCANCEL) == IDOK)
+            Restore();
     } else {
         CParamDiffPage::OnClicked(id);
     }
@@ -107,8 +106,9 @@ void CLostMotionDiffPage::Refill() {
 
 BOOL CLostMotionDiffPage::OnQueryCancel() {
     if (m_nModified == 0) return TRUE;
-    return AfxMessageBox(framework::LoadText(IDS_END_WITHOUT_APPLY), MB_ICONQUESTION | MB_OKCANCEL) == IDOK ? TRUE
-                                                                                                             : FALSE;
+    return AfxMessageBox(framework::LoadText(framework::IDS_END_WITHOUT_APPLY), MB_ICONQUESTION | MB_OKCANCEL) == IDOK
+               ? TRUE
+               : FALSE;
 }
 
 }  // namespace backlash

@@ -14,12 +14,6 @@ namespace {
 
 using platform::uikit::Kind;
 
-constexpr UINT IDS_PROGRAM_TITLE = 5504;
-constexpr UINT IDS_PROGRAM_CAPTION = 109;
-constexpr UINT IDS_NO_PROGRAM = 816;
-constexpr UINT IDS_TRANSFER = 3000;
-constexpr UINT IDS_END_TUNING = 3002;
-constexpr UINT IDS_SAVE_CHANGES = 3007;
 constexpr COLORREF kEnabledText = RGB(0, 0, 0);
 constexpr COLORREF kDisabledText = RGB(165, 165, 165);
 constexpr COLORREF kChangedBack = RGB(255, 239, 133);
@@ -31,7 +25,9 @@ COLORREF text_colour(int enabled) { return enabled != 0 ? kEnabledText : kDisabl
 }  // namespace
 
 CLostMotionProgramPage::CLostMotionProgramPage(CLostMotionProgramHooks& hooks, const LostMotionVariant& variant)
-    : CWizardBasePage(framework::IDD_DISP_PROGRAM, 0, IDS_PROGRAM_TITLE, 0), m_Hooks(hooks), m_Variant(variant) {
+    : CWizardBasePage(framework::IDD_DISP_PROGRAM, 0, framework::IDS_PROGRAM_TITLE, 0),
+      m_Hooks(hooks),
+      m_Variant(variant) {
     // The programs in columns, each under its caption, as on the framework's
     // program page; the edit button on the caption's row, at the right.
     AddControls({{framework::IDC_DISP_CAPTION, Kind::Label, "", 0, 0, 2},
@@ -51,7 +47,7 @@ CString CLostMotionProgramPage::TargetFolder() const {
 
 CString CLostMotionProgramPage::TitleText() const {
     CString title;
-    title.Format(framework::LoadText(IDS_PROGRAM_CAPTION).GetString(), TargetFolder().GetString());
+    title.Format(framework::LoadText(framework::IDS_PROGRAM_CAPTION).GetString(), TargetFolder().GetString());
     return title;
 }
 
@@ -91,8 +87,9 @@ void CLostMotionProgramPage::LoadTexts() {
 }
 
 BOOL CLostMotionProgramPage::OnQueryCancel() {
-    return AfxMessageBox(framework::LoadText(IDS_END_TUNING), MB_ICONQUESTION | MB_OKCANCEL) != IDCANCEL ? TRUE
-                                                                                                         : FALSE;
+    return AfxMessageBox(framework::LoadText(framework::IDS_END_TUNING), MB_ICONQUESTION | MB_OKCANCEL) != IDCANCEL
+               ? TRUE
+               : FALSE;
 }
 
 void CLostMotionProgramPage::OnClicked(UINT id) {
@@ -182,11 +179,12 @@ void CLostMotionEditProgramDlg::OnClicked(UINT id) {
     const auto& slots = m_Variant.programs.slots;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         if (slots[i].testButton != id) continue;
-        if (AfxMessageBox(framework::LoadText(IDS_TRANSFER), MB_ICONQUESTION | MB_YESNO) == IDNO) return;
+        if (AfxMessageBox(framework::LoadText(framework::IDS_TRANSFER_PROGRAM), MB_ICONQUESTION | MB_YESNO) == IDNO)
+            return;
         CString text = GetProgramText(i);
         text.TrimRight();
         if (text.IsEmpty()) {
-            AfxMessageBox(framework::LoadText(IDS_NO_PROGRAM), MB_ICONERROR);
+            AfxMessageBox(framework::LoadText(framework::IDS_NO_TUNING_PROGRAM), MB_ICONERROR);
             return;
         }
         framework::TestRunProgramOnNc(text, m_nTestAxis);
@@ -203,7 +201,8 @@ void CLostMotionEditProgramDlg::Close() {
         EndDialog(IDOK);
         return;
     }
-    const int answer = AfxMessageBox(framework::LoadText(IDS_SAVE_CHANGES), MB_ICONQUESTION | MB_YESNOCANCEL);
+    const int answer =
+        AfxMessageBox(framework::LoadText(framework::IDS_SAVE_CHANGES), MB_ICONQUESTION | MB_YESNOCANCEL);
     if (answer == IDCANCEL) return;
     if (answer == IDYES) {
         // Nothing is saved while any program would be saved empty.
@@ -211,7 +210,7 @@ void CLostMotionEditProgramDlg::Close() {
             CString text = GetProgramText(i);
             text.TrimRight();
             if (text.IsEmpty()) {
-                AfxMessageBox(framework::LoadText(IDS_NO_PROGRAM), MB_ICONERROR);
+                AfxMessageBox(framework::LoadText(framework::IDS_NO_TUNING_PROGRAM), MB_ICONERROR);
                 return;
             }
         }

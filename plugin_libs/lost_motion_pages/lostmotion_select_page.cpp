@@ -11,7 +11,6 @@ namespace backlash {
 
 namespace {
 
-constexpr UINT IDS_AXIS_TITLE = 5022;
 constexpr int kNameWidth = 40;
 constexpr int kItemsWidth = 100;
 constexpr int kNameColumn = 0;
@@ -47,7 +46,7 @@ void CLostMotionSelectPage::FillTargets() {
     grid->SetFixedColumnCount(1);
     grid->SetEditable(false);
     grid->SetRowCount(1);
-    grid->SetItemText(0, kNameColumn, framework::LoadText(IDS_AXIS_TITLE));
+    grid->SetItemText(0, kNameColumn, framework::LoadText(framework::IDS_AXIS_COLUMN));
     grid->SetItemText(0, kItemsColumn, framework::LoadText(m_Variant.itemsTitle));
     grid->SetColumnWidth(kNameColumn, kNameWidth);
     grid->SetColumnWidth(kItemsColumn, kItemsWidth);

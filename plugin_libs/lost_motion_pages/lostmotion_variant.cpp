@@ -1,16 +1,14 @@
 // plugin_libs/lost_motion_pages/lostmotion_variant.cpp
 #include "plugin_libs/lost_motion_pages/lostmotion_variant.h"
 
+#include "plugin_framework/string_ids.h"
+#include "plugin_libs/lost_motion_pages/strings.h"
+
 namespace backlash {
 
 namespace {
 
 constexpr int kKindLostMotion = 4;
-constexpr UINT IDS_NO_LOSTMOTION_PROGRAMS = 810;
-constexpr UINT IDS_ITEMS_COLUMN = 21;
-constexpr UINT IDS_REFERENCE_MOVE = 5000;
-constexpr UINT IDS_PLUS_MOVE = 5005;
-constexpr UINT IDS_MINUS_MOVE = 5006;
 
 }  // namespace
 
@@ -24,7 +22,8 @@ const LostMotionVariant& BacklashVariant() {
                                {"G1Pls.eia", 1073, 1066, 1023, 1010, true},
                                {"G1Min.eia", 1074, 1067, 1024, 1011, true}};
         made.programs.readOrder = {0, 1, 2};
-        made.captions = {IDS_REFERENCE_MOVE, IDS_PLUS_MOVE, IDS_MINUS_MOVE};
+        made.captions = {framework::IDS_PROGRAM_REFERENCE_MOVE, framework::IDS_PROGRAM_PLUS,
+                         framework::IDS_PROGRAM_MINUS};
         made.editButton = 1010;
         made.editorDialog = 508;
         made.itemsTitle = IDS_ITEMS_COLUMN;

@@ -5,6 +5,7 @@
 #include "platform/types.h"
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/position_loop/disp_program_page.h"
+#include "plugin_libs/lost_motion_pages/strings.h"
 
 namespace backlash {
 
@@ -39,13 +40,5 @@ inline int& ThirdItem(framework::CAdjustInfo& t) { return t.m_anSetting9[2]; }
 inline int LostMotionItem(const framework::CAdjustInfo& t) { return t.m_anSetting9[0]; }
 inline int TorqueOffsetItem(const framework::CAdjustInfo& t) { return t.m_anSetting9[1]; }
 inline int ThirdItem(const framework::CAdjustInfo& t) { return t.m_anSetting9[2]; }
-
-// String ids of the texts the lost-motion pages show.
-constexpr UINT IDS_ITEMS_BOTH = 24;          // "ﾛｽﾄ/ﾄﾙｸ/－－"
-constexpr UINT IDS_ITEMS_LOST_MOTION = 25;   // "ﾛｽﾄ/－－/－－"
-constexpr UINT IDS_ITEMS_TORQUE_OFFSET = 26; // "－－/ﾄﾙｸ/－－"
-constexpr UINT IDS_TARGET_CAPTION = 27;      // "%s軸" on the execution page
-constexpr UINT IDS_ADD_TARGET = 113;
-constexpr UINT IDS_CHANGE_TARGET = 114;
 
 }  // namespace backlash

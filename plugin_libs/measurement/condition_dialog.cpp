@@ -6,6 +6,7 @@
 #include "plugin_libs/measurement/condition_lists.h"
 #include "plugin_libs/measurement/mes_sampling_info.h"
 #include "plugin_libs/measurement/samp_item_info.h"
+#include "plugin_libs/measurement/strings.h"
 
 namespace measure {
 
@@ -13,8 +14,6 @@ namespace {
 
 using platform::uikit::Kind;
 
-constexpr UINT IDS_POSITION_COMMAND = 200;
-constexpr UINT IDS_POSITION_FEEDBACK = 201;
 // The static texts of the cycle row; each control needs an id of its own.
 constexpr UINT kCycleLabel = 7005;
 constexpr UINT kCycleUnit = 7006;

@@ -12,13 +12,6 @@
 
 namespace measure {
 
-namespace {
-
-constexpr UINT IDS_NC_LINK_FAILED = 800;
-constexpr UINT IDS_MEMORY_MODE = 833;
-
-}  // namespace
-
 int PartSystemOf(const CString& name) {
     const char c = name.GetLength() > 1 ? name[1] : '\0';
     return c >= '0' && c <= '9' ? c - '0' : 0;
@@ -54,12 +47,12 @@ int CheckReadyToMeasure(const CString& axisName, int entry) {
     const int system = PartSystemOf(axisName);
     int state = 0;
     if (framework::Kvtif().CheckTuningExecReady(system - 1, entry - 1, &state) != 0) {
-        AfxMessageBox(framework::LoadText(IDS_NC_LINK_FAILED), MB_ICONSTOP);
+        AfxMessageBox(framework::LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONSTOP);
         return 1;
     }
     if (state != 0) {
         CString text;
-        text.Format(framework::LoadText(IDS_MEMORY_MODE).GetString(), system);
+        text.Format(framework::LoadText(framework::IDS_SET_MEMORY_MODE).GetString(), system);
         AfxMessageBox(text, MB_ICONSTOP);
         return 1;
     }

@@ -1,13 +1,9 @@
 // plugin_libs/measurement/end_page.cpp
 #include "plugin_libs/measurement/end_page.h"
 
+#include "plugin_libs/measurement/strings.h"
+
 namespace measure {
-
-namespace {
-
-constexpr UINT IDS_RESULT_TITLE = 133;
-
-}  // namespace
 
 CEndPage::CEndPage(const CString& caption) : CWizardBasePage(IDD_MES_END, 0, IDS_RESULT_TITLE, 0) {
     m_strCaption = caption;

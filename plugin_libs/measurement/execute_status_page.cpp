@@ -7,26 +7,9 @@
 #include "plugin_framework/strings.h"
 #include "plugin_framework/wizard_base_sheet.h"
 #include "plugin_libs/measurement/mes_run_program.h"
+#include "plugin_libs/measurement/strings.h"
 
 namespace measure {
-
-namespace {
-
-constexpr UINT IDS_TARGET_AXES = 25;
-constexpr UINT IDS_TARGET_LIST = 215;
-constexpr UINT IDS_EXECUTE_TITLE = 5505;
-constexpr UINT IDS_NC_LINK_FAILED = 800;
-constexpr UINT IDS_LIBRARY_MISSING = 832;
-constexpr UINT IDS_STOPPED = 841;
-constexpr UINT IDS_MEASUREMENT_FAILED = 842;
-constexpr UINT IDS_END_MEASUREMENT = 3003;
-constexpr UINT IDS_PREPARING = 3101;
-constexpr UINT IDS_WAIT_CYCLE = 3103;
-constexpr UINT IDS_SAMPLING = 3105;
-constexpr UINT IDS_DONE = 3109;
-constexpr UINT IDS_FAILED = 3113;
-
-}  // namespace
 
 UINT ResultTextId(int result, std::span<const ResultText> own) {
     if (result == 0) return 0;
@@ -37,19 +20,22 @@ UINT ResultTextId(int result, std::span<const ResultText> own) {
         case kMesLibraryMissing: return IDS_LIBRARY_MISSING;
         case kMesStoppedDuringRun: return IDS_STOPPED;
         case kNcLinkLost:
-        case kNcNoAnswer: return IDS_NC_LINK_FAILED;
+        case kNcNoAnswer: return framework::IDS_NC_LINK_FAILED;
         default: return IDS_MEASUREMENT_FAILED;
     }
 }
 
 CExecuteStatusPage::CExecuteStatusPage(const framework::CAdjustInfoAry& axes, TargetLine line,
                                        std::span<const ResultText> own)
-    : CRunPage(IDD_MES_EXECUTE_STATUS, 0, IDS_EXECUTE_TITLE, 0), m_Axes(axes), m_Line(line), m_OwnResults(own) {
-    const UINT target = line == TargetLine::AxisList ? IDC_MES_TARGET_LIST : IDC_MES_TARGET;
+    : CRunPage(IDD_MES_EXECUTE_STATUS, 0, framework::IDS_PROGRESS_TITLE, 0),
+      m_Axes(axes),
+      m_Line(line),
+      m_OwnResults(own) {
     // The status is declared with the longest text it shows, so that the page
     // is laid out to hold every one of them.
-    AddControls({{target, platform::uikit::Kind::Label, "", 0, 0},
-                 {IDC_MES_STATUS, platform::uikit::Kind::Label, framework::LoadText(IDS_WAIT_CYCLE), 1, 0}});
+    AddControls({{TargetControl(), platform::uikit::Kind::Label, "", 0, 0},
+                 {IDC_MES_STATUS, platform::uikit::Kind::Label,
+                  framework::LoadText(framework::IDS_MEASUREMENT_WAIT_START), 1, 0}});
 }
 
 CExecuteStatusPage::~CExecuteStatusPage() = default;
@@ -61,45 +47,44 @@ void CExecuteStatusPage::SetTargetAxes(int first, int second) {
 
 void CExecuteStatusPage::ShowStatus(UINT id) { SetDlgItemText(IDC_MES_STATUS, framework::LoadText(id)); }
 
-void CExecuteStatusPage::ShowTargets() {
+UINT CExecuteStatusPage::TargetControl() const {
+    return m_Line == TargetLine::AxisList ? IDC_MES_TARGET_LIST : IDC_MES_TARGET;
+}
+
+CString CExecuteStatusPage::TargetText() const {
     const CString first = m_Axes.GetAt(m_nTargetAxis[0]).m_strName;
     CString line;
     switch (m_Line) {
         case TargetLine::BothAxes:
-            line.Format(framework::LoadText(IDS_TARGET_AXES).GetString(), first.GetString(),
+            line.Format(framework::LoadText(framework::IDS_AXIS_CAPTION).GetString(), first.GetString(),
                         m_Axes.GetAt(m_nTargetAxis[1]).m_strName.GetString());
-            SetDlgItemText(IDC_MES_TARGET, line);
-            return;
+            break;
         case TargetLine::FirstAxis:
-            line.Format(framework::LoadText(IDS_TARGET_AXES).GetString(), first.GetString());
-            SetDlgItemText(IDC_MES_TARGET, line);
-            return;
+            line.Format(framework::LoadText(framework::IDS_AXIS_CAPTION).GetString(), first.GetString());
+            break;
         case TargetLine::AxisList: {
             CString names = first;
             if (m_nTargetAxis[1] != -1) names += CString(", ") + m_Axes.GetAt(m_nTargetAxis[1]).m_strName;
             line.Format(framework::LoadText(IDS_TARGET_LIST).GetString(), names.GetString());
-            SetDlgItemText(IDC_MES_TARGET_LIST, line);
-            return;
+            break;
         }
     }
+    return line;
 }
 
 BOOL CExecuteStatusPage::OnSetActive() {
     const BOOL result = CRunPage::OnSetActive();
-    ShowTargets();
-    ShowStatus(IDS_PREPARING);
-    EnableSheetControls(0, 1);
     m_nDone = 0;
-    StartRun();
+    OpenRun(TargetControl(), TargetText(), IDC_MES_STATUS, framework::IDS_MEASUREMENT_PREPARING);
     return result;
 }
 
 bool CExecuteStatusPage::OnProgress(UINT message, WPARAM) {
     const framework::RegisteredMessages& ids = framework::Messages();
     if (message == ids.waitCycle) {
-        ShowStatus(IDS_WAIT_CYCLE);
+        ShowStatus(framework::IDS_MEASUREMENT_WAIT_START);
     } else if (message == ids.sampling) {
-        ShowStatus(IDS_SAMPLING);
+        ShowStatus(framework::IDS_MEASURING);
         EnableSheetControls(0, 0);
     } else if (message == ids.analysis || message == ids.wrongMode) {
         // The measurement waits in the wrong mode until the operator changes
@@ -114,7 +99,7 @@ void CExecuteStatusPage::OnRunEnded(int result) {
     m_nDone = 1;
     CPropertySheetLogic* sheet = GetParentSheet();
     if (result == 0) {
-        ShowStatus(IDS_DONE);
+        ShowStatus(framework::IDS_MEASUREMENT_DONE);
         if (sheet == nullptr) return;
         // The end page is never shown: the sheet closes from here.
         if (sheet->GetPageCount() > 1) sheet->RemovePage(sheet->GetPageCount() - 1);
@@ -123,7 +108,7 @@ void CExecuteStatusPage::OnRunEnded(int result) {
         sheet->GotoDlgCtrl(IDCANCEL);
         return;
     }
-    ShowStatus(IDS_FAILED);
+    ShowStatus(framework::IDS_MEASUREMENT_ERROR);
     CString text;
     text.Format("%s\n(%08x)", framework::LoadText(ResultTextId(result, m_OwnResults)).GetString(),
                 static_cast<unsigned>(result));

@@ -67,7 +67,9 @@ protected:
 
 private:
     void ShowStatus(UINT id);
-    void ShowTargets();
+    // The static that names the targets, and what it says.
+    UINT TargetControl() const;
+    CString TargetText() const;
 
     const framework::CAdjustInfoAry& m_Axes;
     TargetLine m_Line;

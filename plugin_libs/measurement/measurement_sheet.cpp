@@ -18,7 +18,6 @@ namespace measure {
 
 namespace {
 
-constexpr UINT IDS_NC_LINK_FAILED = 800;
 constexpr int kWizardShown = 1;
 constexpr int kFinishCloses = 2;  // Finish ends the sheet with this code
 constexpr char kLauncherSection[] = "ProbeHub_Pre";
@@ -133,7 +132,7 @@ bool CMeasurementSheet::ResultsToSave(INT_PTR result) const { return RangesToSav
 
 INT_PTR CMeasurementSheet::RunModal() {
     if (Init() == 0) {
-        AfxMessageBox(framework::LoadText(IDS_NC_LINK_FAILED), MB_ICONSTOP);
+        AfxMessageBox(framework::LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONSTOP);
         return kWizardShown;
     }
     if (CheckNcForMeasurement() != 0) return kStoppedBeforeWizard;

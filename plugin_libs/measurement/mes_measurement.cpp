@@ -13,7 +13,6 @@ namespace measure {
 
 namespace {
 
-constexpr UINT IDS_NO_PROGRAM_AREA = 830;
 constexpr char kLauncherSettings[] = "ProbeHub.ini";
 
 }  // namespace
@@ -150,7 +149,8 @@ int CMesMeasurement::Run() {
     }
     DebugBox("Click OK and press Cycle Start button.");
     if (const int result = SampleData(); result != 0) {
-        if (result == kRunNoProgramArea) AfxMessageBox(framework::LoadText(IDS_NO_PROGRAM_AREA), MB_ICONSTOP);
+        if (result == kRunNoProgramArea)
+            AfxMessageBox(framework::LoadText(framework::IDS_NO_PROGRAM_AREA), MB_ICONSTOP);
         return result;
     }
     if (const int result = Evaluate(); result != 0) return result;

@@ -6,17 +6,15 @@
 #include "plugin_framework/main_window.h"
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/strings.h"
+#include "plugin_libs/measurement/strings.h"
 
 namespace measure {
 
 namespace {
 
-constexpr UINT IDS_ENABLE_TUNING = 850;
-constexpr UINT IDS_ENABLE_SAMPLED_OUTPUT = 851;
 constexpr int kFunctionBit = 0;
 constexpr int kMeasurementRequest = 1;  // bit 0: the function bit
 constexpr int kTextRoom = 32;
-constexpr UINT IDS_MEASUREMENT_FAILED = 842;
 constexpr INT_PTR kSheetFailed = -1;
 
 // A switch of the NC's information that must be on; false (and a box) when
@@ -43,8 +41,8 @@ int CheckNcForMeasurement() {
     int supported = 0;
     kvtif.CheckNcStatusForKVTFunction(kFunctionBit, &supported);
     if (supported == 0) {
-        if (!SwitchedOn("KVT", IDS_ENABLE_TUNING)) return kStoppedBeforeWizard;
-        if (!SwitchedOn("AUX08", IDS_ENABLE_SAMPLED_OUTPUT)) return kStoppedBeforeWizard;
+        if (!SwitchedOn("KVT", framework::IDS_ENABLE_TUNING)) return kStoppedBeforeWizard;
+        if (!SwitchedOn("AUX08", framework::IDS_ENABLE_SAMPLED_OUTPUT)) return kStoppedBeforeWizard;
     }
     supported = 0;
     if (kvtif.CheckNcStatusForKVTFunction(kFunctionBit, &supported) == 0 && supported != 0) {

@@ -1,6 +1,8 @@
 // plugin_libs/servo_info/strings.cpp
 #include "plugin_libs/servo_info/strings.h"
 
+#include "plugin_framework/string_ids.h"
+
 namespace servoinfo {
 
 namespace {
@@ -8,8 +10,6 @@ namespace {
 constexpr platform::strings::Entry kStrings[] = {
     {IDS_PARAM_NUMBER, u8"SV%03d"},
     {IDS_ASK_DISCARD, u8"未保存のﾃﾞｰﾀが存在します｡\nこのまま終了するとﾃﾞｰﾀは破棄されます｡\nよろしいですか?"},
-    {IDS_COLUMN_NUMBER, u8"No."},
-    {IDS_COLUMN_ABBREVIATION, u8"略称"},
     {IDS_NC_TYPE_NOT_FOUND, u8"NCType Not Found"},
 };
 

@@ -22,41 +22,41 @@ constexpr RowList list(const ProgramCatalogueRow (&rows)[N]) {
 // Rapid traverse: on a machining centre the before-interpolation program
 // comes before the after-interpolation one.
 constexpr ProgramCatalogueRow kRapidLathe[] = {
-    {"G0Pos.eia", IDS_PROGRAM_REFERENCE_MOVE},
-    {"G0a.eia", IDS_PROGRAM_AFTER_INTERP},
+    {"G0Pos.eia", framework::IDS_PROGRAM_REFERENCE_MOVE},
+    {"G0a.eia", framework::IDS_PROGRAM_AFTER_INTERP},
 };
 constexpr ProgramCatalogueRow kRapidCentre[] = {
-    {"G0Pos.eia", IDS_PROGRAM_REFERENCE_MOVE},
-    {"G0b.eia", IDS_PROGRAM_BEFORE_INTERP},
-    {"G0a.eia", IDS_PROGRAM_AFTER_INTERP},
+    {"G0Pos.eia", framework::IDS_PROGRAM_REFERENCE_MOVE},
+    {"G0b.eia", framework::IDS_PROGRAM_BEFORE_INTERP},
+    {"G0a.eia", framework::IDS_PROGRAM_AFTER_INTERP},
 };
 constexpr ProgramCatalogueRow kCuttingLathe[] = {
-    {"G1Pos.eia", IDS_PROGRAM_REFERENCE_MOVE},
-    {"G1aa.eia", IDS_PROGRAM_AFTER_INTERP_DWELL},
-    {"G1ab.eia", IDS_PROGRAM_AFTER_INTERP_NO_DWELL},
+    {"G1Pos.eia", framework::IDS_PROGRAM_REFERENCE_MOVE},
+    {"G1aa.eia", framework::IDS_PROGRAM_AFTER_INTERP_DWELL},
+    {"G1ab.eia", framework::IDS_PROGRAM_AFTER_INTERP_NO_DWELL},
 };
 constexpr ProgramCatalogueRow kCuttingCentre[] = {
-    {"G1Pos.eia", IDS_PROGRAM_REFERENCE_MOVE},
-    {"G1b.eia", IDS_PROGRAM_BEFORE_INTERP},
-    {"G1aa.eia", IDS_PROGRAM_AFTER_INTERP_DWELL},
-    {"G1ab.eia", IDS_PROGRAM_AFTER_INTERP_NO_DWELL},
+    {"G1Pos.eia", framework::IDS_PROGRAM_REFERENCE_MOVE},
+    {"G1b.eia", framework::IDS_PROGRAM_BEFORE_INTERP},
+    {"G1aa.eia", framework::IDS_PROGRAM_AFTER_INTERP_DWELL},
+    {"G1ab.eia", framework::IDS_PROGRAM_AFTER_INTERP_NO_DWELL},
 };
 constexpr ProgramCatalogueRow kLostMotion[] = {
-    {"G1Pos.eia", IDS_PROGRAM_REFERENCE_MOVE},
-    {"G1Pls.eia", IDS_PROGRAM_PLUS},
-    {"G1Min.eia", IDS_PROGRAM_MINUS},
+    {"G1Pos.eia", framework::IDS_PROGRAM_REFERENCE_MOVE},
+    {"G1Pls.eia", framework::IDS_PROGRAM_PLUS},
+    {"G1Min.eia", framework::IDS_PROGRAM_MINUS},
 };
 constexpr ProgramCatalogueRow kOneWay[] = {
-    {"G1Pos.eia", IDS_PROGRAM_REFERENCE_MOVE},
-    {"G1a.eia", IDS_PROGRAM_NO_DWELL},
-    {"G1b.eia", IDS_PROGRAM_DWELL},
+    {"G1Pos.eia", framework::IDS_PROGRAM_REFERENCE_MOVE},
+    {"G1a.eia", framework::IDS_PROGRAM_NO_DWELL},
+    {"G1b.eia", framework::IDS_PROGRAM_DWELL},
 };
 constexpr ProgramCatalogueRow kFirstCircle[] = {
-    {"InitCircle1.eia", IDS_PROGRAM_REFERENCE_MOVE},
+    {"InitCircle1.eia", framework::IDS_PROGRAM_REFERENCE_MOVE},
     {"Circle1.eia", IDS_PROGRAM_CIRCLE},
 };
 constexpr ProgramCatalogueRow kSecondCircle[] = {
-    {"InitCircle2.eia", IDS_PROGRAM_REFERENCE_MOVE},
+    {"InitCircle2.eia", framework::IDS_PROGRAM_REFERENCE_MOVE},
     {"Circle2.eia", IDS_PROGRAM_CIRCLE},
 };
 

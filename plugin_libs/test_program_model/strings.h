@@ -4,6 +4,7 @@
 
 #include "platform/string_table.h"
 #include "platform/types.h"
+#include "plugin_framework/string_ids.h"
 
 namespace pathwriter {
 
@@ -54,33 +55,15 @@ constexpr UINT IDS_SUBTITLE_CUTTING = 16;
 constexpr UINT IDS_SUBTITLE_FIRST = 68;
 constexpr UINT IDS_SUBTITLE_SECOND = 69;
 
-constexpr UINT IDS_PROGRAM_REFERENCE_MOVE = 5000;
-constexpr UINT IDS_PROGRAM_AFTER_INTERP = 5001;
-constexpr UINT IDS_PROGRAM_BEFORE_INTERP = 5002;
-constexpr UINT IDS_PROGRAM_AFTER_INTERP_DWELL = 5003;
-constexpr UINT IDS_PROGRAM_AFTER_INTERP_NO_DWELL = 5004;
-constexpr UINT IDS_PROGRAM_PLUS = 5005;
-constexpr UINT IDS_PROGRAM_MINUS = 5006;
-constexpr UINT IDS_PROGRAM_NO_DWELL = 5007;
-constexpr UINT IDS_PROGRAM_DWELL = 5008;
 constexpr UINT IDS_PROGRAM_CIRCLE = 5009;
 
-constexpr UINT IDS_NC_LINK_FAILED = 800;
-constexpr UINT IDS_NC_READ_FAILED = 805;
 constexpr UINT IDS_ERR_WRITE_FILE = 817;
 constexpr UINT IDS_ERR_POSITION = 821;
 constexpr UINT IDS_ERR_FEED = 822;
 constexpr UINT IDS_ERR_DWELL = 823;
 constexpr UINT IDS_ERR_STROKE = 824;
 constexpr UINT IDS_ERR_RADIUS = 825;
-constexpr UINT IDS_SYNCHRONISED_AXIS = 826;
-constexpr UINT IDS_NO_PROGRAM_AREA = 830;
-constexpr UINT IDS_SET_MDI_MODE = 837;
-constexpr UINT IDS_TEST_STOPPED = 838;
-constexpr UINT IDS_KVT_DISABLED = 850;
 constexpr UINT IDS_NO_PART_SYSTEM = 1049;
-constexpr UINT IDS_ASK_TEST_ON_NC = 3000;
-constexpr UINT IDS_GRID_AXIS = 5022;
 
 // The texts above that are PathWriter's own (800, 805, 826, 830, 837, 838,
 // 850, 3000 and 5022 are the framework's); the plug-in lists them in its string table

@@ -12,6 +12,7 @@
 #include "plugin_libs/measurement/mes_run_program.h"
 #include "plugin_libs/measurement/samp_item_info.h"
 #include "plugin_libs/measurement/time_series_run_program.h"
+#include "plugins/ampsample/strings.h"
 
 namespace ampsample {
 
@@ -28,12 +29,6 @@ constexpr int kMaxCycleMultiple = 255;
 // What the NC interface library answers when the NC refuses the signals.
 constexpr int kControlSignalRefused = 0x300021;
 constexpr int kNcRunning = static_cast<int>(0x80051003u);
-
-constexpr UINT IDS_NC_LINK = 800;
-constexpr UINT IDS_NO_PROGRAM_AREA = 830;
-constexpr UINT IDS_NC_ERROR = 856;
-constexpr UINT IDS_CONTROL_SIGNAL = 857;
-constexpr UINT IDS_NC_RUNNING = 50000;
 
 constexpr double kMetresToMm = 1000.0;
 constexpr double kMetresToInch = 39.37007874015748;
@@ -377,14 +372,15 @@ int CAmpSampleMeasurement::Execute() {
     const int cancelRead = kvtif.GetMesCanceledFlg(&m_iCancelled);
     if ((cancelRead == 0 && m_iCancelled == 1) || PageCancelFlag().load() == 1) return r;
     if (framework::IsNcIfReady() && kvtif.GetTimeOutFlg() == 1) {
-        AfxMessageBox(framework::LoadText(IDS_NC_LINK), MB_ICONSTOP);
+        AfxMessageBox(framework::LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONSTOP);
         // The NC stopped answering: whatever the run said, it did not succeed.
         return r != 0 ? r : kAmpTimedOut;
     }
     if (cancelRead == 0) {
         if (r != 0) {
-            UINT text = IDS_NC_ERROR;
-            if (r == measure::kRunNoProgramArea) text = IDS_NO_PROGRAM_AREA;
+            UINT text = framework::IDS_NC_COMMUNICATION_ERROR;
+            if (r == measure::kRunNoProgramArea)
+                text = framework::IDS_NO_PROGRAM_AREA;
             else if (r == kControlSignalRefused) text = IDS_CONTROL_SIGNAL;
             else if (r == kNcRunning) text = IDS_NC_RUNNING;
             AfxMessageBox(framework::LoadText(text), MB_ICONSTOP);

@@ -23,9 +23,6 @@ namespace {
 using framework::CKvtIniAccessor;
 using measure::kMaxChannels;
 
-constexpr UINT IDS_NC_LINK = 800;
-constexpr UINT IDS_DISABLE_TUNING = 855;
-constexpr UINT IDS_ENABLE_SAMPLED_OUTPUT = 851;
 constexpr int kLoopEnded = 1;
 constexpr int kStopped = 2;
 constexpr int kFinishCloses = 2;
@@ -144,12 +141,12 @@ int CAmpSampleSheet::CheckNc() {
     if (bit == 0) {
         char text[32] = {};
         if (kvtif.NcGetInformation("KVT", text, 0) == 0 && text[0] == 1) {
-            AfxMessageBox(framework::LoadText(IDS_DISABLE_TUNING), MB_ICONSTOP);
+            AfxMessageBox(framework::LoadText(framework::IDS_DISABLE_TUNING), MB_ICONSTOP);
             return kStopped;
         }
         char aux[32] = {};
         if (kvtif.NcGetInformation("AUX08", aux, 0) == 0 && aux[0] == 0) {
-            AfxMessageBox(framework::LoadText(IDS_ENABLE_SAMPLED_OUTPUT), MB_ICONSTOP);
+            AfxMessageBox(framework::LoadText(framework::IDS_ENABLE_SAMPLED_OUTPUT), MB_ICONSTOP);
             return kStopped;
         }
     }
@@ -257,7 +254,7 @@ INT_PTR CAmpSampleSheet::RunModal() {
         ~PostEnd() { PostMessage(framework::GetMainWindow(), framework::Messages().measureProgramEnd, 0, 0); }
     } postEnd;
     if (Initialize() == 0) {
-        AfxMessageBox(framework::LoadText(IDS_NC_LINK), MB_ICONSTOP);
+        AfxMessageBox(framework::LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONSTOP);
         return kLoopEnded;
     }
     if (CheckNc() != 0) return kStopped;

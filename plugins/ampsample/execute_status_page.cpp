@@ -16,6 +16,8 @@
 #include "plugins/ampsample/host_handover.h"
 #include "plugin_libs/measurement/mes_run_program.h"
 #include "plugin_libs/measurement/mes_sampling_info.h"
+#include "plugin_libs/measurement/strings.h"
+#include "plugins/ampsample/strings.h"
 
 namespace ampsample {
 
@@ -23,21 +25,6 @@ namespace {
 
 using platform::uikit::Kind;
 
-constexpr UINT IDS_HEADER_TITLE = 5505;
-constexpr UINT IDS_NC_LINK = 800;
-constexpr UINT IDS_END_MEASUREMENT = 3003;
-constexpr UINT IDS_PREPARING = 3120;
-constexpr UINT IDS_CONNECT_ERROR = 3121;
-constexpr UINT IDS_PRESS_START = 3122;
-constexpr UINT IDS_WAIT_TRIGGER = 3123;
-constexpr UINT IDS_SAMPLING = 3124;
-constexpr UINT IDS_SAMPLING_ENDED = 3125;
-constexpr UINT IDS_DRAWING = 3126;
-constexpr UINT IDS_CYCLE_START = 628;
-constexpr UINT IDS_CYCLE_END = 629;
-constexpr UINT IDS_MANUAL = 630;
-constexpr UINT IDS_COMMON_VARIABLE = 631;
-constexpr UINT IDS_DEVICE = 632;
 // Labels of the page that need ids of their own.
 constexpr UINT kStartLabel = 7260;
 constexpr UINT kEndLabel = 7261;
@@ -68,7 +55,7 @@ bool ProgramSent() { return measure::ReadLauncherDigitsKey("TimeSeries_Pre", "Se
 
 }  // namespace
 
-CExecuteStatusPage::CExecuteStatusPage() : CRunPage(IDD_EXECUTE_STATUS, 0, IDS_HEADER_TITLE, 0) {
+CExecuteStatusPage::CExecuteStatusPage() : CRunPage(IDD_EXECUTE_STATUS, 0, framework::IDS_PROGRESS_TITLE, 0) {
     AddControls({{IDC_STATUS, Kind::Label, framework::LoadText(IDS_PRESS_START) + "\n\n\n", 0, 0, 4},
                  {kStartLabel, Kind::Label, u8"開始ﾄﾘｶﾞ:", 1, 0},
                  {IDC_START_TRIGGER, Kind::Label, "", 1, 1},
@@ -156,6 +143,9 @@ void CExecuteStatusPage::ShowTime(UINT id, int seconds) {
     SetDlgItemText(id, text);
 }
 
+// Opens its own way, not by OpenRun: the time-series page has no target line,
+// its status shows each part system's state, it clears the NC's sampling flags
+// before the run starts and hides the sheet's buttons for its own.
 BOOL CExecuteStatusPage::OnSetActive() {
     const BOOL result = CRunPage::OnSetActive();
     framework::CKVTIF& kvtif = framework::Kvtif();
@@ -344,7 +334,8 @@ void CExecuteStatusPage::OnClicked(UINT id) {
                 if (CPropertySheetLogic* sheet = GetParentSheet()) sheet->EndDialog(0);
                 return;
             }
-            if (AfxMessageBox(framework::LoadText(IDS_END_MEASUREMENT), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
+            if (AfxMessageBox(framework::LoadText(measure::IDS_END_MEASUREMENT), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+                return;
             StopMeasurement(false);
             return;
         case IDC_BACK_TO_CONDITIONS:
@@ -368,7 +359,7 @@ void CExecuteStatusPage::StopMeasurement(bool back) {
     CancelRun();
     if (kvtif.GetTimeOutFlg() == 1) {
         if (back) Remeasure(0);
-        AfxMessageBox(framework::LoadText(IDS_NC_LINK), MB_ICONSTOP);
+        AfxMessageBox(framework::LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONSTOP);
     } else {
         int released = 1;
         kvtif.GetReleaseTranFlg(&released);
@@ -379,7 +370,8 @@ void CExecuteStatusPage::StopMeasurement(bool back) {
 
 BOOL CExecuteStatusPage::OnQueryCancel() {
     if (m_iFinished == 1 || IsRunning() == 0) return TRUE;
-    if (AfxMessageBox(framework::LoadText(IDS_END_MEASUREMENT), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return FALSE;
+    if (AfxMessageBox(framework::LoadText(measure::IDS_END_MEASUREMENT), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return FALSE;
     StopMeasurement(false);
     return FALSE;
 }

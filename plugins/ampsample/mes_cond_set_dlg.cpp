@@ -16,6 +16,8 @@
 #include "plugin_framework/strings.h"
 #include "plugins/ampsample/amp_sample_measurement.h"
 #include "plugin_libs/measurement/samp_item_info.h"
+#include "plugin_libs/measurement/strings.h"
+#include "plugins/ampsample/strings.h"
 
 namespace ampsample {
 
@@ -25,29 +27,11 @@ using framework::LoadText;
 using measure::kMaxChannels;
 using platform::uikit::Kind;
 
-constexpr UINT IDS_CAPTION = 1;
-constexpr UINT IDS_SAME_AXIS_LINEAR = 155;
-constexpr UINT IDS_SAME_AXIS_SPINDLE = 156;
-constexpr UINT IDS_POSITION_COMMAND = 200, IDS_POSITION_FEEDBACK = 201, IDS_DROOP = 202;
-constexpr UINT IDS_SPEED_COMMAND_MM = 203, IDS_SPEED_FEEDBACK_MM = 204;
-constexpr UINT IDS_CURRENT_COMMAND = 206, IDS_CURRENT_FEEDBACK = 207;
-constexpr UINT IDS_SPEED_COMMAND_RPM = 219, IDS_SPEED_FEEDBACK_RPM = 220;
-constexpr UINT IDS_SPEED_COMMAND_INCH = 222, IDS_SPEED_FEEDBACK_INCH = 223;
-constexpr UINT IDS_CONTROL_FIRST = 226, IDS_CONTROL_LAST = 237;
-constexpr UINT IDS_CLEAR_ALL = 624;
-constexpr UINT IDS_BAD_CHANNEL = 625;
-constexpr UINT IDS_BAD_COMMON_NO = 626;
-constexpr UINT IDS_BAD_DEVICE = 627;
-constexpr UINT IDS_SPEED_COMMAND_DEG = 633, IDS_SPEED_FEEDBACK_DEG = 634;
-constexpr UINT IDS_NONE = 635;
 // The start and end trigger radios. Their ids interleave (start even, end
 // odd), so an id range would take the other row's radios along: each row is
 // checked by its own list.
 constexpr UINT kStartTriggers[] = {IDC_START_CYCLE, IDC_START_MANUAL, IDC_START_COMMON, IDC_START_DEVICE};
 constexpr UINT kEndTriggers[] = {IDC_END_CYCLE, IDC_END_MANUAL, IDC_END_COMMON, IDC_END_DEVICE};
-constexpr UINT IDS_NO_SPINDLE = 636, IDS_NO_PLC = 637, IDS_NO_CONTROL = 638;
-constexpr UINT IDS_NO_AMPLIFIER = 829;
-constexpr UINT IDS_NC_LINK = 800;
 constexpr int kCycles = 255;
 constexpr int kValuesPerBlock = 1024;
 constexpr char kLauncherSettings[] = "ProbeHub.ini";
@@ -141,8 +125,8 @@ int CMesCondSetDlg::Init(framework::CAdjustInfoAry* axes, measure::CMesSamplingI
 int CMesCondSetDlg::DataCodeOf(UINT nameId) {
     switch (nameId) {
         case IDS_NONE: return measure::kDataNone;
-        case IDS_POSITION_COMMAND: return measure::kDataPositionCommand;
-        case IDS_POSITION_FEEDBACK: return measure::kDataPositionFeedback;
+        case measure::IDS_POSITION_COMMAND: return measure::kDataPositionCommand;
+        case measure::IDS_POSITION_FEEDBACK: return measure::kDataPositionFeedback;
         case IDS_DROOP: return measure::kDataPositionDroop;
         case IDS_SPEED_COMMAND_MM:
         case IDS_SPEED_COMMAND_DEG:
@@ -229,11 +213,11 @@ void CMesCondSetDlg::FillSignalCombo(int c, int keepIndex) {
     int system = 0, number = 0;
     if (axis >= 0 && framework::Kvtif().ConvertSerialAxisToSystemAxis(axis, &system, &number) == 0 &&
         framework::Kvtif().IsLinearMotor(system, number, &linear) != 0) {
-        AfxMessageBox(LoadText(IDS_NC_LINK), MB_ICONSTOP);
+        AfxMessageBox(LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONSTOP);
         return;
     }
     std::vector<UINT>& signals = m_Channels[static_cast<std::size_t>(c)].signals;
-    signals = {IDS_POSITION_COMMAND, IDS_POSITION_FEEDBACK, IDS_DROOP};
+    signals = {measure::IDS_POSITION_COMMAND, measure::IDS_POSITION_FEEDBACK, IDS_DROOP};
     signals.push_back(rotary ? IDS_SPEED_COMMAND_DEG : m_iInch == 1 ? IDS_SPEED_COMMAND_INCH : IDS_SPEED_COMMAND_MM);
     if (linear != 1) signals.push_back(IDS_SPEED_COMMAND_RPM);
     signals.push_back(rotary ? IDS_SPEED_FEEDBACK_DEG : m_iInch == 1 ? IDS_SPEED_FEEDBACK_INCH : IDS_SPEED_FEEDBACK_MM);
@@ -345,7 +329,7 @@ void CMesCondSetDlg::SetCycleStartDevice() {
 
 BOOL CMesCondSetDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
-    SetWindowText(LoadText(IDS_CAPTION));
+    SetWindowText(LoadText(framework::IDS_PLUGIN_NAME));
     CControlState& ctl = Controls();
     framework::CKVTIF& kvtif = framework::Kvtif();
     m_sInitialCycle.Empty();
@@ -535,7 +519,7 @@ void CMesCondSetDlg::OnSelChange(UINT id) {
 bool CMesCondSetDlg::Accepted() {
     framework::CKVTIF& kvtif = framework::Kvtif();
     if (kvtif.InitSamplingTrigger() != 0) {
-        AfxMessageBox(LoadText(IDS_NC_LINK), MB_ICONSTOP);
+        AfxMessageBox(LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONSTOP);
         return false;
     }
     CString common, device;
@@ -579,10 +563,10 @@ bool CMesCondSetDlg::Accepted() {
         const int axis = AxisOf(c);
         char text[64] = {};
         if (kvtif.NcGetInformation("AMP_CONNECTION", text, axis) != 0) {
-            AfxMessageBox(LoadText(IDS_NC_LINK), MB_ICONSTOP);
+            AfxMessageBox(LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONSTOP);
             return false;
         }
-        if (std::atoi(text) == 1) return refuse(IDS_NO_AMPLIFIER, m_pAxes->GetAt(axis).m_strName);
+        if (std::atoi(text) == 1) return refuse(framework::IDS_NO_AMPLIFIER, m_pAxes->GetAt(axis).m_strName);
     }
     // One axis cannot give its position command beside its speed or current command.
     for (int c = 0; c < kMaxChannels; ++c) {

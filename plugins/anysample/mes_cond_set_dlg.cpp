@@ -8,6 +8,7 @@
 #include "plugin_libs/measurement/condition_lists.h"
 #include "plugin_libs/measurement/mes_sampling_info.h"
 #include "plugin_libs/measurement/samp_item_info.h"
+#include "plugins/anysample/strings.h"
 
 namespace anysample {
 
@@ -16,8 +17,6 @@ namespace {
 using framework::LoadText;
 using platform::uikit::Kind;
 
-constexpr UINT IDS_CAPTION = 1;
-constexpr UINT IDS_SAME_AXIS = 216;
 constexpr UINT kTargetGroup = 7000;
 constexpr UINT kSamplingGroup = 7002;
 // The dialog's static texts; each control needs an id of its own.
@@ -42,7 +41,7 @@ CMesCondSetDlg::~CMesCondSetDlg() = default;
 
 BOOL CMesCondSetDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
-    SetWindowText(LoadText(IDS_CAPTION));
+    SetWindowText(LoadText(framework::IDS_PLUGIN_NAME));
     const measure::CSampItemInfoAry& items = m_pConditions->m_aryItems;
     const int first = items.GetSize() > 0 ? items.GetAt(0).m_iAxis : -1;
     const int second = items.GetSize() > 1 ? items.GetAt(1).m_iAxis : -1;

@@ -18,8 +18,6 @@ namespace backlash {
 
 namespace {
 
-constexpr UINT IDS_NC_LINK = 800;
-
 void Box(UINT id) { framework::TextBox(id, MB_OK | MB_ICONERROR); }
 
 }  // namespace
@@ -62,7 +60,7 @@ int CLostMotionSheet::OnNextPage() {
         SaveSettings();
         // No tuning runs without every parameter kept to write back.
         if (!ReadBeforeSet()) {
-            Box(IDS_NC_LINK);
+            Box(framework::IDS_NC_LINK_FAILED);
             return -1;
         }
         const int first = framework::NextSelectedTarget(m_aTarget, AxisCount(), -1);

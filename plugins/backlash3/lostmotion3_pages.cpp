@@ -9,20 +9,13 @@
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/strings.h"
+#include "plugins/backlash3/strings.h"
 
 namespace backlash3 {
 
 namespace {
 
 constexpr int kKindLostMotion3 = 8;
-constexpr UINT IDS_NO_LMC3_PROGRAMS = 819;
-constexpr UINT IDS_CHOOSE_TWO_PLANE_AXES = 9001;
-constexpr UINT IDS_PLANE_WITH_PROGRAMS = 9002;
-constexpr UINT IDS_NC_LINK_FAILED = 800;
-constexpr UINT IDS_TANDEM_AXIS = 826;
-constexpr UINT IDS_ITEMS_COLUMN = 125;
-constexpr UINT IDS_LEVEL_HEADER = 5501;
-constexpr UINT IDS_FIRST_LEVEL = 5030;
 constexpr int kItemRoom = 32;
 constexpr int kNcTextType = 16;
 constexpr int kPlaneAxes = 2;
@@ -68,7 +61,7 @@ int PlaneSystem(const CString& plane) {
 
 // --- level page ----------------------------------------------------------------
 
-CLevelSetPage::CLevelSetPage() : CWizardBasePage(IDD_LEVEL_SET, 0, IDS_LEVEL_HEADER, 0) {
+CLevelSetPage::CLevelSetPage() : CWizardBasePage(IDD_LEVEL_SET, 0, framework::IDS_SETTINGS_TITLE, 0) {
     AddControls({{IDC_LEVEL_COMBO, Kind::Combo, "", 0, 0}});
 }
 
@@ -185,12 +178,13 @@ LRESULT CLostMotion3SelectPage::OnWizardNext() {
     }
     int master = -1;
     if (framework::FindTandemMaster(targets, 1, master) != 0) {
-        Box(framework::LoadText(IDS_NC_LINK_FAILED));
+        Box(framework::LoadText(framework::IDS_NC_LINK_FAILED));
         return -1;
     }
     if (master >= 0) {
         CString message;
-        message.Format(framework::LoadText(IDS_TANDEM_AXIS).GetString(), targets[master].m_strName.GetString());
+        message.Format(framework::LoadText(framework::IDS_SYNCHRONOUS_AXIS).GetString(),
+                       targets[master].m_strName.GetString());
         Box(message);
         return -1;
     }

@@ -16,13 +16,12 @@
 #include "plugin_libs/lost_motion_pages/lostmotion_select_info_dlg.h"
 #include "plugin_libs/lost_motion/lostmotion_tuning.h"
 #include "plugins/backlash3/circle_program.h"
+#include "plugins/backlash3/strings.h"
 
 namespace backlash3 {
 
 namespace {
 
-constexpr UINT IDS_NC_LINK = 800;
-constexpr UINT IDS_PLANE_CAPTION = 28;  // "%s平面" of "X,Y"
 constexpr int kKindLostMotion3 = 8;
 
 constexpr const char* kAdjustSection = "Backlash3_Adjust";
@@ -90,7 +89,7 @@ int CLostMotion3Sheet::OnNextPage() {
         SaveSettings();
         // No tuning runs without every parameter kept to write back.
         if (!ReadBeforeSet()) {
-            Box(IDS_NC_LINK);
+            Box(framework::IDS_NC_LINK_FAILED);
             return -1;
         }
         const int first = SelectedEntry(-1);

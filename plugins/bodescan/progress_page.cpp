@@ -42,10 +42,18 @@ struct FailureMessage {
     UINT text;
 };
 constexpr FailureMessage kFailureMessages[] = {
-    {257, IDS_NO_DLL},             {258, IDS_NC_LINK_FAILED},    {259, IDS_RUN_FAULT},
-    {513, IDS_ABOVE_RANGE},        {514, IDS_BELOW_RANGE},       {515, IDS_STOPPED},
-    {516, IDS_EMERGENCY_OR_RESET}, {517, IDS_PROGRAM_NOT_RUN},   {518, IDS_BAD_MEASURE_SETTING},
-    {65538, IDS_OUTPUT_TOO_SMALL}, {65539, IDS_INPUT_TOO_SMALL}, {131073, IDS_PEAK_NOT_LOWERED},
+    {257, IDS_NO_DLL},
+    {258, framework::IDS_NC_LINK_FAILED},
+    {259, IDS_RUN_FAULT},
+    {513, IDS_ABOVE_RANGE},
+    {514, IDS_BELOW_RANGE},
+    {515, IDS_STOPPED},
+    {516, IDS_EMERGENCY_OR_RESET},
+    {517, IDS_PROGRAM_NOT_RUN},
+    {518, IDS_BAD_MEASURE_SETTING},
+    {65538, IDS_OUTPUT_TOO_SMALL},
+    {65539, IDS_INPUT_TOO_SMALL},
+    {131073, IDS_PEAK_NOT_LOWERED},
 };
 // The results of a response that could not be analysed: their code is shown with the text.
 struct ResultRange {
@@ -80,9 +88,9 @@ BOOL CPage02::OnSetActive() {
     const BOOL result = CRunPage::OnSetActive();
     CPluginFrame& frame = m_Sheet.Frame();
     CString caption;
-    caption.Format(LoadText(IDS_AXIS_CAPTION).GetString(), frame.GetTargetName().GetString());
+    caption.Format(LoadText(framework::IDS_AXIS_CAPTION).GetString(), frame.GetTargetName().GetString());
     SetDlgItemText(IDC_AXIS_CAPTION, caption);
-    SetDlgItemText(IDC_STATUS, LoadText(IDS_PREPARING));
+    SetDlgItemText(IDC_STATUS, LoadText(framework::IDS_MEASUREMENT_PREPARING));
     m_Sheet.EnableCloseBox(FALSE);
     m_Sheet.SetWizardButtons(0);
     m_Sheet.EnableControl(IDCANCEL, FALSE);
@@ -98,12 +106,12 @@ BOOL CPage02::OnSetActive() {
 bool CPage02::OnProgress(UINT message, WPARAM wParam) {
     const framework::RegisteredMessages& m = framework::Messages();
     if (message == m.waitCycle) {
-        SetDlgItemText(IDC_STATUS, LoadText(IDS_WAIT_CYCLE));
+        SetDlgItemText(IDC_STATUS, LoadText(framework::IDS_MEASUREMENT_WAIT_START));
     } else if (message == m.sampling || message == m.analysis) {
-        SetDlgItemText(IDC_STATUS, LoadText(IDS_SAMPLING));
+        SetDlgItemText(IDC_STATUS, LoadText(framework::IDS_MEASURING));
     } else if (message == m.wrongMode) {
         CString text;
-        text.Format(LoadText(IDS_MEMORY_MODE).GetString(), static_cast<int>(wParam));
+        text.Format(LoadText(framework::IDS_SET_MEMORY_MODE).GetString(), static_cast<int>(wParam));
         AfxMessageBox(text, MB_ICONERROR);
         g_nCancel.store(1);
         // The worker puts the position loop back before it ends; its result is dropped.
@@ -124,7 +132,7 @@ void CPage02::ReportNotRestored() {
     // with its axes and values.
     framework::CParameterRestore restore;
     restore.SetStatusSink([this](const CString& text) {
-        SetDlgItemText(IDC_STATUS, text.IsEmpty() ? LoadText(IDS_FAILED) : text);
+        SetDlgItemText(IDC_STATUS, text.IsEmpty() ? LoadText(framework::IDS_MEASUREMENT_ERROR) : text);
     });
     const CString values = run.PutBackLeftOver();
     if (values.IsEmpty()) return;
@@ -137,7 +145,7 @@ void CPage02::ReportNotRestored() {
 void CPage02::OnRunEnded(int result) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (result == 0) {
-        SetDlgItemText(IDC_STATUS, LoadText(IDS_DONE));
+        SetDlgItemText(IDC_STATUS, LoadText(framework::IDS_MEASUREMENT_DONE));
         m_nFinished = 1;
         m_Sheet.RemovePage(&m_Sheet.m_Page03);
         m_Sheet.EnableCloseBox(FALSE);
@@ -151,8 +159,8 @@ void CPage02::OnRunEnded(int result) {
         m_Sheet.GotoDlgCtrl(IDCANCEL);
         return;
     }
-    SetDlgItemText(IDC_STATUS, LoadText(IDS_FAILED));
-    MessageBox(GetSafeHwnd(), MeasurementFailureText(result), LoadText(IDS_CAPTION), MB_ICONERROR);
+    SetDlgItemText(IDC_STATUS, LoadText(framework::IDS_MEASUREMENT_ERROR));
+    MessageBox(GetSafeHwnd(), MeasurementFailureText(result), LoadText(framework::IDS_PLUGIN_NAME), MB_ICONERROR);
     ReportNotRestored();
     m_Sheet.EndWizard(kCancelResult);
 }

@@ -88,10 +88,10 @@ void CSelectInfoDlg::ShowRunning(bool running) {
 
 void CSelectInfoDlg::OnOK() {
     if (m_nRunning.load() == 1) return;
-    const CString caption = LoadText(IDS_CAPTION);
+    const CString caption = LoadText(framework::IDS_PLUGIN_NAME);
     int system = 0, axis = 0;
     if (Kvtif().ConvertSerialAxisToSystemAxis(m_nTarget, &system, &axis) != 0) {
-        MessageBox(GetSafeHwnd(), LoadText(IDS_FAILED), caption, MB_ICONERROR);
+        MessageBox(GetSafeHwnd(), LoadText(framework::IDS_MEASUREMENT_ERROR), caption, MB_ICONERROR);
         return;
     }
     int running = 0;
@@ -101,12 +101,12 @@ void CSelectInfoDlg::OnOK() {
     }
     int state = 0;
     if (Kvtif().CheckTuningExecReady(system, 0, &state) != 0) {
-        MessageBox(GetSafeHwnd(), LoadText(IDS_NC_LINK_FAILED), caption, MB_ICONERROR);
+        MessageBox(GetSafeHwnd(), LoadText(framework::IDS_NC_LINK_FAILED), caption, MB_ICONERROR);
         return;
     }
     if (state != 0) {
         CString text;
-        text.Format(LoadText(IDS_MEMORY_MODE).GetString(), system + 1);
+        text.Format(LoadText(framework::IDS_SET_MEMORY_MODE).GetString(), system + 1);
         MessageBox(GetSafeHwnd(), text, caption, MB_ICONERROR);
         return;
     }
@@ -156,7 +156,7 @@ void CSelectInfoDlg::OnCancel() {
 
 LRESULT CSelectInfoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const framework::RegisteredMessages& m = framework::Messages();
-    const CString caption = LoadText(IDS_CAPTION);
+    const CString caption = LoadText(framework::IDS_PLUGIN_NAME);
     if (message == WM_TIMER && wParam == kTimerNoLevels) {
         KillTimer(GetSafeHwnd(), kTimerNoLevels);
         MessageBox(GetSafeHwnd(), LoadText(IDS_NO_LEVELS), caption, MB_ICONERROR);
@@ -164,17 +164,17 @@ LRESULT CSelectInfoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (message == m.waitCycle) {
-        SetDlgItemText(IDC_STATUS, LoadText(IDS_WAIT_CYCLE));
+        SetDlgItemText(IDC_STATUS, LoadText(framework::IDS_MEASUREMENT_WAIT_START));
         return 0;
     }
     if (message == m.sampling) {
-        SetDlgItemText(IDC_STATUS, LoadText(IDS_SAMPLING));
+        SetDlgItemText(IDC_STATUS, LoadText(framework::IDS_MEASURING));
         return 0;
     }
     if (message == m.analysis) return 0;
     if (message == m.wrongMode) {
         CString text;
-        text.Format(LoadText(IDS_MEMORY_MODE).GetString(), static_cast<int>(wParam));
+        text.Format(LoadText(framework::IDS_SET_MEMORY_MODE).GetString(), static_cast<int>(wParam));
         MessageBox(GetSafeHwnd(), text, caption, MB_ICONERROR);
         if (m_nRunning.load() == 1) {
             // The search is cancelled and waited for; its result, when it comes, is dropped.
@@ -209,7 +209,10 @@ LRESULT CSelectInfoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case speedgain::kTooManyTrials: text = LoadText(IDS_TOO_MANY_TRIALS); break;
     case speedgain::kFeedbackTooSmall: text = LoadText(IDS_FEEDBACK_TOO_SMALL); break;
     case speedgain::kEmergencyStop: text = LoadText(IDS_EMERGENCY_OR_RESET); break;
-    default: text.Format("\n(%08x)%s", static_cast<unsigned>(result), LoadText(IDS_FAILED).GetString()); break;
+    default:
+        text.Format("\n(%08x)%s", static_cast<unsigned>(result),
+                    LoadText(framework::IDS_MEASUREMENT_ERROR).GetString());
+        break;
     }
     MessageBox(GetSafeHwnd(), text, caption, MB_ICONERROR);
     MeasurementRun& run = m_Frame.m_Setup.m_Run;

@@ -50,17 +50,17 @@ void WriteInt(const freqrsps::CFreqIniAccessor& ini, const char* section, const 
 bool SystemReady(int serialAxis) {
     int system = 0, axis = 0;
     if (Kvtif().ConvertSerialAxisToSystemAxis(serialAxis, &system, &axis) != 0) {
-        AfxMessageBox(LoadText(IDS_NC_LINK_FAILED), MB_ICONERROR);
+        AfxMessageBox(LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONERROR);
         return false;
     }
     int state = 0;
     if (Kvtif().CheckTuningExecReady(system, 0, &state) != 0) {
-        AfxMessageBox(LoadText(IDS_NC_LINK_FAILED), MB_ICONERROR);
+        AfxMessageBox(LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONERROR);
         return false;
     }
     if (state != 0) {
         CString text;
-        text.Format(LoadText(IDS_MEMORY_MODE).GetString(), system + 1);
+        text.Format(LoadText(framework::IDS_SET_MEMORY_MODE).GetString(), system + 1);
         AfxMessageBox(text, MB_ICONERROR);
         return false;
     }
@@ -150,7 +150,8 @@ bool CPage01::CheckTandem(int s, int* slaveFlag, int* master, int* slave) {
     const bool paired = *master >= 0 && *slave >= 0;
     if (paired && freqrsps::CheckDriveTypeForTandem() == 0) {
         CString text;
-        text.Format(LoadText(IDS_TANDEM_AXIS).GetString(), Controls().GetText(IDC_AXIS_COMBO).GetString());
+        text.Format(LoadText(framework::IDS_SYNCHRONOUS_AXIS).GetString(),
+                    Controls().GetText(IDC_AXIS_COMBO).GetString());
         AfxMessageBox(text, MB_ICONERROR);
         return false;
     }

@@ -23,11 +23,6 @@ using framework::CServoParamAry;
 using framework::LoadText;
 using platform::uikit::Kind;
 
-constexpr UINT IDS_NC_LINK_FAILED = 800;
-constexpr UINT IDS_INVALID_INPUT = 804;
-constexpr UINT IDS_NC_WRITE_FAILED = 806;
-constexpr UINT IDS_ENABLE_TUNING = 850;
-
 // The static texts: every control of a dialog has an id of its own.
 constexpr UINT kAxisGroup = 1013;
 constexpr UINT kParamGroup = 1007;
@@ -67,17 +62,17 @@ CParamSetDlg::CParamSetDlg(CDialogLogic* pParentWnd) : CDialogLogic(IDD_FIRST_NO
 
 INT_PTR CParamSetDlg::DoModalChecked() {
     if (!framework::IsNcIfReady()) {
-        ErrorBox(LoadText(IDS_NC_LINK_FAILED));
+        ErrorBox(LoadText(framework::IDS_NC_LINK_FAILED));
         return -1;
     }
     int type = -1;
     if (framework::GetNcControllerType(type) != 0) {
-        ErrorBox(LoadText(IDS_NC_TYPE_NOT_FOUND));
+        ErrorBox(LoadText(servoinfo::IDS_NC_TYPE_NOT_FOUND));
         return -1;
     }
     char kvt[kTextRoom] = {};
     if ((type == 0 || type == 1) && framework::Kvtif().NcGetInformation("KVT", kvt, 0) == 0 && kvt[0] == 0) {
-        ErrorBox(LoadText(IDS_ENABLE_TUNING));
+        ErrorBox(LoadText(framework::IDS_ENABLE_TUNING));
         return -1;
     }
     int supported = 0;
@@ -169,9 +164,9 @@ void CParamSetDlg::BuildParamGrid() {
     grid.SetColumnCount(kFirstAxisColumn + 2 * AxisCount());
     grid.SetFixedRowCount(1);
     grid.SetFixedColumnCount(kFirstAxisColumn);
-    grid.SetItemText(0, 0, LoadText(IDS_COLUMN_NUMBER));
+    grid.SetItemText(0, 0, LoadText(framework::IDS_NUMBER_COLUMN));
     grid.SetColumnWidth(0, kFixedWidth);
-    grid.SetItemText(0, 1, LoadText(IDS_COLUMN_ABBREVIATION));
+    grid.SetItemText(0, 1, LoadText(framework::IDS_ABBREVIATION_COLUMN));
     grid.SetColumnWidth(1, kFixedWidth);
     for (int a = 0; a < AxisCount(); ++a) {
         CString header;
@@ -184,7 +179,7 @@ void CParamSetDlg::BuildParamGrid() {
     for (int j = 0; j < kRelatedCount; ++j) {
         const CServoParam& param = m_before[j];
         CString number;
-        number.Format(LoadText(IDS_PARAM_NUMBER).GetString(), param.m_nNumber);
+        number.Format(LoadText(servoinfo::IDS_PARAM_NUMBER).GetString(), param.m_nNumber);
         grid.SetItemText(1 + j, 0, number);
         grid.SetItemText(1 + j, 1, servoinfo::MarkedServoName(param.m_strName, param.m_nAttribute));
         for (int a = 0; a < AxisCount(); ++a) {
@@ -257,7 +252,7 @@ void CParamSetDlg::OnGet() {
 void CParamSetDlg::ShowRangeError() {
     CString range;
     range.Format(LoadText(IDS_FREQUENCY_RANGE).GetString(), m_settings.minimum, m_settings.maximum);
-    ErrorBox(LoadText(IDS_INVALID_INPUT) + range);
+    ErrorBox(LoadText(framework::IDS_INVALID_INPUT) + range);
 }
 
 BOOL CParamSetDlg::OnGridEndEdit(UINT id, int row, int column) {
@@ -276,7 +271,7 @@ BOOL CParamSetDlg::OnGridEndEdit(UINT id, int row, int column) {
     CGridModel& grid = *Controls().Grid(IDC_PARAM_GRID);
     CString text = grid.GetItemText(row, column);
     if (!servoinfo::CheckServoCellText(m_after[j], text)) {
-        ErrorBox(LoadText(IDS_INVALID_INPUT));
+        ErrorBox(LoadText(framework::IDS_INVALID_INPUT));
         return FALSE;
     }
     grid.SetItemText(row, column, text);
@@ -310,7 +305,7 @@ bool CParamSetDlg::WriteParams(WriteMode mode) {
 }
 
 void CParamSetDlg::WriteFailed(framework::CParameterRestore& writes) {
-    ErrorBox(LoadText(IDS_NC_WRITE_FAILED));
+    ErrorBox(LoadText(framework::IDS_NC_WRITE_FAILED));
     writes.Report();
     RereadAfter();
     RefreshAfterCells();
@@ -348,7 +343,7 @@ void CParamSetDlg::OnSet() {
 }
 
 void CParamSetDlg::OnRestore() {
-    if (!Confirmed(IDS_ASK_RESTORE)) return;
+    if (!Confirmed(framework::IDS_CONFIRM_RESTORE)) return;
     CWaitCursor wait;
     framework::CParameterRestore writes;
     if (!WriteParams(WriteMode::Restore)) {
@@ -362,7 +357,7 @@ void CParamSetDlg::OnRestore() {
 }
 
 void CParamSetDlg::OnApply() {
-    if (!Confirmed(IDS_ASK_APPLY)) return;
+    if (!Confirmed(framework::IDS_CONFIRM_APPLY)) return;
     m_work.Copy(m_after);
     CWaitCursor wait;
     const CGridModel& grid = *Controls().Grid(IDC_PARAM_GRID);
@@ -395,7 +390,7 @@ void CParamSetDlg::OnClicked(UINT id) {
 }
 
 void CParamSetDlg::OnCancel() {
-    if (m_bChanged && !Confirmed(IDS_ASK_DISCARD)) return;
+    if (m_bChanged && !Confirmed(servoinfo::IDS_ASK_DISCARD)) return;
     CDialogLogic::OnCancel();
 }
 

@@ -1,6 +1,8 @@
 // plugins/firstnotch/strings.cpp
 #include "plugins/firstnotch/strings.h"
 
+#include "plugin_framework/string_ids.h"
+
 namespace firstnotch {
 
 namespace {
@@ -16,8 +18,6 @@ constexpr platform::strings::Entry kStrings[] = {
     {IDS_AXIS_COLUMN, u8"%s軸"},
     {IDS_FREQUENCY_ROW, u8"ﾉｯﾁﾌｨﾙﾀの設定値"},
     {IDS_AXIS_NAME, u8"軸名称"},
-    {IDS_ASK_RESTORE, u8"ﾊﾟﾗﾒｰﾀを調整前に戻します｡よろしいですか?"},
-    {IDS_ASK_APPLY, u8"ﾊﾟﾗﾒｰﾀを表示中の調整後ﾊﾟﾗﾒｰﾀに書き換えます｡よろしいですか?"},
     {IDS_NOTE, u8"※青字は変更ﾊﾟﾗﾒｰﾀです｡"},
     {IDS_GET, u8"取得する"},
     {IDS_SET, u8"設定する"},

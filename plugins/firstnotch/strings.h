@@ -4,11 +4,11 @@
 
 #include "platform/string_table.h"
 #include "platform/types.h"
+#include "plugin_framework/string_ids.h"
 #include "plugin_libs/servo_info/strings.h"
 
 namespace firstnotch {
 
-using servoinfo::IDS_PARAM_NUMBER;
 constexpr UINT IDS_FREQUENCY_RANGE = 159;    // "\n0又は%d～%dの値を設定してください。"
 constexpr UINT IDS_FILTERS_IN_USE = 160;     // "%s軸: ..."
 constexpr UINT IDS_AXIS_INFO_FAILED = 310;
@@ -18,12 +18,6 @@ constexpr UINT IDS_AFTER_COLUMN = 315;
 constexpr UINT IDS_AXIS_COLUMN = 316;
 constexpr UINT IDS_FREQUENCY_ROW = 317;
 constexpr UINT IDS_AXIS_NAME = 318;
-using servoinfo::IDS_ASK_DISCARD;
-constexpr UINT IDS_ASK_RESTORE = 3114;
-constexpr UINT IDS_ASK_APPLY = 3116;
-using servoinfo::IDS_COLUMN_NUMBER;
-using servoinfo::IDS_COLUMN_ABBREVIATION;
-using servoinfo::IDS_NC_TYPE_NOT_FOUND;
 constexpr UINT IDS_NOTE = 5101;
 constexpr UINT IDS_GET = 5102;
 constexpr UINT IDS_SET = 5103;

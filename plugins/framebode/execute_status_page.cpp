@@ -27,7 +27,7 @@ UINT ResultText(int result) {
         int result;
         UINT text;
     } kTexts[] = {{257, IDS_NO_DLL},
-                  {258, IDS_NC_LINK},
+                  {258, framework::IDS_NC_LINK_FAILED},
                   {259, IDS_MEASUREMENT_FAULT},
                   {513, IDS_TOO_HIGH},
                   {514, IDS_TOO_LOW},
@@ -48,7 +48,7 @@ UINT ResultText(int result) {
 }  // namespace
 
 CExecuteStatusPage::CExecuteStatusPage(CFrameBodeSheet& sheet)
-    : CRunPage(IDD_EXECUTE, 0, IDS_EXECUTE_TITLE, 0), m_Sheet(sheet) {
+    : CRunPage(IDD_EXECUTE, 0, framework::IDS_PROGRESS_TITLE, 0), m_Sheet(sheet) {
     m_strCaption = u8"FrameBode　状況表示画面";
     AddControls({{IDC_EXECUTE_AXIS, Kind::Label, "", 0, 0}, {IDC_STATUS, Kind::Label, u8"測定中です。", 1, 0}});
 }
@@ -62,15 +62,18 @@ void CExecuteStatusPage::SetJob(std::unique_ptr<CWrapFrameBode> job, int axisInd
 
 void CExecuteStatusPage::ShowStatus(UINT id) { SetDlgItemText(IDC_STATUS, LoadText(id)); }
 
+// Opens its own way, not by OpenRun: FrameBode's page keeps Cancel greyed
+// while it runs, hands the wrapper's engine its cancel callback, and starts
+// only when its sheet has handed it a job.
 BOOL CExecuteStatusPage::OnSetActive() {
     const BOOL result = CRunPage::OnSetActive();
     const framework::CAdjustInfoAry& targets = m_Sheet.m_aTarget;
     const CString name = m_nAxisIndex >= 0 && m_nAxisIndex < targets.GetSize() ? targets[m_nAxisIndex].m_strName
                                                                                 : CString();
     CString caption;
-    caption.Format(LoadText(IDS_AXIS_CAPTION).GetString(), name.GetString());
+    caption.Format(LoadText(framework::IDS_AXIS_CAPTION).GetString(), name.GetString());
     SetDlgItemText(IDC_EXECUTE_AXIS, caption);
-    ShowStatus(IDS_PREPARING);
+    ShowStatus(framework::IDS_MEASUREMENT_PREPARING);
     m_Sheet.SetWizardButtons(0);
     m_Sheet.EnableCloseBox(FALSE);
     m_Sheet.EnableControl(IDCANCEL, FALSE);
@@ -87,11 +90,11 @@ BOOL CExecuteStatusPage::OnSetActive() {
 bool CExecuteStatusPage::OnProgress(UINT message, WPARAM wParam) {
     const framework::RegisteredMessages& m = framework::Messages();
     if (message == m.waitCycle) {
-        ShowStatus(IDS_WAIT_CYCLE);
+        ShowStatus(framework::IDS_MEASUREMENT_WAIT_START);
         // While the NC waits for its cycle start the user may still give up.
         m_Sheet.EnableControl(IDCANCEL, TRUE);
     } else if (message == m.sampling || message == m.analysis) {
-        ShowStatus(IDS_MEASURING);
+        ShowStatus(framework::IDS_MEASURING);
         m_Sheet.SetWizardButtons(0);
         m_Sheet.EnableControl(IDCANCEL, FALSE);
     } else if (message == m.wrongMode) {
@@ -115,7 +118,7 @@ void CExecuteStatusPage::RestoreServoParams() {
 }
 
 void CExecuteStatusPage::WrongMode(int systemNumber) {
-    framework::TextBox(IDS_NOT_MEMORY_MODE, MB_OK | MB_ICONERROR, systemNumber);
+    framework::TextBox(framework::IDS_SET_MEMORY_MODE, MB_OK | MB_ICONERROR, systemNumber);
     if (m_Sheet.IsEnded()) return;
     StopRun();
     // The measurement may have left its fixed position loop on the NC.
@@ -125,7 +128,7 @@ void CExecuteStatusPage::WrongMode(int systemNumber) {
 
 void CExecuteStatusPage::OnRunEnded(int result) {
     if (result == 0) {
-        ShowStatus(IDS_DONE);
+        ShowStatus(framework::IDS_MEASUREMENT_DONE);
         m_nFinished = 1;
         m_Sheet.RemovePage(&m_Sheet.m_EndPage);
         // Now the last page: Back and Next go, Cancel becomes the close button.
@@ -135,7 +138,7 @@ void CExecuteStatusPage::OnRunEnded(int result) {
         m_Sheet.GotoDlgCtrl(IDCANCEL);
         return;
     }
-    ShowStatus(IDS_FAILED);
+    ShowStatus(framework::IDS_MEASUREMENT_ERROR);
     CString text;
     text.Format("%s\n(%08x)", LoadText(ResultText(result)).GetString(), static_cast<unsigned>(result));
     AfxMessageBox(text, MB_OK | MB_ICONERROR);

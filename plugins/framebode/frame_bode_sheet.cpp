@@ -54,7 +54,7 @@ CFrameBodeSheet::~CFrameBodeSheet() = default;
 int CFrameBodeSheet::Prepare() {
     if (GetPageCount() != 0) return 1;
     if (m_aTarget.LoadFromNc() == 0 || Kvtif().GetParamNames(m_asParamName) != 0) {
-        framework::TextBox(IDS_NC_LINK, MB_OK | MB_ICONERROR);
+        framework::TextBox(framework::IDS_NC_LINK_FAILED, MB_OK | MB_ICONERROR);
         return 0;
     }
     m_aKept.assign(static_cast<std::size_t>(AxisCount()), KeptServoParams{});
@@ -102,16 +102,16 @@ int CFrameBodeSheet::OnNextPage() {
     const int chosen = m_SelectPage.ChosenAxis();
     int system = 0, axis = 0;
     if (chosen < 0 || Kvtif().ConvertSerialAxisToSystemAxis(chosen, &system, &axis) != 0) {
-        framework::TextBox(IDS_NC_LINK, MB_OK | MB_ICONERROR);
+        framework::TextBox(framework::IDS_NC_LINK_FAILED, MB_OK | MB_ICONERROR);
         return -1;
     }
     int state = -1;
     if (Kvtif().CheckTuningExecReady(system, 0, &state) != 0) {
-        framework::TextBox(IDS_NC_LINK, MB_OK | MB_ICONERROR);
+        framework::TextBox(framework::IDS_NC_LINK_FAILED, MB_OK | MB_ICONERROR);
         return -1;
     }
     if (state != kStateReady) {
-        framework::TextBox(IDS_NOT_MEMORY_MODE, MB_OK | MB_ICONERROR, system + 1);
+        framework::TextBox(framework::IDS_SET_MEMORY_MODE, MB_OK | MB_ICONERROR, system + 1);
         return -1;
     }
     if (m_SelectPage.CheckAmount() != 1) {
@@ -131,7 +131,7 @@ int CFrameBodeSheet::OnNextPage() {
         int slaveFlag = 0, master = kNoAxis, slave = kNoAxis;
         bodescan::FindTandemPair(AxisCount(), chosen, &slaveFlag, &master, &slave);
         if (master != kNoAxis && slave != kNoAxis && freqrsps::CheckDriveTypeForTandem() == 0) {
-            framework::TextBox(IDS_SYNCHRONOUS_AXIS, MB_OK | MB_ICONERROR, name.GetString());
+            framework::TextBox(framework::IDS_SYNCHRONOUS_AXIS, MB_OK | MB_ICONERROR, name.GetString());
             return -1;
         }
         const framework::CKvtIniAccessor ini;

@@ -105,7 +105,7 @@ int CSelectPage::ShowStoredAmount() {
 
 void CSelectPage::ShowStoredAmountOrFirst() {
     if (ShowStoredAmount() == 1) return;
-    AfxMessageBox(framework::LoadText(IDS_BAD_TARGET), MB_OK);
+    AfxMessageBox(framework::LoadText(framework::IDS_TARGET_AXES_RESET), MB_OK);
     Controls().SetCurSel(IDC_AXIS_COMBO, 0);
     ShowStoredAmount();
 }

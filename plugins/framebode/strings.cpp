@@ -1,11 +1,13 @@
 #include "plugins/framebode/strings.h"
 
+#include "plugin_framework/string_ids.h"
+
 namespace framebode {
 
 namespace {
 
 constexpr platform::strings::Entry kStrings[] = {
-    {IDS_CAPTION, u8"機械系周波数特性測定"},
+    {framework::IDS_PLUGIN_NAME, u8"機械系周波数特性測定"},
     {IDS_BAD_AMOUNT, u8"加振量に不正な値が設定されています。\n適切な値（1 ～ 150 （整数））を設定して下さい。"},
     {IDS_END_TITLE, u8"測定結果"},
     {IDS_STORED_AMOUNT_OUT_OF_RANGE, u8"前回測定時の加振量が設定範囲外です｡\n加振量に初期値を設定します｡"},

@@ -21,9 +21,6 @@ namespace {
 using framework::LoadText;
 using platform::uikit::Kind;
 
-constexpr UINT IDS_LINK_FAILED = 801;
-constexpr UINT IDS_NC_READ_FAILED = 805;
-constexpr UINT IDS_ENABLE_TUNING = 850;
 constexpr int kValueRoom = 32;
 // The static texts: every control of a dialog has an id of its own.
 constexpr UINT kPromptLabel = 1001;
@@ -155,8 +152,8 @@ bool CPortSetDlg::CheckLinkedNc(bool withIcons) {
     if ((supported & 1) != 0) return true;
     switch (GetKvtParameter()) {
     case 1: return true;
-    case 0: AfxMessageBox(LoadText(IDS_ENABLE_TUNING), MB_ICONERROR); return false;
-    default: AfxMessageBox(LoadText(IDS_NC_READ_FAILED), MB_ICONERROR); return false;
+    case 0: AfxMessageBox(LoadText(framework::IDS_ENABLE_TUNING), MB_ICONERROR); return false;
+    default: AfxMessageBox(LoadText(framework::IDS_NC_READ_FAILED), MB_ICONERROR); return false;
     }
 }
 
@@ -165,7 +162,7 @@ void CPortSetDlg::OnTest() {
     CString title;
     GetDlgItemText(IDC_TEST, title);
     if (!Apply()) {
-        MessageBox(GetSafeHwnd(), LoadText(IDS_LINK_FAILED), title, MB_ICONEXCLAMATION);
+        MessageBox(GetSafeHwnd(), LoadText(framework::IDS_LINK_FAILED), title, MB_ICONEXCLAMATION);
         return;
     }
     if (CheckLinkedNc(true)) MessageBox(GetSafeHwnd(), LoadText(IDS_LINK_OK), title, MB_ICONINFORMATION);
@@ -174,7 +171,7 @@ void CPortSetDlg::OnTest() {
 void CPortSetDlg::OnVersion() {
     CWaitCursor wait;
     if (!Apply()) {
-        AfxMessageBox(LoadText(IDS_LINK_FAILED), MB_ICONEXCLAMATION);
+        AfxMessageBox(LoadText(framework::IDS_LINK_FAILED), MB_ICONEXCLAMATION);
         return;
     }
     if (!CheckLinkedNc(false)) return;

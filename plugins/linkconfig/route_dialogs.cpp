@@ -16,8 +16,6 @@ using framework::LoadText;
 using platform::uikit::Kind;
 using platform::uikit::kStyleDefault;
 
-constexpr UINT IDS_INVALID_INPUT = 804;
-
 // The static texts: every control of a dialog has an id of its own.
 constexpr UINT kEtherPromptLabel = 1001;
 constexpr UINT kFamilyLabel = 1002;
@@ -80,7 +78,7 @@ void CEtherSetDlg::OnOK() {
     // The stored value is "address,port": an address that holds the
     // separator or a blank, or leaves no room for the port, would break it.
     if (address.FindOneOf(", \t") >= 0 || tcp.GetLength() > kSettingRoom) {
-        AfxMessageBox(LoadText(IDS_INVALID_INPUT), MB_ICONERROR);
+        AfxMessageBox(LoadText(framework::IDS_INVALID_INPUT), MB_ICONERROR);
         GotoDlgCtrl(IDC_IP_ADDRESS);
         return;
     }

@@ -156,7 +156,7 @@ int CMakeInfoPage::CheckSynchronisedAxes() {
         int partner = 0;
         const int result = framework::GetTandemAxisNumber(i, partner);
         if (result != 0) {
-            AfxMessageBox(framework::LoadText(IDS_NC_LINK_FAILED), MB_ICONERROR);
+            AfxMessageBox(framework::LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONERROR);
             return result;
         }
         if (partner <= 0) continue;
@@ -167,7 +167,7 @@ int CMakeInfoPage::CheckSynchronisedAxes() {
         for (int a = 0; a < m_axisList.GetSize(); ++a) {
             if (m_axisList[a] != own && m_axisList[a] != other) continue;
             CString text;
-            text.Format(framework::LoadText(IDS_SYNCHRONISED_AXIS).GetString(), m_axisList[a].GetString());
+            text.Format(framework::LoadText(framework::IDS_SYNCHRONOUS_AXIS).GetString(), m_axisList[a].GetString());
             AfxMessageBox(text, MB_ICONERROR);
             return -1;
         }

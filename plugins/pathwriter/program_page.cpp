@@ -55,7 +55,7 @@ constexpr int kSamplingTimeLimit = 2;
 constexpr int kRadiusLimit = 7;
 
 constexpr int kGridColumnWidths[] = {40, 84, 40};
-constexpr UINT kGridHeaders[] = {IDS_GRID_AXIS, IDS_GRID_POSITION, IDS_GRID_ORDER};
+constexpr UINT kGridHeaders[] = {framework::IDS_AXIS_COLUMN, IDS_GRID_POSITION, IDS_GRID_ORDER};
 
 constexpr int kInteger32 = 3;
 constexpr int kParameterRoom = 32;
@@ -539,7 +539,8 @@ void CProgramPage::OnCreate() {
 }
 
 void CProgramPage::OnTest() {
-    if (AfxMessageBox(framework::LoadText(IDS_ASK_TEST_ON_NC), MB_ICONQUESTION | MB_YESNO) != IDYES) return;
+    if (AfxMessageBox(framework::LoadText(framework::IDS_TRANSFER_PROGRAM), MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
     CWaitCursor wait;
     const CString program = Controls().GetText(IDC_PROGRAM_TEXT);
     framework::CKVTIF& kvtif = framework::Kvtif();
@@ -554,7 +555,7 @@ void CProgramPage::OnTest() {
     int state = 0;
     if (kvtif.CheckTuningExecReady(system, 0, &state) != 0 || state != kMdiReady) {
         CString message;
-        message.Format(framework::LoadText(IDS_SET_MDI_MODE).GetString(), system + 1);
+        message.Format(framework::LoadText(framework::IDS_SET_MDI_MODE).GetString(), system + 1);
         AfxMessageBox(message, MB_ICONERROR);
         return;
     }
@@ -573,8 +574,8 @@ void CProgramPage::OnTest() {
         log.WriteFormat("PathWriter: the test's scratch program %s could not be removed\n", path.GetString());
     }
     if (result == 0) return;
-    if (result == kNoProgramArea) AfxMessageBox(framework::LoadText(IDS_NO_PROGRAM_AREA), MB_ICONERROR);
-    AfxMessageBox(framework::LoadText(IDS_TEST_STOPPED), MB_ICONERROR);
+    if (result == kNoProgramArea) AfxMessageBox(framework::LoadText(framework::IDS_NO_PROGRAM_AREA), MB_ICONERROR);
+    AfxMessageBox(framework::LoadText(framework::IDS_TEST_STOPPED), MB_ICONERROR);
 }
 
 }  // namespace pathwriter

@@ -67,12 +67,12 @@ bool CProgramSheet::Prepare() {
         m_bPagesAdded = true;
     }
     if (m_MakeInfoPage.ReadAxisList() == 0) {
-        AfxMessageBox(framework::LoadText(IDS_NC_LINK_FAILED), MB_ICONWARNING);
+        AfxMessageBox(framework::LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONWARNING);
         return false;
     }
     m_MakeInfoPage.ReadIncrementalNames();
     if (m_MakeInfoPage.BuildPlanes() == 0) {
-        AfxMessageBox(framework::LoadText(IDS_NC_LINK_FAILED), MB_ICONWARNING);
+        AfxMessageBox(framework::LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONWARNING);
         return false;
     }
     return true;
@@ -90,10 +90,10 @@ void CProgramSheet::CheckController() {
     if (kvtif.CheckNcStatusForKVTFunction(0, &supported) == 0 && supported != 0) return;
     char text[kItemRoom] = {};
     if (kvtif.NcGetInformation("KVT", text, 0) != 0) {
-        AfxMessageBox(framework::LoadText(IDS_NC_READ_FAILED), MB_ICONERROR);
+        AfxMessageBox(framework::LoadText(framework::IDS_NC_READ_FAILED), MB_ICONERROR);
         return;
     }
-    if (text[0] == 0) AfxMessageBox(framework::LoadText(IDS_KVT_DISABLED), MB_ICONERROR);
+    if (text[0] == 0) AfxMessageBox(framework::LoadText(framework::IDS_ENABLE_TUNING), MB_ICONERROR);
 }
 
 INT_PTR CProgramSheet::RunModal() {

@@ -25,7 +25,6 @@ constexpr double kCurrentPeakQuestion = 90.0;  // % of the reference
 constexpr double kMetresToMicrons = 1000000.0;
 constexpr int kNcInt32 = 3;
 constexpr int kNcDouble = 5;
-constexpr UINT IDS_NO_PROGRAM_AREA = 830;
 
 bool Is01(int v) { return v == 0 || v == 1; }
 
@@ -269,7 +268,7 @@ int COvershootTuning::Run() {
         if (const int r = ReadGains(); r != 0) return r;
         WriteFormat("PGN1:%d PGN2:%d VQJC:%d\n", m_iPGN1, m_iPGN2, m_iVQJC);
         if (const int r = Measure(); r != 0) {
-            if (r == kResultNoProgramArea) ShowText(IDS_NO_PROGRAM_AREA, MB_ICONERROR);
+            if (r == kResultNoProgramArea) ShowText(framework::IDS_NO_PROGRAM_AREA, MB_ICONERROR);
             return r;
         }
         int done = 0;

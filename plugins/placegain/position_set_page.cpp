@@ -22,7 +22,6 @@ constexpr int kValueWidth = 100;
 constexpr int kHeaderHeight = 60;
 constexpr double kMaxLimitUm = 10000.0;
 constexpr COLORREF kUnusedColour = RGB(210, 210, 210);
-constexpr UINT IDS_BAD_INPUT = 804;
 constexpr UINT kCentred = DT_CENTER | DT_WORDBREAK;
 constexpr UINT kRight = DT_RIGHT | DT_SINGLELINE;
 
@@ -36,7 +35,7 @@ CString LimitText(double value) {
 }  // namespace
 
 CPositionSetPage::CPositionSetPage(CPositionSheet& sheet)
-    : CWizardBasePage(IDD_POSITION_SET, IDS_CAPTION, IDS_SET_PAGE_TITLE, 0), m_Sheet(sheet) {
+    : CWizardBasePage(IDD_POSITION_SET, framework::IDS_PLUGIN_NAME, framework::IDS_SETTINGS_TITLE, 0), m_Sheet(sheet) {
     AddControls({{IDC_LIMIT_GRID, platform::uikit::Kind::Grid, "", 0, 0, 2},
                  {IDC_TOP_ONLY, platform::uikit::Kind::Check, u8"全て一番上の軸と同じ値を使用する", 1, 0, 2}});
 }
@@ -115,7 +114,7 @@ BOOL CPositionSetPage::OnGridEndEdit(UINT id, int row, int column) {
     char* end = nullptr;
     const double value = std::strtod(text.GetString(), &end);
     if (text.IsEmpty() || end == nullptr || *end != '\0' || value < 0 || value > kMaxLimitUm) {
-        AfxMessageBox(framework::LoadText(IDS_BAD_INPUT).GetString(), MB_ICONERROR);
+        AfxMessageBox(framework::LoadText(framework::IDS_INVALID_INPUT).GetString(), MB_ICONERROR);
         return FALSE;
     }
     grid->SetItemText(row, column, LimitText(value));

@@ -1,12 +1,14 @@
 // plugins/placegain/strings.cpp
 #include "plugins/placegain/strings.h"
 
+#include "plugin_framework/string_ids.h"
+
 namespace placegain {
 
 namespace {
 
 constexpr platform::strings::Entry kStrings[] = {
-    {IDS_CAPTION, u8"位置ﾙｰﾌﾟｹﾞｲﾝ調整"},
+    {framework::IDS_PLUGIN_NAME, u8"位置ﾙｰﾌﾟｹﾞｲﾝ調整"},
     {IDS_AXIS_NAME, u8"軸名称"},
     {IDS_DEC_G0, u8"停止時\n早送り(G00)\n[um]"},
     {IDS_DEC_G1, u8"停止時\n切削送り(G01)\n[um]"},
@@ -23,7 +25,6 @@ constexpr platform::strings::Entry kStrings[] = {
     {IDS_PGN1_OUT_OF_RANGE, u8"PGN1の値が設定されている位置ｹﾞｲﾝの範囲を超えています｡\nPGN1： %d"},
     {IDS_NO_FEED_MODE, u8"調整項目が未選択の軸があります｡\n調整項目を選択してください｡(%s軸)"},
     {IDS_LOWER_LIMIT, u8"位置ｹﾞｲﾝが下限値に達しました｡\n調整を終了します｡"},
-    {IDS_SET_PAGE_TITLE, u8"調整の設定"},
 };
 
 }  // namespace

@@ -4,11 +4,11 @@
 
 #include "platform/string_table.h"
 #include "platform/types.h"
+#include "plugin_framework/string_ids.h"
 
 namespace placegain {
 
 // String ids of the position-loop tuning's texts.
-constexpr UINT IDS_CAPTION = 1;
 constexpr UINT IDS_AXIS_NAME = 106;
 constexpr UINT IDS_DEC_G0 = 107;
 constexpr UINT IDS_DEC_G1 = 108;
@@ -25,7 +25,6 @@ constexpr UINT IDS_PGN1_TOO_LOW = 156;
 constexpr UINT IDS_PGN1_OUT_OF_RANGE = 158;
 constexpr UINT IDS_NO_FEED_MODE = 166;
 constexpr UINT IDS_LOWER_LIMIT = 169;
-constexpr UINT IDS_SET_PAGE_TITLE = 5501;
 
 // The texts above; the plug-in and its tests list them in their string table.
 std::span<const platform::strings::Entry> PlaceGainStrings();

@@ -17,7 +17,6 @@ namespace probehub {
 
 namespace {
 
-constexpr UINT IDS_NC_LINK_FAILED = 800;
 constexpr int kItemRoom = 32;
 constexpr int kParamTypeInt = 3;
 constexpr int kParamTypeText = 16;
@@ -227,7 +226,7 @@ int CMesProgMakeDlg::GetRapidSpeed(double& speed) {
     framework::Kvtif().ConvertSerialAxisToSystemAxis(m_Work.m_nAxis1, &system, &axis);
     int value = 0;
     if (framework::Kvtif().NcGetParameter(system, axis, "AFTER_INTERP_G0_MAX_SPEED", &value, kParamTypeInt) != 0) {
-        AfxMessageBox(framework::LoadText(IDS_NC_LINK_FAILED), MB_ICONSTOP);
+        AfxMessageBox(framework::LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONSTOP);
         m_nNcConnected = 0;
         return 0;
     }

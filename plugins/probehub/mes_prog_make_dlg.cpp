@@ -24,8 +24,6 @@ using framework::LoadText;
 using platform::uikit::Kind;
 using platform::uikit::MenuItem;
 
-constexpr UINT IDS_NC_LINK_FAILED = 800;
-constexpr UINT IDS_AXIS_SETTING_RESET = 845;
 constexpr char kNcTypeNotFound[] = "NCType Not Found";
 
 // The static texts: every control of a dialog has an id of its own.
@@ -282,7 +280,7 @@ void CMesProgMakeDlg::SelectStoredAxis(UINT id, int axis, bool warn) {
         Controls().SetCurSel(id, axis + 1);
         return;
     }
-    if (warn) AfxMessageBox(LoadText(IDS_AXIS_SETTING_RESET), MB_OK);
+    if (warn) AfxMessageBox(LoadText(framework::IDS_TARGET_AXES_RESET), MB_OK);
     Controls().SetCurSel(id, 1);
 }
 
@@ -614,7 +612,7 @@ bool CMesProgMakeDlg::FindPlaneCodes(CString& codes) {
 void CMesProgMakeDlg::CheckConnection() {
     if (!framework::Kvtif().IsReady()) {
         m_nNcConnected = 0;
-        AfxMessageBox(LoadText(IDS_NC_LINK_FAILED), MB_ICONSTOP);
+        AfxMessageBox(LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONSTOP);
         return;
     }
     m_nNcConnected = 1;

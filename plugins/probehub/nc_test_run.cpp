@@ -21,9 +21,6 @@ namespace probehub {
 
 namespace {
 
-constexpr UINT IDS_NO_PROGRAM_AREA = 830;
-constexpr UINT IDS_SET_MDI_MODE = 837;
-constexpr UINT IDS_TEST_STOPPED = 838;
 constexpr int kMdiReady = 259;
 constexpr int kNoProgramArea = -6;
 constexpr int kParamTypeText = 16;
@@ -95,11 +92,11 @@ void TestProgramOnNc(const CString& text, int serialAxis, const framework::CKvtI
         if (state == kMdiReady) {
             kvtif.NonSamplingSetTarget(&system, &axis);
             const int result = kvtif.NcLoadProgram(path, kMdiTransfer);
-            if (result == kNoProgramArea) stop_box(IDS_NO_PROGRAM_AREA);
-            if (result != 0) stop_box(IDS_TEST_STOPPED);
+            if (result == kNoProgramArea) stop_box(framework::IDS_NO_PROGRAM_AREA);
+            if (result != 0) stop_box(framework::IDS_TEST_STOPPED);
         } else {
             CString message;
-            message.Format(framework::LoadText(IDS_SET_MDI_MODE).GetString(), system + 1);
+            message.Format(framework::LoadText(framework::IDS_SET_MDI_MODE).GetString(), system + 1);
             AfxMessageBox(message, MB_ICONSTOP);
         }
     }

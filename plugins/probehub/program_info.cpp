@@ -16,7 +16,6 @@ namespace probehub {
 
 namespace {
 
-constexpr UINT IDS_NC_LINK_FAILED = 800;
 constexpr int kMaxDecimals = 6;  // digits after the point a field may hold
 constexpr int kParamTypeInt = 3;
 constexpr int kInfoRoom = 256;  // an NC information text
@@ -153,7 +152,7 @@ int CProgramInfo::GetG1MaxSpeed(int serialAxis, double& speed) {
     if (m_nNcConnected != 1 || !m_pNc->IsReady()) return 0;
     int value = 0;
     if (!m_pNc->ReadG1MaxSpeed(serialAxis, value)) {
-        AfxMessageBox(framework::LoadText(IDS_NC_LINK_FAILED), MB_ICONSTOP);
+        AfxMessageBox(framework::LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONSTOP);
         m_nNcConnected = 0;
         return 0;
     }

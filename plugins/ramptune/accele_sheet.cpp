@@ -23,8 +23,6 @@ namespace {
 using framework::Kvtif;
 
 constexpr int kInfoDouble = 5;
-constexpr UINT IDS_AXIS_CAPTION = 25;
-constexpr UINT IDS_NO_TIME_CONSTANT_PROGRAMS = 808;
 // The test-program kinds of the time-constant tuning (rapid, cutting).
 constexpr int kTimeConstantKinds[] = {2, 3};
 constexpr int kAfter = 1, kBefore = 0;
@@ -96,7 +94,7 @@ CGAcceleSheet::CGAcceleSheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT iSe
                              void* hpalWatermark, CBitmap* hbmHeader)
     : CPositionLoopSheet(nIDCaption, pParentWnd, iSelectPage, hbmWatermark, hpalWatermark, hbmHeader),
       m_ProjectPage(*this, std::vector<int>(std::begin(kTimeConstantKinds), std::end(kTimeConstantKinds)),
-                    IDS_NO_TIME_CONSTANT_PROGRAMS),
+                    framework::IDS_NO_TIME_CONSTANT_PROGRAMS),
       m_SelectPage(*this, AccelSelectGrid()),
       m_ProgramPage(*this, AccelProgramSet()),
       m_TimeConstants(AccelLists()) {}
@@ -301,7 +299,7 @@ std::vector<framework::CExecuteStatusPage::Step> CGAcceleSheet::BuildTargetJob(i
         const double lengths[2] = {m_adSamplingTime[m.positioning], m_adSamplingTime[m.measuring]};
         need(t.SetTestPrograms(programs, lengths));
         if (ok == 0) t.RefuseSettings();
-        job.push_back({std::move(tuning), e.m_strName, IDS_AXIS_CAPTION});
+        job.push_back({std::move(tuning), e.m_strName, framework::IDS_AXIS_CAPTION});
     }
     return job;
 }

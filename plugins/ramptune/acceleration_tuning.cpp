@@ -26,7 +26,6 @@ constexpr double kMostShare = 1.0;
 constexpr double kLeastTimeConstant = 1.0;
 constexpr int kNcInt32 = 3;
 constexpr int kNcNameSize = 64;
-constexpr UINT IDS_NO_PROGRAM_AREA = 830;
 
 bool Is01(int v) { return v == 0 || v == 1; }
 
@@ -269,7 +268,7 @@ int CAccelerationTuning::Measure(int firstRun) {
 int CAccelerationTuning::MeasureStep(int firstRun) {
     const int r = Measure(firstRun);
     if (r == kResultNoProgramArea)
-        AfxMessageBox(framework::LoadText(IDS_NO_PROGRAM_AREA).GetString(), MB_OK | MB_ICONERROR);
+        AfxMessageBox(framework::LoadText(framework::IDS_NO_PROGRAM_AREA).GetString(), MB_OK | MB_ICONERROR);
     return r;
 }
 

@@ -1,12 +1,14 @@
 // plugins/ramptune/strings.cpp
 #include "plugins/ramptune/strings.h"
 
+#include "plugin_framework/string_ids.h"
+
 namespace ramptune {
 
 namespace {
 
 constexpr platform::strings::Entry kStrings[] = {
-    {IDS_CAPTION, u8"時定数調整"},
+    {framework::IDS_PLUGIN_NAME, u8"時定数調整"},
     {IDS_ADD, u8"追加"},
     {IDS_CHANGE, u8"変更"},
     {IDS_CURRENT_RANGE, u8"電流の上限値に不正な値が設定されている､もしくは未設定です｡\n適切な値(%s～%s)を設定してください｡"},

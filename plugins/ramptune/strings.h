@@ -4,11 +4,11 @@
 
 #include "platform/string_table.h"
 #include "platform/types.h"
+#include "plugin_framework/string_ids.h"
 
 namespace ramptune {
 
 // String ids of the acceleration tuning's texts.
-constexpr UINT IDS_CAPTION = 1;
 constexpr UINT IDS_ADD = 113;
 constexpr UINT IDS_CHANGE = 114;
 constexpr UINT IDS_CURRENT_RANGE = 146;

@@ -12,6 +12,7 @@
 #include "plugin_libs/measurement/execute_status_page.h"
 #include "plugin_libs/measurement/mes_sampling_info.h"
 #include "plugin_libs/measurement/samp_item_info.h"
+#include "plugins/rigidthread/strings.h"
 
 namespace rigidthread {
 
@@ -20,10 +21,6 @@ namespace {
 using framework::LoadText;
 using platform::uikit::Kind;
 
-constexpr UINT IDS_CAPTION = 1;
-constexpr UINT IDS_NC_LINK_FAILED = 800;
-constexpr UINT IDS_NC_TALK_FAILED = 856;
-constexpr UINT IDS_NO_SPINDLE = 1018;
 // The dialog's static texts; each control needs an id of its own.
 constexpr UINT kCh1Label = 7001;
 constexpr UINT kSpindleLabel = 7002;
@@ -56,7 +53,7 @@ CMesCondSetDlg::~CMesCondSetDlg() = default;
 
 BOOL CMesCondSetDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
-    SetWindowText(LoadText(IDS_CAPTION));
+    SetWindowText(LoadText(framework::IDS_PLUGIN_NAME));
     CControlState& c = Controls();
     const measure::CSampItemInfo tap = m_pConditions->m_aryItems.GetAt(0);
     FillAxisList(IDC_TAP_AXIS, tap.m_iAxis);
@@ -99,7 +96,8 @@ int CMesCondSetDlg::CheckSpindle() {
     const int result = framework::Kvtif().ServoGetInformation("SP_SW_VER", version, serial);
     if (result != 0) {
         const bool linkLost = result == measure::kNcLinkLost || result == measure::kNcNoAnswer;
-        AfxMessageBox(LoadText(linkLost ? IDS_NC_LINK_FAILED : IDS_NC_TALK_FAILED), MB_ICONSTOP);
+        AfxMessageBox(LoadText(linkLost ? framework::IDS_NC_LINK_FAILED : framework::IDS_NC_COMMUNICATION_ERROR),
+                      MB_ICONSTOP);
         return result;
     }
     if (version[0] == '-') {

@@ -14,6 +14,7 @@
 #include "plugin_framework/strings.h"
 #include "plugin_libs/measurement/mes_run_program.h"
 #include "plugin_libs/measurement/samp_item_info.h"
+#include "plugins/rigidthread/strings.h"
 
 namespace rigidthread {
 
@@ -29,7 +30,6 @@ constexpr double kDegreesPerTurn = 360.0;
 constexpr double kWiden = 1.05;
 constexpr double kNarrow = 0.95;
 constexpr int kGridLines = 10;
-constexpr UINT IDS_DEGREES = 300;
 constexpr COLORREF kGridColour = RGB(255, 255, 100);
 constexpr COLORREF kErrorColour = RGB(0, 0, 255);
 constexpr COLORREF kTappingColour = RGB(255, 0, 0);

@@ -2,6 +2,7 @@
 #pragma once
 #include "plugin_libs/measurement/measurement_sheet.h"
 #include "plugins/rigidthread/rigid_thread_measurement.h"
+#include "plugins/rigidthread/strings.h"
 
 namespace rigidthread {
 
@@ -28,7 +29,6 @@ protected:
     std::unique_ptr<measure::CConditionDialog> MakeConditionDialog() override;
 
 private:
-    static constexpr UINT IDS_NO_SPINDLE = 1018;
     static constexpr measure::ResultText kOwnResults[] = {{kNoSpindle, IDS_NO_SPINDLE}};
     static constexpr int kGraphs = 2;  // the error graph and the speed graph
 

@@ -8,6 +8,7 @@
 #include "plugin_libs/measurement/condition_lists.h"
 #include "plugin_libs/measurement/mes_sampling_info.h"
 #include "plugin_libs/measurement/samp_item_info.h"
+#include "plugins/roundness/strings.h"
 
 namespace roundness {
 
@@ -16,8 +17,6 @@ namespace {
 using framework::LoadText;
 using platform::uikit::Kind;
 
-constexpr UINT IDS_CAPTION = 1;
-constexpr UINT IDS_SAME_AXIS = 1015;
 constexpr UINT kTargetGroup = 7000;
 constexpr UINT kSamplingGroup = 7004;
 // The dialog's static texts; each control needs an id of its own.
@@ -44,7 +43,7 @@ CMesCondSetDlg::~CMesCondSetDlg() = default;
 
 BOOL CMesCondSetDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
-    SetWindowText(LoadText(IDS_CAPTION));
+    SetWindowText(LoadText(framework::IDS_PLUGIN_NAME));
     CControlState& c = Controls();
     const measure::CSampItemInfo first = m_pConditions->m_aryItems.GetAt(0);
     const measure::CSampItemInfo second = m_pConditions->m_aryItems.GetAt(1);

@@ -11,6 +11,7 @@
 #include "plugin_framework/strings.h"
 #include "plugin_libs/measurement/mes_run_program.h"
 #include "plugins/roundness/circle_extraction.h"
+#include "plugins/roundness/strings.h"
 
 namespace roundness {
 
@@ -25,7 +26,6 @@ constexpr double kStepsOfDeviation = 3.0;
 constexpr double kErrorShareOfRadius = 0.25;
 constexpr double kMagnificationStep = 500.0;
 constexpr double kAxisMargin = 1.1;
-constexpr UINT IDS_AXIS_LABEL = 1018;
 constexpr COLORREF kGridColour = RGB(255, 255, 100);
 constexpr COLORREF kPlotColour = RGB(0, 0, 255);
 constexpr COLORREF kTextColour = RGB(0, 0, 0);

@@ -2,6 +2,7 @@
 #pragma once
 #include "plugin_libs/measurement/measurement_sheet.h"
 #include "plugins/roundness/circle_extraction.h"
+#include "plugins/roundness/strings.h"
 
 namespace roundness {
 
@@ -29,7 +30,6 @@ protected:
     bool ResultsToSave(INT_PTR result) const override;
 
 private:
-    static constexpr UINT IDS_NO_CIRCLE = 1016;
     static constexpr measure::ResultText kOwnResults[] = {{kNoCompleteCircle, IDS_NO_CIRCLE}};
 
     double m_dCircleScale = 0.0;

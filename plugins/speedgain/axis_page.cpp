@@ -55,7 +55,7 @@ Check CheckTarget(const framework::CAdjustInfo& record, int index, UINT tandemFa
     }
     CString text;
     if (tandem == 1) {
-        text.Format(LoadText(IDS_TANDEM_PARTNER).GetString(), record.m_strName.GetString());
+        text.Format(LoadText(framework::IDS_SYNCHRONOUS_AXIS).GetString(), record.m_strName.GetString());
         AfxMessageBox(text, MB_ICONERROR);
         return Check::Shown;
     }
@@ -159,7 +159,8 @@ void CPage01::OnClicked(UINT id) {
 LRESULT CPage01::OnWizardNext() {
     const freqrsps::CAdjustInfoAryFreq& targets = m_Sheet.Frame().m_Targets;
     for (int i = 0; i < targets.GetSize(); ++i) {
-        if (targets[i].m_nSelected == 1 && CheckTarget(targets[i], i, IDS_NC_LINK_FAILED) != Check::Passed) return kStay;
+        if (targets[i].m_nSelected == 1 && CheckTarget(targets[i], i, framework::IDS_NC_LINK_FAILED) != Check::Passed)
+            return kStay;
     }
     return CWizardBasePage::OnWizardNext();
 }

@@ -64,7 +64,7 @@ BOOL CPage03::OnSetActive() {
     CString caption;
     caption.Format(LoadText(IDS_AXIS_CAPTION).GetString(), name.GetString());
     SetDlgItemText(IDC_AXIS_CAPTION, caption);
-    SetDlgItemText(IDC_STATUS, LoadText(IDS_PREPARING));
+    SetDlgItemText(IDC_STATUS, LoadText(framework::IDS_TUNING_PREPARING));
     EnableSheetControls(0, 0);
     m_nEndingRun = 0;
     if (frame.m_nPreparedCount == 1) {
@@ -82,11 +82,11 @@ BOOL CPage03::OnSetActive() {
 bool CPage03::OnProgress(UINT message, WPARAM wParam) {
     const framework::RegisteredMessages& m = framework::Messages();
     if (message == m.waitCycle) {
-        SetDlgItemText(IDC_STATUS, LoadText(IDS_WAIT_CYCLE));
+        SetDlgItemText(IDC_STATUS, LoadText(framework::IDS_TUNING_WAIT_CYCLE));
     } else if (message == m.sampling) {
-        SetDlgItemText(IDC_STATUS, LoadText(IDS_SAMPLING));
+        SetDlgItemText(IDC_STATUS, LoadText(framework::IDS_TUNING_SAMPLING));
     } else if (message == m.analysis) {
-        SetDlgItemText(IDC_STATUS, LoadText(IDS_ANALYSIS));
+        SetDlgItemText(IDC_STATUS, LoadText(framework::IDS_TUNING_ANALYSIS));
     } else if (message == m.wrongMode) {
         WrongMode(static_cast<int>(wParam));
     } else {
@@ -121,7 +121,7 @@ void CPage03::WrongMode(int systemNumber) {
     if (IsRunning() == 0 || m_nEndingRun != 0) return;
     m_nEndingRun = 1;
     CString text;
-    text.Format(LoadText(IDS_MEMORY_MODE).GetString(), systemNumber);
+    text.Format(LoadText(framework::IDS_SET_MEMORY_MODE).GetString(), systemNumber);
     AfxMessageBox(text, MB_ICONERROR);
     // The run is cancelled and waited for; its own result, when it comes, is dropped.
     CancelRun();
@@ -136,7 +136,7 @@ void CPage03::OnRunEnded(int result) {
         if (index >= 0 && index < frame.m_Targets.GetSize()) {
             WriteSaveFileMessage(frame.m_Targets[index].m_strName, IDS_SAVE_COMPLETED);
         }
-        SetDlgItemText(IDC_STATUS, LoadText(IDS_TUNING_DONE));
+        SetDlgItemText(IDC_STATUS, LoadText(framework::IDS_TUNING_DONE));
         EnableSheetControls(0, 0);
         // Next alone: Back would leave a tuned axis for the pages before the run.
         m_Sheet.SetWizardButtons(PSWIZB_NEXT);
@@ -150,16 +150,18 @@ void CPage03::OnRunEnded(int result) {
     } else if (result == kFeedbackTooSmall) {
         AfxMessageBox(LoadText(IDS_FEEDBACK_TOO_SMALL), MB_ICONERROR);
     } else if (result == kResonance) {
-        SetDlgItemText(IDC_STATUS, LoadText(IDS_TUNING_FAILED));
+        SetDlgItemText(IDC_STATUS, LoadText(framework::IDS_TUNING_FAILED));
         AfxMessageBox(LoadText(IDS_RESONANCE), MB_ICONERROR);
         RestoreBefore();
         m_Sheet.EndWizard(kFailedRunResult);
         return;
     } else {
-        SetDlgItemText(IDC_STATUS, LoadText(IDS_TUNING_FAILED));
+        SetDlgItemText(IDC_STATUS, LoadText(framework::IDS_TUNING_FAILED));
         CString text;
-        text.Format("\n%s(%08X)", LoadText(result == kFeedbackNotFound ? IDS_FEEDBACK_ERROR : IDS_TUNING_ERROR).GetString(),
-                    static_cast<unsigned>(result));
+        text.Format(
+            "\n%s(%08X)",
+            LoadText(result == kFeedbackNotFound ? IDS_FEEDBACK_ERROR : framework::IDS_TUNING_ERROR).GetString(),
+            static_cast<unsigned>(result));
         AfxMessageBox(text, MB_ICONERROR);
     }
     RestoreBefore();

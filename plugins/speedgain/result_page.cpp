@@ -81,8 +81,8 @@ void CPage04::BuildTable() {
     grid->SetFixedRowCount(1);
     grid->SetFixedColumnCount(kFixedColumns);
     grid->SetEditable(true);
-    grid->SetItemText(0, 0, LoadText(IDS_NUMBER_HEADER));
-    grid->SetItemText(0, 1, LoadText(IDS_NAME_HEADER));
+    grid->SetItemText(0, 0, LoadText(framework::IDS_NUMBER_COLUMN));
+    grid->SetItemText(0, 1, LoadText(framework::IDS_ABBREVIATION_COLUMN));
     grid->SetColumnWidth(0, kNumberWidth);
     grid->SetColumnWidth(1, kNameWidth);
     for (std::size_t t = 0; t < m_ColumnTargets.size(); ++t) {
@@ -159,7 +159,7 @@ BOOL CPage04::OnGridEndEdit(UINT id, int row, int column) {
         accepted = value >= record.m_nLimit1 && value <= record.m_nLimit2;
     }
     if (!accepted) {
-        AfxMessageBox(LoadText(IDS_BAD_INPUT), MB_ICONERROR);
+        AfxMessageBox(LoadText(framework::IDS_INVALID_INPUT), MB_ICONERROR);
         return FALSE;
     }
     const CString text = FormatParameterValue(static_cast<int>(value), hex);
@@ -172,9 +172,9 @@ BOOL CPage04::OnGridEndEdit(UINT id, int row, int column) {
 
 void CPage04::OnClicked(UINT id) {
     if (id == IDC_APPLY) {
-        if (AfxMessageBox(LoadText(IDS_CONFIRM_APPLY), MB_ICONQUESTION | MB_OKCANCEL) == IDOK) Apply();
+        if (AfxMessageBox(LoadText(framework::IDS_CONFIRM_APPLY), MB_ICONQUESTION | MB_OKCANCEL) == IDOK) Apply();
     } else if (id == IDC_RESTORE) {
-        if (AfxMessageBox(LoadText(IDS_CONFIRM_RESTORE), MB_ICONQUESTION | MB_OKCANCEL) == IDOK) Restore();
+        if (AfxMessageBox(LoadText(framework::IDS_CONFIRM_RESTORE), MB_ICONQUESTION | MB_OKCANCEL) == IDOK) Restore();
     } else {
         CWizardBasePage::OnClicked(id);
     }
@@ -221,7 +221,8 @@ void CPage04::Restore() {
 
 BOOL CPage04::OnQueryCancel() {
     BOOL close = TRUE;
-    if (m_nChanged == 1 && AfxMessageBox(LoadText(IDS_END_WITHOUT_APPLY), MB_OKCANCEL) != IDOK) close = FALSE;
+    if (m_nChanged == 1 && AfxMessageBox(LoadText(framework::IDS_END_WITHOUT_APPLY), MB_OKCANCEL) != IDOK)
+        close = FALSE;
     DeleteSaveFile();
     return close;
 }

@@ -3,6 +3,7 @@
 #include "platform/string.h"
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/servo_param.h"
+#include "plugins/speedgain/strings.h"
 
 // SpeedGain_Save.ini, the working file of a run: the date and time it
 // started, and per selected target its index, the parameters it started
@@ -11,11 +12,6 @@
 namespace speedgain {
 
 class CPluginFrame;
-
-// String ids of the MSG texts: written, run started, run ended well.
-constexpr UINT IDS_SAVE_NOT_RUN = 111;
-constexpr UINT IDS_SAVE_INTERRUPTED = 112;
-constexpr UINT IDS_SAVE_COMPLETED = 113;
 
 CString SaveFilePath();
 void DeleteSaveFile();

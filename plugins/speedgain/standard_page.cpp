@@ -146,9 +146,9 @@ LRESULT CPage02::OnWizardNext() {
         CString text;
         if (!Kvtif().IsReady() || Kvtif().ConvertSerialAxisToSystemAxis(i, &system, &axis) != 0 ||
             Kvtif().CheckTuningExecReady(system, 0, &state) != 0) {
-            text = LoadText(IDS_NC_LINK_FAILED);
+            text = LoadText(framework::IDS_NC_LINK_FAILED);
         } else if (state != 0) {
-            text.Format(LoadText(IDS_MEMORY_MODE).GetString(), system + 1);
+            text.Format(LoadText(framework::IDS_SET_MEMORY_MODE).GetString(), system + 1);
         }
         if (!text.IsEmpty()) {
             AfxMessageBox(text, MB_ICONERROR);

@@ -76,7 +76,7 @@ int CParamSetDlg::WriteCsvFile(const char* path, const CServoInfoAry& axes, cons
         file.WriteString(framework::LoadText(IDS_CSV_TITLE) + "\n");
         file.WriteString("\n");
         CStringArray header;
-        header.Add(framework::LoadText(IDS_COLUMN_NUMBER));
+        header.Add(framework::LoadText(framework::IDS_NUMBER_COLUMN));
         header.Add(framework::LoadText(IDS_CSV_ABBREVIATION));
         for (INT_PTR a = 0; a < axes.GetSize(); ++a) header.Add(axes[a].m_strName);
         file.WriteString(Joined(header));
@@ -87,7 +87,7 @@ int CParamSetDlg::WriteCsvFile(const char* path, const CServoInfoAry& axes, cons
             const CServoParam& param = params[p];
             CStringArray fields;
             CString number;
-            number.Format(framework::LoadText(IDS_PARAM_NUMBER).GetString(), param.m_nNumber);
+            number.Format(framework::LoadText(servoinfo::IDS_PARAM_NUMBER).GetString(), param.m_nNumber);
             fields.Add(number);
             fields.Add(param.m_strName);
             for (INT_PTR a = 0; a < param.GetSize(); ++a) {

@@ -27,14 +27,6 @@ using framework::LoadText;
 using platform::uikit::Kind;
 using platform::uikit::MenuItem;
 
-constexpr UINT IDS_NC_LINK_FAILED = 800;
-constexpr UINT IDS_FILE_READ_FAILED = 802;
-constexpr UINT IDS_FILE_SAVE_FAILED = 803;
-constexpr UINT IDS_INVALID_INPUT = 804;
-constexpr UINT IDS_NC_READ_FAILED = 805;
-constexpr UINT IDS_NC_WRITE_FAILED = 806;
-constexpr UINT IDS_NOTHING_TO_SAVE = 820;
-constexpr UINT IDS_ENABLE_TUNING = 850;
 constexpr UINT ID_PRINT = 57607;
 constexpr UINT kFileLabel = 1000;
 
@@ -106,7 +98,8 @@ void CParamSetDlg::OnClicked(UINT id) {
 }
 
 void CParamSetDlg::OnCancel() {
-    if (m_bChanged && AfxMessageBox(LoadText(IDS_ASK_DISCARD), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
+    if (m_bChanged && AfxMessageBox(LoadText(servoinfo::IDS_ASK_DISCARD), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
     CDialogLogic::OnCancel();
 }
 
@@ -123,9 +116,9 @@ void CParamSetDlg::FillGrid(const servoinfo::CServoInfoAry& axes, const CServoPa
     grid.SetColumnCount(kValueColumn + axisCount);
     grid.SetFixedRowCount(1);
     grid.SetFixedColumnCount(kValueColumn);
-    grid.SetItemText(0, 0, LoadText(IDS_COLUMN_NUMBER));
+    grid.SetItemText(0, 0, LoadText(framework::IDS_NUMBER_COLUMN));
     grid.SetColumnWidth(0, kNumberWidth);
-    grid.SetItemText(0, 1, LoadText(IDS_COLUMN_ABBREVIATION));
+    grid.SetItemText(0, 1, LoadText(framework::IDS_ABBREVIATION_COLUMN));
     grid.SetColumnWidth(1, kColumnWidth);
     for (int a = 0; a < axisCount; ++a) {
         CString header;
@@ -137,7 +130,7 @@ void CParamSetDlg::FillGrid(const servoinfo::CServoInfoAry& axes, const CServoPa
         const CServoParam& param = params[p];
         const int row = 1 + static_cast<int>(p);
         CString number;
-        number.Format(LoadText(IDS_PARAM_NUMBER).GetString(), param.m_nNumber);
+        number.Format(LoadText(servoinfo::IDS_PARAM_NUMBER).GetString(), param.m_nNumber);
         grid.SetItemText(row, 0, number);
         grid.SetItemText(row, 1, servoinfo::MarkedServoName(param.m_strName, param.m_nAttribute));
         for (int a = 0; a < axisCount; ++a) {
@@ -182,7 +175,7 @@ BOOL CParamSetDlg::OnGridEndEdit(UINT id, int row, int column) {
     const int index = m_params.FindByName(name);
     CString text = grid.GetItemText(row, column);
     if (index < 0 || !servoinfo::CheckServoCellText(m_params[index], text)) {
-        ErrorBox(IDS_INVALID_INPUT);
+        ErrorBox(framework::IDS_INVALID_INPUT);
         return FALSE;
     }
     grid.SetItemText(row, column, text);
@@ -244,7 +237,7 @@ void CParamSetDlg::OnFileOpen() {
     servoinfo::CServoInfoAry axes;
     CServoParamAry params;
     if (!ReadCsvFile(path, axes, params)) {
-        ErrorBox(IDS_FILE_READ_FAILED);
+        ErrorBox(framework::IDS_FILE_READ_FAILED);
         return;
     }
     if (Asked(IDS_ASK_TAKE_AXES)) {
@@ -255,7 +248,7 @@ void CParamSetDlg::OnFileOpen() {
             // An axis the file lacks shows what the NC holds, so that a
             // write leaves it as it is.
             if (!PadWithNcValues(known, static_cast<int>(ncAxes.GetSize()))) {
-                ErrorBox(IDS_NC_READ_FAILED);
+                ErrorBox(framework::IDS_NC_READ_FAILED);
                 return;
             }
             FillGrid(ncAxes, known);
@@ -266,7 +259,7 @@ void CParamSetDlg::OnFileOpen() {
         }
     }
     if (params.IsEmpty()) {
-        ErrorBox(IDS_FILE_READ_FAILED);
+        ErrorBox(framework::IDS_FILE_READ_FAILED);
         return;
     }
     FillGrid(axes, params);
@@ -293,7 +286,7 @@ bool CParamSetDlg::SaveTo(const CString& path) {
     CServoParamAry params;
     ReadGrid(params);
     if (!WriteCsvFile(path, m_axes, params)) {
-        ErrorBox(IDS_FILE_SAVE_FAILED);
+        ErrorBox(framework::IDS_FILE_SAVE_FAILED);
         return false;
     }
     m_bChanged = false;
@@ -310,7 +303,7 @@ void CParamSetDlg::OnFileSave() {
 
 void CParamSetDlg::OnFileSaveAs() {
     if (GridEmpty()) {
-        ErrorBox(IDS_NOTHING_TO_SAVE);
+        ErrorBox(framework::IDS_NOTHING_TO_SAVE);
         return;
     }
     CString path =
@@ -322,12 +315,12 @@ void CParamSetDlg::OnFileSaveAs() {
 bool CParamSetDlg::CheckNcTuningFunction() {
     int type = -1;
     if (framework::GetNcControllerType(type) != 0) {
-        ErrorBox(IDS_NC_TYPE_NOT_FOUND);
+        ErrorBox(servoinfo::IDS_NC_TYPE_NOT_FOUND);
         return false;
     }
     if (type == 1) return true;
     if (type != 0) {
-        ErrorBox(IDS_NC_TYPE_NOT_FOUND);
+        ErrorBox(servoinfo::IDS_NC_TYPE_NOT_FOUND);
         return true;
     }
     int supported = 0;
@@ -335,11 +328,11 @@ bool CParamSetDlg::CheckNcTuningFunction() {
     if ((supported & 1) != 0) return true;
     char kvt[kTextRoom] = {};
     if (framework::Kvtif().NcGetInformation("KVT", kvt, 0) != 0) {
-        ErrorBox(IDS_NC_READ_FAILED);
+        ErrorBox(framework::IDS_NC_READ_FAILED);
         return false;
     }
     if (kvt[0] == 0) {  // the switch is one byte
-        ErrorBox(IDS_ENABLE_TUNING);
+        ErrorBox(framework::IDS_ENABLE_TUNING);
         return false;
     }
     return true;
@@ -362,7 +355,7 @@ bool CParamSetDlg::LoadNcParams(CServoParamAry& params) {
 void CParamSetDlg::OnReadFromNc() {
     if (!Asked(IDS_ASK_READ)) return;
     if (NcAxisCount() <= 0) {
-        ErrorBox(IDS_NC_READ_FAILED);
+        ErrorBox(framework::IDS_NC_READ_FAILED);
         return;
     }
     if (!CheckNcTuningFunction()) return;
@@ -372,7 +365,7 @@ void CParamSetDlg::OnReadFromNc() {
     servoinfo::CServoInfoAry axes;
     CServoParamAry params;
     if (!LoadNcParams(params) || !axes.LoadFromNc()) {
-        ErrorBox(IDS_NC_READ_FAILED);
+        ErrorBox(framework::IDS_NC_READ_FAILED);
         return;
     }
     FillGrid(axes, params);
@@ -400,7 +393,7 @@ bool CParamSetDlg::FindRefusedCell(const CServoParamAry& params, const CServoPar
 
 void CParamSetDlg::OnWriteToNc() {
     if (GridEmpty()) {
-        ErrorBox(IDS_NOTHING_TO_SAVE);
+        ErrorBox(framework::IDS_NOTHING_TO_SAVE);
         return;
     }
     if (!Asked(IDS_ASK_WRITE)) return;
@@ -409,12 +402,12 @@ void CParamSetDlg::OnWriteToNc() {
     ReadGrid(grid);
     CServoParamAry nc;
     if (!LoadNcParams(nc)) {
-        ErrorBox(IDS_NC_LINK_FAILED);
+        ErrorBox(framework::IDS_NC_LINK_FAILED);
         return;
     }
     const INT_PTR gridAxes = grid.IsEmpty() ? 0 : grid[0].GetSize();
     if (nc.IsEmpty() || nc[0].GetSize() < gridAxes) {
-        ErrorBox(IDS_NC_WRITE_FAILED);
+        ErrorBox(framework::IDS_NC_WRITE_FAILED);
         return;
     }
     // What will be written: the cells that differ from the NC, each checked
@@ -435,7 +428,7 @@ void CParamSetDlg::OnWriteToNc() {
     int refusedRow = 0;
     int refusedColumn = 0;
     if (FindRefusedCell(changes, nc, refusedRow, refusedColumn)) {
-        ErrorBox(IDS_INVALID_INPUT);
+        ErrorBox(framework::IDS_INVALID_INPUT);
         Controls().Grid(IDC_PARAM_GRID)->SetFocusCell(refusedRow, refusedColumn);
         GotoDlgCtrl(IDC_PARAM_GRID);
         return;
@@ -452,7 +445,7 @@ void CParamSetDlg::OnWriteToNc() {
             int axis = 0;
             if (framework::Kvtif().ConvertSerialAxisToSystemAxis(static_cast<int>(a), &system, &axis) != 0 ||
                 !written.Write(framework::ServoParameter(system, axis, changes[p].m_strName), changes[p][a])) {
-                ErrorBox(IDS_NC_WRITE_FAILED);
+                ErrorBox(framework::IDS_NC_WRITE_FAILED);
                 written.Report();
                 return;
             }

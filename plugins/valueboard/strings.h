@@ -4,12 +4,12 @@
 
 #include "platform/string_table.h"
 #include "platform/types.h"
+#include "plugin_framework/string_ids.h"
 #include "plugin_libs/servo_info/strings.h"
 
 namespace valueboard {
 
-constexpr UINT IDS_AXIS_COLUMN = 104;       // "%s軸"
-using servoinfo::IDS_PARAM_NUMBER;
+constexpr UINT IDS_AXIS_COLUMN = 104;  // "%s軸"
 constexpr UINT IDS_CSV_PATTERN = 111;
 constexpr UINT IDS_CSV_EXTENSION = 112;
 constexpr UINT IDS_CSV_FILTER = 113;
@@ -18,10 +18,6 @@ constexpr UINT IDS_ASK_WRITE = 121;
 constexpr UINT IDS_CSV_TITLE = 122;
 constexpr UINT IDS_CSV_ABBREVIATION = 123;
 constexpr UINT IDS_ASK_TAKE_AXES = 124;
-using servoinfo::IDS_ASK_DISCARD;
-using servoinfo::IDS_COLUMN_NUMBER;
-using servoinfo::IDS_COLUMN_ABBREVIATION;
-using servoinfo::IDS_NC_TYPE_NOT_FOUND;
 constexpr UINT IDS_NOTE = 5101;
 constexpr UINT IDS_FILE_LABEL = 5102;
 

@@ -66,7 +66,7 @@ TEST(Catalogue, EveryListStartsWithTheReferenceMoveAndHoldsKnownTitles) {
             ASSERT_NE(rows, nullptr) << kind;
             ASSERT_GE(count, 2);
             ASSERT_LE(count, 4);
-            EXPECT_EQ(rows[0].nTitleId, IDS_PROGRAM_REFERENCE_MOVE);
+            EXPECT_EQ(rows[0].nTitleId, framework::IDS_PROGRAM_REFERENCE_MOVE);
             for (int i = 0; i < count; ++i) {
                 CString title;
                 EXPECT_TRUE(title.LoadString(rows[i].nTitleId)) << rows[i].pszFileName;

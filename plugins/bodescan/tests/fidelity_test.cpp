@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/uikit/driver.h"
+#include "plugin_framework/string_ids.h"
 #include "plugins/bodescan/frame.h"
 #include "plugins/bodescan/strings.h"
 #include "plugins/bodescan/wizard.h"
@@ -39,7 +40,7 @@ protected:
     std::string settings() const override { return KvtifOnSimulatedNc::settings() + freqrsps_test::shipped_settings(); }
 
     CPluginFrame frame;
-    CMainSheet sheet{frame, IDS_CAPTION, nullptr, 0, nullptr, nullptr, nullptr};
+    CMainSheet sheet{frame, framework::IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, nullptr};
     Driver driver;
 };
 

@@ -102,7 +102,7 @@ protected:
     }
 
     CPluginFrame frame;
-    CMainSheet sheet{frame, IDS_CAPTION, nullptr, 0, nullptr, nullptr, nullptr};
+    CMainSheet sheet{frame, framework::IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, nullptr};
     Driver driver;
 };
 
@@ -121,11 +121,11 @@ TEST_F(BodeScanWizard, MeasuresTheChosenAxisAndShowsItsBodeGraphsAndText) {
     EXPECT_EQ(changed_parameters(), "") << "the search puts the position loop back";
 
     ASSERT_TRUE(start_measurement("20")) << boxes();
-    EXPECT_EQ(driver.utf8(IDC_AXIS_CAPTION), "$1-X" + text(IDS_AXIS_CAPTION).substr(2));
+    EXPECT_EQ(driver.utf8(IDC_AXIS_CAPTION), "$1-X" + text(framework::IDS_AXIS_CAPTION).substr(2));
     wait_for_run_end();
     ASSERT_FALSE(sheet.IsEnded()) << boxes();
     EXPECT_EQ(sheet.m_Page02.IsFinished(), 1);
-    EXPECT_EQ(driver.utf8(IDC_STATUS), text(IDS_DONE));
+    EXPECT_EQ(driver.utf8(IDC_STATUS), text(framework::IDS_MEASUREMENT_DONE));
     EXPECT_EQ(saved("FreqRsps", "Axis0_MSignalAmplitude_Edit"), "40");
     EXPECT_EQ(changed_parameters(), "");
 
@@ -186,7 +186,7 @@ TEST_F(SecondSystemTandemWizard, TheChosenSlaveIsMeasuredWithItsMasterAndNamedIn
     search_level();
     ASSERT_TRUE(driver.boxes().empty()) << boxes();
     ASSERT_TRUE(start_measurement("20")) << boxes();
-    EXPECT_EQ(driver.utf8(IDC_AXIS_CAPTION), "$2-Z" + text(IDS_AXIS_CAPTION).substr(2));
+    EXPECT_EQ(driver.utf8(IDC_AXIS_CAPTION), "$2-Z" + text(framework::IDS_AXIS_CAPTION).substr(2));
     wait_for_run_end();
     ASSERT_FALSE(sheet.IsEnded()) << boxes();
     const std::string result = text_of(frame.GetDrawGraph());
@@ -251,25 +251,32 @@ TEST_P(LevelSearchFault, EndsTheDialogWithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LevelSearchFault,
-    ::testing::Values(
-        SearchFault{"EmergencyStopWhileSampling", [](sim::Nc& nc) { nc.emergency_stop_after_start(kIntoSampling); },
-                    false, IDS_EMERGENCY_OR_RESET, false},
-        SearchFault{"RefusedPgn1AtTheSetUp",
-                    [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 1, 1, 0}); }, false, IDS_FAILED,
-                    false},
-        // The set-up's write is the first, the restore's the second: refused
-        // once, the dialog puts it back; refused for good, it says so.
-        SearchFault{"RestoreRefusedOnce",
-                    [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 2, 1, 0}); }, false, IDS_FAILED,
-                    false},
-        SearchFault{"RefusedRestore", [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 2, -1, 0}); },
-                    false, IDS_FAILED, true},
-        SearchFault{"WrongMode",
-                    [](sim::Nc& nc) {
-                        nc.set_auto_operator(false);
-                        nc.set_mode(1, sim::kModeMdi);
-                    },
-                    true, IDS_MEMORY_MODE, false}),
+    ::testing::Values(SearchFault{"EmergencyStopWhileSampling",
+                                  [](sim::Nc& nc) { nc.emergency_stop_after_start(kIntoSampling); }, false,
+                                  IDS_EMERGENCY_OR_RESET, false},
+                      SearchFault{"RefusedPgn1AtTheSetUp",
+                                  [](sim::Nc& nc) {
+                                      nc.inject(sim::ParameterFault{"PGN1", kRefused, 1, 1, 0});
+                                  },
+                                  false, framework::IDS_MEASUREMENT_ERROR, false},
+                      // The set-up's write is the first, the restore's the second: refused
+                      // once, the dialog puts it back; refused for good, it says so.
+                      SearchFault{"RestoreRefusedOnce",
+                                  [](sim::Nc& nc) {
+                                      nc.inject(sim::ParameterFault{"PGN1", kRefused, 2, 1, 0});
+                                  },
+                                  false, framework::IDS_MEASUREMENT_ERROR, false},
+                      SearchFault{"RefusedRestore",
+                                  [](sim::Nc& nc) {
+                                      nc.inject(sim::ParameterFault{"PGN1", kRefused, 2, -1, 0});
+                                  },
+                                  false, framework::IDS_MEASUREMENT_ERROR, true},
+                      SearchFault{"WrongMode",
+                                  [](sim::Nc& nc) {
+                                      nc.set_auto_operator(false);
+                                      nc.set_mode(1, sim::kModeMdi);
+                                  },
+                                  true, framework::IDS_SET_MEMORY_MODE, false}),
     [](const ::testing::TestParamInfo<SearchFault>& info) { return std::string(info.param.name); });
 
 // An NC whose tuning function is switched off.
@@ -289,7 +296,7 @@ TEST_F(TuningSwitchedOff, TheStartCheckSaysSoAndEndsTheWizard) {
     driver.wait_until([this] { return sheet.IsEnded() != FALSE || sheet.GetActiveIndex() != 0; });
     EXPECT_TRUE(sheet.IsEnded());
     EXPECT_EQ(sheet.GetResult(), -1);
-    EXPECT_EQ(boxes(), text(freqrsps::IDS_ENABLE_TUNING) + "|");
+    EXPECT_EQ(boxes(), text(framework::IDS_ENABLE_TUNING) + "|");
 }
 
 TEST(MeasurementFailure, EachResultHasItsMessage) {
@@ -421,27 +428,37 @@ TEST_P(FaultRun, EndsWithItsMessageAndEveryParameterAsBefore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultRun,
-    ::testing::Values(
-        Fault{"EmergencyStopWhileSampling", [](sim::Nc& nc) { nc.emergency_stop_after_start(kIntoSampling); },
-              false, IDS_EMERGENCY_OR_RESET, nullptr},
-        Fault{"ResetWhileSampling", [](sim::Nc& nc) { nc.reset_after_start(kIntoSampling); }, false, IDS_EMERGENCY_OR_RESET,
-              nullptr},
-        // The first PGN1 write is the target's at the set-up.
-        Fault{"RefusedPgn1AtTheSetUp", [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 1, 1, 0}); },
-              false, IDS_RUN_FAULT, nullptr},
-        // Target and partner are set first; the third PGN1 write is the target's restore.
-        Fault{"RefusedRestore", [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 3, -1, 0}); },
-              false, IDS_RUN_FAULT, "SV003="},
-        // Refused once: the page's second try after the run puts it back.
-        Fault{"RestoreRefusedOnce", [](sim::Nc& nc) { nc.inject(sim::ParameterFault{"PGN1", kRefused, 3, 1, 0}); },
-              false, IDS_RUN_FAULT, nullptr},
-        Fault{"WrongMode",
-              [](sim::Nc& nc) {
-                  // The part system leaves memory mode once the run has started; nobody presses cycle start.
-                  nc.set_auto_operator(false);
-                  nc.set_mode(1, sim::kModeMdi);
-              },
-              true, IDS_MEMORY_MODE, nullptr}),
+    ::testing::Values(Fault{"EmergencyStopWhileSampling",
+                            [](sim::Nc& nc) { nc.emergency_stop_after_start(kIntoSampling); }, false,
+                            IDS_EMERGENCY_OR_RESET, nullptr},
+                      Fault{"ResetWhileSampling", [](sim::Nc& nc) { nc.reset_after_start(kIntoSampling); }, false,
+                            IDS_EMERGENCY_OR_RESET, nullptr},
+                      // The first PGN1 write is the target's at the set-up.
+                      Fault{"RefusedPgn1AtTheSetUp",
+                            [](sim::Nc& nc) {
+                                nc.inject(sim::ParameterFault{"PGN1", kRefused, 1, 1, 0});
+                            },
+                            false, IDS_RUN_FAULT, nullptr},
+                      // Target and partner are set first; the third PGN1 write is the target's restore.
+                      Fault{"RefusedRestore",
+                            [](sim::Nc& nc) {
+                                nc.inject(sim::ParameterFault{"PGN1", kRefused, 3, -1, 0});
+                            },
+                            false, IDS_RUN_FAULT, "SV003="},
+                      // Refused once: the page's second try after the run puts it back.
+                      Fault{"RestoreRefusedOnce",
+                            [](sim::Nc& nc) {
+                                nc.inject(sim::ParameterFault{"PGN1", kRefused, 3, 1, 0});
+                            },
+                            false, IDS_RUN_FAULT, nullptr},
+                      Fault{"WrongMode",
+                            [](sim::Nc& nc) {
+                                // The part system leaves memory mode once the run has started; nobody presses cycle
+                                // start.
+                                nc.set_auto_operator(false);
+                                nc.set_mode(1, sim::kModeMdi);
+                            },
+                            true, framework::IDS_SET_MEMORY_MODE, nullptr}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 // The shipped tandem machine's NC names a drive version that excites a pair:

@@ -48,7 +48,7 @@ protected:
     }
 
     std::string before;
-    CFrameBodeSheet sheet{IDS_CAPTION, nullptr, 0, nullptr, nullptr, nullptr};
+    CFrameBodeSheet sheet{framework::IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, nullptr};
     Driver driver;
 };
 

@@ -112,7 +112,7 @@ protected:
     }
 
     std::string before;
-    CFrameBodeSheet sheet{IDS_CAPTION, nullptr, 0, nullptr, nullptr, nullptr};
+    CFrameBodeSheet sheet{framework::IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, nullptr};
     Driver driver;
 };
 
@@ -127,9 +127,9 @@ TEST_F(FrameBodeWithoutFriction, MeasuresTheXAxisAsItsMechanicsAndShowsTheInerti
     wait_for_end();
     ASSERT_FALSE(sheet.IsEnded()) << texts();
     EXPECT_TRUE(driver.box_texts().empty()) << texts();
-    EXPECT_EQ(status(), utf8(IDS_DONE));
+    EXPECT_EQ(status(), utf8(framework::IDS_MEASUREMENT_DONE));
     EXPECT_EQ(sheet.GetPageCount(), 2) << "the end page goes";
-    EXPECT_EQ(driver.utf8(IDCANCEL), utf8(IDS_CLOSE));
+    EXPECT_EQ(driver.utf8(IDCANCEL), utf8(framework::IDS_WIZARD_CLOSE));
     EXPECT_TRUE(driver.enabled(IDCANCEL));
     EXPECT_FALSE(driver.visible(ID_WIZNEXT));
 
@@ -194,7 +194,7 @@ TEST_P(FrameBodeFault, EndsWithItsMessageAndEveryParameterAsBefore) {
     int pgn1 = 0;
     ASSERT_EQ(framework::Kvtif().ServoGetParameter(0, 0, "PGN1", &pgn1), 0);
     // The operator leaves the cycle start to the test: the NC waits where a fault is to come then.
-    if (c.when == IDS_WAIT_CYCLE) nc.set_auto_operator(false);
+    if (c.when == framework::IDS_MEASUREMENT_WAIT_START) nc.set_auto_operator(false);
     open();
     if (c.when == 0) c.fault(nc, driver);
     start();
@@ -232,27 +232,43 @@ TEST_P(FrameBodeFault, EndsWithItsMessageAndEveryParameterAsBefore) {
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, FrameBodeFault,
-    ::testing::Values(
-        FaultRun{"EmergencyStopWhileSampling", 0,
-                 [](sim::Nc& nc, Driver&) { nc.emergency_stop_after_start(kIntoSampling); },
-                 {IDS_EMERGENCY_OR_RESET}, false},
-        FaultRun{"ResetWhileSampling", 0, [](sim::Nc& nc, Driver&) { nc.reset_after_start(kIntoSampling); },
-                 {IDS_EMERGENCY_OR_RESET}, false},
-        FaultRun{"RefusedPgn1AtTheSetUp", 0, [](sim::Nc& nc, Driver&) { nc.inject(refuse_pgn1(1, 1)); },
-                 {IDS_MEASUREMENT_FAULT}, false},
-        FaultRun{"WrongMode", IDS_WAIT_CYCLE, [](sim::Nc& nc, Driver&) { nc.set_mode(1, sim::kModeMdi); },
-                 {IDS_NOT_MEMORY_MODE}, false},
-        FaultRun{"RefusedRestore", 0, [](sim::Nc& nc, Driver&) { nc.inject(refuse_pgn1(2, -1)); },
-                 {IDS_MEASUREMENT_FAULT, 0, kLeftOverBox}, true},
-        FaultRun{"Cancel", IDS_WAIT_CYCLE,
-                 [](sim::Nc&, Driver& driver) {
-                     driver.answer(IDOK);
-                     EXPECT_TRUE(driver.cancel()) << driver.failure();
-                 },
-                 {IDS_QUIT_MEASUREMENT}, false}),
-    [](const ::testing::TestParamInfo<FaultRun>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, FrameBodeFault,
+                         ::testing::Values(FaultRun{"EmergencyStopWhileSampling",
+                                                    0,
+                                                    [](sim::Nc& nc, Driver&) {
+                                                        nc.emergency_stop_after_start(kIntoSampling);
+                                                    },
+                                                    {IDS_EMERGENCY_OR_RESET},
+                                                    false},
+                                           FaultRun{"ResetWhileSampling",
+                                                    0,
+                                                    [](sim::Nc& nc, Driver&) { nc.reset_after_start(kIntoSampling); },
+                                                    {IDS_EMERGENCY_OR_RESET},
+                                                    false},
+                                           FaultRun{"RefusedPgn1AtTheSetUp",
+                                                    0,
+                                                    [](sim::Nc& nc, Driver&) { nc.inject(refuse_pgn1(1, 1)); },
+                                                    {IDS_MEASUREMENT_FAULT},
+                                                    false},
+                                           FaultRun{"WrongMode",
+                                                    framework::IDS_MEASUREMENT_WAIT_START,
+                                                    [](sim::Nc& nc, Driver&) { nc.set_mode(1, sim::kModeMdi); },
+                                                    {framework::IDS_SET_MEMORY_MODE},
+                                                    false},
+                                           FaultRun{"RefusedRestore",
+                                                    0,
+                                                    [](sim::Nc& nc, Driver&) { nc.inject(refuse_pgn1(2, -1)); },
+                                                    {IDS_MEASUREMENT_FAULT, 0, kLeftOverBox},
+                                                    true},
+                                           FaultRun{"Cancel",
+                                                    framework::IDS_MEASUREMENT_WAIT_START,
+                                                    [](sim::Nc&, Driver& driver) {
+                                                        driver.answer(IDOK);
+                                                        EXPECT_TRUE(driver.cancel()) << driver.failure();
+                                                    },
+                                                    {IDS_QUIT_MEASUREMENT},
+                                                    false}),
+                         [](const ::testing::TestParamInfo<FaultRun>& info) { return std::string(info.param.name); });
 
 TEST_F(FrameBodeWizard, MissingSettingsAreWrittenBackWithTheirDefaults) {
     open();
@@ -435,7 +451,7 @@ TEST_F(FrameBodeTandem, ChoosingTheSlaveRunsOnItsMasterAndPutsBothAxesBack) {
     // The master is excited with its gain, the partner with its own.
     const std::string log = trace();
     EXPECT_TRUE(driver.box_texts().empty()) << texts();
-    EXPECT_EQ(status(), utf8(IDS_DONE));
+    EXPECT_EQ(status(), utf8(framework::IDS_MEASUREMENT_DONE));
     EXPECT_NE(log.find("MsigSetGain(系統:1, 軸:0"), std::string::npos);
     EXPECT_NE(log.find("MsigSetGain(系統:1, 軸:1"), std::string::npos);
     // The text names the axis the user chose.
@@ -494,7 +510,7 @@ TEST_P(FrameBodeOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot)
     start();
     bool done = c.point != FaultPoint::BetweenWrites;
     wait_for_end([&] {
-        if (!done && status() == utf8(IDS_MEASURING)) {
+        if (!done && status() == utf8(framework::IDS_MEASURING)) {
             done = true;
             outage.GoAway();
         }

@@ -9,6 +9,7 @@
 
 #include "platform/codec.h"
 #include "platform/uikit/driver.h"
+#include "plugin_framework/string_ids.h"
 #include "plugins/ramptune/accele_sheet.h"
 #include "plugins/ramptune/strings.h"
 #include "ramp_fixture.h"
@@ -65,7 +66,7 @@ protected:
     }
 
     std::string m_strWizardSettings;
-    ramptune::CGAcceleSheet sheet{ramptune::IDS_CAPTION, nullptr, 0, nullptr, nullptr, nullptr};
+    ramptune::CGAcceleSheet sheet{framework::IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, nullptr};
     platform::uikit::Driver driver;
 };
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/uikit/driver.h"
+#include "plugin_framework/string_ids.h"
 #include "plugin_libs/freq_response/tests/wrapper_fixture.h"
 #include "plugins/speedgain/frame.h"
 #include "plugins/speedgain/strings.h"
@@ -64,7 +65,7 @@ protected:
     }
 
     CPluginFrame frame;
-    CMainSheet sheet{frame, IDS_CAPTION, nullptr, 0, nullptr, nullptr, nullptr};
+    CMainSheet sheet{frame, framework::IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, nullptr};
     Driver driver;
 };
 

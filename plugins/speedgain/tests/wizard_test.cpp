@@ -91,7 +91,7 @@ protected:
     }
 
     CPluginFrame frame;
-    CMainSheet sheet{frame, IDS_CAPTION, nullptr, 0, nullptr, nullptr, nullptr};
+    CMainSheet sheet{frame, framework::IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, nullptr};
     Driver driver;
 };
 
@@ -152,7 +152,7 @@ TEST_F(SpeedGainWizard, TunesTheSelectedAxisAndShowsBeforeAndAfter) {
     const framework::CServoParam& vgn1Record = before[before.FindByName("VGN1")];
     const std::string tuned = grid->GetItemText(vgn1Row, 3).GetString();
     EXPECT_FALSE(driver.edit_cell(IDC_GRID, vgn1Row, 3, std::to_string(vgn1Record.m_nLimit2 + 1)));
-    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{text(IDS_BAD_INPUT)});
+    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{text(framework::IDS_INVALID_INPUT)});
     EXPECT_EQ(grid->GetItemText(vgn1Row, 3).GetString(), tuned);
     EXPECT_FALSE(driver.edit_cell(IDC_GRID, vgn1Row, 2, "100")) << "the before column is read-only";
     ASSERT_TRUE(driver.edit_cell(IDC_GRID, vgn1Row, 3, grid->GetItemText(vgn1Row, 2).GetString()));
@@ -180,7 +180,7 @@ TEST_F(SpeedGainWizard, TunesTheSelectedAxisAndShowsBeforeAndAfter) {
     driver.answer(IDCANCEL);
     ASSERT_TRUE(driver.cancel());
     ASSERT_EQ(driver.box_texts().size(), shown + 1);
-    EXPECT_EQ(driver.box_texts().back(), text(IDS_END_WITHOUT_APPLY));
+    EXPECT_EQ(driver.box_texts().back(), text(framework::IDS_END_WITHOUT_APPLY));
     EXPECT_FALSE(sheet.IsEnded());
     EXPECT_EQ(servo("VGN1"), vgn1Before);
 }
@@ -365,7 +365,7 @@ TEST_F(SpeedGainWizard, ARefusalThatOutlastsTheRunKeepsTheWorkingFileAndSaysSo) 
                             std::to_string(before[before.FindByName(g_refused)][0])),
               std::string::npos)
         << boxes[2];
-    EXPECT_NE(boxes[0].find(text(IDS_TUNING_ERROR)), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(text(framework::IDS_TUNING_ERROR)), std::string::npos) << boxes[0];
     EXPECT_EQ(boxes[1], text(IDS_NOT_RESTORED));
     EXPECT_EQ(driver.boxes()[1].style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
     EXPECT_EQ(driver.utf8(IDC_STATUS), text(IDS_NOT_RESTORED));
@@ -390,7 +390,7 @@ TEST_F(SpeedGainWizard, AnOutputTooSmallShowsItsMessageAndTheHintToChangeTheLeve
     ASSERT_EQ(driver.boxes().size(), 2u);
     EXPECT_EQ(driver.boxes()[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
     EXPECT_EQ(driver.boxes()[1].style & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
-    EXPECT_EQ(driver.utf8(IDC_STATUS), text(IDS_TUNING_FAILED));
+    EXPECT_EQ(driver.utf8(IDC_STATUS), text(framework::IDS_TUNING_FAILED));
     EXPECT_EQ(changed_parameters(), "");
     EXPECT_FALSE(std::ifstream(SaveFilePath().GetString()).good());
 }
@@ -422,7 +422,7 @@ TEST_P(SpeedGainWizardWrongMode, EndsWithOneBoxTheLateResultIgnoredAndEveryParam
     EXPECT_GE(g_measurements, GetParam().measurement);
     EXPECT_EQ(sheet.GetResult(), -1);
     CString memoryMode;
-    memoryMode.Format(framework::LoadText(IDS_MEMORY_MODE).GetString(), 1);
+    memoryMode.Format(framework::LoadText(framework::IDS_SET_MEMORY_MODE).GetString(), 1);
     EXPECT_EQ(driver.box_texts(), std::vector<std::string>{platform::codec::to_utf8(memoryMode.GetString())});
     EXPECT_EQ(driver.boxes()[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
     EXPECT_EQ(changed_parameters(), "");
@@ -476,9 +476,10 @@ TEST_P(SpeedGainStart, ShowsWhatTheNcMustAllowAndEndsOrMovesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Nc, SpeedGainStart,
-    ::testing::Values(StartCase{"TuningSwitchOff", 1, "0", "1", IDS_ENABLE_TUNING},
-                      StartCase{"TuningSwitchOffWithoutTheFunctionBit", 0, "0", "1", IDS_ENABLE_TUNING},
-                      StartCase{"SamplingOutputOffWithoutTheFunctionBit", 0, "1", "0", IDS_ENABLE_SAMPLING},
+    ::testing::Values(StartCase{"TuningSwitchOff", 1, "0", "1", framework::IDS_ENABLE_TUNING},
+                      StartCase{"TuningSwitchOffWithoutTheFunctionBit", 0, "0", "1", framework::IDS_ENABLE_TUNING},
+                      StartCase{"SamplingOutputOffWithoutTheFunctionBit", 0, "1", "0",
+                                framework::IDS_ENABLE_SAMPLED_OUTPUT},
                       // With the function bit the NC's own report stands: the sampling output is not asked.
                       StartCase{"SamplingOutputOffWithTheFunctionBit", 1, "1", "0", 0},
                       StartCase{"BothOnWithoutTheFunctionBit", 0, "1", "1", 0}),
@@ -490,7 +491,7 @@ TEST_F(SpeedGainWizard, TheStartPageNamesAPartSystemOutOfMemoryModeAndMovesOn) {
     nc.set_mode(1, sim::kModeMdi);
     open_to_axis_page();
     CString memoryMode;
-    memoryMode.Format(framework::LoadText(IDS_MEMORY_MODE).GetString(), 1);
+    memoryMode.Format(framework::LoadText(framework::IDS_SET_MEMORY_MODE).GetString(), 1);
     EXPECT_EQ(driver.box_texts(), std::vector<std::string>{platform::codec::to_utf8(memoryMode.GetString())});
     // Back to the start page and on again: no second start, only the mode check.
     ASSERT_TRUE(driver.back());
@@ -597,7 +598,7 @@ protected:
 TEST_F(SpeedGainTandemWizard, TheAddDialogRefusesTheTandemPartner) {
     open_to_axis_page();
     CString refused;
-    refused.Format(framework::LoadText(IDS_TANDEM_PARTNER).GetString(), "$1-V");
+    refused.Format(framework::LoadText(framework::IDS_SYNCHRONOUS_AXIS).GetString(), "$1-V");
     driver.on_modal(IDD_SELECT_INFO, [&](Driver& d) {
         const int partner = d.controls(IDC_AXIS_COMBO).FindStringExact(IDC_AXIS_COMBO, -1, "$1-V");
         ASSERT_GE(partner, 0);
@@ -679,7 +680,7 @@ TEST_F(SpeedGainTwoSystems, TheStartPageNamesTheSecondPartSystemOutOfMemoryMode)
     nc.set_mode(2, sim::kModeJog);
     open_to_axis_page();
     CString memoryMode;
-    memoryMode.Format(framework::LoadText(IDS_MEMORY_MODE).GetString(), 2);
+    memoryMode.Format(framework::LoadText(framework::IDS_SET_MEMORY_MODE).GetString(), 2);
     EXPECT_EQ(driver.box_texts(), std::vector<std::string>{platform::codec::to_utf8(memoryMode.GetString())});
 }
 
@@ -707,7 +708,7 @@ TEST_P(SpeedGainOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot)
     std::string told;
     for (const std::string& b : boxes) told += "[" + b + "] ";
     ASSERT_FALSE(boxes.empty());
-    EXPECT_NE(boxes[0].find(text(IDS_TUNING_ERROR)), std::string::npos) << told;
+    EXPECT_NE(boxes[0].find(text(framework::IDS_TUNING_ERROR)), std::string::npos) << told;
     nc.clear_faults();
     framework_testing::ExpectOutageOutcome(c, boxes, start, [this] { return parameter_snapshot(); }, names, answers,
                                            outage, c.point != FaultPoint::BeforeFirstWrite);
