@@ -189,30 +189,38 @@ bool nc_fault_switch(Exchange& x) {
     return true;
 }
 
-bool fault_after_start(Exchange& x) {
+// A request for something some ticks ahead: the count is taken when it lies
+// within 0..bound, else the answer is a bad argument.
+template <typename Act>
+bool within_ticks(Exchange& x, std::int64_t bound, Act act) {
     const std::int64_t ticks = x.in.i64();
     if (!x.in.ok()) return false;
-    if (ticks < 0 || ticks > Server::kMaxFaultDelayTicks) {
+    if (ticks < 0 || ticks > bound) {
         x.status(kBadArgument);
-    } else if (x.command == wire::kEmergencyAfterStart) {
-        x.nc.emergency_stop_after_start(static_cast<long>(ticks));
     } else {
-        x.nc.reset_after_start(static_cast<long>(ticks));
+        act(static_cast<long>(ticks));
     }
     return true;
 }
 
+bool fault_after_start(Exchange& x) {
+    return within_ticks(x, Server::kMaxFaultDelayTicks, [&x](long ticks) {
+        if (x.command == wire::kEmergencyAfterStart) {
+            x.nc.emergency_stop_after_start(ticks);
+        } else {
+            x.nc.reset_after_start(ticks);
+        }
+    });
+}
+
 bool advance_time(Exchange& x) {
-    const std::int64_t ticks = x.in.i64();
-    if (!x.in.ok()) return false;
-    if (ticks < 0 || ticks > Server::kMaxTicksPerRequest) {
-        x.status(kBadArgument);
-    } else if (x.command == wire::kAdvance) {
-        x.nc.advance(static_cast<long>(ticks));
-    } else {
-        x.status(x.nc.run_until_idle(static_cast<long>(ticks)) ? kOk : kTimeOut);
-    }
-    return true;
+    return within_ticks(x, Server::kMaxTicksPerRequest, [&x](long ticks) {
+        if (x.command == wire::kAdvance) {
+            x.nc.advance(ticks);
+        } else {
+            x.status(x.nc.run_until_idle(ticks) ? kOk : kTimeOut);
+        }
+    });
 }
 
 bool nc_status(Exchange& x) {
