@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The benchmarks whose targets are a rate or a bound measured in the same run.
 
-    time-mode drawing of 10^6, 10^7 points  >= 0.8 of reading the same points
+    time-mode drawing of 10^6, 10^7 points  >= 0.8 of reading the same points, in the
+                                        best and the median round
     document plot table, 130 MB         write >= 250 MB/s, read >= 350 MB/s
                                         (to_chars / from_chars loops beside them)
     frequency-response engine           one computation <= 12 ms on one core,
@@ -20,6 +21,7 @@ target. CI never runs it.
 import argparse
 import json
 import os
+import statistics
 import subprocess
 import sys
 
@@ -34,6 +36,20 @@ def medians(binary, pattern, repetitions, seconds, core=None):
         check=True, capture_output=True, text=True, preexec_fn=pin)
     return {b["run_name"]: b for b in json.loads(result.stdout)["benchmarks"]
             if b.get("aggregate_name") == "median"}
+
+
+def rounds(binary, pattern, repetitions, seconds, counter):
+    """{run name: [counter of each interleaved repetition]}, for a best and a median."""
+    result = subprocess.run(
+        [binary, f"--benchmark_filter={pattern}", f"--benchmark_repetitions={repetitions}",
+         "--benchmark_enable_random_interleaving=true", f"--benchmark_min_time={seconds}",
+         "--benchmark_format=json"],
+        check=True, capture_output=True, text=True)
+    figures = {}
+    for b in json.loads(result.stdout)["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            figures.setdefault(b["run_name"], []).append(b[counter])
+    return figures
 
 
 def broker_rounds(binary, round_ms, rounds, workers):
@@ -79,13 +95,16 @@ def main():
     args = parser.parse_args()
     rows = []
 
-    graph = medians(os.path.join(args.build, "bench", "bench_graph"),
-                    "^(PointRead|TimeRegion)/(1000000|10000000)$", args.repetitions, args.seconds)
+    graph = rounds(os.path.join(args.build, "bench", "bench_graph"),
+                   "^(PointRead|TimeRegion)/(1000000|10000000)$", args.repetitions, args.seconds,
+                   "items_per_second")
     for points, label in (("1000000", "10^6"), ("10000000", "10^7")):
-        drawn = graph[f"TimeRegion/{points}"]["items_per_second"]
-        bound = graph[f"PointRead/{points}"]["items_per_second"]
-        rows.append((f"time-mode drawing {label}, M points/s", drawn / 1e6,
-                     f"bound {bound / 1e6:.0f}", drawn / bound, 0.8))
+        # The best round of each beside the best of the other, and the medians.
+        for kind, pick in (("best", max), ("median", statistics.median)):
+            drawn = pick(graph[f"TimeRegion/{points}"])
+            bound = pick(graph[f"PointRead/{points}"])
+            rows.append((f"time-mode {label} {kind}, M points/s", drawn / 1e6,
+                         f"bound {bound / 1e6:.0f}", drawn / bound, 0.8))
 
     document = medians(os.path.join(args.build, "bench", "bench_document"),
                        "^(DocumentTable|ToCharsLoop|FromCharsLoop)", args.repetitions, args.seconds)
