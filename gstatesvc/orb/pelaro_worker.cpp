@@ -63,8 +63,7 @@ int PelaroWorker::Run() {
 bool PelaroWorker::Handle(const HeldSet::Event& event) {
     switch (event.kind) {
     case HeldSet::Kind::kCancel:
-        m_server.Signal(m_server.m_nCancel);   // and the next waiting worker sees it too
-        return false;
+        return false;   // every worker sees it in its own set
     case HeldSet::Kind::kQueue:
         if (PelaroConnection* connection = m_server.m_queue.TryTake()) {
             Adopt(connection);
