@@ -152,12 +152,12 @@ int CheckAmpConnection(int serialAxis, const char* axisName) {
     char text[kItemRoom] = {};
     const int result = Kvtif().NcGetInformation("AMP_CONNECTION", text, serialAxis);
     if (result != 0) {
-        AfxMessageBox(LoadText(800), MB_ICONERROR);
+        AfxMessageBox(LoadText(IDS_NC_LINK_FAILED), MB_ICONERROR);
         return result;
     }
     if (std::atoi(text) == kAmpNotConnected) {
         CString message;
-        message.Format(LoadText(829).GetString(), axisName != nullptr ? axisName : "");
+        message.Format(LoadText(IDS_NO_AMPLIFIER).GetString(), axisName != nullptr ? axisName : "");
         AfxMessageBox(message, MB_ICONERROR);
         return -1;
     }

@@ -21,15 +21,25 @@ constexpr int kMdiReady = 259;
 constexpr int kNoProgramArea = -6;
 constexpr std::size_t kPathRoom = 260;
 
-constexpr ProgramEntry kG0Lathe[] = {{"G0Pos.eia", 5000}, {"G0a.eia", 5001}};
-constexpr ProgramEntry kG0Centre[] = {{"G0Pos.eia", 5000}, {"G0b.eia", 5002}, {"G0a.eia", 5001}};
-constexpr ProgramEntry kG1Lathe[] = {{"G1Pos.eia", 5000}, {"G1aa.eia", 5003}, {"G1ab.eia", 5004}};
-constexpr ProgramEntry kG1Centre[] = {
-    {"G1Pos.eia", 5000}, {"G1b.eia", 5002}, {"G1aa.eia", 5003}, {"G1ab.eia", 5004}};
-constexpr ProgramEntry kLostMotion[] = {{"G1Pos.eia", 5000}, {"G1Pls.eia", 5005}, {"G1Min.eia", 5006}};
-constexpr ProgramEntry kDwell[] = {{"G1Pos.eia", 5000}, {"G1a.eia", 5007}, {"G1b.eia", 5008}};
-constexpr ProgramEntry kCircles[] = {
-    {"InitCircle1.eia", 5010}, {"Circle1.eia", 5011}, {"InitCircle2.eia", 5012}, {"Circle2.eia", 5013}};
+constexpr ProgramEntry kG0Lathe[] = {{"G0Pos.eia", IDS_PROGRAM_REFERENCE_MOVE}, {"G0a.eia", IDS_PROGRAM_AFTER_INTERP}};
+constexpr ProgramEntry kG0Centre[] = {{"G0Pos.eia", IDS_PROGRAM_REFERENCE_MOVE},
+                                      {"G0b.eia", IDS_PROGRAM_BEFORE_INTERP},
+                                      {"G0a.eia", IDS_PROGRAM_AFTER_INTERP}};
+constexpr ProgramEntry kG1Lathe[] = {{"G1Pos.eia", IDS_PROGRAM_REFERENCE_MOVE},
+                                     {"G1aa.eia", IDS_PROGRAM_AFTER_INTERP_DWELL},
+                                     {"G1ab.eia", IDS_PROGRAM_AFTER_INTERP_NO_DWELL}};
+constexpr ProgramEntry kG1Centre[] = {{"G1Pos.eia", IDS_PROGRAM_REFERENCE_MOVE},
+                                      {"G1b.eia", IDS_PROGRAM_BEFORE_INTERP},
+                                      {"G1aa.eia", IDS_PROGRAM_AFTER_INTERP_DWELL},
+                                      {"G1ab.eia", IDS_PROGRAM_AFTER_INTERP_NO_DWELL}};
+constexpr ProgramEntry kLostMotion[] = {
+    {"G1Pos.eia", IDS_PROGRAM_REFERENCE_MOVE}, {"G1Pls.eia", IDS_PROGRAM_PLUS}, {"G1Min.eia", IDS_PROGRAM_MINUS}};
+constexpr ProgramEntry kDwell[] = {
+    {"G1Pos.eia", IDS_PROGRAM_REFERENCE_MOVE}, {"G1a.eia", IDS_PROGRAM_NO_DWELL}, {"G1b.eia", IDS_PROGRAM_DWELL}};
+constexpr ProgramEntry kCircles[] = {{"InitCircle1.eia", IDS_PROGRAM_FIRST_REFERENCE_MOVE},
+                                     {"Circle1.eia", IDS_PROGRAM_FIRST_CIRCLE},
+                                     {"InitCircle2.eia", IDS_PROGRAM_SECOND_REFERENCE_MOVE},
+                                     {"Circle2.eia", IDS_PROGRAM_SECOND_CIRCLE}};
 
 template <std::size_t N>
 const ProgramEntry* list(const ProgramEntry (&entries)[N], int& count) {

@@ -29,8 +29,18 @@ CString feed_modes(const CAdjustInfo& target, int machineType, bool latheHidesBe
 }  // namespace
 
 const SelectGridLayout& PositionSelectGrid() {
-    static const SelectGridLayout layout{
-        {{5022, 40}, {19, 0}, {23, 66}, {22, 0}, {149, 0}, {153, 0}, {154, 250}, {146, 80}}, 5, 6, 7, true};
+    static const SelectGridLayout layout{{{IDS_AXIS_COLUMN, 40},
+                                          {IDS_SPEED_GAIN_COLUMN, 0},
+                                          {IDS_INTERPOLATION_COLUMN, 66},
+                                          {IDS_TIME_CONSTANT_COLUMN, 0},
+                                          {IDS_TIME_CONSTANT_MODES_COLUMN, 0},
+                                          {IDS_POSITION_GAIN_COLUMN, 0},
+                                          {IDS_POSITION_GAIN_MODES_COLUMN, 250},
+                                          {IDS_ACCEL_MODE_COLUMN, 80}},
+                                         5,
+                                         6,
+                                         7,
+                                         true};
     return layout;
 }
 

@@ -40,7 +40,8 @@ const backlash::LostMotionVariant& Backlash3Variant() {
                                {"InitCircle2.eia", 1041, 1049, 1049, 1045, true},
                                {"Circle2.eia", 1043, 1051, 1038, 1047, true}};
         made.programs.readOrder = {0, 1, 2, 3};
-        made.captions = {5010, 5011, 5012, 5013};
+        made.captions = {framework::IDS_PROGRAM_FIRST_REFERENCE_MOVE, framework::IDS_PROGRAM_FIRST_CIRCLE,
+                         framework::IDS_PROGRAM_SECOND_REFERENCE_MOVE, framework::IDS_PROGRAM_SECOND_CIRCLE};
         made.editButton = 1039;
         made.editorDialog = 1005;
         made.itemsTitle = IDS_ITEMS_COLUMN;
@@ -225,7 +226,7 @@ CString CLostMotion3ProgramPage::TitleText() const {
     const framework::CAdjustInfoAry& targets = m_Hooks.GetTargetTable();
     auto name = [&](int i) { return i >= 0 && i < targets.GetSize() ? targets[i].m_strName : CString(); };
     CString title;
-    title.Format(framework::LoadText(109).GetString(), name(m_nTargetIndex).GetString(),
+    title.Format(framework::LoadText(IDS_PLANE_PROGRAM_CAPTION).GetString(), name(m_nTargetIndex).GetString(),
                  name(m_nSecondIndex).GetString());
     return title;
 }

@@ -8,6 +8,7 @@
 namespace backlash3 {
 
 constexpr UINT IDS_PLANE_CAPTION = 28;  // "%s平面" of "X,Y"
+constexpr UINT IDS_PLANE_PROGRAM_CAPTION = 109;  // "調整用ﾌﾟﾛｸﾞﾗﾑ(%s,%s平面)"
 constexpr UINT IDS_ITEMS_COLUMN = 125;
 constexpr UINT IDS_NO_LMC3_PROGRAMS = 819;
 constexpr UINT IDS_FIRST_LEVEL = 5030;

@@ -92,7 +92,7 @@ INT_PTR CParamSetDlg::DoModalChecked() {
 
 BOOL CParamSetDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
-    SetWindowText(LoadText(1));
+    SetWindowText(LoadText(framework::IDS_PLUGIN_NAME));
     m_settings = LoadNotchSettings();
     bool ready = m_axes.LoadFromNc() == 1;
     if (!ready) ErrorBox(LoadText(IDS_AXIS_INFO_FAILED));

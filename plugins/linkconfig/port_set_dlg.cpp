@@ -98,7 +98,7 @@ int CPortSetDlg::GetKvtParameter() {
 
 BOOL CPortSetDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
-    SetWindowText(LoadText(1));
+    SetWindowText(LoadText(framework::IDS_PLUGIN_NAME));
     ReadSettings(m_read);
     m_working = m_read;
     m_written = m_read;

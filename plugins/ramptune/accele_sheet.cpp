@@ -75,14 +75,14 @@ const framework::CProgramSet& AccelProgramSet() {
 }
 
 const framework::SelectGridLayout& AccelSelectGrid() {
-    static const framework::SelectGridLayout layout{{{5022, 40},
-                                                     {19, 0},
-                                                     {23, 66},
-                                                     {22, 0},
+    static const framework::SelectGridLayout layout{{{framework::IDS_AXIS_COLUMN, 40},
+                                                     {framework::IDS_SPEED_GAIN_COLUMN, 0},
+                                                     {framework::IDS_INTERPOLATION_COLUMN, 66},
+                                                     {framework::IDS_TIME_CONSTANT_COLUMN, 0},
                                                      {IDS_MODES_HEADER, 250},
                                                      {IDS_ACCEL_MODE_HEADER, 80},
-                                                     {153, 0},
-                                                     {154, 0}},
+                                                     {framework::IDS_POSITION_GAIN_COLUMN, 0},
+                                                     {framework::IDS_POSITION_GAIN_MODES_COLUMN, 0}},
                                                     3,
                                                     4,
                                                     5,

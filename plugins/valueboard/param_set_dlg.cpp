@@ -81,7 +81,7 @@ CParamSetDlg::CParamSetDlg(CDialogLogic* pParentWnd) : CDialogLogic(IDD_PARAM_SE
 
 BOOL CParamSetDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
-    SetWindowText(LoadText(1));
+    SetWindowText(LoadText(framework::IDS_PLUGIN_NAME));
     return TRUE;
 }
 
