@@ -71,13 +71,15 @@ constexpr UINT IDS_LEFT_OVER_LINE = 874;
 constexpr UINT IDS_VALUE_UNKNOWN = 875;
 constexpr UINT IDS_UNCONFIRMED = 876;
 
-// Questions before a step.
+// Questions before a step is taken.
 constexpr UINT IDS_TRANSFER_PROGRAM = 3000;
 constexpr UINT IDS_END_TUNING = 3002;
 constexpr UINT IDS_END_WITHOUT_APPLY = 3004;
 constexpr UINT IDS_SAVE_CHANGES = 3007;
+constexpr UINT IDS_CONFIRM_RESTORE = 3114;
+constexpr UINT IDS_CONFIRM_APPLY = 3116;
 
-// The progress page's states: a tuning's (even ids to 3111) and a measurement's (odd ids).
+// The progress page's states, a tuning's and a measurement's.
 constexpr UINT IDS_TUNING_PREPARING = 3100;
 constexpr UINT IDS_MEASUREMENT_PREPARING = 3101;
 constexpr UINT IDS_TUNING_WAIT_CYCLE = 3102;
@@ -89,8 +91,6 @@ constexpr UINT IDS_TUNING_DONE = 3108;
 constexpr UINT IDS_MEASUREMENT_DONE = 3109;
 constexpr UINT IDS_TUNING_FAILED = 3111;
 constexpr UINT IDS_MEASUREMENT_ERROR = 3113;
-constexpr UINT IDS_CONFIRM_RESTORE = 3114;
-constexpr UINT IDS_CONFIRM_APPLY = 3116;
 
 // Titles of the test programs.
 constexpr UINT IDS_PROGRAM_REFERENCE_MOVE = 5000;
@@ -115,7 +115,7 @@ constexpr UINT IDS_WIZARD_MINIMIZE = 5017;
 constexpr UINT IDS_WIZARD_RESTORE = 5018;
 constexpr UINT IDS_WIZARD_CANCEL = 5019;
 
-// Column headers of the parameter lists.
+// Column headers of the parameter and axis lists.
 constexpr UINT IDS_NUMBER_COLUMN = 5020;
 constexpr UINT IDS_ABBREVIATION_COLUMN = 5021;
 constexpr UINT IDS_AXIS_COLUMN = 5022;
