@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -78,6 +79,29 @@ void keep_caption_room(QWidget& window, QWidget& content) {
     content.setMinimumWidth(std::max(0, caption_width(window, window.windowTitle()) - margins.left() - margins.right()));
 }
 
+void grow_to_content(QWidget& window, QSize& grownFor) {
+    if (!window.isVisible()) return;
+    // Only a content that wants more than before moves the window: a window
+    // the user made smaller keeps its size while nothing in it grows.
+    const QSize hint = window.sizeHint();
+    const bool grew = !grownFor.isValid() || hint.width() > grownFor.width() || hint.height() > grownFor.height();
+    grownFor = hint;
+    const QScreen* screen = window.screen();
+    if (!grew || screen == nullptr) return;
+    const QRect room = screen->availableGeometry();
+    const QSize frame = window.frameGeometry().size() - window.size();
+    const QSize wanted = hint.boundedTo(room.size() - frame).boundedTo(window.maximumSize()).expandedTo(window.size());
+    if (wanted == window.size()) return;
+    window.resize(wanted);
+    // A window grown past the screen's edge moves back onto it.
+    QRect outer(window.frameGeometry().topLeft(), wanted + frame);
+    if (outer.right() > room.right()) outer.moveRight(room.right());
+    if (outer.bottom() > room.bottom()) outer.moveBottom(room.bottom());
+    if (outer.left() < room.left()) outer.moveLeft(room.left());
+    if (outer.top() < room.top()) outer.moveTop(room.top());
+    if (outer.topLeft() != window.frameGeometry().topLeft()) window.move(outer.topLeft());
+}
+
 QKeySequence key_sequence(const platform::uikit::Accelerator& accelerator) {
     const UINT vk = accelerator.vk;
     int key = 0;
@@ -147,6 +171,14 @@ void DialogView::reject() {
         return;
     }
     m_dialog.Close();
+}
+
+bool DialogView::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // The layout has taken its new sizes by now; content that wants more
+    // room than the window has gets it.
+    if (event->type() == QEvent::LayoutRequest) grow_to_content(*this, m_grownFor);
+    return handled;
 }
 
 void DialogView::keyPressEvent(QKeyEvent* event) {

@@ -24,12 +24,14 @@ public:
     void reject() override;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CDialogLogic& m_dialog;
     ControlPanel* m_panel;
     QMenuBar* m_menuBar = nullptr;
+    QSize m_grownFor;  // see grow_to_content
 };
 
 // The width a window needs for its caption to show whole beside the title
@@ -38,6 +40,13 @@ UIKITQT_API int caption_width(const QWidget& window, const QString& caption);
 // Keeps the window at least as wide as its caption needs, through the
 // content widget of its layout.
 UIKITQT_API void keep_caption_room(QWidget& window, QWidget& content);
+
+// Grows a shown window to the size its content would like, as far as its
+// screen has room, and keeps it on that screen; never shrinks it. Content
+// filled after the window opened (a grid's columns) shows whole this way.
+// grownFor holds the content's size hint the window last took; the window
+// grows only when the hint exceeds it.
+UIKITQT_API void grow_to_content(QWidget& window, QSize& grownFor);
 
 // The Qt key sequence of an accelerator (empty for a key Qt cannot name).
 UIKITQT_API QKeySequence key_sequence(const platform::uikit::Accelerator& accelerator);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -106,6 +108,14 @@ void GridView::refresh() {
     if (model->GetFocusRow() >= 0) setCurrentCell(model->GetFocusRow(), model->GetFocusColumn());
     m_bRefreshing = false;
     updateGeometry();  // the columns may want another width
+    // The layouts above pass a changed hint on only while they are settled;
+    // a grid refilled in the middle of their work would go unseen, so its
+    // window is asked to lay itself out again.
+    const QSize wanted = sizeHint();
+    if (wanted != m_shownHint) {
+        m_shownHint = wanted;
+        if (isVisible()) QCoreApplication::postEvent(window(), new QEvent(QEvent::LayoutRequest));
+    }
 }
 
 QSize GridView::sizeHint() const {

@@ -29,6 +29,7 @@ private:
     CDialogLogic& m_dialog;
     UINT m_id;
     bool m_bRefreshing = false;
+    QSize m_shownHint;  // the size hint when the grid was last refreshed
 };
 
 }  // namespace platform::qt::uikit

@@ -162,6 +162,14 @@ void SheetView::reject() {
     m_sheet.Close();
 }
 
+bool SheetView::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // A page whose content grew after the window opened (its grid filled on
+    // activation) gets the room it now wants.
+    if (event->type() == QEvent::LayoutRequest) grow_to_content(*this, m_grownFor);
+    return handled;
+}
+
 void SheetView::keyPressEvent(QKeyEvent* event) {
     const UINT vk = dialog_key(event->key());
     if (vk == 0) {

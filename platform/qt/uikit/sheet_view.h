@@ -33,6 +33,7 @@ public:
     void reject() override;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -49,6 +50,7 @@ private:
     QStackedWidget* m_stack;
     ControlPanel* m_buttons;
     std::map<const CPropertyPageLogic*, ControlPanel*> m_panels;
+    QSize m_grownFor;  // see grow_to_content
 };
 
 // A bitmap's pixels as an image (null for a null or empty bitmap).

@@ -2,6 +2,8 @@
 // ways to their logic.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -717,6 +719,133 @@ TEST(SheetViewSmoke, TheBannerShowsTheTitleOverTheSubtitle) {
         EXPECT_GT(window.sub_header().y(), window.header().y());
     }
     sheet.Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// A result page whose table has two columns for each tuned axis, built
+// again on each activation, after a run has chosen the axes.
+class AxesTablePage : public CPropertyPageLogic {
+public:
+    static constexpr int kValueWidth = 110;
+    explicit AxesTablePage(UINT id) : CPropertyPageLogic(id) {
+        AddControls({{kGrid, Kind::Grid, "", 0, 0}, {kNote, Kind::Label, "VGN1", 1, 0}});
+    }
+    BOOL OnSetActive() override {
+        ShowAxes(m_nAxes);
+        return CPropertyPageLogic::OnSetActive();
+    }
+    void ShowAxes(int axes) {
+        m_nAxes = axes;
+        CGridModel& grid = *Controls().Grid(kGrid);
+        grid.SetRowCount(3);
+        grid.SetColumnCount(1 + 2 * axes);
+        for (int c = 0; c < grid.GetColumnCount(); ++c) grid.SetColumnWidth(c, kValueWidth);
+    }
+    int m_nAxes = 1;
+};
+
+// Every column in sight: the viewport holds the columns' widths and no
+// horizontal scroll bar hides one of them.
+void expect_every_column_in_sight(const view::GridView& grid) {
+    int columns = 0;
+    for (int c = 0; c < grid.columnCount(); ++c) columns += grid.columnWidth(c);
+    EXPECT_GE(grid.viewport()->width(), columns);
+    EXPECT_FALSE(grid.horizontalScrollBar()->isVisible());
+}
+
+// A grid whose columns are set after its sheet opened, on the shown page or
+// on the page that the next step activates, makes the window grow for them.
+TEST(SheetViewSmoke, AGridGivenColumnsAfterTheSheetOpenedShowsThemAll) {
+    app();
+    enum class Then { MoreColumnsOnTheShownPage, NextPageFillsItsGrid };
+    for (const Then then : {Then::MoreColumnsOnTheShownPage, Then::NextPageFillsItsGrid}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        NamedPage first(kPageA, "First");
+        AxesTablePage table(kPageB);
+        CPropertySheetLogic sheet("Wizard");
+        if (then == Then::NextPageFillsItsGrid) sheet.AddPage(&first);
+        sheet.AddPage(&table);
+        ASSERT_TRUE(sheet.Create());
+        {
+            view::SheetView window(sheet);
+            window.show();
+            platform::window::pump_pending();
+            QApplication::processEvents();
+            const QSize opened = window.size();
+            if (then == Then::MoreColumnsOnTheShownPage) {
+                table.ShowAxes(2);
+            } else {
+                table.m_nAxes = 2;
+                ASSERT_TRUE(sheet.SetActivePage(1));
+                platform::window::pump_pending();
+            }
+            QApplication::processEvents();
+            view::ControlPanel* panel = window.page_panel(sheet.GetActiveIndex());
+            ASSERT_NE(panel, nullptr);
+            const auto* grid = bound<view::GridView>(*panel, kGrid);
+            ASSERT_EQ(grid->columnCount(), 5);
+            expect_every_column_in_sight(*grid);
+            EXPECT_GT(window.width(), opened.width());
+            EXPECT_LE(panel->mapTo(&window, QPoint(panel->width(), 0)).x(), window.width());
+        }
+        sheet.Destroy();
+    }
+}
+
+// The wide grid's dialog, shown.
+struct ShownWideGrid {
+    WideGridDialog dialog;
+    std::unique_ptr<view::DialogView> window;
+    ShownWideGrid() {
+        EXPECT_TRUE(dialog.Create());
+        window = std::make_unique<view::DialogView>(dialog);
+        window->show();
+        QApplication::processEvents();
+    }
+    ~ShownWideGrid() {
+        dialog.Destroy();
+        window.reset();
+    }
+    CGridModel& model() { return *dialog.Controls().Grid(kGrid); }
+    view::GridView& grid() const { return *bound<view::GridView>(window->panel(), kGrid); }
+};
+
+// Columns wider than the screen grow the window to the screen's edge and no
+// further, and the window stays on the screen.
+TEST(GridViewSmoke, ColumnsWiderThanTheScreenGrowTheWindowToTheScreenOnly) {
+    app();
+    ShownWideGrid shown;
+    const QRect room = shown.window->screen()->availableGeometry();
+    shown.model().SetColumnCount(5);
+    shown.model().SetColumnWidth(4, room.width());
+    QApplication::processEvents();
+    EXPECT_EQ(shown.window->frameGeometry().width(), room.width());
+    EXPECT_TRUE(room.contains(shown.window->frameGeometry()));
+    EXPECT_TRUE(shown.grid().horizontalScrollBar()->isVisible());  // the rest stays in reach
+}
+
+// A window the user made smaller keeps its size while its grid only changes
+// texts, and grows again when the grid wants more room.
+TEST(GridViewSmoke, AWindowMadeSmallerKeepsItsSizeUntilItsGridGrows) {
+    app();
+    ShownWideGrid shown;
+    view::DialogView& window = *shown.window;
+    const QSize opened = window.size();
+    const QSize smaller = (opened - QSize(120, 0)).expandedTo(window.minimumSize());
+    ASSERT_LT(smaller.width(), opened.width());
+    window.resize(smaller);
+    QApplication::processEvents();
+    shown.model().SetItemText(1, 1, "5");
+    QApplication::processEvents();
+    EXPECT_EQ(window.size(), smaller);
+    shown.model().SetColumnCount(5);
+    shown.model().SetColumnWidth(4, 110);
+    QApplication::processEvents();
+    EXPECT_GT(window.width(), opened.width());
+    expect_every_column_in_sight(shown.grid());
 }
 
 }  // namespace
