@@ -62,8 +62,9 @@ protected:
     }
 
     // The launcher's tapping program with the spindle polarity chosen
-    // (Direction: 0 forward, 1 reverse).
-    void WriteProgram(int direction) {
+    // (Direction: 0 forward, 1 reverse), its depth and, when given, a dwell
+    // at the hole's bottom in seconds.
+    void WriteProgram(int direction, const char* depth = "-5", const char* dwell = nullptr) {
         probehub::CProgramInfo info;
         info.m_nMachine = m_nMachine;
         info.m_nGCode = m_nMachine == probehub::kMachineLathe ? 3 : 0;
@@ -74,11 +75,12 @@ protected:
         info.m_strSpin = "100";
         info.m_strScrew = "1";
         info.m_strRPoint = "0";
-        info.m_strDepth = "-5";
+        info.m_strDepth = depth;
         info.m_strRepeat = "1";
-        info.m_nDwell = 0;
+        info.m_nDwell = dwell != nullptr ? 1 : 0;
+        if (dwell != nullptr) info.m_strDwellValue = dwell;
         info.m_nDirection = direction;
-        info.UpdateSamplingTime(0);
+        info.UpdateSamplingTime(info.m_nDwell);
         CStringArray letters;
         for (const char* l : {"X", "Y", "Z"}) letters.Add(CString(l));
         ASSERT_EQ(info.BuildProgram(letters, letters), 1);

@@ -188,6 +188,22 @@ TEST_F(RigidThreadOnSimulatedNc, TheReversedSpindleIsSavedAndCountsTheOtherWay) 
     for (const auto& stroke : strokes) EXPECT_NEAR(Mean(tapping, stroke), -Mean(spindle, stroke), 1.0);
 }
 
+// A new user's tap on the default machine: 30 mm deep at S100 with a dwell
+// of 0.5 s at the bottom, the launcher's 36.5 s. The measurement ends by
+// itself once the program has ended, with the whole tap in its data.
+TEST_F(RigidThreadOnSimulatedNc, ADeepTapWithADwellEndsWithTheProgram) {
+    WriteProgram(0, "-30", "0.5");
+    ASSERT_NE(kvtif_testing::read_file(program.string()).find("(smptime=36.50)"), std::string::npos);
+    ASSERT_NE(kvtif_testing::read_file(program.string()).find("G74Z-30.R0.P0.5F1.L1,R1"), std::string::npos);
+    ASSERT_TRUE(Measure());
+    const std::vector<tagDPOINT> error = Plot(0, 0);
+    ASSERT_FALSE(error.empty());
+    EXPECT_GT(error.back().x, 36.5);
+    EXPECT_LT(error.back().x, 40.0);
+    EXPECT_EQ(Plot(1, 1).size(), error.size());
+    EXPECT_EQ(user_programs(), programs_before);
+}
+
 // Run outside the host there is nothing to show the graphs in.
 TEST_F(RigidThreadOnSimulatedNc, WithoutTheHostACompletedMeasurementSavesNoRanges) {
     DestroyWindow(host);
