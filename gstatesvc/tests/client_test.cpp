@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <sys/syscall.h>
 #include <thread>
 
@@ -67,6 +68,9 @@ int get_config(PelaroObjectRef& ref, PelaroEnv& env, std::int32_t& granted) {
         return result;
     }
 }
+
+// Far beyond any reply time-out of these tests: a wait this long means the client never gave up.
+constexpr auto kNoTimeOutWithin = 10s;
 
 class BrokerClient : public ::testing::Test {
 protected:
@@ -199,13 +203,20 @@ TEST_F(BrokerClient, ProbesHaveTheirOwnIdsAndTheirRepliesAreDropped) {
 }
 
 TEST_F(BrokerClient, ATimeOutRetiresTheConnectionSoALateReplyIsNeverTaken) {
+    // The reply comes only once the client has given up on it, however slow
+    // the machine: a reply sent after a fixed delay could beat a client that
+    // was not scheduled in time, and be taken as it should be.
+    std::promise<void> timedOut;
+    std::promise<void> lateReplySent;
     ScriptedPeer peer;
-    peer.Run([&](ScriptedPeer& p) {
+    peer.Run([&, gaveUp = timedOut.get_future().share()](ScriptedPeer& p) {
         const int first = p.Accept();
         auto m = recv_message(first);
         if (!m) return;
-        std::this_thread::sleep_for(350ms);
+        // Bounded, so that a client that never times out ends the test with a failure rather than a hang.
+        gaveUp.wait_for(kNoTimeOutWithin);
         send_bytes(first, config_reply(parse_request(*m).id, 1));   // the late reply
+        lateReplySent.set_value();
         // The next call comes on a new connection; connections that send
         // nothing are the client's reachability checks.
         for (int i = 0; i < 10; ++i) {
@@ -225,8 +236,10 @@ TEST_F(BrokerClient, ATimeOutRetiresTheConnectionSoALateReplyIsNeverTaken) {
     EXPECT_EQ(get_config(ref, env, granted), kInvokeSystemException);
     EXPECT_TRUE(env.Holds(PelaroSystemKind::COMM_FAILURE, pelaro::kMinorReplyTimeout, COMPLETED_MAYBE));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    timedOut.set_value();
     env.Clear();
-    std::this_thread::sleep_for(400ms);   // the late reply is waiting on the old connection
+    // The late reply has been sent on the old connection before the next call starts.
+    ASSERT_EQ(lateReplySent.get_future().wait_for(kNoTimeOutWithin), std::future_status::ready);
     EXPECT_EQ(get_config(ref, env, granted), kInvokeNoException);
     EXPECT_EQ(granted, 2);
     peer.Join();

@@ -18,6 +18,7 @@
 #include "platform/uikit/driver.h"
 #include "plugin_framework/servo_param.h"
 #include "plugin_framework/strings.h"
+#include "plugin_framework/tests/shown_pages.h"
 #include "plugins/bodescan/frame.h"
 #include "plugins/bodescan/strings.h"
 #include "plugin_libs/bode_measurement/tests/tandem_machines.h"
@@ -86,11 +87,14 @@ protected:
     void select_axis(int serial) {
         ASSERT_TRUE(driver.select(IDC_AXIS_COMBO, serial)) << driver.failure();
     }
-    // Next with an amount in % of the stall current; true when the measurement started.
+    // Next with an amount in % of the stall current; true when the progress
+    // page took the measurement, which may have failed and ended the wizard
+    // before Next returned.
     bool start_measurement(const char* amount) {
         EXPECT_TRUE(driver.set_text(IDC_AMOUNT, amount)) << driver.failure();
+        shown.Clear();
         driver.next();
-        return sheet.GetActiveIndex() == 2 && !sheet.IsEnded();
+        return shown.Last() == 2;
     }
     void wait_for_run_end() {
         driver.wait_until([this] { return sheet.m_Page02.IsRunning() == 0 || sheet.IsEnded(); });
@@ -103,6 +107,7 @@ protected:
 
     CPluginFrame frame;
     CMainSheet sheet{frame, framework::IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, nullptr};
+    framework_testing::ShownPages shown{sheet};
     Driver driver;
 };
 
