@@ -21,6 +21,7 @@
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/position_loop/select_page.h"
 #include "plugin_framework/tests/nc_outage.h"
+#include "plugin_framework/tests/shown_pages.h"
 #include "plugin_libs/lost_motion_pages/lostmotion_select_info_dlg.h"
 #include "plugins/backlash/lostmotion_sheet.h"
 #include "plugin_libs/lost_motion/tests/lostmotion_fixture.h"
@@ -68,8 +69,10 @@ protected:
         ASSERT_EQ(sheet.GetActiveIndex(), kSelectPage) << (driver.box_texts().empty() ? "" : driver.box_texts()[0]);
         ASSERT_TRUE(driver.next()) << driver.failure();
         ASSERT_EQ(sheet.GetActiveIndex(), kProgramPage);
+        // A run that fails at once may end the wizard before Next returns.
+        shown.Clear();
         ASSERT_TRUE(driver.next()) << driver.failure();
-        ASSERT_EQ(sheet.GetActiveIndex(), kExecutePage);
+        ASSERT_EQ(shown.Last(), kExecutePage);
     }
     void WaitForRunEnd() {
         driver.wait_until([this] { return sheet.m_ExecutePage.IsRunning() == 0 || sheet.IsEnded(); });
@@ -78,11 +81,14 @@ protected:
     void NextTarget() {
         ASSERT_TRUE(driver.next()) << driver.failure();
         ASSERT_EQ(sheet.GetActiveIndex(), kProgramPage);
+        // A run that fails at once may end the wizard before Next returns.
+        shown.Clear();
         ASSERT_TRUE(driver.next()) << driver.failure();
-        ASSERT_EQ(sheet.GetActiveIndex(), kExecutePage);
+        ASSERT_EQ(shown.Last(), kExecutePage);
     }
 
     CLostMotionSheet sheet{1, nullptr, 0, nullptr, nullptr, nullptr};
+    framework_testing::ShownPages shown{sheet};
     Driver driver;
 };
 

@@ -24,6 +24,7 @@
 #include "plugins/framebode/strings.h"
 #include "plugin_libs/freq_response/tests/wrapper_fixture.h"
 #include "plugin_framework/tests/nc_outage.h"
+#include "plugin_framework/tests/shown_pages.h"
 #include "ncwire/nc_item_numbers.h"
 #include "sim/servo_axis.h"
 
@@ -82,8 +83,10 @@ protected:
     // Next with an amount: the measurement starts.
     void start(const char* amount = kAmount) {
         ASSERT_TRUE(driver.set_text(IDC_AMOUNT, amount));
+        // A run that fails at once may end the wizard before Next returns.
+        shown.Clear();
         ASSERT_TRUE(driver.next()) << driver.failure();
-        ASSERT_EQ(sheet.GetActivePage(), &sheet.m_ExecutePage) << texts();
+        ASSERT_EQ(shown.Last(), sheet.GetPageIndex(&sheet.m_ExecutePage)) << texts();
     }
     // Until the run has ended; `during` is called on the user-interface thread while it runs.
     void wait_for_end(const std::function<void()>& during = {}) {
@@ -113,6 +116,7 @@ protected:
 
     std::string before;
     CFrameBodeSheet sheet{framework::IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, nullptr};
+    framework_testing::ShownPages shown{sheet};
     Driver driver;
 };
 
