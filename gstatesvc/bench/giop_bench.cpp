@@ -9,9 +9,12 @@
 // the other server idles meanwhile.
 //
 //   gstatesvc_giop_bench [round ms = 1000] [rounds = 5] [workers = 0: the service's 3] [only]
+//                        [connection counts = 1,8,64]
 //
 // only = "ours" or "omniORB" runs that server alone (to profile it with
-// perf or strace); the ratios then are not printed.
+// perf or strace); the ratios then are not printed; "both" runs both. The
+// connection counts, comma-separated, let one count be measured over many
+// rounds.
 //
 // A connection the server closes (omniORB closes idle ones after its scan
 // period) is connected again and the request repeated: that is what a client
@@ -39,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -46,6 +50,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kConnectionCounts[] = {1, 8, 64};
+constexpr int kMaxConnections = 4096;
 constexpr int kReplyTimeoutMs = 5000;
 
 struct Round {
@@ -212,6 +217,22 @@ void print(const char* server, int connections, const Summary& s) {
                 s.reconnects);
 }
 
+// "1,8" -> {1, 8}; empty when the list holds anything but counts in range.
+std::vector<int> parse_counts(const char* text) {
+    std::vector<int> counts;
+    const char* p = text;
+    while (*p != '\0') {
+        char* end = nullptr;
+        const long n = std::strtol(p, &end, 10);
+        if (end == p || n < 1 || n > kMaxConnections || (*end != ',' && *end != '\0')) {
+            return {};
+        }
+        counts.push_back(static_cast<int>(n));
+        p = *end == ',' ? end + 1 : end;
+    }
+    return counts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,6 +247,14 @@ int main(int argc, char** argv) {
     const char* only = argc > 4 ? argv[4] : "";
     const bool run_ours = std::strcmp(only, "omniORB") != 0;
     const bool run_omni = std::strcmp(only, "ours") != 0;
+    std::vector<int> counts(std::begin(kConnectionCounts), std::end(kConnectionCounts));
+    if (argc > 5) {
+        counts = parse_counts(argv[5]);
+        if (counts.empty()) {
+            std::fprintf(stderr, "connection counts: a comma-separated list of 1 to %d\n", kMaxConnections);
+            return 2;
+        }
+    }
     if (adapter.Server().Open(0, "127.0.0.1", workers, env) != 1) {
         std::fprintf(stderr, "our server cannot be opened\n");
         return 1;
@@ -245,15 +274,19 @@ int main(int argc, char** argv) {
     std::printf("%-8s %5s %12s %12s %9s %9s %9s %8s %8s %8s %10s\n", "server", "conns", "requests/s", "least/s",
                 "p50 us", "p99 us", "p999 us", "cpu us", "least", "failed", "reconnects");
     long our_failures = 0;
-    for (int connections : kConnectionCounts) {
+    for (int connections : counts) {
         std::vector<Round> our_rounds, omni_rounds;
         for (int r = 0; r < rounds; ++r) {
             // The servants' call logs are emptied between runs, so neither
             // run pays for the other's growth.
             ours.m_log.Clear();
             theirs->m_log.Clear();
-            if (run_ours) our_rounds.push_back(run(our_ref, connections, duration));
+            // Each server goes first in every other round, so that a load
+            // that rises or falls through a round favours neither.
+            const bool ours_first = r % 2 == 0;
+            if (run_ours && ours_first) our_rounds.push_back(run(our_ref, connections, duration));
             if (run_omni) omni_rounds.push_back(run(omni_ref, connections, duration));
+            if (run_ours && !ours_first) our_rounds.push_back(run(our_ref, connections, duration));
         }
         const Summary a = summarise(our_rounds);
         const Summary b = summarise(omni_rounds);

@@ -99,7 +99,7 @@ bool PelaroConnection::CheckHeader(PelaroBuffer& buffer, PelaroEnv& env, const P
 bool PelaroConnection::Assemble(const std::uint8_t*& data, std::size_t& n, const PelaroReadLimits& limits,
                                 PelaroEnv& env) {
     if (m_nReceived == 0) {
-        m_messageStart = Clock::now();
+        m_messageStart = m_lastActivity;   // the receive that brought its first bytes
         m_nExpected = kGiopHeaderSize;
         // The usual case, a whole small message in one receive: one copy.
         if (n >= kGiopHeaderSize) {
