@@ -94,6 +94,40 @@ std::shared_ptr<const std::vector<double>> cached_record_window(int window, std:
     return weights;
 }
 
+// The same window paired as the half-length transform of an even record
+// takes its samples, (w(2i), w(2i+1)), and laid out in that transform's
+// block order (rows samples to a block): the fill reads it in the order it
+// writes, so only the record is read across.
+std::shared_ptr<const std::vector<std::complex<double>>> cached_block_window(int window, std::size_t n,
+                                                                             const double* w,
+                                                                             std::size_t rows) {
+    struct Entry {
+        int window = -1;
+        std::size_t n = 0;
+        std::shared_ptr<const std::vector<std::complex<double>>> pairs;
+    };
+    static std::mutex mutex;
+    static Entry last;
+    {
+        std::lock_guard lock(mutex);
+        if (last.window == window && last.n == n) {
+            return last.pairs;
+        }
+    }
+    const std::size_t half = n / 2;
+    const std::size_t columns = half / rows;
+    auto pairs = std::make_shared<std::vector<std::complex<double>>>(half);
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t q = 0; q < columns; ++q) {
+            const std::size_t i = r * columns + q;
+            (*pairs)[q * rows + r] = {w[2 * i], w[2 * i + 1]};
+        }
+    }
+    std::lock_guard lock(mutex);
+    last = Entry{window, n, pairs};
+    return pairs;
+}
+
 // Largest sample magnitude for which no sum of the transform can overflow:
 // every bin is a sum of n products with unit roots, and the split step adds
 // two bins.
@@ -108,7 +142,7 @@ double largest_safe_sample(std::size_t n) {
 // z is made in row 0's place (in the transposed order of a long transform),
 // Z goes to row 1's, then the amplitudes of all n bins to row 0 (bin n - k
 // has the amplitude of bin k).
-void real_amplitudes(double* row0, double* row1, const double* x, const double* w, double shift,
+void real_amplitudes(double* row0, double* row1, const double* x, const double* w, int window, double shift,
                      std::size_t n, double h) {
     const std::size_t half = n / 2;
     auto* z = reinterpret_cast<std::complex<double>*>(row0);
@@ -119,12 +153,17 @@ void real_amplitudes(double* row0, double* row1, const double* x, const double* 
     };
     if (const std::size_t rows = fft::block_length(half); rows != 0) {
         const std::size_t columns = half / rows;
+        const auto pairs = cached_block_window(window, n, w, rows);
+        const std::complex<double>* paired = pairs->data();
         constexpr std::size_t kTile = 16;
         for (std::size_t r0 = 0; r0 < rows; r0 += kTile) {
             const std::size_t r1 = std::min(rows, r0 + kTile);
             for (std::size_t q = 0; q < columns; ++q) {
                 for (std::size_t r = r0; r < r1; ++r) {
-                    z[q * rows + r] = sample(r * columns + q);
+                    const std::size_t i = r * columns + q;
+                    const std::complex<double> weight = paired[q * rows + r];
+                    z[q * rows + r] = std::complex<double>((x[2 * i] - shift) * weight.real(),
+                                                           (x[2 * i + 1] - shift) * weight.imag());
                 }
             }
         }
@@ -216,7 +255,7 @@ int spectrum_with_offset(double* out, const double* x, double offset, int mode, 
     if (n % 2 == 0 && bounded) {
         double* row0 = out + 2;
         double* row1 = out + 2 + n;
-        real_amplitudes(row0, row1, samples, w, shift, n, h);
+        real_amplitudes(row0, row1, samples, w, window, shift, n, h);
         for (std::size_t k = 0; k < n; ++k) {
             row1[k] = bin * double(k + 1);
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "drivemath/drivemath.h"
 #include "drivemath/tests/support.h"
@@ -153,6 +154,57 @@ TEST(Spectrum, EvenLengthsMatchTheDefiningSum) {
             }
             EXPECT_NEAR(out[2 + k], double(2.0L * std::sqrt(re * re + im * im) / n), 1e-12)
                 << n << " bin " << k;
+        }
+    }
+}
+
+// Long even records are windowed as they are laid out for the half-length
+// transform: every window and offset against the defining sum of the
+// windowed record (a rectangular window would not show a weight put on the
+// wrong sample).
+TEST(Spectrum, WindowedLongRecordsMatchTheDefiningSum) {
+    const long double pi = std::numbers::pi_v<long double>;
+    struct Case {
+        std::size_t n;
+        int mode;   // offset mode + 10 * window
+    };
+    for (const Case c : {Case{10000, 12}, Case{10000, 21}, Case{32768, 32}, Case{32768, 10}}) {
+        const std::size_t n = c.n;
+        Flat x(n + 2);
+        x[0] = 1;
+        x[1] = double(n);
+        long double mean = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            x[2 + i] = std::sin(0.3 * double(i * i % 101)) + 0.001 * double(i % 977) + 0.25;
+            mean += x[2 + i];
+        }
+        mean /= n;
+        const double offset = 0.75;
+        const int window = c.mode / 10;
+        const long double shift = c.mode % 10 == 2 ? mean : c.mode % 10 == 1 ? offset : 0.0L;
+        std::vector<long double> s(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const long double m = std::cos(2 * pi * i / (n - 1));
+            long double w = window == 1 ? 0.5L - 0.5L * m : 0.54L - 0.46L * m;
+            if (window == 3 && 2 * i != n - 1) {
+                const long double v = 4 * pi * i / (n - 1);
+                w *= std::sin(v) / (v - 2 * pi);
+            }
+            s[i] = (x[2 + i] - shift) * w;
+        }
+        const long double h = window == 3 ? 8 : 4;
+        int status = -1;
+        const Flat out = spectrum(x, c.mode, 1e-3, &status, offset);
+        ASSERT_EQ(status, DRIVEMATH_OK);
+        for (std::size_t k = 0; k < n; k += 1 + n / 40) {
+            long double re = 0, im = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const long double angle = -2 * pi * static_cast<long double>((i * k) % n) / n;
+                re += s[i] * std::cos(angle);
+                im += s[i] * std::sin(angle);
+            }
+            EXPECT_NEAR(out[2 + k], double(h * std::sqrt(re * re + im * im) / n), 1e-11)
+                << n << " mode " << c.mode << " bin " << k;
         }
     }
 }
