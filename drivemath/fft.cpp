@@ -1,5 +1,6 @@
 // drivemath/fft.cpp
 #include "drivemath/fft.h"
+#include "drivemath/last_result.h"
 
 #include <algorithm>
 #include <cmath>
@@ -521,23 +522,14 @@ void forward_from_blocks(const std::complex<double>* blocks, std::complex<double
 }
 
 std::shared_ptr<const std::vector<std::complex<double>>> quarter_turn_roots(std::size_t n) {
-    static std::mutex mutex;
-    static std::size_t last_n = 0;
-    static std::shared_ptr<const std::vector<cplx>> last;
-    {
-        std::lock_guard lock(mutex);
-        if (last && last_n == n) {
-            return last;
+    static LastResult<std::size_t, std::vector<cplx>> last;
+    return last.Get(n, [&] {
+        auto roots = std::make_shared<std::vector<cplx>>(n / 4 + 1);
+        for (std::size_t k = 0; k <= n / 4; ++k) {
+            (*roots)[k] = unit_root(k, n);
         }
-    }
-    auto roots = std::make_shared<std::vector<cplx>>(n / 4 + 1);
-    for (std::size_t k = 0; k <= n / 4; ++k) {
-        (*roots)[k] = unit_root(k, n);
-    }
-    std::lock_guard lock(mutex);
-    last_n = n;
-    last = roots;
-    return roots;
+        return roots;
+    });
 }
 
 void forward(const std::complex<double>* in, std::complex<double>* out, std::size_t n) {

@@ -5,12 +5,13 @@
 #include <complex>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "drivemath/entry.h"
 #include "drivemath/fft.h"
+#include "drivemath/last_result.h"
 
 namespace drivemath {
 namespace {
@@ -72,26 +73,14 @@ double centred_window(int window, std::size_t k, std::size_t n) {
 // spectrum of the same record length is the common case, and the window
 // costs a cosine per sample.
 std::shared_ptr<const std::vector<double>> cached_record_window(int window, std::size_t n) {
-    struct Entry {
-        int window = -1;
-        std::size_t n = 0;
-        std::shared_ptr<const std::vector<double>> weights;
-    };
-    static std::mutex mutex;
-    static Entry last;
-    {
-        std::lock_guard lock(mutex);
-        if (last.window == window && last.n == n) {
-            return last.weights;
+    static LastResult<std::pair<int, std::size_t>, std::vector<double>> last;
+    return last.Get({window, n}, [&] {
+        auto weights = std::make_shared<std::vector<double>>(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            (*weights)[i] = record_window(window, i, n);
         }
-    }
-    auto weights = std::make_shared<std::vector<double>>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        (*weights)[i] = record_window(window, i, n);
-    }
-    std::lock_guard lock(mutex);
-    last = Entry{window, n, weights};
-    return weights;
+        return weights;
+    });
 }
 
 // The same window paired as the half-length transform of an even record
@@ -101,31 +90,19 @@ std::shared_ptr<const std::vector<double>> cached_record_window(int window, std:
 std::shared_ptr<const std::vector<std::complex<double>>> cached_block_window(int window, std::size_t n,
                                                                              const double* w,
                                                                              std::size_t rows) {
-    struct Entry {
-        int window = -1;
-        std::size_t n = 0;
-        std::shared_ptr<const std::vector<std::complex<double>>> pairs;
-    };
-    static std::mutex mutex;
-    static Entry last;
-    {
-        std::lock_guard lock(mutex);
-        if (last.window == window && last.n == n) {
-            return last.pairs;
+    static LastResult<std::pair<int, std::size_t>, std::vector<std::complex<double>>> last;
+    return last.Get({window, n}, [&] {
+        const std::size_t half = n / 2;
+        const std::size_t columns = half / rows;
+        auto pairs = std::make_shared<std::vector<std::complex<double>>>(half);
+        for (std::size_t r = 0; r < rows; ++r) {
+            for (std::size_t q = 0; q < columns; ++q) {
+                const std::size_t i = r * columns + q;
+                (*pairs)[q * rows + r] = {w[2 * i], w[2 * i + 1]};
+            }
         }
-    }
-    const std::size_t half = n / 2;
-    const std::size_t columns = half / rows;
-    auto pairs = std::make_shared<std::vector<std::complex<double>>>(half);
-    for (std::size_t r = 0; r < rows; ++r) {
-        for (std::size_t q = 0; q < columns; ++q) {
-            const std::size_t i = r * columns + q;
-            (*pairs)[q * rows + r] = {w[2 * i], w[2 * i + 1]};
-        }
-    }
-    std::lock_guard lock(mutex);
-    last = Entry{window, n, pairs};
-    return pairs;
+        return pairs;
+    });
 }
 
 // Largest sample magnitude for which no sum of the transform can overflow:
