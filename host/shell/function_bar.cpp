@@ -87,6 +87,10 @@ void CFunctionBar::RestoreItems() {
     m_Items = std::move(m_SavedItems);
     m_SavedItems.clear();
     m_bHasSaved = false;
+    // The menu items are laid out from the first shown index again, the one
+    // the buttons' actions count from; laid out from item 0, a scrolled
+    // level would show one item and run another.
+    m_bCustomList = 0;
     RefreshButtons();
 }
 

@@ -120,6 +120,32 @@ TEST_F(Frame, PromptItemsDecideOrCancelAndAreRestoredOnce) {
     EXPECT_EQ(captions(bar), top);
 }
 
+// A graph-pick prompt started on a scrolled menu level gives the bar back as
+// it was: the buttons show the scrolled items, and each runs what it shows.
+TEST_F(Frame, AfterAPromptOnAScrolledLevelEachButtonRunsTheItemItShows) {
+    CFunctionBar& bar = frame->GetFunctionBar();
+    frame->OnCommand(35054);  // F5: the Graph popup
+    frame->OnCommand(35061);  // F12 twice
+    frame->OnCommand(35061);
+    ASSERT_EQ(bar.GetFirstShown(), 2);
+    const auto scrolled = captions(bar);
+    ASSERT_EQ(bar.IsPopupItem(2), 0);
+    int shownFirst = 0;
+    ASSERT_TRUE(bar.GetItemCommandId(2, shownFirst));
+
+    // As the document ends the prompt: the items back, then the flag cleared.
+    bar.SetCustomItems({{cp("決定").c_str(), 1, 0, 0}, {cp("ｷｬﾝｾﾙ").c_str(), 2, 1, 0}});
+    bar.RestoreItems();
+    bar.ClearCustomListFlag();
+    EXPECT_EQ(captions(bar), scrolled);
+    EXPECT_TRUE(bar.CanScrollBack());
+
+    frame->OnCommand(35051);  // F2
+    platform::window::pump_pending();
+    QApplication::processEvents();
+    EXPECT_EQ(document.m_Commands, std::vector<UINT>{static_cast<UINT>(shownFirst)});
+}
+
 TEST_F(Frame, ToolBarAndScrollButtonsShowPicturesNotText) {
     auto* toolBar = frame->findChild<QToolBar*>(QStringLiteral("toolbar"));
     ASSERT_NE(toolBar, nullptr);
