@@ -191,11 +191,9 @@ bool CKVTDrawSettingData::GetAxisYSetInfo(int slot, CQVAxisYSetInfo& setting) {
 }
 
 bool CKVTDrawSettingData::SetAxisYSetInfo(int slot, const CQVAxisYSetInfo& setting) {
-    if (!IsSlot(slot)) {
-        return false;
-    }
-    m_SettingItemAry[slot].SetAxisYSetInfo(setting);
-    return true;
+    // "Changed" means the droop return changed: only such a slot needs its
+    // wave converted and scaled anew.
+    return IsSlot(slot) && m_SettingItemAry[slot].SetAxisYSetInfo(setting);
 }
 
 void CKVTDrawSettingData::InitAxisSettingData() {
@@ -277,9 +275,11 @@ void CKVTDrawSettingData::ApplyDrawSetting(const CArray<int>& changed, int resta
         const int slotChanged = s < changed.GetSize() ? changed[s] : 0;
         m_SettingItemAry[s].ApplyToGraph(*graph, s, all == 1 ? 1 : slotChanged);
     }
-    // New draw settings scale the slots that changed for their waves; the
-    // axis settings (no restack) carry the scales the user chose himself.
-    if (restack == 1) hooks.ApplyWaveScales(changed, restack);
+    // The changed slots are scaled for their converted waves: a droop return
+    // switched on folds the wave into the return width, which the old scale
+    // would show as a flat line. The axis settings mark only such slots, so
+    // the scales the user chose for the others stay.
+    hooks.ApplyWaveScales(changed, restack);
     hooks.SyncGraphsWithPlugin(false);
     const int cursorMode = CKVTCommonData::GetInstatnce().Is2PCursor() ? 1 : 0;
     hooks.UpdateTextViewData(refresh, cursorMode, -1, all == 1 ? 1 : 0);

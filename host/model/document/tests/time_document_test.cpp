@@ -4,6 +4,7 @@
 // wave files, and the file reads back into the same bytes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -65,7 +66,8 @@ void set_up_time_graph() {
     CQVAxisYSetInfo y;
     ASSERT_TRUE(data.GetAxisYSetInfo(0, y));
     y.m_strName = cp932("速度").c_str();
-    ASSERT_TRUE(data.SetAxisYSetInfo(0, y));
+    // Stored; not a change of the droop return, so not "changed".
+    ASSERT_FALSE(data.SetAxisYSetInfo(0, y));
 
     CQVAxisXSetInfo x;
     common().GetAxisXSetInfo(x);
@@ -293,13 +295,79 @@ TEST_F(TimeDocumentFile, AppliedAxisSettingsKeepTheUsersScale) {
     double div = 2.5;
     ASSERT_TRUE(chosen.SetOneDivVal(div, 0));
     ASSERT_TRUE(chosen.SetStdVal(1.0));
-    ASSERT_TRUE(common().SetAxisYSetInfo(0, chosen));
+    // As the dialog hands it over: the droop return stays, so the slot is
+    // not marked as changed.
+    slots[0] = common().SetAxisYSetInfo(0, chosen) ? 1 : 0;
+    EXPECT_EQ(slots[0], 0);
     settings().ApplyAxisSetting(slots);
     CQVAxisYSetInfo shown;
     ASSERT_TRUE(common().GetAxisYSetInfo(0, shown));
     EXPECT_DOUBLE_EQ(shown.m_dOneDivVal, div);
     EXPECT_DOUBLE_EQ(shown.m_dStdVal, 1.0);
     EXPECT_DOUBLE_EQ(shown.m_dMaxVal, chosen.m_dMaxVal);
+}
+
+// Droop return switched on in the axis setting dialog: only that slot is
+// converted anew, folded into the return width, and scaled to one return
+// width per division; the other slot keeps its points and its scale.
+TEST_F(TimeDocumentFile, DroopReturnSwitchedOnScalesOnlyItsSlotToTheReturnWidth) {
+    document::testing::OneGraphHost plugin;
+    plugin.graph = time_graph();
+    for (int i = 0; i <= 4; ++i) {
+        plugin.graph.m_GraphData.AddDPointArray(0, {0.001 * i, 2250.0 * i});  // 0 .. 9000
+        plugin.graph.m_GraphData.AddDPointArray(1, {0.001 * i, 1.0 * i});
+    }
+    CKVTDoc timeDoc(&plugin);
+    ASSERT_TRUE(common().ChangeGraphMode(1));
+    timeDoc.StartPluginIntoDocument(32772);
+    document::DocumentHostHooks hooks(&timeDoc);
+    struct Installed {
+        explicit Installed(model::HostHooks* h) { model::set_host_hooks(h); }
+        ~Installed() { model::set_host_hooks(nullptr); }
+    } installed(&hooks);
+    CSamplingDataList waves;
+    waves.Add(wave(0, 1, "X", 32));
+    waves.Add(wave(1, 2, "Y", 32));
+    settings().ClearData();
+    settings().Initialize(waves);
+    // The raw waves in their temporary files, both slots converted from them.
+    ASSERT_TRUE(CQVLocalTempData::GetInstance().WriteTempFiles(plugin.graph));
+    CArray<int> both;
+    both.SetSize(32);
+    for (int s = 0; s < 32; ++s) both[s] = s < 2 ? 1 : 0;
+    settings().ApplyAxisSetting(both);
+    timeDoc.SetDefaultWaveScales(0);
+    CQVAxisYSetInfo before;
+    ASSERT_TRUE(common().GetAxisYSetInfo(0, before));
+    ASSERT_GT(before.m_dOneDivVal, 1000.0);
+    CQVAxisYSetInfo other;
+    ASSERT_TRUE(common().GetAxisYSetInfo(1, other));
+    // A mark in slot 1's plot shows whether it was converted again.
+    timeDoc.GetGraph(0).m_GraphData.GetAt(1).m_DPointAry[0].y = 777.0;
+
+    CQVAxisYSetInfo droop = before;
+    droop.SetDroopRetFlag(1);
+    ASSERT_TRUE(droop.SetReturnWidth(50.0));
+    CArray<int> results;
+    results.SetSize(32);
+    for (int s = 0; s < 32; ++s) results[s] = 0;
+    results[0] = common().SetAxisYSetInfo(0, droop) ? 1 : 0;
+    results[1] = common().SetAxisYSetInfo(1, other) ? 1 : 0;
+    EXPECT_EQ(results[0], 1);
+    EXPECT_EQ(results[1], 0);
+    settings().ApplyAxisSetting(results);
+
+    CQVAxisYSetInfo shown;
+    ASSERT_TRUE(common().GetAxisYSetInfo(0, shown));
+    EXPECT_DOUBLE_EQ(shown.m_dOneDivVal, 50.0);
+    const CGraphData& plots = timeDoc.GetGraph(0).m_GraphData;
+    for (LONG i = 0; i < plots.GetDPointArraySize(0); ++i) {
+        EXPECT_LT(std::fabs(plots.GetDPointArray(0, static_cast<int>(i)).y), 50.0) << i;
+    }
+    EXPECT_DOUBLE_EQ(plots.GetDPointArray(1, 0).y, 777.0);
+    CQVAxisYSetInfo kept;
+    ASSERT_TRUE(common().GetAxisYSetInfo(1, kept));
+    EXPECT_DOUBLE_EQ(kept.m_dOneDivVal, other.m_dOneDivVal);
 }
 
 }  // namespace
