@@ -19,6 +19,9 @@ constexpr COLORREF kColorA = 0x0000FF;
 constexpr COLORREF kColorB = 0xFF0000;
 constexpr COLORREF kRailColor = 0xC8C8C8;
 constexpr COLORREF kLabelColor = 0xFFFFFF;
+// The line bitmap is white where it holds no line: the view lays it over the
+// graphs with an AND.
+constexpr COLORREF kNoLine = 0xFFFFFF;
 constexpr int kHandleHalf = 7;
 constexpr int kHandleTop = 20;
 constexpr int kLabelWeight = 600;
@@ -35,7 +38,7 @@ DWORD cursor_bits() { return model::host_hooks().GetToolMode() & (kToolCursorSho
 C2PointCursor::C2PointCursor(COLORREF color, const char* label)
     : m_crColor(color), m_strLabel(label), m_pCommonData(&CKVTCommonData::m_lpcKvtCommData) {}
 
-void C2PointCursor::Draw(CDC* dc, const CGraphInfo& region, int p, const _stPixelPoint& entry, bool update) {
+void C2PointCursor::Take(const CGraphInfo& region, int p, const _stPixelPoint& entry, bool update) {
     const CPlot* plot = region.m_GraphData.GetPlotPtr(p);
     if (plot != nullptr && entry.m_iSampleIndex >= 0 && entry.m_iSampleIndex < plot->GetDPointArraySize()) {
         m_iPixelX = entry.m_iX;
@@ -45,6 +48,9 @@ void C2PointCursor::Draw(CDC* dc, const CGraphInfo& region, int p, const _stPixe
             m_dpSample = plot->GetDPointAryElementAt(entry.m_iSampleIndex);
         }
     }
+}
+
+void C2PointCursor::Paint(CDC* dc, const CGraphInfo& region) {
     const CRect& area = region.m_rcPlot;
     const int x = m_iPixelX;
     const int top = area.top;
@@ -123,6 +129,10 @@ bool C2PointCursorDrawer::ChoosePlot(const CGraphInfo& graph) {
 
 void C2PointCursorDrawer::DrawBoth(CDC* dc, const CGraphInfo& graph, const _stPixelPoint& a,
                                    const _stPixelPoint& b, bool update) {
+    // Both cursors stand on their new entries before anything is drawn: the
+    // link line joins the handles where they are drawn.
+    m_CursorA.Take(graph, m_iPlotIndex, a, update);
+    m_CursorB.Take(graph, m_iPlotIndex, b, update);
     model::HostHooks& hooks = model::host_hooks();
     const CRect& area = graph.m_rcPlot;
     const double s = m_pCommonData->GetDrawScale();
@@ -140,8 +150,28 @@ void C2PointCursorDrawer::DrawBoth(CDC* dc, const CGraphInfo& graph, const _stPi
         dc->FillSolidRect(&rail, kRailColor);
         dc->DrawEdge(&rail, EDGE_SUNKEN, BF_RECT);
     }
-    m_CursorA.Draw(dc, graph, m_iPlotIndex, a, update);
-    m_CursorB.Draw(dc, graph, m_iPlotIndex, b, update);
+    m_CursorA.Paint(dc, graph);
+    m_CursorB.Paint(dc, graph);
+}
+
+void C2PointCursorDrawer::DrawOnScreen(const CGraphInfo& graph, const _stPixelPoint& a, const _stPixelPoint& b,
+                                       bool update) {
+    CBitmap* lines = model::host_hooks().GetLineBitmap();
+    if (lines == nullptr || !lines->pixels()) {
+        DrawBoth(nullptr, graph, a, b, update);
+        return;
+    }
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap* old = dc.SelectObject(lines);
+    ClearLines(dc, *lines);
+    DrawBoth(&dc, graph, a, b, update);
+    dc.SelectObject(old);
+}
+
+void C2PointCursorDrawer::ClearLines(CDC& dc, const CBitmap& lines) {
+    const CSize size = lines.GetBitmapDimension();
+    dc.FillSolidRect(0, 0, size.cx, size.cy, kNoLine);
 }
 
 void C2PointCursorDrawer::MoveCursors(int xA, int xB, bool force) {
@@ -156,38 +186,15 @@ void C2PointCursorDrawer::MoveCursors(int xA, int xB, bool force) {
     if (!force && a.m_iX == m_CursorA.m_iPixelX && b.m_iX == m_CursorB.m_iPixelX) {
         return;
     }
+    // Only the cursors are drawn anew, not the waves under them: the graph
+    // window shows the line bitmap over the graph bitmap, so the cursors go
+    // there, and the window is shown again when its DC is handed back.
     model::HostHooks& hooks = model::host_hooks();
-    CBitmap* graphBitmap = hooks.GetGraphBitmap();
-    CBitmap* lineBitmap = hooks.GetLineBitmap();
     CDC* window = hooks.GetGraphWindowDC();
-    if (graphBitmap == nullptr || lineBitmap == nullptr || window == nullptr) {
-        DrawBoth(nullptr, *graph, a, b, true);
-        if (window != nullptr) {
-            hooks.ReleaseGraphWindowDC(window);
-        }
-        return;
+    DrawOnScreen(*graph, a, b, true);
+    if (window != nullptr) {
+        hooks.ReleaseGraphWindowDC(window);
     }
-    // Composed on a scratch copy, so the graph bitmap keeps no old cursors.
-    const CSize size = graphBitmap->GetBitmapDimension();
-    CDC graphDC;
-    CDC lineDC;
-    CDC scratchDC;
-    graphDC.CreateCompatibleDC(window);
-    lineDC.CreateCompatibleDC(window);
-    scratchDC.CreateCompatibleDC(window);
-    CBitmap scratch;
-    scratch.CreateCompatibleBitmap(window, size.cx, size.cy);
-    CBitmap* oldGraph = graphDC.SelectObject(graphBitmap);
-    CBitmap* oldLine = lineDC.SelectObject(lineBitmap);
-    CBitmap* oldScratch = scratchDC.SelectObject(&scratch);
-    scratchDC.BitBlt(0, 0, size.cx, size.cy, &graphDC, 0, 0, SRCCOPY);
-    DrawBoth(&scratchDC, *graph, a, b, true);
-    scratchDC.BitBlt(0, 0, size.cx, size.cy, &lineDC, 0, 0, SRCAND);
-    window->BitBlt(0, 0, size.cx, size.cy, &scratchDC, 0, 0, SRCCOPY);
-    scratchDC.SelectObject(oldScratch);
-    lineDC.SelectObject(oldLine);
-    graphDC.SelectObject(oldGraph);
-    hooks.ReleaseGraphWindowDC(window);
 }
 
 void C2PointCursorDrawer::UpdateDistances() {
@@ -231,6 +238,18 @@ void C2PointCursorDrawer::HideCursor() {
     hooks.ClearToolMode(kToolCursorShown | kToolCursorLinked);
     hooks.PluginRedrawText();
     hooks.ClearDocCurrentGraphCursorFlag();
+    // The line bitmap keeps no cursors for the tool that uses it next.
+    CDC* window = hooks.GetGraphWindowDC();
+    if (CBitmap* lines = hooks.GetLineBitmap(); lines != nullptr && lines->pixels()) {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap* old = dc.SelectObject(lines);
+        ClearLines(dc, *lines);
+        dc.SelectObject(old);
+    }
+    if (window != nullptr) {
+        hooks.ReleaseGraphWindowDC(window);
+    }
     hooks.RedrawGraphView();
     Reset();
     hooks.PluginRedrawGraphs();
@@ -332,16 +351,10 @@ void C2PointCursorDrawer::Redraw2PCursor(CDC* dc) {
         !cache.SearchPixelPointData(0, m_iPlotIndex, POINT{xB, 0}, b)) {
         return;
     }
-    model::HostHooks& hooks = model::host_hooks();
-    CBitmap* bitmap = hooks.GetGraphBitmap();
-    if (hooks.IsPrinting() || bitmap == nullptr || dc == nullptr) {
+    if (model::host_hooks().IsPrinting() || dc == nullptr) {
         DrawBoth(dc, *graph, a, b, false);
     } else {
-        CDC memory;
-        memory.CreateCompatibleDC(dc);
-        CBitmap* old = memory.SelectObject(bitmap);
-        DrawBoth(&memory, *graph, a, b, false);
-        memory.SelectObject(old);
+        DrawOnScreen(*graph, a, b, false);
     }
     m_iEntryDistance = m_CursorB.m_iEntryIndex - m_CursorA.m_iEntryIndex;
 }

@@ -7,6 +7,7 @@
 #include "platform/string.h"
 #include "platform/types.h"
 
+class CBitmap;
 class CDC;
 class CGraphInfo;
 class CKVTCommonData;
@@ -18,8 +19,11 @@ public:
     C2PointCursor(COLORREF color, const char* label);
 
     // Takes the entry's pixel (and, with update, its sample) when the entry
-    // belongs to plot p of the region, then draws at that pixel.
-    void Draw(CDC* dc, const CGraphInfo& region, int p, const _stPixelPoint& entry, bool update);
+    // belongs to plot p of the region.
+    void Take(const CGraphInfo& region, int p, const _stPixelPoint& entry, bool update);
+    // Draws the line and the handle at the pixel over the region's plot area
+    // (nothing without DC) and places the handle's hit-test rectangle there.
+    void Paint(CDC* dc, const CGraphInfo& region);
     void Reset();
     bool HitTest(const POINT& point) const;
 
@@ -73,6 +77,10 @@ private:
     bool ChoosePlot(const CGraphInfo& graph);
     void DrawBoth(CDC* dc, const CGraphInfo& graph, const _stPixelPoint& a, const _stPixelPoint& b,
                   bool update);
+    // Both cursors into the graph view's line bitmap, which holds nothing
+    // else while they are shown (the search tools are off then).
+    void DrawOnScreen(const CGraphInfo& graph, const _stPixelPoint& a, const _stPixelPoint& b, bool update);
+    static void ClearLines(CDC& dc, const CBitmap& lines);
     void MoveCursors(int xA, int xB, bool force);
     void UpdateDistances();
 };

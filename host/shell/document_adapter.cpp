@@ -182,6 +182,10 @@ void ShellDocHost::CombineSearchLines() {
 
 void ShellDocHost::EndSearchLines() { m_LineDC.reset(); }
 
+void ShellDocHost::InvalidateTextView() {
+    if (CTextView* text = frame() != nullptr ? frame()->GetTextView() : nullptr) text->OnDraw();
+}
+
 bool ShellDocHost::HasTextView() { return frame() != nullptr && frame()->GetTextView() != nullptr; }
 
 CString ShellDocHost::GetMemoText() {
@@ -387,6 +391,10 @@ bool KvtDocument::GraphViewPrintFlag() { return graph_view() != nullptr && graph
 void KvtDocument::PluginRedrawText() { m_Host.RedrawText(); }
 CBitmap* KvtDocument::GetGraphBitmap() { return graph_view() != nullptr ? &graph_view()->GetGraphBitmap() : nullptr; }
 CBitmap* KvtDocument::GetLineBitmap() { return graph_view() != nullptr ? &graph_view()->GetLineBitmap() : nullptr; }
+CDC* KvtDocument::GetGraphWindowDC() { return graph_view() != nullptr ? graph_view()->GetDC() : nullptr; }
+void KvtDocument::ReleaseGraphWindowDC(CDC* dc) {
+    if (CGraphView* view = graph_view()) view->ReleaseDC(dc);
+}
 void KvtDocument::RedrawGraphView() {
     if (CGraphView* view = graph_view()) view->update();
 }

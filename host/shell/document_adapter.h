@@ -66,6 +66,7 @@ public:
     void CombineSearchLines() override;
     void EndSearchLines() override;
     bool HasTextView() override;
+    void InvalidateTextView() override;
     CString GetMemoText() override;
     void SetClipboardText(const CString& text) override;
     void ShowTimeScrollBar(bool show) override;
@@ -130,6 +131,8 @@ public:
     void PluginRedrawText() override;
     CBitmap* GetGraphBitmap() override;
     CBitmap* GetLineBitmap() override;
+    CDC* GetGraphWindowDC() override;
+    void ReleaseGraphWindowDC(CDC* dc) override;
     void RedrawGraphView() override;
     void HideTimeScrollBar() override;
     void ShowTimeScrollBarIfNeeded() override;

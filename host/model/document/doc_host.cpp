@@ -43,6 +43,7 @@ CDC* DocHost::BeginSearchLines(bool) { return nullptr; }
 void DocHost::CombineSearchLines() {}
 void DocHost::EndSearchLines() {}
 bool DocHost::HasTextView() { return false; }
+void DocHost::InvalidateTextView() {}
 CString DocHost::GetMemoText() { return CString(); }
 void DocHost::SetClipboardText(const CString&) {}
 void DocHost::ShowTimeScrollBar(bool) {}

@@ -88,6 +88,8 @@ public:
     virtual void CombineSearchLines();
     virtual void EndSearchLines();
     virtual bool HasTextView();
+    // Draws the text view anew from the text-view data; the other views stay.
+    virtual void InvalidateTextView();
     virtual CString GetMemoText();
     virtual void SetClipboardText(const CString& text);
     virtual void ShowTimeScrollBar(bool show);

@@ -64,6 +64,24 @@ void DocumentHostHooks::RefreshViews() {
     }
 }
 
+void DocumentHostHooks::ClearDocCurrentGraphCursorFlag() {
+    if (m_pDoc != nullptr) {
+        m_pDoc->ClearCurrentGraphCursorFlag();
+    }
+}
+
+void DocumentHostHooks::PluginSetTextFromDocument() {
+    if (m_pDoc != nullptr) {
+        m_pDoc->HandTextToPlugin();
+    }
+}
+
+void DocumentHostHooks::PluginClearCursorFlag() {
+    if (m_pDoc != nullptr) {
+        m_pDoc->ClearPluginCursorFlag();
+    }
+}
+
 bool DocumentHostHooks::GetSelectedWave(CTextViewData* data, int& slot) {
     slot = -1;
     return data != nullptr && data->GetSelectedWave(slot) != FALSE;

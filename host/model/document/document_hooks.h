@@ -26,6 +26,9 @@ public:
     void UpdateTextViewData(int refresh, int cursorMode, int page, int clear) override;
     void SetDefaultWaveScales(int redraw) override;
     void RefreshViews() override;
+    void ClearDocCurrentGraphCursorFlag() override;
+    void PluginSetTextFromDocument() override;
+    void PluginClearCursorFlag() override;
 
     bool GetSelectedWave(CTextViewData* data, int& slot) override;
     void SelectWave(CTextViewData* data, int slot, int page) override;

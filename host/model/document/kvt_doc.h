@@ -153,6 +153,12 @@ public:
     void OnCursorShow();
     void OnCursorLink();
     void OnShowBetweenCursors();
+    // What the two-point cursor hands back when it is hidden: the document's
+    // text to the plug-in, and the cursor flags of the plug-in's graph 0 and
+    // of the current graph cleared.
+    void HandTextToPlugin();
+    void ClearPluginCursorFlag();
+    void ClearCurrentGraphCursorFlag();
     void ShowTimeScrollBarIfNeeded(bool wanted);
     int GetCurrentGraph() const { return m_iCurrentGraph; }
     int GetMultiSearchCount() const { return m_iMultiCount; }

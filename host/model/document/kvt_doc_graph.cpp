@@ -466,6 +466,20 @@ void CKVTDoc::OnShortcut(UINT id) {
     }
 }
 
+void CKVTDoc::HandTextToPlugin() { m_pHost->SetTextInfo(m_TextInfo); }
+
+void CKVTDoc::ClearPluginCursorFlag() {
+    if (CGraphInfo* g = m_pHost->GetPluginGraphInfoPtr(0)) {
+        g->ShowCursorFlagOFF();
+    }
+}
+
+void CKVTDoc::ClearCurrentGraphCursorFlag() {
+    if (m_iCurrentGraph >= 0 && m_iCurrentGraph < GetGraphCount()) {
+        m_Graphs[m_iCurrentGraph].ShowCursorFlagOFF();
+    }
+}
+
 void CKVTDoc::RefreshViews() {
     if (m_pHost->HasTextView()) {
         m_pHost->UpdateAllViews();

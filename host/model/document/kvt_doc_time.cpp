@@ -298,8 +298,14 @@ void CKVTDoc::UpdateTextViewData(int redraw, int cursorMode, int page, int clear
         }
     }
     m_TextViewData.BuildLines(common().GetActiveGraphViewPages());
-    if (redraw == 1 && cursorMode != 2) {
-        m_pHost->UpdateAllViews();
+    if (redraw == 1) {
+        // While a cursor is dragged only the text view follows; the graph
+        // view shows the moved cursors itself.
+        if (cursorMode == 2) {
+            m_pHost->InvalidateTextView();
+        } else {
+            m_pHost->UpdateAllViews();
+        }
     }
 }
 
