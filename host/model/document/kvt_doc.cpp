@@ -87,7 +87,8 @@ template <class Visit> void for_each_kept_view_field(CGraphInfo& graph, Visit vi
     visit(graph.m_iKeepOffsetY, graph.m_iOffsetY);
     if (graph.m_iGraphType == graph::kGraph3D) {
         visit(graph.m_CameraKeep, graph.m_CameraPos);
-        visit(graph.m_iKeepZoom, graph.m_stMag.m_i3DZoom);
+        visit(graph.m_stMagKeep.m_i3DZoom, graph.m_stMag.m_i3DZoom);
+        visit(graph.m_iKeepZoom, graph.m_iLastZoom);
         visit(graph.m_iKeepPanX, graph.m_iPanX);
         visit(graph.m_iKeepPanY, graph.m_iPanY);
     }

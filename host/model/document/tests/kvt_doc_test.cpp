@@ -103,6 +103,10 @@ public:
     CString GetMemoText() override { return memoText; }
     void SetClipboardText(const CString& text) override { clipboard = text; }
     void GetTextInfo(CTextInfo& text) override { text = pluginText; }
+    void SetTextInfo(const CTextInfo& text) override {
+        handedText = text;
+        ++textHands;
+    }
     void GetShortcutNames(CStringArray& names) override { names.Copy(shortcuts); }
     int GetCommandIdByName(const CString& name) override {
         return name == CString("SpeedGain") ? 32775 : -1;
@@ -131,6 +135,8 @@ public:
     CString memoText;
     CString clipboard;
     CTextInfo pluginText;
+    CTextInfo handedText;
+    int textHands = 0;
     CStringArray shortcuts;
     UINT lastStarted = 0;
 };
@@ -568,6 +574,25 @@ TEST_F(Document, RestoringTheInitialViewBringsBackTheViewAsThePluginFirstGaveIt)
     EXPECT_EQ(f.m_iOffsetY, 6);
 }
 
+// Graph restores the 3-D zoom from the kept one when it first draws a graph,
+// so a 3-D graph handed over at zoom 4 must carry 4 as its kept zoom, in the
+// document and in the plug-in; the kept view holds the last applied zoom.
+TEST_F(Document, KeepingTheInitialViewKeepsThe3DZoom) {
+    CGraphInfo solid = plotted(3, graph::kGraph3D);
+    solid.m_stMag.m_i3DZoom = 4;
+    Start({solid});
+    for (const CGraphInfo* g : {&doc.GetGraph(0), &host.graphs[0]}) {
+        EXPECT_EQ(g->m_stMagKeep.m_i3DZoom, 4);
+        EXPECT_EQ(g->m_iKeepZoom, g->m_iLastZoom);
+    }
+    CGraphInfo& shown = doc.GetGraph(0);
+    shown.m_stMag.m_i3DZoom = 64;
+    shown.m_iLastZoom = 64;
+    doc.RestoreInitialAxes(0);
+    EXPECT_EQ(host.graphs[0].m_stMag.m_i3DZoom, 4);
+    EXPECT_EQ(host.graphs[0].m_iLastZoom, 4);
+}
+
 TEST_F(Document, AxisSettingsOfEveryGraphGoToTheSettingsFile) {
     Start({plotted(3), CGraphInfo()}, 1, 2);
     doc.SaveAxisSettings();
@@ -628,6 +653,25 @@ TEST_F(Document, SearchOnAGraphWithoutPlotDataDoesNothing) {
     doc.OnSearch();
     EXPECT_EQ(doc.GetToolMode(), 0u);
     EXPECT_EQ(host.graphs[1].m_stMag.m_bSearch, 0);
+}
+
+// Hiding the two-point cursor hands the document's text (the plug-in's, as a
+// search saved it) back to the plug-in and clears the current graph's cursor.
+TEST_F(Document, TheCursorsHandBackGivesThePluginTheDocumentsText) {
+    host.pluginText.AddSTR("saved by the search");
+    Start({plotted()});
+    doc.SetPreselectedGraph(0);
+    doc.OnSearch();
+    ASSERT_EQ(doc.GetToolMode(), document::kToolSearch);
+    doc.OnSearch();
+    host.textHands = 0;
+    host.handedText.Init();
+    document::DocumentHostHooks hooks(&doc);
+    hooks.PluginSetTextFromDocument();
+    EXPECT_EQ(host.textHands, 1);
+    CString handed;
+    host.handedText.GetOutputTextAll(handed);
+    EXPECT_STREQ(handed, "saved by the search\r\n");
 }
 
 TEST_F(Document, SearchStepsMoveTheAxesOnlyWhileThePointStaysInThePlot) {
