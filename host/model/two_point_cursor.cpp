@@ -194,6 +194,10 @@ void C2PointCursorDrawer::MoveCursors(int xA, int xB, bool force) {
     DrawOnScreen(*graph, a, b, true);
     if (window != nullptr) {
         hooks.ReleaseGraphWindowDC(window);
+    } else {
+        // Without the window's DC (held elsewhere) the view is still asked
+        // to show the moved cursors.
+        hooks.RedrawGraphView();
     }
 }
 
