@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <poll.h>
+#include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -65,9 +66,17 @@ ClientWatchThread::ClientWatchThread(ServiceParts parts, HANDLE ready_event)
     : PelaroThread("", true), m_parts(parts), m_readyEvent(ready_event) {}
 
 ClientWatchThread::~ClientWatchThread() {
+    CloseControlArea();
+    if (m_nStopSignals >= 0) ::close(m_nStopSignals);
+}
+
+void ClientWatchThread::CloseControlArea() {
     if (m_handInEvent != nullptr) CloseHandle(m_handInEvent);
     if (m_pView != nullptr) UnmapViewOfFile(m_pView);
     if (m_mapping != nullptr) CloseHandle(m_mapping);
+    m_handInEvent = nullptr;
+    m_pView = nullptr;
+    m_mapping = nullptr;
 }
 
 int ClientWatchThread::OpenControlArea() {
@@ -84,31 +93,55 @@ int ClientWatchThread::OpenControlArea() {
 
 int ClientWatchThread::Run() {
     SetEvent(m_readyEvent);
-    std::vector<int> processes(kClientSlots, -1);
+    // The process watched for each slot, and its id: the slot's word may
+    // already name the next client when its process ends.
+    std::vector<WatchedClient> slots(kClientSlots);
+    // Clients whose slot another client has taken while they still ran:
+    // followed to their end all the same, so that their devices are released
+    // and the count comes back to 0.
+    std::vector<WatchedClient> displaced;
     struct Closer {
-        std::vector<int>& fds;
-        ~Closer() { for (int fd : fds) if (fd >= 0) ::close(fd); }
-    } closer{processes};
+        std::vector<WatchedClient>& a;
+        std::vector<WatchedClient>& b;
+        ~Closer() {
+            for (auto* list : {&a, &b})
+                for (const WatchedClient& c : *list)
+                    if (c.fd >= 0) ::close(c.fd);
+        }
+    } closer{slots, displaced};
     std::uint32_t* words = Words();
     for (;;) {
-        // Step through the slots: drop the processes that have ended.
+        // Drop the processes that have ended.
         std::vector<pollfd> waits;
+        if (m_nStopSignals >= 0) waits.push_back(pollfd{m_nStopSignals, POLLIN, 0});
+        auto ended = [&](WatchedClient& client) {
+            if (client.fd < 0) return false;
+            if (!process_ended(client.fd)) {
+                waits.push_back(pollfd{client.fd, POLLIN, 0});
+                return false;
+            }
+            ::close(client.fd);
+            client.fd = -1;
+            ReleaseClientDevices(m_parts, client.pid);
+            return true;
+        };
         for (int i = 0; i < kClientSlots; ++i) {
-            if (words[i + 1] == 0 || processes[i] < 0) continue;
-            if (!process_ended(processes[i])) {
-                waits.push_back(pollfd{processes[i], POLLIN, 0});
+            if (words[i + 1] == 0 && slots[i].fd < 0) continue;
+            const std::uint32_t pid = slots[i].pid;
+            if (!ended(slots[i])) continue;
+            // A client that has just handed itself in to this slot keeps it.
+            if (words[i + 1] == pid) words[i + 1] = 0;
+            if (--m_nLiveClients == 0) return Finish();
+        }
+        for (auto it = displaced.begin(); it != displaced.end();) {
+            if (!ended(*it)) {
+                ++it;
                 continue;
             }
-            ::close(processes[i]);
-            processes[i] = -1;
-            ReleaseClientDevices(m_parts, words[i + 1]);
-            words[i + 1] = 0;
-            if (--m_nLiveClients == 0) {
-                LastClientGone();
-                return 0;
-            }
+            it = displaced.erase(it);
+            if (--m_nLiveClients == 0) return Finish();
         }
-        // Wait for a hand-in, an end or the time-out.
+        // Wait for a hand-in, an end, a stop signal or the time-out.
         auto& clock = platform::clock::current();
         const auto deadline = clock.now() + std::chrono::milliseconds(m_parts.m_liveness.WaitTimeout());
         for (;;) {
@@ -116,18 +149,16 @@ int ClientWatchThread::Run() {
             if (handed == WAIT_FAILED) return -1;
             if (handed == WAIT_OBJECT_0) {
                 const std::uint32_t i = words[65];
-                if (i < static_cast<std::uint32_t>(kClientSlots)) {
-                    const int fd = open_process(words[i + 1]);
-                    if (fd >= 0) {
-                        if (processes[i] >= 0) ::close(processes[i]);
-                        processes[i] = fd;
-                        ++m_nLiveClients;
-                    }
-                }
+                if (i < static_cast<std::uint32_t>(kClientSlots)) HandIn(slots[i], words[i + 1], displaced);
                 break;
             }
             const int ready = ::poll(waits.data(), waits.size(), kSliceMs);
             if (ready < 0 && errno != EINTR) return -1;
+            if (m_nStopSignals >= 0 && ready > 0 && (waits.front().revents & POLLIN) != 0) {
+                signalfd_siginfo info{};
+                [[maybe_unused]] const ssize_t n = ::read(m_nStopSignals, &info, sizeof info);
+                return Finish();
+            }
             if (ready > 0) break;
             if (clock.now() >= deadline) {
                 m_parts.m_liveness.Sweep();
@@ -135,6 +166,22 @@ int ClientWatchThread::Run() {
             }
         }
     }
+}
+
+void ClientWatchThread::HandIn(WatchedClient& slot, std::uint32_t pid, std::vector<WatchedClient>& displaced) {
+    // The same process handing itself in again is counted once.
+    if (slot.fd >= 0 && slot.pid == pid) return;
+    const int fd = open_process(pid);
+    if (fd < 0) return;
+    if (slot.fd >= 0) displaced.push_back(slot);
+    slot = WatchedClient{fd, pid};
+    ++m_nLiveClients;
+}
+
+int ClientWatchThread::Finish() {
+    LastClientGone();
+    m_bFinished.store(true);
+    return 0;
 }
 
 void ClientWatchThread::LastClientGone() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gstatesvc/orb/pelaro_thread.h"
 #include "platform/named_objects.h"
@@ -39,13 +40,27 @@ public:
     ~ClientWatchThread() override;
 
     int OpenControlArea();
+    // A signalfd whose signals end the service as its last client's end
+    // does; -1 for none. Taken over: the thread object closes it.
+    void SetStopSignals(int signal_fd) { m_nStopSignals = signal_fd; }
     int Run() override;
+    // True once Run has ended the service and touches nothing any more.
+    bool Finished() const { return m_bFinished.load(); }
+    // Gives the control area and its event back; only before Start or once
+    // Finished.
+    void CloseControlArea();
     void SetServer(PelaroServer* server) { m_pServer.store(server); }
     int LiveClients() const { return m_nLiveClients.load(); }
 
 private:
+    struct WatchedClient {
+        int fd = -1;             // readable once the process has ended
+        std::uint32_t pid = 0;
+    };
     std::uint32_t* Words() const { return static_cast<std::uint32_t*>(m_pView); }
+    void HandIn(WatchedClient& slot, std::uint32_t pid, std::vector<WatchedClient>& displaced);
     void LastClientGone();
+    int Finish();
 
     ServiceParts m_parts;
     HANDLE m_readyEvent;
@@ -54,6 +69,8 @@ private:
     HANDLE m_handInEvent = nullptr;
     std::atomic<PelaroServer*> m_pServer{nullptr};
     std::atomic<int> m_nLiveClients{0};
+    int m_nStopSignals = -1;
+    std::atomic<bool> m_bFinished{false};
 };
 
 // Removes the ended client's key from every device record and releases the

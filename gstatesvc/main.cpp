@@ -1,8 +1,10 @@
 // gstatesvc/main.cpp
 // The modal-data service: started by the process manager, ends by itself
-// after its last client process.
+// after its last client process, or on SIGTERM or SIGINT.
 #include "gstatesvc/service.h"
 
+#include <csignal>
+#include <pthread.h>
 #include <string>
 #include <sys/resource.h>
 
@@ -14,6 +16,13 @@ int main(int argc, char** argv) {
         files.rlim_cur = files.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
+    // Blocked here, before any thread starts, so that every thread leaves
+    // them to the watch thread, which ends the service cleanly on them.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     std::string line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) line += ' ';

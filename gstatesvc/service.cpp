@@ -2,12 +2,17 @@
 #include "gstatesvc/service.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
 #include <new>
+#include <pthread.h>
+#include <sys/signalfd.h>
 
 #include "gstatesvc/client_watch.h"
 #include "gstatesvc/device_table.h"
@@ -18,6 +23,8 @@
 #include "gstatesvc/orb/pelaro_env.h"
 #include "gstatesvc/orb/pelaro_orb.h"
 #include "gstatesvc/orb/pelaro_server.h"
+#include "gstatesvc/sender_filter.h"
+#include "gstatesvc/service_log.h"
 #include "outside/kezcfg/kezcfg.h"
 #include "platform/paths.h"
 
@@ -80,21 +87,27 @@ std::string start_failure_text(int code, const PelaroEnv& env, int system_error)
     return text;
 }
 
-// A failed start is said on stderr, which a service started from a desktop
-// session has nobody to read, and in the user's state folder.
-void report_start_failure(const std::string& text) {
-    std::fprintf(stderr, "gstatesvc: %s\n", text.c_str());
-    std::error_code error;
-    const std::filesystem::path folder = platform::fs::user_state_dir();
-    std::filesystem::create_directories(folder, error);
-    std::ofstream log(folder / "gstatesvc.log", std::ios::app);
-    if (!log) return;
-    const std::time_t now = std::time(nullptr);
-    char stamp[32] = "";
-    std::tm local{};
-    if (::localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    log << stamp << " gstatesvc: " << text << "\n";
+// A failed start is said on stderr and in the service's log.
+void report_start_failure(const std::string& text) { log_line(text, true); }
+
+// SIGTERM and SIGINT, where the program has blocked them for every thread,
+// as a descriptor the watch thread waits on: they end the service as its
+// last client's end does. -1 when neither is blocked (the service run inside
+// another program keeps that program's handling).
+int stop_signal_fd() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    if (::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0) return -1;
+    sigset_t stop;
+    sigemptyset(&stop);
+    for (int signal : {SIGTERM, SIGINT})
+        if (sigismember(&blocked, signal) == 1) sigaddset(&stop, signal);
+    if (sigisemptyset(&stop) != 0) return -1;
+    return ::signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);
 }
+
+// How long the end waits for the watch thread to let go of what it holds.
+constexpr auto kWatchEndLimit = std::chrono::seconds(5);
 
 }  // namespace
 
@@ -140,20 +153,35 @@ int GStateSvcMain(const std::string& command_line) {
         } else {
             if (state->m_table.m_mutex != kKezNoMutex) KezWinCloseMutex(state->m_table.m_mutex);
             state->m_table.m_mutex = kKezNoMutex;
+            // Once the watch has ended the service (its last client or a stop
+            // signal), what it held goes too, so nothing is left in /dev/shm.
+            const auto until = std::chrono::steady_clock::now() + kWatchEndLimit;
+            while (!watch->Finished() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (watch->Finished()) {
+                watch->CloseControlArea();
+                state->m_table.Close();
+                if (ready != nullptr) CloseHandle(ready);
+                ready = nullptr;
+            }
         }
         return code;
     };
 
     watch = new (std::nothrow) ClientWatchThread(parts, ready);
     if (watch == nullptr) return finish(kExitNoObject);
+    watch->SetStopSignals(stop_signal_fd());
     if (watch->OpenControlArea() != 0 || watch->Start() != 0) return finish(kExitWatchStart);
     watch_running = true;
     WaitForSingleObject(ready, INFINITE);
 
     PelaroOrb* orb = PelaroOrb::Init(argc, argv.data(), "", env);
     if (orb == nullptr || env.HasException()) return finish(kExitBrokerInit);
-    // NCs are accepted on the configured address only: loopback unless set.
+    // The NCs deliver over the network: listen on every local address (or
+    // the one configured) and serve this PC and the configured NCs only.
     PelaroServer::Defaults().m_sListenAddress = kezcfg::service_listen_address();
+    auto senders = std::make_shared<SenderFilter>(kezcfg::machine_names());
+    PelaroServer::Defaults().m_acceptPeer = [senders](const std::string& peer) { return senders->Accept(peer); };
     PelaroServer::Defaults().m_nIdleTimeoutMs = kezcfg::service_idle_timeout_ms();
     errno = 0;
     adapter.reset(orb->InitAdapter(argc, argv.data(), "", env));

@@ -84,6 +84,9 @@ std::string object_path(char kind, std::string_view name) {
 
 // Thousands of named objects (one per data item) need as many descriptors:
 // when the soft limit is met, raise it to the hard limit once and try again.
+// The folder is shared by every user of the machine: a file another user made
+// there first (or owns) could stall every call through its lock or feed us its
+// contents, so it is refused with EPERM instead of being used.
 int open_file(const char* path, int flags, mode_t mode = 0600) {
     int fd = ::open(path, flags | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0 && errno == EMFILE) {
@@ -94,6 +97,12 @@ int open_file(const char* path, int flags, mode_t mode = 0600) {
                 fd = ::open(path, flags | O_CLOEXEC | O_NOFOLLOW, mode);
             }
         }
+    }
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
     }
     return fd;
 }

@@ -139,11 +139,19 @@ void PelaroServer::HandleRequest(PelaroConnection& connection, PelaroBuffer& buf
     SendReply(connection, reply);
 }
 
-void PelaroServer::HandleLocateRequest(PelaroConnection& connection, PelaroBuffer& buffer, PelaroEnv& /*env*/) {
+void PelaroServer::HandleLocateRequest(PelaroConnection& connection, PelaroBuffer& buffer, PelaroEnv& env) {
     std::uint32_t request_id = 0;
+    if (!buffer.ReadULong(request_id)) {
+        SendMessageErrorAndClose(connection);   // nothing to answer to
+        return;
+    }
     std::vector<std::uint8_t> key;
-    if (!buffer.ReadULong(request_id) || !buffer.ReadOctetSeq(key)) {
-        SendMessageErrorAndClose(connection);
+    if (!buffer.ReadOctetSeq(key)) {
+        // The caller can tell which question failed: answer it by its id.
+        buffer.RaiseReadError(env, COMPLETED_NO);
+        if (const PelaroSystemException* e = env.SystemException()) {
+            SendSystemExceptionReply(connection, request_id, *e);
+        }
         return;
     }
     PelaroBuffer reply(357);

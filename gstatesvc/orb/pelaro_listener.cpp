@@ -303,6 +303,10 @@ void PelaroServer::Accept(PelaroEnv& env, bool& failed) {
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         std::string peer = pelaro::net::peer_address(fd);
+        if (m_settings.m_acceptPeer && !m_settings.m_acceptPeer(peer)) {
+            ::close(fd);
+            continue;
+        }
         // A flood of connections, from one peer or many, must neither use up
         // the descriptors the service needs nor lock new clients out.
         if (!MakeRoom(peer)) {

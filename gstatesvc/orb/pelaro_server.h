@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,9 @@ struct PelaroServerSettings {
     // What the partial messages of all connections may hold together.
     std::size_t m_nPartialBudget = 32u * 1024u * 1024u;
     std::string m_sListenAddress;            // empty: every local address
+    // Who may connect, by dotted peer address; empty: everyone. Called on
+    // the network loop's thread for each new connection.
+    std::function<bool(const std::string& peer)> m_acceptPeer;
 };
 
 // The server half: one listening port, an epoll network loop on the calling

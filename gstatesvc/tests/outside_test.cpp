@@ -18,7 +18,7 @@ namespace {
 
 TEST(KezCfg, MachinesDevicesAndServiceSettings) {
     EXPECT_EQ(KezCfgUseTableWanted(), 1);   // the table is used unless switched off
-    EXPECT_EQ(kezcfg::service_listen_address(), "127.0.0.1");
+    EXPECT_EQ(kezcfg::service_listen_address(), "");   // every local address
     EXPECT_FALSE(kezcfg::shutdown_allowed());
     EXPECT_EQ(kezcfg::service_idle_timeout_ms(), 180000);
     write_config("Machine3", "Device", "5");
@@ -44,6 +44,8 @@ TEST(KezCfg, MachinesDevicesAndServiceSettings) {
     EXPECT_EQ(KezCfgDeviceInfo(6, &record, &words), -1);
     EXPECT_EQ(KezCfgUseTableWanted(), 0);
     EXPECT_EQ(kezcfg::service_listen_address(), "0.0.0.0");
+    // The configured machines' names, machine 4 (no device) left out.
+    EXPECT_EQ(kezcfg::machine_names(), (std::vector<std::string>{"192.168.0.3"}));
     for (const auto& [text, ms] : {std::pair{"30", 30000}, std::pair{"0", 0}, std::pair{"-5", 0}}) {
         write_config("ModalService", "IdleTimeout", text);
         EXPECT_EQ(kezcfg::service_idle_timeout_ms(), ms) << text;

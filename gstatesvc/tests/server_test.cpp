@@ -359,6 +359,65 @@ TEST(BrokerServer, NamingContextInSlotZeroIsForwardedTo) {
     server.m_adapter.DeactivateObject(&naming);
 }
 
+std::string hex_text(const Bytes& bytes) {
+    std::string text;
+    char two[4];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        text += two;
+    }
+    return text;
+}
+
+// A LocateRequest whose id was read but whose key cannot be: the caller is
+// told by a system exception under that id, and the connection stays.
+TEST(BrokerServer, ALocateRequestWithAnUnreadableKeyGetsMarshalUnderItsId) {
+    LiveServer server;
+    Peer peer(server.Port());
+    // Request id 1, then a key announced as 9 octets with none behind it.
+    ASSERT_TRUE(send_bytes(peer.fd, hex_bytes("47494f50 01000103 08000000 01000000 09000000")));
+    const auto reply = recv_message(peer.fd);
+    ASSERT_TRUE(reply);
+    PelaroBuffer expected;
+    expected.BeginMessage(GIOP_Reply);
+    expected.WriteULong(0);                                   // no service contexts
+    expected.WriteULong(1);                                   // the request id
+    expected.WriteULong(2);                                   // SYSTEM_EXCEPTION
+    expected.WriteString("IDL:omg.org/CORBA/MARSHAL:1.0");
+    expected.WriteULong(static_cast<std::uint32_t>(-2815));
+    expected.WriteULong(1);                                   // COMPLETED_NO
+    EXPECT_EQ(hex_text(*reply), hex_text(message_bytes(expected)));
+    ASSERT_TRUE(send_bytes(peer.fd, get_config_request(2)));
+    const auto next = recv_message(peer.fd);
+    ASSERT_TRUE(next);
+    EXPECT_EQ((*next)[7], GIOP_Reply);
+}
+
+// The server asks who may connect before it serves anyone: a refused peer
+// is closed unserved, and the question names the peer's address.
+TEST(BrokerServer, APeerTheFilterRefusesIsClosedUnserved) {
+    for (const bool accepted : {false, true}) {
+        PelaroServerSettings settings;
+        std::vector<std::string> asked;
+        std::mutex asked_lock;
+        settings.m_acceptPeer = [&](const std::string& peer) {
+            std::lock_guard<std::mutex> lock(asked_lock);
+            asked.push_back(peer);
+            return accepted;
+        };
+        LiveServer server(1, settings);
+        Peer peer(server.Port());
+        if (accepted) {
+            ASSERT_TRUE(send_bytes(peer.fd, get_config_request(1)));
+            EXPECT_TRUE(recv_message(peer.fd));
+        } else {
+            EXPECT_TRUE(peer_closed(peer.fd));
+        }
+        server.Stop();
+        EXPECT_EQ(asked, std::vector<std::string>{"127.0.0.1"}) << accepted;
+    }
+}
+
 // Messages the server does not take: what it answers, and that it closes.
 struct Refusal { const char* what; const char* hex; bool message_error; };
 class BrokerRefusals : public ::testing::TestWithParam<Refusal> {};
@@ -385,7 +444,6 @@ INSTANTIATE_TEST_SUITE_P(Messages, BrokerRefusals, ::testing::Values(
     Refusal{"LocateReply", "47494f50 01000104 08000000 01000000 00000000", true},
     Refusal{"type 9", "47494f50 01000109 00000000", true},
     Refusal{"MessageError", "47494f50 01000106 00000000", false},
-    Refusal{"LocateRequest without its key", "47494f50 01000103 08000000 01000000 09000000", true},
     Refusal{"announced 3 MiB", "47494f50 01000100 00003000", true}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return "Case" + std::to_string(info.index); });
 

@@ -3,13 +3,16 @@
 #include "gstatesvc/tests/service_fixture.h"
 
 #include "gstatesvc/client_watch.h"
+#include "gstatesvc/sender_filter.h"
 #include "gstatesvc/service.h"
+#include "outside/kezcfg/kezcfg.h"
 #include "outside/kezwin/kezwin.h"
 #include "outside/procman/procman.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -52,12 +55,11 @@ int wait_exit(pid_t pid, std::chrono::milliseconds limit) {
     return -1000;
 }
 
-// True when a socket listens on 127.0.0.1 at the port, and on no other address.
-bool listens_on_loopback_only(int port) {
+// True when a socket listens on every local address (0.0.0.0) at the port.
+bool listens_on_every_address(int port) {
     std::ifstream tcp("/proc/net/tcp");
     std::string line;
-    bool loopback = false;
-    bool other = false;
+    bool any = false;
     char wanted[8];
     std::snprintf(wanted, sizeof wanted, ":%04X", port);
     while (std::getline(tcp, line)) {
@@ -65,9 +67,21 @@ bool listens_on_loopback_only(int port) {
         std::string slot, local, remote, state;
         in >> slot >> local >> remote >> state;
         if (state != "0A" || local.size() < 5 || local.substr(local.size() - 5) != wanted) continue;
-        (local.rfind("0100007F:", 0) == 0 ? loopback : other) = true;
+        if (local.rfind("00000000:", 0) == 0) any = true;
     }
-    return loopback && !other;
+    return any;
+}
+
+// The files of this test's named objects under /dev/shm, but the guard.
+std::vector<std::string> named_object_files() {
+    std::vector<std::string> files;
+    const std::string prefix = platform::named::prefix();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name != prefix + "guard") files.push_back(name);
+    }
+    return files;
 }
 
 // Sends this process's stderr, which the service inherits, to a file until
@@ -120,11 +134,11 @@ protected:
     pid_t m_pid = 0;
 };
 
-TEST_F(Program, ServesOnLoopbackAndEndsAfterItsLastClient) {
+TEST_F(Program, ServesOnEveryAddressAndEndsAfterItsLastClient) {
     write_config("ModalService", "UseDeviceTable", "0");
     const int port = free_port();
     ASSERT_EQ(Start({"-P", std::to_string(port)}), 0);
-    EXPECT_TRUE(listens_on_loopback_only(port));
+    EXPECT_TRUE(listens_on_every_address(port));
 
     std::error_code error;
     EXPECT_EQ(platform::named::SharedMemory::open(gstatesvc::kDeviceTableName, error), nullptr);
@@ -159,6 +173,21 @@ TEST_F(Program, ServesOnLoopbackAndEndsAfterItsLastClient) {
     EXPECT_EQ(wait_exit(m_pid, 500ms), -1000);   // one client is left
     second.End();
     EXPECT_EQ(wait_exit(m_pid, 10s), 0);
+}
+
+// A service stopped as Linux stops services ends as after its last client:
+// exit code 0, and the areas of its sixty devices, the device-use table and
+// the control area are gone from /dev/shm.
+TEST_F(Program, EndsCleanlyOnSigtermAndSigint) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        write_config("ModalService", "UseDeviceTable", "1");
+        ASSERT_EQ(Start({"-P", std::to_string(free_port())}, 60000), 0) << signal;
+        ASSERT_GT(named_object_files().size(), 100u) << signal;
+        ASSERT_EQ(::kill(m_pid, signal), 0);
+        EXPECT_EQ(wait_exit(m_pid, 20s), 0) << signal;
+        m_pid = 0;
+        EXPECT_EQ(named_object_files(), std::vector<std::string>{}) << signal;
+    }
 }
 
 TEST_F(Program, KeepsADeviceTableThatAClientMadeFirst) {
@@ -280,3 +309,26 @@ TEST(CommandLine, SplitsAtSingleBlanksAndDropsEmptyWords) {
 }
 
 }  // namespace
+
+// Who may deliver: this PC and the NCs of the configuration; a refused
+// address is logged once, however often it comes back.
+TEST(SenderFilter, TakesLoopbackAndTheConfiguredNcsAndLogsARefusalOnce) {
+    write_config("Machine1", "Device", "0");
+    write_config("Machine1", "Name", "192.168.10.5");
+    write_config("Machine2", "Device", "1");
+    write_config("Machine2", "Name", "not an address");
+    write_config("Machine3", "Name", "192.168.10.7");   // no device: not configured
+    gstatesvc::SenderFilter filter(kezcfg::machine_names());
+    const std::pair<const char*, bool> cases[] = {
+        {"127.0.0.1", true}, {"127.8.9.10", true}, {"192.168.10.5", true},
+        {"192.168.10.6", false}, {"192.168.10.7", false}, {"", false}, {"not an address", false},
+    };
+    for (const auto& [peer, accepted] : cases) EXPECT_EQ(filter.Accept(peer), accepted) << peer;
+    EXPECT_FALSE(filter.Accept("192.168.10.6"));
+
+    std::ifstream log(std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "axiotune" / "gstatesvc.log");
+    int lines = 0;
+    for (std::string line; std::getline(log, line);)
+        if (line.find("refused a connection from 192.168.10.6") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1);
+}

@@ -167,6 +167,55 @@ TEST_F(Watch, WithoutTheLibraryTheReleaseStillClearsTheDevice) {
     EXPECT_TRUE(read_lines(m_log).empty());
 }
 
+// A client writes its id into a slot of the control area itself and hands
+// it in, as the process manager's registration does for a free slot.
+void hand_in(std::uint32_t slot, std::uint32_t pid) {
+    std::error_code error;
+    auto area = platform::named::SharedMemory::open(gstatesvc::kControlAreaName, error);
+    ASSERT_TRUE(area);
+    auto event = platform::named::Event::open(gstatesvc::kHandInEventName, error);
+    ASSERT_TRUE(event);
+    auto* words = static_cast<std::uint32_t*>(area->data());
+    words[slot + 1] = pid;
+    words[65] = slot;
+    ASSERT_TRUE(event->set());
+}
+
+// Registering again over a slot whose process still runs: the same process
+// counts once; another process counts as one more, and the one it displaced
+// is still followed to its end, so its devices go and the count reaches 0.
+TEST_F(Watch, ARegistrationOverAWatchedSlotCountsEachProcessOnce) {
+    ClientProcess a;
+    ClientProcess b;
+    m_client.Use(0, "10.1.1.1", a.Pid());
+    m_client.Use(1, "10.1.1.2", b.Pid());
+    StartWatch();
+    gstatesvc::ModalArea* area = nullptr;
+    ASSERT_EQ(m_areas.RegisterArea("10.1.1.1", 0, area), 0);
+    ASSERT_EQ(m_areas.RegisterArea("10.1.1.2", 0, area), 0);
+    ASSERT_EQ(procman::register_client(a.Pid()), 0);
+    ASSERT_TRUE(eventually([&] { return m_watch->LiveClients() == 1; }));
+
+    hand_in(0, a.Pid());
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(m_watch->LiveClients(), 1);
+
+    hand_in(0, b.Pid());
+    ASSERT_TRUE(eventually([&] { return m_watch->LiveClients() == 2; }));
+    a.End();
+    ASSERT_TRUE(eventually([&] { return m_watch->LiveClients() == 1; }));
+    EXPECT_EQ(m_client.Record(0).UseCount(), 0);
+    EXPECT_EQ(m_client.Record(0).Key(0), 0u);
+    EXPECT_EQ(m_client.Record(0).InUse(), 0);
+    EXPECT_EQ(m_areas.FindArea("10.1.1.1"), nullptr);
+    EXPECT_EQ(m_client.Record(1).InUse(), 1);
+    EXPECT_FALSE(m_bLoopEnded);
+
+    b.End();
+    ASSERT_TRUE(eventually([&] { return m_bLoopEnded.load(); }));
+    EXPECT_EQ(m_client.Record(1).InUse(), 0);
+}
+
 // The watch's time-out runs the sweep: a sender silent for longer than its
 // alive count allows loses its area's event.
 TEST(WatchTimeOut, ASilentSenderLosesItsEvent) {

@@ -58,8 +58,20 @@ namespace kezcfg {
 
 std::string service_listen_address() {
     char address[64] = {};
-    GetPrivateProfileString(kService, "ListenAddress", "127.0.0.1", address, sizeof address, kFileName);
-    return address[0] != '\0' ? address : "127.0.0.1";
+    GetPrivateProfileString(kService, "ListenAddress", "", address, sizeof address, kFileName);
+    return address;
+}
+
+std::vector<std::string> machine_names() {
+    std::vector<std::string> names;
+    for (int machine = 1; machine <= kMaxMachine; ++machine) {
+        int device = -1;
+        if (!machine_device(machine, device)) continue;
+        char name[sizeof KezCfgDeviceRecord::name] = {};
+        GetPrivateProfileString(machine_section(machine).c_str(), "Name", "", name, sizeof name, kFileName);
+        if (name[0] != '\0') names.emplace_back(name);
+    }
+    return names;
 }
 
 int service_idle_timeout_ms() {

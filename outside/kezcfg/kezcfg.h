@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/export.h"
 
@@ -43,8 +44,11 @@ namespace kezcfg {
 constexpr const char* kFileName = "kezcfg.ini";
 constexpr int kMaxMachine = 255;
 
-// The address the modal-data service listens on; loopback unless configured.
+// The one local address the modal-data service listens on when configured;
+// empty (the default): every local address, so that the NCs can reach it.
 KEZCFG_API std::string service_listen_address();
+// The names of the configured machines (their NCs' addresses), in order.
+KEZCFG_API std::vector<std::string> machine_names();
 // Milliseconds after which the service closes an idle connection; 0: never.
 KEZCFG_API int service_idle_timeout_ms();
 // True when the configuration allows the PC to be shut down on request.

@@ -1,6 +1,9 @@
 #include "platform/named_objects.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -410,4 +413,60 @@ TEST(SingleInstanceLock, OneHolderAtATimeReleasedWhenTheHolderEnds) {
     holder.send('x');
     holder.wait();
     EXPECT_NE(platform::named::SingleInstanceLock::try_acquire("KVTInstance", error), nullptr);
+}
+
+namespace {
+
+// A file of the object folder that another user made first: theirs, open to
+// all, and (for the guard) locked by them for good.
+struct ForeignFile {
+    explicit ForeignFile(const std::string& path) : path(path) {
+        ::unlink(path.c_str());   // ours, from earlier calls: made afresh when needed
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::fchown(fd, kOtherUser, kOtherUser);
+            ::fchmod(fd, 0666);
+        }
+    }
+    ~ForeignFile() {
+        if (fd >= 0) ::close(fd);
+        ::unlink(path.c_str());
+    }
+    static constexpr uid_t kOtherUser = 65534;
+    std::string path;
+    int fd = -1;
+};
+
+}  // namespace
+
+// Another local user cannot take over or stall this user's named objects by
+// making their files first: such a file is refused at once, not used.
+TEST(NamedObjects, FilesAnotherUserMadeFirstAreRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+    const std::string folder = "/dev/shm/";
+    {
+        ForeignFile object(folder + platform::named::prefix() + "e.Squatted");
+        ASSERT_GE(object.fd, 0);
+        std::error_code error;
+        bool created = false;
+        EXPECT_EQ(platform::named::Event::create("Squatted", false, false, created, error), nullptr);
+        EXPECT_EQ(error, std::errc::operation_not_permitted);
+        EXPECT_EQ(platform::named::Event::open("Squatted", error), nullptr);
+        EXPECT_EQ(error, std::errc::operation_not_permitted);
+    }
+    {
+        ForeignFile guard(folder + platform::named::prefix() + "guard");
+        ASSERT_GE(guard.fd, 0);
+        ASSERT_EQ(::flock(guard.fd, LOCK_EX), 0);   // the other user holds it for good
+        std::error_code error;
+        bool created = false;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(platform::named::SharedMemory::create("Other", 64, created, error), nullptr);
+        EXPECT_EQ(error, std::errc::operation_not_permitted);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "refused at once, not stalled";
+    }
+    // With the other user's files gone, the objects are ours again.
+    std::error_code error;
+    bool created = false;
+    EXPECT_NE(platform::named::Event::create("Squatted", false, false, created, error), nullptr);
 }

@@ -1,0 +1,12 @@
+// gstatesvc/service_log.h
+#pragma once
+#include <string>
+
+namespace gstatesvc {
+
+// Writes one stamped line to the service's log in the user's state folder
+// ($XDG_STATE_HOME/axiotune/gstatesvc.log) and, when to_stderr, to stderr:
+// a service started from a desktop session has nobody reading its stderr.
+void log_line(const std::string& text, bool to_stderr);
+
+}  // namespace gstatesvc
