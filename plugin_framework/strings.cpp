@@ -1,10 +1,12 @@
 // plugin_framework/strings.cpp
 #include "plugin_framework/strings.h"
 
+#include <cstring>
 #include <iterator>
 #include <vector>
 
 #include "platform/message_box.h"
+#include "plugin_framework/kvtif.h"
 #include "plugin_framework/servo_param_names.h"
 
 namespace framework {
@@ -124,9 +126,34 @@ std::span<const platform::strings::Entry> Strings() {
     return all;
 }
 
+namespace {
+
+// Where the NC link was looked for, as the NC interface reads its settings:
+// "経路: TCP1 192.168.1.2 (R47)", or empty when the library is not loaded.
+CString NcRouteText() {
+    CKVTIF& kvtif = Kvtif();
+    if (!kvtif.IsLoaded()) return {};
+    constexpr std::size_t kRoom = 260;
+    char device[kRoom] = {};
+    char where[kRoom] = {};
+    char controller[kRoom] = {};
+    if (kvtif.CommGetParameter("Device", device) != 0 || device[0] == '\0') return {};
+    const bool serial = std::strncmp(device, "COM", 3) == 0;
+    kvtif.CommGetParameter(serial ? "Baudrate" : "TCP", where);
+    kvtif.CommGetParameter("Controller", controller);
+    CString text;
+    text.Format(CString(u8"\n経路: %s %s%s (%s)").GetString(), device, where, serial ? " bps" : "", controller);
+    return text;
+}
+
+}  // namespace
+
 CString LoadText(UINT id) {
     CString text;
     if (id != 0) text.LoadString(id);
+    // E001 names the route and address it tried, so that a wrong setting
+    // shows where to look.
+    if (id == IDS_NC_LINK_FAILED) text += NcRouteText();
     return text;
 }
 

@@ -121,7 +121,7 @@ TEST(AmpConnection, RefusesAnAxisWithoutAmplifierAndALostLink) {
     EXPECT_EQ(framework::CheckAmpConnection(2, "$1-Z"), -1);
     ASSERT_EQ(driver.box_texts().size(), 2u);
     EXPECT_EQ(driver.box_texts()[0], "ｱﾝﾌﾟ未接続軸は選択できません｡($1-Y軸)");
-    EXPECT_EQ(driver.box_texts()[1], "E001 NCとの接続ができませんでした｡");
+    EXPECT_EQ(driver.box_texts()[1].rfind("E001 NCとの接続ができませんでした｡\n経路: ", 0), 0u) << driver.box_texts()[1];
     EXPECT_EQ(driver.boxes()[0].style & MB_ICONMASK, MB_ICONERROR);
 }
 

@@ -50,7 +50,11 @@ UINT ResultText(int result) {
 CExecuteStatusPage::CExecuteStatusPage(CFrameBodeSheet& sheet)
     : CRunPage(IDD_EXECUTE, 0, framework::IDS_PROGRESS_TITLE, 0), m_Sheet(sheet) {
     m_strCaption = u8"FrameBode　状況表示画面";
-    AddControls({{IDC_EXECUTE_AXIS, Kind::Label, "", 0, 0}, {IDC_STATUS, Kind::Label, u8"測定中です。", 1, 0}});
+    // The status is declared with the longest text it shows (the cycle-start
+    // prompt with its note on part systems), so that the page is laid out
+    // wide enough for it from the start.
+    AddControls({{IDC_EXECUTE_AXIS, Kind::Label, "", 0, 0},
+                 {IDC_STATUS, Kind::Label, LoadText(framework::IDS_MEASUREMENT_WAIT_START), 1, 0}});
 }
 
 CExecuteStatusPage::~CExecuteStatusPage() = default;

@@ -101,7 +101,12 @@ void CSelectDlgDetails::OnKillFocus(UINT id) {
         if (id == edit) UpdateControls();
 }
 
-void CSelectDlgDetails::OnChange(UINT) {}
+// Typing runs the enable rule too, so that OK comes back as soon as a
+// valid value is typed, not only once the edit has lost the focus.
+void CSelectDlgDetails::OnChange(UINT id) {
+    for (UINT edit : kValueIds)
+        if (id == edit) UpdateControls();
+}
 
 BOOL CSelectDlgDetails::OnDeltaPos(UINT id, int, int delta) {
     for (int g = 0; g < 4; ++g) {

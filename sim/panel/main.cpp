@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     sim::panel::PanelWindow window(link, QString::fromStdString(machine));
+    window.placeInView();
     window.show();
     return QApplication::exec();
 }

@@ -1,15 +1,19 @@
 // sim/panel/panel_window.cpp
 #include "sim/panel/panel_window.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -140,6 +144,22 @@ PanelWindow::PanelWindow(PanelLink& link, const QString& machine, QWidget* paren
     connect(m_poll, &QTimer::timeout, this, [this] { refresh(); });
     m_poll->start(kPollMs);
     refresh();
+
+    // The panel is used while a tuning's wizard runs in the main window,
+    // which is often maximised: it stays above other windows, so it cannot
+    // open behind that window or be covered by it.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
+void PanelWindow::placeInView() {
+    const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    // The top right corner of the screen's free area, where it leaves the
+    // main window's menus, function bar and wizard pages visible.
+    const QRect area = screen->availableGeometry();
+    if (!isVisible()) adjustSize();   // the size it will open at
+    const QSize frame = frameGeometry().size();
+    move(std::max(area.left(), area.right() - kScreenMargin - frame.width() + 1), area.top() + kScreenMargin);
 }
 
 QLabel* PanelWindow::makeLamp(const char* name) {

@@ -24,12 +24,15 @@ public:
     // `machine` names the machine ncsim runs, for the title; may be empty.
     PanelWindow(PanelLink& link, const QString& machine, QWidget* parent = nullptr);
 
+    // Moves the window into view at the top right of its screen.
+    void placeInView();
     // Reads the NC and shows what it reads; the timer calls it too.
     void refresh();
     // The part system the keys act on (1-based).
     int system() const;
 
 private:
+    static constexpr int kScreenMargin = 16;   // pixels kept free at the screen's edges
     QLabel* makeLamp(const char* name);
     static void light(QLabel* lamp, const QString& text, const char* colour);
 

@@ -179,7 +179,8 @@ TEST_F(FirstNotchOnNc, OpensOnAnNcWithTheTuningSwitchOnAndRefusesWithoutTheLink)
     CParamSetDlg unlinked;
     EXPECT_EQ(unlinked.DoModalChecked(), -1);
     ASSERT_EQ(driver.box_texts().size(), 1u);
-    EXPECT_EQ(driver.box_texts()[0], "E001 NCとの接続ができませんでした｡");
+    // E001 names the route, the address and the controller it tried.
+    EXPECT_EQ(driver.box_texts()[0], "E001 NCとの接続ができませんでした｡\n経路: TCP1 127.0.0.1,683 (R5QT)");
     framework::Kvtif().SetNotInitialized(0);
 }
 

@@ -63,7 +63,8 @@ TEST_F(ProgramWizard, AnNcThatDoesNotAnswerStillShowsE001) {
     Driver driver;
     EXPECT_FALSE(sheet.Prepare());
     ASSERT_EQ(driver.boxes().size(), 1u);
-    EXPECT_EQ(driver.box_texts()[0], "E001 NCとの接続ができませんでした｡");
+    // E001 names the route, the address and the controller it tried.
+    EXPECT_EQ(driver.box_texts()[0], "E001 NCとの接続ができませんでした｡\n経路: TCP1 127.0.0.1,683 (R5QT)");
     EXPECT_EQ(sheet.m_MakeInfoPage.m_nAxisListRead, 0);
 }
 

@@ -160,6 +160,27 @@ TEST_F(Wizard, TargetDialogOffersWhatTheMachineAndTheFeedModesAllow) {
     EXPECT_EQ(std::string(x.GetLimitVal().GetString()), "47");
 }
 
+// The OK rule follows the typing: an emptied value turns OK off, and a value
+// typed back turns it on again while the edit still has the focus.
+TEST_F(Wizard, DetailDialogsOkFollowsEachEdit) {
+    Driver driver;
+    placegain::DetailsRecord record;
+    record.modes[0] = {1, 1, "57"};
+    record.choices = placegain::kGainTable;
+    record.choiceCount = placegain::kGainTableCount;
+    record.limit = "47";
+    driver.on_modal(placegain::IDD_SELECT_DETAILS, [](Driver& d) {
+        ASSERT_TRUE(d.set_text(placegain::kValueIds[0], ""));
+        EXPECT_FALSE(d.enabled(IDOK));
+        ASSERT_TRUE(d.set_text(placegain::kValueIds[0], "150"));
+        EXPECT_TRUE(d.enabled(IDOK));
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    placegain::CSelectDlgDetails details;
+    EXPECT_EQ(details.RunDetails(record), IDOK);
+    EXPECT_EQ(std::string(record.modes[0].value.GetString()), "150");
+}
+
 TEST_F(Wizard, DetailDialogChecksTheFilterValuesAndTheLimitChoice) {
     Driver driver;
     placegain::DetailsRecord record;

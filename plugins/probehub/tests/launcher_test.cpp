@@ -280,7 +280,8 @@ TEST_F(LauncherWithoutNc, ListsXYZAndKeepsTestAndMeasureOff) {
     RunLauncher();
     ASSERT_TRUE(shown);
     ASSERT_FALSE(driver.box_texts().empty());
-    EXPECT_EQ(driver.box_texts().front(), "E001 NCとの接続ができませんでした｡");
+    // E001 names the route, the address and the controller it tried.
+    EXPECT_EQ(driver.box_texts().front(), "E001 NCとの接続ができませんでした｡\n経路: TCP1 127.0.0.1,683 (R5QT)");
     EXPECT_EQ(driver.box_texts().size(), 1u) << driver.box_texts().back();
 }
 

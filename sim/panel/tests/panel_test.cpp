@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 #include <cstdlib>
 #include <memory>
@@ -218,3 +219,19 @@ TEST_F(PanelOnNc, TheWindowOffersEveryPartSystemAndActsOnTheOneChosen) {
 }
 
 }  // namespace
+
+// The panel is needed while the main window, often maximised, runs a
+// wizard: it stays above the other windows and opens in view at the top
+// right of the screen's free area.
+TEST_F(PanelOnNc, TheWindowStaysInViewAboveAMaximisedMainWindow) {
+    app();
+    sim::panel::PanelWindow window(link, "default");
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    window.placeInView();
+    window.show();
+    const QRect area = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_GE(frame.right(), area.right() - 2 * 16);
+    EXPECT_LE(frame.top(), area.top() + 2 * 16);
+}
