@@ -80,7 +80,8 @@ protected:
         this->nc.set_link_down(true);
         EXPECT_EQ(sheet.RunModal(), kWizardShown);
         this->nc.set_link_down(false);
-        EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"E001 NCとの接続ができませんでした｡"}));
+        EXPECT_EQ(driver.box_texts(),
+                  (std::vector<std::string>{"E001 NCとの接続ができませんでした｡\n経路: TCP1 127.0.0.1,683 (R5QT)"}));
         EXPECT_TRUE(driver.modal_log().empty());
     }
 
