@@ -528,7 +528,8 @@ std::vector<std::uint8_t> ZpkServer::register_items(Client& client, const Frame&
         std::int32_t index = kRefusedIndex;
         Datum d;
         int type = 0;
-        if (kept_value(m_nc, m.system, m.axis, m.major, m.minor, d, type) == kOk && frame_value(d, type).size() <= kValueSlot) {
+        if (kept_value(m_nc, m.system, m.axis, m.major, m.minor, d, type) == kOk &&
+            frame_value(d, type).size() <= kValueSlot) {
             for (int k = 0; k < kMirrorItems; ++k) {
                 if (!client.mirror[k].used) {
                     client.mirror[k] = m;
