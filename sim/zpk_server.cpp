@@ -117,7 +117,10 @@ bool written_value(const Frame& f, int type, Datum& d, int& nc_type) {
     auto text_at = [&](std::size_t length_at, std::size_t chars_at) {
         const auto n = static_cast<std::size_t>(std::clamp(f.I32(length_at), 0, static_cast<int>(kTextMax)));
         const auto bytes = f.Bytes(chars_at, n);
-        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        // The library sends a text in its whole fixed field: the text ends at its first NUL.
+        std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        text.resize(strnlen(text.c_str(), text.size()));
+        return text;
     };
     nc_type = 3;
     switch (type) {

@@ -797,6 +797,10 @@ TEST_F(TcpParameters, NumericParametersKeptAsTextReadAsNumbersAndAsText) {
     EXPECT_STREQ(base_i, "X");
     std::int32_t base_i_number = -1;
     EXPECT_NE(get(0, 0, "BASE_I", &base_i_number, 3), 0);
+    // A text goes over in the library's whole 32-byte field: the NC keeps the text before its NUL.
+    EXPECT_EQ(fn<int (*)(int, int, const char*, const void*, int)>("NcSetParameter")(0, 0, "BASE_I", "W", 16), 0);
+    EXPECT_EQ(get(0, 0, "BASE_I", base_i, 16), 0);
+    EXPECT_STREQ(base_i, "W");
 }
 
 // ---------------------------------------------------------------- axis numbering
