@@ -166,7 +166,7 @@ void Reader::Run(ZpkConnection* connection) {
     m_nAlive = 1;
     DWORD registered_at = GetTickCount();
     std::vector<int> sent;   // slot numbers of the last registration request
-    std::uint32_t session = 0;   // the transport's connection the registrations were made over
+    std::uint32_t session = 0;  // the transport's connection the registrations were made over
 
     while (m_nRun.load() == 1) {
         const DWORD pass = GetTickCount();

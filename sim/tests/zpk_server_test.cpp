@@ -645,8 +645,10 @@ TEST(NcsimTcpController, AfterAFloodOfConnectionsTheLibraryReadsTheNcsValuesAgai
             a.sin_family = AF_INET;
             a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             a.sin_port = htons(static_cast<std::uint16_t>(k % 2 ? ncsim.reader_port() : ncsim.data_port()));
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) flood.push_back(fd);
-            else ::close(fd);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                flood.push_back(fd);
+            else
+                ::close(fd);
         }
         read_value();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
