@@ -196,7 +196,8 @@ TEST_F(KvtifOnSimulatedNc, ARunWithoutItsTimeOutFiguresEndsAfterTheFixedBound) {
     ASSERT_EQ(init_and_target(), 0);
     const std::string slow = scratch() + "/slow.nc";
     write_file(slow, "G91 G01 X10. F1\r\nM30\r\n%");
-    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kSamplingBlocks, static_cast<std::int32_t>(0x82020001u), -1});
+    nc.inject(
+        sim::Fault{sim::Fault::Kind::time_out, nc_item::kSamplingBlocks, static_cast<std::int32_t>(0x82020001u), -1});
     const auto start = clock.now();
     EXPECT_EQ(lib->fn<int (*)(const char*, int)>("NcLoadProgram")(slow.c_str(), 1), -1);
     const double seconds = std::chrono::duration<double>(clock.now() - start).count();
