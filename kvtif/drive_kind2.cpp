@@ -117,7 +117,8 @@ int select_signal(int system, int axis, int signal) {
 }
 
 // A signal of a measurement configuration at position `position`: the
-// position remembers the drive kind that unpacks it.
+// position remembers the kind of its part system, which decides how its
+// value is unpacked (a spindle system's current comes in the top bits).
 int select_measurement_signal(int system, int axis, int signal, int position) {
     if (position < 0 || position >= kMeasurementPositions) return fail(kFailed);
     const int c = spindle_system(system) ? 12 : 7;
@@ -133,7 +134,7 @@ int select_measurement_signal(int system, int axis, int signal, int position) {
         width = kWidth2;
         break;
     }
-    measurement_positions().drive_kind[position] = drive_operations(system, axis)->kind;
+    measurement_positions().system_kind[position] = layout().system_kind[system];
     SamplingItemTable& items = sampling_items();
     const int index = items.select(drive::plain_serial(system, axis), signal, width, conversion);
     if (index < 0 || !items.add_channel(kChannelSingle, index)) return fail(kFailed);
