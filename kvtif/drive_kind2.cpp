@@ -245,8 +245,10 @@ int injection_point(int system, int axis, int position) {
 }
 
 // The drive factor is an amplifier item: on controller type 0 a part
-// system's axis is addressed by its plain serial number, NC-wide, as the
-// amplifier's other items are.
+// system's axis is addressed by its plain serial number at system field 0,
+// NC-wide, as the layout reads the amplifier type of the same class. Under
+// part-system word 1 the plain serial number of a second part system's axis
+// would name an axis beyond the first part system's count.
 int conversion_factor(int system, int axis, int, double* factor) {
     const KindScope kind(system);
     int sw = system_word(system), aw = axis_word(axis);
