@@ -2,6 +2,7 @@
 #pragma once
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -114,7 +115,10 @@ int EntryOfPath(const char* path);
 int MachineNumberOfPath(const char* path);
 }  // namespace path
 
-// Checks for a dotted IPv4 address: digits and three dots, four parts of 0 to 255.
+// A dotted IPv4 address: digits and three dots, four non-empty parts of 0 to
+// 255 each, read as decimal whatever their leading zeros ("127.000.000.001",
+// "0001.2.3.4"). The four parts in order into `parts`, true when it is one.
+bool ParseDottedAddress(const char* text, std::size_t field_size, std::uint8_t (&parts)[4]);
 bool IsDottedAddress(const char* text, std::size_t field_size);
 
 }  // namespace zpklink

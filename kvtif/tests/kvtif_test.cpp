@@ -611,6 +611,23 @@ protected:
     }
 };
 
+// The NC's address as the settings may hold it, every part zero-padded: the
+// set-up reaches the NC there.
+class TcpControllerAtPaddedAddress : public TcpController {
+protected:
+    std::string settings() const override { return tcp_settings(zero_padded(tcp_address())); }
+};
+
+TEST_F(TcpControllerAtPaddedAddress, SetUpReachesTheNc) {
+    ASSERT_EQ(zero_padded("127.1.20.3"), "127.001.020.003");
+    load();
+    ASSERT_EQ(init_and_target(), 0) << trace();
+    int state = -1;
+    nc.set_mode(1, sim::kModeMdi);
+    EXPECT_EQ(lib->fn<int (*)(int, int, int*)>("CheckTuningExecReady")(0, 0, &state), 0);
+    EXPECT_EQ(state, 0x103) << "the NC's own mode word";
+}
+
 TEST_F(TcpController, SetUpStateAndRestoreWritesGoThroughZpkLink) {
     load();
     ASSERT_EQ(init_and_target(), 0);
