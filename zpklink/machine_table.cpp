@@ -20,6 +20,8 @@ constexpr const char* kSettingsFile = "kezcfg.ini";
 constexpr int kKindTcp = ZPK_KIND_TCP;
 constexpr std::size_t kDriveListBuffer = 512;
 constexpr int kDataPortOffset = 2;
+constexpr const char* kBuiltInAlarmAddress = "192.168.200.1";
+constexpr int kControllerPort = 64758;
 // The background reader uses the stored port plus 1; both must stay in range.
 constexpr int kHighestConfiguredPort = 65535 - kDataPortOffset - 1;
 
@@ -254,6 +256,16 @@ std::string MachineTable::DriveList() const {
         list += drive;
     }
     return list;
+}
+
+void MachineTable::DefaultAlarmNc(char address[kAddressField], int* port) {
+    char value[32] = {};
+    GetPrivateProfileString("AlarmChannel", "DefaultAddress", kBuiltInAlarmAddress, value, sizeof value, kSettingsFile);
+    // A value that does not fit the address field names no NC; the built-in one stands.
+    const char* chosen = std::strlen(value) < kAddressField ? value : kBuiltInAlarmAddress;
+    std::memset(address, 0, kAddressField);
+    std::memcpy(address, chosen, std::strlen(chosen));
+    *port = kControllerPort + kDataPortOffset;
 }
 
 bool MachineTable::TcpEntry(int machine, char address[kAddressField], int* port) const {

@@ -85,6 +85,11 @@ public:
     std::string DriveList() const;
     // Address and stored port of a TCP machine; false when it is none.
     bool TcpEntry(int machine, char address[kAddressField], int* port) const;
+    // The NC the alarm channel reaches for a machine that is not a configured
+    // TCP machine: [AlarmChannel] DefaultAddress of kezcfg.ini (an address of
+    // the NC network when the key is missing), on the data port of the
+    // controller's configured port 64758.
+    static void DefaultAlarmNc(char address[kAddressField], int* port);
 
     int Master() const;
     int Count() const;
