@@ -694,9 +694,12 @@ TEST_F(TcpInformation, CompensationCoversTheWordsOfTheControllersClasses) {
 
 // --- the run state and mode codes on both controller types ------------------------
 
-// A reset that stays on until the next one, so that the NC shows it to every read.
+// A reset that stays on until the next one, so that the NC shows it to every
+// read; an NC without the tuning functions, whose display data the library
+// builds from the codes.
 sim::MachineSpec with_lasting_reset(sim::MachineSpec spec) {
     spec.reset_hold_ms = 3'600'000;
+    spec.function_support = 0;
     return spec;
 }
 
@@ -748,6 +751,17 @@ TYPED_TEST(StateCodes, ConditionTellsAnEmergencyStopAndAResetApart) {
         EXPECT_EQ(code, std::string(c.text, 4)) << c.what;
         EXPECT_EQ(entry, c.text) << c.what;
     }
+}
+
+TYPED_TEST(StateCodes, DisplayDataOfAnNcWithoutTheTuningFunctionsHoldTheCodes) {
+    this->nc.set_mode(1, sim::kModeMdi);
+    this->nc.set_emergency_stop(true);
+    ASSERT_EQ(this->lib->call("PreparedDispData"), 0);
+    CString mode, condition;
+    EXPECT_EQ(this->lib->template fn<int (*)(int, CString*)>("GetNcOPMode")(0, &mode), 0);
+    EXPECT_EQ(this->lib->template fn<int (*)(int, CString*)>("GetNcOPCondition")(0, &condition), 0);
+    EXPECT_EQ(mode, CString("MDI"));
+    EXPECT_EQ(condition, CString("EMG"));
 }
 
 TYPED_TEST(StateCodes, ModeCodeNamesTheModeOfThePartSystem) {
