@@ -117,7 +117,8 @@ int select_signal(int system, int axis, int signal) {
 }
 
 // A signal of a measurement configuration at position `position`: the
-// position remembers the drive kind that unpacks it.
+// position remembers the kind of its part system, which decides how its
+// value is unpacked (a spindle system's current comes in the top bits).
 int select_measurement_signal(int system, int axis, int signal, int position) {
     if (position < 0 || position >= kMeasurementPositions) return fail(kFailed);
     const int c = spindle_system(system) ? 12 : 7;
@@ -133,7 +134,7 @@ int select_measurement_signal(int system, int axis, int signal, int position) {
         width = kWidth2;
         break;
     }
-    measurement_positions().drive_kind[position] = drive_operations(system, axis)->kind;
+    measurement_positions().system_kind[position] = layout().system_kind[system];
     SamplingItemTable& items = sampling_items();
     const int index = items.select(drive::plain_serial(system, axis), signal, width, conversion);
     if (index < 0 || !items.add_channel(kChannelSingle, index)) return fail(kFailed);
@@ -244,8 +245,10 @@ int injection_point(int system, int axis, int position) {
 }
 
 // The drive factor is an amplifier item: on controller type 0 a part
-// system's axis is addressed by its plain serial number, NC-wide, as the
-// amplifier's other items are.
+// system's axis is addressed by its plain serial number at system field 0,
+// NC-wide, as the layout reads the amplifier type of the same class. Under
+// part-system word 1 the plain serial number of a second part system's axis
+// would name an axis beyond the first part system's count.
 int conversion_factor(int system, int axis, int, double* factor) {
     const KindScope kind(system);
     int sw = system_word(system), aw = axis_word(axis);

@@ -231,12 +231,11 @@ int KvtNcIfCallPinType(int type) {
     return kOk;
 }
 
+// A null handle withdraws the window: the plug-ins hand it over when a run
+// starts and take it back when it ends, so that no message reaches a window
+// that is gone.
 int WinHandleSet(HWND window) {
     WriteTraceLine("WinHandleSet()\n");
-    if (!window) {
-        KVTIF_ERROR_CHECK(1);
-        return kFailed;
-    }
     state().target_window = window;
     return kOk;
 }

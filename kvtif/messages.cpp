@@ -43,7 +43,9 @@ int register_messages() {
 UINT message_id(int index) { return index >= 0 && index < kMessageCount ? g_ids[index].load() : 0; }
 
 void post_message(int index, WPARAM wparam, LPARAM lparam) {
-    PostMessage(state().target_window.load(), message_id(index), wparam, lparam);
+    // With the window withdrawn nobody is told.
+    const HWND window = state().target_window.load();
+    if (window) PostMessage(window, message_id(index), wparam, lparam);
 }
 
 void kill_timer(UINT& slot) {

@@ -18,8 +18,6 @@ namespace {
 
 int g_system_kind = kSystemKindNc;
 
-bool is_text(int type) { return type == 16 || type == 17 || type == 18; }
-
 unsigned address_of(int machine, int system, int axis_field) {
     return (static_cast<unsigned>(machine) << 24) | ((static_cast<unsigned>(system) & 0xFFu) << 8) |
            (static_cast<unsigned>(axis_field) & 0xFFu);
@@ -32,25 +30,53 @@ bool axis_bit_of(int axis, int& bit) {
     return true;
 }
 
+// A number the controller gave, stored as the caller's data type says.
+void store_number(void* value, int type, std::int32_t number) {
+    switch (type) {
+    case kDataTypeInt8: {
+        const auto v = static_cast<std::int8_t>(number);
+        std::memcpy(value, &v, sizeof v);
+        break;
+    }
+    case kDataTypeInt16: {
+        const auto v = static_cast<std::int16_t>(number);
+        std::memcpy(value, &v, sizeof v);
+        break;
+    }
+    case kDataTypeDouble: {
+        const double v = number;
+        std::memcpy(value, &v, sizeof v);
+        break;
+    }
+    default: std::memcpy(value, &number, sizeof number); break;
+    }
+}
+
 int read_r31(int machine, int system, int axis, int major, int minor, void* value, int type) {
     const unsigned address = address_of(machine, system, axis);
-    if (r31_reads_number_as_text(major, minor)) {
-        std::int32_t number = 0;
-        const int r = zpk().zpkReadData(0, address, major, minor, &number, 3);
-        auto* record = static_cast<TextRecord*>(value);
-        if (r == 0 && record->text && record->length > 0)
-            std::snprintf(record->text, static_cast<std::size_t>(record->length), "%d", number);
-        return r;
-    }
     if (major == 2 && minor == 41003) return zpk().zpkReadData(0, address, 1, minor, value, type);
-    if (major == 23 && minor == 24) {
-        std::int32_t word = 0;
-        const int r = zpk().zpkReadData(0, address, major, minor, &word, 3);
-        auto* record = static_cast<TextRecord*>(value);
-        if (r == 0 && record->text && record->length >= 4) std::memcpy(record->text, &word, 4);
+    const bool status_word = r31_reads_status_word(major, minor);
+    if (!status_word && !r31_reads_number_as_text(major, minor))
+        return zpk().zpkReadData(0, address, major, minor, value, type);
+    // These classes answer with a 32-bit number whatever the table says. The
+    // caller's data type says what its value is: only a text type hands over
+    // a record, any other type an integer (or double) that a record's length
+    // and pointer would run past.
+    std::int32_t number = 0;
+    const int r = zpk().zpkReadData(0, address, major, minor, &number, kDataTypeInt32);
+    if (r != 0) return r;
+    if (!is_text_type(type)) {
+        store_number(value, type, number);
         return r;
     }
-    return zpk().zpkReadData(0, address, major, minor, value, type);
+    auto* record = static_cast<TextRecord*>(value);
+    if (!record->text || record->length <= 0) return r;
+    if (!status_word) {
+        std::snprintf(record->text, static_cast<std::size_t>(record->length), "%d", number);
+    } else if (record->length >= static_cast<std::int32_t>(sizeof number)) {
+        std::memcpy(record->text, &number, sizeof number);
+    }
+    return r;
 }
 
 int read_r5qt(int machine, int system, int axis, int major, int minor, void* value, int type) {
@@ -95,6 +121,14 @@ void note_time_out(int result) { state().time_out = is_time_out(result) ? 1 : 0;
 bool r31_reads_number_as_text(int major, int minor) {
     return (major == 1 && (minor == 41037 || minor == 41076 || minor == 41001)) ||
            (major == 2 && (minor == 41017 || minor == 41020)) || (major == 27 && minor == 20207);
+}
+
+bool r31_reads_status_word(int major, int minor) { return major == 23 && minor == 24; }
+
+int r31_run_status(unsigned word) {
+    if ((word & 0x3u) != 0x3u) return kRunStatusEmergency;
+    if (word & 0x20u) return kRunStatusReset;
+    return 0;
 }
 
 int current_system_kind() { return g_system_kind; }
@@ -162,7 +196,7 @@ int NcWriteItem(int machine, int system, int axis, int major, int minor, void* v
     }
     default: break;
     }
-    if (is_text(type)) {
+    if (is_text_type(type)) {
         const auto* record = static_cast<const TextRecord*>(value);
         WriteTraceLine("\t\t0x%08X = kezSetData(0, 系統:%d, 軸:%d, 大区分:%d, 小区分:%d, 値:%.*s)\n",
                        static_cast<unsigned>(result), system, axis, major, minor,
@@ -191,19 +225,24 @@ int GetRunStatus(int machine, int system, int axis, int major, int minor, void* 
     int status = 0;
     if (state().controller_type == kControllerR31) {
         std::uint16_t word = 0;
-        std::memcpy(&word, record->text, 2);
-        if ((word & 0x3u) != 0x3u) status = 1;
-        else if (word & 0x20u) status = 2;
+        std::memcpy(&word, record->text, sizeof word);
+        status = r31_run_status(word);
     } else if (std::strncmp(record->text, "EMG", 3) == 0) {
-        status = 1;
+        status = kRunStatusEmergency;
     } else if (std::strncmp(record->text, "RST", 3) == 0) {
-        status = 2;
+        status = kRunStatusReset;
     }
     WriteTraceLine("##### GetRunStatus Exit\n");
     return status;
 }
 
 namespace kvtif {
+
+std::int32_t of_width(std::int32_t raw, int type) {
+    if (type == kDataTypeInt8) return static_cast<std::int8_t>(raw & 0xFF);
+    if (type == kDataTypeInt16) return static_cast<std::int16_t>(raw & 0xFFFF);
+    return raw;
+}
 
 int read_item(int item, int system, int axis, void* value) {
     int major = 0, minor = 0, type = 0;
@@ -229,15 +268,13 @@ int read_int(int item, int system, int axis, int& value) {
         KVTIF_ERROR_CHECK(1);
         return r;
     }
-    if (is_text(type)) {
+    if (is_text_type(type)) {
         KVTIF_ERROR_CHECK(1);
         return kFailed;
     }
     std::int32_t raw = 0;
     const int r = NcReadItem(1, system, axis, major, minor, &raw, type);
-    if (type == 1) value = static_cast<std::int8_t>(raw & 0xFF);
-    else if (type == 2) value = static_cast<std::int16_t>(raw & 0xFFFF);
-    else value = raw;
+    value = of_width(raw, type);
     return r;
 }
 
@@ -247,7 +284,7 @@ int write_int(int item, int system, int axis, int value) {
         KVTIF_ERROR_CHECK(1);
         return r;
     }
-    if (is_text(type)) {
+    if (is_text_type(type)) {
         char text[32] = {};
         std::snprintf(text, sizeof text, "%d", value);
         TextRecord record{32, text};
@@ -259,8 +296,21 @@ int write_int(int item, int system, int axis, int value) {
 
 int read_text(int item, int system, int axis, char* buffer, int size) {
     std::memset(buffer, 0, static_cast<std::size_t>(size));
-    TextRecord record{size, buffer};
-    return read_item(item, system, axis, &record);
+    int major = 0, minor = 0, type = 0;
+    if (const int r = LookupNcDataAddress(item, &major, &minor, &type); r != 0) {
+        KVTIF_ERROR_CHECK(1);
+        return r;
+    }
+    // The record goes with a text type; an item the controller keeps as a
+    // plain number is read as one and given as its decimal text.
+    if (is_text_type(type) || (state().controller_type == kControllerR31 && r31_reads_number_as_text(major, minor))) {
+        TextRecord record{size, buffer};
+        return NcReadItem(1, system, axis, major, minor, &record, is_text_type(type) ? type : kDataTypeText);
+    }
+    std::int32_t raw = 0;
+    const int r = NcReadItem(1, system, axis, major, minor, &raw, type);
+    if (r == 0 && size > 0) std::snprintf(buffer, static_cast<std::size_t>(size), "%d", of_width(raw, type));
+    return r;
 }
 
 int run_status(int system) {
@@ -269,9 +319,11 @@ int run_status(int system) {
         KVTIF_ERROR_CHECK(1);
         return r;
     }
+    // A record, whatever the table's type: the status word of controller type
+    // 1 comes into it as four bytes.
     char text[16] = {};
     TextRecord record{sizeof text, text};
-    return GetRunStatus(1, system, 0, major, minor, &record, type);
+    return GetRunStatus(1, system, 0, major, minor, &record, kDataTypeText);
 }
 
 }  // namespace kvtif

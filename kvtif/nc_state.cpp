@@ -30,14 +30,56 @@ std::vector<CString> g_condition_table;
 template <std::size_t N> const char* code_text(const char* const (&texts)[N], int value) {
     return value >= 0 && value < static_cast<int>(N) ? texts[value] : "   ";
 }
-const char* mode_text(int code) { return code_text(kModeTexts, code); }
-const char* condition_text(int code) { return code_text(kConditionTexts, code); }
+
+constexpr int kR31ModeBits = 6;         // bits 0 to 5 of the mode word name a mode
+constexpr int kR31ModeOfBit5 = 13;      // "DRT"
+constexpr int kConditionReset = 0;      // "RST"
+constexpr int kConditionEmergency = 1;  // "EMG"
+constexpr int kConditionReady = 2;      // "RDY"
+
+bool r31() { return state().controller_type == kControllerR31; }
+
+// Controller type 1 keeps the mode as a bit set: the lowest of bits 0 to 5
+// names it (bit 5 mode 13); none of them gives -1.
+int r31_mode(int bits) {
+    for (int b = 0; b < kR31ModeBits; ++b) {
+        if (bits & (1 << b)) return b == kR31ModeBits - 1 ? kR31ModeOfBit5 : b;
+    }
+    return -1;
+}
+
+// Controller type 1 keeps the condition as a status word that tells only an
+// emergency stop, a reset and an NC in order apart.
+int r31_condition(int word) {
+    switch (r31_run_status(static_cast<unsigned>(word))) {
+    case kRunStatusEmergency: return kConditionEmergency;
+    case kRunStatusReset: return kConditionReset;
+    default: return kConditionReady;
+    }
+}
+
+const char* mode_text(int value) { return code_text(kModeTexts, r31() ? r31_mode(value) : value); }
+const char* condition_text(int value) { return code_text(kConditionTexts, r31() ? r31_condition(value) : value); }
 
 // The packed code: the three letters and the NUL as the four bytes of an int.
 void store_packed(const char* text, void* out) {
     char bytes[4] = {};
     std::memcpy(bytes, text, 3);
     std::memcpy(out, bytes, 4);
+}
+
+// Item 5 or 4 as the NC's text, into a zeroed (or the previous) 4-byte text.
+void read_nc_text(int system_field, int major, int minor, char (&text)[4]) {
+    TextRecord record{sizeof text, text};
+    NcReadItem(1, system_field, 0, major, minor, &record, kDataTypeText);
+    text[3] = '\0';
+}
+
+// Item 5 or 4 as its 16-bit value, into a whole 4-byte word: controller type
+// 1 answers item 4 with one.
+std::int16_t read_nc_value(int system_field, int major, int minor, std::int32_t& word) {
+    NcReadItem(1, system_field, 0, major, minor, &word, kDataTypeInt16);
+    return static_cast<std::int16_t>(of_width(word, kDataTypeInt16));
 }
 
 // Item 5 or 4 of a system field, as the NC's text or as the code text of
@@ -55,14 +97,11 @@ int read_mode_or_condition(int item, int system_field, int as_text, void* out, c
     }
     if (as_text != 0) {
         char text[4] = {};
-        TextRecord record{4, text};
-        NcReadItem(1, system_field, 0, major, minor, &record, 16);
-        text[3] = '\0';
-        std::memcpy(out, text, 4);
+        read_nc_text(system_field, major, minor, text);
+        std::memcpy(out, text, sizeof text);
     } else {
-        std::int16_t code = 0;
-        NcReadItem(1, system_field, 0, major, minor, &code, 2);
-        store_packed(text_of(code), out);
+        std::int32_t word = 0;
+        store_packed(text_of(read_nc_value(system_field, major, minor, word)), out);
     }
     return kOk;
 }
@@ -86,16 +125,14 @@ int create_table(int item, int supported, std::vector<CString>& table, const cha
         return r;
     }
     char text[4] = {};
-    std::int16_t code = 0;
+    std::int32_t word = 0;
     for (std::size_t i = 0; i < table.size(); ++i) {
+        const int field = static_cast<int>(i);
         if (supported == 1) {
-            TextRecord record{4, text};
-            NcReadItem(1, static_cast<int>(i), 0, major, minor, &record, 16);
-            text[3] = '\0';
+            read_nc_text(field, major, minor, text);
             table[i] = text;
         } else {
-            NcReadItem(1, static_cast<int>(i), 0, major, minor, &code, 2);
-            table[i] = text_of(code);
+            table[i] = text_of(read_nc_value(field, major, minor, word));
         }
     }
     return kOk;
@@ -161,12 +198,6 @@ int compensation_words(std::vector<CompensationWord>& words) {
     const int count = r5qt ? 32 : 16;
     for (int j = 0; j < count; ++j) words.push_back({major, r5qt ? 105700 + 2 * j : 3100 + 10 * j, type, 0, 0});
     return kOk;
-}
-
-std::int32_t of_width(std::int32_t raw, int type) {
-    if (type == 1) return static_cast<std::int8_t>(raw & 0xFF);
-    if (type == 2) return static_cast<std::int16_t>(raw & 0xFFFF);
-    return raw;
 }
 
 int write_word(const CompensationWord& w, std::int32_t value) {
@@ -236,16 +267,7 @@ int CheckTuningExecReady(int system, int axis, int* state_out) {
         KVTIF_ERROR_CHECK(r);
         return r;
     }
-    if (state().controller_type == kControllerR31) {
-        const int bits = mode;
-        mode = -1;
-        for (int b = 0; b <= 5; ++b) {
-            if (bits & (1 << b)) {
-                mode = b == 5 ? 13 : b;
-                break;
-            }
-        }
-    }
+    if (r31()) mode = r31_mode(mode);
     *state_out = mode == 0 ? 0 : (mode >= 1 && mode <= 14) ? 0x100 + mode : 0x200;
     return kOk;
 }

@@ -22,11 +22,11 @@ constexpr int kTextBuffer = 32;
 constexpr int kAccelerationNameSize = 8;   // the caller's buffer: 7 characters and the NUL
 
 // NC parameter data types of the callers.
-constexpr int kTypeInt8 = 1;
-constexpr int kTypeInt16 = 2;
-constexpr int kTypeInt32 = 3;
-constexpr int kTypeDouble = 5;
-constexpr int kTypeText = 16;
+constexpr int kTypeInt8 = kDataTypeInt8;
+constexpr int kTypeInt16 = kDataTypeInt16;
+constexpr int kTypeInt32 = kDataTypeInt32;
+constexpr int kTypeDouble = kDataTypeDouble;
+constexpr int kTypeText = kDataTypeText;
 
 int fail(int code) {
     KVTIF_ERROR_CHECK(code);
@@ -74,23 +74,7 @@ int read_nc_parameter(int field, int axis, const ParameterAddress& row, void* va
     // Read into a buffer of our own so that a failed read leaves the caller's
     // value.
     alignas(double) unsigned char raw[8] = {};
-    if (state().controller_type == kControllerR31 && r31_reads_number_as_text(major, minor)) {
-        // The item access gives these classes back as decimal text only; a
-        // numeric request takes the number from that text.
-        char text[kTextBuffer] = {};
-        TextRecord record{kTextBuffer, text};
-        if (const int r = NcReadItem(1, field, axis, major, minor, &record, type); r != 0) return fail(r);
-        text[kTextBuffer - 1] = '\0';
-        const std::int32_t number = static_cast<std::int32_t>(std::strtol(text, nullptr, 10));
-        if (type == kTypeDouble) {
-            const double as_double = number;
-            std::memcpy(raw, &as_double, sizeof as_double);
-        } else {
-            std::memcpy(raw, &number, sizeof number);
-        }
-    } else if (const int r = NcReadItem(1, field, axis, major, minor, raw, type); r != 0) {
-        return fail(r);
-    }
+    if (const int r = NcReadItem(1, field, axis, major, minor, raw, type); r != 0) return fail(r);
     switch (type) {
     case kTypeInt8: std::memcpy(value, raw, 1); break;
     case kTypeInt16: std::memcpy(value, raw, 2); break;

@@ -64,7 +64,7 @@ void measurement_line(int count, MeasurementLineData& data) {
     data.line.positions = count + positions.extra_count;
     data.line.target = positions.target;
     data.line.shared = positions.shared;
-    data.line.drive_kind = positions.drive_kind;
+    data.line.system_kind = positions.system_kind;
     data.line.signal = data.signal;
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "kvtif/nc_items.h"
+
 namespace kvtif::sampled {
 
 namespace {
@@ -151,16 +153,20 @@ void unpack_measurement(const MeasurementLine& line, int count, const std::int64
     for (int j = 0; j < positions; ++j) {
         const int signal = line.signal[j];
         const int k = line.shared[j];
+        // A spindle system's current feedback comes in the top bits of its drive word.
+        const bool spindle_current = signal == 1 && line.system_kind[j] == kSystemKindSpindle;
         std::int64_t x = 0;
         if (k < 0) {
             const std::int64_t v = value_at(values, count, j - s);
             if (signal == 2) x = high_half(v);
-            else if (signal == 1 && line.drive_kind[j] == 2) x = top_16(v);
+            else if (spindle_current)
+                x = top_16(v);
             else x = v;
         } else {
             const std::int64_t v = value_at(values, count, k);
             if (signal == 2) x = high_half(v);
-            else if (signal == 1 && line.drive_kind[j] == 2) x = top_16(v);
+            else if (spindle_current)
+                x = top_16(v);
             else if (signal == 6) x = v;
             ++s;
         }

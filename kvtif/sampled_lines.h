@@ -77,7 +77,7 @@ struct MeasurementLine {
     int positions = 0;                 // configured positions plus the shared ones
     const int* target = nullptr;       // per position (kValues entries)
     const int* shared = nullptr;       // per position: -1 or the value index it shares
-    const int* drive_kind = nullptr;   // per position
+    const int* system_kind = nullptr;  // per position: the kind of its part system
     const int* signal = nullptr;       // per position: NC signal of the selected item, 0 past the list
 };
 // Drive slot 16 of kind 2 drives.

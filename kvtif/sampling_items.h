@@ -116,7 +116,7 @@ void reset_sampling_configuration();
 struct MeasurementPositionTable {
     int target[kMeasurementPositions] = {};             // target code of the position
     int shared[kMeasurementPositions] = {-1, -1, -1, -1, -1, -1, -1, -1};  // position whose value it takes
-    int drive_kind[kMeasurementPositions] = {};         // kind of the position's part system
+    int system_kind[kMeasurementPositions] = {};        // kind of the position's part system
     int extra_count = 0;                                // positions that take another's value
 };
 

@@ -34,7 +34,51 @@ LogSettings& settings() {
     return s;
 }
 
+// The log's readers know the library by its sources: the exports (KVTIF),
+// the item access and layout every part shares (Common), the parameter
+// definition tables (Data), the sampling helpers (Sampling), the information
+// queries and the drive operations. This tree's files map onto them.
+struct LibrarySource {
+    const char* file;
+    const char* source;
+};
+constexpr const char kExports[] = "KVTIF.cpp";
+constexpr LibrarySource kLibrarySources[] = {
+    {"axis_numbering.cpp", "Common.cpp"},
+    {"messages.cpp", "Common.cpp"},
+    {"nc_items.cpp", "Common.cpp"},
+    {"nc_layout.cpp", "Common.cpp"},
+    {"state.cpp", "Common.cpp"},
+    {"trace_log.cpp", "Common.cpp"},
+    {"zpk_link.cpp", "Common.cpp"},
+    {"parameter_files.cpp", "Data.cpp"},
+    {"sampled_lines.cpp", "Sampling.cpp"},
+    {"sampling_conversions.cpp", "Sampling.cpp"},
+    {"sampling_items.cpp", "Sampling.cpp"},
+    {"sampling_support.cpp", "Sampling.cpp"},
+    {"information.cpp", "GetInformation.cpp"},
+    {"drive_operations.cpp", "SrvDrv.cpp"},
+    {"drive_kind0.cpp", "SrvDrvB.cpp"},
+    {"drive_kind2.cpp", "SrvDrvD.cpp"},
+    {"drive_registers.cpp", "SrvDrvD.cpp"},
+};
+
+const char* file_name_of(const char* path) {
+    const char* name = path ? path : "";
+    if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+    if (const char* backslash = std::strrchr(name, '\\')) name = backslash + 1;
+    return name;
+}
+
 }  // namespace
+
+const char* library_source(const char* file) {
+    const char* name = file_name_of(file);
+    for (const LibrarySource& s : kLibrarySources) {
+        if (std::strcmp(s.file, name) == 0) return s.source;
+    }
+    return kExports;
+}
 
 void read_log_settings() {
     LogSettings& s = settings();
@@ -90,9 +134,6 @@ void WriteTraceLine(const char* format, ...) {
 }
 
 void WriteErrorCheckLine(const char* source, int line, int code) {
-    const char* name = source ? source : "";
-    if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
-    if (const char* backslash = std::strrchr(name, '\\')) name = backslash + 1;
     // "%s%s" of the name and its extension: the file name as it stands.
-    WriteTraceLine("%s(%d): ERROR_CHECK( 0x%08X )\n", name, line, static_cast<unsigned>(code));
+    WriteTraceLine("%s(%d): ERROR_CHECK( 0x%08X )\n", kvtif::file_name_of(source), line, static_cast<unsigned>(code));
 }

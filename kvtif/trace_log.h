@@ -11,10 +11,14 @@ namespace kvtif {
 void read_log_settings();
 bool tracing_on();
 
+// The library source a file of this tree belongs to ("KVTIF.cpp",
+// "Common.cpp", "Data.cpp", "Sampling.cpp", ...), as its error lines name it.
+const char* library_source(const char* file);
+
 }  // namespace kvtif
 
 void WriteTraceLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void WriteErrorCheckLine(const char* source, int line, int code);
 
 // The error line of a failed check in this source line.
-#define KVTIF_ERROR_CHECK(code) WriteErrorCheckLine(__FILE__, __LINE__, (code))
+#define KVTIF_ERROR_CHECK(code) WriteErrorCheckLine(kvtif::library_source(__FILE__), __LINE__, (code))

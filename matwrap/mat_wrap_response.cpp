@@ -56,25 +56,17 @@ int CMatWrap::CalculateFrequencyResponse(CMatrix* const out, const CMatrix& reco
                                          const double& fmax, const double& t, int na, int nb) const {
     const CMatrix input = record.RowVector(0);
     const CMatrix output = record.RowVector(1);
+    // A failure leaves out as the caller had it: the response is made aside.
     CMatrix model(0, 0);
     int status = Arx(&model, output, input, na, nb);
-    if (status != 0) {
-        out->DataFree();
-        return status;
-    }
+    if (status != 0) return status;
     CMatrix bode(0, 0);
     status = Dbode(&bode, model.RowVector(0), model.RowVector(1), std::log10(2.0 * std::numbers::pi * fmin),
                    std::log10(2.0 * std::numbers::pi * fmax), kBodePoints, t);
-    if (status != 0) {
-        out->DataFree();
-        return status;
-    }
+    if (status != 0) return status;
     const int n = bode.Col();
     CMatrix response(3, n);
-    if (response.ValPtr(0) == nullptr) {
-        out->DataFree();
-        return kStatusBadInput;
-    }
+    if (response.ValPtr(0) == nullptr) return kStatusBadInput;
     const double shift = bode[1][0] > 0.0 ? -360.0 : 0.0;
     for (int i = 0; i < n; ++i) {
         response[0][i] = bode[2][i] * 0.5 / std::numbers::pi;
@@ -185,11 +177,12 @@ void CMatWrap::GetVidPeak(const CMatrix& response, CArray<double, double>* frequ
 
 int CMatWrap::GetFreqRspsInfo(const CMatrix& response, CMatrix* peaks, CMatrix* gainMargins,
                               CMatrix* phaseMargins, CMatrix* crossovers) const {
+    // A response without its three rows is refused before any output is touched.
+    if (response.Row() < 3) return kStatusBadInput;
     peaks->DataFree();
     gainMargins->DataFree();
     phaseMargins->DataFree();
     crossovers->DataFree();
-    if (response.Row() < 3) return kStatusBadInput;
     try {
         CArray<double, double> gains, margins, frequencies, peakF, peakG, peakH;
         GetGainMargine(response, &gains);

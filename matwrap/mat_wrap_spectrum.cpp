@@ -158,18 +158,13 @@ int CMatWrap::DigitalFilter(CMatrix* out, CMatrix* b, CMatrix* a, const CMatrix&
 }
 
 int CMatWrap::Fft(CMatrix* out, const CMatrix& x, const double& t) const {
+    // A failure leaves out as the caller had it: the spectrum is made aside.
     CMatrix spectrum(0, 0);
     const int status = FftWinOffset(&spectrum, x, 0.0, kFftMode, t);
-    if (status != 0) {
-        out->DataFree();
-        return status;
-    }
+    if (status != 0) return status;
     const int n = spectrum.Col();
     CMatrix result(5, n);
-    if (result.ValPtr(0) == nullptr) {
-        out->DataFree();
-        return kStatusBadInput;
-    }
+    if (result.ValPtr(0) == nullptr) return kStatusBadInput;
     for (int k = 0; k < n; ++k) {
         result[0][k] = std::max(spectrum[0][k], kMagnitudeFloor);
         result[2][k] = spectrum[1][k];

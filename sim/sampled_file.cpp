@@ -39,13 +39,10 @@ std::int64_t kind2_value(std::uint32_t base, const Axis& a) {
         }
     case kPositionFeedback: return raw_of(8, 7, a);
     case kDroop: return low32(raw_of(10, 7, a));
-    case kCurrentFeedback: {
+    case kCurrentFeedback:
         // The current feedback in percent, as it stands (the library takes it
-        // without conversion). The ordinary fetch reads the low half-word, the
-        // measurement fetch the top one.
-        const std::int64_t fb = raw_of(1, 0, a);
-        return bits(fb, 16, 48) | bits(fb, 16, 0);
-    }
+        // without conversion): one signed 16-bit value, sign-extended.
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(raw_of(1, 0, a)));
     case kSpeedFeedback: return low32(raw_of(5, 8, a));
     default: return 0;
     }

@@ -33,8 +33,8 @@
 //               current command (%, code 0) in bits 32-47, speed command
 //               x 100 (code 8) in bits 0-31;
 //     0x100 position feedback (code 7, 64 bits); 0x101 droop (code 7);
-//     0x103 current feedback (% as it stands, code 0, 16 bits) in bits 0-15
-//     and again in bits 48-63; 0x104 speed feedback (code 8), 32 bits;
+//     0x103 current feedback (% as it stands, code 0): a signed 16-bit
+//     value, sign-extended; 0x104 speed feedback (code 8), 32 bits;
 //   item-17 words: (serial+1) x 256 + t on an NC axis, (spindle+1) x 65536 + t
 //     on a spindle: t 64-69 control inputs 1-6, 72-77 control outputs 1-6;
 //     t 0 / 1 the spindle's position feedback / command (code 9).

@@ -9,7 +9,6 @@
 
 #include "platform/clock.h"
 #include "zpklink/frame_transport.h"
-#include "zpklink/last_error.h"
 #include "zpklink/machine_table.h"
 #include "zpklink/result_codes.h"
 #include "zpklink/zpklink.h"
@@ -124,12 +123,7 @@ ZPKLINK_API void* R31AlmComOpenCfg(int machine) {
     table.Load();
     char address[kAddressField] = {};
     int port = 0;
-    // No address of its own: a machine that is not a configured TCP machine
-    // gets no channel.
-    if (!table.TcpEntry(machine, address, &port)) {
-        last_error::Store(code::kIoctlNotTcp);
-        return nullptr;
-    }
+    if (!table.TcpEntry(machine, address, &port)) MachineTable::DefaultAlarmNc(address, &port);
     return Open(address, port);
 }
 

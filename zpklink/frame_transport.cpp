@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "platform/clock.h"
+#include "zpklink/machine_table.h"
 #include "zpklink/result_codes.h"
 
 namespace zpklink {
@@ -112,7 +113,11 @@ int FrameTransport::StepConnect() {
     peer.sin_port = htons(m_nPort);
     int rc = -1;
     int error = EINVAL;
-    if (::inet_pton(AF_INET, m_szAddress, &peer.sin_addr) == 1) {
+    // The address is parsed here rather than by the system, which refuses
+    // the zero-padded parts ("127.000.000.001") that the settings hold.
+    std::uint8_t parts[4];
+    if (ParseDottedAddress(m_szAddress, sizeof m_szAddress, parts)) {
+        std::memcpy(&peer.sin_addr.s_addr, parts, sizeof parts);  // network order: the first part first
         rc = ::connect(m_socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
         error = errno;
     }

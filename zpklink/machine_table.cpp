@@ -1,6 +1,7 @@
 // zpklink/machine_table.cpp
 #include "zpklink/machine_table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@ constexpr const char* kSettingsFile = "kezcfg.ini";
 constexpr int kKindTcp = ZPK_KIND_TCP;
 constexpr std::size_t kDriveListBuffer = 512;
 constexpr int kDataPortOffset = 2;
+constexpr const char* kBuiltInAlarmAddress = "192.168.200.1";
+constexpr int kControllerPort = 64758;
 // The background reader uses the stored port plus 1; both must stay in range.
 constexpr int kHighestConfiguredPort = 65535 - kDataPortOffset - 1;
 
@@ -255,6 +258,16 @@ std::string MachineTable::DriveList() const {
     return list;
 }
 
+void MachineTable::DefaultAlarmNc(char address[kAddressField], int* port) {
+    char value[32] = {};
+    GetPrivateProfileString("AlarmChannel", "DefaultAddress", kBuiltInAlarmAddress, value, sizeof value, kSettingsFile);
+    // A value that does not fit the address field names no NC; the built-in one stands.
+    const char* chosen = std::strlen(value) < kAddressField ? value : kBuiltInAlarmAddress;
+    std::memset(address, 0, kAddressField);
+    std::memcpy(address, chosen, std::strlen(chosen));
+    *port = kControllerPort + kDataPortOffset;
+}
+
 bool MachineTable::TcpEntry(int machine, char address[kAddressField], int* port) const {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (int i = 1; i < m_nCount; ++i) {
@@ -284,27 +297,36 @@ MachineEntry MachineTable::Entry(int index) const {
     return m_entries[index];
 }
 
-bool IsDottedAddress(const char* text, std::size_t field_size) {
+bool ParseDottedAddress(const char* text, std::size_t field_size, std::uint8_t (&parts)[4]) {
+    constexpr int kParts = 4;
+    constexpr int kLargestPart = 255;
+    if (text == nullptr) return false;
     const std::size_t length = strnlen(text, field_size);
     if (length == 0 || length >= field_size) return false;
-    int parts = 0;
+    int count = 0;
     int digits = 0;
     int value = 0;
     for (std::size_t i = 0; i <= length; ++i) {
         const char c = i < length ? text[i] : '.';
         if (c == '.') {
-            if (digits == 0 || value > 255) return false;
-            ++parts;
+            if (digits == 0 || value > kLargestPart || count == kParts) return false;
+            parts[count++] = static_cast<std::uint8_t>(value);
             digits = 0;
             value = 0;
         } else if (c >= '0' && c <= '9') {
-            if (++digits > 3) return false;
-            value = value * 10 + (c - '0');
+            ++digits;
+            // Past the largest part the value only has to stay too large.
+            value = std::min(value * 10 + (c - '0'), kLargestPart + 1);
         } else {
             return false;
         }
     }
-    return parts == 4;
+    return count == kParts;
+}
+
+bool IsDottedAddress(const char* text, std::size_t field_size) {
+    std::uint8_t parts[4];
+    return ParseDottedAddress(text, field_size, parts);
 }
 
 namespace path {

@@ -2,6 +2,7 @@
 #pragma once
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -84,6 +85,11 @@ public:
     std::string DriveList() const;
     // Address and stored port of a TCP machine; false when it is none.
     bool TcpEntry(int machine, char address[kAddressField], int* port) const;
+    // The NC the alarm channel reaches for a machine that is not a configured
+    // TCP machine: [AlarmChannel] DefaultAddress of kezcfg.ini (an address of
+    // the NC network when the key is missing), on the data port of the
+    // controller's configured port 64758.
+    static void DefaultAlarmNc(char address[kAddressField], int* port);
 
     int Master() const;
     int Count() const;
@@ -114,7 +120,10 @@ int EntryOfPath(const char* path);
 int MachineNumberOfPath(const char* path);
 }  // namespace path
 
-// Checks for a dotted IPv4 address: digits and three dots, four parts of 0 to 255.
+// A dotted IPv4 address: digits and three dots, four non-empty parts of 0 to
+// 255 each, read as decimal whatever their leading zeros ("127.000.000.001",
+// "0001.2.3.4"). The four parts in order into `parts`, true when it is one.
+bool ParseDottedAddress(const char* text, std::size_t field_size, std::uint8_t (&parts)[4]);
 bool IsDottedAddress(const char* text, std::size_t field_size);
 
 }  // namespace zpklink

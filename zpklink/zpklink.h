@@ -175,8 +175,9 @@ ZPKLINK_API int zpkSetTLFValue2(ZpkChannel* channel, unsigned address, int group
 
 /* The alarm and diagnosis channel. Each call makes one step of its exchange:
  * 1 while it is under way (call it again), 0 when done, or a failure. A
- * channel is used by one thread at a time. R31AlmComOpenCfg gives no channel
- * for a machine that is not a configured TCP machine. */
+ * channel is used by one thread at a time. R31AlmComOpenCfg opens a machine
+ * that is not a configured TCP machine at the default NC of kezcfg.ini
+ * ([AlarmChannel] DefaultAddress, port 64760). */
 ZPKLINK_API void* R31AlmComOpen(const char* address, int port);
 ZPKLINK_API void* R31AlmComOpenCfg(int machine);
 ZPKLINK_API int R31AlmComClose(void* channel);

@@ -870,27 +870,27 @@ TEST_F(Drives, Kind2InformationReadFailureIsReturned) {
     EXPECT_EQ(i, -5);
 }
 
-TEST_F(Drives, Kind2MeasurementSignalsSelectOneChannelEachAndMarkTheirPosition) {
+TEST_F(Drives, Kind2MeasurementSignalsSelectOneChannelEachAndMarkTheirPositionWithTheSystemsKind) {
     struct Case {
-        int system, axis, signal, position, width, conversion;
+        int system, axis, signal, position, width, conversion, system_kind;
     };
     auto& items = kvtif::sampling_items();
     kvtif::reset_measurement_positions();
     int selected = 0;
-    for (const Case c : {Case{0, kY, 1, 0, 4, 0}, Case{0, kY, 6, 1, 8, 8}, Case{0, kY, 9, 2, 16, 7},
-                         Case{kSpindleSystem, 0, 10, 3, 8, 12}, Case{0, kY, 28, 4, 4, 0},
-                         Case{kPlcSystem, 0, 16, 7, 16, 0}}) {
+    for (const Case c : {Case{0, kY, 1, 0, 4, 0, 0}, Case{0, kY, 6, 1, 8, 8, 0}, Case{0, kY, 9, 2, 16, 7, 0},
+                         Case{kSpindleSystem, 0, 10, 3, 8, 12, 2}, Case{0, kY, 28, 4, 4, 0, 0},
+                         Case{kPlcSystem, 0, 16, 7, 16, 0, 1}}) {
         ASSERT_EQ(kvtif::DriveSelectMeasurementSignal(c.system, c.axis, c.signal, c.position), 0) << c.signal;
         ASSERT_EQ(items.selected_count(), ++selected);
         const kvtif::SamplingItem& item = items.selected(selected - 1);
         EXPECT_EQ(item.signal, c.signal);
         EXPECT_EQ(item.width, c.width) << c.signal;
         EXPECT_EQ(item.conversion, c.conversion) << c.signal;
-        EXPECT_EQ(kvtif::measurement_positions().drive_kind[c.position], 2) << c.position;
+        EXPECT_EQ(kvtif::measurement_positions().system_kind[c.position], c.system_kind) << c.position;
         EXPECT_EQ(items.channel(selected - 1).a, selected - 1);
     }
     EXPECT_EQ(items.channel_count(), selected);
-    EXPECT_EQ(kvtif::measurement_positions().drive_kind[5], 0) << "a position left alone";
+    EXPECT_EQ(kvtif::measurement_positions().system_kind[5], 0) << "a position left alone";
     for (int signal : {3, 4, 7, 11, 14, 29, 0})
         EXPECT_EQ(kvtif::DriveSelectMeasurementSignal(0, kY, signal, 5), -1) << signal;
     EXPECT_EQ(kvtif::DriveSelectMeasurementSignal(0, kY, 1, 8), -1) << "beyond the position table";

@@ -459,6 +459,16 @@ TEST_F(MeasurementFetch, PositionsOfTheConfigurationInTheAxisUnit) {
     EXPECT_EQ(posted.count("KVTIF_MSG_ANALYSIS"), 1);
 }
 
+// The drive sends a part-system axis's current feedback as the plain signed
+// value; only a spindle system's comes in the top 16 bits of its drive word.
+TEST_F(MeasurementFetch, CurrentFeedbackOfAPartSystemAxisIsThePlainValue) {
+    ASSERT_EQ(configure_for_measurement({0}), 0);
+    nc_file("1234\n-56\n", 1, 2);
+    const Result r = fetch_for_measurement(1, 10, 1);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.column(0), (std::vector<double>{1234, -56}));
+}
+
 TEST_F(MeasurementFetch, ModeZeroWaitsForTheDrawingAndEndsOnCancel) {
     ASSERT_EQ(configure_for_measurement({32, 34}), 0);
     nc_file("4000000,-200\n", 2, 1);

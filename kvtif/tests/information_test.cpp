@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -634,7 +635,13 @@ TEST_F(Compensation, AFailedClearPutsBackWhatItHadCleared) {
 // The TCP controller: every item access goes through ZpkLink.
 class TcpInformation : public OnTcpController<InformationOnNc> {
 protected:
-    TcpInformation() : OnTcpController(as_tcp_controller(described_machine())) {}
+    TcpInformation() : OnTcpController(as_tcp_controller(tcp_machine())) {}
+    static constexpr int kSpindleFilterHz = 410;
+    static sim::MachineSpec tcp_machine() {
+        sim::MachineSpec spec = described_machine();
+        spec.spindles.at(0).aflt_freq = kSpindleFilterHz;
+        return spec;
+    }
 };
 
 TEST_F(TcpInformation, NumbersTheControllerGivesForTextsAreReadAsTheirDigits) {
@@ -646,6 +653,9 @@ TEST_F(TcpInformation, NumbersTheControllerGivesForTextsAreReadAsTheirDigits) {
     std::string text;
     EXPECT_EQ(servo_info("AFLT_FREQ", 2, text), 0);
     EXPECT_EQ(text, "620");
+    // The spindle keeps the frequency as a plain number on this controller.
+    EXPECT_EQ(servo_info("AFLT_FREQ", 3, text), 0);
+    EXPECT_EQ(text, std::to_string(kSpindleFilterHz));
     EXPECT_EQ(nc_info("AXISNUM", 0, text), 0);
     EXPECT_EQ(text, "2");
 }
@@ -673,6 +683,88 @@ TEST_F(TcpInformation, CompensationCoversTheWordsOfTheControllersClasses) {
     EXPECT_EQ(values(), std::vector<long long>(words.size(), 0));
     ASSERT_EQ(status(1), 0);
     EXPECT_EQ(values(), original);
+}
+
+// --- the run state and mode codes on both controller types ------------------------
+
+// A reset that stays on until the next one, so that the NC shows it to every
+// read; an NC without the tuning functions, whose display data the library
+// builds from the codes.
+sim::MachineSpec with_lasting_reset(sim::MachineSpec spec) {
+    spec.reset_hold_ms = 3'600'000;
+    spec.function_support = 0;
+    return spec;
+}
+
+class StateCodesOnR5qt : public InformationOnNc {
+protected:
+    StateCodesOnR5qt() : InformationOnNc(with_lasting_reset(machine())) {}
+};
+
+class StateCodesOnTcp : public OnTcpController<InformationOnNc> {
+protected:
+    StateCodesOnTcp() : OnTcpController(as_tcp_controller(with_lasting_reset(machine()))) {}
+};
+
+template <class OnController>
+class StateCodes : public OnController {
+protected:
+    // The packed code (asText 0) and the table entry built from the codes
+    // (supported 0) of item 4 or 5 of the first part system.
+    std::pair<std::string, std::string> codes(const char* read, const char* init, const char* create,
+                                              const char* entry) {
+        std::int32_t value = -1;
+        EXPECT_EQ(this->lib->template fn<int (*)(int, int, void*)>(read)(1, 0, &value), 0);
+        EXPECT_EQ(this->lib->call(init), 0);
+        EXPECT_EQ(this->lib->template fn<int (*)(int)>(create)(0), 0);
+        CString text("untouched");
+        EXPECT_EQ(this->lib->template fn<int (*)(int, CString*)>(entry)(0, &text), 0);
+        return {packed(value), text.GetString()};
+    }
+};
+
+using Controllers = ::testing::Types<StateCodesOnR5qt, StateCodesOnTcp>;
+TYPED_TEST_SUITE(StateCodes, Controllers);
+
+TYPED_TEST(StateCodes, ConditionTellsAnEmergencyStopAndAResetApart) {
+    struct Case {
+        const char* what;
+        std::function<void(sim::Nc&)> make;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"idle", [](sim::Nc&) {}, "RDY"},
+        {"reset", [](sim::Nc& nc) { nc.reset(); }, "RST"},
+        {"emergency stop", [](sim::Nc& nc) { nc.set_emergency_stop(true); }, "EMG"},
+    };
+    for (const Case& c : cases) {
+        c.make(this->nc);
+        const auto [code, entry] = this->codes("GetNcOperatingCondition", "InitNcOperationCondition",
+                                               "CreateNcOperationCondition", "GetNcOPCondition");
+        EXPECT_EQ(code, std::string(c.text, 4)) << c.what;
+        EXPECT_EQ(entry, c.text) << c.what;
+    }
+}
+
+TYPED_TEST(StateCodes, DisplayDataOfAnNcWithoutTheTuningFunctionsHoldTheCodes) {
+    this->nc.set_mode(1, sim::kModeMdi);
+    this->nc.set_emergency_stop(true);
+    ASSERT_EQ(this->lib->call("PreparedDispData"), 0);
+    CString mode, condition;
+    EXPECT_EQ(this->lib->template fn<int (*)(int, CString*)>("GetNcOPMode")(0, &mode), 0);
+    EXPECT_EQ(this->lib->template fn<int (*)(int, CString*)>("GetNcOPCondition")(0, &condition), 0);
+    EXPECT_EQ(mode, CString("MDI"));
+    EXPECT_EQ(condition, CString("EMG"));
+}
+
+TYPED_TEST(StateCodes, ModeCodeNamesTheModeOfThePartSystem) {
+    for (const auto& [mode, text] : {std::pair{sim::kModeMem, "MEM"}, std::pair{sim::kModeMdi, "MDI"}}) {
+        this->nc.set_mode(1, mode);
+        const auto [code, entry] =
+            this->codes("GetNcOperationMode", "InitNcOperationMode", "CreateNcOperationMode", "GetNcOPMode");
+        EXPECT_EQ(code, std::string(text, 4)) << text;
+        EXPECT_EQ(entry, text) << text;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -229,9 +230,23 @@ inline bool start_tcp_controller(sim::ZpkServer& server) {
     return false;
 }
 
+// The same address with every part written in three digits ("127.001.002.003").
+inline std::string zero_padded(const std::string& address) {
+    std::string padded, part;
+    for (std::size_t i = 0; i <= address.size(); ++i) {
+        if (i < address.size() && address[i] != '.') {
+            part += address[i];
+            continue;
+        }
+        padded += (padded.empty() ? "" : ".") + std::string(3 - std::min<std::size_t>(part.size(), 3), '0') + part;
+        part.clear();
+    }
+    return padded;
+}
+
 // The settings that point the library at that TCP controller.
-inline std::string tcp_settings() {
-    return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R31\r\nTCP1=" + tcp_address() +
+inline std::string tcp_settings(const std::string& address = tcp_address()) {
+    return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R31\r\nTCP1=" + address +
            ",64758\r\n[LogSetting]\r\nOutputLog=1\r\nOutputline=15000\r\n";
 }
 

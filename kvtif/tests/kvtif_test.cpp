@@ -245,10 +245,15 @@ TEST_F(KvtifOnSimulatedNc, ConnectErrorMessageReachesTheWindow) {
     EXPECT_EQ(lib->call("KillTimerSmpDrawStatus"), 0);
     pump();
     EXPECT_EQ(posted.count("KVTIF_MSG_CNC_CONNECT_ERROR"), 1);
-    EXPECT_EQ(lib->fn<int (*)(HWND)>("WinHandleSet")(nullptr), -1);
+    EXPECT_EQ(lib->fn<int (*)(HWND)>("WinHandleSet")(nullptr), 0);
     EXPECT_EQ(lib->call("SendMsgNCConnectError"), 0);
     pump();
-    EXPECT_EQ(posted.count("KVTIF_MSG_CNC_CONNECT_ERROR"), 2) << "the null handle kept the window";
+    EXPECT_EQ(posted.count("KVTIF_MSG_CNC_CONNECT_ERROR"), 1) << "the null handle withdrew the window";
+    EXPECT_EQ(trace().find("ERROR_CHECK"), std::string::npos) << "withdrawing is no error";
+    ASSERT_EQ(lib->fn<int (*)(HWND)>("WinHandleSet")(window), 0);
+    EXPECT_EQ(lib->call("SendMsgNCConnectError"), 0);
+    pump();
+    EXPECT_EQ(posted.count("KVTIF_MSG_CNC_CONNECT_ERROR"), 2) << "handed over again";
 }
 
 // Set-up step codes for settings that cannot reach an NC.
@@ -339,10 +344,37 @@ TEST_F(TraceLog, FullLogMovesAsideAndStartsAgain) {
     EXPECT_EQ(rotated, 1);
 }
 
-TEST_F(TraceLog, ErrorCheckLineNamesTheSourceFileAndCode) {
+// Error lines name the library's sources, whichever file of this tree made them.
+TEST_F(TraceLog, ErrorCheckLinesNameTheLibrarysSourceAndCode) {
     load();
-    lib->fn<int (*)(HWND)>("WinHandleSet")(nullptr);
-    EXPECT_TRUE(std::regex_search(trace(), std::regex("lifecycle\\.cpp\\(\\d+\\): ERROR_CHECK\\( 0x00000001 \\)\r\n")));
+    ASSERT_EQ(init_and_target(), 0);
+    const std::size_t before = trace().size();
+    int state = 0, system = 0, axis = 0;
+    char text[32] = {};
+    EXPECT_EQ(lib->fn<int (*)(int, int, int*)>("CheckTuningExecReady")(9, 0, &state), -1);
+    EXPECT_NE(lib->fn<int (*)(int, int, const char*, void*, int)>("GetInformation")(9, 0, "AXISNAME", text, 4), 0);
+    EXPECT_NE(lib->fn<int (*)(int, int*, int*)>("ConvertSerialAxisToSystemAxis")(99, &system, &axis), 0);
+    const std::string log = trace().substr(before);
+    const std::regex line("([^\\s]+)\\(\\d+\\): ERROR_CHECK\\( 0x00000001 \\)\r\n");
+    std::vector<std::string> named;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        named.push_back((*it)[1]);
+    // The export's own check, the information query's, the axis numbering shared by all.
+    EXPECT_EQ(named, (std::vector<std::string>{"KVTIF.cpp", "GetInformation.cpp", "Common.cpp"})) << log;
+}
+
+// A plug-in's run and its end, as the framework makes them, write no error line.
+TEST_F(TraceLog, ARunThatEndsNormallyWritesNoErrorLine) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    EXPECT_EQ(lib->call("KvtStartAdjustment"), 0);
+    EXPECT_EQ(lib->fn<int (*)(HWND)>("WinHandleSet")(nullptr), 0);
+    EXPECT_EQ(lib->fn<int (*)(int)>("KvtNcIfCallPinType")(3), 0);
+    EXPECT_EQ(lib->call("KvtNcIfQuit"), 0);
+    EXPECT_EQ(lib->call("KvtIfFreeData"), 0);
+    const std::string log = trace();
+    EXPECT_NE(log.find("WinHandleSet()"), std::string::npos);
+    EXPECT_EQ(log.find("ERROR_CHECK"), std::string::npos) << log;
 }
 
 // Communication settings by device kind.
@@ -613,6 +645,23 @@ protected:
         return d.number;
     }
 };
+
+// The NC's address as the settings may hold it, every part zero-padded: the
+// set-up reaches the NC there.
+class TcpControllerAtPaddedAddress : public TcpController {
+protected:
+    std::string settings() const override { return tcp_settings(zero_padded(tcp_address())); }
+};
+
+TEST_F(TcpControllerAtPaddedAddress, SetUpReachesTheNc) {
+    ASSERT_EQ(zero_padded("127.1.20.3"), "127.001.020.003");
+    load();
+    ASSERT_EQ(init_and_target(), 0) << trace();
+    int state = -1;
+    nc.set_mode(1, sim::kModeMdi);
+    EXPECT_EQ(lib->fn<int (*)(int, int, int*)>("CheckTuningExecReady")(0, 0, &state), 0);
+    EXPECT_EQ(state, 0x103) << "the NC's own mode word";
+}
 
 TEST_F(TcpController, SetUpStateAndRestoreWritesGoThroughZpkLink) {
     load();

@@ -44,10 +44,11 @@ TEST_F(Response, IdentifiedResponseMatchesTheSystemsOwn) {
     }
 }
 
-TEST_F(Response, TooShortARecordIsAFailureWithNoResult) {
+TEST_F(Response, ARecordWithoutAResponseRowIsAFailureThatLeavesTheOutput) {
     CMatrix response("1 2 3");
     EXPECT_NE(wrap_.CalculateFrequencyResponse(&response, CMatrix("1 2 3"), 1.0, 100.0, 0.001, 2, 2), 0);
-    EXPECT_EQ(response.Row(), 0);
+    EXPECT_EQ(response.Row(), 1);
+    EXPECT_EQ(values(response), (std::vector<double>{1, 2, 3}));
 }
 
 TEST_F(Response, CrossPointsAreInterpolatedAndSorted) {
@@ -99,11 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Two columns: no peaks.
         MarginCase{{{1, 2}, {-1, -2}, {0, 0}}, {}, {}, {}}));
 
-TEST_F(Response, TwoRowResponseIsRefused) {
-    CMatrix peaks("1"), gm("1"), pm("1"), crossings("1");
+TEST_F(Response, TwoRowResponseIsRefusedAndTheOutputsStayAsTheyWere) {
+    CMatrix peaks("1"), gm("2"), pm("3; 4"), crossings("5 6");
     EXPECT_EQ(wrap_.GetFreqRspsInfo(rows({{1, 2}, {3, 4}}), &peaks, &gm, &pm, &crossings),
               CMatWrap::kStatusBadInput);
-    EXPECT_EQ(peaks.Row() + gm.Row() + pm.Row() + crossings.Row(), 0);
+    EXPECT_EQ(values(peaks), (std::vector<double>{1}));
+    EXPECT_EQ(values(gm), (std::vector<double>{2}));
+    EXPECT_EQ(pm.Row(), 2);
+    EXPECT_EQ(values(pm), (std::vector<double>{3, 4}));
+    EXPECT_EQ(crossings.Col(), 2);
+    EXPECT_EQ(values(crossings), (std::vector<double>{5, 6}));
 }
 
 }  // namespace

@@ -61,9 +61,11 @@ TEST_F(Spectra, FftKeepsMagnitudesAndFrequencies) {
         EXPECT_EQ(spectrum[2][k], raw[1][k]);
         EXPECT_EQ(spectrum[1][k] + spectrum[3][k] + spectrum[4][k], 0.0);
     }
+    // A record the transform refuses leaves the output as it was.
     CMatrix out("1 2");
     EXPECT_NE(wrap_.Fft(&out, CMatrix("1 2; 3 4"), 0.001), 0);
-    EXPECT_EQ(out.Row(), 0);
+    EXPECT_EQ(out.Row(), 1);
+    EXPECT_EQ(values(out), (std::vector<double>{1, 2}));
 }
 
 TEST_F(Spectra, ShortRecordsGiveNoDensity) {

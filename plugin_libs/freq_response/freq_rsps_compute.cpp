@@ -341,6 +341,11 @@ int CFreqRsps::GetFeatures(CMatrix* resonances, CMatrix* antiResonances, CMatrix
                            CMatrix* phaseMargins, CMatrix* crossovers) const {
     const CMatWrap wrap;
     CMatrix peaks(0, 0);
+    // A response the features cannot be read from leaves the outputs alone:
+    // they start empty, so that no earlier run's features are reported.
+    gainMargins->DataFree();
+    phaseMargins->DataFree();
+    crossovers->DataFree();
     wrap.GetFreqRspsInfo(m_mOpen, &peaks, gainMargins, phaseMargins, crossovers);
     LoopMargins(m_mOpen, gainMargins, phaseMargins);
 

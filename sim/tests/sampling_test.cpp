@@ -11,6 +11,7 @@
 #include "ncwire/nc_item_numbers.h"
 #include "sim/item_map.h"
 #include "sim/msequence.h"
+#include "sim/sampled_file.h"
 #include "sim_test_util.h"
 
 // The NC's sampling as KVTIF drives it through the items, checked against the
@@ -163,8 +164,9 @@ Scale scale_of(Sampling& t, int axis) {
 TEST(Sampling, RecordsTheSelectedSignalsOfAKind2DriveAtTheConfiguredPeriodIntoTheFile) {
     Sampling t(Sampling::machine());
     t.load(kMove);
-    // Speed feedback in hundredths, the drive word in its current-and-speed mode, droop.
-    t.configure({0x1040001, 0x4000001, 0x1010001}, 2, 1279);
+    // Speed feedback in hundredths, the drive word in its current-and-speed
+    // mode, droop, current feedback in percent.
+    t.configure({0x1040001, 0x4000001, 0x1010001, 0x1030001}, 2, 1279);
     t.put_axis(nc_item::kTransfer, 1, 1);
     t.put_axis(nc_item::kDriveRequest, 0x1501, 1);
     const Scale c = scale_of(t, 1);  // the handshake in between leaves the mode word alone
@@ -184,12 +186,12 @@ TEST(Sampling, RecordsTheSelectedSignalsOfAKind2DriveAtTheConfiguredPeriodIntoTh
 
     const auto lines = t.file();
     ASSERT_EQ(lines.size(), 2400u / 16u) << "one line per 2 x 16/9 ms";
-    EXPECT_EQ(t.get(nc_item::kValuesPerLine), 3);
-    EXPECT_EQ(t.get(nc_item::kValuesHeld), static_cast<long long>(lines.size() * 3));
+    EXPECT_EQ(t.get(nc_item::kValuesPerLine), 4);
+    EXPECT_EQ(t.get(nc_item::kValuesHeld), static_cast<long long>(lines.size() * 4));
     const double metres_per_turn = c.pit / 1000.0 * c.pc1 / c.pc2;
     double peak_speed = 0;
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        ASSERT_EQ(lines[k].size(), 3u);
+        ASSERT_EQ(lines[k].size(), 4u);
         const sim::ServoSignals& p = t.plant.at(first + 16 * static_cast<long long>(k))[0];
         const long long word = lines[k][1];
         EXPECT_NEAR(s32(lines[k][0]) / 100.0, p.speed_feedback, 0.006) << k;
@@ -198,9 +200,25 @@ TEST(Sampling, RecordsTheSelectedSignalsOfAKind2DriveAtTheConfiguredPeriodIntoTh
         const double feed = static_cast<double>(word >> 32) / c.vfb / c.tv / c.vdm * (c.pit / 1000.0) * (c.pc1 / c.pc2);
         EXPECT_NEAR(feed, p.speed_feedback / 60.0 * metres_per_turn, 1.0 / c.tv / c.vdm * metres_per_turn) << k;
         EXPECT_NEAR(s32(lines[k][2]) / c.s, p.droop / kMmPerMetre, 1.0 / c.s) << k;
+        EXPECT_NEAR(static_cast<double>(lines[k][3]), p.current_feedback, 0.5) << "the plain value, once: " << k;
         peak_speed = std::max(peak_speed, std::fabs(p.speed_feedback));
     }
     EXPECT_GT(peak_speed, 300) << "the recording saw the move";
+}
+
+// A kind-2 drive's current-feedback word carries the current once, as a
+// signed 16-bit value in percent, sign-extended to the whole value.
+TEST(Sampling, CurrentFeedbackWordIsThePlainSignedValue) {
+    for (const double current : {1234.0, -56.0, 0.0}) {
+        sim::ServoSignals signals;
+        signals.current_feedback = current;
+        sim::sampled_file::Axis axis;
+        axis.signals = &signals;
+        const auto line = sim::sampled_file::ordinary_line({sim::sampled_file::Selection{0x1030001}},
+                                                           [&](int id) { return id == 0 ? &axis : nullptr; });
+        ASSERT_EQ(line.size(), 1u);
+        EXPECT_EQ(line[0], static_cast<std::int64_t>(current)) << current;
+    }
 }
 
 // Ordinary sampling on kind-0 drives: one value per drive item, rotated as

@@ -46,6 +46,21 @@ TEST_F(DataItems, ReadSendsTheItemAddressAndConvertsTheReply) {
     EXPECT_STREQ(text, "74565");
 }
 
+// The settings hold addresses with zero-padded parts, and parts longer than
+// three digits are decimal numbers too: each reaches the loopback NC.
+TEST_F(DataItems, ZeroPaddedAddressesReachTheirNc) {
+    nc.SetItem(12, 34, 0, 0, ZPK_TYPE_I32, I32Value(4321));
+    unsigned machine = 2;
+    for (const char* address : {"127.000.000.001", "0127.0.0.0001"}) {
+        const unsigned word = ZPK_ADDRESS(machine++, 0, 0, 0);
+        const ZpkProtocol record = TcpRecord(address, nc.DataPort() - 2);
+        ASSERT_EQ(Ioctl(nullptr, word, ZPK_IOCTL_SET_PROTOCOL, const_cast<ZpkProtocol*>(&record)), 0) << address;
+        std::int32_t value = 0;
+        EXPECT_EQ(ReadData(nullptr, word, 12, 34, &value, ZPK_TYPE_I32), 0) << address;
+        EXPECT_EQ(value, 4321) << address;
+    }
+}
+
 TEST_F(DataItems, WrittenValuesReachTheNcInFrameForm) {
     const std::int32_t value = -7;
     ASSERT_EQ(WriteData(nullptr, ZPK_ADDRESS(1, 0, 1, 2), 100, 200, &value, ZPK_TYPE_I32), 0);

@@ -1,6 +1,8 @@
 // zpklink/tests/machine_table_test.cpp
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -138,6 +140,29 @@ TEST_F(MachineTableTest, SetProtocolRefusesBadRecords) {
     }
     const ZpkProtocol highest = Tcp("10.0.0.1", 65532);
     EXPECT_EQ(table.SetProtocol(0x05000000u, &highest), 0);
+    const ZpkProtocol long_part = Tcp("0010.0.0.1", 100);
+    EXPECT_EQ(table.SetProtocol(0x06000000u, &long_part), 0) << "a part of four digits is still 10";
+}
+
+TEST(DottedAddresses, PartsAreDecimalWhateverTheirLeadingZeros) {
+    struct Case {
+        const char* text;
+        bool valid;
+        std::array<std::uint8_t, 4> parts;
+    };
+    for (const Case& c : {Case{"127.000.000.001", true, {127, 0, 0, 1}}, Case{"0001.2.3.4", true, {1, 2, 3, 4}},
+                          Case{"10.0.0.255", true, {10, 0, 0, 255}}, Case{"000000255.0.0.1", true, {255, 0, 0, 1}},
+                          Case{"10.0.0.256", false, {}}, Case{"0256.0.0.1", false, {}}, Case{"1.2.3", false, {}},
+                          Case{"1.2.3.4.5", false, {}}, Case{"1..3.4", false, {}}, Case{"1.2.3.4.", false, {}},
+                          Case{" 1.2.3.4", false, {}}, Case{"", false, {}}}) {
+        std::uint8_t parts[4] = {9, 9, 9, 9};
+        EXPECT_EQ(ParseDottedAddress(c.text, kAddressField, parts), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(std::to_array(parts), c.parts) << c.text;
+        }
+    }
+    std::uint8_t parts[4];
+    EXPECT_FALSE(ParseDottedAddress(nullptr, kAddressField, parts));
 }
 
 TEST_F(MachineTableTest, ReloadKeepsConnectionsWithTheirMachineAndClosesTheOthers) {

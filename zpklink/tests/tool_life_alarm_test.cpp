@@ -1,8 +1,15 @@
 // Tool-life exports and the alarm and diagnosis channel against the loopback test NC.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zpklink/frame.h"
@@ -281,7 +288,7 @@ TEST_F(AlarmChannel, TheRealtimeWaveAndTheDate) {
     EXPECT_EQ(Get<decltype(GetLang)>("GetLang")(channel), -1);
 }
 
-TEST_F(AlarmChannel, AConfiguredMachineIsReachedOnItsStoredPortAndNoOtherGetsAChannel) {
+TEST_F(AlarmChannel, AConfiguredMachineIsReachedOnItsStoredPort) {
     Answer(4, 0, 38);
     void* configured = Get<decltype(R31AlmComOpenCfg)>("R31AlmComOpenCfg")(1);
     ASSERT_NE(configured, nullptr);
@@ -291,9 +298,58 @@ TEST_F(AlarmChannel, AConfiguredMachineIsReachedOnItsStoredPortAndNoOtherGetsACh
     EXPECT_EQ(nc.RequestCount(4), 1u);
     Get<decltype(R31AlmComClose)>("R31AlmComClose")(configured);
 
-    EXPECT_EQ(Get<decltype(R31AlmComOpenCfg)>("R31AlmComOpenCfg")(5), nullptr);
-    EXPECT_EQ(GetLastErr(), code::kIoctlNotTcp);
     EXPECT_EQ(Get<decltype(R31AlmComClose)>("R31AlmComClose")(nullptr), 0);
+}
+
+// A loopback address of this test process's own: the default port is fixed,
+// and test programs run side by side.
+std::string OwnLoopbackAddress() {
+    const unsigned pid = static_cast<unsigned>(::getpid());
+    return "127." + std::to_string(1 + pid / 65536 % 254) + "." + std::to_string(pid / 256 % 256) + "." +
+           std::to_string(1 + pid % 254);
+}
+
+// A listening socket that never blocks an accept; -1 when it cannot listen there.
+int ListenAt(const std::string& address, std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(port);
+    const int on = 1;
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        ::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 || ::listen(fd, 4) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(AlarmChannel, AnyOtherMachineIsReachedAtTheDefaultNcOnPort64760) {
+    constexpr std::uint16_t kDefaultPort = 64760;
+    const std::string address = OwnLoopbackAddress();
+    WriteKezcfg(Settings() + "[AlarmChannel]\r\nDefaultAddress=" + address + "\r\n");
+    const int listener = ListenAt(address, kDefaultPort);
+    ASSERT_GE(listener, 0) << address;
+    void* other = Get<decltype(R31AlmComOpenCfg)>("R31AlmComOpenCfg")(5);
+    ASSERT_NE(other, nullptr);
+    std::string summary(288, '\0');
+    int accepted = -1;
+    for (int i = 0; i < 2000 && accepted < 0; ++i) {
+        EXPECT_EQ(Get<decltype(InqAlmDiagInf)>("InqAlmDiagInf")(other, summary.data()), 1) << "no answer yet";
+        accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (accepted < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(accepted, 0) << "the channel connected to " << address << ":" << kDefaultPort;
+    Get<decltype(R31AlmComClose)>("R31AlmComClose")(other);
+    if (accepted >= 0) ::close(accepted);
+    ::close(listener);
+
+    // Without the setting the channel is opened for the built-in address (not reached here).
+    WriteKezcfg(Settings());
+    void* built_in = Get<decltype(R31AlmComOpenCfg)>("R31AlmComOpenCfg")(5);
+    EXPECT_NE(built_in, nullptr);
+    Get<decltype(R31AlmComClose)>("R31AlmComClose")(built_in);
 }
 
 }  // namespace

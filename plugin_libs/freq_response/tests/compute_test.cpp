@@ -318,6 +318,11 @@ TEST_F(Compute, MissingFeaturesHaveTheirCodes) {
     engine_.GetFeatures(&res, &anti, &gm, &pm, &cross);
     EXPECT_EQ(res.Col(), 0);
     EXPECT_EQ(anti.Col(), 0);
+    // No response to read them from: nothing of an earlier reading is reported.
+    CMatrix earlier_gm("12"), earlier_pm("60; 80"), earlier_cross("80");
+    engine_.SetOpen(CMatrix("1 2; 3 4"));
+    EXPECT_EQ(engine_.GetFeatures(&res, &anti, &earlier_gm, &earlier_pm, &earlier_cross), kNoPhaseMargin);
+    EXPECT_EQ(earlier_gm.Col() + earlier_pm.Col() + earlier_cross.Col(), 0);
 }
 
 TEST_F(Compute, DecimationKeepsEveryFactorThSampleOfTheFilteredRecord) {
