@@ -95,8 +95,14 @@ TEST_F(ProgramWizard, ProjectNameChecksAndMachinePageFlow) {
         EXPECT_TRUE(d.enabled(IDOK));
         ASSERT_TRUE(d.set_text(pathwriter::IDC_AXIS_NAME, "$1-X"));
         EXPECT_FALSE(d.enabled(IDOK));
-        ASSERT_TRUE(d.set_text(pathwriter::IDC_AXIS_NAME, "x:"));
-        EXPECT_FALSE(d.enabled(IDOK));
+        // The name becomes a folder of the project: none a project name
+        // would refuse, so no name of dots alone that leaves the project.
+        for (const char* refused : {"x:", ".", "..", "...", "a/b"}) {
+            ASSERT_TRUE(d.set_text(pathwriter::IDC_AXIS_NAME, refused));
+            EXPECT_FALSE(d.enabled(IDOK)) << refused;
+        }
+        ASSERT_TRUE(d.set_text(pathwriter::IDC_AXIS_NAME, "X."));
+        EXPECT_TRUE(d.enabled(IDOK));
         ASSERT_TRUE(d.set_text(pathwriter::IDC_AXIS_NAME, "X"));
         ASSERT_TRUE(d.click(IDOK));
     });
