@@ -266,6 +266,11 @@ TEST_F(ProgramPages, WalksTheTickedSetsAxisByAxisAndRetracesThemBack) {
         EXPECT_EQ(u8(Page().m_strHeaderSubTitle), rapid ? "早送り(G00)" : "切削送り(G01)");
         EXPECT_EQ(driver.visible(pathwriter::IDC_PROGRAM_FEED), !rapid);
         EXPECT_FALSE(driver.visible(pathwriter::IDC_PROGRAM_DWELL_BOX));
+        // The hidden box is on for the cutting feed alone, and the dwell is
+        // edited only with the box on.
+        const UINT box = pathwriter::IDC_PROGRAM_DWELL_BOX;
+        EXPECT_EQ(driver.controls(box).GetCheck(box), rapid ? BST_UNCHECKED : BST_CHECKED) << i;
+        EXPECT_EQ(driver.enabled(pathwriter::IDC_PROGRAM_DWELL), !rapid) << i;
         // Start positions typed on the first page travel with the walk.
         const CGridModel& grid = *driver.controls(pathwriter::IDC_PROGRAM_GRID).Grid(pathwriter::IDC_PROGRAM_GRID);
         ASSERT_EQ(grid.GetRowCount(), 4);
@@ -433,6 +438,7 @@ TEST_F(ProgramPages, FinishWritesTheChosenSetsAsTheGoldenFilesOrStaysOpenAfterOn
     ASSERT_EQ(Shown(), (ProgramStep{9, 0}));
     EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_TARGET), "$1-IJ平面");
     EXPECT_FALSE(driver.enabled(pathwriter::IDC_PROGRAM_STROKE));
+    EXPECT_FALSE(driver.enabled(pathwriter::IDC_PROGRAM_DWELL));
     EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_RADIUS), "100");
     // 2 turns of 2 pi x 100 mm at 3000 mm/min
     EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_SAMPLING_TIME), "25.13");
@@ -572,7 +578,6 @@ TEST_F(ProgramPages, CreateAsksBeforeItReplacesProgramsAndFocusShowsTheHints) {
         const char* text;
     };
     for (const Hint& h : {Hint{pathwriter::IDC_PROGRAM_STROKE, -1, "開始位置から機械構成上設定可能なﾌﾙｽﾄﾛｰｸを設定してください｡"},
-                          Hint{pathwriter::IDC_PROGRAM_DWELL, -1, "ﾄﾞｳｪﾙ時間を設定してください｡"},
                           Hint{pathwriter::IDC_PROGRAM_LIST, -1, "調整で使用する各加工ﾌﾟﾛｸﾞﾗﾑの内容を表示します｡"},
                           Hint{pathwriter::IDC_PROGRAM_GRID, 1, "各軸の移動開始位置を設定してください｡"},
                           Hint{pathwriter::IDC_PROGRAM_GRID, 2,
@@ -585,6 +590,12 @@ TEST_F(ProgramPages, CreateAsksBeforeItReplacesProgramsAndFocusShowsTheHints) {
         }
         EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_HINT), h.text) << h.control << " " << h.column;
     }
+    // The dwell is edited on the cutting feed's page.
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    ASSERT_TRUE(driver.next()) << driver.failure();
+    ASSERT_EQ(Shown(), (ProgramStep{1, 0}));
+    ASSERT_TRUE(driver.focus(pathwriter::IDC_PROGRAM_DWELL)) << driver.failure();
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_HINT), "ﾄﾞｳｪﾙ時間を設定してください｡");
     // Cancel asks, No being the default.
     ASSERT_TRUE(driver.cancel());
     EXPECT_FALSE(driver.ended());
