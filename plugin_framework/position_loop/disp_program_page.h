@@ -45,6 +45,9 @@ struct CProgramSet {
     // The wizard buttons set on activation (the Back/Next rule); 0 leaves
     // the framework's.
     DWORD wizardButtons = 0;
+    // Whether the editor keeps the programs the target does not run from
+    // being edited; by default every program can be edited and saved.
+    bool unusedReadOnly = false;
 };
 
 // Where a program's caption (in the editor with its test button beside it)

@@ -125,6 +125,35 @@ TEST_F(ProgramPage, TheEditorMarksChangedProgramsAndSavesThemOnRequest) {
     EXPECT_EQ(m_driver.text(1066), "(smptime=1.5)\r\nG00 X20\r\nM30\r\n");
 }
 
+// The target dwells: G1ab is not in use, nor are G0b and G1b, which this
+// project lacks. Their labels are grey, the others' black, and each of them
+// is shown as on disk, edited and saved like the programs in use.
+TEST_F(ProgramPage, TheEditorGreysTheProgramsNotInUseAndSavesThemToo) {
+    ASSERT_TRUE(Show());
+    m_driver.on_modal(IDD_EDIT_PROGRAM, [](Driver& d) {
+        const std::map<UINT, COLORREF> labels = {{1071, 0u},        {1072, 0u},        {1077, 0u},
+                                                 {1076, 0u},        {1075, 0xA5A5A5u}, {1073, 0xA5A5A5u},
+                                                 {1074, 0xA5A5A5u}};
+        for (const auto& [label, colour] : labels)
+            EXPECT_EQ(d.controls(label).GetTextColour(label), colour) << label;
+        EXPECT_EQ(d.text(1039), "(smptime=2)\r\nG01 X10\r\nM30\r\n");
+        ASSERT_TRUE(d.set_text(1039, "(smptime=3)\r\nG01 X30\r\nM30\r\n"));
+        EXPECT_EQ(d.controls(1039).GetBackColour(1039), 0x85EFFFu);
+        ASSERT_TRUE(d.set_text(1043, "(smptime=1)\r\nG00 X5\r\nM30"));
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(m_driver.click(framework::IDC_DISP_EDIT_BUTTON));
+    const auto read = [](const char* file) {
+        std::ifstream in(folder() / file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read("G1ab.eia"), "(smptime=3)\r\nG01 X30\r\nM30\r\n%");
+    EXPECT_EQ(read("G0b.eia"), "(smptime=1)\r\nG00 X5\r\nM30\r\n%");
+    // The editor closed on the save and the page read the programs again.
+    EXPECT_EQ(m_driver.text(1068), "(smptime=3)\r\nG01 X30\r\nM30\r\n");
+}
+
 TEST_F(ProgramPage, TheEditorRefusesToTestAnEmptyProgram) {
     ASSERT_TRUE(Show());
     m_driver.on_modal(IDD_EDIT_PROGRAM, [](Driver& d) {

@@ -69,6 +69,8 @@ const framework::CProgramSet& AccelProgramSet() {
         made.readOrder = {kG1Pos, kG1aa, kG1ab, kG1b, kG0Pos, kG0a, kG0b};
         made.inUse = ProgramsInUse;
         made.wizardButtons = PSWIZB_NEXT;
+        // The editor changes only the programs the chosen modes run.
+        made.unusedReadOnly = true;
         return made;
     }();
     return set;
