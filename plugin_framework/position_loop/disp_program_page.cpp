@@ -156,6 +156,9 @@ bool CDispProgramPage::ShowPrograms() {
     for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
         SetDlgItemText(m_Set.slots[i].pageEdit, "");
         Controls().SetTextColour(m_Set.slots[i].pageEdit, m_Programs.inUse[i] ? kInUse : kNotInUse);
+        // A length is the one read now: not the last target's, which the
+        // tuning would otherwise sample for.
+        if (hooks != nullptr) hooks->SetProgramSamplingTime(static_cast<int>(i), 0.0);
     }
     for (const int i : m_Set.readOrder) {
         const ProgramSlot& slot = m_Set.slots[static_cast<std::size_t>(i)];
@@ -165,9 +168,11 @@ bool CDispProgramPage::ShowPrograms() {
             if (slot.required) return false;
             continue;
         }
-        SetDlgItemText(slot.pageEdit, text);
+        // A program without its "(smptime=" line is not shown, and gives no length.
         const double seconds = CGetSmpTime().GetSmpTime(text);
-        if (seconds != -1 && hooks != nullptr) hooks->SetProgramSamplingTime(i, seconds);
+        if (seconds == -1) continue;
+        SetDlgItemText(slot.pageEdit, text);
+        if (hooks != nullptr) hooks->SetProgramSamplingTime(i, seconds);
     }
     return true;
 }

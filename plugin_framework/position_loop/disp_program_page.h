@@ -92,7 +92,8 @@ public:
     virtual int GetMachineType() const = 0;
     // The target's choice of the after-interpolation cutting feed with dwell.
     virtual int IsDwellSelected(const CAdjustInfo& target) const = 0;
-    // The sampling time of a program (index in the order above), from its first line.
+    // The sampling time of a program (index in the order above), from its
+    // first line; 0 for one whose first line gives none.
     virtual void SetProgramSamplingTime(int program, double seconds) = 0;
 };
 
