@@ -9,6 +9,7 @@
 #include "plugin_framework/position_loop/param_diff_page.h"
 #include "plugin_framework/servo_param.h"
 #include "plugin_framework/servo_param_names.h"
+#include "plugin_framework/strings.h"
 #include "plugin_framework/wizard_base_sheet.h"
 #include "fake_link.h"
 
@@ -150,6 +151,53 @@ TEST(ParamDiffRows, ListTheServoParametersByThePluginsRule) {
         }
         EXPECT_EQ(names, c.names) << static_cast<int>(c.rule);
         EXPECT_EQ(grid.GetRowCount(), 1 + static_cast<int>(c.names.size()) + framework::kAccelModes);
+    }
+}
+
+// Every variant's grid: the number and name columns 50 and 60 wide. The
+// variants that open on a cell give it the focus with the description of its
+// parameter (PGN1) beside; the description of a parameter the caption table
+// lacks (TIME_CONSTANT2) is its name on the framework's page and nothing on
+// the others.
+TEST(ParamDiffStyles, OpenOnTheirCellAndDescribeOnlyWhatTheTableDescribes) {
+    const struct {
+        framework::DiffGridStyle style;
+        int focusRow, focusColumn;
+        bool pgn1Described;
+        const char* undescribed;
+    } cases[] = {
+        {{}, -1, -1, false, "TIME_CONSTANT2"},
+        {{2, false}, 1, 2, true, ""},
+        {{1, false}, 1, 1, true, ""},
+    };
+    const CString pgn1 = framework::LoadText(framework::GetServoParamStringId("PGN1"));
+    ASSERT_FALSE(pgn1.IsEmpty());
+    for (const auto& c : cases) {
+        const int at = c.style.focusColumn;
+        pftest::OpenLink link;
+        FirstPage first;
+        Sheet sheet;
+        framework::CParamDiffPage page(sheet, framework::DiffRowRule::PositionGains, c.style);
+        sheet.AddPage(&first);
+        sheet.AddPage(&page);
+        Driver driver;
+        ASSERT_TRUE(driver.open(sheet));
+        ASSERT_TRUE(sheet.SetActivePage(1));
+        driver.pump();
+        CGridModel& grid = *page.Controls().Grid(IDC_DIFF_GRID);
+        EXPECT_EQ(grid.GetColumnWidth(0), 50) << at;
+        EXPECT_EQ(grid.GetColumnWidth(1), 60) << at;
+        EXPECT_EQ(grid.GetFocusRow(), c.focusRow) << at;
+        EXPECT_EQ(grid.GetFocusColumn(), c.focusColumn) << at;
+        if (at >= 0) {
+            EXPECT_EQ(page.GetFocus(), IDC_DIFF_GRID) << at;
+        }
+        EXPECT_EQ(driver.text(framework::IDC_DIFF_TEXT), c.pgn1Described ? pgn1 : CString()) << at;
+        ASSERT_EQ(platform::codec::to_utf8(grid.GetItemText(3, 1).view()), "TIME_CONSTANT2");
+        ASSERT_TRUE(driver.select_cell(IDC_DIFF_GRID, 3, 3));
+        EXPECT_EQ(driver.text(framework::IDC_DIFF_TEXT), c.undescribed) << at;
+        ASSERT_TRUE(driver.select_cell(IDC_DIFF_GRID, 1, 3));
+        EXPECT_EQ(driver.text(framework::IDC_DIFF_TEXT), pgn1) << at;
     }
 }
 
