@@ -538,8 +538,8 @@ TEST_F(ProgramPages, TheRapidEstimateTakesTheSpeedOfTheAxisNamedOnThePage) {
     ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, "$1-Y軸")));
     ASSERT_TRUE(driver.next());
     ASSERT_EQ(Shown(), (ProgramStep{0, 0}));
-    // (300 / 12000 x 60 + 0.5) x 2 x 1.2
-    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_SAMPLING_TIME), "4.80");
+    // (350 / 12000 x 60 + 0.5) x 2 x 1.2
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_SAMPLING_TIME), "5.40");
 }
 
 TEST_F(ProgramPages, CreateAsksBeforeItReplacesProgramsAndFocusShowsTheHints) {
