@@ -121,6 +121,25 @@ TEST_F(ParamDiff, ShowsThePositionGainsAndTimeConstantsOfTheTunedAxes) {
     EXPECT_EQ(framework::GetServoParamStringId("vqjc"), 0u);
 }
 
+// A page of its own rule and grid style shown on its own sheet.
+struct ShownPage {
+    explicit ShownPage(framework::DiffRowRule rule, framework::DiffGridStyle style = {})
+        : page(sheet, rule, style) {
+        sheet.AddPage(&first);
+        sheet.AddPage(&page);
+        opened = driver.open(sheet) && sheet.SetActivePage(1);
+        driver.pump();
+    }
+    CGridModel& Grid() { return *page.Controls().Grid(IDC_DIFF_GRID); }
+
+    pftest::OpenLink link;
+    FirstPage first;
+    Sheet sheet;
+    framework::CParamDiffPage page;
+    Driver driver;
+    bool opened = false;
+};
+
 // The plug-in's row rule: PGN1 differs on the tuned axis, VGN1 and VQJC
 // do not; the time constants are listed under every rule.
 TEST(ParamDiffRows, ListTheServoParametersByThePluginsRule) {
@@ -133,17 +152,9 @@ TEST(ParamDiffRows, ListTheServoParametersByThePluginsRule) {
         {framework::DiffRowRule::Always, {"PGN1", "VGN1", "VQJC*"}},
     };
     for (const auto& c : cases) {
-        pftest::OpenLink link;
-        FirstPage first;
-        Sheet sheet;
-        framework::CParamDiffPage page(sheet, c.rule);
-        sheet.AddPage(&first);
-        sheet.AddPage(&page);
-        Driver driver;
-        ASSERT_TRUE(driver.open(sheet));
-        ASSERT_TRUE(sheet.SetActivePage(1));
-        driver.pump();
-        CGridModel& grid = *page.Controls().Grid(IDC_DIFF_GRID);
+        ShownPage shown(c.rule);
+        ASSERT_TRUE(shown.opened);
+        CGridModel& grid = shown.Grid();
         std::vector<std::string> names;
         for (int row = 1; row < grid.GetRowCount(); ++row) {
             const std::string name = platform::codec::to_utf8(grid.GetItemText(row, 1).view());
@@ -174,17 +185,11 @@ TEST(ParamDiffStyles, OpenOnTheirCellAndDescribeOnlyWhatTheTableDescribes) {
     ASSERT_FALSE(pgn1.IsEmpty());
     for (const auto& c : cases) {
         const int at = c.style.focusColumn;
-        pftest::OpenLink link;
-        FirstPage first;
-        Sheet sheet;
-        framework::CParamDiffPage page(sheet, framework::DiffRowRule::PositionGains, c.style);
-        sheet.AddPage(&first);
-        sheet.AddPage(&page);
-        Driver driver;
-        ASSERT_TRUE(driver.open(sheet));
-        ASSERT_TRUE(sheet.SetActivePage(1));
-        driver.pump();
-        CGridModel& grid = *page.Controls().Grid(IDC_DIFF_GRID);
+        ShownPage shown(framework::DiffRowRule::PositionGains, c.style);
+        ASSERT_TRUE(shown.opened);
+        CGridModel& grid = shown.Grid();
+        framework::CParamDiffPage& page = shown.page;
+        Driver& driver = shown.driver;
         EXPECT_EQ(grid.GetColumnWidth(0), 50) << at;
         EXPECT_EQ(grid.GetColumnWidth(1), 60) << at;
         EXPECT_EQ(grid.GetFocusRow(), c.focusRow) << at;

@@ -5,8 +5,6 @@
 // direction: no figure reads "***".
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,18 +21,11 @@ using platform::uikit::Driver;
 
 constexpr int kProgramPage = 3, kExecutePage = 4, kDiffPage = 5;
 
-std::string Shipped() {
-    std::ifstream in(SHIPPED_KVT_INI, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class FirstTuning : public pgtest::TuningOnSimulatedNc {
 protected:
     // What the project and target pages keep once the user has chosen.
     std::string settings() const override {
-        return Shipped() + "[PlaceGain_Project]\r\nProject=" + pgtest::kProject +
+        return kvtif_testing::read_file(SHIPPED_KVT_INI) + "[PlaceGain_Project]\r\nProject=" + pgtest::kProject +
                "\r\n[PlaceGain_Axis]\r\nAxisState0=1\r\nAxisState1=1\r\n";
     }
     void SetUp() override {
