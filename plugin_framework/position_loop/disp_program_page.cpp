@@ -156,6 +156,9 @@ bool CDispProgramPage::ShowPrograms() {
     for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
         SetDlgItemText(m_Set.slots[i].pageEdit, "");
         Controls().SetTextColour(m_Set.slots[i].pageEdit, m_Programs.inUse[i] ? kInUse : kNotInUse);
+        // A length is the one read now: not the last target's, which the
+        // tuning would otherwise sample for.
+        if (hooks != nullptr) hooks->SetProgramSamplingTime(static_cast<int>(i), 0.0);
     }
     for (const int i : m_Set.readOrder) {
         const ProgramSlot& slot = m_Set.slots[static_cast<std::size_t>(i)];
@@ -165,9 +168,11 @@ bool CDispProgramPage::ShowPrograms() {
             if (slot.required) return false;
             continue;
         }
-        SetDlgItemText(slot.pageEdit, text);
+        // A program without its "(smptime=" line is not shown, and gives no length.
         const double seconds = CGetSmpTime().GetSmpTime(text);
-        if (seconds != -1 && hooks != nullptr) hooks->SetProgramSamplingTime(i, seconds);
+        if (seconds == -1) continue;
+        SetDlgItemText(slot.pageEdit, text);
+        if (hooks != nullptr) hooks->SetProgramSamplingTime(i, seconds);
     }
     return true;
 }
@@ -216,13 +221,17 @@ BOOL CEditProgramDlg::OnInitDialog() {
     CDialogLogic::OnInitDialog();
     SetWindowText(u8"ﾌﾟﾛｸﾞﾗﾑ編集/ﾃｽﾄ");
     for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
+        const ProgramSlot& slot = m_Set.slots[i];
         m_strLoaded[i].Empty();
         m_anModified[i] = 0;
-        if (m_Programs.inUse[i]) ReadProgramText(m_Programs.paths[i], m_strLoaded[i]);
-        SetDlgItemText(m_Set.slots[i].editorEdit, m_strLoaded[i]);
-        Controls().SetBackColour(m_Set.slots[i].editorEdit, kWhite);
-        // A program the target does not run is not edited here.
-        Controls().SetReadOnly(m_Set.slots[i].editorEdit, !m_Programs.inUse[i]);
+        // Every program is shown as it is on disk, also one the target does
+        // not run: an editable field left empty would have a save replace a
+        // program its user never saw.
+        ReadProgramText(m_Programs.paths[i], m_strLoaded[i]);
+        SetDlgItemText(slot.editorEdit, m_strLoaded[i]);
+        Controls().SetBackColour(slot.editorEdit, kWhite);
+        Controls().SetReadOnly(slot.editorEdit, m_Set.unusedReadOnly && !m_Programs.inUse[i]);
+        Controls().SetTextColour(slot.label, m_Programs.inUse[i] ? kInUse : kNotInUse);
     }
     EnableControl(IDC_BEFORE_GROUP, m_nMachineType != 0 ? TRUE : FALSE);
     return TRUE;

@@ -45,6 +45,9 @@ struct CProgramSet {
     // The wizard buttons set on activation (the Back/Next rule); 0 leaves
     // the framework's.
     DWORD wizardButtons = 0;
+    // Whether the editor keeps the programs the target does not run from
+    // being edited; by default every program can be edited and saved.
+    bool unusedReadOnly = false;
 };
 
 // Where a program's caption (in the editor with its test button beside it)
@@ -89,7 +92,8 @@ public:
     virtual int GetMachineType() const = 0;
     // The target's choice of the after-interpolation cutting feed with dwell.
     virtual int IsDwellSelected(const CAdjustInfo& target) const = 0;
-    // The sampling time of a program (index in the order above), from its first line.
+    // The sampling time of a program (index in the order above), from its
+    // first line; 0 for one whose first line gives none.
     virtual void SetProgramSamplingTime(int program, double seconds) = 0;
 };
 

@@ -20,6 +20,9 @@ namespace {
 constexpr COLORREF kChangedColour = 0xFF0000;  // blue, as a colour reference
 constexpr COLORREF kDefaultColour = CLR_DEFAULT;
 constexpr int kFixedColumns = 2;
+constexpr int kNumberColumnWidth = 50;
+constexpr int kNameColumnWidth = 60;
+constexpr int kFirstParameterRow = 1;
 
 CString format_value(int value, bool hex) {
     CString text;
@@ -70,8 +73,8 @@ const std::vector<TimeConstantList>& CParamDiffSheetHooks::GetTimeConstantLists(
     return lists;
 }
 
-CParamDiffPage::CParamDiffPage(CParamDiffSheetHooks& hooks, DiffRowRule rule)
-    : CWizardBasePage(IDD_PARAM_DIFF, 0, IDS_RESULT_TITLE, 0), m_Hooks(hooks), m_RowRule(rule) {
+CParamDiffPage::CParamDiffPage(CParamDiffSheetHooks& hooks, DiffRowRule rule, DiffGridStyle style)
+    : CWizardBasePage(IDD_PARAM_DIFF, 0, IDS_RESULT_TITLE, 0), m_Hooks(hooks), m_RowRule(rule), m_Style(style) {
     // The grid over the parameter's description and the row of the two buttons.
     AddControls({{IDC_DIFF_GRID, platform::uikit::Kind::Grid, "", 0, 0, 3},
                  {IDC_DIFF_TEXT, platform::uikit::Kind::Label, "", 1, 0, 3},
@@ -126,6 +129,8 @@ void CParamDiffPage::FillGrid() {
     grid->SetColumnCount(kFixedColumns + 2 * static_cast<int>(axes.size()));
     grid->SetFixedRowCount(1);
     grid->SetFixedColumnCount(kFixedColumns);
+    grid->SetColumnWidth(0, kNumberColumnWidth);
+    grid->SetColumnWidth(1, kNameColumnWidth);
     grid->SetRowCount(1);
     grid->SetEditable(true);
     grid->SetItemText(0, 0, LoadText(IDS_NUMBER_COLUMN));
@@ -187,6 +192,21 @@ void CParamDiffPage::FillGrid() {
         grid->SetItemReadOnly(row, 0, true);
         grid->SetItemReadOnly(row, 1, true);
     }
+    if (m_Style.focusColumn < 0) return;
+    // The first parameter is where the user starts, its description beside it.
+    GotoDlgCtrl(IDC_DIFF_GRID);
+    const bool any = grid->GetRowCount() > kFirstParameterRow && grid->GetColumnCount() > m_Style.focusColumn;
+    if (any) grid->SetFocusCell(kFirstParameterRow, m_Style.focusColumn);
+    SetDlgItemText(IDC_DIFF_TEXT, any ? DescriptionOf(kFirstParameterRow) : CString());
+}
+
+CString CParamDiffPage::DescriptionOf(int row) const {
+    const CGridModel* grid = Controls().Grid(IDC_DIFF_GRID);
+    if (grid == nullptr) return CString();
+    const CString name = name_of_row(*grid, row);
+    const UINT description = GetServoParamStringId(name);
+    if (description != 0) return LoadText(description);
+    return m_Style.nameWithoutDescription ? name : CString();
 }
 
 bool CParamDiffPage::LimitsOf(const CString& name, int& lower, int& upper, bool& hex) const {
@@ -243,10 +263,8 @@ BOOL CParamDiffPage::OnGridEndEdit(UINT id, int row, int column) {
 
 void CParamDiffPage::OnGridSelChanged(UINT id) {
     const CGridModel* grid = Controls().Grid(IDC_DIFF_GRID);
-    if (id != IDC_DIFF_GRID || grid == nullptr || grid->GetFocusRow() < 1) return;
-    const CString name = name_of_row(*grid, grid->GetFocusRow());
-    const UINT description = GetServoParamStringId(name);
-    SetDlgItemText(IDC_DIFF_TEXT, description != 0 ? LoadText(description) : name);
+    if (id != IDC_DIFF_GRID || grid == nullptr || grid->GetFocusRow() < kFirstParameterRow) return;
+    SetDlgItemText(IDC_DIFF_TEXT, DescriptionOf(grid->GetFocusRow()));
 }
 
 void CParamDiffPage::OnClicked(UINT id) {

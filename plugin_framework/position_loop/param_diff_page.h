@@ -46,6 +46,14 @@ public:
 // one, or those that differ together with the always-listed ones.
 enum class DiffRowRule { PositionGains, Differing, Always, DifferingOrListed };
 
+// How a variant of the page opens its grid: the cell of row 1 that takes the
+// focus, its parameter's description shown at once (-1: no cell), and what
+// the description says of a parameter the caption table has no text for.
+struct DiffGridStyle {
+    int focusColumn = -1;
+    bool nameWithoutDescription = true;  // its name; else nothing
+};
+
 constexpr UINT IDD_PARAM_DIFF = 503;
 constexpr UINT IDC_DIFF_GRID = 1004;
 constexpr UINT IDC_DIFF_TEXT = 1018;
@@ -58,7 +66,8 @@ constexpr UINT IDC_DIFF_APPLY = 1010;
 class CParamDiffPage : public CWizardBasePage {
 public:
     // The sheet's hooks, handed over when the page is made; they outlive it.
-    explicit CParamDiffPage(CParamDiffSheetHooks& hooks, DiffRowRule rule = DiffRowRule::PositionGains);
+    explicit CParamDiffPage(CParamDiffSheetHooks& hooks, DiffRowRule rule = DiffRowRule::PositionGains,
+                            DiffGridStyle style = {});
     ~CParamDiffPage() override;
 
     // The servo parameters the position-gain rule shows.
@@ -94,11 +103,14 @@ private:
     // Whether the row rule lists a servo parameter (after: its tuned record,
     // null when there is none), over the tuned axes.
     bool Lists(const CServoParam& before, const CServoParam* after, const std::vector<int>& axes) const;
+    // The text 1018 shows for the parameter of a row.
+    CString DescriptionOf(int row) const;
 
     int m_nChanged = 0;
     std::vector<int> m_RowModes;  // per grid row: its time-constant list, -1 for a servo parameter
     CParamDiffSheetHooks& m_Hooks;
     DiffRowRule m_RowRule;
+    DiffGridStyle m_Style;
 };
 
 }  // namespace framework

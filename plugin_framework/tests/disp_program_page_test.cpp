@@ -87,13 +87,26 @@ TEST_F(ProgramPage, ShowsTheProgramsAndHandsTheirSamplingTimesToTheSheet) {
     EXPECT_FALSE(m_driver.enabled(1075));  // G1ab: the target dwells
     EXPECT_EQ(m_page.Controls().GetTextColour(1068), 0xA5A5A5u);
     EXPECT_EQ(m_page.Controls().GetTextColour(1067), 0u);
-    EXPECT_EQ(m_sheet.times, (std::map<int, double>{{0, 0}, {1, 0}, {2, 1.5}, {3, 2.25}, {4, 2}}));
+    EXPECT_EQ(m_sheet.times, (std::map<int, double>{{0, 0}, {1, 0}, {2, 1.5}, {3, 2.25}, {4, 2}, {5, 0}, {6, 0}}));
     // Each program box has its caption.
     const std::map<UINT, std::string> captions = {{1071, "早送り"},          {1072, "切削送り"},
                                                   {1077, "早送り"},          {1076, "切削送り　ﾄﾞｳｪﾙ有"},
                                                   {1075, "切削送り　ﾄﾞｳｪﾙ無"}, {1073, "早送り"},
                                                   {1074, "切削送り"}};
     for (const auto& [label, caption] : captions) EXPECT_EQ(m_driver.utf8(label), caption) << label;
+}
+
+// G0a without its "(smptime=" line: its edit stays empty, and the length the
+// sheet held (the last target's) is not left for it.
+TEST_F(ProgramPage, AProgramWithoutItsSamplingLineIsNotShownAndGivesNoLength) {
+    write("G0a.eia", "G00 X10\r\nM30\r\n%");
+    m_sheet.times[2] = 7.5;
+    ASSERT_TRUE(Show());
+    ASSERT_EQ(m_sheet.GetActivePage(), &m_page);
+    EXPECT_EQ(m_driver.text(1066), "");
+    EXPECT_EQ(m_sheet.times[2], 0.0);
+    EXPECT_EQ(m_driver.text(1067), "(smptime=2.25)\r\nG01 X10\r\nG04\r\nM30\r\n");
+    EXPECT_EQ(m_sheet.times[3], 2.25);
 }
 
 TEST_F(ProgramPage, IsNotShownWhenAProgramOfEveryMachineIsMissing) {
@@ -123,6 +136,35 @@ TEST_F(ProgramPage, TheEditorMarksChangedProgramsAndSavesThemOnRequest) {
     EXPECT_EQ(saved, "(smptime=1.5)\r\nG00 X20\r\nM30\r\n%");
     // Read again after the save.
     EXPECT_EQ(m_driver.text(1066), "(smptime=1.5)\r\nG00 X20\r\nM30\r\n");
+}
+
+// The target dwells: G1ab is not in use, nor are G0b and G1b, which this
+// project lacks. Their labels are grey, the others' black, and each of them
+// is shown as on disk, edited and saved like the programs in use.
+TEST_F(ProgramPage, TheEditorGreysTheProgramsNotInUseAndSavesThemToo) {
+    ASSERT_TRUE(Show());
+    m_driver.on_modal(IDD_EDIT_PROGRAM, [](Driver& d) {
+        const std::map<UINT, COLORREF> labels = {{1071, 0u},        {1072, 0u},        {1077, 0u},
+                                                 {1076, 0u},        {1075, 0xA5A5A5u}, {1073, 0xA5A5A5u},
+                                                 {1074, 0xA5A5A5u}};
+        for (const auto& [label, colour] : labels)
+            EXPECT_EQ(d.controls(label).GetTextColour(label), colour) << label;
+        EXPECT_EQ(d.text(1039), "(smptime=2)\r\nG01 X10\r\nM30\r\n");
+        ASSERT_TRUE(d.set_text(1039, "(smptime=3)\r\nG01 X30\r\nM30\r\n"));
+        EXPECT_EQ(d.controls(1039).GetBackColour(1039), 0x85EFFFu);
+        ASSERT_TRUE(d.set_text(1043, "(smptime=1)\r\nG00 X5\r\nM30"));
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(m_driver.click(framework::IDC_DISP_EDIT_BUTTON));
+    const auto read = [](const char* file) {
+        std::ifstream in(folder() / file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(read("G1ab.eia"), "(smptime=3)\r\nG01 X30\r\nM30\r\n%");
+    EXPECT_EQ(read("G0b.eia"), "(smptime=1)\r\nG00 X5\r\nM30\r\n%");
+    // The editor closed on the save and the page read the programs again.
+    EXPECT_EQ(m_driver.text(1068), "(smptime=3)\r\nG01 X30\r\nM30\r\n");
 }
 
 TEST_F(ProgramPage, TheEditorRefusesToTestAnEmptyProgram) {
@@ -181,7 +223,7 @@ TEST(ProgramPageSets, ShowsThePluginsProgramsFromItsKindFolderWithItsButtons) {
     EXPECT_EQ(driver.text(1064), "(smptime=0.5)\r\nG28\r\nM30\r\n");
     EXPECT_EQ(driver.text(1065), "");
     EXPECT_TRUE(driver.enabled(1072));  // the target dwells
-    EXPECT_EQ(sheet.times, (std::map<int, double>{{0, 0.5}}));
+    EXPECT_EQ(sheet.times, (std::map<int, double>{{0, 0.5}, {1, 0}}));
     EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
     EXPECT_FALSE(driver.enabled(ID_WIZBACK));
     EXPECT_EQ(page.GetPrograms().paths.size(), 2u);

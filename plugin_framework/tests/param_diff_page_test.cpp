@@ -9,6 +9,7 @@
 #include "plugin_framework/position_loop/param_diff_page.h"
 #include "plugin_framework/servo_param.h"
 #include "plugin_framework/servo_param_names.h"
+#include "plugin_framework/strings.h"
 #include "plugin_framework/wizard_base_sheet.h"
 #include "fake_link.h"
 
@@ -120,6 +121,25 @@ TEST_F(ParamDiff, ShowsThePositionGainsAndTimeConstantsOfTheTunedAxes) {
     EXPECT_EQ(framework::GetServoParamStringId("vqjc"), 0u);
 }
 
+// A page of its own rule and grid style shown on its own sheet.
+struct ShownPage {
+    explicit ShownPage(framework::DiffRowRule rule, framework::DiffGridStyle style = {})
+        : page(sheet, rule, style) {
+        sheet.AddPage(&first);
+        sheet.AddPage(&page);
+        opened = driver.open(sheet) && sheet.SetActivePage(1);
+        driver.pump();
+    }
+    CGridModel& Grid() { return *page.Controls().Grid(IDC_DIFF_GRID); }
+
+    pftest::OpenLink link;
+    FirstPage first;
+    Sheet sheet;
+    framework::CParamDiffPage page;
+    Driver driver;
+    bool opened = false;
+};
+
 // The plug-in's row rule: PGN1 differs on the tuned axis, VGN1 and VQJC
 // do not; the time constants are listed under every rule.
 TEST(ParamDiffRows, ListTheServoParametersByThePluginsRule) {
@@ -132,17 +152,9 @@ TEST(ParamDiffRows, ListTheServoParametersByThePluginsRule) {
         {framework::DiffRowRule::Always, {"PGN1", "VGN1", "VQJC*"}},
     };
     for (const auto& c : cases) {
-        pftest::OpenLink link;
-        FirstPage first;
-        Sheet sheet;
-        framework::CParamDiffPage page(sheet, c.rule);
-        sheet.AddPage(&first);
-        sheet.AddPage(&page);
-        Driver driver;
-        ASSERT_TRUE(driver.open(sheet));
-        ASSERT_TRUE(sheet.SetActivePage(1));
-        driver.pump();
-        CGridModel& grid = *page.Controls().Grid(IDC_DIFF_GRID);
+        ShownPage shown(c.rule);
+        ASSERT_TRUE(shown.opened);
+        CGridModel& grid = shown.Grid();
         std::vector<std::string> names;
         for (int row = 1; row < grid.GetRowCount(); ++row) {
             const std::string name = platform::codec::to_utf8(grid.GetItemText(row, 1).view());
@@ -150,6 +162,47 @@ TEST(ParamDiffRows, ListTheServoParametersByThePluginsRule) {
         }
         EXPECT_EQ(names, c.names) << static_cast<int>(c.rule);
         EXPECT_EQ(grid.GetRowCount(), 1 + static_cast<int>(c.names.size()) + framework::kAccelModes);
+    }
+}
+
+// Every variant's grid: the number and name columns 50 and 60 wide. The
+// variants that open on a cell give it the focus with the description of its
+// parameter (PGN1) beside; the description of a parameter the caption table
+// lacks (TIME_CONSTANT2) is its name on the framework's page and nothing on
+// the others.
+TEST(ParamDiffStyles, OpenOnTheirCellAndDescribeOnlyWhatTheTableDescribes) {
+    const struct {
+        framework::DiffGridStyle style;
+        int focusRow, focusColumn;
+        bool pgn1Described;
+        const char* undescribed;
+    } cases[] = {
+        {{}, -1, -1, false, "TIME_CONSTANT2"},
+        {{2, false}, 1, 2, true, ""},
+        {{1, false}, 1, 1, true, ""},
+    };
+    const CString pgn1 = framework::LoadText(framework::GetServoParamStringId("PGN1"));
+    ASSERT_FALSE(pgn1.IsEmpty());
+    for (const auto& c : cases) {
+        const int at = c.style.focusColumn;
+        ShownPage shown(framework::DiffRowRule::PositionGains, c.style);
+        ASSERT_TRUE(shown.opened);
+        CGridModel& grid = shown.Grid();
+        framework::CParamDiffPage& page = shown.page;
+        Driver& driver = shown.driver;
+        EXPECT_EQ(grid.GetColumnWidth(0), 50) << at;
+        EXPECT_EQ(grid.GetColumnWidth(1), 60) << at;
+        EXPECT_EQ(grid.GetFocusRow(), c.focusRow) << at;
+        EXPECT_EQ(grid.GetFocusColumn(), c.focusColumn) << at;
+        if (at >= 0) {
+            EXPECT_EQ(page.GetFocus(), IDC_DIFF_GRID) << at;
+        }
+        EXPECT_EQ(driver.text(framework::IDC_DIFF_TEXT), c.pgn1Described ? pgn1 : CString()) << at;
+        ASSERT_EQ(platform::codec::to_utf8(grid.GetItemText(3, 1).view()), "TIME_CONSTANT2");
+        ASSERT_TRUE(driver.select_cell(IDC_DIFF_GRID, 3, 3));
+        EXPECT_EQ(driver.text(framework::IDC_DIFF_TEXT), c.undescribed) << at;
+        ASSERT_TRUE(driver.select_cell(IDC_DIFF_GRID, 1, 3));
+        EXPECT_EQ(driver.text(framework::IDC_DIFF_TEXT), pgn1) << at;
     }
 }
 

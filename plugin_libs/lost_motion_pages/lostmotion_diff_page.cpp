@@ -27,7 +27,9 @@ CString name_of_row(const CGridModel& grid, int row) {
 }  // namespace
 
 CLostMotionDiffPage::CLostMotionDiffPage(CLostMotionDiffHooks& hooks, const LostMotionVariant& variant)
-    : CParamDiffPage(hooks, framework::DiffRowRule::DifferingOrListed), m_Sheet(hooks), m_Variant(variant) {}
+    : CParamDiffPage(hooks, framework::DiffRowRule::DifferingOrListed, {kNameColumn, false}),
+      m_Sheet(hooks),
+      m_Variant(variant) {}
 
 int CLostMotionDiffPage::IsAlwaysListedName(const char* name) const {
     const CString text(name != nullptr ? name : "");

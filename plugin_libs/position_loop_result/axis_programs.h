@@ -24,6 +24,9 @@ struct TestProgramPair {
     double length[2] = {0, 0};
     // 1 stored; 0 for a list that does not hold exactly two programs.
     int Set(const CStringArray& programs, const double* lengths);
+    // Whether the measuring program has a length to sample for: one its
+    // "(smptime=" line gave, not a program without one (0).
+    bool HasSamplingLength() const { return length[1] > 0; }
 };
 
 // The signals sampled on one axis (codes, with flag 1 each).

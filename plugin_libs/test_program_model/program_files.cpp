@@ -37,11 +37,13 @@ CString GetProgramRoot() {
     return root;
 }
 
-bool IsValidProjectName(const char* name) {
+bool IsValidFolderName(const char* name) {
     const CString text(name);
     if (text.IsEmpty() || text.FindOneOf("\\/:,;*?\"<>|") >= 0) return false;
     return text.SpanIncluding(".").GetLength() != text.GetLength();
 }
+
+bool IsValidProjectName(const char* name) { return IsValidFolderName(name); }
 
 bool GetProjectFolder(const char* projectName, CString& folder) {
     if (!IsValidProjectName(projectName)) return false;

@@ -14,9 +14,12 @@ namespace pathwriter {
 // The per-user data folder + "Program\", ending with a separator.
 CString GetProgramRoot();
 
-// A project name as the user may give it: not empty, none of the characters
+// A name the user gives that becomes one folder of a program path (a
+// project, an axis added by hand): not empty, none of the characters
 // \ / : , ; * ? " < > |, and not a name of dots alone (which would step
-// out of the program root).
+// out of the folder it is put in).
+bool IsValidFolderName(const char* name);
+// A project name as the user may give it: a valid folder name.
 bool IsValidProjectName(const char* name);
 
 // Program root + name, without a trailing separator; false for a name that

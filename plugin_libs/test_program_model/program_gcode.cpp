@@ -163,8 +163,10 @@ int CProgramInfo::MakeReciprocatingMove(int machineType, int interpolation, BOOL
     if (twice) {
         add_line(out, plus);
         add_line(out, minus);
+    } else {
+        // Twice there and back is the program without dwell: no dwell line.
+        add_line(out, dwell);
     }
-    add_line(out, dwell);
     text += out;
     return kGenerateOk;
 }

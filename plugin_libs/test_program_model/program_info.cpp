@@ -34,6 +34,8 @@ BOOL CProgramInfo::Load(const char* projectFolder, int tuningKind, int machineTy
 }
 
 BOOL CProgramInfo::Save(int machineType, const char* projectFolder, const char* label) {
+    // A label of dots alone would put the set outside the project.
+    if (!IsValidFolderName(label)) return FALSE;
     const CString folder = set_folder(projectFolder, label, m_nTuningKind);
     if (!files::make_folder(folder)) return FALSE;
     int count = 0;

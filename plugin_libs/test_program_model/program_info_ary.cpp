@@ -11,6 +11,12 @@ namespace pathwriter {
 namespace {
 
 constexpr const char* kMissing = "NotFound";
+// Rapid strokes [mm]. The position tuning tells an acceleration overshoot
+// only from a speed plateau of 0.3 s or more: at a rapid feed of 40 m/min and
+// the shipped PGN1 of 33, 300 mm stays just under it, 350 mm some 0.37 s
+// above. Within a soft limit of 400 mm from a start at 0.
+constexpr const char* kPositionRapidStroke = "350";
+constexpr const char* kRapidStroke = "300";
 
 CString settings_file() {
     return CString(platform::fs::to_system_path(platform::fs::user_data_dir() / "KVT.ini"));
@@ -53,7 +59,7 @@ void CProgramInfoAry::Seed(CProgramInfo& set, int index, const CStringArray& pla
     switch (m_nTuningKind) {
         case kKindPositionRapid:
         case kKindTimeConstantRapid:
-            set.m_strStroke = "300";
+            set.m_strStroke = m_nTuningKind == kKindPositionRapid ? kPositionRapidStroke : kRapidStroke;
             set.m_strDwell = "0.5";
             set.m_strSoftLimitMinus = set.m_strSoftLimitPlus = kNoLimit;
             break;

@@ -1,13 +1,14 @@
 // plugins/pathwriter/axis_dlg.cpp
 #include "plugins/pathwriter/axis_dlg.h"
 
+#include "plugin_libs/test_program_model/program_files.h"
+
 namespace pathwriter {
 
 namespace {
 
 constexpr int kNameLimit = 6;
 constexpr const char kProposals[] = "XYZABCDEFGHIJKLMNOPQRSTUVW";
-constexpr const char kForbidden[] = "\\/:,;*?\"<>|";
 
 bool Holds(const CStringArray& axes, const CString& name) {
     for (int i = 0; i < axes.GetSize(); ++i)
@@ -35,7 +36,9 @@ CString CAxisDlg::ProposeName(const CStringArray& axes) {
 }
 
 bool CAxisDlg::Acceptable(const CString& name) const {
-    return !name.IsEmpty() && name.FindOneOf(kForbidden) < 0 && !Holds(m_axes, name);
+    // The name is a folder of the axis's program sets: one the project names
+    // would refuse could step out of the project.
+    return IsValidFolderName(name) && !Holds(m_axes, name);
 }
 
 BOOL CAxisDlg::OnInitDialog() {

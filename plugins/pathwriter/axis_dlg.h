@@ -11,7 +11,8 @@ constexpr UINT IDD_ADD_AXIS = 177;
 constexpr UINT IDC_AXIS_NAME = 1001;
 
 // Asks for the name of an axis added by hand: at most six characters, a
-// name a folder may have, and none the axis list holds already.
+// name a folder may have (not of dots alone), and none the axis list holds
+// already.
 class CAxisDlg : public CDialogLogic {
 public:
     CAxisDlg(const CStringArray& axes, CDialogLogic* pParentWnd = nullptr);

@@ -66,7 +66,7 @@ constexpr const char* kBaseParameters[] = {"BASE_I", "BASE_J", "BASE_K"};
 constexpr const char kPlaneLetters[] = "IJK";
 
 bool IsRapidKind(int kind) { return kind == kKindPositionRapid || kind == kKindTimeConstantRapid; }
-bool IsStrokeKind(int kind) { return kind == kKindFeedForward || kind == kKindInertiaRatio; }
+bool IsCuttingKind(int kind) { return kind == kKindPositionCutting || kind == kKindTimeConstantCutting; }
 
 UINT HintOf(UINT focus, int gridColumn) {
     switch (focus) {
@@ -216,19 +216,23 @@ void CProgramPage::ShowTarget() {
 
 void CProgramPage::ShowDwell(CProgramInfo& set) {
     const int kind = m_nTuningKind;
-    bool dwellEditable = true;
+    // Only the lost-motion page offers the box. The others dwell as their
+    // programs are written; of them only the cutting feed's reciprocations
+    // (with dwell) have the box on, so only they let the dwell be edited.
+    bool boxOn = false;
     if (kind == kKindLostMotion) {
         ShowControl(IDC_PROGRAM_DWELL_BOX, TRUE);
         EnableControl(IDC_PROGRAM_DWELL_BOX, TRUE);
+        boxOn = set.m_nDwellEnabled != 0;
     } else {
         ShowControl(IDC_PROGRAM_DWELL_BOX, FALSE);
         EnableControl(IDC_PROGRAM_DWELL_BOX, FALSE);
         if (!IsCircleKind(kind)) set.m_nDwellEnabled = 1;
-        dwellEditable = !IsStrokeKind(kind) && !IsCircleKind(kind);
+        boxOn = IsCuttingKind(kind);
     }
-    CheckDlgButton(IDC_PROGRAM_DWELL_BOX, set.m_nDwellEnabled != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(IDC_PROGRAM_DWELL_BOX, boxOn ? BST_CHECKED : BST_UNCHECKED);
     SetDlgItemText(IDC_PROGRAM_DWELL, set.m_strDwell);
-    EnableControl(IDC_PROGRAM_DWELL, dwellEditable && set.m_nDwellEnabled != 0 ? TRUE : FALSE);
+    EnableControl(IDC_PROGRAM_DWELL, boxOn ? TRUE : FALSE);
 }
 
 void CProgramPage::ShowPlane(CProgramInfo& set) {

@@ -177,6 +177,12 @@ int COvershootTuning::CheckParameter() {
     }
     if (m_dDroopReturnWidth <= 0 || m_dDroopReturnWidth > kMaxDroopReturnWidth)
         fail("m_dDroopReturnWidth <= 0.000  ||  m_dDroopReturnWidth > 100000.000\n");
+    // A measuring program whose length was not read would sample for none
+    // (or for another program's).
+    if (!m_Programs.HasSamplingLength()) {
+        line.Format("m_dSmpTime = %lf\n", m_Programs.length[1]);
+        fail(line);
+    }
     // A step needs a basis to choose it, a table to step through and a
     // current to compare the peak with.
     if (!Is01(m_iAdjustBasis)) {

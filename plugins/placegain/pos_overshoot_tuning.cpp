@@ -15,6 +15,12 @@ int CPosOvershootTuning::Run() {
                  {m_bAfterCut, &m_cAfterCut},
                  {m_bBeforeFast, &m_cBeforeFast},
                  {m_bBeforeCut, &m_cBeforeCut}};
+    // A mode that cannot run refuses the axis before any of its modes moves it.
+    for (const auto& mode : order) {
+        if (mode.on == 0 || mode.tuning->CheckParameter() != 0) continue;
+        Write("Ileagal parameter\n");
+        return kResultBadSettings;
+    }
     for (const auto& mode : order) {
         if (mode.on == 0) continue;
         if (const int r = mode.tuning->Run(); r != 0) return r;

@@ -18,6 +18,7 @@ namespace {
 
 using framework::Kvtif;
 constexpr int kFixedColumns = 2;
+constexpr int kFirstBeforeColumn = kFixedColumns;  // the cell the grid opens on, in row 1
 
 int ReadValue(const CString& text, bool hex) { return static_cast<int>(std::strtol(text, nullptr, hex ? 16 : 10)); }
 
@@ -34,7 +35,7 @@ void ForEachSelectedList(const framework::CAdjustInfoAry& targets, int lists, Wr
 }  // namespace
 
 CAcceleDiffPage::CAcceleDiffPage(CGAcceleSheet& sheet)
-    : CParamDiffPage(sheet, framework::DiffRowRule::Differing), m_Sheet(sheet) {}
+    : CParamDiffPage(sheet, framework::DiffRowRule::Differing, {kFirstBeforeColumn, false}), m_Sheet(sheet) {}
 
 BOOL CAcceleDiffPage::OnSetActive() {
     const BOOL result = CParamDiffPage::OnSetActive();

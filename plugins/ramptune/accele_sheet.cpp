@@ -69,6 +69,8 @@ const framework::CProgramSet& AccelProgramSet() {
         made.readOrder = {kG1Pos, kG1aa, kG1ab, kG1b, kG0Pos, kG0a, kG0b};
         made.inUse = ProgramsInUse;
         made.wizardButtons = PSWIZB_NEXT;
+        // The editor changes only the programs the chosen modes run.
+        made.unusedReadOnly = true;
         return made;
     }();
     return set;
@@ -267,6 +269,10 @@ std::vector<framework::CExecuteStatusPage::Step> CGAcceleSheet::BuildTargetJob(i
         {kBeforeFast, kBefore, kG0, kG0Pos, kG0b},
         {kBeforeCut, kBefore, kG1, kG1Pos, kG1b},
     };
+    // A mode without the length of its measuring program refuses every mode
+    // of the axis, so that none of them moves it.
+    std::vector<CAccelerationTuning*> made;
+    bool lengthsRead = true;
     for (const Mode& m : modes) {
         if (e.m_anFeedMode[m.mode] == 0) continue;
         auto tuning = std::make_unique<CAccelerationTuning>();
@@ -299,8 +305,12 @@ std::vector<framework::CExecuteStatusPage::Step> CGAcceleSheet::BuildTargetJob(i
         const double lengths[2] = {m_adSamplingTime[m.positioning], m_adSamplingTime[m.measuring]};
         need(t.SetTestPrograms(programs, lengths));
         if (ok == 0) t.RefuseSettings();
+        lengthsRead = lengthsRead && t.Programs().HasSamplingLength();
+        made.push_back(&t);
         job.push_back({std::move(tuning), e.m_strName, framework::IDS_AXIS_CAPTION});
     }
+    if (!lengthsRead)
+        for (CAccelerationTuning* t : made) t->RefuseSettings();
     return job;
 }
 

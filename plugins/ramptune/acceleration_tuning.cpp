@@ -238,6 +238,12 @@ int CAccelerationTuning::CheckParameter() {
         fail(line);
     }
     if (m_bSettingsRefused) fail("a setting was refused\n");
+    // A measuring program whose length was not read would sample for none
+    // (or for another program's).
+    if (!m_Programs.HasSamplingLength()) {
+        line.Format("m_dSmpTime=%f\n", m_Programs.length[1]);
+        fail(line);
+    }
     if (m_dDroopReturnWidth <= 0 || m_dDroopReturnWidth > placegain::kMaxDroopReturnWidth) {
         Write("m_dDroopReturnWidth <= 0.000  ||  m_dDroopReturnWidth > 100000.000\n");
         return 0;

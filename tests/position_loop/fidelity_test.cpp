@@ -97,7 +97,8 @@ protected:
     std::string settings() const override { return ShippedSettings(); }
     void SetUp() override {
         WrapperOnNc::SetUp();
-        // The rapid programs as the generator's page writes them: 300 mm out and back, 0.5 s dwell.
+        // The rapid programs as the generator's page writes them: 350 mm out and back for the
+        // position tuning, 300 mm for the time constants, 0.5 s dwell.
         m_strProject = pgtest::WriteProject({"$1-X", "$1-Y", "$1-Z"},
                                             {pathwriter::kKindPositionRapid, pathwriter::kKindTimeConstantRapid},
                                             pgtest::kProject, true);

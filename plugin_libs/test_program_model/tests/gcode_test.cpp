@@ -67,10 +67,22 @@ TEST(Reciprocation, CuttingFeedWithDwellOnAMachiningCentre) {
     EXPECT_EQ(generate(set, kMachineCentre, 1).text,
               crlf({"(smptime=6.00)", "G91G94G61.1G49G40", "G01X100.F3000.", "G04X0", "G01X-100.F3000.", "G04X0",
                     "M30"}));
-    // The last program reciprocates twice: no dwell between, its own sampling time.
-    EXPECT_EQ(generate(set, kMachineCentre, 3).text,
-              crlf({"(smptime=9.60)", "G91G94G64G49G40", "G01X100.F3000.", "G01X-100.F3000.", "G01X100.F3000.",
-                    "G01X-100.F3000.", "G04X0", "M30"}));
+    // The last program, the one without dwell, reciprocates twice with no
+    // dwell line at all, on its own sampling time, with the dwell enabled or not.
+    for (const int enabled : {0, 1}) {
+        set.m_nDwellEnabled = enabled;
+        EXPECT_EQ(generate(set, kMachineCentre, 3).text,
+                  crlf({"(smptime=9.60)", "G91G94G64G49G40", "G01X100.F3000.", "G01X-100.F3000.", "G01X100.F3000.",
+                        "G01X-100.F3000.", "M30"}))
+            << enabled;
+    }
+    // A lathe's last program of the cutting feed is the same.
+    CProgramInfo lathe = make_set(kKindTimeConstantCutting, kMachineLathe);
+    lathe.m_strFeed = "3000";
+    lathe.m_strSamplingTime2 = "9.60";
+    EXPECT_EQ(generate(lathe, kMachineLathe, 2, 3).text,
+              crlf({"(smptime=9.60)", "G94G97G91G40", "G01X100.F3000.", "G01X-100.F3000.", "G01X100.F3000.",
+                    "G01X-100.F3000.", "M30"}));
 }
 
 TEST(Reciprocation, DwellIsGivenAPointOnlyWhenItHasNone) {

@@ -74,7 +74,9 @@ TEST_P(KindSeeds, GiveEachKindItsOwnStrokeAndDwell) {
     EXPECT_TRUE(sets[0].GetRadius().IsEmpty());
 }
 INSTANTIATE_TEST_SUITE_P(Kinds, KindSeeds, ::testing::Values(
-    SeedCase{0, "300", "0.5", "****"}, SeedCase{2, "300", "0.5", "****"}, SeedCase{3, "100", "0.5", "****"},
+    // The position tuning's rapid goes farther than the time constants': its
+    // speed plateau must last 0.3 s to tell an overshoot.
+    SeedCase{0, "350", "0.5", "****"}, SeedCase{2, "300", "0.5", "****"}, SeedCase{3, "100", "0.5", "****"},
     SeedCase{4, "100", "0.5", ""}, SeedCase{5, "100", "1", "****"}, SeedCase{6, "100", "1", "****"}));
 
 TEST_F(ProgramModel, CircleSetsTakeTheirSettingsAndWriteMissingKeysBack) {

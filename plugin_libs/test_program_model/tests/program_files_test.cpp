@@ -221,4 +221,21 @@ TEST(ProgramSet, ProjectNamesEndingInA5CTrailByteKeepTheirSeparator) {
                                         "G1Min.eia"));
 }
 
+TEST(ProgramSet, AnAxisLabelOfDotsAloneWritesNothingOutsideTheProject) {
+    const std::filesystem::path root = platform::fs::user_data_dir() / "Program";
+    std::filesystem::remove_all(root);
+    CString project;
+    ASSERT_TRUE(pathwriter::GetProjectFolder("Dots", project));
+    pathwriter::CProgramInfo set;
+    set.m_nTuningKind = pathwriter::kKindLostMotion;
+    set.SetSize(3);
+    for (const char* label : {".", "..", "..."}) {
+        EXPECT_FALSE(set.Save(pathwriter::kMachineCentre, project, label)) << label;
+        EXPECT_FALSE(std::filesystem::exists(root / "LostMotion")) << label;
+        EXPECT_FALSE(std::filesystem::exists(root / "Dots" / "LostMotion")) << label;
+    }
+    EXPECT_TRUE(set.Save(pathwriter::kMachineCentre, project, "X."));
+    EXPECT_TRUE(std::filesystem::exists(root / "Dots" / "X." / "LostMotion" / "G1Pls.eia"));
+}
+
 }  // namespace

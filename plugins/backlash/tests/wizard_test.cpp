@@ -20,6 +20,8 @@
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/position_loop/select_page.h"
+#include "plugin_framework/servo_param_names.h"
+#include "plugin_framework/strings.h"
 #include "plugin_framework/tests/nc_outage.h"
 #include "plugin_framework/tests/shown_pages.h"
 #include "plugin_libs/lost_motion_pages/lostmotion_select_info_dlg.h"
@@ -111,6 +113,15 @@ TEST_F(BacklashWizard, TunesEachSelectedAxisInTurnAndListsWhatChanged) {
     // SSF1 in hexadecimal, and nothing the tuning left alone.
     CGridModel& grid = *driver.controls(framework::IDC_DIFF_GRID).Grid(framework::IDC_DIFF_GRID);
     EXPECT_EQ(grid.GetColumnCount(), 2 + 2 * 2);
+    // The grid opens on row 1's name, its description beside it.
+    EXPECT_EQ(grid.GetColumnWidth(0), 50);
+    EXPECT_EQ(grid.GetColumnWidth(1), 60);
+    EXPECT_EQ(grid.GetFocusRow(), 1);
+    EXPECT_EQ(grid.GetFocusColumn(), 1);
+    CString first = grid.GetItemText(1, 1);
+    if (first.Find('*') >= 0) first = first.Left(first.Find('*'));
+    ASSERT_NE(framework::GetServoParamStringId(first), 0u) << first.GetString();
+    EXPECT_EQ(driver.text(framework::IDC_DIFF_TEXT), framework::LoadText(framework::GetServoParamStringId(first)));
     std::map<std::string, int> rows;
     for (int r = 1; r < grid.GetRowCount(); ++r) rows[Utf8(grid.GetItemText(r, 1))] = r;
     for (const char* name : {"LMC1", "SSF1", "TOF"}) EXPECT_TRUE(rows.count(name) == 1 || rows.count(std::string(name) + "*") == 1) << name;

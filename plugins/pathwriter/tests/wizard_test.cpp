@@ -96,8 +96,14 @@ TEST_F(ProgramWizard, ProjectNameChecksAndMachinePageFlow) {
         EXPECT_TRUE(d.enabled(IDOK));
         ASSERT_TRUE(d.set_text(pathwriter::IDC_AXIS_NAME, "$1-X"));
         EXPECT_FALSE(d.enabled(IDOK));
-        ASSERT_TRUE(d.set_text(pathwriter::IDC_AXIS_NAME, "x:"));
-        EXPECT_FALSE(d.enabled(IDOK));
+        // The name becomes a folder of the project: none a project name
+        // would refuse, so no name of dots alone that leaves the project.
+        for (const char* refused : {"x:", ".", "..", "...", "a/b"}) {
+            ASSERT_TRUE(d.set_text(pathwriter::IDC_AXIS_NAME, refused));
+            EXPECT_FALSE(d.enabled(IDOK)) << refused;
+        }
+        ASSERT_TRUE(d.set_text(pathwriter::IDC_AXIS_NAME, "X."));
+        EXPECT_TRUE(d.enabled(IDOK));
         ASSERT_TRUE(d.set_text(pathwriter::IDC_AXIS_NAME, "X"));
         ASSERT_TRUE(d.click(IDOK));
     });
@@ -261,6 +267,11 @@ TEST_F(ProgramPages, WalksTheTickedSetsAxisByAxisAndRetracesThemBack) {
         EXPECT_EQ(u8(Page().m_strHeaderSubTitle), rapid ? "早送り(G00)" : "切削送り(G01)");
         EXPECT_EQ(driver.visible(pathwriter::IDC_PROGRAM_FEED), !rapid);
         EXPECT_FALSE(driver.visible(pathwriter::IDC_PROGRAM_DWELL_BOX));
+        // The hidden box is on for the cutting feed alone, and the dwell is
+        // edited only with the box on.
+        const UINT box = pathwriter::IDC_PROGRAM_DWELL_BOX;
+        EXPECT_EQ(driver.controls(box).GetCheck(box), rapid ? BST_UNCHECKED : BST_CHECKED) << i;
+        EXPECT_EQ(driver.enabled(pathwriter::IDC_PROGRAM_DWELL), !rapid) << i;
         // Start positions typed on the first page travel with the walk.
         const CGridModel& grid = *driver.controls(pathwriter::IDC_PROGRAM_GRID).Grid(pathwriter::IDC_PROGRAM_GRID);
         ASSERT_EQ(grid.GetRowCount(), 4);
@@ -428,6 +439,7 @@ TEST_F(ProgramPages, FinishWritesTheChosenSetsAsTheGoldenFilesOrStaysOpenAfterOn
     ASSERT_EQ(Shown(), (ProgramStep{9, 0}));
     EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_TARGET), "$1-IJ平面");
     EXPECT_FALSE(driver.enabled(pathwriter::IDC_PROGRAM_STROKE));
+    EXPECT_FALSE(driver.enabled(pathwriter::IDC_PROGRAM_DWELL));
     EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_RADIUS), "100");
     // 2 turns of 2 pi x 100 mm at 3000 mm/min
     EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_SAMPLING_TIME), "25.13");
@@ -527,8 +539,8 @@ TEST_F(ProgramPages, TheRapidEstimateTakesTheSpeedOfTheAxisNamedOnThePage) {
     ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, "$1-Y軸")));
     ASSERT_TRUE(driver.next());
     ASSERT_EQ(Shown(), (ProgramStep{0, 0}));
-    // (300 / 12000 x 60 + 0.5) x 2 x 1.2
-    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_SAMPLING_TIME), "4.80");
+    // (350 / 12000 x 60 + 0.5) x 2 x 1.2
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_SAMPLING_TIME), "5.40");
 }
 
 TEST_F(ProgramPages, CreateAsksBeforeItReplacesProgramsAndFocusShowsTheHints) {
@@ -567,7 +579,6 @@ TEST_F(ProgramPages, CreateAsksBeforeItReplacesProgramsAndFocusShowsTheHints) {
         const char* text;
     };
     for (const Hint& h : {Hint{pathwriter::IDC_PROGRAM_STROKE, -1, "開始位置から機械構成上設定可能なﾌﾙｽﾄﾛｰｸを設定してください｡"},
-                          Hint{pathwriter::IDC_PROGRAM_DWELL, -1, "ﾄﾞｳｪﾙ時間を設定してください｡"},
                           Hint{pathwriter::IDC_PROGRAM_LIST, -1, "調整で使用する各加工ﾌﾟﾛｸﾞﾗﾑの内容を表示します｡"},
                           Hint{pathwriter::IDC_PROGRAM_GRID, 1, "各軸の移動開始位置を設定してください｡"},
                           Hint{pathwriter::IDC_PROGRAM_GRID, 2,
@@ -580,6 +591,12 @@ TEST_F(ProgramPages, CreateAsksBeforeItReplacesProgramsAndFocusShowsTheHints) {
         }
         EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_HINT), h.text) << h.control << " " << h.column;
     }
+    // The dwell is edited on the cutting feed's page.
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    ASSERT_TRUE(driver.next()) << driver.failure();
+    ASSERT_EQ(Shown(), (ProgramStep{1, 0}));
+    ASSERT_TRUE(driver.focus(pathwriter::IDC_PROGRAM_DWELL)) << driver.failure();
+    EXPECT_EQ(driver.utf8(pathwriter::IDC_PROGRAM_HINT), "ﾄﾞｳｪﾙ時間を設定してください｡");
     // Cancel asks, No being the default.
     ASSERT_TRUE(driver.cancel());
     EXPECT_FALSE(driver.ended());

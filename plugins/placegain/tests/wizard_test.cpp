@@ -74,6 +74,26 @@ TEST_F(Wizard, BadLimitTextEndsTheJobWith259BeforeAnyWrite) {
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
+// The program page leaves 0 for a program whose first line gives no length:
+// the after-interpolation cutting feed's here, the second mode that runs.
+// The axis is refused before its first mode moves it.
+TEST_F(Wizard, AMeasuringProgramWithoutItsLengthEndsTheJobWith259BeforeAnyRun) {
+    const std::string before = parameter_snapshot();
+    ASSERT_EQ(sheet.Setup(), 1);
+    framework::CAdjustInfo& target = sheet.m_aTarget[0];
+    target.m_nSelected = 1;
+    target.m_anFeedMode[0] = 1;  // after-interpolation rapid traverse
+    target.m_anFeedMode[1] = 1;  // after-interpolation cutting feed
+    for (double& seconds : sheet.m_adSamplingTime) seconds = 2.0;
+    const int cuttingMeasured[] = {3, 4};  // G1aa, G1ab: with and without dwell
+    for (const int program : cuttingMeasured) sheet.m_adSamplingTime[program] = 0.0;
+    sheet.KeepBeforeTuning();
+    auto job = sheet.BuildTargetTuning(0);
+    EXPECT_EQ(job->Run(), placegain::kResultBadSettings);
+    EXPECT_EQ(nc.runs_started(1), 0);
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
 TEST_F(Wizard, InterpolatingTargetsShareTheSmallestGains) {
     ASSERT_EQ(sheet.Setup(), 1);
     const int gains[] = {47, 38};

@@ -10,6 +10,7 @@
 
 #include "ncwire/nc_item_numbers.h"
 #include "platform/clock.h"
+#include "plugin_framework/program_files.h"
 #include "plugins/ramptune/acceleration_tuning.h"
 #include "wizard_fixture.h"
 
@@ -25,13 +26,14 @@ enum class Fault { RefusedFirstWrite, EmergencyStop, Reset, ProgramAreaFull, Can
 
 // X and then Y to the target current on their rapid traverse; the second
 // target's run fails after the first target's time constant was changed.
-class SecondTargetFails : public WizardOnTheNc, public ::testing::WithParamInterface<Fault> {
+class TwoRapidTargets : public WizardOnTheNc {
 protected:
-    SecondTargetFails()
+    TwoRapidTargets()
         : WizardOnTheNc("[GenerateAcceleration_Project]\r\nProject=Ramp1\r\n"
                         "[GenerateAcceleration_Axis]\r\nAxisState0=1\r\nAxisState1=1\r\n"
                         "[GenerateAcceleration_Adjust]\r\nAdjustBasis0=1\r\nAdjustBasis1=1\r\n") {}
 };
+class SecondTargetFails : public TwoRapidTargets, public ::testing::WithParamInterface<Fault> {};
 
 TEST_P(SecondTargetFails, EndsTheWizardWithEveryParameterAsBefore) {
     const std::string before = parameter_snapshot();
@@ -73,6 +75,32 @@ INSTANTIATE_TEST_SUITE_P(Faults, SecondTargetFails,
                          ::testing::Values(Fault::RefusedFirstWrite, Fault::EmergencyStop, Fault::Reset,
                                            Fault::ProgramAreaFull, Fault::CancelDuringSampling),
                          FaultName);
+
+// Y's measuring program has lost its "(smptime=" line: its program page shows
+// it empty, and its run refuses to sample for X's length, which the sheet
+// held from the target before, before anything reaches the NC.
+TEST_F(TwoRapidTargets, AProgramWithoutItsSamplingLineIsNotShownAndItsRunRefused) {
+    const CString program = framework::FindKindFolder(m_strProject + "/$1-Y/", "TimeConstant") + "G0a.eia";
+    CString text;
+    ASSERT_EQ(framework::ReadProgramText(program, text), 1);
+    text = text.Mid(text.Find("\r\n") + 2);
+    ASSERT_NE(framework::SaveProgramText(text, program), 0);
+    const std::string before = parameter_snapshot();
+    StartRun();
+    WaitForRunEnd();
+    ASSERT_FALSE(sheet.IsEnded()) << Boxes();
+    ASSERT_TRUE(driver.next()) << driver.failure();
+    ASSERT_EQ(sheet.GetActiveIndex(), 2) << "the second target's programs";
+    const UINT measuring = ramptune::AccelProgramSet().slots[2].pageEdit;  // G0a
+    EXPECT_EQ(sheet.m_ProgramPage.Controls().GetText(measuring), "");
+    const long long runs = nc.runs_started(1);
+    ASSERT_TRUE(driver.next()) << driver.failure();
+    WaitForRunEnd();
+    EXPECT_TRUE(sheet.IsEnded());
+    EXPECT_NE(Boxes().find("(00000103)"), std::string::npos) << Boxes();
+    EXPECT_EQ(nc.runs_started(1), runs);
+    EXPECT_EQ(parameter_snapshot(), before) << "X's tuning put back, Y untouched";
+}
 
 // The confirmation boxes of every step, on the worker thread.
 class Confirmed : public WizardOnTheNc {

@@ -76,7 +76,15 @@ TEST_P(WizardFrom, TunesTheRapidTraverseToTheTargetThenAppliesAndRestoresOnTheLa
     ASSERT_TRUE(driver.next()) << driver.failure();
     ASSERT_EQ(sheet.GetActiveIndex(), 4);
     EXPECT_EQ(DiffGrid().GetRowCount(), kBeforeAfterRows) << "the tuning changed no servo parameter";
+    // The grid opens on the first before-value; a time constant has no description.
+    EXPECT_EQ(DiffGrid().GetColumnWidth(0), 50);
+    EXPECT_EQ(DiffGrid().GetColumnWidth(1), 60);
+    EXPECT_EQ(DiffGrid().GetFocusRow(), 1);
+    EXPECT_EQ(DiffGrid().GetFocusColumn(), 2);
+    EXPECT_EQ(driver.text(framework::IDC_DIFF_TEXT), "");
     const int row = DiffRow("G0tL");
+    ASSERT_TRUE(driver.select_cell(framework::IDC_DIFF_GRID, row, 3));
+    EXPECT_EQ(driver.text(framework::IDC_DIFF_TEXT), "");
     EXPECT_EQ(Cell(row, 2), std::to_string(tc1Before));
     EXPECT_EQ(Cell(row, 3), std::to_string(tc1));
 

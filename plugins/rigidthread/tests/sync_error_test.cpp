@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "graph/graph_info.h"
@@ -112,6 +115,59 @@ TEST(SyncError, TheSpindlesSenseFollowsItsPolarityTheCycleAndTheHole) {
     EXPECT_NEAR(tap.SyncError()[0][29], -2.0 * 500.0 * 360.0 / 60000.0 * kBasePeriodMs * 29, 1e-6);
     EXPECT_NEAR(tap.SpindleSpeed()[0][3], 500.0, 1e-6);
     EXPECT_NEAR(tap.TappingSpeed()[0][3], -500.0, 1e-6);
+}
+
+// Both cycle kinds into a hole below and above, the spindle lagging behind
+// the angle the travel demands (the model under tests/oracle/rigidthread/):
+// with the cycle's turn the error is that lag, signed along the travel, in
+// every case. A spindle sign fixed at +1 reads it only where the cycle turns
+// the spindle the way the axis goes, and twice the whole travel as an angle
+// where it does not.
+TEST(SyncError, BothCycleKindsReadTheSpindlesLagWhereverTheHoleIs) {
+    std::ifstream in(CYCLE_SIGN_REFERENCE);
+    ASSERT_TRUE(in) << CYCLE_SIGN_REFERENCE;
+    int cases = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream head(line);
+        std::string word, name;
+        int rotation = 0, hole = 0, samples = 0;
+        double pitch = 0, period = 0;
+        head >> word >> name >> word >> rotation >> word >> hole >> word >> samples >> word >> pitch >> word >> period;
+        ASSERT_EQ(word, "period_ms") << line;
+        SCOPED_TRACE(name);
+        std::vector<double> z, theta, expected;
+        for (int i = 0; i < samples && std::getline(in, line); ++i) {
+            std::istringstream row(line);
+            int index = 0;
+            double a = 0, b = 0, e = 0;
+            row >> index >> a >> b >> e;
+            z.push_back(a);
+            theta.push_back(b);
+            expected.push_back(e);
+        }
+        ASSERT_EQ(static_cast<int>(z.size()), samples);
+        std::getline(in, line);
+        std::istringstream fixedLine(line);
+        double fixedMaxError = 0;
+        fixedLine >> word >> fixedMaxError;
+        ASSERT_EQ(word, "fixed_sign_max_error_deg");
+
+        TrackedTap tap;
+        ASSERT_EQ(tap.SetScrew(pitch), 1);
+        tap.SetTappingRotation(rotation);
+        tap.SetTrack(z, theta, period);
+        tap.ComputeSyncError();
+        for (int i = 0; i < samples; ++i) EXPECT_NEAR(tap.SyncError()[0][i], expected[i], 1e-6) << i;
+
+        TrackedTap fixed;
+        fixed.SetScrew(pitch);
+        fixed.SetTrack(z, theta, period);
+        fixed.ComputeSyncError();
+        EXPECT_NEAR(fixed.SyncError().GetMax(0) - fixed.SyncError().GetMin(0), fixedMaxError, 1e-6);
+        ++cases;
+    }
+    EXPECT_EQ(cases, 4);
 }
 
 TEST(SyncError, TheInchPitchIsInInches) {

@@ -17,7 +17,7 @@ documents for a servo axis (sim/servo_axis.h):
     stepped exactly over a sub-step with the torque held; viscous friction on the load;
     Coulomb friction on the load turning over FrictionDistance / 3 (Dahl); gravity.
 The command is the program the position tuning measures with as the program generator writes it
-by default (G0a.eia: G00 X300., G04 X0.5, G00 X-300., G04 X0.5): each move at the axis's rapid
+by default (G0a.eia: G00 X350., G04 X0.5, G00 X-350., G04 X0.5): each move at the axis's rapid
 feed, through the moving averages of G0tL and G0t1; the dwell starts once the averages have
 settled after the move before (an exact stop).
 The NC records every eight servo periods (16/9 ms); the overshoot figures follow the
@@ -54,7 +54,7 @@ MACHINE = os.path.join(HERE, "..", "..", "..", "sim", "ncsim.ini")
 TICK = 1.0 / 4500
 SUB = TICK / 2
 RECORD = 8              # servo periods per recorded sample
-STROKE = 300.0          # mm, the program generator's rapid stroke
+STROKE = 350.0          # mm, the program generator's rapid stroke of the position tuning
 DWELL = 0.5             # s, the program generator's dwell after each move
 GAINS = (33, 47, 80)    # PGN1: the shipped gain, and two of the gain table above it
 

@@ -1,0 +1,84 @@
+// A new user's first position tuning, through the wizard's pages on the
+// simulated default machine: the shipped KVT.ini, the programs as the program
+// generator writes them by default, the shipped PGN1 of 33, X and Y chosen on
+// the target page. Both axes tell their acceleration overshoot in either
+// direction: no figure reads "***".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graph/draw_graph.h"
+#include "graph/text_info.h"
+#include "platform/uikit/driver.h"
+#include "plugin_framework/plugin_frame.h"
+#include "plugins/placegain/position_sheet.h"
+#include "sim_fixture.h"
+
+namespace {
+
+using platform::uikit::Driver;
+
+constexpr int kProgramPage = 3, kExecutePage = 4, kDiffPage = 5;
+
+class FirstTuning : public pgtest::TuningOnSimulatedNc {
+protected:
+    // What the project and target pages keep once the user has chosen.
+    std::string settings() const override {
+        return kvtif_testing::read_file(SHIPPED_KVT_INI) + "[PlaceGain_Project]\r\nProject=" + pgtest::kProject +
+               "\r\n[PlaceGain_Axis]\r\nAxisState0=1\r\nAxisState1=1\r\n";
+    }
+    void SetUp() override {
+        pgtest::TuningOnSimulatedNc::SetUp();
+        // The generator's page writes its rapid programs with their dwell.
+        m_strProject = pgtest::WriteProject({"$1-X", "$1-Y", "$1-Z"},
+                                            {pathwriter::kKindPositionRapid, pathwriter::kKindPositionCutting},
+                                            pgtest::kProject, true);
+    }
+    void WaitForRunEnd() {
+        driver.wait_until([this] { return sheet.m_ExecutePage.IsRunning() == 0 || sheet.IsEnded(); });
+    }
+    std::string ResultText() const {
+        CTextInfo text;
+        framework::PluginFrame().GetDrawGraph().GetTextInfo(&text);
+        CString all;
+        text.GetOutputTextAll(all);
+        return all.GetString();
+    }
+    std::string Boxes() const {
+        std::string all;
+        for (const std::string& text : driver.box_texts()) all += "[" + text + "] ";
+        return all;
+    }
+
+    placegain::CPositionSheet sheet{1, nullptr, 0, nullptr, nullptr, nullptr};
+    Driver driver;
+};
+
+TEST_F(FirstTuning, MeasuresTheAccelerationOvershootOfXAndYInBothDirections) {
+    ASSERT_EQ(sheet.Setup(), 1);
+    ASSERT_TRUE(driver.open(sheet)) << driver.failure();
+    for (int page = 1; page <= kProgramPage; ++page) {
+        ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
+        ASSERT_EQ(sheet.GetActiveIndex(), page) << Boxes();
+    }
+    std::vector<std::string> results;
+    for (const char* axis : {"$1-X", "$1-Y"}) {
+        SCOPED_TRACE(axis);
+        ASSERT_EQ(sheet.GetActiveIndex(), kProgramPage);
+        ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
+        ASSERT_EQ(sheet.GetActiveIndex(), kExecutePage) << Boxes();
+        WaitForRunEnd();
+        ASSERT_FALSE(sheet.IsEnded()) << Boxes();
+        results.push_back(ResultText());
+        ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
+    }
+    EXPECT_EQ(sheet.GetActiveIndex(), kDiffPage);
+    for (const std::string& text : results) {
+        EXPECT_NE(text.find("Overshoot(+):"), std::string::npos) << text;
+        EXPECT_NE(text.find("Overshoot(-):"), std::string::npos) << text;
+        EXPECT_EQ(text.find("***"), std::string::npos) << text;
+    }
+}
+
+}  // namespace
