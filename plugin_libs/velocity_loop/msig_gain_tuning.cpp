@@ -143,11 +143,24 @@ int CMSigGainTuning::GetSamplingExponent(int* exponent) {
     return 0;
 }
 
+void CMSigGainTuning::DataAxis(int* system, int* axis) const {
+    *system = m_nSystem;
+    *axis = m_nAxis;
+    if (m_nSlaveData != 1) return;
+    int serial = 0, partnerSystem = 0, partnerAxis = 0;
+    if (Kvtif().ConvertSystemAxisToSerialAxis(m_nSystem, m_nAxis, &serial) != 0) return;
+    if (freqrsps::FindTandemPartner(serial, &partnerSystem, &partnerAxis) == 0) return;
+    *system = partnerSystem;
+    *axis = partnerAxis;
+}
+
 int CMSigGainTuning::CalcConversionFactor() {
+    int system = 0, axis = 0;
+    DataAxis(&system, &axis);
     double current = 0.0, prop = 0.0;
-    int status = Kvtif().GetInformation(m_nSystem, m_nAxis, "CURRENT_CONVERSION_CONST", &current, kDoubleType);
+    int status = Kvtif().GetInformation(system, axis, "CURRENT_CONVERSION_CONST", &current, kDoubleType);
     if (status != 0) return status;
-    status = Kvtif().GetInformation(m_nSystem, m_nAxis, "VLOOP_PROP_GAIN", &prop, kDoubleType);
+    status = Kvtif().GetInformation(system, axis, "VLOOP_PROP_GAIN", &prop, kDoubleType);
     if (status != 0) return status;
     m_dConversionFactor = prop * current / m_dVelocityConst;
     LogResult(kLogInfo, Utf8(u8"変換係数は%f(= %f × %f / %f)です"), m_dConversionFactor, prop, current, m_dVelocityConst);
@@ -158,7 +171,9 @@ int CMSigGainTuning::Run() {
     log_date_call(Utf8(u8"加振信号設定(%d年%d月%d日%d時%d分%d秒実施)"));
     int status = CheckIniParameters();
     if (status != 0) return status;
-    status = Kvtif().ServoGetParameter(m_nSystem, m_nAxis, "VGN1", &m_nVgn1);
+    int dataSystem = 0, dataAxis = 0;
+    DataAxis(&dataSystem, &dataAxis);
+    status = Kvtif().ServoGetParameter(dataSystem, dataAxis, "VGN1", &m_nVgn1);
     if (status != 0) return status;
     int exponent = 0;
     status = GetSamplingExponent(&exponent);

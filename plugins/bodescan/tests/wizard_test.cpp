@@ -6,6 +6,7 @@
 // on the way, which must leave every parameter as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -487,6 +488,48 @@ TEST_F(ShippedTandemMachine, TakesThePairAndMeasuresItWithBothAxesExcited) {
     EXPECT_EQ(run.m_nTandemExcitation, 1);
     EXPECT_GT(run.m_nSlaveGain, 0);
     EXPECT_NE(text_of(frame.GetDrawGraph()).find("Axis : $1-Y"), std::string::npos);
+    EXPECT_EQ(changed_parameters(), "");
+}
+
+// The tandem machine with V's velocity-loop gain half Y's. Choosing V, the
+// slave, runs the level search on its master Y with the slave's data: the
+// amounts are reckoned with V's VGN1 and V's current constants, whose
+// current feedback the search samples.
+class TandemWithDifferentGains : public BodeScanWizard {
+protected:
+    static constexpr int kV = 3;
+    static constexpr int kSlaveVgn1 = 90;
+    static sim::MachineSpec different_gains() {
+        sim::MachineSpec spec = tandem_capable(freqrsps_test::tandem_machine());
+        spec.systems[0].axes[kV].servo[5] = kSlaveVgn1;
+        return spec;
+    }
+    TandemWithDifferentGains() : BodeScanWizard(different_gains()) {}
+    double information(int axis, const char* item) {
+        double value = 0.0;
+        EXPECT_EQ(framework::Kvtif().GetInformation(0, axis, item, &value, 5), 0) << item;
+        return value;
+    }
+};
+
+TEST_F(TandemWithDifferentGains, TheLevelSearchOfTheSlaveReckonsWithTheSlavesGainAndConstants) {
+    ASSERT_NE(before[before.FindByName("VGN1")][kY], kSlaveVgn1);
+    open_to_settings_page();
+    select_axis(kV);
+    search_level();
+    ASSERT_TRUE(driver.boxes().empty()) << boxes();
+    const speedgain::CMSigGainTuning& search = frame.m_Setup.m_Run.m_PositionLoop.m_MsigTuning;
+    ASSERT_EQ(search.m_nSlaveData, 1);
+    ASSERT_EQ(search.m_nAxis, kY) << "the master is the target";
+    EXPECT_EQ(search.m_nVgn1, kSlaveVgn1);
+    // Current in % per internal speed unit of V's loop, over Y's speed conversion.
+    double k = 0.0;
+    ASSERT_EQ(framework::Kvtif().GetVelocityConversionConst(0, kY, &k), 1);
+    const double slaveCurrent = information(kV, "VLOOP_PROP_GAIN") * information(kV, "CURRENT_CONVERSION_CONST");
+    EXPECT_DOUBLE_EQ(search.m_dConversionFactor, slaveCurrent / k);
+    // The amplitude kept for the axis: the integer gain of the last amount, times V's VGN1.
+    const int gain = std::max(1, static_cast<int>(search.m_dAmount / slaveCurrent));
+    EXPECT_EQ(saved("FreqRsps_MSigGain", "Axis3_MSignalAmplitude"), std::to_string(gain * kSlaveVgn1));
     EXPECT_EQ(changed_parameters(), "");
 }
 
