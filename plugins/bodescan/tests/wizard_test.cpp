@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "graph/draw_graph.h"
+#include "ncwire/codes.h"
+#include "ncwire/nc_item_numbers.h"
 #include "platform/codec.h"
 #include "platform/profile.h"
 #include "platform/uikit/driver.h"
@@ -321,15 +323,22 @@ TEST(MeasurementFailure, EachResultHasItsMessage) {
     }
 }
 
-// What the settings page refuses, each with its message, the user kept on the page.
+// What the settings page refuses, each with its message, the user kept on the
+// page and nothing excited. An excitation that cannot be set up from the kept
+// level or the axis's constants asks for the excitation-signal setting again.
 struct Refusal {
     const char* name;
     bool searched;
     const char* amount;
     UINT message;
+    const char* kept = "";      // KVT.ini lines of a level kept from an earlier start
+    bool readTimesOut = false;  // the first servo-parameter read of Next times out
 };
 
-class SettingsRefusal : public BodeScanWizard, public ::testing::WithParamInterface<Refusal> {};
+class SettingsRefusal : public BodeScanWizard, public ::testing::WithParamInterface<Refusal> {
+protected:
+    std::string settings() const override { return BodeScanWizard::settings() + GetParam().kept; }
+};
 
 TEST_P(SettingsRefusal, KeepsTheUserOnTheSettingsPage) {
     const Refusal& c = GetParam();
@@ -339,19 +348,32 @@ TEST_P(SettingsRefusal, KeepsTheUserOnTheSettingsPage) {
     if (c.searched) {
         EXPECT_TRUE(driver.set_text(IDC_AMOUNT, c.amount)) << driver.failure();
     }
+    const long long runs = nc.runs_started(1);
+    if (c.readTimesOut) {
+        nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kServoParameter, sim::kTimeOut, 1});
+    }
     driver.next();
+    nc.clear_faults();
     EXPECT_EQ(sheet.GetActiveIndex(), 1);
     EXPECT_FALSE(sheet.IsEnded());
     ASSERT_EQ(driver.box_texts().size(), 1u) << boxes();
     EXPECT_EQ(driver.box_texts()[0], text(c.message));
+    EXPECT_EQ(driver.boxes()[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(nc.runs_started(1), runs);
     EXPECT_EQ(changed_parameters(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, SettingsRefusal,
-                         ::testing::Values(Refusal{"NoExcitationLevel", false, "", IDS_LEVEL_NOT_SET},
-                                           Refusal{"AmountZero", true, "0", IDS_BAD_AMOUNT},
-                                           Refusal{"AmountAbove150", true, "151", IDS_BAD_AMOUNT}),
-                         [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, SettingsRefusal,
+    ::testing::Values(Refusal{"NoExcitationLevel", false, "", IDS_LEVEL_NOT_SET},
+                      Refusal{"AmountZero", true, "0", IDS_BAD_AMOUNT},
+                      Refusal{"AmountAbove150", true, "151", IDS_BAD_AMOUNT},
+                      // Present and not 0, so the page takes it; but no excitation is sized from a negative peak.
+                      Refusal{"KeptLevelUnusable", false, "", IDS_LEVEL_NOT_SET,
+                              "[FreqRsps_MSigGain]\r\nAxis0_MSignalAmplitude=3600\r\nAxis0_VelocityFB_PP=-0.5\r\n"
+                              "Axis0_CurrentFB_PP=80\r\n[FreqRsps]\r\nAxis0_MSignalAmplitude_Edit=40\r\n"},
+                      Refusal{"AxisConstantsUnreadable", true, "20", IDS_LEVEL_NOT_SET, "", true}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // The drive-type test of a tandem pair reads the drive's version only where the type text holds one.
 struct DriveType {
