@@ -102,27 +102,43 @@ int CMSigGainTuning::CheckIniParameters() {
     } else {
         LogResult(kLogInfo, Utf8(u8"InitialMSignalGain(調整開始時のM系列信号の振幅) = %d"), static_cast<int>(m_dInitialAmount));
     }
-    if (m_nMinAmplitude < 0) error(Utf8(u8"→0以上でなければいけません."));
+    if (m_nMinAmplitude < 0) {
+        error(Utf8(u8"→0以上でなければいけません."));
+    } else {
+        LogResult(kLogInfo, Utf8(u8"振幅最小値 = %d"), m_nMinAmplitude);
+    }
     if (freqrsps::GetVelocityConversionConst(m_nSystem, m_nAxis, &m_dVelocityConst) != 1) {
         error(Utf8(u8"速度[m/s]⇒速度[内部単位]への変換係数を取得できません."));
     } else if (!(m_dVelocityConst > 0.0)) {
         error(Utf8(u8"→0超でなければいけません."));
+    } else {
+        LogResult(kLogInfo, Utf8(u8"速度[m/s]⇒速度[内部単位]への変換係数 = %f"), m_dVelocityConst);
     }
     if (!GetMsigDouble("CoefficientOfCurrentFB", m_dCurrentFbCoefficient) ||
         m_dCurrentFbCoefficient < kMinCoefficient || m_dCurrentFbCoefficient > kMaxCoefficient) {
         error(Utf8(u8"電流FBの波高が加振量(電流指令)より小さいか比較するときの係数がKVT.iniに存在しません."));
+    } else {
+        LogResult(kLogInfo,
+                  Utf8(u8"CoefficientOfCurrentFB(電流FBの波高が加振量(電流指令)より小さいか比較するときの係数) = %f"),
+                  m_dCurrentFbCoefficient);
     }
     if (!GetMsigInt("MaxJudgeCountOfCurrentFB", m_nMaxSmallCount) || m_nMaxSmallCount < 1 ||
         m_nMaxSmallCount > kMaxCount) {
         error(Utf8(u8"電流FB波高小カウント最大数がKVT.iniに存在しません."));
+    } else {
+        LogResult(kLogInfo, Utf8(u8"MaxJudgeCountOfCurrentFB(電流FB波高小カウント最大数) = %d"), m_nMaxSmallCount);
     }
     if (!GetMsigInt("MaxMeasureCount", m_nMaxTrials) || m_nMaxTrials < 1 || m_nMaxTrials > kMaxCount) {
         error(Utf8(u8"調整ループカウント最大数がKVT.iniに存在しません."));
+    } else {
+        LogResult(kLogInfo, Utf8(u8"MaxMeasureCount(調整ループカウント最大数) = %d"), m_nMaxTrials);
     }
     if (!GetMsigDouble("VibrationCheckValue", m_dResonanceThreshold) || m_dResonanceThreshold < kMinCoefficient ||
         m_dResonanceThreshold > kMaxCoefficient) {
         LogResult(kLogWarning, Utf8(u8"共振判定用定数がKVT.iniに存在しません.共振確認をおこないません."));
         m_dResonanceThreshold = 0.0;
+    } else {
+        LogResult(kLogInfo, Utf8(u8"VibrationCheckValue(共振判定用定数) = %f"), m_dResonanceThreshold);
     }
     LogResult(errors == 0 ? kLogInfo : kLogError, errors == 0 ? Utf8(u8"確認OKでした.") : Utf8(u8"確認NGでした."));
     LogEnd();
