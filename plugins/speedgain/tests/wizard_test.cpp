@@ -803,3 +803,31 @@ TEST_F(SpeedGainWizard, ARefusedWriteBackStillPutsTheLaterParametersBack) {
     EXPECT_EQ(servo("VGN1"), before[before.FindByName("VGN1")][0]);
     EXPECT_EQ(changed_parameters(), "PGN1 ");
 }
+
+// The line cut at the fixing's PGN1 write and the NC never back: the NC may
+// have taken that write before the line went, so PGN1 counts as not put
+// back although the value last seen is the one to put back; the report names
+// it with that value marked as not confirmed.
+TEST_F(SpeedGainWizard, AWriteLostWithTheLineIsNamedAsNotPutBackWhileTheNcStaysAway) {
+    using framework_testing::kNotRestoredText;
+    using framework_testing::kUnconfirmedText;
+    ASSERT_EQ(before[before.FindByName("FFC")][0], 0) << "PGN1 is the fixing's first write";
+    framework_testing::NcOutage outage(nc, server, socket, framework_testing::Outage::LinkDown);
+    framework_testing::OutageAnswers answers(clock, outage, framework_testing::Comeback::Never);
+    driver.responder().answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
+    outage.GoAwayAtWriteOf("PGN1");
+    open_to_axis_page();
+    ASSERT_TRUE(driver.next());
+    wait_for_wizard_end();
+    ASSERT_TRUE(sheet.IsEnded()) << driver.utf8(IDC_STATUS);
+    answers.Stop();
+    const std::vector<std::string> boxes = driver.box_texts();
+    std::string report;
+    for (const std::string& box : boxes) {
+        if (box.find(kNotRestoredText) != std::string::npos) report = box;
+    }
+    const std::string pgn1 = std::to_string(before[before.FindByName("PGN1")][0]);
+    EXPECT_NE(report.find("\n$1-X  PGN1  " + pgn1 + kUnconfirmedText + " -> " + pgn1), std::string::npos) << report;
+    EXPECT_GE(answers.WaitQuestions(), 1);
+    outage.ComeBack();
+}
