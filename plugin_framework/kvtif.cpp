@@ -104,6 +104,14 @@ CKvtifCall::CKvtifCall(const char* member, const char* format, ...) {
     LogViewer().LogCall(0, "%s", m_text.GetString());
 }
 
+CKvtifCall CKvtifCall::ResultOnly(const char* member, const char* arguments) {
+    CKvtifCall call;
+    call.m_text = "CKVTIF::";
+    call.m_text += member;
+    call.m_text += arguments;
+    return call;
+}
+
 int CKvtifCall::Finish(int result) const {
     if (result == 0) {
         LogViewer().LogResult(0, kLogSuccess, "%s was succeeded.", m_text.GetString());
@@ -565,7 +573,10 @@ int CKVTIF::IsNoServo(int system, int axis) {
 }
 
 int CKVTIF::IsEqualCCW(int* system, int* axis1, int* axis2, int* equal) {
-    return Call<decltype(&::IsEqualCCW)>(kReady, "IsEqualCCW", "( ... )", system, axis1, axis2, equal);
+    // Only the outcome is logged; the call line would show no more than pointers.
+    auto fn = Usable<decltype(&::IsEqualCCW)>(kReady, "IsEqualCCW");
+    if (fn == nullptr) return kNotUsable;
+    return CKvtifCall::ResultOnly("IsEqualCCW", "( ... )").Finish(fn(system, axis1, axis2, equal));
 }
 
 int CKVTIF::GetSystemAxisNumber(int system, int* count) {

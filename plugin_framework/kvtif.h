@@ -27,11 +27,15 @@ enum class KvtifNeed { Loaded, Ready };
 class CKvtifCall {
 public:
     CKvtifCall(const char* member, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // A call that writes no call line: only its result line and the
+    // end-of-call marker, both named as the call line would be.
+    static CKvtifCall ResultOnly(const char* member, const char* arguments);
     int Finish(int result) const;
     // Finish with the member's own text after the call line on success.
     int FinishWith(int result, const char* format, ...) const __attribute__((format(printf, 3, 4)));
 
 private:
+    CKvtifCall() = default;
     void Failed(int result) const;
 
     CString m_text;

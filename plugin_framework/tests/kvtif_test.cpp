@@ -206,8 +206,6 @@ std::vector<Member> logged_members() {
         {"SetReleaseTranFlg", "CKVTIF::SetReleaseTranFlg( 1 )", [](CKVTIF& k) { return k.SetReleaseTranFlg(1); }},
         {"ReleaseTran", "CKVTIF::ReleaseTran()", [](CKVTIF& k) { return k.ReleaseTran(); }},
         {"IsNoServo", "CKVTIF::IsNoServo( 1, 2 )", [](CKVTIF& k) { return k.IsNoServo(1, 2); }},
-        {"IsEqualCCW", "CKVTIF::IsEqualCCW( ... )",
-         [](CKVTIF& k) { return k.IsEqualCCW(&ints[0], &ints[1], &ints[2], &ints[3]); }},
         {"GetSystemAxisNumber", "CKVTIF::GetSystemAxisNumber( 1, %d )",
          [](CKVTIF& k) { return k.GetSystemAxisNumber(1, &ints[0]); }},
         {"MsigSetAddingPosition", "CKVTIF::MsigSetAddingPosition( 0, 1, 2 )",
@@ -285,6 +283,29 @@ TEST_F(Wrapper, AddedMembersWithoutAnOpenLinkAnswerMinusOneAndCallNothing) {
     m_fake.reset();
     for (const Member& member : logged_members()) EXPECT_EQ(member.call(m_kvtif), -1) << member.exportName;
     EXPECT_EQ(m_fake.calls(), "");
+}
+
+// The rotation-direction comparison writes no call line: its result line
+// alone, named as the call, then the end-of-call marker.
+TEST_F(Wrapper, ComparesTheRotationDirectionsWithItsResultLineAlone) {
+    int system = 0, axis = 1, other = 2, equal = 0;
+    m_kvtif.Load();
+    m_viewer->records.clear();
+    EXPECT_EQ(m_kvtif.IsEqualCCW(&system, &axis, &other, &equal), -1) << "the link is not open";
+    EXPECT_TRUE(m_viewer->records.empty());
+    Open();
+    EXPECT_EQ(m_kvtif.IsEqualCCW(&system, &axis, &other, &equal), 0);
+    EXPECT_EQ(m_fake.calls(), "IsEqualCCW;");
+    EXPECT_EQ(m_viewer->kinds(), "5 4");
+    EXPECT_EQ(m_viewer->lines(), std::vector<std::string>{"CKVTIF::IsEqualCCW( ... ) was succeeded."});
+    EXPECT_EQ(m_viewer->records[0].level(), framework::kLogSuccess);
+
+    m_viewer->records.clear();
+    m_fake.set("IsEqualCCW", 0x300004);
+    EXPECT_EQ(m_kvtif.IsEqualCCW(&system, &axis, &other, &equal), 0x300004);
+    EXPECT_EQ(m_viewer->kinds(), "5 4");
+    EXPECT_EQ(m_viewer->lines(), std::vector<std::string>{"CKVTIF::IsEqualCCW( ... ) was not succeeded(3145732)."});
+    EXPECT_EQ(m_viewer->records[0].level(), framework::kLogFailure);
 }
 
 TEST_F(Wrapper, ConvertsASystemAxisToItsSerialNumberOnlyWithTheLinkOpenAndWithoutALogLine) {

@@ -6,6 +6,7 @@
 
 #include "platform/profile.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/parameter_ledger.h"
 #include "plugin_framework/user_folder.h"
 #include "plugin_libs/freq_response/engine_log.h"
 
@@ -142,6 +143,8 @@ int CAdjustInfoAryFreq::InitAxes() {
             }
             framework::CAdjustInfo& record = ElementAt(i);
             record.m_strName.Format("$%d-%c", system + 1, name[0]);
+            // A restore that meets the NC gone names the axis as the wizard does.
+            framework::NoteAxisName(system, axis, record.m_strName);
             record.m_anSetting2[0] = Kvtif().IsNoServo(system, axis);
             record.m_nSetting1 = amplitude;
             record.m_nSetting3 = 0;

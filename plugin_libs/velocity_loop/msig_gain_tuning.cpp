@@ -102,27 +102,43 @@ int CMSigGainTuning::CheckIniParameters() {
     } else {
         LogResult(kLogInfo, Utf8(u8"InitialMSignalGain(調整開始時のM系列信号の振幅) = %d"), static_cast<int>(m_dInitialAmount));
     }
-    if (m_nMinAmplitude < 0) error(Utf8(u8"→0以上でなければいけません."));
+    if (m_nMinAmplitude < 0) {
+        error(Utf8(u8"→0以上でなければいけません."));
+    } else {
+        LogResult(kLogInfo, Utf8(u8"振幅最小値 = %d"), m_nMinAmplitude);
+    }
     if (freqrsps::GetVelocityConversionConst(m_nSystem, m_nAxis, &m_dVelocityConst) != 1) {
         error(Utf8(u8"速度[m/s]⇒速度[内部単位]への変換係数を取得できません."));
     } else if (!(m_dVelocityConst > 0.0)) {
         error(Utf8(u8"→0超でなければいけません."));
+    } else {
+        LogResult(kLogInfo, Utf8(u8"速度[m/s]⇒速度[内部単位]への変換係数 = %f"), m_dVelocityConst);
     }
     if (!GetMsigDouble("CoefficientOfCurrentFB", m_dCurrentFbCoefficient) ||
         m_dCurrentFbCoefficient < kMinCoefficient || m_dCurrentFbCoefficient > kMaxCoefficient) {
         error(Utf8(u8"電流FBの波高が加振量(電流指令)より小さいか比較するときの係数がKVT.iniに存在しません."));
+    } else {
+        LogResult(kLogInfo,
+                  Utf8(u8"CoefficientOfCurrentFB(電流FBの波高が加振量(電流指令)より小さいか比較するときの係数) = %f"),
+                  m_dCurrentFbCoefficient);
     }
     if (!GetMsigInt("MaxJudgeCountOfCurrentFB", m_nMaxSmallCount) || m_nMaxSmallCount < 1 ||
         m_nMaxSmallCount > kMaxCount) {
         error(Utf8(u8"電流FB波高小カウント最大数がKVT.iniに存在しません."));
+    } else {
+        LogResult(kLogInfo, Utf8(u8"MaxJudgeCountOfCurrentFB(電流FB波高小カウント最大数) = %d"), m_nMaxSmallCount);
     }
     if (!GetMsigInt("MaxMeasureCount", m_nMaxTrials) || m_nMaxTrials < 1 || m_nMaxTrials > kMaxCount) {
         error(Utf8(u8"調整ループカウント最大数がKVT.iniに存在しません."));
+    } else {
+        LogResult(kLogInfo, Utf8(u8"MaxMeasureCount(調整ループカウント最大数) = %d"), m_nMaxTrials);
     }
     if (!GetMsigDouble("VibrationCheckValue", m_dResonanceThreshold) || m_dResonanceThreshold < kMinCoefficient ||
         m_dResonanceThreshold > kMaxCoefficient) {
         LogResult(kLogWarning, Utf8(u8"共振判定用定数がKVT.iniに存在しません.共振確認をおこないません."));
         m_dResonanceThreshold = 0.0;
+    } else {
+        LogResult(kLogInfo, Utf8(u8"VibrationCheckValue(共振判定用定数) = %f"), m_dResonanceThreshold);
     }
     LogResult(errors == 0 ? kLogInfo : kLogError, errors == 0 ? Utf8(u8"確認OKでした.") : Utf8(u8"確認NGでした."));
     LogEnd();
@@ -143,11 +159,24 @@ int CMSigGainTuning::GetSamplingExponent(int* exponent) {
     return 0;
 }
 
+void CMSigGainTuning::DataAxis(int* system, int* axis) const {
+    *system = m_nSystem;
+    *axis = m_nAxis;
+    if (m_nSlaveData != 1) return;
+    int serial = 0, partnerSystem = 0, partnerAxis = 0;
+    if (Kvtif().ConvertSystemAxisToSerialAxis(m_nSystem, m_nAxis, &serial) != 0) return;
+    if (freqrsps::FindTandemPartner(serial, &partnerSystem, &partnerAxis) == 0) return;
+    *system = partnerSystem;
+    *axis = partnerAxis;
+}
+
 int CMSigGainTuning::CalcConversionFactor() {
+    int system = 0, axis = 0;
+    DataAxis(&system, &axis);
     double current = 0.0, prop = 0.0;
-    int status = Kvtif().GetInformation(m_nSystem, m_nAxis, "CURRENT_CONVERSION_CONST", &current, kDoubleType);
+    int status = Kvtif().GetInformation(system, axis, "CURRENT_CONVERSION_CONST", &current, kDoubleType);
     if (status != 0) return status;
-    status = Kvtif().GetInformation(m_nSystem, m_nAxis, "VLOOP_PROP_GAIN", &prop, kDoubleType);
+    status = Kvtif().GetInformation(system, axis, "VLOOP_PROP_GAIN", &prop, kDoubleType);
     if (status != 0) return status;
     m_dConversionFactor = prop * current / m_dVelocityConst;
     LogResult(kLogInfo, Utf8(u8"変換係数は%f(= %f × %f / %f)です"), m_dConversionFactor, prop, current, m_dVelocityConst);
@@ -158,7 +187,9 @@ int CMSigGainTuning::Run() {
     log_date_call(Utf8(u8"加振信号設定(%d年%d月%d日%d時%d分%d秒実施)"));
     int status = CheckIniParameters();
     if (status != 0) return status;
-    status = Kvtif().ServoGetParameter(m_nSystem, m_nAxis, "VGN1", &m_nVgn1);
+    int dataSystem = 0, dataAxis = 0;
+    DataAxis(&dataSystem, &dataAxis);
+    status = Kvtif().ServoGetParameter(dataSystem, dataAxis, "VGN1", &m_nVgn1);
     if (status != 0) return status;
     int exponent = 0;
     status = GetSamplingExponent(&exponent);

@@ -53,6 +53,10 @@ public:
 private:
     int CheckIniParameters();
     int GetSamplingExponent(int* exponent);
+    // The axis whose gains and constants the amounts are reckoned with: its
+    // tandem partner when the sampled data are the partner's (the slave-data
+    // flag), else the axis itself.
+    void DataAxis(int* system, int* axis) const;
     int CalcConversionFactor();
     int ExciteAndAcquire(int exponent);
     int CalcTandemGains(int partnerSystem, int partnerAxis, int* master, int* partner) const;

@@ -157,6 +157,11 @@ int CVelocityLoopTuning::DepthFromPeakHeight(double height) const {
 
 int CVelocityLoopTuning::SetNotchAtFrequency(int filter, double frequency, double height, double objectFrequency) {
     LogCall(Utf8(u8"%sに%dを設定します."), kNotchFilters[filter].pszDisplayName, static_cast<int>(frequency));
+    LogCall(Utf8(u8"引数"));
+    LogResult(kLogInfo, Utf8(u8"ノッチを設定する周波数 = %d"), static_cast<int>(frequency));
+    LogResult(kLogInfo, Utf8(u8"共振ピーク高さ         = %5.2f"), height);
+    LogResult(kLogInfo, "dObjectFreq            = %5.2f", objectFrequency);
+    LogEnd();
     int depth = DepthFromPeakHeight(height);
     LogCall(Utf8(u8"帯域に応じて深さを加減します."));
     const int bands = std::min(static_cast<int>(m_aDepthBands.size()), kMaxDepthBands);
@@ -187,6 +192,11 @@ int CVelocityLoopTuning::SetNotchAtFrequency(int filter, double frequency, doubl
 
 int CVelocityLoopTuning::TryNotchFrequencies(int filter, double peakGain, double peakFrequency, double peakHeight) {
     LogCall(Utf8(u8"%sを調整"), kNotchFilters[filter].pszDisplayName);
+    LogCall(Utf8(u8"引数"));
+    LogResult(kLogInfo, Utf8(u8"ノッチフィルタ設定前の共振ピーク値 = %5.2f"), peakGain);
+    LogResult(kLogInfo, Utf8(u8"ノッチフィルタ設定前の共振の周波数 = %5.2f"), peakFrequency);
+    LogResult(kLogInfo, Utf8(u8"ノッチフィルタ設定前の共振の波高   = %5.2f"), peakHeight);
+    LogEnd();
     const NotchLookup l = LookupNotchFrequency(peakFrequency, 1);
     LogCall(Utf8(u8"%sに3種の周波数(=%d, %d, %d)を設定し、それぞれの共振のゲイン求めます."), kNotchFilters[filter].pszDisplayName,
             l.nFound, l.nPrevious, l.nNext);

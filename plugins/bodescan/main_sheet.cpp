@@ -56,8 +56,10 @@ int CMainSheet::OnNextPage() {
     setup.m_dVelocityPP = record.dVelocityPP;
     setup.m_nCurrentPP = record.nCurrentPP;
     if (m_Frame.SetFreqRspsInfo(s) != 1) {
-        // The stored excitation or the axis's constants cannot make one.
-        AfxMessageBox(LoadText(IDS_RUN_FAULT), MB_ICONERROR);
+        // The kept level or the axis's constants cannot make an excitation:
+        // nothing was measured, and a new level search reads both afresh.
+        MessageBox(m_Page01.GetSafeHwnd(), LoadText(IDS_LEVEL_NOT_SET), LoadText(IDS_TITLE_SETTINGS),
+                   MB_ICONINFORMATION);
         SetActivePage(&m_Page01);
         return kStay;
     }

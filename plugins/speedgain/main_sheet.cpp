@@ -16,6 +16,9 @@ using framework::LoadText;
 using freqrsps::LogCall;
 using freqrsps::LogEnd;
 
+// Stays on the page: an axis that could not be prepared is not run.
+constexpr int kStayOnPage = -1;
+
 // 1 when a [SpeedGain_Adjust] switch read each time is set.
 int AdjustSwitch(const char* key) {
     freqrsps::CFreqIniAccessor ini;
@@ -96,16 +99,17 @@ int CMainSheet::OnNextPage() {
             }
             LogEnd();
         }
-        if (next == IDD_PROGRESS) PrepareFirstTarget();
+        // Only a prepared axis is excited: after 861 the user stays here.
+        const int flow = next == IDD_PROGRESS && PrepareFirstTarget() != 1 ? kStayOnPage : static_cast<int>(next);
         m_Frame.SaveTargetSelection();
         LogEnd();
-        return static_cast<int>(next);
+        return flow;
     }
     if (page == &m_Page02) {
         LogCall(Utf8(u8"標準パラメータ入力ページ終了処理"));
-        PrepareFirstTarget();
+        const int flow = PrepareFirstTarget() == 1 ? 0 : kStayOnPage;
         LogEnd();
-        return 0;
+        return flow;
     }
     if (page == &m_Page03) {
         LogCall(Utf8(u8"進行状況表示ページ終了処理"));

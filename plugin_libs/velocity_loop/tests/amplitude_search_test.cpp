@@ -5,7 +5,9 @@
 // with settings that put one exit before the others.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/codec.h"
 #include "plugin_framework/tests/viewer_capture.h"
@@ -118,5 +120,50 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"TooManyTrials", 0, kUnreachable,
                    "CoefficientOfCurrentFB=1.5\r\nMaxJudgeCountOfCurrentFB=1\r\nMaxMeasureCount=3\r\n", kTooManyTrials, 3}),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+
+// The settings check names every value it passes on to the search, in the
+// order it checks them, each with its key and what it means.
+class AmplitudeSearchSettings : public AmplitudeSearch {};
+
+TEST_P(AmplitudeSearchSettings, LogsEachValueThatPassesTheCheck) {
+    double k = 0.0;
+    ASSERT_EQ(freqrsps::GetVelocityConversionConst(0, 0, &k), 1);
+    viewer->records.clear();
+    ASSERT_EQ(search.Run(), 0) << log();
+    char constant[64];
+    std::snprintf(constant, sizeof constant, "%f", k);
+    const std::vector<std::string> expected = {
+        "設定前のパラメータ(KVT.ini)の確認",
+        "DeltaMSignalGain(調整時の振幅変動量) = 10",
+        "InitialMSignalGain(調整開始時のM系列信号の振幅) = 10",
+        "振幅最小値 = 7",
+        std::string("速度[m/s]⇒速度[内部単位]への変換係数 = ") + constant,
+        "CoefficientOfCurrentFB(電流FBの波高が加振量(電流指令)より小さいか比較するときの係数) = 1.500000",
+        "MaxJudgeCountOfCurrentFB(電流FB波高小カウント最大数) = 5",
+        "MaxMeasureCount(調整ループカウント最大数) = 10",
+        "VibrationCheckValue(共振判定用定数) = 1.500000",
+        "確認OKでした.",
+    };
+    // The check's own lines: those between its call line and its verdict that are neither a key's read
+    // nor a call of the NC interface.
+    std::vector<std::string> check;
+    bool inside = false;
+    for (const std::string& line : viewer->lines()) {
+        const std::string text = platform::codec::to_utf8(line);
+        if (text == expected.front()) inside = true;
+        if (inside && text.find(" [MsigGain] ") == std::string::npos && text.rfind("CKVTIF::", 0) != 0)
+            check.push_back(text);
+        if (inside && text == expected.back()) break;
+    }
+    EXPECT_EQ(check, expected) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Given, AmplitudeSearchSettings,
+                         ::testing::Values(SearchCase{
+                             "EverySetting", kLimited, 7,
+                             "CoefficientOfCurrentFB=1.5\r\nMaxJudgeCountOfCurrentFB=5\r\nMaxMeasureCount=10\r\n"
+                             "VibrationCheckValue=1.5\r\n",
+                             0, 1}),
+                         [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 // the position loop fixed and put back; then the runs that fail on the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -188,6 +189,48 @@ TEST_F(SpeedGainRun, TunesTheXAxisWithANotchAtItsResonanceAndPutsThePositionLoop
     // The position loop as it was; only the velocity loop and the notches changed.
     EXPECT_EQ(position_loop(), loop);
     EXPECT_EQ(changed_parameters(), "VGN1 SSF2 FHz1 FHz2 ") << log();
+
+    // The notch adjustment names its arguments under a call line of their own: the peak it
+    // works on, then for the first candidate the frequency it sets, that peak's height and,
+    // as the frequency the depth bands are chosen by, the peak's frequency.
+    struct Line {
+        int level;
+        std::string text;
+    };
+    std::vector<Line> logged;
+    for (const pftest::Record& r : viewer->records) {
+        if (r.kind == framework::kRecordLine) logged.push_back({r.level(), platform::codec::to_utf8(r.text())});
+    }
+    const auto ends_with = [](const std::string& text, const std::string& end) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+    // The value of an argument line (a result at level 1), which begins with its label up to "= ".
+    const auto value_of = [](const Line& line, const std::string& label) {
+        EXPECT_EQ(line.level, 1) << line.text;
+        EXPECT_EQ(line.text.rfind(label, 0), 0u) << line.text;
+        return line.text.substr(std::min(line.text.size(), label.size()));
+    };
+    std::size_t at = 0;
+    while (at < logged.size() && !(logged[at].level == 0 && ends_with(logged[at].text, ")を調整"))) ++at;
+    ASSERT_LT(at + 4, logged.size()) << "no notch was tried\n" << log();
+    EXPECT_EQ(logged[at + 1].level, 0);
+    EXPECT_EQ(logged[at + 1].text, "引数");
+    value_of(logged[at + 2], "ノッチフィルタ設定前の共振ピーク値 = ");
+    const std::string frequency = value_of(logged[at + 3], "ノッチフィルタ設定前の共振の周波数 = ");
+    const std::string height = value_of(logged[at + 4], "ノッチフィルタ設定前の共振の波高   = ");
+    while (at < logged.size() && !(logged[at].level == 0 && ends_with(logged[at].text, "を設定します."))) ++at;
+    ASSERT_LT(at + 4, logged.size()) << log();
+    const std::string call = logged[at].text;
+    const std::size_t ni = call.rfind("に");
+    ASSERT_NE(ni, std::string::npos) << call;
+    const std::string candidate =
+        call.substr(ni + std::string("に").size(),
+                    call.size() - ni - std::string("に").size() - std::string("を設定します.").size());
+    EXPECT_EQ(logged[at + 1].level, 0);
+    EXPECT_EQ(logged[at + 1].text, "引数");
+    EXPECT_EQ(value_of(logged[at + 2], "ノッチを設定する周波数 = "), candidate);
+    EXPECT_EQ(value_of(logged[at + 3], "共振ピーク高さ         = "), height);
+    EXPECT_EQ(value_of(logged[at + 4], "dObjectFreq            = "), frequency);
 }
 
 // What a fault run does at a status poll of the velocity-loop tuning's first

@@ -351,6 +351,47 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultRun,
                                            Fault::CancelOffsetSteps),
                          FaultName);
 
+// --- a torque offset the NC answers for but does not take -----------------------
+// LMC1 refused: the run fails with Z's offset moved; from the run's error box
+// on, the NC refuses every step of the offset, so the way back cannot move it.
+// The report names it with the value it stands at.
+class OffsetNotTaken : public BacklashWizard {
+protected:
+    std::string settings() const override {
+        return KvtifOnSimulatedNc::settings() + "[Backlash_Project]\r\nProject=" + lmtest::kProject +
+               "\r\n[Backlash_Axis]\r\nAxisState0=0\r\nAxisState1=0\r\nAxisState2=1\r\n";
+    }
+};
+
+TEST_F(OffsetNotTaken, TheReportNamesTheOffsetWithTheValueItStandsAt) {
+    const int offsetBefore = Servo(kZ, "TOF");
+    nc.inject(sim::ParameterFault{"LMC1", kRefused, 1, 1, 0});
+    bool refusing = false;
+    driver.responder().answer_with([&](const platform::message_box::Box& box) {
+        if (!refusing && platform::codec::to_utf8(box.text).find("E011") != std::string::npos) {
+            refusing = true;
+            nc.inject(sim::ParameterFault{"TOF", kRefused, 1, -1, 0});
+        }
+        return platform::message_box::default_answer(box.style);
+    });
+    OpenToFirstRun();
+    WaitForRunEnd();
+    driver.pump();
+    EXPECT_TRUE(sheet.IsEnded());
+    ASSERT_TRUE(refusing) << "the run did not fail";
+    nc.clear_faults();
+    const int standing = Servo(kZ, "TOF");
+    ASSERT_NE(standing, offsetBefore) << "the offset never moved";
+    std::string report;
+    for (const std::string& box : driver.box_texts()) {
+        if (box.find(framework_testing::kNotRestoredText) != std::string::npos) report = box;
+    }
+    EXPECT_NE(report.find("\n$1-Z  TOF  " + std::to_string(standing) + " -> " + std::to_string(offsetBefore)),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find(framework_testing::kUnconfirmedText), std::string::npos) << "the NC answered: " << report;
+}
+
 // --- runs that meet the NC going away ------------------------------------------
 // The line cut or the NC started again at the first step of the torque
 // offset, between the offset's steps and LMC1, or at the restore's first

@@ -6,6 +6,7 @@
 // on the way, which must leave every parameter as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "graph/draw_graph.h"
+#include "ncwire/codes.h"
+#include "ncwire/nc_item_numbers.h"
 #include "platform/codec.h"
 #include "platform/profile.h"
 #include "platform/uikit/driver.h"
@@ -320,15 +323,22 @@ TEST(MeasurementFailure, EachResultHasItsMessage) {
     }
 }
 
-// What the settings page refuses, each with its message, the user kept on the page.
+// What the settings page refuses, each with its message, the user kept on the
+// page and nothing excited. An excitation that cannot be set up from the kept
+// level or the axis's constants asks for the excitation-signal setting again.
 struct Refusal {
     const char* name;
     bool searched;
     const char* amount;
     UINT message;
+    const char* kept = "";      // KVT.ini lines of a level kept from an earlier start
+    bool readTimesOut = false;  // the first servo-parameter read of Next times out
 };
 
-class SettingsRefusal : public BodeScanWizard, public ::testing::WithParamInterface<Refusal> {};
+class SettingsRefusal : public BodeScanWizard, public ::testing::WithParamInterface<Refusal> {
+protected:
+    std::string settings() const override { return BodeScanWizard::settings() + GetParam().kept; }
+};
 
 TEST_P(SettingsRefusal, KeepsTheUserOnTheSettingsPage) {
     const Refusal& c = GetParam();
@@ -338,19 +348,32 @@ TEST_P(SettingsRefusal, KeepsTheUserOnTheSettingsPage) {
     if (c.searched) {
         EXPECT_TRUE(driver.set_text(IDC_AMOUNT, c.amount)) << driver.failure();
     }
+    const long long runs = nc.runs_started(1);
+    if (c.readTimesOut) {
+        nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kServoParameter, sim::kTimeOut, 1});
+    }
     driver.next();
+    nc.clear_faults();
     EXPECT_EQ(sheet.GetActiveIndex(), 1);
     EXPECT_FALSE(sheet.IsEnded());
     ASSERT_EQ(driver.box_texts().size(), 1u) << boxes();
     EXPECT_EQ(driver.box_texts()[0], text(c.message));
+    EXPECT_EQ(driver.boxes()[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(nc.runs_started(1), runs);
     EXPECT_EQ(changed_parameters(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, SettingsRefusal,
-                         ::testing::Values(Refusal{"NoExcitationLevel", false, "", IDS_LEVEL_NOT_SET},
-                                           Refusal{"AmountZero", true, "0", IDS_BAD_AMOUNT},
-                                           Refusal{"AmountAbove150", true, "151", IDS_BAD_AMOUNT}),
-                         [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, SettingsRefusal,
+    ::testing::Values(Refusal{"NoExcitationLevel", false, "", IDS_LEVEL_NOT_SET},
+                      Refusal{"AmountZero", true, "0", IDS_BAD_AMOUNT},
+                      Refusal{"AmountAbove150", true, "151", IDS_BAD_AMOUNT},
+                      // Present and not 0, so the page takes it; but no excitation is sized from a negative peak.
+                      Refusal{"KeptLevelUnusable", false, "", IDS_LEVEL_NOT_SET,
+                              "[FreqRsps_MSigGain]\r\nAxis0_MSignalAmplitude=3600\r\nAxis0_VelocityFB_PP=-0.5\r\n"
+                              "Axis0_CurrentFB_PP=80\r\n[FreqRsps]\r\nAxis0_MSignalAmplitude_Edit=40\r\n"},
+                      Refusal{"AxisConstantsUnreadable", true, "20", IDS_LEVEL_NOT_SET, "", true}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // The drive-type test of a tandem pair reads the drive's version only where the type text holds one.
 struct DriveType {
@@ -487,6 +510,48 @@ TEST_F(ShippedTandemMachine, TakesThePairAndMeasuresItWithBothAxesExcited) {
     EXPECT_EQ(run.m_nTandemExcitation, 1);
     EXPECT_GT(run.m_nSlaveGain, 0);
     EXPECT_NE(text_of(frame.GetDrawGraph()).find("Axis : $1-Y"), std::string::npos);
+    EXPECT_EQ(changed_parameters(), "");
+}
+
+// The tandem machine with V's velocity-loop gain half Y's. Choosing V, the
+// slave, runs the level search on its master Y with the slave's data: the
+// amounts are reckoned with V's VGN1 and V's current constants, whose
+// current feedback the search samples.
+class TandemWithDifferentGains : public BodeScanWizard {
+protected:
+    static constexpr int kV = 3;
+    static constexpr int kSlaveVgn1 = 90;
+    static sim::MachineSpec different_gains() {
+        sim::MachineSpec spec = tandem_capable(freqrsps_test::tandem_machine());
+        spec.systems[0].axes[kV].servo[5] = kSlaveVgn1;
+        return spec;
+    }
+    TandemWithDifferentGains() : BodeScanWizard(different_gains()) {}
+    double information(int axis, const char* item) {
+        double value = 0.0;
+        EXPECT_EQ(framework::Kvtif().GetInformation(0, axis, item, &value, 5), 0) << item;
+        return value;
+    }
+};
+
+TEST_F(TandemWithDifferentGains, TheLevelSearchOfTheSlaveReckonsWithTheSlavesGainAndConstants) {
+    ASSERT_NE(before[before.FindByName("VGN1")][kY], kSlaveVgn1);
+    open_to_settings_page();
+    select_axis(kV);
+    search_level();
+    ASSERT_TRUE(driver.boxes().empty()) << boxes();
+    const speedgain::CMSigGainTuning& search = frame.m_Setup.m_Run.m_PositionLoop.m_MsigTuning;
+    ASSERT_EQ(search.m_nSlaveData, 1);
+    ASSERT_EQ(search.m_nAxis, kY) << "the master is the target";
+    EXPECT_EQ(search.m_nVgn1, kSlaveVgn1);
+    // Current in % per internal speed unit of V's loop, over Y's speed conversion.
+    double k = 0.0;
+    ASSERT_EQ(framework::Kvtif().GetVelocityConversionConst(0, kY, &k), 1);
+    const double slaveCurrent = information(kV, "VLOOP_PROP_GAIN") * information(kV, "CURRENT_CONVERSION_CONST");
+    EXPECT_DOUBLE_EQ(search.m_dConversionFactor, slaveCurrent / k);
+    // The amplitude kept for the axis: the integer gain of the last amount, times V's VGN1.
+    const int gain = std::max(1, static_cast<int>(search.m_dAmount / slaveCurrent));
+    EXPECT_EQ(saved("FreqRsps_MSigGain", "Axis3_MSignalAmplitude"), std::to_string(gain * kSlaveVgn1));
     EXPECT_EQ(changed_parameters(), "");
 }
 

@@ -18,6 +18,7 @@
 #include "platform/codec.h"
 #include "platform/profile.h"
 #include "platform/uikit/driver.h"
+#include "ncwire/codes.h"
 #include "ncwire/nc_item_numbers.h"
 #include "plugin_framework/servo_param.h"
 #include "plugin_framework/strings.h"
@@ -219,6 +220,79 @@ TEST_F(SpeedGainWizard, TunesTwoAxesOneAfterTheOther) {
     ASSERT_EQ(grid->GetColumnCount(), 6);
     EXPECT_EQ(platform::codec::to_utf8(grid->GetItemText(0, 4).GetString()).rfind("$1-Y軸", 0), 0u);
 }
+
+// An axis that cannot be prepared (its first servo-parameter read times out)
+// is neither excited nor stored: the wizard says so and stays on the page
+// whose Next prepares it, on its first start as on a later one in the same
+// plug-in load, whose procedures still hold the settings of the axis
+// prepared before.
+struct UnpreparedCase {
+    const char* name;
+    bool earlierRun;    // a run was prepared for X and ended by a wrong mode before
+    bool standardPage;  // Next on the standard-parameter page prepares it
+};
+
+class SpeedGainUnprepared : public SpeedGainWizard, public ::testing::WithParamInterface<UnpreparedCase> {};
+
+TEST_P(SpeedGainUnprepared, StaysOnItsPageWithNothingExcitedOrStored) {
+    // Opened first when the case asks for it; destroyed by the driver when the second opens.
+    CMainSheet earlier{frame, framework::IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, nullptr};
+    if (GetParam().earlierRun) {
+        ASSERT_TRUE(earlier.Prepare());
+        ASSERT_TRUE(driver.open(earlier));
+        driver.wait_until([&] { return earlier.GetActiveIndex() == 1 || driver.ended(); });
+        ASSERT_EQ(earlier.GetActiveIndex(), 1) << driver.failure();
+        nc.set_mode(1, sim::kModeMdi);
+        ASSERT_TRUE(driver.next());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        driver.wait_until([&] { return earlier.IsEnded() || std::chrono::steady_clock::now() > deadline; });
+        ASSERT_TRUE(earlier.IsEnded());
+        nc.set_mode(1, sim::kModeMem);
+        driver.pump();
+        ASSERT_EQ(frame.m_Run.m_MsigTuning.m_nMinAmplitude, kDefaultMinAmplitude) << "X was prepared";
+    }
+    const std::size_t shownBefore = driver.box_texts().size();
+    const int page = GetParam().standardPage ? 2 : 1;
+    if (GetParam().standardPage) {
+        WritePrivateProfileString("SpeedGain_Adjust", "EditAllAxisParameter", "1", kvtif_testing::kvt_ini().c_str());
+    }
+    open_to_axis_page();
+    if (GetParam().standardPage) {
+        ASSERT_TRUE(driver.next());
+        ASSERT_EQ(sheet.GetActiveIndex(), 2);
+        clock.advance(std::chrono::milliseconds(150));  // past the page's guard against a hasty Next
+    }
+    const long long runs = nc.runs_started(1);
+
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kServoParameter, sim::kTimeOut, 1});
+    ASSERT_TRUE(driver.next());
+    wait_for_run_end();
+    nc.clear_faults();
+
+    EXPECT_EQ(sheet.GetActiveIndex(), page);
+    EXPECT_FALSE(sheet.IsEnded());
+    CString notPrepared;
+    notPrepared.Format(framework::LoadText(IDS_TARGET_NOT_PREPARED).GetString(), "$1-X");
+    const std::vector<std::string> all = driver.box_texts();
+    const std::vector<std::string> boxes(all.begin() + static_cast<long>(shownBefore), all.end());
+    EXPECT_EQ(boxes, std::vector<std::string>{platform::codec::to_utf8(notPrepared.GetString())});
+    EXPECT_EQ(nc.runs_started(1), runs) << "the axis was excited";
+    // No amplitude was stored for the velocity-loop tuning or for BodeScan.
+    const std::string kvt = read_all(kvtif_testing::kvt_ini());
+    for (const char* section : {"[MSignalAmplitude]", "[CurrentFB_PP]", "[VelocityFB_PP]"}) {
+        EXPECT_EQ(kvt.find(section), std::string::npos) << section;
+    }
+    EXPECT_EQ(changed_parameters(), "");
+    EXPECT_FALSE(std::ifstream(SaveFilePath().GetString()).good()) << "the working file belongs to a run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SpeedGainUnprepared,
+                         ::testing::Values(UnpreparedCase{"FirstStart", false, false},
+                                           UnpreparedCase{"AfterAnEarlierRun", true, false},
+                                           UnpreparedCase{"FromTheStandardPage", false, true}),
+                         [](const ::testing::TestParamInfo<UnpreparedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The standard-parameter page: each row takes its own digits within its range,
 // Next is held for a moment after the page shows, and the run starts from the
@@ -728,4 +802,32 @@ TEST_F(SpeedGainWizard, ARefusedWriteBackStillPutsTheLaterParametersBack) {
     nc.clear_faults();
     EXPECT_EQ(servo("VGN1"), before[before.FindByName("VGN1")][0]);
     EXPECT_EQ(changed_parameters(), "PGN1 ");
+}
+
+// The line cut at the fixing's PGN1 write and the NC never back: the NC may
+// have taken that write before the line went, so PGN1 counts as not put
+// back although the value last seen is the one to put back; the report names
+// it with that value marked as not confirmed.
+TEST_F(SpeedGainWizard, AWriteLostWithTheLineIsNamedAsNotPutBackWhileTheNcStaysAway) {
+    using framework_testing::kNotRestoredText;
+    using framework_testing::kUnconfirmedText;
+    ASSERT_EQ(before[before.FindByName("FFC")][0], 0) << "PGN1 is the fixing's first write";
+    framework_testing::NcOutage outage(nc, server, socket, framework_testing::Outage::LinkDown);
+    framework_testing::OutageAnswers answers(clock, outage, framework_testing::Comeback::Never);
+    driver.responder().answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
+    outage.GoAwayAtWriteOf("PGN1");
+    open_to_axis_page();
+    ASSERT_TRUE(driver.next());
+    wait_for_wizard_end();
+    ASSERT_TRUE(sheet.IsEnded()) << driver.utf8(IDC_STATUS);
+    answers.Stop();
+    const std::vector<std::string> boxes = driver.box_texts();
+    std::string report;
+    for (const std::string& box : boxes) {
+        if (box.find(kNotRestoredText) != std::string::npos) report = box;
+    }
+    const std::string pgn1 = std::to_string(before[before.FindByName("PGN1")][0]);
+    EXPECT_NE(report.find("\n$1-X  PGN1  " + pgn1 + kUnconfirmedText + " -> " + pgn1), std::string::npos) << report;
+    EXPECT_GE(answers.WaitQuestions(), 1);
+    outage.ComeBack();
 }
