@@ -40,6 +40,11 @@ constexpr int kTextRoom = 32;
 bool Hidden(int number) { return (number >= 66 && number <= 72) || (number >= 77 && number <= 80); }
 
 void ErrorBox(UINT id) { AfxMessageBox(LoadText(id), MB_ICONERROR); }
+// The error with a line that says what it concerns; the error alone when
+// there is nothing to say.
+void ErrorBox(UINT id, const CString& detail) {
+    AfxMessageBox(detail.IsEmpty() ? LoadText(id) : LoadText(id) + "\n" + detail, MB_ICONERROR);
+}
 bool Asked(UINT id) { return AfxMessageBox(LoadText(id), MB_YESNO | MB_ICONQUESTION) == IDYES; }
 
 // A menu text: the menu takes CP932.
@@ -236,8 +241,9 @@ void CParamSetDlg::OnFileOpen() {
     CWaitCursor wait;
     servoinfo::CServoInfoAry axes;
     CServoParamAry params;
-    if (!ReadCsvFile(path, axes, params)) {
-        ErrorBox(framework::IDS_FILE_READ_FAILED);
+    CString why;
+    if (!ReadCsvFile(path, axes, params, &why)) {
+        ErrorBox(framework::IDS_FILE_READ_FAILED, why);
         return;
     }
     if (Asked(IDS_ASK_TAKE_AXES)) {
@@ -373,6 +379,17 @@ void CParamSetDlg::OnReadFromNc() {
     m_bChanged = false;
 }
 
+CString CParamSetDlg::CellName(int row, int column) const {
+    const CGridModel& grid = *Controls().Grid(IDC_PARAM_GRID);
+    const int axis = column - kValueColumn;
+    CString name;
+    name.Format(LoadText(IDS_REFUSED_CELL).GetString(), grid.GetItemText(row, 0).GetString(),
+                servoinfo::UnmarkedServoName(grid.GetItemText(row, 1)).GetString(),
+                axis >= 0 && axis < m_axes.GetSize() ? m_axes[axis].m_strName.GetString() : "",
+                grid.GetItemText(row, column).GetString());
+    return name;
+}
+
 bool CParamSetDlg::FindRefusedCell(const CServoParamAry& params, const CServoParamAry& nc, int& row,
                                    int& column) {
     for (INT_PTR p = 0; p < params.GetSize(); ++p) {
@@ -428,7 +445,7 @@ void CParamSetDlg::OnWriteToNc() {
     int refusedRow = 0;
     int refusedColumn = 0;
     if (FindRefusedCell(changes, nc, refusedRow, refusedColumn)) {
-        ErrorBox(framework::IDS_INVALID_INPUT);
+        ErrorBox(framework::IDS_INVALID_INPUT, CellName(refusedRow, refusedColumn));
         Controls().Grid(IDC_PARAM_GRID)->SetFocusCell(refusedRow, refusedColumn);
         GotoDlgCtrl(IDC_PARAM_GRID);
         return;

@@ -233,7 +233,8 @@ TEST_F(ValueBoardOnNc, OutOfRangeCsvValueIsRefusedBeforeAnyWrite) {
     write_to_nc();
     EXPECT_EQ(writes(), start);
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(driver.box_texts().back(), "E005 入力値が不正です｡");
+    // The box says which cell: its number and name, its axis, its text.
+    EXPECT_EQ(driver.box_texts().back(), "E005 入力値が不正です｡\nSV005 VGN1  $1-Y軸: " + std::to_string(upper + 1));
     EXPECT_EQ(grid().GetFocusRow(), row_of("VGN1"));
     EXPECT_EQ(grid().GetFocusColumn(), 3);
 }
@@ -279,6 +280,40 @@ TEST_F(ValueBoardOnNc, BadFilesAreRefusedAndTheGridStays) {
         EXPECT_EQ(grid().GetRowCount(), rows) << c.why;
         EXPECT_EQ(std::string(dialog.GetFileName().GetString()), "NC") << c.why;
     }
+}
+
+// A file cut inside its last value, and one with a cell that is no value:
+// each refused on open with the reason, the grid as it was, so that nothing
+// of either reaches the NC.
+TEST_F(ValueBoardOnNc, ACutFileOrABadCellIsRefusedOnOpenWithItsReason) {
+    read_from_nc();
+    const int rows = grid().GetRowCount();
+    const std::string sample = kvtif_testing::read_file(std::string(VALUEBOARD_TEST_DATA) + "/default_machine.csv");
+    const std::size_t vgn1 = sample.find("SV005,VGN1,180,60,220\r\n");
+    ASSERT_NE(vgn1, std::string::npos);
+    struct Case {
+        std::string body;
+        std::string box;
+    };
+    const Case cases[] = {
+        {sample.substr(0, vgn1 + std::string("SV005,VGN1,180,60,22").size()),
+         "E003 ﾌｧｲﾙの読込みに失敗しました｡\nﾌｧｲﾙが途中で切れています｡(11行目に行の終わりがありません)"},
+        {sample.substr(0, vgn1) + "SV005,VGN1,180,abc,220\r\n",
+         "E003 ﾌｧｲﾙの読込みに失敗しました｡\n11行目 SV005 VGN1  $1-Y軸: \"abc\" は値として読めません｡"},
+    };
+    const Snapshot before = snapshot();
+    for (const Case& c : cases) {
+        answer = scratch_file("cut.csv");
+        write_csv(answer, c.body);
+        ASSERT_TRUE(driver.command(ID_FILE_OPEN));
+        EXPECT_EQ(driver.box_texts().back(), c.box);
+        EXPECT_EQ(grid().GetRowCount(), rows);
+        EXPECT_EQ(std::string(dialog.GetFileName().GetString()), "NC");
+    }
+    const int start = writes();
+    write_to_nc();
+    EXPECT_EQ(writes(), start);
+    EXPECT_EQ(snapshot(), before);
 }
 
 // The dialog left open while the NC goes away and comes back: the next read
