@@ -451,8 +451,10 @@ void CParamSetDlg::OnWriteToNc() {
         return;
     }
     // Each write checked; after the first that does not take nothing more is
-    // written, and the box names what stands apart from the grid.
+    // written, and the box names every cell that stands apart from the grid:
+    // the one that failed and each one not tried after it.
     framework::CParameterRestore written(framework::CParameterRestore::Purpose::Write);
+    bool failed = false;
     for (INT_PTR p = 0; p < changes.GetSize(); ++p) {
         const int index = nc.FindByName(changes[p].m_strName);
         if (index < 0) continue;
@@ -460,13 +462,22 @@ void CParamSetDlg::OnWriteToNc() {
             if (changes[p][a] == nc[index][a]) continue;
             int system = 0;
             int axis = 0;
-            if (framework::Kvtif().ConvertSerialAxisToSystemAxis(static_cast<int>(a), &system, &axis) != 0 ||
-                !written.Write(framework::ServoParameter(system, axis, changes[p].m_strName), changes[p][a])) {
-                ErrorBox(framework::IDS_NC_WRITE_FAILED);
-                written.Report();
-                return;
+            if (framework::Kvtif().ConvertSerialAxisToSystemAxis(static_cast<int>(a), &system, &axis) != 0) {
+                failed = true;
+                continue;
+            }
+            const framework::ParameterPlace place = framework::ServoParameter(system, axis, changes[p].m_strName);
+            if (failed) {
+                written.NotTaken(place, changes[p][a]);
+            } else if (!written.Write(place, changes[p][a])) {
+                failed = true;
             }
         }
+    }
+    if (failed) {
+        ErrorBox(framework::IDS_NC_WRITE_FAILED);
+        written.Report();
+        return;
     }
     m_bChanged = false;
 }
