@@ -164,6 +164,13 @@ int ReadProgramText(const char* path, CString& text) {
     return 1;
 }
 
+bool IsCutProgramFile(const char* path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(ResolveProgramPath(path), error)) return false;
+    CString text;
+    return ReadProgramText(path, text) == 0;
+}
+
 int SaveProgramText(const char* text, const char* path) {
     if (write_program(text, path)) return 1;
     AfxMessageBox(LoadText(IDS_FILE_SAVE_FAILED), MB_ICONERROR);

@@ -170,6 +170,24 @@ TEST(MesRunProgram, BadSettingsGive259WithoutTouchingTheNc) {
     }
 }
 
+// A program file cut short is refused as bad settings, with a message, before
+// the library is asked for anything; the whole file goes on to the library.
+TEST(MesRunProgram, AProgramFileCutShortGives259) {
+    const int systems[] = {0}, axes[] = {0}, codes[] = {33}, flags[] = {1};
+    const auto path = scratch_file("run.eia");
+    for (const char* file : {"(smptime=1)\r\nG91G02I-20.F1000.\r\nM30\r\n", "(smptime=1)\r\nM30\r\n%"}) {
+        write(path, file);
+        platform::uikit::Driver driver;
+        CMesRunProgram run;
+        run.SetSamplingMode(0);
+        EXPECT_EQ(run.SetTargets(1, systems, axes, codes, flags), 1);
+        run.SetProgramPath(path.string().c_str());
+        const bool cut = std::string(file).back() != '%';
+        EXPECT_EQ(run.Run(measure::kItemCircleError) == measure::kMesBadSettings, cut) << file;
+        EXPECT_EQ(driver.boxes().size(), cut ? 1u : 0u) << file;
+    }
+}
+
 TEST(MesRunProgram, SectionsOfTheItems) {
     EXPECT_STREQ(measure::MeasurementSection(1), "TimeSeries_Pre");
     EXPECT_STREQ(measure::MeasurementSection(2), "CircleError_Pre");
