@@ -66,7 +66,7 @@ std::string program_bytes(std::string_view text) {
 
 // Whether a program ends as the generators end every program: its last line
 // of code an M code (M30, or a measurement's own), then the line "%".
-bool EndsAsWritten(std::string_view lastKept, std::string_view lastLine) {
+bool ends_as_written(std::string_view lastKept, std::string_view lastLine) {
     if (lastLine != "%" || lastKept.size() < 2 || lastKept.front() != 'M') return false;
     return lastKept.find_first_not_of("0123456789", 1) == std::string_view::npos;
 }
@@ -154,7 +154,7 @@ int ReadProgramText(const char* path, CString& text) {
     }
     // A file cut short (a save cut off, a partial copy) would send the NC a
     // program that stops anywhere, even inside a move: it is refused.
-    if (!EndsAsWritten(lastKept, lastLine)) {
+    if (!ends_as_written(lastKept, lastLine)) {
         CString why;
         why.Format(LoadText(IDS_PROGRAM_NOT_ENDED).GetString(), path != nullptr ? path : "");
         AfxMessageBox(LoadText(IDS_FILE_READ_FAILED) + "\n" + why, MB_ICONERROR);
