@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "platform/number_text.h"
 #include "platform/profile.h"
 #include "plugin_framework/user_folder.h"
 
@@ -13,6 +15,7 @@ namespace {
 
 constexpr char kNotFound[] = "NotFound";
 constexpr DWORD kValueRoom = 1024;  // 1023 characters and the terminator
+constexpr int kNotSet = -1;         // a project number missing or unreadable
 
 bool is_full_path(const char* name) {
     return name[0] == '/' || (name[0] != '\0' && name[1] == ':');
@@ -81,12 +84,18 @@ int CKvtIniAccessor::WriteBool(const char* section, const char* key, int value) 
     return WriteString(section, key, value == 1 ? "1" : "0");
 }
 
+int ReadProjectNumber(const char* projectFile, const char* section, const char* key, int& value) {
+    CString text;
+    const std::optional<int> number = CKvtIniAccessor(projectFile).GetString(section, key, text) != 0
+                                          ? platform::numtext::parse_int(text.view())
+                                          : std::nullopt;
+    value = number.value_or(kNotSet);
+    return number ? 1 : 0;
+}
+
 int ReadProjectMachineType(const char* project, int& machineType) {
-    const CKvtIniAccessor file(GetUserDataFolder() + "Program/" + (project != nullptr ? project : "") +
-                               "/Project.dat");
-    const int found = file.GetInt("Machine", "MachineInfo", machineType);
-    if (found == 0) machineType = -1;
-    return found;
+    return ReadProjectNumber(GetUserDataFolder() + "Program/" + (project != nullptr ? project : "") + "/Project.dat",
+                             "Machine", "MachineInfo", machineType);
 }
 
 }  // namespace framework

@@ -37,9 +37,15 @@ private:
     CString m_strFile;
 };
 
+// A number of a project file (Project.dat): 1 and the value when the key
+// holds a whole decimal integer; else 0 and -1, as for a missing key. A file
+// cut inside a value ("Number=" and nothing after it) holds none, and must
+// not read as 0, a machine type and a G-code system of their own.
+int ReadProjectNumber(const char* projectFile, const char* section, const char* key, int& value);
+
 // The machine type stored in <data folder>Program/<project>/Project.dat
-// ([Machine] MachineInfo); -1 when the key is missing. Returns the read's
-// result (1 found, 0 missing).
+// ([Machine] MachineInfo); -1 when the key is missing or holds no number.
+// Returns the read's result (1 found, 0 missing).
 int ReadProjectMachineType(const char* project, int& machineType);
 
 }  // namespace framework

@@ -167,17 +167,10 @@ int CheckAmpConnection(int serialAxis, const char* axisName) {
 int CheckProjectMatchesNc(const char* projectFile, int system, int axis, int& matches) {
     matches = 0;
     int result = 0;
-    const CKvtIniAccessor project(projectFile);
     int machine = 0;
     int gcode = 0;
-    if (project.GetInt("Machine", "MachineInfo", machine) == 0) {
-        machine = -1;
-        result = -1;
-    }
-    if (project.GetInt("GCode", "Number", gcode) == 0) {
-        gcode = -1;
-        result = -1;
-    }
+    if (ReadProjectNumber(projectFile, "Machine", "MachineInfo", machine) == 0) result = -1;
+    if (ReadProjectNumber(projectFile, "GCode", "Number", gcode) == 0) result = -1;
     int controller = -1;
     if (GetNcControllerType(controller) != 0) result = -1;
     if (controller != 0) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "platform/files.h"
@@ -61,6 +62,13 @@ std::string program_bytes(std::string_view text) {
         bytes += c;
     }
     return bytes + "%";
+}
+
+// Whether a program ends as the generators end every program: its last line
+// of code an M code (M30, or a measurement's own), then the line "%".
+bool ends_as_written(std::string_view lastKept, std::string_view lastLine) {
+    if (lastLine != "%" || lastKept.size() < 2 || lastKept.front() != 'M') return false;
+    return lastKept.find_first_not_of("0123456789", 1) == std::string_view::npos;
 }
 
 bool write_program(const char* text, const char* path) {
@@ -127,19 +135,40 @@ int ReadProgramText(const char* path, CString& text) {
     std::string bytes;
     std::error_code error;
     if (!platform::fs::read_file(ResolveProgramPath(path), bytes, error)) return 0;
+    CString kept;
+    std::string_view lastKept;
+    std::string_view lastLine;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
         if (end == std::string::npos) end = bytes.size();
         std::string_view line(bytes.data() + start, end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty()) lastLine = line;
         if (!line.empty() && line.front() != '%') {
-            text += CString(line);
-            text += "\r\n";
+            lastKept = line;
+            kept += CString(line);
+            kept += "\r\n";
         }
         start = end + 1;
     }
+    // A file cut short (a save cut off, a partial copy) would send the NC a
+    // program that stops anywhere, even inside a move: it is refused.
+    if (!ends_as_written(lastKept, lastLine)) {
+        CString why;
+        why.Format(LoadText(IDS_PROGRAM_NOT_ENDED).GetString(), path != nullptr ? path : "");
+        AfxMessageBox(LoadText(IDS_FILE_READ_FAILED) + "\n" + why, MB_ICONERROR);
+        return 0;
+    }
+    text += kept;
     return 1;
+}
+
+bool IsCutProgramFile(const char* path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(ResolveProgramPath(path), error)) return false;
+    CString text;
+    return ReadProgramText(path, text) == 0;
 }
 
 int SaveProgramText(const char* text, const char* path) {

@@ -25,8 +25,14 @@ const char* GetTuningKindName(int kind);
 std::filesystem::path ResolveProgramPath(const char* path);
 
 // The program's lines without empty lines and "%" lines, each ended by CR LF;
-// 1 when the file could be read.
+// 1 when the file could be read. A file that does not end as a program is
+// written (its M-code line, then "%") is cut short: it is refused with a
+// message and 0, and text is left as it was.
 int ReadProgramText(const char* path, CString& text);
+// Whether a program file is there but refused as ReadProgramText refuses it
+// (the user told so): nothing of it may be sent to the NC. A missing file is
+// not cut; its load fails on its own.
+bool IsCutProgramFile(const char* path);
 // Writes a program: its lines ended by CR LF, then "%" with no line end. The
 // folder is created when missing; a failure shows error 803. 1 when written.
 int SaveProgramText(const char* text, const char* path);

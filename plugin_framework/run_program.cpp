@@ -10,6 +10,7 @@
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
+#include "plugin_framework/program_files.h"
 
 namespace framework {
 
@@ -97,6 +98,11 @@ int CRunProgram::Run() {
     m_Log.Write("<CRunProgram::Run>\n");
     if (CheckSettings() == 0) {
         m_Log.Write("Ilegal parameter\n");
+        return kRunBadSettings;
+    }
+    // A program file cut short is not sent: it would stop the NC anywhere.
+    if (IsCutProgramFile(m_strProgramPath)) {
+        m_Log.Write("Program file cut short: " + m_strProgramPath + "\n");
         return kRunBadSettings;
     }
     CKVTIF& kvtif = Kvtif();

@@ -61,6 +61,7 @@ inline std::string OutageCaseName(const ::testing::TestParamInfo<OutageCase>& in
 // The texts of the boxes a restore with the NC gone shows.
 constexpr const char* kNcNotBackText = "[再試行]";
 constexpr const char* kNotRestoredText = "調整前の値に戻せませんでした";
+constexpr const char* kNotWrittenText = "NCに書き込めませんでした";
 constexpr const char* kUnconfirmedText = "(未確認)";
 
 // The NC's side of an outage.
@@ -195,10 +196,8 @@ struct ParameterNames {
 
 // The lines a box of parameters left over must hold: one per parameter that
 // differs between the snapshots, "<axis>  <name>  <now> -> <before>".
-inline std::set<std::string> ExpectedLeftOverLines(const std::string& before, const std::string& now,
+inline std::set<std::string> ExpectedLeftOverLines(const ParameterValues& b, const ParameterValues& n,
                                                    const ParameterNames& names) {
-    const ParameterValues b = ParseSnapshot(before);
-    const ParameterValues n = ParseSnapshot(now);
     std::set<std::string> lines;
     for (const auto& [key, value] : n) {
         const auto it = b.find(key);
@@ -211,11 +210,18 @@ inline std::set<std::string> ExpectedLeftOverLines(const std::string& before, co
     return lines;
 }
 
-// The parameter lines of the box that tells what was not put back.
-inline std::set<std::string> LeftOverLines(const std::vector<std::string>& boxes) {
+inline std::set<std::string> ExpectedLeftOverLines(const std::string& before, const std::string& now,
+                                                   const ParameterNames& names) {
+    return ExpectedLeftOverLines(ParseSnapshot(before), ParseSnapshot(now), names);
+}
+
+// The parameter lines of the box that tells what was not put back (or, with
+// the title of a write's box, what was not written).
+inline std::set<std::string> LeftOverLines(const std::vector<std::string>& boxes,
+                                           const char* title = kNotRestoredText) {
     std::set<std::string> lines;
     for (const std::string& box : boxes) {
-        if (box.find(kNotRestoredText) == std::string::npos) continue;
+        if (box.find(title) == std::string::npos) continue;
         std::istringstream in(box);
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("$", 0) != 0) continue;

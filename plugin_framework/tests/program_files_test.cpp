@@ -62,6 +62,40 @@ TEST(ProgramText, SavesCrLfLinesAndAFinalPercentAndReadsThemBack) {
     EXPECT_EQ(framework::ReadProgramText(data_path("Program/none.eia").c_str(), text), 0);
 }
 
+// Every prefix of a program as the generator wrote it (a save cut off, a
+// partial copy) is refused with a message, the text left as it was; only the
+// whole file is read, as its lines without the "%" say.
+TEST(ProgramText, EveryPrefixOfAShippedProgramIsRefusedWithAMessageOrReadWhole) {
+    const std::string whole = read_bytes(SHIPPED_PROGRAM);
+    ASSERT_TRUE(whole.ends_with("\r\nM30\r\n%")) << "the generator's ending";
+    std::string expected;
+    std::istringstream lines(whole);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line != "%") expected += line + "\r\n";
+    }
+    const std::string path = data_path("Program/cut.eia");
+    fs::create_directories(fs::path(path).parent_path());
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << whole.substr(0, length);
+        platform::uikit::Driver driver;
+        CString text = "kept";
+        const int read = framework::ReadProgramText(path.c_str(), text);
+        if (length == whole.size()) {
+            EXPECT_EQ(read, 1);
+            EXPECT_EQ(std::string(text.GetString()), "kept" + expected);
+            EXPECT_TRUE(driver.boxes().empty());
+            continue;
+        }
+        EXPECT_EQ(read, 0) << "prefix of " << length << " bytes: " << text.GetString();
+        EXPECT_EQ(text, "kept") << length;
+        ASSERT_EQ(driver.box_texts().size(), 1u) << length;
+        EXPECT_EQ(driver.box_texts()[0].rfind("E003 ﾌｧｲﾙの読込みに失敗しました｡\nﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と", 0), 0u)
+            << driver.box_texts()[0];
+        EXPECT_TRUE(driver.box_texts()[0].ends_with(path)) << driver.box_texts()[0];
+    }
+}
+
 TEST(ProgramText, ReportsAFailedSave) {
     platform::uikit::Driver driver;
     std::ofstream(data_path("blocker"), std::ios::binary) << "a file where a folder should be";

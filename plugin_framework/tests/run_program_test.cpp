@@ -96,6 +96,33 @@ TEST_F(RunProgram, WithoutSamplingNamesTheFirstAxisAndStopsAfterOnePollWhenDone)
     EXPECT_EQ(link.fake.calls(), "NonSamplingSetTarget(0,1);NcLoadProgram(/p/test.eia,1);SamplingGetStatus;");
 }
 
+// A program file cut short (every prefix of a shipped one) is refused with a
+// message before anything reaches the NC; the whole file runs.
+TEST_F(RunProgram, AProgramFileCutShortIsNeverSent) {
+    std::ifstream in(SHIPPED_PROGRAM, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::filesystem::path file = platform::fs::user_data_dir() / "cut-run.eia";
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << whole.substr(0, length);
+        platform::uikit::Driver driver;
+        link.fake.reset_calls();
+        CRunProgram run;
+        Sampling(run);
+        run.SetSamplingMode(0);
+        run.SetProgramPath(file.string().c_str());
+        if (length == whole.size()) {
+            EXPECT_EQ(run.Run(), 0);
+            EXPECT_NE(link.fake.calls().find("NcLoadProgram("), std::string::npos);
+            EXPECT_TRUE(driver.boxes().empty());
+            continue;
+        }
+        EXPECT_EQ(run.Run(), framework::kRunBadSettings) << "prefix of " << length << " bytes";
+        EXPECT_EQ(link.fake.calls(), "") << "prefix of " << length << " bytes";
+        EXPECT_EQ(driver.boxes().size(), 1u) << length;
+    }
+    EXPECT_NE(tuning_log().find("\tProgram file cut short: "), std::string::npos);
+}
+
 struct FailureCase {
     const char* step;
     int value;

@@ -132,4 +132,21 @@ TEST(ProjectMachineType, ReadsTheMachineOfAProjectAndMinusOneWithoutIt) {
     EXPECT_EQ(type, -1);
 }
 
+// A project number that is no whole number (a file cut inside it, a value
+// mangled by hand) reads as not set, never as 0.
+TEST(ProjectMachineType, AValueThatIsNoNumberReadsAsNotSet) {
+    struct Case {
+        const char* line;
+        int found;
+        int value;
+    };
+    for (const Case& c : {Case{"MachineInfo=", 0, -1}, Case{"MachineInfo=x", 0, -1}, Case{"MachineInfo=1x", 0, -1},
+                          Case{"MachineInfo= 0 ", 1, 0}, Case{"MachineInfo=1", 1, 1}}) {
+        write_file(data_dir() / "Program" / "Line2" / "Project.dat", std::string("[Machine]\r\n") + c.line + "\r\n");
+        int type = 5;
+        EXPECT_EQ(framework::ReadProjectMachineType("Line2", type), c.found) << c.line;
+        EXPECT_EQ(type, c.value) << c.line;
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/program_files.h"
 #include "plugin_framework/run_program.h"
 #include "plugin_libs/measurement/mes_sampling_info.h"
 
@@ -183,6 +184,11 @@ int CMesRunProgram::Run(int item) {
     Write("<CMesRunProgram::Run>\n");
     if (CheckSettings() == 0) {
         Write("Ilegal parameter\n");
+        return kMesBadSettings;
+    }
+    // A program file cut short is not sent: it would stop the NC anywhere.
+    if (framework::IsCutProgramFile(m_sProgramPath)) {
+        Write("Program file cut short: " + m_sProgramPath + "\n");
         return kMesBadSettings;
     }
     if (const int result = SetUpTargets(item, kConfigurationMode, true); result != 0) return result;

@@ -3,6 +3,7 @@
 #include "matwrap/matrix.h"
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/program_files.h"
 #include "plugin_framework/run_program.h"
 
 namespace measure {
@@ -29,6 +30,11 @@ int CTimeSeriesRunProgram::Run(int item) {
     Write("<CMesRunProgram::Run>\n");
     if (CheckSettings() == 0) {
         Write("Ilegal parameter\n");
+        return kMesBadSettings;
+    }
+    // A program file cut short is not sent: it would stop the NC anywhere.
+    if (framework::IsCutProgramFile(m_sProgramPath)) {
+        Write("Program file cut short: " + m_sProgramPath + "\n");
         return kMesBadSettings;
     }
     if (const int result = SetUpTargets(item, kConfigurationMode, false); result != 0) return Failed(result);

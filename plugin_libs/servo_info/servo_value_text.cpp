@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "platform/number_text.h"
+
 namespace servoinfo {
 
 namespace {
@@ -22,6 +24,10 @@ CString FormatServoValue(int value, int attribute) {
 int ParseServoValue(const char* text, int attribute) {
     if ((attribute & kAttrHex) != 0) return static_cast<int>(std::strtol(text, nullptr, 16));
     return std::atoi(text);
+}
+
+std::optional<int> ReadServoValueText(const char* text, int attribute) {
+    return platform::numtext::parse_int(text != nullptr ? text : "", (attribute & kAttrHex) != 0 ? 16 : 10);
 }
 
 CString MarkedServoName(const char* name, int attribute) {

@@ -1,5 +1,7 @@
 // plugin_libs/servo_info/servo_value_text.h
 #pragma once
+#include <optional>
+
 #include "platform/string.h"
 #include "plugin_framework/servo_param.h"
 
@@ -14,6 +16,11 @@ constexpr int kAttrPowerCycle = 0x2;  // the amplifier must be switched off and 
 CString FormatServoValue(int value, int attribute);
 // A cell text read back: base 16 for a hexadecimal parameter, atoi otherwise.
 int ParseServoValue(const char* text, int attribute);
+// A value text of a file read strictly: the whole text (blanks around it
+// aside) one number of the parameter's base that fits the value; none for
+// anything else ("", "abc", "12x", a number too large), which ParseServoValue
+// would take as 0 or as a cut number.
+std::optional<int> ReadServoValueText(const char* text, int attribute);
 // The name with "*" appended when the amplifier must be power-cycled.
 CString MarkedServoName(const char* name, int attribute);
 // The name of a marked cell text, cut before its first "*".

@@ -6,9 +6,9 @@
 
 #include "platform/files.h"
 #include "platform/mbcs.h"
-#include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_libs/test_program_model/program_data.h"
 
 namespace pathwriter {
@@ -18,10 +18,11 @@ namespace {
 constexpr const char* kProjectFile = "Project.dat";
 constexpr const char* kScratchFile = "test.eia";
 
+// -1 for a key that is missing or holds no whole number (a file cut inside it).
 int read_project_key(const CString& file, const char* section, const char* key) {
-    char buffer[128] = {};
-    GetPrivateProfileString(section, key, "-1", buffer, sizeof buffer, file);
-    return platform::numtext::atoi(buffer);
+    int value = 0;
+    framework::ReadProjectNumber(file, section, key, value);
+    return value;
 }
 
 CString project_file_path(const char* projectFolder) {

@@ -284,7 +284,8 @@ BOOL CParamSetDlg::OnGridEndEdit(UINT id, int row, int column) {
 
 bool CParamSetDlg::WriteParams(WriteMode mode) {
     // Each write checked (the NC waited for when it does not answer); a way
-    // back tries every parameter, an apply ends at the first that does not take.
+    // back tries every parameter, an apply ends at the first that does not
+    // take, and each write it leaves untried is told as not written.
     bool all = true;
     for (int j = 0; j < kRelatedCount; ++j) {
         const CServoParam& from = mode == WriteMode::Restore ? m_before[j] : m_after[j];
@@ -293,10 +294,14 @@ bool CParamSetDlg::WriteParams(WriteMode mode) {
         for (int a = 0; a < from.GetSize(); ++a) {
             int system = 0;
             int axis = 0;
-            if (framework::Kvtif().ConvertSerialAxisToSystemAxis(a, &system, &axis) != 0 ||
-                !framework::CheckedWrite(framework::ServoParameter(system, axis, kRelatedNames[j]), from[a],
-                                         framework::CParameterRestore::When::Always)) {
-                if (mode != WriteMode::Restore) return false;
+            if (framework::Kvtif().ConvertSerialAxisToSystemAxis(a, &system, &axis) != 0) {
+                all = false;
+                continue;
+            }
+            const framework::ParameterPlace place = framework::ServoParameter(system, axis, kRelatedNames[j]);
+            if (!all && mode != WriteMode::Restore) {
+                framework::ReportNotTaken(place, from[a]);
+            } else if (!framework::CheckedWrite(place, from[a], framework::CParameterRestore::When::Always)) {
                 all = false;
             }
         }

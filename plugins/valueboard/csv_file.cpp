@@ -1,6 +1,8 @@
 // plugins/valueboard/csv_file.cpp
 #include "plugins/valueboard/csv_file.h"
 
+#include <cstdio>
+
 #include "platform/mbcs.h"
 
 namespace valueboard {
@@ -17,8 +19,12 @@ void CCSVFile::Close() {
 
 BOOL CCSVFile::ReadLine() {
     m_fields.RemoveAll();
+    m_bLineEnded = false;
     CString line;
     if (!ReadString(line)) return FALSE;
+    // A line read up to its end leaves the stream before the end of the
+    // file; one without a line end runs into it.
+    m_bLineEnded = std::feof(m_pStream) == 0;
     SplitLine(line, m_fields);
     return TRUE;
 }

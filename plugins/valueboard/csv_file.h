@@ -17,6 +17,9 @@ public:
 
     // FALSE at the end of the file (the fields then empty).
     BOOL ReadLine();
+    // Whether the line last read had its line end: a file cut short ends in
+    // a line without one.
+    bool LineEnded() const { return m_bLineEnded; }
     BOOL GetField(int index, CString& text) const;
     int GetFieldCount() const { return static_cast<int>(m_fields.GetSize()); }
 
@@ -27,6 +30,7 @@ public:
 
 private:
     CStringArray m_fields;
+    bool m_bLineEnded = false;
 };
 
 }  // namespace valueboard

@@ -2,6 +2,7 @@
 // The parameter CSV files: their layout, written and read.
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/archive.h"
 #include "plugin_framework/kvtif.h"
@@ -103,28 +104,42 @@ int CParamSetDlg::WriteCsvFile(const char* path, const CServoInfoAry& axes, cons
     return 1;
 }
 
-int CParamSetDlg::ReadCsvFile(const char* path, CServoInfoAry& axes, CServoParamAry& params) {
+int CParamSetDlg::ReadCsvFile(const char* path, CServoInfoAry& axes, CServoParamAry& params, CString* why) {
     CCSVFile file;
     if (!file.Open(path, CFile::modeRead | CFile::typeText)) return 0;
     framework::Kvtif().ParameterReadList();
     axes.RemoveAll();
     params.RemoveAll();
-    try {
+    CString reason;
+    int lineNumber = 0;
+    // The next line, which must end as every line of the format does: a last
+    // line without its line end is a file cut short (its last value may be
+    // cut too), and nothing of such a file is taken.
+    auto nextLine = [&]() {
+        if (!file.ReadLine()) return false;
+        ++lineNumber;
+        if (!file.LineEnded()) {
+            reason.Format(framework::LoadText(IDS_CSV_CUT).GetString(), lineNumber);
+            return false;
+        }
+        return true;
+    };
+    auto readLines = [&]() -> int {
         // Title and blank line.
         for (int skip = 0; skip < 2; ++skip) {
-            if (!file.ReadLine()) return 0;
+            if (!nextLine()) return 0;
         }
-        if (!file.ReadLine() || file.GetFieldCount() <= kLeadingFields) return 0;
+        if (!nextLine() || file.GetFieldCount() <= kLeadingFields) return 0;
         const int fieldCount = file.GetFieldCount();
         const int axisCount = fieldCount - kLeadingFields;
         axes.SetSize(axisCount);
         for (int a = 0; a < axisCount; ++a) file.GetField(kLeadingFields + a, axes[a].m_strName);
         for (CString CServoInfo::*text :
              {&CServoInfo::m_strAmpType, &CServoInfo::m_strMotorType, &CServoInfo::m_strSearchType}) {
-            if (!file.ReadLine() || file.GetFieldCount() != fieldCount) return 0;
+            if (!nextLine() || file.GetFieldCount() != fieldCount) return 0;
             for (int a = 0; a < axisCount; ++a) file.GetField(kLeadingFields + a, axes[a].*text);
         }
-        while (file.ReadLine()) {
+        while (nextLine()) {
             if (file.GetFieldCount() != fieldCount) return 0;
             CString number;
             file.GetField(0, number);
@@ -142,16 +157,30 @@ int CParamSetDlg::ReadCsvFile(const char* path, CServoInfoAry& axes, CServoParam
             for (int a = 0; a < axisCount; ++a) {
                 CString value;
                 file.GetField(kLeadingFields + a, value);
-                param[a] = servoinfo::ParseServoValue(value, param.m_nAttribute);
+                // A cell that is no number of the parameter would reach the
+                // NC as 0 or as a cut number: the file is not taken.
+                const std::optional<int> read = servoinfo::ReadServoValueText(value, param.m_nAttribute);
+                if (!read) {
+                    reason.Format(framework::LoadText(IDS_CSV_BAD_CELL).GetString(), lineNumber, number.GetString(),
+                                  param.m_strName.GetString(), axes[a].m_strName.GetString(), value.GetString());
+                    return 0;
+                }
+                param[a] = *read;
             }
             params.Add(param);
         }
+        return reason.IsEmpty() ? 1 : 0;
+    };
+    int read = 0;
+    try {
+        read = readLines();
         file.Close();
     } catch (const CFileException&) {
         file.Abort();
         return 0;
     }
-    return params.IsEmpty() ? 0 : 1;
+    if (why != nullptr) *why = reason;
+    return read == 1 && !params.IsEmpty() ? 1 : 0;
 }
 
 }  // namespace valueboard

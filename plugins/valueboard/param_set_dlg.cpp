@@ -40,6 +40,11 @@ constexpr int kTextRoom = 32;
 bool Hidden(int number) { return (number >= 66 && number <= 72) || (number >= 77 && number <= 80); }
 
 void ErrorBox(UINT id) { AfxMessageBox(LoadText(id), MB_ICONERROR); }
+// The error with a line that says what it concerns; the error alone when
+// there is nothing to say.
+void ErrorBox(UINT id, const CString& detail) {
+    AfxMessageBox(detail.IsEmpty() ? LoadText(id) : LoadText(id) + "\n" + detail, MB_ICONERROR);
+}
 bool Asked(UINT id) { return AfxMessageBox(LoadText(id), MB_YESNO | MB_ICONQUESTION) == IDYES; }
 
 // A menu text: the menu takes CP932.
@@ -236,8 +241,9 @@ void CParamSetDlg::OnFileOpen() {
     CWaitCursor wait;
     servoinfo::CServoInfoAry axes;
     CServoParamAry params;
-    if (!ReadCsvFile(path, axes, params)) {
-        ErrorBox(framework::IDS_FILE_READ_FAILED);
+    CString why;
+    if (!ReadCsvFile(path, axes, params, &why)) {
+        ErrorBox(framework::IDS_FILE_READ_FAILED, why);
         return;
     }
     if (Asked(IDS_ASK_TAKE_AXES)) {
@@ -373,6 +379,17 @@ void CParamSetDlg::OnReadFromNc() {
     m_bChanged = false;
 }
 
+CString CParamSetDlg::CellName(int row, int column) const {
+    const CGridModel& grid = *Controls().Grid(IDC_PARAM_GRID);
+    const int axis = column - kValueColumn;
+    CString name;
+    name.Format(LoadText(IDS_REFUSED_CELL).GetString(), grid.GetItemText(row, 0).GetString(),
+                servoinfo::UnmarkedServoName(grid.GetItemText(row, 1)).GetString(),
+                axis >= 0 && axis < m_axes.GetSize() ? m_axes[axis].m_strName.GetString() : "",
+                grid.GetItemText(row, column).GetString());
+    return name;
+}
+
 bool CParamSetDlg::FindRefusedCell(const CServoParamAry& params, const CServoParamAry& nc, int& row,
                                    int& column) {
     for (INT_PTR p = 0; p < params.GetSize(); ++p) {
@@ -428,14 +445,16 @@ void CParamSetDlg::OnWriteToNc() {
     int refusedRow = 0;
     int refusedColumn = 0;
     if (FindRefusedCell(changes, nc, refusedRow, refusedColumn)) {
-        ErrorBox(framework::IDS_INVALID_INPUT);
+        ErrorBox(framework::IDS_INVALID_INPUT, CellName(refusedRow, refusedColumn));
         Controls().Grid(IDC_PARAM_GRID)->SetFocusCell(refusedRow, refusedColumn);
         GotoDlgCtrl(IDC_PARAM_GRID);
         return;
     }
     // Each write checked; after the first that does not take nothing more is
-    // written, and the box names what stands apart from the grid.
+    // written, and the box names every cell that stands apart from the grid:
+    // the one that failed and each one not tried after it.
     framework::CParameterRestore written(framework::CParameterRestore::Purpose::Write);
+    bool failed = false;
     for (INT_PTR p = 0; p < changes.GetSize(); ++p) {
         const int index = nc.FindByName(changes[p].m_strName);
         if (index < 0) continue;
@@ -443,13 +462,22 @@ void CParamSetDlg::OnWriteToNc() {
             if (changes[p][a] == nc[index][a]) continue;
             int system = 0;
             int axis = 0;
-            if (framework::Kvtif().ConvertSerialAxisToSystemAxis(static_cast<int>(a), &system, &axis) != 0 ||
-                !written.Write(framework::ServoParameter(system, axis, changes[p].m_strName), changes[p][a])) {
-                ErrorBox(framework::IDS_NC_WRITE_FAILED);
-                written.Report();
-                return;
+            if (framework::Kvtif().ConvertSerialAxisToSystemAxis(static_cast<int>(a), &system, &axis) != 0) {
+                failed = true;
+                continue;
+            }
+            const framework::ParameterPlace place = framework::ServoParameter(system, axis, changes[p].m_strName);
+            if (failed) {
+                written.NotTaken(place, changes[p][a]);
+            } else if (!written.Write(place, changes[p][a])) {
+                failed = true;
             }
         }
+    }
+    if (failed) {
+        ErrorBox(framework::IDS_NC_WRITE_FAILED);
+        written.Report();
+        return;
     }
     m_bChanged = false;
 }

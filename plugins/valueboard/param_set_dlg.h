@@ -51,7 +51,10 @@ public:
 
     static int WriteCsvFile(const char* path, const servoinfo::CServoInfoAry& axes,
                             const framework::CServoParamAry& params);
-    static int ReadCsvFile(const char* path, servoinfo::CServoInfoAry& axes, framework::CServoParamAry& params);
+    // why, when given, receives what made the file unreadable where it can
+    // be said (a file cut short, a cell that is no value).
+    static int ReadCsvFile(const char* path, servoinfo::CServoInfoAry& axes, framework::CServoParamAry& params,
+                           CString* why = nullptr);
     // The attribute of a parameter the NC gives no limits for; 0 when unknown.
     static int DefaultAttribute(const char* name);
 
@@ -81,6 +84,8 @@ private:
     // value fails its check; false when all pass.
     static bool FindRefusedCell(const framework::CServoParamAry& params, const framework::CServoParamAry& nc,
                                 int& row, int& column);
+    // A grid cell as the user finds it: number, abbreviation, axis, text.
+    CString CellName(int row, int column) const;
     bool CheckNcTuningFunction();
 
     CString m_strFileName;

@@ -16,6 +16,9 @@ constexpr platform::strings::Entry kStrings[] = {
     {IDS_CSV_TITLE, u8"Servo Parameter"},
     {IDS_CSV_ABBREVIATION, u8"Abbr."},
     {IDS_ASK_TAKE_AXES, u8"No.・軸名・軸数をNCから取得しますか？"},
+    {IDS_CSV_CUT, u8"ﾌｧｲﾙが途中で切れています｡(%d行目に行の終わりがありません)"},
+    {IDS_CSV_BAD_CELL, u8"%d行目 %s %s  %s軸: \"%s\" は値として読めません｡"},
+    {IDS_REFUSED_CELL, u8"%s %s  %s軸: %s"},
     {IDS_NOTE, u8"*印のﾊﾟﾗﾒｰﾀは設定後、ｻｰﾎﾞｱﾝﾌﾟの電源をOFFしてください。"},
     {IDS_FILE_LABEL, u8"ﾌｧｲﾙ名："},
 };

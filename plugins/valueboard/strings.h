@@ -18,6 +18,10 @@ constexpr UINT IDS_ASK_WRITE = 121;
 constexpr UINT IDS_CSV_TITLE = 122;
 constexpr UINT IDS_CSV_ABBREVIATION = 123;
 constexpr UINT IDS_ASK_TAKE_AXES = 124;
+// Why a file was not read, and which cell a write refuses.
+constexpr UINT IDS_CSV_CUT = 125;
+constexpr UINT IDS_CSV_BAD_CELL = 126;
+constexpr UINT IDS_REFUSED_CELL = 127;
 constexpr UINT IDS_NOTE = 5101;
 constexpr UINT IDS_FILE_LABEL = 5102;
 

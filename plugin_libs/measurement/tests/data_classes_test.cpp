@@ -8,6 +8,7 @@
 
 #include "matwrap/matrix.h"
 #include "platform/archive.h"
+#include "platform/uikit/driver.h"
 #include "plugin_libs/measurement/mes_program_data.h"
 #include "plugin_libs/measurement/mes_run_program.h"
 #include "plugin_libs/measurement/mes_sampling_info.h"
@@ -74,11 +75,11 @@ TEST(MesProgramData, KeepsTheProgramLinesAndReadsTheSamplingTime) {
         double seconds;
     };
     const Case cases[] = {
-        {"%\r\n(SMPTIME=1.5)\r\n\r\nG91 G02 X0 I-20. F1000\r\n%", "(SMPTIME=1.5)\r\nG91 G02 X0 I-20. F1000\r\n", 1.5},
-        {"(smptime=4)\nM30\n", "(smptime=4)\r\nM30\r\n", 4.0},
-        {"%\r\n\r\n%\r\n", "", -1.0},
-        {"(smptime=1,5)\r\n", "(smptime=1,5)\r\n", -1.0},
-        {"(SmpTime=2)\r\n", "(SmpTime=2)\r\n", -1.0},
+        {"%\r\n(SMPTIME=1.5)\r\n\r\nG91 G02 X0 I-20. F1000\r\nM30\r\n%",
+         "(SMPTIME=1.5)\r\nG91 G02 X0 I-20. F1000\r\nM30\r\n", 1.5},
+        {"(smptime=4)\nM30\n%", "(smptime=4)\r\nM30\r\n", 4.0},
+        {"(smptime=1,5)\r\nM30\r\n%", "(smptime=1,5)\r\nM30\r\n", -1.0},
+        {"(SmpTime=2)\r\nM99\r\n%", "(SmpTime=2)\r\nM99\r\n", -1.0},
     };
     const auto path = scratch_file("prog.eia");
     for (const Case& c : cases) {
@@ -90,6 +91,20 @@ TEST(MesProgramData, KeepsTheProgramLinesAndReadsTheSamplingTime) {
         EXPECT_EQ(program.m_iReserve, 0);
         EXPECT_EQ(program.GetSmpTime(program.m_sProgram.GetString()), c.seconds) << c.file;
     }
+}
+
+// A file that does not end with its M-code line and "%" is cut short: not taken.
+TEST(MesProgramData, AProgramCutShortGivesZeroAndAnEmptyText) {
+    platform::uikit::Driver driver;
+    const auto path = scratch_file("cut.eia");
+    for (const char* file : {"%\r\n\r\n%\r\n", "(smptime=4)\nM30\n", "(smptime=4)\r\nG91 G02 X0 I-2"}) {
+        write(path, file);
+        CMesProgramData program;
+        program.m_sProgram = "old";
+        EXPECT_EQ(program.Load(path.string().c_str()), 0) << file;
+        EXPECT_TRUE(program.m_sProgram.IsEmpty()) << file;
+    }
+    EXPECT_EQ(driver.boxes().size(), 3u);
 }
 
 TEST(MesProgramData, AMissingFileGivesZeroAndAnEmptyText) {
@@ -152,6 +167,24 @@ TEST(MesRunProgram, BadSettingsGive259WithoutTouchingTheNc) {
         run.SetSamplingMode(0);
         run.SetProgramPath("prog.eia");
         EXPECT_EQ(run.CheckSettings(), 1);
+    }
+}
+
+// A program file cut short is refused as bad settings, with a message, before
+// the library is asked for anything; the whole file goes on to the library.
+TEST(MesRunProgram, AProgramFileCutShortGives259) {
+    const int systems[] = {0}, axes[] = {0}, codes[] = {33}, flags[] = {1};
+    const auto path = scratch_file("run.eia");
+    for (const char* file : {"(smptime=1)\r\nG91G02I-20.F1000.\r\nM30\r\n", "(smptime=1)\r\nM30\r\n%"}) {
+        write(path, file);
+        platform::uikit::Driver driver;
+        CMesRunProgram run;
+        run.SetSamplingMode(0);
+        EXPECT_EQ(run.SetTargets(1, systems, axes, codes, flags), 1);
+        run.SetProgramPath(path.string().c_str());
+        const bool cut = std::string(file).back() != '%';
+        EXPECT_EQ(run.Run(measure::kItemCircleError) == measure::kMesBadSettings, cut) << file;
+        EXPECT_EQ(driver.boxes().size(), cut ? 1u : 0u) << file;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "measure_sim_fixture.h"
+#include "platform/uikit/driver.h"
 #include "plugin_libs/measurement/mes_sampling_info.h"
 #include "plugin_libs/measurement/time_series_run_program.h"
 
@@ -119,6 +120,23 @@ TEST_F(TimeSeriesRunner, ARingBufferRunsPastItsCapacity) {
     EXPECT_LT(oneShot[1][511] - start, 0.020 - 0.002) << "the one-shot series stopped inside the move";
     EXPECT_NEAR(ring[1][511] - start, 0.040, 1e-6) << "the ring holds the end of the second move";
     EXPECT_GT(ring[1][0] - start, 0.020 + 0.002) << "and not its start";
+}
+
+// A program file cut short is refused with a message before anything is
+// sent: no program reaches the NC, no sampling is armed.
+TEST_F(TimeSeriesRunner, AProgramFileCutShortIsNeverSent) {
+    const std::string whole = kvtif_testing::read_file(program);
+    ASSERT_TRUE(whole.ends_with("%"));
+    kvtif_testing::write_file(program, whole.substr(0, whole.rfind("M")));
+    platform::uikit::Driver driver;
+    measure::CTimeSeriesRunProgram run;
+    Configure(run, measure::kTriggerCycle, measure::kTriggerCycle);
+    CMatrix raw;
+    EXPECT_EQ(Sample(run, raw), measure::kMesBadSettings);
+    EXPECT_EQ(driver.boxes().size(), 1u);
+    EXPECT_EQ(user_programs(), programs_before);
+    EXPECT_FALSE(nc.running(1));
+    EXPECT_EQ(trace().find("NcLoadProgramForTimeSeries"), std::string::npos) << "nothing sent";
 }
 
 enum class Fault { Cancel, ProgramAreaFull, LinkDown };

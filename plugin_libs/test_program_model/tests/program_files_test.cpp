@@ -183,6 +183,39 @@ TEST(ProjectFile, AbsentKeysAndFilesReadAsNotSet) {
     EXPECT_EQ(gcode, -1);
 }
 
+// Every prefix of a project file (a save cut short, a partial copy) reads
+// each key as the whole file has it when its value is there to its end, and
+// as not set (-1) otherwise: a cut inside "Number=" or "MachineInfo=" is no
+// G-code system 0 and no lathe.
+TEST(ProjectFile, EveryPrefixReadsAKeyWholeOrNotSet) {
+    CString project;
+    ASSERT_TRUE(GetProjectFolder("Cut", project));
+    std::filesystem::create_directories(local(project));
+    const std::filesystem::path file = local(project) / "Project.dat";
+    // The shipped project of a machining centre, and a lathe's as the writer makes it.
+    ASSERT_TRUE(WriteProjectFile(project, kMachineLathe, 3 - 2));
+    const std::string samples[] = {
+        read_bytes(std::filesystem::path(PATHWRITER_TEST_DATA) / "finish_set" / "Project.dat"), read_bytes(file)};
+    for (const std::string& whole : samples) {
+        // A key's value as the whole file has it, and where that value ends.
+        const auto valueOf = [&whole](const std::string& key, std::size_t& end) {
+            const std::size_t at = whole.find(key + "=") + key.size() + 1;
+            end = whole.find("\r\n", at);
+            return std::stoi(whole.substr(at, end - at));
+        };
+        std::size_t machineEnd = 0, gcodeEnd = 0;
+        const int machineWhole = valueOf("MachineInfo", machineEnd);
+        const int gcodeWhole = valueOf("Number", gcodeEnd);
+        for (std::size_t length = 0; length <= whole.size(); ++length) {
+            write_bytes(file, whole.substr(0, length));
+            int machine = -5, gcode = -5;
+            ReadProjectFile(project, machine, gcode);
+            EXPECT_EQ(machine, length >= machineEnd ? machineWhole : -1) << whole.substr(0, length);
+            EXPECT_EQ(gcode, length >= gcodeEnd ? gcodeWhole : -1) << whole.substr(0, length);
+        }
+    }
+}
+
 TEST(ProjectFile, ProjectNamesCannotLeaveTheProgramRoot) {
     CString folder;
     for (const char* bad : {"", ".", "..", "a/b", "a\\b", "c:", "x,y", "x;y", "*", "?", "\"", "<", ">", "|"}) {

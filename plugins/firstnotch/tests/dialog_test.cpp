@@ -13,6 +13,8 @@
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/tests/nc_outage.h"
+#include "plugin_framework/tests/ncsim_process.h"
+#include "plugin_framework/tests/wrapper_on_nc.h"
 #include "plugins/firstnotch/param_set_dlg.h"
 #include "plugin_libs/servo_info/tests/framework_on_nc.h"
 
@@ -224,6 +226,63 @@ TEST_P(FirstNotchOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot
 
 INSTANTIATE_TEST_SUITE_P(Outages, FirstNotchOutage, ::testing::ValuesIn(framework_testing::EveryOutageCase()),
                          framework_testing::OutageCaseName);
+
+// --- the NC gone for good during a Set -------------------------------------
+// ncsim in its own process, killed with SIGKILL at the Set's first write or
+// at its fourth (the first of the second parameter), and not back while the
+// dialog waits. Started again, it tells what every parameter holds: each one
+// that does not hold what the Set wanted is named in the box with the value
+// it holds (the ones never tried included), and no other.
+class FirstNotchOnNcsim
+    : public framework_testing::WrapperOnNc<framework::kPinFirstNotch, framework_testing::Link::Open,
+                                            framework_testing::KvtifOnNcsimProcess>,
+      public ::testing::WithParamInterface<int> {
+protected:
+    CParamSetDlg dialog;
+    Driver driver;
+};
+
+TEST_P(FirstNotchOnNcsim, EveryParameterThatStandsApartIsNamedTheUntriedIncluded) {
+    using framework_testing::ParameterValues;
+    ASSERT_TRUE(driver.open(dialog));
+    ASSERT_EQ(dialog.GetAfter().GetSize(), firstnotch::kRelatedCount);
+    const ParameterValues before = ServoValues();
+    const auto names = framework_testing::ParameterNames::FromNc(3);
+    // A frequency for every axis: below and above the threshold.
+    const char* frequencies[] = {"300", "500", "800"};
+    for (int a = 0; a < 3; ++a) ASSERT_TRUE(driver.edit_cell(firstnotch::IDC_AXIS_GRID, 1, 1 + a, frequencies[a]));
+    const int killAt = GetParam();
+    const auto kill = framework_testing::KillAtServoWrite(*ncsim, names, killAt);
+    driver.responder().answer_with([](const platform::message_box::Box& box) {
+        return platform::codec::to_utf8(box.text).find(framework_testing::kNcNotBackText) != std::string::npos
+                   ? IDCANCEL
+                   : platform::message_box::default_answer(box.style);
+    });
+    ASSERT_TRUE(driver.click(firstnotch::IDC_SET));
+    EXPECT_EQ(kill->calls.size(), static_cast<std::size_t>(killAt)) << "nothing written after the NC went";
+    // What the Set meant every parameter to hold.
+    ParameterValues wanted = before;
+    for (INT_PTR j = 0; j < dialog.GetAfter().GetSize(); ++j) {
+        const framework::CServoParam& p = dialog.GetAfter()[j];
+        for (INT_PTR a = 0; a < p.GetSize(); ++a)
+            wanted[{"Axis" + std::to_string(a + 1), "SV" + std::to_string(p.m_nNumber)}] = std::to_string(p[a]);
+    }
+    const std::vector<std::string> boxes = driver.box_texts();
+    std::string shown;
+    for (const std::string& b : boxes) shown += "[" + b + "] ";
+    EXPECT_EQ(framework_testing::BoxesWith(boxes, "E007 NCへの書込みに失敗しました｡"), 1) << shown;
+
+    const ParameterValues truth = ServoValuesAfterRestart();
+    const std::set<std::string> told = framework_testing::LeftOverLines(boxes, framework_testing::kNotWrittenText);
+    const std::set<std::string> expected = framework_testing::ExpectedLeftOverLines(wanted, truth, names);
+    EXPECT_EQ(told, expected) << shown;
+    EXPECT_GT(expected.size(), 1u) << "writes the Set never tried stand apart too: " << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledAtWrite, FirstNotchOnNcsim, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 1 ? std::string("TheFirst") : "TheFourth";
+                         });
 
 TEST(FirstNotchRule, FreeNotchAndDepthBits) {
     using namespace firstnotch;

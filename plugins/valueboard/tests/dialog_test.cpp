@@ -11,6 +11,8 @@
 #include "platform/uikit/file_dialog.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/tests/ncsim_process.h"
+#include "plugin_framework/tests/wrapper_on_nc.h"
 #include "plugins/valueboard/param_set_dlg.h"
 
 namespace {
@@ -233,7 +235,8 @@ TEST_F(ValueBoardOnNc, OutOfRangeCsvValueIsRefusedBeforeAnyWrite) {
     write_to_nc();
     EXPECT_EQ(writes(), start);
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(driver.box_texts().back(), "E005 入力値が不正です｡");
+    // The box says which cell: its number and name, its axis, its text.
+    EXPECT_EQ(driver.box_texts().back(), "E005 入力値が不正です｡\nSV005 VGN1  $1-Y軸: " + std::to_string(upper + 1));
     EXPECT_EQ(grid().GetFocusRow(), row_of("VGN1"));
     EXPECT_EQ(grid().GetFocusColumn(), 3);
 }
@@ -281,6 +284,40 @@ TEST_F(ValueBoardOnNc, BadFilesAreRefusedAndTheGridStays) {
     }
 }
 
+// A file cut inside its last value, and one with a cell that is no value:
+// each refused on open with the reason, the grid as it was, so that nothing
+// of either reaches the NC.
+TEST_F(ValueBoardOnNc, ACutFileOrABadCellIsRefusedOnOpenWithItsReason) {
+    read_from_nc();
+    const int rows = grid().GetRowCount();
+    const std::string sample = kvtif_testing::read_file(std::string(VALUEBOARD_TEST_DATA) + "/default_machine.csv");
+    const std::size_t vgn1 = sample.find("SV005,VGN1,180,60,220\r\n");
+    ASSERT_NE(vgn1, std::string::npos);
+    struct Case {
+        std::string body;
+        std::string box;
+    };
+    const Case cases[] = {
+        {sample.substr(0, vgn1 + std::string("SV005,VGN1,180,60,22").size()),
+         "E003 ﾌｧｲﾙの読込みに失敗しました｡\nﾌｧｲﾙが途中で切れています｡(11行目に行の終わりがありません)"},
+        {sample.substr(0, vgn1) + "SV005,VGN1,180,abc,220\r\n",
+         "E003 ﾌｧｲﾙの読込みに失敗しました｡\n11行目 SV005 VGN1  $1-Y軸: \"abc\" は値として読めません｡"},
+    };
+    const Snapshot before = snapshot();
+    for (const Case& c : cases) {
+        answer = scratch_file("cut.csv");
+        write_csv(answer, c.body);
+        ASSERT_TRUE(driver.command(ID_FILE_OPEN));
+        EXPECT_EQ(driver.box_texts().back(), c.box);
+        EXPECT_EQ(grid().GetRowCount(), rows);
+        EXPECT_EQ(std::string(dialog.GetFileName().GetString()), "NC");
+    }
+    const int start = writes();
+    write_to_nc();
+    EXPECT_EQ(writes(), start);
+    EXPECT_EQ(snapshot(), before);
+}
+
 // The dialog left open while the NC goes away and comes back: the next read
 // and write work again without the dialog being opened anew.
 enum class Outage { LinkDown, NcRestarted };
@@ -324,6 +361,76 @@ TEST_P(ValueBoardAcrossAnOutage, ReadsAndWritesAgainOnTheNextCall) {
 INSTANTIATE_TEST_SUITE_P(Outages, ValueBoardAcrossAnOutage, ::testing::Values(Outage::LinkDown, Outage::NcRestarted),
                          [](const ::testing::TestParamInfo<Outage>& info) {
                              return info.param == Outage::LinkDown ? "LinkDown" : "NcRestarted";
+                         });
+
+// --- the NC gone for good during a write ------------------------------------
+// ncsim in its own process, killed with SIGKILL at the first write or
+// between writes, and not back while the dialog waits. Started again, it
+// tells what each cell's parameter holds: every cell that does not hold the
+// grid's value is named in the box with the value it holds (the ones never
+// tried included), and no other; no other parameter has changed.
+class ValueBoardOnNcsim
+    : public framework_testing::WrapperOnNc<framework::kPinValueBoard, framework_testing::Link::Open,
+                                            framework_testing::KvtifOnNcsimProcess>,
+      public ::testing::WithParamInterface<int> {
+protected:
+    CParamSetDlg dialog;
+    Driver driver;
+};
+
+TEST_P(ValueBoardOnNcsim, EveryCellThatStandsApartIsNamedTheUntriedIncluded) {
+    using framework_testing::ParameterValues;
+    ASSERT_TRUE(driver.open(dialog));
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.command(valueboard::ID_READ_FROM_NC)) << driver.failure();
+    const CGridModel& grid = *driver.controls(IDC_PARAM_GRID).Grid(IDC_PARAM_GRID);
+    ASSERT_EQ(grid.GetColumnCount(), 5) << "three axes";
+    const ParameterValues before = ServoValues();
+    const auto names = framework_testing::ParameterNames::FromNc(3);
+    // Two parameters on every axis, written in row and axis order.
+    struct Cell {
+        const char* name;
+        int number;
+        int axis;
+        int value;
+    };
+    const Cell cells[] = {{"PGN1", 3, 0, 40},  {"PGN1", 3, 1, 41}, {"PGN1", 3, 2, 42},
+                          {"VGN1", 5, 0, 200}, {"VGN1", 5, 1, 70}, {"VGN1", 5, 2, 230}};
+    ParameterValues wanted = before;
+    for (const Cell& c : cells) {
+        int row = -1;
+        for (int r = 1; r < grid.GetRowCount(); ++r) {
+            if (grid.GetItemText(r, 1) == c.name) row = r;
+        }
+        ASSERT_GT(row, 0) << c.name;
+        ASSERT_TRUE(driver.edit_cell(IDC_PARAM_GRID, row, 2 + c.axis, std::to_string(c.value)));
+        wanted[{"Axis" + std::to_string(c.axis + 1), "SV" + std::to_string(c.number)}] = std::to_string(c.value);
+    }
+    const int killAt = GetParam();
+    const auto kill = framework_testing::KillAtServoWrite(*ncsim, names, killAt);
+    // The write asked for, the waiting given up.
+    driver.responder().answer_with([](const platform::message_box::Box& box) {
+        return platform::codec::to_utf8(box.text).find(framework_testing::kNcNotBackText) != std::string::npos
+                   ? IDCANCEL
+                   : IDYES;
+    });
+    ASSERT_TRUE(driver.command(valueboard::ID_WRITE_TO_NC)) << driver.failure();
+    EXPECT_EQ(kill->calls.size(), static_cast<std::size_t>(killAt)) << "nothing written after the NC went";
+    const std::vector<std::string> boxes = driver.box_texts();
+    std::string shown;
+    for (const std::string& b : boxes) shown += "[" + b + "] ";
+    EXPECT_EQ(framework_testing::BoxesWith(boxes, "E007 NCへの書込みに失敗しました｡"), 1) << shown;
+    EXPECT_TRUE(dialog.IsChanged());
+
+    const ParameterValues truth = ServoValuesAfterRestart();
+    const std::set<std::string> told = framework_testing::LeftOverLines(boxes, framework_testing::kNotWrittenText);
+    EXPECT_EQ(told, framework_testing::ExpectedLeftOverLines(wanted, truth, names)) << shown;
+    EXPECT_EQ(told.size(), std::size(cells) - static_cast<std::size_t>(killAt - 1)) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledAtWrite, ValueBoardOnNcsim, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 1 ? std::string("TheFirst") : "TheFourth";
                          });
 
 }  // namespace
