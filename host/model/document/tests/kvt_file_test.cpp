@@ -140,6 +140,19 @@ CGraphInfo standard_graph() {
     return g;
 }
 
+// The time graph: its 32 slots, the first two with the plots' points, pens,
+// line flags and markers.
+CGraphInfo time_graph() {
+    CGraphInfo g = standard_graph();
+    CGraphData slots;
+    slots.MakePlotData(32);
+    for (int p = 0; p < 2; ++p) {
+        slots.GetAt(p) = g.m_GraphData.GetAt(p);
+    }
+    g.m_GraphData = slots;
+    return g;
+}
+
 CGraphInfo semilog_graph() {
     CGraphInfo g;
     set_common(g, graph::kGraphLog);
@@ -206,12 +219,15 @@ TEST_P(GoldenDocument, IsWrittenByteForByteAndReadsBackToTheSameBytes) {
     const GoldenCase& c = GetParam();
     FakeHost host;
     host.time = c.time;
-    // The sampled waves always come as the time graph's 32 slots.
+    // The sampled waves always come as the time graph's 32 slots, points
+    // only: the pens and markers in the file are the time graph's.
     host.waves.m_GraphData.MakePlotData(32);
     CGraphData sampled;
     two_plots(sampled);
     for (int p = 0; p < 2; ++p) {
-        host.waves.m_GraphData.GetAt(p) = sampled.GetAt(p);
+        for (LONG i = 0; i < sampled.GetDPointArraySize(p); ++i) {
+            host.waves.m_GraphData.AddDPointArray(p, sampled.GetDPointArray(p, static_cast<int>(i)));
+        }
     }
     CStringArray memo;
     memo.Add(CString(cp932("ﾒﾓ: 調整前")));
@@ -249,17 +265,16 @@ TEST_P(GoldenDocument, IsWrittenByteForByteAndReadsBackToTheSameBytes) {
     EXPECT_EQ(write_document(back, reader, memoBack), golden);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    GraphTypes, GoldenDocument,
-    ::testing::Values(GoldenCase{"standard.kvt", standard_graph, false},
-                      GoldenCase{"semilog.kvt", semilog_graph, false},
-                      GoldenCase{"circle.kvt", circle_graph, false},
-                      GoldenCase{"three_d.kvt", three_d_graph, false},
-                      GoldenCase{"time.kvt", standard_graph, true}),
-    [](const auto& info) {
-        std::string name = info.param.file;
-        return name.substr(0, name.find('.'));
-    });
+INSTANTIATE_TEST_SUITE_P(GraphTypes, GoldenDocument,
+                         ::testing::Values(GoldenCase{"standard.kvt", standard_graph, false},
+                                           GoldenCase{"semilog.kvt", semilog_graph, false},
+                                           GoldenCase{"circle.kvt", circle_graph, false},
+                                           GoldenCase{"three_d.kvt", three_d_graph, false},
+                                           GoldenCase{"time.kvt", time_graph, true}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
 
 int read_document(const std::string& bytes, CGraphInfo& graph, CStringArray& memo,
                   FakeHost& host) {
