@@ -328,6 +328,13 @@ void CKVTDoc::OpenGraphFile(int n) {
 
 bool CKVTDoc::WriteGraphFile(const CString& path, const CGraphInfo& graph, bool asDocument,
                              const CStringArray* memo, bool plotType, int betweenCursors) {
+    // A file the user may not write is kept: the replace below would pass by
+    // its permission, as its folder allows the rename.
+    const std::filesystem::path target = platform::fs::from_system_path(path.view());
+    if (platform::fs::is_read_only(target)) {
+        message(kIdsFileReadWrite, MB_ICONWARNING);
+        return false;
+    }
     // The file is built in memory and then put in place in one step, so a
     // failed write (a full disk) leaves the old file as it was.
     char* buffer = nullptr;
@@ -355,7 +362,7 @@ bool CKVTDoc::WriteGraphFile(const CString& path, const CGraphInfo& graph, bool 
         return false;
     }
     std::error_code error;
-    if (!platform::fs::write_file_atomic(platform::fs::from_system_path(path.view()), bytes, error)) {
+    if (!platform::fs::write_file_atomic(target, bytes, error)) {
         message(kIdsFileReadWrite, MB_ICONWARNING);
         return false;
     }

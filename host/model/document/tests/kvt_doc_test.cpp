@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -370,6 +371,44 @@ TEST_F(Document, FailedSaveLeavesTheOldFileAndSays) {
     EXPECT_EQ(slurp(path), "old");
     ASSERT_EQ(boxes.responder.boxes().size(), 1u);
     EXPECT_EQ(boxes.responder.boxes()[0].style & MB_ICONWARNING, static_cast<UINT>(MB_ICONWARNING));
+}
+
+// A document the user made read-only is kept, whichever of the save commands
+// or the two files it is; a writable one beside it is still written.
+TEST_F(Document, ReadOnlyFileIsNotReplacedAndTheSaveSaysSo) {
+    struct Case {
+        const char* name;
+        int filterIndex;
+        bool overwrite;
+    } cases[] = {{"locked.kvt", 1, false}, {"locked_again.kvt", 1, true}, {"locked_pair.kvt", 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start({plotted()});
+        const std::string path = scratch(c.name);
+        std::filesystem::remove(path);
+        std::ofstream(path) << "kept";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+        const std::string csv = path.substr(0, path.size() - 3) + "csv";
+        std::filesystem::remove(csv);
+        host.save.path = path.c_str();
+        host.save.extension = "kvt";
+        host.save.filterIndex = c.filterIndex;
+        ScopedResponder boxes;
+        doc.SetPreselectedGraph(0);
+        doc.OnFileSaveAs();
+        if (c.overwrite) {
+            // The file path is the locked file's now: the overwrite save asks nothing.
+            doc.SetPreselectedGraph(0);
+            doc.OnFileSave();
+        }
+        EXPECT_EQ(slurp(path), "kept");
+        ASSERT_EQ(boxes.responder.boxes().size(), c.overwrite ? 2u : 1u);
+        EXPECT_EQ(boxes.responder.boxes()[0].text, platform::codec::to_cp932("ファイルの読み書きに失敗しました。"));
+        EXPECT_EQ(boxes.responder.boxes()[0].style & MB_ICONWARNING, static_cast<UINT>(MB_ICONWARNING));
+        EXPECT_EQ(std::filesystem::exists(csv), c.filterIndex == 3);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    }
 }
 
 TEST_F(Document, BothFilesFilterWritesTheDocumentAndTheCsv) {
@@ -785,6 +824,41 @@ TEST_F(Document, TimeFileCutInsideItsTimeBlocksIsRefused) {
     doc.OnFileOpen();
     for (const auto& box : boxes.responder.boxes()) EXPECT_NE(box.text, "File is wrong!");
     EXPECT_TRUE(CKVTCommonData::GetInstatnce().IsTimeMode());
+}
+
+// Every cut of a time document after its time blocks: a memo or graph kind
+// that has begun with its tag must be whole, or the file is refused and the
+// open document stays; a cut inside a tag's word is a line the format reads
+// past, and the file opens without that block.
+TEST_F(Document, TimeFileCutInsideItsMemoOrGraphKindIsRefused) {
+    const std::string whole = document::testing::read_data_file("time_common.kvt");
+    const std::size_t memoAt = whole.find("[MemoInfo]");
+    const std::size_t kindAt = whole.find("[PlotType]");
+    ASSERT_NE(memoAt, std::string::npos);
+    ASSERT_NE(kindAt, std::string::npos);
+    const std::size_t tag = std::string_view("[MemoInfo]").size();
+    for (std::size_t cut = memoAt; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE(whole.substr(memoAt, cut - memoAt));
+        const bool refused = (cut >= memoAt + tag && cut < kindAt) || (cut >= kindAt + tag && cut < whole.size());
+        CKVTCommonData::GetInstatnce().ChangeGraphMode(0);
+        Start({plotted(4)});
+        host.memo.RemoveAll();
+        const std::string path = scratch("cut_memo_time.kvt");
+        std::ofstream(path, std::ios::binary) << whole.substr(0, cut);
+        host.openPath = path.c_str();
+        ScopedResponder boxes;
+        doc.SetPreselectedGraph(0);
+        doc.OnFileOpen();
+        bool wrong = false;
+        for (const auto& box : boxes.responder.boxes()) wrong = wrong || box.text == "File is wrong!";
+        EXPECT_EQ(wrong, refused);
+        EXPECT_EQ(CKVTCommonData::GetInstatnce().IsTimeMode(), !refused);
+        if (refused) {
+            EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 4);
+        } else {
+            EXPECT_EQ(host.memo.GetSize(), cut >= kindAt ? 1 : 0);
+        }
+    }
 }
 
 TEST_F(Document, CommandIdsReachTheirHandlers) {

@@ -408,9 +408,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A sample document cut after every byte. Up to the end of the type's own
-// line (where the memo starts) the graph is not whole and the read fails;
-// from there on it reads as the whole file's graph, with as much of the memo
-// as the file holds. Results are gathered as runs of cut lengths.
+// line (where the memo starts) the graph is not whole and the read fails.
+// From there on a block that has begun with its tag must be whole: the memo
+// with every line its count announces, the graph kind with its line end. A
+// cut inside a tag's own word leaves a line that is no tag, which the format
+// reads past. Results are gathered as runs of cut lengths.
 struct CutRun {
     std::size_t from;
     std::size_t to;  // last cut length of the run
@@ -450,8 +452,9 @@ TEST_P(CutDocument, FailsUntilTheGraphIsWholeAndThenReadsTheWholeGraph) {
         CGraphInfo graph;
         CStringArray memo;
         const int result = read_document(whole.substr(0, cut), graph, memo, host);
+        // A refused file's graph and memo are not looked at.
         const CutRun run{cut, cut, result, result != 0 ? graph_of(graph) : std::string(),
-                         static_cast<int>(memo.GetSize())};
+                         result != 0 ? static_cast<int>(memo.GetSize()) : 0};
         if (!runs.empty() && runs.back().result == run.result && runs.back().graph == run.graph &&
             runs.back().memoLines == run.memoLines) {
             runs.back().to = cut;
@@ -467,21 +470,17 @@ TEST_P(CutDocument, FailsUntilTheGraphIsWholeAndThenReadsTheWholeGraph) {
         ASSERT_EQ(read_document(whole, full, memo, host), 1);
     }
     const std::string wholeGraph = graph_of(full);
-    // The memo's lines are counted as they end: "[MemoInfo], 3", a line, an
-    // empty line, a last line, then the graph kind.
-    std::vector<std::size_t> memoEnds;
-    for (std::size_t at = whole.find('\n', memoAt); at < kindAt; at = whole.find('\n', at + 1)) {
-        memoEnds.push_back(at + 1);
-    }
-    ASSERT_EQ(memoEnds.size(), 4u);
-    // A memo line counts once it has started: the reader takes a line cut
-    // short as a line.
+    // The memo: "[MemoInfo], 3", a line, an empty line and a last line, which
+    // ends where the graph kind begins.
+    const std::size_t memoTag = std::string_view("[MemoInfo]").size();
+    const std::size_t kindTag = std::string_view("[PlotType]").size();
     const std::vector<CutRun> expected{
         {0, memoAt - 1, 0, "", 0},
-        {memoAt, memoEnds[0], 1, wholeGraph, 0},
-        {memoEnds[0] + 1, memoEnds[1], 1, wholeGraph, 1},
-        {memoEnds[1] + 1, memoEnds[2], 1, wholeGraph, 2},
-        {memoEnds[2] + 1, whole.size(), 1, wholeGraph, 3},
+        {memoAt, memoAt + memoTag - 1, 1, wholeGraph, 0},
+        {memoAt + memoTag, kindAt - 1, 0, "", 0},
+        {kindAt, kindAt + kindTag - 1, 1, wholeGraph, 3},
+        {kindAt + kindTag, whole.size() - 1, 0, "", 0},
+        {whole.size(), whole.size(), 1, wholeGraph, 3},
     };
     EXPECT_EQ(runs, expected);
 }
@@ -534,10 +533,9 @@ TEST(DocumentTable, ValuesReadBackAsFromCharsReadsTheirText) {
 
 TEST(DocumentRead, ReadsAttributeLinesOfPlotsTheTableDoesNotHavePast) {
     const std::string bytes = kHeader + "1,2\r\n[PlotEnd]\r\n[GraphData],3\r\n" +
-                              "255,1,1,0,(LOGPEN)\r\n0\r\n2\r\n99\r\n" +
-                              "7,1,1,0,(LOGPEN)\r\n1\r\n1\r\n1\r\n" +
+                              "255,1,1,0,(LOGPEN)\r\n0\r\n2\r\n99\r\n" + "7,1,1,0,(LOGPEN)\r\n1\r\n1\r\n1\r\n" +
                               "8,1,1,0,(LOGPEN)\r\n1\r\n1\r\n1\r\n[Plot]\r\n" + kAxis + kAxis +
-                              "[GraphInfo],16\r\n[MemoInfo], 5\r\nonly line\r\n";
+                              "[GraphInfo],16\r\n[MemoInfo], 1\r\nonly line\r\n";
     FakeHost host;
     CGraphInfo graph;
     CStringArray memo;
