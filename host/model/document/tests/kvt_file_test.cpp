@@ -6,6 +6,7 @@
 #include <vector>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -585,6 +586,136 @@ TEST(PlotTable, LastRowWithoutLineEndAndRowsOfAnotherWidthEndTheTable) {
             EXPECT_EQ(data.GetDPointArraySize(static_cast<int>(p)), c.sizes[p]) << c.bytes;
         }
         std::fclose(in);
+    }
+}
+
+// The table as the format defines it, for comparison with the reader: lines
+// end at a line feed (CR LF read as one), fields are split at "," and line
+// feed with what follows the last separator dropped, the first row's
+// separators s give s / 2 plots, a point stands where both of its fields are
+// there (each read by atof), and the first row of another count ends it.
+std::vector<std::vector<tagDPOINT>> table_model(const std::string& bytes) {
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t feed = bytes.find('\n', at);
+        std::string row = bytes.substr(at, feed == std::string::npos ? std::string::npos : feed + 1 - at);
+        if (row.size() >= 2 && row.compare(row.size() - 2, 2, "\r\n") == 0) row.erase(row.size() - 2, 1);
+        rows.push_back(row);
+        at = feed == std::string::npos ? bytes.size() : feed + 1;
+    }
+    auto fields = [](const std::string& row) {
+        std::vector<std::string> out;
+        std::string field;
+        for (const char c : row) {
+            if (c == ',' || c == '\n') {
+                out.push_back(field);
+                field.clear();
+            } else {
+                field += c;
+            }
+        }
+        return out;
+    };
+    std::vector<std::vector<tagDPOINT>> plots;
+    if (rows.empty()) return plots;
+    const std::size_t separators = fields(rows[0]).size();
+    plots.resize(separators / 2);
+    for (const std::string& row : rows) {
+        const std::vector<std::string> f = fields(row);
+        if (f.size() != separators) break;
+        for (std::size_t j = 0; j < plots.size(); ++j) {
+            if (!f[2 * j].empty() && !f[2 * j + 1].empty()) {
+                plots[j].push_back({platform::numtext::atof(f[2 * j]), platform::numtext::atof(f[2 * j + 1])});
+            }
+        }
+    }
+    return plots;
+}
+
+// One field of a row: mostly the writer's own form, else one of the forms
+// around it that the reader must take as atof takes them.
+std::string random_field(std::mt19937_64& random) {
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    auto value = [&]() {
+        switch (pick(6)) {
+        case 0: return 0.0 * (pick(2) == 0 ? 1.0 : -1.0);
+        case 1: return std::ldexp(static_cast<double>(random() >> 11), -1074 - static_cast<int>(pick(20)));
+        case 2: return std::ldexp(static_cast<double>(random() >> 11), 960);
+        default: {
+            const double mantissa = std::ldexp(static_cast<double>(random() >> 11), -53) * 10.0;
+            return (pick(2) == 0 ? 1 : -1) * mantissa * std::pow(10.0, static_cast<int>(pick(80)) - 40);
+        }
+        }
+    };
+    // The writer's twelve decimals most of the time, and others around the
+    // digits a double holds exactly.
+    static const int kPrecisions[] = {12, 12, 12, 12, 0, 3, 13, 14, 15, 16, 17};
+    const std::string written =
+        platform::numtext::crt_format("%.*e", kPrecisions[pick(std::size(kPrecisions))], value());
+    static const char* const kOdd[] = {"",           " ",
+                                       "-",          "+",
+                                       ".",          "e5",
+                                       "-.5",        ".5e-3",
+                                       "5.",         "1e5",
+                                       "1E+5",       "0x1p3",
+                                       "inf",        "nan",
+                                       "1e400",      "-1e-400",
+                                       "4.9e-324",   "1.5e+0000000000000003",
+                                       "2.5e-00400", "1.2345678901234567890e+001",
+                                       "--1",        "1.0e+000e+000",
+                                       "\r"};
+    static const char* const kAround[] = {" ", "\r", "x", "+", "e", ".", "0", "e+", "\t", ",,"};
+    switch (pick(10)) {
+    case 0: return kOdd[pick(std::size(kOdd))];
+    case 1: return written + kAround[pick(std::size(kAround))];
+    case 2: return kAround[pick(std::size(kAround))] + written;
+    case 3: return "+" + written;
+    case 4: {
+        // The exponent with more or fewer digits.
+        std::string longer = written;
+        longer.insert(longer.find_first_of("eE") + 2, pick(2) == 0 ? "0" : "00000");
+        return pick(3) == 0 ? longer.substr(0, longer.size() - 1) : longer;
+    }
+    default: return written;
+    }
+}
+
+// The reader's quick reading of the writer's rows must give what the
+// format's own reading gives, on its rows and on rows that differ from them
+// by a character: blanks, CR, signs, exponents of any length, denormals,
+// trailing text, fields missing or rows cut short.
+TEST(PlotTable, EveryRowReadsAsTheFormatReadsIt) {
+    std::mt19937_64 random(52);
+    FakeHost host;
+    for (int file = 0; file < 600; ++file) {
+        const int plots = 1 + static_cast<int>(random() % 3);
+        std::string bytes;
+        for (int row = 0; row < 40; ++row) {
+            const int fields = 2 * plots + (row > 0 && random() % 50 == 0 ? 1 : 0);
+            for (int f = 0; f < fields; ++f) {
+                bytes += row == 0 ? platform::numtext::crt_format("%.12e", 1.0 + f) : random_field(random);
+                bytes += f + 1 < fields ? "," : (random() % 2 == 0 ? "\r\n" : "\n");
+            }
+        }
+        if (random() % 4 == 0) bytes.resize(bytes.size() - 1 - random() % 8);  // cut inside the last row
+        const auto expected = table_model(bytes);
+        FILE* in = file_of(bytes);
+        CGraphData data;
+        ASSERT_EQ(CKVTFile(nullptr, in, &host).ReadPlotTable(data), 1);
+        std::fclose(in);
+        ASSERT_EQ(data.GetPlotCount(), static_cast<int>(expected.size()));
+        for (int p = 0; p < data.GetPlotCount(); ++p) {
+            const std::vector<tagDPOINT>& want = expected[static_cast<std::size_t>(p)];
+            ASSERT_EQ(data.GetDPointArraySize(p), static_cast<LONG>(want.size())) << bytes;
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                const tagDPOINT got = data.GetDPointArray(p, static_cast<int>(i));
+                // Bit for bit: the sign of a zero and a NaN's payload count.
+                ASSERT_EQ(std::memcmp(&got, &want[i], sizeof got), 0)
+                    << "plot " << p << " point " << i << ": " << got.x << "," << got.y << " against " << want[i].x
+                    << "," << want[i].y << " in\n"
+                    << bytes;
+            }
+        }
     }
 }
 
