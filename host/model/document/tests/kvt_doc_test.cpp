@@ -93,9 +93,20 @@ public:
         mode = readMode;
         return !openPath.IsEmpty();
     }
-    void GetMemoLines(int, CStringArray& lines) override { lines.Copy(memo); }
+    // The memo as the memo view keeps it: the program's lines are marked as
+    // they are added, and the user's are what a save takes.
+    void GetMemoLines(int, CStringArray& lines) override {
+        for (INT_PTR i = 0; i < memo.GetSize(); ++i) {
+            const bool added = i < static_cast<INT_PTR>(programLine.size()) && programLine[i];
+            if (!added) lines.Add(memo[i]);
+        }
+    }
     bool IsMemoEmpty() override { return memo.GetSize() == 0; }
-    void AppendMemoLines(const CStringArray& lines) override { memo.Append(lines); }
+    void AppendMemoLines(const CStringArray& lines, int programLines) override {
+        programLine.resize(static_cast<std::size_t>(memo.GetSize()), false);
+        for (INT_PTR i = 0; i < lines.GetSize(); ++i) programLine.push_back(i < programLines);
+        memo.Append(lines);
+    }
     int SelectPlot(const CGraphInfo&, int) override {
         ++selects;
         return selectAnswer;
@@ -126,6 +137,7 @@ public:
     CString openPath;
     document::SaveChoice save;
     CStringArray memo;
+    std::vector<bool> programLine;  // parallel to memo, as far as the program added lines
     CKVTDoc* cancelMeasurement = nullptr;
     int selects = 0;
     int selectAnswer = 0;
@@ -970,6 +982,39 @@ TEST_F(Document, JapaneseFileNamesAreSavedUnderTheirOwnNameAndOpenAgain) {
     doc.ReadPlotData(0);
     EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 4);
     EXPECT_TRUE(boxes.responder.boxes().empty());
+}
+
+// Lines of the user's own that read as the program's banner, with the empty
+// line before them, are the user's and are saved; the banner the open added
+// beside them is not.
+TEST_F(Document, UsersOwnBannerLinesAreSavedAndTheProgramsAreNot) {
+    Start({plotted(3), plotted(3)}, 1, 2);
+    const std::string path = scratch("own_banners.kvt");
+    host.save.path = path.c_str();
+    host.save.extension = "kvt";
+    host.save.memoMode = 1;
+    host.memo.Add("X axis");
+    host.memo.Add("");
+    host.memo.Add("----------GRAPH[1]----------");
+    host.memo.Add("Y axis");
+    doc.SetPreselectedGraph(0);
+    doc.OnFileSaveAs();
+    const std::string users = "[MemoInfo], 4\r\nX axis\r\n\r\n----------GRAPH[1]----------\r\nY axis\r\n";
+    EXPECT_NE(slurp(path).find(users + "[PlotType]"), std::string::npos);
+
+    // Opened under the same memo, the file's lines come after an empty line
+    // and the banner of graph 1; saved again, the memo holds the user's
+    // lines twice and nothing the open added.
+    host.openPath = path.c_str();
+    doc.SetPreselectedGraph(0);
+    doc.OnFileOpen();
+    ASSERT_EQ(host.memo.GetSize(), 10);
+    EXPECT_EQ(host.memo[5], CString("----------GRAPH[1]----------"));
+    doc.SetPreselectedGraph(0);
+    doc.OnFileSaveAs();
+    EXPECT_NE(slurp(path).find("[MemoInfo], 8\r\nX axis\r\n\r\n----------GRAPH[1]----------\r\nY axis\r\n"
+                               "X axis\r\n\r\n----------GRAPH[1]----------\r\nY axis\r\n[PlotType]"),
+              std::string::npos);
 }
 
 TEST_F(Document, MemoReadsBackAsTheUserWroteItAfterSaveAndOpen) {
