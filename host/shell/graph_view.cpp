@@ -61,6 +61,7 @@ CGraphView::~CGraphView() {
 }
 
 CRect CGraphView::GetClientRectangle() const {
+    if (!shell::on_view_thread(*this)) return BitmapRect();
     const int bar = m_pScrollBar != nullptr && !m_pScrollBar->isHidden() ? m_pScrollBar->sizeHint().height() : 0;
     return CRect(0, 0, width(), height() > bar ? height() - bar : 0);
 }

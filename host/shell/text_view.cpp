@@ -81,6 +81,7 @@ void CTextView::OnDraw() {
 }
 
 CRect CTextView::GetClientRectangle() const {
+    if (!shell::on_view_thread(*this)) return BitmapRect();
     const int w = width() - (m_pVBar != nullptr && !m_pVBar->isHidden() ? m_pVBar->sizeHint().width() : 0);
     const int h = height() - (m_pHBar != nullptr && !m_pHBar->isHidden() ? m_pHBar->sizeHint().height() : 0);
     return CRect(0, 0, std::max(0, w), std::max(0, h));

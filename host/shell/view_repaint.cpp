@@ -7,8 +7,10 @@
 
 namespace shell {
 
+bool on_view_thread(const QWidget& view) { return QThread::currentThread() == view.thread(); }
+
 void ViewRepaint::Request() {
-    if (QThread::currentThread() == m_View.thread()) {
+    if (on_view_thread(m_View)) {
         m_View.update();
         return;
     }

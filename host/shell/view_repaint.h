@@ -6,6 +6,9 @@ class QWidget;
 
 namespace shell {
 
+// True on the thread the view lives on, the user-interface thread.
+bool on_view_thread(const QWidget& view);
+
 // A view's repaint asked for from any thread. Graph draws into a view's
 // bitmap also from a plug-in's worker thread, and a widget may be told to
 // repaint only on the user-interface thread: there the request is made at

@@ -22,6 +22,7 @@
 #include "host/shell/graph_view.h"
 #include "host/shell/shell_host_services.h"
 #include "host/shell/text_view.h"
+#include "platform/gdi.h"
 #include "platform/qt/painter_surface.h"
 
 namespace view_drawing {
@@ -33,6 +34,9 @@ inline QApplication& app() {
         static char name[] = "view_drawing_test";
         static char* argv[] = {name, nullptr};
         auto* created = new QApplication(argc, argv);
+        // Drawing through QPainter as the program draws; messages stay with
+        // the test's own pump, which runs the plug-in's dialogs.
+        platform::gdi::set_device_factory(new platform::qt::QtDeviceFactory);
         shell::register_shell_host_services();
         return created;
     }();
@@ -76,10 +80,14 @@ public:
         QApplication::processEvents();
     }
 
-    // Rounds until `done`, at most two minutes.
-    template <class Done> void RoundsUntil(Done done) {
+    // Rounds until `done`, and at least kManyRounds of them (the window is
+    // still resized once the drawing is done); at most two minutes.
+    template <class Done>
+    void RoundsUntil(Done done) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!done() && std::chrono::steady_clock::now() < giveUp) {
+        bool ended = false;
+        while ((!ended || m_iRounds < kManyRounds) && std::chrono::steady_clock::now() < giveUp) {
+            ended = ended || done();
             Round();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -87,15 +95,18 @@ public:
 
     int Rounds() const { return m_iRounds; }
 
-    // Pixels of the graph bitmap that are not white, once the view has
-    // taken its last size and every repaint is delivered.
+    // Pixels of the graph bitmap that are neither white nor grid grey, once
+    // the view has taken its last size and every repaint is delivered.
     int DrawnPixels() {
         QApplication::processEvents();
         graph::DrawingLock lock;
-        const QImage image = platform::qt::bitmap_image(m_Graph.GetGraphBitmap()).convertToFormat(QImage::Format_RGB32);
+        const QImage image = platform::qt::bitmap_image(m_Graph.GetGraphBitmap());
         int drawn = 0;
         for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) drawn += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y) & 0xFFFFFF;
+                if (pixel != 0xFFFFFF && pixel != 0xC0C0C0) ++drawn;
+            }
         }
         return drawn;
     }
@@ -104,6 +115,7 @@ private:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 480;
     static constexpr UINT kSaveAs = 57604;
+    static constexpr int kManyRounds = 60;
 
     QApplication& m_App = app();  // before any widget
     CGraphView m_Graph;
