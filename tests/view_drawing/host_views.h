@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QImage>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "host/model/document/kvt_doc.h"
 #include "host/shell/graph_view.h"
 #include "host/shell/shell_host_services.h"
+#include "host/shell/tests/drawn_pixels.h"
 #include "host/shell/text_view.h"
 #include "platform/gdi.h"
 #include "platform/qt/painter_surface.h"
@@ -95,20 +95,12 @@ public:
 
     int Rounds() const { return m_iRounds; }
 
-    // Pixels of the graph bitmap that are neither white nor grid grey, once
-    // the view has taken its last size and every repaint is delivered.
+    // The graph bitmap's drawn pixels, once the view has taken its last size
+    // and every repaint is delivered.
     int DrawnPixels() {
         QApplication::processEvents();
         graph::DrawingLock lock;
-        const QImage image = platform::qt::bitmap_image(m_Graph.GetGraphBitmap());
-        int drawn = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb pixel = image.pixel(x, y) & 0xFFFFFF;
-                if (pixel != 0xFFFFFF && pixel != 0xC0C0C0) ++drawn;
-            }
-        }
-        return drawn;
+        return shell_test::drawn_pixels(m_Graph);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <initializer_list>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -191,6 +192,18 @@ protected:
         host.save.extension = "kvt";
         doc.SetPreselectedGraph(0);
         doc.OnFileSaveAs();
+    }
+
+    // Two graphs side by side, the memo the user wrote, and the save dialog
+    // answered with a document file of that name, graph and memo; its path.
+    std::string StartWithMemo(const char* name, std::initializer_list<const char*> memo) {
+        Start({plotted(3), plotted(3)}, 1, 2);
+        const std::string path = scratch(name);
+        host.save.path = path.c_str();
+        host.save.extension = "kvt";
+        host.save.memoMode = 1;
+        for (const char* line : memo) host.memo.Add(line);
+        return path;
     }
 
     FakeHost host;
@@ -988,15 +1001,7 @@ TEST_F(Document, JapaneseFileNamesAreSavedUnderTheirOwnNameAndOpenAgain) {
 // line before them, are the user's and are saved; the banner the open added
 // beside them is not.
 TEST_F(Document, UsersOwnBannerLinesAreSavedAndTheProgramsAreNot) {
-    Start({plotted(3), plotted(3)}, 1, 2);
-    const std::string path = scratch("own_banners.kvt");
-    host.save.path = path.c_str();
-    host.save.extension = "kvt";
-    host.save.memoMode = 1;
-    host.memo.Add("X axis");
-    host.memo.Add("");
-    host.memo.Add("----------GRAPH[1]----------");
-    host.memo.Add("Y axis");
+    const std::string path = StartWithMemo("own_banners.kvt", {"X axis", "", "----------GRAPH[1]----------", "Y axis"});
     doc.SetPreselectedGraph(0);
     doc.OnFileSaveAs();
     const std::string users = "[MemoInfo], 4\r\nX axis\r\n\r\n----------GRAPH[1]----------\r\nY axis\r\n";
@@ -1018,14 +1023,7 @@ TEST_F(Document, UsersOwnBannerLinesAreSavedAndTheProgramsAreNot) {
 }
 
 TEST_F(Document, MemoReadsBackAsTheUserWroteItAfterSaveAndOpen) {
-    Start({plotted(3), plotted(3)}, 1, 2);
-    const std::string path = scratch("memo.kvt");
-    host.save.path = path.c_str();
-    host.save.extension = "kvt";
-    host.save.memoMode = 1;
-    host.memo.Add("first line");
-    host.memo.Add("");
-    host.memo.Add("after an empty line");
+    const std::string path = StartWithMemo("memo.kvt", {"first line", "", "after an empty line"});
     for (int round = 0; round < 3; ++round) {
         doc.SetPreselectedGraph(0);
         doc.OnFileSaveAs();
