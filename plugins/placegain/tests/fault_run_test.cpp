@@ -2,11 +2,14 @@
 // ends with every servo and NC parameter as it was before the wizard.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "ncwire/nc_item_numbers.h"
+#include "platform/message_box.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/tests/nc_outage.h"
@@ -88,6 +91,37 @@ TEST_F(FaultRun, AParameterWhoseReadFailedIsNeverWrittenBack) {
     ASSERT_FALSE(sheet.m_aParamBefore.read.empty());
     EXPECT_FALSE(sheet.m_aParamBefore.read.front());
     Restore();
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+// An NC that went down may have lost a write it had answered (it started
+// again from what it had kept before): once it answers again, the restore
+// reads back what it wrote before and writes it again, so nothing it counted
+// as put back stays changed without a box.
+TEST_F(FaultRun, AWriteTheNcAnsweredAndThenLostIsWrittenAgainOnceTheNcAnswers) {
+    const std::string before = parameter_snapshot();
+    for (int axis : {kTargetX, kTargetY}) ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, axis, "PGN1", 38), 0);
+    const auto kept = std::filesystem::path(kvtif_testing::scratch()) / "kept-before-the-restore.state";
+    ASSERT_TRUE(nc.save_state(kept));
+    platform::message_box::ScopedResponder boxes;
+    std::optional<kvtif_testing::WhenOnClock> comeback;
+    {
+        framework::CParameterRestore restore;
+        EXPECT_TRUE(restore.Write(framework::ServoParameter(0, kTargetX, "PGN1"), 33));
+        // The NC goes down and starts again from what it kept before that write.
+        server.stop();
+        ASSERT_TRUE(nc.load_state(kept));
+        const auto at = clock.now() + std::chrono::seconds(2);
+        comeback.emplace(
+            clock, [this, at] { return clock.now() >= at; },
+            [this] {
+                std::string error;
+                EXPECT_TRUE(server.start(socket, error)) << error;
+            });
+        EXPECT_TRUE(restore.Write(framework::ServoParameter(0, kTargetY, "PGN1"), 33));
+    }
+    comeback.reset();
+    EXPECT_TRUE(boxes.responder.boxes().empty());
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
