@@ -1,0 +1,209 @@
+// plugin_framework/tests/ncsim_outage.h
+// The NC killed in the middle of a tuning as a power cut or a crash kills it:
+// ncsim in a process of its own, which the library is pointed at and whose
+// time moves with the test's virtual clock, ended with SIGKILL the moment it
+// is seen holding a value the run writes; it comes back some seconds of the
+// clock later (started again from what it kept on disk), or never.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "kvtif/tests/kvtif_fixture.h"
+#include "ncwire/nc_item_numbers.h"
+#include "ncwire/wire.h"
+#include "platform/codec.h"
+#include "platform/message_box.h"
+#include "plugin_framework/tests/nc_outage.h"
+#include "sim/item_map.h"
+#include "sim/tests/ncsim_process.h"
+
+namespace framework_testing {
+
+// One item of the NC as ncsim's wire addresses it: a servo parameter by
+// number, or an NC parameter (by its item) of a part system's axis.
+struct NcItem {
+    int system = 0;  // the system field: 0 for servo parameters, the part system for NC parameters
+    int axis = 1;    // the axis field: the serial axis counted from 1
+    int item = nc_item::kServoParameter;
+    int offset = 0;  // within the item's family (a servo parameter: its number - 1)
+
+    static NcItem Servo(int axisField, int number) { return {0, axisField, nc_item::kServoParameter, number - 1}; }
+    static NcItem Nc(int system, int axisField, int item) { return {system, axisField, item, 0}; }
+};
+
+class NcsimOutage {
+public:
+    static constexpr std::chrono::seconds kComebackDelay{2};
+
+    NcsimOutage(platform::clock::VirtualClock& clock, const std::string& name)
+        : m_clock(clock),
+          m_machine(std::filesystem::path(kvtif_testing::scratch()) / (name + ".ini")),
+          m_socket(kvtif_testing::scratch() + "/" + name + ".sock"),
+          m_process(m_machine, m_socket) {}
+    ~NcsimOutage() {
+        m_watch = false;
+        if (m_watcher.joinable()) m_watcher.join();
+        m_ticker.reset();
+        if (m_previousSocket) ::setenv("AXIOTUNE_NCSIM_SOCKET", m_previousSocket->c_str(), 1);
+    }
+    NcsimOutage(const NcsimOutage&) = delete;
+    NcsimOutage& operator=(const NcsimOutage&) = delete;
+
+    // Starts ncsim on the default machine with nothing kept from before, and
+    // points the library at it.
+    bool Start() {
+        std::filesystem::remove(m_machine.string() + ".state");
+        if (!m_process.start()) return false;
+        if (const char* old = std::getenv("AXIOTUNE_NCSIM_SOCKET")) m_previousSocket = old;
+        ::setenv("AXIOTUNE_NCSIM_SOCKET", m_socket.c_str(), 1);
+        m_ticker.emplace(m_clock, [this](long ticks) { Tick(ticks); });
+        return true;
+    }
+
+    bool Set(const NcItem& at, long long value) {
+        const sim::ItemClass c = Class(at);
+        std::string reply;
+        sim::wire::Client client(m_socket);
+        return client.transact(sim::wire::Writer(sim::wire::kSetData)
+                                   .i32(at.system)
+                                   .i32(at.axis)
+                                   .i32(c.major)
+                                   .i32(c.minor)
+                                   .i32(c.type)
+                                   .i32(0)
+                                   .i64(value)
+                                   .bytes("")
+                                   .frame(),
+                               reply) &&
+               sim::wire::Reader(reply).status() == 0;
+    }
+    std::optional<long long> Get(const NcItem& at) { return Read(m_socket, at); }
+
+    // Every parameter the NC holds (ncsim ended as a user ends it, which
+    // saves all it holds, and started again).
+    std::string Snapshot() {
+        std::lock_guard guard(m_mutex);
+        return m_process.snapshot();
+    }
+    // What the NC holds when it comes back: what it kept on disk.
+    std::string Kept() {
+        std::lock_guard guard(m_mutex);
+        return m_process.state_file();
+    }
+
+    // Kills ncsim the moment it is seen holding `value` at `at` (looked at
+    // all the time, not on the clock: the kill falls within a write or two of
+    // the one that set it); it comes back kComebackDelay of the clock later
+    // when `back`.
+    void KillWhen(const NcItem& at, long long value, bool back) {
+        m_back = back;
+        m_watch = true;
+        m_watcher = std::thread([this, at, value] {
+            while (m_watch) {
+                if (Read(m_socket, at) == value) {
+                    Kill();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    bool Killed() const { return m_killed; }
+    // Waits (in real time, bounded for a loaded machine) for a kill that is
+    // due once the watcher looks again; true once ncsim was killed.
+    bool WaitForKill() {
+        const auto until = std::chrono::steady_clock::now() + simtest::NcsimProcess::kStartBound;
+        while (!m_killed && m_watch && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        StopWatching();
+        return m_killed;
+    }
+    // Brings a killed NC back now (the end of a test whose NC never came back).
+    void ComeBack() {
+        std::lock_guard guard(m_mutex);
+        if (!m_process.running()) {
+            EXPECT_TRUE(m_process.start()) << "ncsim started again";
+        }
+    }
+    // Ends the watching (a kill that has not come by then is given up).
+    void StopWatching() {
+        m_watch = false;
+        if (m_watcher.joinable()) m_watcher.join();
+    }
+
+    // Answers the run's boxes: the question whether to wait on for the NC is
+    // answered with wait on while the NC will come back, else with give up.
+    int Answer(const platform::message_box::Box& box) {
+        if (platform::codec::to_utf8(box.text).find(kNcNotBackText) != std::string::npos) {
+            ++m_waitQuestions;
+            return m_back ? IDRETRY : IDCANCEL;
+        }
+        return platform::message_box::default_answer(box.style);
+    }
+    int WaitQuestions() const { return m_waitQuestions; }
+
+private:
+    static sim::ItemClass Class(const NcItem& at) {
+        sim::ItemClass c = sim::item_class(0, sim::Variant::system, at.item).value_or(sim::ItemClass{});
+        c.minor += at.offset;
+        // An NC parameter as a 32-bit number, as the library takes it, rather than its text.
+        constexpr int kText = 16, kInt32 = 3;
+        if (c.type == kText) c.type = kInt32;
+        return c;
+    }
+    static std::optional<long long> Read(const std::string& socket, const NcItem& at) {
+        const sim::ItemClass c = Class(at);
+        std::string reply;
+        sim::wire::Client client(socket);
+        if (!client.transact(sim::wire::Writer(sim::wire::kGetData)
+                                 .i32(at.system)
+                                 .i32(at.axis)
+                                 .i32(c.major)
+                                 .i32(c.minor)
+                                 .i32(c.type)
+                                 .frame(),
+                             reply))
+            return std::nullopt;
+        sim::wire::Reader answer(reply);
+        if (answer.status() != 0) return std::nullopt;
+        answer.i32();
+        return answer.i64();
+    }
+    void Kill() {
+        std::lock_guard guard(m_mutex);
+        m_process.kill();
+        m_killedAt = m_clock.now();
+        m_killed = true;  // after the time: the ticker reads them in the other order
+    }
+    // The ticker's step: the NC's time, and its coming back once due.
+    void Tick(long ticks) {
+        if (m_killed && m_back && m_clock.now() >= m_killedAt.load() + kComebackDelay) ComeBack();
+        std::string reply;
+        m_tickClient.transact(sim::wire::Writer(sim::wire::kAdvance).i64(ticks).frame(), reply);
+    }
+
+    platform::clock::VirtualClock& m_clock;
+    std::filesystem::path m_machine;
+    std::string m_socket;
+    std::mutex m_mutex;  // the process: killed, started and snapshot from several threads
+    simtest::NcsimProcess m_process;
+    sim::wire::Client m_tickClient{m_socket};
+    std::optional<kvtif_testing::NcTicker> m_ticker;
+    std::optional<std::string> m_previousSocket;
+    std::thread m_watcher;
+    std::atomic<bool> m_watch{false};
+    std::atomic<bool> m_killed{false};
+    std::atomic<bool> m_back{false};
+    std::atomic<platform::clock::TimePoint> m_killedAt{};
+    std::atomic<int> m_waitQuestions{0};
+};
+
+}  // namespace framework_testing
