@@ -11,10 +11,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kvtif/tests/kvtif_fixture.h"
 #include "ncwire/nc_item_numbers.h"
@@ -99,32 +101,44 @@ public:
         return m_process.state_file();
     }
 
-    // Kills ncsim the moment it is seen holding `value` at `at` (looked at
-    // all the time, not on the clock: the kill falls within a write or two of
-    // the one that set it); it comes back kComebackDelay of the clock later
-    // when `back`.
-    void KillWhen(const NcItem& at, long long value, bool back) {
-        m_back = back;
+    // A moment to kill ncsim at: the first time it is seen holding, at
+    // `at`, a value for which `when` holds.
+    struct Kill {
+        NcItem at;
+        std::function<bool(long long)> when;
+    };
+    // Kills ncsim at each moment in turn (looked for all the time, not on the
+    // clock: a kill falls within a write or two of the one that made it due).
+    // After each kill but the last it comes back kComebackDelay of the clock
+    // later; after the last one when `back`.
+    void KillAt(std::vector<Kill> kills, bool back) {
         m_watch = true;
-        m_watcher = std::thread([this, at, value] {
-            while (m_watch) {
-                if (Read(m_socket, at) == value) {
-                    Kill();
-                    return;
+        m_watcher = std::thread([this, kills = std::move(kills), back] {
+            for (std::size_t k = 0; k < kills.size(); ++k) {
+                for (;;) {
+                    if (!m_watch) return;
+                    if (const auto v = Read(m_socket, kills[k].at); v && kills[k].when(*v)) break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                m_back = back || k + 1 < kills.size();
+                KillNow();
             }
+            m_allKilled = true;
         });
     }
+    // Kills ncsim the moment it holds `value` at `at`.
+    void KillWhen(const NcItem& at, long long value, bool back) {
+        KillAt({{at, [value](long long v) { return v == value; }}}, back);
+    }
     bool Killed() const { return m_killed; }
-    // Waits (in real time, bounded for a loaded machine) for a kill that is
-    // due once the watcher looks again; true once ncsim was killed.
+    // Waits (in real time, bounded for a loaded machine) for kills that are
+    // due once the watcher looks again; true once every one was made.
     bool WaitForKill() {
         const auto until = std::chrono::steady_clock::now() + simtest::NcsimProcess::kStartBound;
-        while (!m_killed && m_watch && std::chrono::steady_clock::now() < until)
+        while (!m_allKilled && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         StopWatching();
-        return m_killed;
+        return m_allKilled;
     }
     // Brings a killed NC back now (the end of a test whose NC never came back).
     void ComeBack() {
@@ -177,7 +191,7 @@ private:
         answer.i32();
         return answer.i64();
     }
-    void Kill() {
+    void KillNow() {
         std::lock_guard guard(m_mutex);
         m_process.kill();
         m_killedAt = m_clock.now();
@@ -201,9 +215,58 @@ private:
     std::thread m_watcher;
     std::atomic<bool> m_watch{false};
     std::atomic<bool> m_killed{false};
+    std::atomic<bool> m_allKilled{false};
     std::atomic<bool> m_back{false};
     std::atomic<platform::clock::TimePoint> m_killedAt{};
     std::atomic<int> m_waitQuestions{0};
 };
+
+// Where a run meets the kill: at the tuning's write of the parameter it
+// tunes, or at the restore's putting it back (the NC killed at the tuning's
+// write first and back after kComebackDelay), with the NC back after
+// kComebackDelay or never.
+enum class KillPoint { AtTheTuningsWrite, AtTheRestoresWrite };
+struct KillCase {
+    KillPoint point;
+    bool back;
+};
+
+inline std::vector<KillCase> EveryKillCase() {
+    return {{KillPoint::AtTheTuningsWrite, true},
+            {KillPoint::AtTheTuningsWrite, false},
+            {KillPoint::AtTheRestoresWrite, true},
+            {KillPoint::AtTheRestoresWrite, false}};
+}
+
+inline std::string KillCaseName(const ::testing::TestParamInfo<KillCase>& info) {
+    return std::string(info.param.point == KillPoint::AtTheTuningsWrite ? "AtTheTuningsWrite" : "AtTheRestoresWrite") +
+           (info.param.back ? "_BackAfter2s" : "_NeverBack");
+}
+
+// The kills of a case for a parameter that stands at `before` until the
+// tuning writes it.
+inline std::vector<NcsimOutage::Kill> KillsOf(const KillCase& c, const NcItem& at, long long before) {
+    std::vector<NcsimOutage::Kill> kills{{at, [before](long long v) { return v != before; }}};
+    if (c.point == KillPoint::AtTheRestoresWrite) kills.push_back({at, [before](long long v) { return v == before; }});
+    return kills;
+}
+
+// The end of a run that met the kills: once the NC is back every parameter
+// stands as before and no box names one; with the NC never back the box
+// names exactly what differs on what the NC kept (and will come back with).
+inline void ExpectKillOutcome(const KillCase& c, NcsimOutage& ncsim, const std::vector<std::string>& boxes,
+                              const std::string& before, const ParameterNames& names) {
+    ASSERT_TRUE(ncsim.WaitForKill());
+    std::string shown;
+    for (const std::string& b : boxes) shown += "[" + b + "] ";
+    if (!c.back) {
+        EXPECT_TRUE(ToldExactly(boxes, ExpectedLeftOverLines(before, ncsim.Kept(), names))) << shown;
+        ncsim.ComeBack();
+        return;
+    }
+    ncsim.ComeBack();
+    EXPECT_EQ(ncsim.Snapshot(), before) << shown;
+    EXPECT_EQ(BoxesWith(boxes, kNotRestoredText), 0) << shown;
+}
 
 }  // namespace framework_testing

@@ -235,69 +235,31 @@ INSTANTIATE_TEST_SUITE_P(Outages, PlaceGainOutage, ::testing::ValuesIn(framework
 // putting back of it, with the NC back two seconds of the clock later or
 // never. Once back every parameter stands as before the wizard; with the NC
 // never back the box names exactly what differs on what the NC kept.
-struct KillCase {
-    bool atTheRestore;
-    bool back;
-};
-
-class PlaceGainKilledNc : public FaultRun, public ::testing::WithParamInterface<KillCase> {};
+class PlaceGainKilledNc : public FaultRun, public ::testing::WithParamInterface<framework_testing::KillCase> {};
 
 TEST_P(PlaceGainKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKept) {
-    const KillCase c = GetParam();
+    const framework_testing::KillCase c = GetParam();
     framework_testing::NcsimOutage ncsim(clock, "placegain-killed");
     ASSERT_TRUE(ncsim.Start());
     using framework_testing::NcItem;
     ASSERT_TRUE(ncsim.Set(NcItem::Servo(1, sim::sv::VGN1), 28));  // the machine of these tests
-    const NcItem gainX = NcItem::Servo(1, sim::sv::PGN1);
-    constexpr long long kBefore = 33, kFirstStep = 38;
+    constexpr long long kBefore = 33;
     const std::string before = ncsim.Snapshot();
     const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
     platform::uikit::Driver driver;
     driver.responder().answer_with([&](const platform::message_box::Box& box) { return ncsim.Answer(box); });
     Prepare({kTargetX});
-    std::optional<kvtif_testing::WhenOnClock> cancel;
-    if (c.atTheRestore) {
-        // The run cancelled once its first step stands, for the restore to put back.
-        cancel.emplace(
-            clock, [&] { return ncsim.Get(gainX) == kFirstStep; }, [] { framework::Kvtif().RepCanceled(); });
-    } else {
-        ncsim.KillWhen(gainX, kFirstStep, c.back);
-    }
+    ncsim.KillAt(framework_testing::KillsOf(c, NcItem::Servo(1, sim::sv::PGN1), kBefore), c.back);
     EXPECT_NE(RunTarget(kTargetX), 0);
-    cancel.reset();
-    if (c.atTheRestore) {
-        ASSERT_EQ(ncsim.Get(gainX), kFirstStep) << "the first step stayed on the amplifier";
-        ncsim.KillWhen(gainX, kBefore, c.back);
-    }
     {
         framework::CParameterRestore restore;
         sheet.WriteParameterSet(0, 0);
         sheet.WriteTimeConstant2(0);
     }
-    ASSERT_TRUE(ncsim.WaitForKill());
-    const std::vector<std::string> boxes = driver.box_texts();
-    std::string shown;
-    for (const std::string& b : boxes) shown += "[" + b + "] ";
-    if (!c.back) {
-        EXPECT_TRUE(framework_testing::ToldExactly(
-            boxes, framework_testing::ExpectedLeftOverLines(before, ncsim.Kept(), names)))
-            << shown;
-        ncsim.ComeBack();
-        return;
-    }
-    ncsim.ComeBack();
-    EXPECT_EQ(ncsim.Snapshot(), before) << shown;
-    EXPECT_EQ(framework_testing::BoxesWith(boxes, framework_testing::kNotRestoredText), 0) << shown;
+    framework_testing::ExpectKillOutcome(c, ncsim, driver.box_texts(), before, names);
 }
 
-std::string KillCaseName(const ::testing::TestParamInfo<KillCase>& info) {
-    return std::string(info.param.atTheRestore ? "AtTheRestoresWrite" : "AtTheTuningsWrite") +
-           (info.param.back ? "_BackAfter2s" : "_NeverBack");
-}
-
-INSTANTIATE_TEST_SUITE_P(Kills, PlaceGainKilledNc,
-                         ::testing::Values(KillCase{false, true}, KillCase{false, false}, KillCase{true, true},
-                                           KillCase{true, false}),
-                         KillCaseName);
+INSTANTIATE_TEST_SUITE_P(Kills, PlaceGainKilledNc, ::testing::ValuesIn(framework_testing::EveryKillCase()),
+                         framework_testing::KillCaseName);
 
 }  // namespace
