@@ -238,10 +238,12 @@ inline std::vector<KillCase> EveryKillCase() {
             {KillPoint::AtTheRestoresWrite, false}};
 }
 
-inline std::string KillCaseName(const ::testing::TestParamInfo<KillCase>& info) {
-    return std::string(info.param.point == KillPoint::AtTheTuningsWrite ? "AtTheTuningsWrite" : "AtTheRestoresWrite") +
-           (info.param.back ? "_BackAfter2s" : "_NeverBack");
+inline std::string KillCaseText(const KillCase& c) {
+    return std::string(c.point == KillPoint::AtTheTuningsWrite ? "AtTheTuningsWrite" : "AtTheRestoresWrite") +
+           (c.back ? "_BackAfter2s" : "_NeverBack");
 }
+inline std::string KillCaseName(const ::testing::TestParamInfo<KillCase>& info) { return KillCaseText(info.param); }
+inline void PrintTo(const KillCase& c, std::ostream* out) { *out << KillCaseText(c); }
 
 // The kills of a case for a parameter that stands at `before` until the
 // tuning writes it.
