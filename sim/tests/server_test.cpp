@@ -27,6 +27,7 @@
 #include "ncwire/wire.h"
 #include "sim/nc.h"
 #include "sim/server.h"
+#include "sim/zpk_server.h"
 #include "sim/tests/sim_test_util.h"
 
 extern char** environ;
@@ -452,6 +453,20 @@ TEST(ServerOfAnotherUser, IsNotTalkedTo) {
     std::string reply;
     EXPECT_FALSE(client.transact(wire::Writer(wire::kStatus).i32(1).frame(), reply, kPromptMs));
     ::close(ready[0]);
+}
+
+// The TCP controller's ports take writes from anyone who reaches them, as a
+// real controller's do on its network: the simulated one is reached on
+// loopback only, never on an address another machine could use.
+TEST(ServedTcpController, ListensOnLoopbackOnly) {
+    sim::Nc nc(simtest::machine(1));
+    sim::ZpkServer tcp(nc);
+    constexpr int kConfiguredPort = 64758;
+    for (const char* address : {"0.0.0.0", "192.168.0.10", "10.0.0.1", "not an address"}) {
+        std::string error;
+        EXPECT_FALSE(tcp.start(kConfiguredPort, error, address)) << address;
+        EXPECT_NE(error.find("loopback"), std::string::npos) << address << ": " << error;
+    }
 }
 
 }  // namespace
