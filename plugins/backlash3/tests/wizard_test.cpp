@@ -45,6 +45,13 @@ protected:
         backlash::TorqueOffsetItem(t) = torqueOffset;
     }
 
+    // X and Y, each with lost motion and torque offset, in the I-J plane.
+    void ChooseTheXYPlane() {
+        Choose(kX, 1, 1);
+        Choose(kY, 1, 1);
+        sheet.m_Planes.selected = kPlaneIJ;
+    }
+
     CLostMotion3Sheet sheet{1, nullptr, 0, nullptr, nullptr, nullptr};
     platform::message_box::ScopedResponder m_boxes;
 };
@@ -171,9 +178,7 @@ TEST_F(Lmc3Wizard, TuningTakesThePlanesProgramsAndTheChosenAxesTorqueOffsets) {
 
 TEST_F(Lmc3Wizard, AFailedRunIsPutBackByTheWizardsBeforeSet) {
     const std::string before = parameter_snapshot();
-    Choose(kX, 1, 1);
-    Choose(kY, 1, 1);
-    sheet.m_Planes.selected = kPlaneIJ;
+    ChooseTheXYPlane();
     ASSERT_TRUE(sheet.ReadBeforeSet());
     auto t = sheet.BuildTuning(kX, kY);
     nc.emergency_stop_after_start(sim::kTicksPerSecond * 2);
@@ -202,9 +207,7 @@ TEST_P(Lmc3Outage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) {
     framework_testing::NcOutage outage(nc, server, socket, c.outage);
     framework_testing::OutageAnswers answers(clock, outage, c.back);
     m_boxes.responder.answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
-    Choose(kX, 1, 1);
-    Choose(kY, 1, 1);
-    sheet.m_Planes.selected = kPlaneIJ;
+    ChooseTheXYPlane();
     ASSERT_TRUE(sheet.ReadBeforeSet());
     auto t = sheet.BuildTuning(kX, kY);
     switch (c.point) {
@@ -251,9 +254,7 @@ TEST_P(Lmc3CompensationOutage, IsPutBackWhenTheNcReturnsAndNamedWhenItDoesNot) {
     framework_testing::NcOutage outage(nc, server, socket, framework_testing::Outage::LinkDown);
     framework_testing::OutageAnswers answers(clock, outage, back);
     m_boxes.responder.answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
-    Choose(kX, 1, 1);
-    Choose(kY, 1, 1);
-    sheet.m_Planes.selected = kPlaneIJ;
+    ChooseTheXYPlane();
     ASSERT_TRUE(sheet.ReadBeforeSet());
     auto t = sheet.BuildTuning(kX, kY);
     outage.GoAwayAtWriteOf("LMC1");
