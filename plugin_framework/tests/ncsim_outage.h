@@ -131,6 +131,14 @@ public:
         KillAt({{at, [value](long long v) { return v == value; }}}, back);
     }
     bool Killed() const { return m_killed; }
+    // Waits (in real time, bounded for a loaded machine) until `count` kills
+    // were made: for a step that would undo the value a kill waits for.
+    bool WaitForKills(int count) {
+        const auto until = std::chrono::steady_clock::now() + simtest::NcsimProcess::kStartBound;
+        while (m_kills < count && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_kills >= count;
+    }
     // Waits (in real time, bounded for a loaded machine) for kills that are
     // due once the watcher looks again; true once every one was made.
     bool WaitForKill() {
@@ -196,6 +204,7 @@ private:
         m_process.kill();
         m_killedAt = m_clock.now();
         m_killed = true;  // after the time: the ticker reads them in the other order
+        ++m_kills;
     }
     // The ticker's step: the NC's time, and its coming back once due.
     void Tick(long ticks) {
@@ -216,6 +225,7 @@ private:
     std::atomic<bool> m_watch{false};
     std::atomic<bool> m_killed{false};
     std::atomic<bool> m_allKilled{false};
+    std::atomic<int> m_kills{0};
     std::atomic<bool> m_back{false};
     std::atomic<platform::clock::TimePoint> m_killedAt{};
     std::atomic<int> m_waitQuestions{0};

@@ -280,6 +280,8 @@ TEST_P(FirstNotchKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKep
     ASSERT_TRUE(standing.has_value());
     ncsim.KillAt(framework_testing::KillsOf(c, ssf2X, *standing), c.back);
     ASSERT_TRUE(driver.click(firstnotch::IDC_SET));
+    // The Set's SSF2 stays until the Restore puts it back: the kill comes first.
+    ASSERT_TRUE(ncsim.WaitForKills(1));
     if (driver.enabled(firstnotch::IDC_RESTORE)) {
         ASSERT_TRUE(driver.click(firstnotch::IDC_RESTORE));
     }
