@@ -23,6 +23,7 @@
 #include "ncwire/wire.h"
 #include "platform/codec.h"
 #include "platform/message_box.h"
+#include "platform/uikit/driver.h"
 #include "plugin_framework/tests/nc_outage.h"
 #include "sim/item_map.h"
 #include "sim/tests/ncsim_process.h"
@@ -171,6 +172,10 @@ public:
         return platform::message_box::default_answer(box.style);
     }
     int WaitQuestions() const { return m_waitQuestions; }
+    // The run's boxes answered as Answer does.
+    void AnswerTheBoxesOf(platform::uikit::Driver& driver) {
+        driver.responder().answer_with([this](const platform::message_box::Box& box) { return Answer(box); });
+    }
 
 private:
     static sim::ItemClass Class(const NcItem& at) {

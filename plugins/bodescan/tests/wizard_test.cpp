@@ -571,7 +571,7 @@ TEST_P(BodeScanKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKept)
     ASSERT_TRUE(ncsim.Start());
     const std::string start = ncsim.Snapshot();
     const auto names = speedgain_test::NamesBeforeTheWizard(nc);
-    driver.responder().answer_with([&](const platform::message_box::Box& box) { return ncsim.Answer(box); });
+    ncsim.AnswerTheBoxesOf(driver);
     open_to_settings_page();
     search_level();
     ASSERT_TRUE(driver.enabled(IDC_AMOUNT)) << boxes();

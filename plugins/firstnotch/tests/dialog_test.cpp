@@ -274,7 +274,7 @@ TEST_P(FirstNotchKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKep
     get();
     const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
     const std::string beforeSet = ncsim.Snapshot();
-    driver.responder().answer_with([&](const platform::message_box::Box& box) { return ncsim.Answer(box); });
+    ncsim.AnswerTheBoxesOf(driver);
     const auto ssf2X = framework_testing::NcItem::Servo(1, sim::sv::SSF2);
     const auto standing = ncsim.Get(ssf2X);
     ASSERT_TRUE(standing.has_value());

@@ -563,7 +563,7 @@ TEST_P(FrameBodeKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKept
     ASSERT_TRUE(ncsim.Start());
     const std::string beforeRun = ncsim.Snapshot();
     const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
-    driver.responder().answer_with([&](const platform::message_box::Box& box) { return ncsim.Answer(box); });
+    ncsim.AnswerTheBoxesOf(driver);
     const auto gainX = framework_testing::NcItem::Servo(1, sim::sv::PGN1);
     const auto standing = ncsim.Get(gainX);
     ASSERT_TRUE(standing.has_value());

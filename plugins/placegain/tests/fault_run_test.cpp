@@ -247,7 +247,7 @@ TEST_P(PlaceGainKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKept
     const std::string before = ncsim.Snapshot();
     const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
     platform::uikit::Driver driver;
-    driver.responder().answer_with([&](const platform::message_box::Box& box) { return ncsim.Answer(box); });
+    ncsim.AnswerTheBoxesOf(driver);
     Prepare({kTargetX});
     ncsim.KillAt(framework_testing::KillsOf(c, NcItem::Servo(1, sim::sv::PGN1), kBefore), c.back);
     EXPECT_NE(RunTarget(kTargetX), 0);

@@ -97,7 +97,7 @@ TEST_P(RampTuneKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKept)
     ASSERT_TRUE(ncsim.Start());
     const std::string before = ncsim.Snapshot();
     const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
-    driver.responder().answer_with([&](const platform::message_box::Box& box) { return ncsim.Answer(box); });
+    ncsim.AnswerTheBoxesOf(driver);
     const auto tuned = framework_testing::NcItem::Nc(1, 1, nc_item::kG0TimeLinear);
     const auto standing = ncsim.Get(tuned);
     ASSERT_TRUE(standing.has_value());

@@ -336,7 +336,7 @@ TEST_P(SpeedGainKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKept
     ASSERT_TRUE(ncsim.Start());
     const std::string start = ncsim.Snapshot();
     const auto names = speedgain_test::NamesBeforeTheWizard(nc);
-    driver.responder().answer_with([&](const platform::message_box::Box& box) { return ncsim.Answer(box); });
+    ncsim.AnswerTheBoxesOf(driver);
     const auto gainX = framework_testing::NcItem::Servo(1, sim::sv::PGN1);
     ncsim.KillAt(framework_testing::KillsOf(c, gainX, before[before.FindByName("PGN1")][0]), c.back);
     open_to_axis_page();
