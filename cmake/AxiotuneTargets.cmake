@@ -251,9 +251,10 @@ function(axiotune_sim_nc_test name)
     axiotune_test(${name} LABEL ${A_LABEL} TIMEOUT 300
         SOURCES ${A_SOURCES}
         LIBS ${A_LIBS} NcSim Platform ${CMAKE_DL_LIBS})
+    # ncsim as its own process, for the runs that kill it.
     target_compile_definitions(${name} PRIVATE AXIOTUNE_DIST_DIR="${AXIOTUNE_DIST_DIR}"
-        KVTIF_LIBRARY="${AXIOTUNE_DIST_DIR}/libKVTIF.so" ${A_DEFINITIONS})
-    add_dependencies(${name} KVTIF servo DriveMath CtrlLink32)
+        KVTIF_LIBRARY="${AXIOTUNE_DIST_DIR}/libKVTIF.so" NCSIM_PROGRAM="${AXIOTUNE_DIST_DIR}/ncsim" ${A_DEFINITIONS})
+    add_dependencies(${name} KVTIF servo DriveMath CtrlLink32 ncsim)
 endfunction()
 
 # axiotune_fuzzer(<name> SOURCES ... [LIBS ...]) builds a libFuzzer target and

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -157,7 +158,29 @@ std::string default_socket_path(const std::filesystem::path& program_folder) {
     if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
         return std::string(run) + "/axiotune-ncsim-" + folder + ".sock";
     }
-    return "/tmp/axiotune-ncsim-" + std::to_string(::getuid()) + "-" + folder + ".sock";
+    return private_socket_folder() + "/" + folder + ".sock";
+}
+
+std::string private_socket_folder() { return "/tmp/axiotune-ncsim-" + std::to_string(::getuid()); }
+
+bool make_private_folder(const std::string& folder, std::string& error) {
+    constexpr mode_t kOwnerOnly = 0700;
+    if (::mkdir(folder.c_str(), kOwnerOnly) != 0 && errno != EEXIST) {
+        error = "cannot make " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    // Checked as it stands, whoever made it: lstat, so that a link another
+    // user put there is not followed.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        error = "cannot check " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
+        error = folder + " is not a folder of this user's alone (mode 0700): another user may have made it";
+        return false;
+    }
+    return true;
 }
 
 std::string socket_path(const std::string& configured) {
@@ -181,7 +204,10 @@ bool Client::transact(const std::string& request, std::string& reply, int timeou
         std::memcpy(addr.sun_path, m_path.c_str(), m_path.size() + 1);
         m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (m_fd < 0) return false;
-        if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::getsockopt(m_fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
             close();
             return false;
         }

@@ -70,13 +70,23 @@ bool receive_frame(int fd, std::string& frame, int timeout_ms);
 
 // Where ncsim listens: $AXIOTUNE_NCSIM_SOCKET, else the configured path, else
 // $XDG_RUNTIME_DIR/axiotune-ncsim-<folder>.sock, else
-// /tmp/axiotune-ncsim-<uid>-<folder>.sock, <folder> naming the program folder:
+// /tmp/axiotune-ncsim-<uid>/<folder>.sock, <folder> naming the program folder:
 // the programs of one installation meet their own ncsim, never another's.
 std::string socket_path(const std::string& configured);
 // The default of socket_path for programs in `program_folder`.
 std::string default_socket_path(const std::filesystem::path& program_folder);
 
-// A client connection to ncsim.
+// The user's own folder for sockets when there is no XDG_RUNTIME_DIR:
+// /tmp/axiotune-ncsim-<uid>. Another user could make that name first, so it
+// is used only when it is a real folder (not a link) of this user's that
+// no one else may enter.
+std::string private_socket_folder();
+// Makes `folder` (mode 0700) when it is missing, and checks that it is this
+// user's alone; false with the reason when it is not.
+bool make_private_folder(const std::string& folder, std::string& error);
+
+// A client connection to ncsim. A server of another user (one that took the
+// socket's name first) is not talked to.
 class Client {
 public:
     explicit Client(std::string path) : m_path(std::move(path)) {}

@@ -41,6 +41,11 @@ void LearnAxisName(const ParameterPlace& place) {
         Kvtif().GetAxisDisplayName(serial, name);
 }
 
+bool SamePlace(const ParameterPlace& a, const ParameterPlace& b) {
+    return a.kind == b.kind && a.system == b.system && a.axis == b.axis && a.name == b.name && a.stage == b.stage &&
+           a.feed == b.feed;
+}
+
 CString ValueText(std::optional<int> value) {
     if (!value) return LoadText(IDS_VALUE_UNKNOWN);
     CString text;
@@ -121,10 +126,16 @@ bool CParameterRestore::Write(const ParameterPlace& place, int value, When when)
             continue;
         }
         if (now == value && when == When::Differing) return true;
-        if (WriteOnce(place, value) == 0) return true;
+        if (WriteOnce(place, value) == 0) {
+            NoteWritten(place, value);
+            return true;
+        }
         // Refused, or the link went while writing: a read tells which.
         if (ReadOnce(place, now) == 0) {
-            if (now == value) return true;
+            if (now == value) {
+                NoteWritten(place, value);
+                return true;
+            }
             LeaveOver(place, now, false, value);
             return false;
         }
@@ -157,7 +168,8 @@ bool CParameterRestore::WaitForNc() {
             if (Reconnect()) {
                 log.Write("The NC answers again: the link was set up again\n");
                 ShowStatus(CString());
-                return true;
+                CheckWritten();
+                return !m_bGaveUp;
             }
             Sleep(kPollMs);
         } while (clock.now() < deadline);
@@ -168,6 +180,44 @@ bool CParameterRestore::WaitForNc() {
             ShowStatus(CString());
             return false;
         }
+    }
+}
+
+bool CParameterRestore::PutBack(const CString& axis, const CString& name, int standing, int wanted,
+                                const std::function<int()>& call) {
+    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+        if (call() == 0) return true;
+        // A call the NC did not answer is made again once it answers; one it
+        // refuses meets the NC answering at once, and is made again only as
+        // often as a write.
+        if (!WaitForNc()) break;
+    }
+    ParameterLeftOver left{NcParameter(0, 0, name.GetString()), standing, true, wanted, axis};
+    m_LeftOver.push_back(left);
+    return false;
+}
+
+void CParameterRestore::NoteWritten(const ParameterPlace& place, int value) {
+    for (Written& w : m_Written) {
+        if (SamePlace(w.place, place)) {
+            w.value = value;
+            return;
+        }
+    }
+    m_Written.push_back({place, value});
+}
+
+void CParameterRestore::CheckWritten() {
+    // Taken out first: a write again that meets the NC gone once more waits
+    // for it, and that reconnect checks only what comes after.
+    std::vector<Written> written = std::move(m_Written);
+    m_Written.clear();
+    for (const Written& w : written) {
+        int now = 0;
+        if (ReadOnce(w.place, now) == 0 && now == w.value) continue;
+        CWriteTuningLog log;
+        log.Write("A parameter written before the NC went down does not hold its value: written again\n");
+        Write(w.place, w.value);
     }
 }
 
@@ -187,16 +237,14 @@ void CParameterRestore::LeaveOver(const ParameterPlace& place, std::optional<int
                                   int wanted) {
     LearnAxisName(place);
     for (ParameterLeftOver& left : m_LeftOver) {
-        const ParameterPlace& p = left.place;
-        if (p.kind == place.kind && p.system == place.system && p.axis == place.axis && p.name == place.name &&
-            p.stage == place.stage && p.feed == place.feed) {
+        if (SamePlace(left.place, place)) {
             left.standing = standing;
             left.unconfirmed = unconfirmed;
             left.wanted = wanted;
             return;
         }
     }
-    m_LeftOver.push_back({place, standing, unconfirmed, wanted});
+    m_LeftOver.push_back({place, standing, unconfirmed, wanted, CString()});
 }
 
 void CParameterRestore::Report() {
@@ -207,7 +255,8 @@ void CParameterRestore::Report() {
     CWriteTuningLog log;
     log.Write(m_Purpose == Purpose::Restore ? "Parameters not put back:\n" : "Parameters not written:\n");
     for (const ParameterLeftOver& left : m_LeftOver) {
-        const CString axis = KnownAxisName(left.place.system, left.place.axis);
+        const CString axis =
+            left.axisText.IsEmpty() ? KnownAxisName(left.place.system, left.place.axis) : left.axisText;
         const CString name = ShownName(left.place);
         CString standing = ValueText(left.standing);
         if (left.standing && left.unconfirmed) standing += LoadText(IDS_UNCONFIRMED);
@@ -232,6 +281,14 @@ bool CheckedWrite(const ParameterPlace& place, int value, CParameterRestore::Whe
     if (CParameterRestore* active = CParameterRestore::Active()) return active->Write(place, value, when);
     CParameterRestore own(CParameterRestore::Purpose::Write);
     return own.Write(place, value, when);
+}
+
+bool CheckedPutBack(const CString& axis, const CString& name, int standing, int wanted,
+                    const std::function<int()>& call) {
+    if (CParameterRestore* active = CParameterRestore::Active())
+        return active->PutBack(axis, name, standing, wanted, call);
+    CParameterRestore own(CParameterRestore::Purpose::Restore);
+    return own.PutBack(axis, name, standing, wanted, call);
 }
 
 std::optional<int> CheckedRead(const ParameterPlace& place) {

@@ -18,6 +18,8 @@ struct ParameterLeftOver {
     // A write failed since the NC was last seen holding standing.
     bool unconfirmed = false;
     int wanted = 0;
+    // How the box names the axis when no one axis is meant ("$1"); empty: the place's axis.
+    CString axisText;
 };
 
 // Puts parameters back after a tuning, or applies them, with every write
@@ -25,8 +27,11 @@ struct ParameterLeftOver {
 // again) makes it wait for the NC: a bounded time at a go, with the waiting
 // message shown, then the user is asked whether to wait on or give up; once
 // the NC answers, the link is set up again through the library and the write
-// tried again. A write the NC refuses is not repeated. What still does not
-// stand where it should is told, once, in a box and in the tuning log.
+// tried again. A write the NC refuses is not repeated. An NC that went down
+// may have lost a write it had answered: once it answers again, every
+// parameter written since the last such check is read back and written again
+// where it does not hold its value. What still does not stand where it should
+// is told, once, in a box and in the tuning log.
 //
 // While one is alive on a thread, CheckedWrite on that thread goes through it,
 // so that the hooks a page calls one after the other share its waiting and
@@ -50,6 +55,13 @@ public:
     // Reads the value the NC holds, waiting for the NC as Write does; none
     // when it cannot be read.
     std::optional<int> Read(const ParameterPlace& place);
+
+    // Makes a call of the library that puts back what the library itself
+    // kept rather than one parameter (the machine compensation it switched
+    // off), waiting for the NC and calling again as for a write; true once it
+    // succeeded. When it cannot be made, the box tells `name` of `axis` as
+    // standing at `standing` since a write went unanswered, wanted at `wanted`.
+    bool PutBack(const CString& axis, const CString& name, int standing, int wanted, const std::function<int()>& call);
 
     // Counts a parameter the caller could not bring to value among those told
     // (the NC's value is the one last seen).
@@ -82,8 +94,18 @@ private:
     bool Reconnect();
     void ShowStatus(const CString& text);
     void LeaveOver(const ParameterPlace& place, std::optional<int> standing, bool unconfirmed, int wanted);
+    // Notes a write the NC answered, to be read back after the next reconnect.
+    void NoteWritten(const ParameterPlace& place, int value);
+    // Reads back what was written before the NC went down; puts back what it lost.
+    void CheckWritten();
+
+    struct Written {
+        ParameterPlace place;
+        int value = 0;
+    };
 
     Purpose m_Purpose;
+    std::vector<Written> m_Written;
     std::function<void(const CString&)> m_Status;
     std::vector<ParameterLeftOver> m_LeftOver;
     bool m_bGaveUp = false;
@@ -95,6 +117,11 @@ private:
 // of its own that reports at once; true once the NC holds the value.
 bool CheckedWrite(const ParameterPlace& place, int value,
                   CParameterRestore::When when = CParameterRestore::When::Differing);
+
+// CParameterRestore::PutBack through the restore alive on this thread, or
+// through one of its own that reports at once.
+bool CheckedPutBack(const CString& axis, const CString& name, int standing, int wanted,
+                    const std::function<int()>& call);
 
 // A read through the restore alive on this thread (waiting for the NC as it
 // does), or a plain read when none is; none when it cannot be read.

@@ -71,6 +71,8 @@ constexpr UINT IDS_NOT_WRITTEN = 873;
 constexpr UINT IDS_LEFT_OVER_LINE = 874;
 constexpr UINT IDS_VALUE_UNKNOWN = 875;
 constexpr UINT IDS_UNCONFIRMED = 876;
+// The machine compensation, as that box names it.
+constexpr UINT IDS_MACHINE_COMPENSATION = 877;
 
 // Questions before a step is taken.
 constexpr UINT IDS_TRANSFER_PROGRAM = 3000;

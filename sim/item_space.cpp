@@ -561,6 +561,7 @@ std::int32_t Nc::Impl::write(const ItemRef& ref, int system, int axis, int major
         Datum probe;
         if (const auto r = read(ref, system, axis, major, minor, 3, probe); r != kOk) return r;
         (item == nc_item::kCompensationWords ? comp6 : comp41)[minor] = v;
+        changed = true;  // kept with the parameters
         return kOk;
     }
     default:

@@ -422,6 +422,12 @@ std::int32_t Nc::get_data(int system, int axis, int major, int minor, int type, 
 }
 
 std::int32_t Nc::set_data(int system, int axis, int major, int minor, int type, const Datum& value) {
+    const std::int32_t r = write_item(system, axis, major, minor, type, value);
+    keep_changes();
+    return r;
+}
+
+std::int32_t Nc::write_item(int system, int axis, int major, int minor, int type, const Datum& value) {
     NC_LOCK;
     if (m->link_down) return kTimeOutLink;
     const auto ref = find_item(m_spec.controller_type, major, minor);
@@ -751,6 +757,16 @@ bool Nc::take_changed() {
     const bool c = m->changed;
     m->changed = false;
     return c;
+}
+
+void Nc::set_state_keeper(std::function<void()> keep) {
+    std::lock_guard guard(m_keep_mutex);
+    m_keep = std::move(keep);
+}
+
+void Nc::keep_changes() {
+    std::lock_guard guard(m_keep_mutex);
+    if (m_keep && take_changed()) m_keep();
 }
 
 }  // namespace sim

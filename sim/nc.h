@@ -170,12 +170,25 @@ public:
     bool load_state(const std::filesystem::path& file);
     // True once after any parameter changed.
     bool take_changed();
+    // Called after every write that changed a parameter (or the compensation
+    // words), before set_data returns and so before the write is answered:
+    // ncsim saves its state there, so that a write the NC acknowledged
+    // outlives the NC being killed. Calls come one at a time.
+    void set_state_keeper(std::function<void()> keep);
+    // Hands what changed since the last call to the keeper now.
+    void keep_changes();
 
 private:
+    std::int32_t write_item(int system, int axis, int major, int minor, int type, const Datum& value);
+
     struct Impl;
     std::unique_ptr<Impl> m;
     MachineSpec m_spec;
     mutable std::mutex m_mutex;
+    // Held while the keeper runs: a write answered after another's save
+    // began is kept by a save of its own.
+    std::mutex m_keep_mutex;
+    std::function<void()> m_keep;
 };
 
 }  // namespace sim

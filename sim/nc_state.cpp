@@ -1,6 +1,10 @@
 // sim/nc_state.cpp
 // The parameters the simulated NC keeps between runs, in a settings file.
+#include <cctype>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -8,6 +12,46 @@
 #include "sim/nc_impl.h"
 
 namespace sim {
+
+namespace {
+
+// The machine compensation's words and block words, by their minor class:
+// kept as "<key letter><minor>=<value>" in one section. A word never written
+// reads 0, so only the words that hold something are kept.
+constexpr const char* kCompensationSection = "Compensation";
+constexpr const char* kWordKey = "W";
+constexpr const char* kBlockKey = "B";
+
+void write_compensation(std::ostream& out, const char* key, const std::map<int, long long>& words) {
+    for (const auto& [minor, v] : words)
+        if (v != 0) out << key << minor << "=" << v << "\r\n";
+}
+
+// The keys of a section of the settings file at path.
+std::vector<std::string> section_keys(const std::string& section, const std::string& path) {
+    std::vector<char> keys(65536);
+    const DWORD len = GetPrivateProfileString(section.c_str(), nullptr, "", keys.data(),
+                                              static_cast<DWORD>(keys.size()), path.c_str());
+    std::vector<std::string> out;
+    for (DWORD i = 0; i < len;) {
+        std::string key(keys.data() + i);
+        if (key.empty()) break;
+        i += static_cast<DWORD>(key.size()) + 1;
+        out.push_back(std::move(key));
+    }
+    return out;
+}
+
+// A key of the form <letter><number> (the letter in either case): the number.
+bool numbered_key(const std::string& key, const char* letters, long long& number) {
+    const std::size_t n = std::char_traits<char>::length(letters);
+    if (key.size() <= n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::toupper(static_cast<unsigned char>(key[i])) != letters[i]) return false;
+    return parse_integer(key.substr(n), number);
+}
+
+}  // namespace
 
 bool Nc::save_state(const std::filesystem::path& file) const {
     std::error_code error;
@@ -27,6 +71,9 @@ bool Nc::save_state(const std::filesystem::path& file, std::error_code& error) c
         for (const auto& [name, p] : m->axes[g].params) out << name << "=" << p.value << "\r\n";
         for (const auto& [number, v] : m->axes[g].servo) out << "SV" << number << "=" << v << "\r\n";
     }
+    out << "[" << kCompensationSection << "]\r\n";
+    write_compensation(out, kWordKey, m->comp6);
+    write_compensation(out, kBlockKey, m->comp41);
     if (!file.parent_path().empty()) {
         std::filesystem::create_directories(file.parent_path(), error);
         if (error) return false;
@@ -63,21 +110,23 @@ bool Nc::load_state(const std::filesystem::path& file) {
     for (std::size_t g = 0; g < m->axes.size(); ++g) {
         const std::string section = "Axis" + std::to_string(g + 1);
         apply(section, m->axes[g].params, axis_parameter_names());
-        std::vector<char> keys(65536);
-        const DWORD len = GetPrivateProfileString(section.c_str(), nullptr, "", keys.data(),
-                                                  static_cast<DWORD>(keys.size()), path.c_str());
-        for (DWORD i = 0; i < len;) {
-            std::string key(keys.data() + i);
-            if (key.empty()) break;
-            i += static_cast<DWORD>(key.size()) + 1;
+        for (const std::string& key : section_keys(section, path)) {
             long long number = 0, v = 0;
             std::string text;
-            if (key.size() > 2 && (key[0] == 'S' || key[0] == 's') && (key[1] == 'V' || key[1] == 'v') &&
-                parse_integer(key.substr(2), number) && number >= 1 && value(section, key, text) &&
-                parse_integer(text, v) && v >= 0 && v <= 65535) {
+            if (numbered_key(key, "SV", number) && number >= 1 && value(section, key, text) && parse_integer(text, v) &&
+                v >= 0 && v <= 65535) {
                 m->axes[g].servo[static_cast<int>(number)] = static_cast<std::uint16_t>(v);
             }
         }
+    }
+    for (const std::string& key : section_keys(kCompensationSection, path)) {
+        long long minor = 0, v = 0;
+        std::string text;
+        if (!value(kCompensationSection, key, text) || !parse_integer(text, v)) continue;
+        if (numbered_key(key, kWordKey, minor))
+            m->comp6[static_cast<int>(minor)] = v;
+        else if (numbered_key(key, kBlockKey, minor))
+            m->comp41[static_cast<int>(minor)] = v;
     }
     m->mark_dirty();
     return true;

@@ -3,7 +3,8 @@
 // TCP controller, on loopback ports). Simulated time
 // follows the wall clock scaled by the machine's TimeScale (0: time moves only
 // when a client advances it). Parameters changed through the NC are kept in a
-// state file and read back at the next start: "<machine file>.state" beside a
+// state file, saved before the write that changed them is answered, and read
+// back at the next start: "<machine file>.state" beside a
 // machine file whose folder can be written, else under the user's state
 // folder (sim/state_place.h). In the background, what ncsim says goes to the
 // log beside the state file.
@@ -217,6 +218,8 @@ int main(int argc, char** argv) {
     sim::Nc nc(spec);
     nc.load_state(place.state);
     StateSaver saver(nc, place.state);
+    // A write is answered once it is saved: an NC keeps what it acknowledged.
+    nc.set_state_keeper([&saver] { saver.save(); });
     sim::Server server(nc);
     if (!server.start(path, error)) return start_failed(error);
     // A TCP controller is reached on loopback as well, at the configured port + 2 and + 3.
@@ -234,7 +237,6 @@ int main(int argc, char** argv) {
 
     const auto start = std::chrono::steady_clock::now();
     const long long start_tick = nc.now();
-    auto last_save = start;
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const auto now = std::chrono::steady_clock::now();
@@ -243,10 +245,6 @@ int main(int argc, char** argv) {
             const long long target = start_tick + static_cast<long long>(seconds * sim::kTicksPerSecond);
             const long long behind = target - nc.now();
             if (behind > 0) nc.advance(static_cast<long>(std::min<long long>(behind, sim::kTicksPerSecond)));
-        }
-        if (now - last_save > std::chrono::milliseconds(500)) {
-            last_save = now;
-            if (nc.take_changed()) saver.save();
         }
     }
     tcp.stop();

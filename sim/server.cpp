@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "ncwire/codes.h"
@@ -295,6 +296,11 @@ bool Server::start(const std::string& path, std::string& error) {
         return false;
     }
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    // The default place outside XDG_RUNTIME_DIR lies in a folder of the
+    // user's own, which another user must not have made first.
+    if (std::filesystem::path(path).parent_path() == wire::private_socket_folder() &&
+        !wire::make_private_folder(wire::private_socket_folder(), error))
+        return false;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode)) {

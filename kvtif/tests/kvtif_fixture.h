@@ -54,7 +54,11 @@ inline void write_file(const std::string& path, const std::string& text) {
 // NC standing still (a whole run's polling can go by before it moves).
 class NcTicker {
 public:
-    NcTicker(platform::clock::VirtualClock& clock, sim::Nc& nc) : m_clock(clock), m_nc(nc) {
+    NcTicker(platform::clock::VirtualClock& clock, sim::Nc& nc)
+        : NcTicker(clock, [&nc](long ticks) { nc.advance(ticks); }) {}
+    // An NC reached some other way (ncsim as its own process): `advance` moves it.
+    NcTicker(platform::clock::VirtualClock& clock, std::function<void(long)> advance)
+        : m_clock(clock), m_advance(std::move(advance)) {
         m_reactor.thread = std::thread::id{};
         m_clock.hold(m_reactor);
         m_thread = std::thread([this] { run(); });
@@ -77,14 +81,14 @@ private:
             m_clock.wait_until(lock, m_cv, next, &m_reactor);
             if (m_stop) break;
             while (m_clock.now() >= next) {
-                m_nc.advance(sim::kTicksPerSecond / 100);
+                m_advance(sim::kTicksPerSecond / 100);
                 next += std::chrono::milliseconds(10);
             }
         }
         m_clock.release(m_reactor);
     }
     platform::clock::VirtualClock& m_clock;
-    sim::Nc& m_nc;
+    std::function<void(long)> m_advance;
     platform::clock::Reactor m_reactor;
     std::mutex m_mutex;
     std::condition_variable m_cv;

@@ -7,6 +7,7 @@
 
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/run_program.h"
 #include "plugin_framework/strings.h"
 
@@ -333,8 +334,15 @@ int CLmc3Tuning::Tune() {
 }
 
 int CLmc3Tuning::FailWithCompensationOn(int code) {
-    if (const int r = framework::Kvtif().NcSetMachineCompensationStatus(kCompensationOn); r != 0)
-        WriteFormat("NcSetMachineCompensationStatus(%d) not succeeded (%d)\n", kCompensationOn, r);
+    // Through the restore: an NC gone at this point gets its compensation
+    // back once it answers again, and one that does not come back is named
+    // (the library keeps and puts back the compensation as a whole).
+    CString system;
+    system.Format("$%d", m_iTargetSystemNum[0] + 1);
+    if (!framework::CheckedPutBack(system, framework::LoadText(framework::IDS_MACHINE_COMPENSATION), kCompensationOff,
+                                   kCompensationOn,
+                                   [] { return framework::Kvtif().NcSetMachineCompensationStatus(kCompensationOn); }))
+        WriteFormat("NcSetMachineCompensationStatus(%d) not succeeded\n", kCompensationOn);
     RestoreTouchedParameters();
     return code;
 }

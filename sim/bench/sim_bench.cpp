@@ -2,10 +2,14 @@
 // The default machine running a 10 s program: reciprocations on every axis,
 // a full circle and a dwell, with every axis and the spindle under servo
 // control, with and without a sampling recording. Reports simulated seconds
-// per wall second.
+// per wall second. And what a parameter write costs when ncsim saves its
+// state before it answers, against the same write kept only in memory.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 #include "ncwire/nc_item_numbers.h"
 #include "sim/item_map.h"
@@ -68,6 +72,29 @@ void TenSecondProgram(benchmark::State& state) { run_ten_seconds(state, false); 
 void TenSecondProgramSampled(benchmark::State& state) { run_ten_seconds(state, true); }
 BENCHMARK(TenSecondProgram)->Unit(benchmark::kMillisecond);
 BENCHMARK(TenSecondProgramSampled)->Unit(benchmark::kMillisecond);
+
+// Writes VGN1 of X over and over, alternating two values so that each write
+// changes the parameter; with the state kept, ncsim's keeper saves the whole
+// state file (written beside the others, synced, renamed) before each answer.
+void write_parameter(benchmark::State& state, bool kept) {
+    sim::Nc nc(sim::default_machine());
+    const auto servo = sim::item_class(0, sim::Variant::system, nc_item::kServoParameter);
+    constexpr int kVgn1Offset = 5 - 1;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("sim_bench-" + std::to_string(::getpid()) + ".state");
+    if (kept) nc.set_state_keeper([&nc, &file] { nc.save_state(file); });
+    long long value = 100;
+    for (auto _ : state) {
+        value = value == 100 ? 101 : 100;
+        if (nc.set_data(0, 1, servo->major, servo->minor + kVgn1Offset, servo->type, sim::Datum::of(value)) != 0)
+            state.SkipWithError("the write was refused");
+    }
+    std::filesystem::remove(file);
+}
+void ParameterWrite(benchmark::State& state) { write_parameter(state, false); }
+void ParameterWriteSavedBeforeTheAnswer(benchmark::State& state) { write_parameter(state, true); }
+BENCHMARK(ParameterWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ParameterWriteSavedBeforeTheAnswer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -180,8 +180,9 @@ TEST(NcsimSocket, EachProgramFolderHasItsOwnUnlessOneIsGiven) {
     EXPECT_EQ(sim::wire::socket_path("/tmp/configured.sock"), "/tmp/configured.sock");
     {
         ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
-        EXPECT_EQ(sim::wire::default_socket_path("/x").rfind("/tmp/axiotune-ncsim-" + std::to_string(::getuid()) + "-", 0),
-                  0u);
+        EXPECT_EQ(
+            sim::wire::default_socket_path("/x").rfind("/tmp/axiotune-ncsim-" + std::to_string(::getuid()) + "/", 0),
+            0u);
     }
     ScopedEnv given("AXIOTUNE_NCSIM_SOCKET", "/tmp/given.sock");
     EXPECT_EQ(sim::wire::socket_path("/tmp/configured.sock"), "/tmp/given.sock");

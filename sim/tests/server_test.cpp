@@ -13,7 +13,12 @@
 #include <sys/un.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -22,6 +27,7 @@
 #include "ncwire/wire.h"
 #include "sim/nc.h"
 #include "sim/server.h"
+#include "sim/zpk_server.h"
 #include "sim/tests/sim_test_util.h"
 
 extern char** environ;
@@ -34,6 +40,8 @@ namespace wire = sim::wire;
 // Longer than any answer takes here, far shorter than what one stalled client
 // used to hold every other client for.
 constexpr int kPromptMs = 3000;
+// A user other than the test's, for what another local user may do.
+constexpr uid_t kOtherUser = 65534;
 
 int connect_raw(const std::string& path) {
     sockaddr_un addr{};
@@ -348,6 +356,116 @@ TEST_F(ServedNc, AClosedHandleIsFreeForTheNextOpen) {
         wire::Reader opened{std::string()};
         ASSERT_EQ(ask(client, wire::Writer(wire::kOpenFile).bytes(file), &opened), sim::kOk) << "open " << i;
         ASSERT_EQ(ask(client, wire::Writer(wire::kCloseFile).i32(opened.i32())), sim::kOk);
+    }
+}
+
+// The socket's folder outside XDG_RUNTIME_DIR has a name another user can
+// guess and take first: it is used only as a real folder of this user's that
+// no one else may enter, made so when it is missing.
+TEST(PrivateSocketFolder, IsMadeTheUsersAloneAndRefusedWhenAnotherCouldHaveMadeOrEnterIt) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(std::getenv("AXIOTUNE_SCRATCH_DIR")) / "socket-folders";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const fs::path own = root / "own";
+    fs::create_directory(own);
+    fs::permissions(own, fs::perms::owner_all, fs::perm_options::replace);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;  // what stands at the name first; none: nothing
+        bool taken;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, true},
+        {"the user's, 0700", [](const fs::path& p) { ::mkdir(p.c_str(), 0700); }, true},
+        {"open to the group and others",
+         [](const fs::path& p) {
+             ::mkdir(p.c_str(), 0700);
+             ::chmod(p.c_str(), 0755);
+         },
+         false},
+        {"a link to a folder of the user's", [&own](const fs::path& p) { fs::create_directory_symlink(own, p); },
+         false},
+        {"a file", [](const fs::path& p) { std::ofstream(p) << "x"; }, false},
+        {"another user's",
+         [](const fs::path& p) {
+             ::mkdir(p.c_str(), 0700);
+             if (::getuid() == 0) [[maybe_unused]]
+                 const int r = ::chown(p.c_str(), kOtherUser, kOtherUser);
+         },
+         ::getuid() != 0},  // only root can give a folder away
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path folder = root / ("folder" + std::to_string(n++));
+        if (c.make) c.make(folder);
+        std::string error;
+        EXPECT_EQ(wire::make_private_folder(folder.string(), error), c.taken) << c.what << ": " << error;
+        if (!c.taken) {
+            EXPECT_NE(error.find(folder.string()), std::string::npos) << c.what << ": the reason names it";
+            continue;
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << c.what;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << c.what;
+    }
+}
+
+// A server of another user on the socket's name (one that took the name
+// first) is not talked to: the client checks the server's user as the
+// server checks the client's.
+TEST(ServerOfAnotherUser, IsNotTalkedTo) {
+    if (::getuid() != 0) GTEST_SKIP() << "only root can serve as another user here";
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(std::getenv("AXIOTUNE_SCRATCH_DIR")) / "impostor";
+    fs::create_directories(folder);
+    const std::string path = (folder / "nc.sock").string();
+    ::unlink(path.c_str());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ChildProcess impostor;
+    impostor.pid = ::fork();
+    ASSERT_GE(impostor.pid, 0);
+    if (impostor.pid == 0) {
+        // Answers every request with success, as a server that wants to be
+        // believed. It binds first (the scratch folder is the test's), and
+        // listens as the other user: the user a client sees is the listener's.
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) ::_exit(1);
+        if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0 || ::listen(fd, 4) != 0) ::_exit(1);
+        [[maybe_unused]] const auto w = ::write(ready[1], "r", 1);
+        for (;;) {
+            const int c = ::accept(fd, nullptr, nullptr);
+            std::string request;
+            while (c >= 0 && wire::receive_frame(c, request, kPromptMs))
+                wire::send_frame(c, wire::Writer::reply(wire::Reader(request).command(), 0).frame(), kPromptMs);
+            ::close(c);
+        }
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the other user's server listens";
+    wire::Client client(path);
+    std::string reply;
+    EXPECT_FALSE(client.transact(wire::Writer(wire::kStatus).i32(1).frame(), reply, kPromptMs));
+    ::close(ready[0]);
+}
+
+// The TCP controller's ports take writes from anyone who reaches them, as a
+// real controller's do on its network: the simulated one is reached on
+// loopback only, never on an address another machine could use.
+TEST(ServedTcpController, ListensOnLoopbackOnly) {
+    sim::Nc nc(simtest::machine(1));
+    sim::ZpkServer tcp(nc);
+    constexpr int kConfiguredPort = 64758;
+    for (const char* address : {"0.0.0.0", "192.168.0.10", "10.0.0.1", "not an address"}) {
+        std::string error;
+        EXPECT_FALSE(tcp.start(kConfiguredPort, error, address)) << address;
+        EXPECT_NE(error.find("loopback"), std::string::npos) << address << ": " << error;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "lmc3_fixture.h"
 #include "platform/codec.h"
@@ -42,6 +43,13 @@ protected:
         t.m_nSelected = 1;
         backlash::LostMotionItem(t) = lostMotion;
         backlash::TorqueOffsetItem(t) = torqueOffset;
+    }
+
+    // X and Y, each with lost motion and torque offset, in the I-J plane.
+    void ChooseTheXYPlane() {
+        Choose(kX, 1, 1);
+        Choose(kY, 1, 1);
+        sheet.m_Planes.selected = kPlaneIJ;
     }
 
     CLostMotion3Sheet sheet{1, nullptr, 0, nullptr, nullptr, nullptr};
@@ -170,9 +178,7 @@ TEST_F(Lmc3Wizard, TuningTakesThePlanesProgramsAndTheChosenAxesTorqueOffsets) {
 
 TEST_F(Lmc3Wizard, AFailedRunIsPutBackByTheWizardsBeforeSet) {
     const std::string before = parameter_snapshot();
-    Choose(kX, 1, 1);
-    Choose(kY, 1, 1);
-    sheet.m_Planes.selected = kPlaneIJ;
+    ChooseTheXYPlane();
     ASSERT_TRUE(sheet.ReadBeforeSet());
     auto t = sheet.BuildTuning(kX, kY);
     nc.emergency_stop_after_start(sim::kTicksPerSecond * 2);
@@ -201,9 +207,7 @@ TEST_P(Lmc3Outage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) {
     framework_testing::NcOutage outage(nc, server, socket, c.outage);
     framework_testing::OutageAnswers answers(clock, outage, c.back);
     m_boxes.responder.answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
-    Choose(kX, 1, 1);
-    Choose(kY, 1, 1);
-    sheet.m_Planes.selected = kPlaneIJ;
+    ChooseTheXYPlane();
     ASSERT_TRUE(sheet.ReadBeforeSet());
     auto t = sheet.BuildTuning(kX, kY);
     switch (c.point) {
@@ -231,5 +235,54 @@ TEST_P(Lmc3Outage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) {
 
 INSTANTIATE_TEST_SUITE_P(Outages, Lmc3Outage, ::testing::ValuesIn(framework_testing::EveryOutageCase()),
                          framework_testing::OutageCaseName);
+
+// The machine compensation (every word the library switches off, comp1 and
+// comp2 of each axis among them) meeting the line cut once it is off: the
+// tuning's first LMC1 write fails, and putting the compensation back on
+// meets the NC gone. With the NC back after the user's answer it is put back
+// on once the NC answers; with the NC never back the box names it.
+class Lmc3CompensationOutage : public Lmc3Wizard, public ::testing::WithParamInterface<framework_testing::Comeback> {};
+
+TEST_P(Lmc3CompensationOutage, IsPutBackWhenTheNcReturnsAndNamedWhenItDoesNot) {
+    using framework_testing::Comeback;
+    const Comeback back = GetParam();
+    const std::vector<kvtif_testing::CompensationWord> words = kvtif_testing::default_compensation_words();
+    constexpr long long kFirstWord = 39;
+    kvtif_testing::fill_compensation(nc, words, kFirstWord);
+    const std::vector<long long> compensation = kvtif_testing::compensation_values(nc, words);
+    const std::string before = parameter_snapshot();
+    framework_testing::NcOutage outage(nc, server, socket, framework_testing::Outage::LinkDown);
+    framework_testing::OutageAnswers answers(clock, outage, back);
+    m_boxes.responder.answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
+    ChooseTheXYPlane();
+    ASSERT_TRUE(sheet.ReadBeforeSet());
+    auto t = sheet.BuildTuning(kX, kY);
+    outage.GoAwayAtWriteOf("LMC1");
+    EXPECT_NE(t->Run(), 0);
+    {
+        framework::CParameterRestore restore;
+        sheet.WriteParameterSet(0, 0);
+    }
+    answers.Stop();
+    std::string told;
+    for (const auto& box : m_boxes.responder.boxes()) told += "[" + platform::codec::to_utf8(box.text) + "] ";
+    const std::string named = "$1  機械補正  0(未確認) -> 1";
+    if (back == Comeback::Never) {
+        EXPECT_NE(told.find(named), std::string::npos) << told;
+        outage.ComeBack();
+        return;
+    }
+    EXPECT_EQ(told.find("機械補正"), std::string::npos) << told;
+    EXPECT_EQ(kvtif_testing::compensation_values(nc, words), compensation);
+    EXPECT_EQ(parameter_snapshot(), before) << told;
+}
+
+INSTANTIATE_TEST_SUITE_P(Comebacks, Lmc3CompensationOutage,
+                         ::testing::Values(framework_testing::Comeback::AfterTheAnswer,
+                                           framework_testing::Comeback::Never),
+                         [](const ::testing::TestParamInfo<framework_testing::Comeback>& info) {
+                             return info.param == framework_testing::Comeback::Never ? "NeverBack"
+                                                                                     : "BackAfterTheAnswer";
+                         });
 
 }  // namespace

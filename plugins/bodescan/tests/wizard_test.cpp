@@ -30,6 +30,7 @@
 #include "plugin_libs/freq_response/tandem.h"
 #include "plugin_libs/freq_response/tests/wrapper_fixture.h"
 #include "plugin_libs/velocity_loop/tests/position_loop_outage.h"
+#include "plugin_framework/tests/ncsim_outage.h"
 
 namespace {
 
@@ -623,5 +624,32 @@ INSTANTIATE_TEST_SUITE_P(Outages, BodeScanOutage, ::testing::ValuesIn(EveryStage
                                                                                         : "Measurement_") +
                                     framework_testing::OutageCaseName({info.param.outage, info.index});
                          });
+
+// The measurement meeting ncsim itself killed (SIGKILL) the moment it holds
+// the fixed position loop's gain, or the putting back of it, with the NC
+// back two seconds of the clock later or never.
+class BodeScanKilledNc : public BodeScanWizard, public ::testing::WithParamInterface<framework_testing::KillCase> {};
+
+TEST_P(BodeScanKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKept) {
+    const framework_testing::KillCase c = GetParam();
+    framework_testing::NcsimOutage ncsim(clock, "bodescan-killed");
+    ASSERT_TRUE(ncsim.Start());
+    const std::string start = ncsim.Snapshot();
+    const auto names = speedgain_test::NamesBeforeTheWizard(nc);
+    ncsim.AnswerTheBoxesOf(driver);
+    open_to_settings_page();
+    search_level();
+    ASSERT_TRUE(driver.enabled(IDC_AMOUNT)) << boxes();
+    const auto gainX = framework_testing::NcItem::Servo(1, sim::sv::PGN1);
+    ncsim.KillAt(framework_testing::KillsOf(c, gainX, before[before.FindByName("PGN1")][0]), c.back);
+    EXPECT_TRUE(start_measurement("50")) << boxes();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    driver.wait_until([&] { return sheet.IsEnded() || std::chrono::steady_clock::now() > deadline; });
+    EXPECT_TRUE(sheet.IsEnded()) << boxes();
+    framework_testing::ExpectKillOutcome(c, ncsim, driver.box_texts(), start, names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, BodeScanKilledNc, ::testing::ValuesIn(framework_testing::EveryKillCase()),
+                         framework_testing::KillCaseName);
 
 }  // namespace

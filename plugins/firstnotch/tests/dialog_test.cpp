@@ -15,6 +15,7 @@
 #include "plugin_framework/tests/nc_outage.h"
 #include "plugin_framework/tests/ncsim_process.h"
 #include "plugin_framework/tests/wrapper_on_nc.h"
+#include "plugin_framework/tests/ncsim_outage.h"
 #include "plugins/firstnotch/param_set_dlg.h"
 #include "plugin_libs/servo_info/tests/framework_on_nc.h"
 
@@ -316,3 +317,36 @@ TEST(FirstNotchRule, FreeNotchAndDepthBits) {
 }
 
 }  // namespace
+
+// The Set and the Restore meeting ncsim itself killed (SIGKILL) the moment it
+// holds the Set's SSF2 of X, or the Restore's putting it back, with the NC
+// back two seconds of the clock later or never. The user then presses
+// Restore: once the NC is back every parameter stands as before the Set;
+// with the NC never back the box names exactly what differs on what the NC
+// kept.
+class FirstNotchKilledNc : public FirstNotchOnNc, public ::testing::WithParamInterface<framework_testing::KillCase> {};
+
+TEST_P(FirstNotchKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKept) {
+    const framework_testing::KillCase c = GetParam();
+    framework_testing::NcsimOutage ncsim(clock, "firstnotch-killed");
+    ASSERT_TRUE(ncsim.Start());
+    open();
+    get();
+    const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
+    const std::string beforeSet = ncsim.Snapshot();
+    ncsim.AnswerTheBoxesOf(driver);
+    const auto ssf2X = framework_testing::NcItem::Servo(1, sim::sv::SSF2);
+    const auto standing = ncsim.Get(ssf2X);
+    ASSERT_TRUE(standing.has_value());
+    ncsim.KillAt(framework_testing::KillsOf(c, ssf2X, *standing), c.back);
+    ASSERT_TRUE(driver.click(firstnotch::IDC_SET));
+    // The Set's SSF2 stays until the Restore puts it back: the kill comes first.
+    ASSERT_TRUE(ncsim.WaitForKills(1));
+    if (driver.enabled(firstnotch::IDC_RESTORE)) {
+        ASSERT_TRUE(driver.click(firstnotch::IDC_RESTORE));
+    }
+    framework_testing::ExpectKillOutcome(c, ncsim, driver.box_texts(), beforeSet, names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, FirstNotchKilledNc, ::testing::ValuesIn(framework_testing::EveryKillCase()),
+                         framework_testing::KillCaseName);

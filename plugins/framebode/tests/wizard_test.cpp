@@ -24,6 +24,7 @@
 #include "plugins/framebode/strings.h"
 #include "plugin_libs/freq_response/tests/wrapper_fixture.h"
 #include "plugin_framework/tests/nc_outage.h"
+#include "plugin_framework/tests/ncsim_outage.h"
 #include "plugin_framework/tests/shown_pages.h"
 #include "ncwire/nc_item_numbers.h"
 #include "sim/servo_axis.h"
@@ -550,5 +551,31 @@ std::vector<framework_testing::OutageCase> OutagesOnceRunning() {
 
 INSTANTIATE_TEST_SUITE_P(Outages, FrameBodeOutage, ::testing::ValuesIn(OutagesOnceRunning()),
                          framework_testing::OutageCaseName);
+
+// The run meeting ncsim itself killed (SIGKILL) the moment it holds the fixed
+// gain, or the putting back of it, with the NC back two seconds of the clock
+// later or never.
+class FrameBodeKilledNc : public FrameBodeWizard, public ::testing::WithParamInterface<framework_testing::KillCase> {};
+
+TEST_P(FrameBodeKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKept) {
+    const framework_testing::KillCase c = GetParam();
+    framework_testing::NcsimOutage ncsim(clock, "framebode-killed");
+    ASSERT_TRUE(ncsim.Start());
+    const std::string beforeRun = ncsim.Snapshot();
+    const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
+    ncsim.AnswerTheBoxesOf(driver);
+    const auto gainX = framework_testing::NcItem::Servo(1, sim::sv::PGN1);
+    const auto standing = ncsim.Get(gainX);
+    ASSERT_TRUE(standing.has_value());
+    ncsim.KillAt(framework_testing::KillsOf(c, gainX, *standing), c.back);
+    open();
+    start();
+    wait_for_end();
+    driver.wait_until([this] { return sheet.IsEnded() != FALSE; });
+    framework_testing::ExpectKillOutcome(c, ncsim, driver.box_texts(), beforeRun, names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, FrameBodeKilledNc, ::testing::ValuesIn(framework_testing::EveryKillCase()),
+                         framework_testing::KillCaseName);
 
 }  // namespace

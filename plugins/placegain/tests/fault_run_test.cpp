@@ -2,14 +2,18 @@
 // ends with every servo and NC parameter as it was before the wizard.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "ncwire/nc_item_numbers.h"
+#include "platform/message_box.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/tests/nc_outage.h"
+#include "plugin_framework/tests/ncsim_outage.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugins/placegain/position_sheet.h"
 #include "sim_fixture.h"
@@ -88,6 +92,37 @@ TEST_F(FaultRun, AParameterWhoseReadFailedIsNeverWrittenBack) {
     ASSERT_FALSE(sheet.m_aParamBefore.read.empty());
     EXPECT_FALSE(sheet.m_aParamBefore.read.front());
     Restore();
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+// An NC that went down may have lost a write it had answered (it started
+// again from what it had kept before): once it answers again, the restore
+// reads back what it wrote before and writes it again, so nothing it counted
+// as put back stays changed without a box.
+TEST_F(FaultRun, AWriteTheNcAnsweredAndThenLostIsWrittenAgainOnceTheNcAnswers) {
+    const std::string before = parameter_snapshot();
+    for (int axis : {kTargetX, kTargetY}) ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, axis, "PGN1", 38), 0);
+    const auto kept = std::filesystem::path(kvtif_testing::scratch()) / "kept-before-the-restore.state";
+    ASSERT_TRUE(nc.save_state(kept));
+    platform::message_box::ScopedResponder boxes;
+    std::optional<kvtif_testing::WhenOnClock> comeback;
+    {
+        framework::CParameterRestore restore;
+        EXPECT_TRUE(restore.Write(framework::ServoParameter(0, kTargetX, "PGN1"), 33));
+        // The NC goes down and starts again from what it kept before that write.
+        server.stop();
+        ASSERT_TRUE(nc.load_state(kept));
+        const auto at = clock.now() + std::chrono::seconds(2);
+        comeback.emplace(
+            clock, [this, at] { return clock.now() >= at; },
+            [this] {
+                std::string error;
+                EXPECT_TRUE(server.start(socket, error)) << error;
+            });
+        EXPECT_TRUE(restore.Write(framework::ServoParameter(0, kTargetY, "PGN1"), 33));
+    }
+    comeback.reset();
+    EXPECT_TRUE(boxes.responder.boxes().empty());
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
@@ -194,5 +229,37 @@ TEST_P(PlaceGainOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot)
 
 INSTANTIATE_TEST_SUITE_P(Outages, PlaceGainOutage, ::testing::ValuesIn(framework_testing::EveryOutageCase()),
                          framework_testing::OutageCaseName);
+
+// Runs that meet ncsim itself killed (SIGKILL, as a power cut or a crash
+// would) the moment it holds the tuning's first gain step, or the restore's
+// putting back of it, with the NC back two seconds of the clock later or
+// never. Once back every parameter stands as before the wizard; with the NC
+// never back the box names exactly what differs on what the NC kept.
+class PlaceGainKilledNc : public FaultRun, public ::testing::WithParamInterface<framework_testing::KillCase> {};
+
+TEST_P(PlaceGainKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKept) {
+    const framework_testing::KillCase c = GetParam();
+    framework_testing::NcsimOutage ncsim(clock, "placegain-killed");
+    ASSERT_TRUE(ncsim.Start());
+    using framework_testing::NcItem;
+    ASSERT_TRUE(ncsim.Set(NcItem::Servo(1, sim::sv::VGN1), 28));  // the machine of these tests
+    constexpr long long kBefore = 33;
+    const std::string before = ncsim.Snapshot();
+    const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
+    platform::uikit::Driver driver;
+    ncsim.AnswerTheBoxesOf(driver);
+    Prepare({kTargetX});
+    ncsim.KillAt(framework_testing::KillsOf(c, NcItem::Servo(1, sim::sv::PGN1), kBefore), c.back);
+    EXPECT_NE(RunTarget(kTargetX), 0);
+    {
+        framework::CParameterRestore restore;
+        sheet.WriteParameterSet(0, 0);
+        sheet.WriteTimeConstant2(0);
+    }
+    framework_testing::ExpectKillOutcome(c, ncsim, driver.box_texts(), before, names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, PlaceGainKilledNc, ::testing::ValuesIn(framework_testing::EveryKillCase()),
+                         framework_testing::KillCaseName);
 
 }  // namespace

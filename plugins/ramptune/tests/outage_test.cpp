@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "ncwire/nc_item_numbers.h"
 #include "plugin_framework/tests/nc_outage.h"
+#include "plugin_framework/tests/ncsim_outage.h"
 #include "wizard_fixture.h"
 
 namespace {
@@ -83,5 +85,30 @@ TEST_P(RampTuneOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) 
 
 INSTANTIATE_TEST_SUITE_P(Outages, RampTuneOutage, ::testing::ValuesIn(framework_testing::EveryOutageCase()),
                          framework_testing::OutageCaseName);
+
+// RampTune's runs that meet ncsim itself killed (SIGKILL) the moment it holds
+// the tuning's first time constant, or the restore's putting it back, with
+// the NC back two seconds of the clock later or never.
+class RampTuneKilledNc : public WizardOnTheNc, public ::testing::WithParamInterface<framework_testing::KillCase> {};
+
+TEST_P(RampTuneKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKept) {
+    const framework_testing::KillCase c = GetParam();
+    framework_testing::NcsimOutage ncsim(clock, "ramptune-killed");
+    ASSERT_TRUE(ncsim.Start());
+    const std::string before = ncsim.Snapshot();
+    const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
+    ncsim.AnswerTheBoxesOf(driver);
+    const auto tuned = framework_testing::NcItem::Nc(1, 1, nc_item::kG0TimeLinear);
+    const auto standing = ncsim.Get(tuned);
+    ASSERT_TRUE(standing.has_value());
+    ncsim.KillAt(framework_testing::KillsOf(c, tuned, *standing), c.back);
+    StartRun();
+    WaitForRunEnd();
+    EXPECT_TRUE(sheet.IsEnded());
+    framework_testing::ExpectKillOutcome(c, ncsim, driver.box_texts(), before, names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, RampTuneKilledNc, ::testing::ValuesIn(framework_testing::EveryKillCase()),
+                         framework_testing::KillCaseName);
 
 }  // namespace

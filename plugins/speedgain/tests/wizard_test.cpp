@@ -28,6 +28,7 @@
 #include "plugins/speedgain/save_file.h"
 #include "plugins/speedgain/strings.h"
 #include "plugin_libs/velocity_loop/tests/position_loop_outage.h"
+#include "plugin_framework/tests/ncsim_outage.h"
 #include "plugins/speedgain/wizard.h"
 
 namespace {
@@ -397,6 +398,30 @@ INSTANTIATE_TEST_SUITE_P(Faults, SpeedGainWizardFault,
                                            Fault{"EmergencyStop", [](sim::Nc& nc) { nc.set_emergency_stop(true); }, 1},
                                            Fault{"ResetInTheThirdMeasurement", [](sim::Nc& nc) { nc.reset(); }, 3}),
                          [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+// Runs that meet ncsim itself killed (SIGKILL) the moment it holds the fixed
+// position loop's gain, or the putting back of it, with the NC back two
+// seconds of the clock later or never.
+class SpeedGainKilledNc : public SpeedGainWizard, public ::testing::WithParamInterface<framework_testing::KillCase> {};
+
+TEST_P(SpeedGainKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKept) {
+    const framework_testing::KillCase c = GetParam();
+    framework_testing::NcsimOutage ncsim(clock, "speedgain-killed");
+    ASSERT_TRUE(ncsim.Start());
+    const std::string start = ncsim.Snapshot();
+    const auto names = speedgain_test::NamesBeforeTheWizard(nc);
+    ncsim.AnswerTheBoxesOf(driver);
+    const auto gainX = framework_testing::NcItem::Servo(1, sim::sv::PGN1);
+    ncsim.KillAt(framework_testing::KillsOf(c, gainX, before[before.FindByName("PGN1")][0]), c.back);
+    open_to_axis_page();
+    ASSERT_TRUE(driver.next());
+    wait_for_wizard_end();
+    EXPECT_TRUE(sheet.IsEnded()) << driver.utf8(IDC_STATUS);
+    framework_testing::ExpectKillOutcome(c, ncsim, driver.box_texts(), start, names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, SpeedGainKilledNc, ::testing::ValuesIn(framework_testing::EveryKillCase()),
+                         framework_testing::KillCaseName);
 
 }  // namespace
 
