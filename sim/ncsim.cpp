@@ -220,6 +220,11 @@ int main(int argc, char** argv) {
     StateSaver saver(nc, place.state);
     // A write is answered once it is saved: an NC keeps what it acknowledged.
     nc.set_state_keeper([&saver] { saver.save(); });
+    // Before the first answer: a client that has been answered may end ncsim
+    // at once, and that end must save what it holds.
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+    std::signal(SIGPIPE, SIG_IGN);
     sim::Server server(nc);
     if (!server.start(path, error)) return start_failed(error);
     // A TCP controller is reached on loopback as well, at the configured port + 2 and + 3.
@@ -231,9 +236,6 @@ int main(int argc, char** argv) {
     std::printf("ncsim: serving %s on %s; state in %s\n", machine_file.c_str(), path.c_str(), place.state.c_str());
     std::fflush(stdout);
     report_start({});
-    std::signal(SIGINT, on_signal);
-    std::signal(SIGTERM, on_signal);
-    std::signal(SIGPIPE, SIG_IGN);
 
     const auto start = std::chrono::steady_clock::now();
     const long long start_tick = nc.now();

@@ -28,6 +28,7 @@
 #include "sim/nc.h"
 #include "sim/server.h"
 #include "sim/zpk_server.h"
+#include "sim/tests/ncsim_process.h"
 #include "sim/tests/sim_test_util.h"
 
 extern char** environ;
@@ -470,3 +471,17 @@ TEST(ServedTcpController, ListensOnLoopbackOnly) {
 }
 
 }  // namespace
+
+// An ncsim that has answered once may be ended at once, and that end saves
+// what it holds: its SIGTERM handling is in place before its first answer.
+TEST(NcsimProcess, AStopRightAfterItsFirstAnswerSavesItsState) {
+    const std::string dir = std::getenv("AXIOTUNE_SCRATCH_DIR");
+    constexpr int kRounds = 12;
+    for (int round = 0; round < kRounds; ++round) {
+        simtest::NcsimProcess ncsim(dir + "/first-stop.ini", dir + "/ncsim-first-stop.sock");
+        std::filesystem::remove(dir + "/first-stop.ini.state");
+        ASSERT_TRUE(ncsim.start()) << round;
+        ncsim.stop();
+        EXPECT_NE(ncsim.state_file().find("[System1]"), std::string::npos) << "round " << round;
+    }
+}
