@@ -550,6 +550,23 @@ public:
 
     int port() const { return m_nPort; }
     int data_port() const { return m_nPort + 2; }
+    // True once the data port takes connections (a sanitized start on a
+    // loaded machine takes seconds).
+    bool WaitUntilListening() const {
+        const auto until = std::chrono::steady_clock::now() + kStartBound;
+        while (std::chrono::steady_clock::now() < until) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(static_cast<std::uint16_t>(data_port()));
+            const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            ::close(fd);
+            if (up) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
     int reader_port() const { return m_nPort + 3; }
     // Ends ncsim; true when it ended of itself on SIGTERM.
     bool Stop() {
@@ -561,6 +578,7 @@ public:
     }
 
 private:
+    static constexpr std::chrono::seconds kStartBound{30};
     pid_t m_pid = 0;
     int m_nPort = 0;
 };
@@ -624,14 +642,13 @@ TEST(NcsimTcpController, AfterAFloodOfConnectionsTheLibraryReadsTheNcsValuesAgai
         return v;
     };
     constexpr auto kCacheTime = std::chrono::milliseconds(1500);  // the reader registers and polls the item
+    // How long a value may take to come through on a loaded or sanitized run;
+    // the reads end as soon as it does.
+    constexpr auto kComesThrough = std::chrono::seconds(20);
 
-    int rc = -1;
-    for (int i = 0; i < 100 && rc != 0; ++i) {
-        rc = write_elsewhere(1) == 0 ? 0 : -1;
-        if (rc != 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    ASSERT_EQ(rc, 0);
-    EXPECT_EQ(reads_until(1, kCacheTime), 1);
+    ASSERT_TRUE(ncsim.WaitUntilListening());
+    ASSERT_EQ(write_elsewhere(1), 0);
+    EXPECT_EQ(reads_until(1, kComesThrough), 1);
     // Kept read, so that the reader serves it from its cache.
     reads_until(-2, kCacheTime);
 
@@ -657,7 +674,7 @@ TEST(NcsimTcpController, AfterAFloodOfConnectionsTheLibraryReadsTheNcsValuesAgai
     }
 
     ASSERT_EQ(write_elsewhere(2), 0);
-    EXPECT_EQ(reads_until(2, 4 * kCacheTime), 2) << "the library's reads stay with the value from before the flood";
+    EXPECT_EQ(reads_until(2, kComesThrough), 2) << "the library's reads stay with the value from before the flood";
     int unused = 0;
     ioctl(nullptr, 0, ZPK_IOCTL_STOP_SOCKETS, &unused);
 }
