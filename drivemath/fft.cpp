@@ -202,7 +202,9 @@ std::shared_ptr<const Plan> plan_for(std::size_t n) {
 
 // The butterflies, the transform's hot loops, are also compiled for AVX2
 // processors and chosen when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not under ThreadSanitizer: the chooser runs while the library is loaded,
+// before the sanitizer is set up, and its instrumented code would crash it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define KERNEL_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define KERNEL_CLONES

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "graph/drawing_lock.h"
 #include "graph/global_info.h"
 #include "graph/host_services.h"
 #include "platform/exceptions.h"
@@ -12,7 +13,13 @@ CDrawGraph::CDrawGraph() = default;
 
 CDrawGraph::~CDrawGraph() = default;
 
+int CDrawGraph::GetGraphInfoSize() const {
+    graph::DrawingLock lock;
+    return static_cast<int>(m_GraphInfo.size());
+}
+
 void CDrawGraph::SetGraphInfoSize(int n) {
+    graph::DrawingLock lock;
     const int count = std::max(n, 0);
     while (GetGraphInfoSize() > count) {
         m_GraphInfo.pop_back();
@@ -32,6 +39,7 @@ CGraphInfo& CDrawGraph::Region(int region) {
 }
 
 void CDrawGraph::AddGraphInfo(const CGraphInfo& graph, int index) {
+    graph::DrawingLock lock;
     if (index < 0 || index >= GetGraphInfoSize()) {
         const int slot = GetGraphInfoSize();
         CGraphInfo& added = m_GraphInfo.emplace_back();
@@ -48,10 +56,12 @@ void CDrawGraph::AddGraphInfo(const CGraphInfo& graph, int index) {
 }
 
 void CDrawGraph::SetGraphInfo(const CGraphInfo& graph, const CViewPattern& pattern) {
+    graph::DrawingLock lock;
     AddGraphInfo(graph, pattern.CnvRgnNo());
 }
 
 void CDrawGraph::GetGraphInfo(CGraphInfo* out, const CViewPattern& pattern) const {
+    graph::DrawingLock lock;
     const CGraphInfo* region = GetGraphInfoPtr(pattern.CnvRgnNo());
     if (region != nullptr && out != nullptr) {
         *out = *region;
@@ -59,6 +69,7 @@ void CDrawGraph::GetGraphInfo(CGraphInfo* out, const CViewPattern& pattern) cons
 }
 
 const CGraphInfo* CDrawGraph::GetGraphInfoPtr(const int& region) const {
+    graph::DrawingLock lock;
     if (region < 0) {
         throw CInvalidArgException();
     }
@@ -73,21 +84,29 @@ CGraphInfo* CDrawGraph::GetGraphInfoPtr(const int& region) {
 }
 
 void CDrawGraph::DrawGraph() {
-    for (int i = 0; i < GetGraphInfoSize(); ++i) {
-        m_GraphInfo[static_cast<std::size_t>(i)].OnDraw(i);
+    {
+        graph::DrawingLock lock;
+        for (int i = 0; i < GetGraphInfoSize(); ++i) {
+            m_GraphInfo[static_cast<std::size_t>(i)].OnDraw(i);
+        }
     }
+    // Outside the lock: the views' paint takes it in turn.
     graph::host_services().DispatchPaintMessages();
 }
 
 void CDrawGraph::DrawGraph(const CGraphData& data, const CViewPattern& pattern) {
-    const int region = pattern.CnvRgnNo();
-    CGraphInfo& target = Region(region);
-    target.SetGraphData(data);
-    target.OnDraw(region);
+    {
+        graph::DrawingLock lock;
+        const int region = pattern.CnvRgnNo();
+        CGraphInfo& target = Region(region);
+        target.SetGraphData(data);
+        target.OnDraw(region);
+    }
     graph::host_services().DispatchPaintMessages();
 }
 
 void CDrawGraph::RedrawGraph() {
+    graph::DrawingLock lock;
     for (int i = 0; i < GetGraphInfoSize(); ++i) {
         m_GraphInfo[static_cast<std::size_t>(i)].OnDraw(i);
     }
@@ -98,6 +117,7 @@ void CDrawGraph::RedrawGraph() {
 }
 
 int CDrawGraph::ClearGraph() const {
+    graph::DrawingLock lock;
     for (const CGraphInfo& region : m_GraphInfo) {
         const int result = region.ClearGraph();
         if (result != 0) {
@@ -108,6 +128,7 @@ int CDrawGraph::ClearGraph() const {
 }
 
 int CDrawGraph::ClearGraph(const CViewPattern& pattern) const {
+    graph::DrawingLock lock;
     const int region = pattern.CnvRgnNo();
     if (region < 0 || region >= GetGraphInfoSize()) {
         throw CInvalidArgException();
@@ -116,6 +137,7 @@ int CDrawGraph::ClearGraph(const CViewPattern& pattern) const {
 }
 
 void CDrawGraph::SwapGraphData(int a, int b) {
+    graph::DrawingLock lock;
     if (a == b && a != 0) {
         return;
     }
@@ -144,18 +166,49 @@ void CDrawGraph::SwapGraphData(int a, int b) {
 }
 
 void CDrawGraph::DrawTextData(const CTextInfo& text) {
+    graph::DrawingLock lock;
     m_TextInfo.SetTextData(text);
     m_TextInfo.OnDraw();
 }
 
 void CDrawGraph::GetGlobalInfo(CGlobalInfo* out) const {
+    graph::DrawingLock lock;
     if (out != nullptr) {
         *out = graph::global_info();
     }
 }
 
-void CDrawGraph::SetGlobalInfo(const CGlobalInfo& in) const { graph::global_info() = in; }
+void CDrawGraph::SetGlobalInfo(const CGlobalInfo& in) const {
+    graph::DrawingLock lock;
+    graph::global_info() = in;
+}
 
 void CDrawGraph::SetViewPattern(int rows, int columns) const {
+    graph::DrawingLock lock;
     graph::global_info().SetViewPattern(rows, columns);
+}
+
+void CDrawGraph::GetTextInfo(CTextInfo* out) const {
+    graph::DrawingLock lock;
+    out->SetTextData(m_TextInfo);
+}
+
+void CDrawGraph::SetTextInfo(const CTextInfo& text) {
+    graph::DrawingLock lock;
+    m_TextInfo.SetTextData(text);
+}
+
+int CDrawGraph::ClearTextData() const {
+    graph::DrawingLock lock;
+    return m_TextInfo.ClearTextData();
+}
+
+void CDrawGraph::DeleteTextDataOfTextInfo() {
+    graph::DrawingLock lock;
+    m_TextInfo.Init();
+}
+
+void CDrawGraph::RedrawText() const {
+    graph::DrawingLock lock;
+    m_TextInfo.OnDraw();
 }

@@ -13,7 +13,10 @@ class CGlobalInfo;
 // A plug-in's graph container: its text and its graph regions, the region
 // number being the index. Everything handed in or out is copied. The regions
 // never move in memory, so a region's owner pointer and the container's
-// pointers to its regions stay valid as the container grows.
+// pointers to its regions stay valid as the container grows. Every member
+// that reads, changes or draws the container takes the drawing lock
+// (graph/drawing_lock.h), as a plug-in's worker thread draws while the host
+// reads and redraws; a region reached by pointer is read under that lock.
 class GRAPH_API CDrawGraph {
 public:
     CDrawGraph();
@@ -21,7 +24,7 @@ public:
     CDrawGraph& operator=(const CDrawGraph&) = delete;
     virtual ~CDrawGraph();
 
-    int GetGraphInfoSize() const { return static_cast<int>(m_GraphInfo.size()); }
+    int GetGraphInfoSize() const;
     // Appended when index lies outside the array, else slot index is set.
     void AddGraphInfo(const CGraphInfo& graph, int index);
     void SetGraphInfo(const CGraphInfo& graph, const CViewPattern& pattern);
@@ -40,12 +43,12 @@ public:
     int ClearGraph(const CViewPattern& pattern) const;
     void SwapGraphData(int a, int b);
 
-    void GetTextInfo(CTextInfo* out) const { out->SetTextData(m_TextInfo); }
-    void SetTextInfo(const CTextInfo& text) { m_TextInfo.SetTextData(text); }
+    void GetTextInfo(CTextInfo* out) const;
+    void SetTextInfo(const CTextInfo& text);
     void DrawTextData(const CTextInfo& text);
-    int ClearTextData() const { return m_TextInfo.ClearTextData(); }
-    void DeleteTextDataOfTextInfo() { m_TextInfo.Init(); }
-    void RedrawText() const { m_TextInfo.OnDraw(); }
+    int ClearTextData() const;
+    void DeleteTextDataOfTextInfo();
+    void RedrawText() const;
 
     // The process-wide view state.
     void GetGlobalInfo(CGlobalInfo* out) const;

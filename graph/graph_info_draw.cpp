@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graph/draw_tools.h"
+#include "graph/drawing_lock.h"
 #include "graph/graph_info.h"
 #include "graph/text_metrics.h"
 
@@ -55,6 +56,9 @@ CSize text_size(CDC* dc, const LOGFONT& font, const CString& text) {
 }  // namespace graph::draw
 
 void CGraphInfo::OnDraw(const int& index) {
+    // The view state and the bitmap are the host's, which another thread
+    // may change meanwhile.
+    graph::DrawingLock lock;
     CGlobalInfo& info = graph::global_info();
     if (IsDraw() == 0 || info.m_pGraphWnd == nullptr) {
         return;
@@ -120,6 +124,7 @@ void CGraphInfo::DrawRegion(const CRect& rect, const CPoint& position, CDC* dc, 
 }
 
 int CGraphInfo::ClearGraph() const {
+    graph::DrawingLock lock;
     const CGlobalInfo& info = graph::global_info();
     if (info.m_pGraphWnd == nullptr || IsDraw() == 0) {
         return 1;

@@ -47,7 +47,9 @@ struct ColumnExtent {
 
 // The hot loop of drawing also compiled for AVX2 processors, chosen when the
 // program starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not under ThreadSanitizer: the chooser runs while the library is loaded,
+// before the sanitizer is set up, and its instrumented code would crash it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define COLUMN_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define COLUMN_CLONES

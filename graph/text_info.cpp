@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "graph/draw_tools.h"
+#include "graph/drawing_lock.h"
 #include "graph/global_info.h"
 #include "graph/host_services.h"
 #include "platform/gdi.h"
@@ -52,6 +53,7 @@ void CTextInfo::GetOutputTextAll(CString& out) const {
 }
 
 int CTextInfo::ClearTextData() const {
+    graph::DrawingLock lock;
     const CGlobalInfo& info = graph::global_info();
     if (info.GetTextDrawState() == 0 || info.m_pTextWnd == nullptr) {
         return 1;
@@ -68,6 +70,7 @@ int CTextInfo::ClearTextData() const {
 }
 
 void CTextInfo::OnDraw() const {
+    graph::DrawingLock lock;
     const CGlobalInfo& info = graph::global_info();
     if (info.GetTextDrawState() == 0 || GetSize() == 0) {
         return;

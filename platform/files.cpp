@@ -510,6 +510,15 @@ std::filesystem::path find_name_nocase(const std::filesystem::path& dir, std::st
     return {};
 }
 
+bool is_read_only(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+           ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
 bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                        std::error_code& error) {
     struct stat st {};

@@ -72,6 +72,12 @@ PLATFORM_API std::vector<DirEntry> list_directory(const std::filesystem::path& d
 PLATFORM_API std::filesystem::path find_name_nocase(const std::filesystem::path& dir,
                                                     std::string_view name);
 
+// True when an existing file may not be written: no write bit at all (read-only
+// for every user, mode 0444) or none for the calling user. A replace by rename
+// would pass by that, as the folder allows it; callers that keep such files
+// ask first. False for a file that does not exist.
+PLATFORM_API bool is_read_only(const std::filesystem::path& path);
+
 // Writes the whole file: a private temporary in the same folder, fsync, then a
 // rename over the target. The target keeps its permission bits (a new file
 // gets 0666 less the umask). On failure the old file is untouched.

@@ -256,19 +256,9 @@ Load load(const std::filesystem::path& path, const Lines*& lines) {
 
 // A settings file that may not be written (mode 0444, or another user's)
 // is kept as it is: the save replaces the file, which its folder would allow.
-// No write bit at all makes the file read-only for every user.
-bool read_only(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return false;
-    }
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-           ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
-}
-
 bool save(const std::filesystem::path& path, Lines lines) {
     std::error_code error;
-    if (read_only(path) || !fs::write_file_atomic(path, serialise(lines), error)) {
+    if (fs::is_read_only(path) || !fs::write_file_atomic(path, serialise(lines), error)) {
         drop_cached(path.string());
         return false;
     }

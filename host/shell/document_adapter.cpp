@@ -154,13 +154,13 @@ void ShellDocHost::UpdateAllViews() {
 }
 
 void ShellDocHost::GetMemoLines(int maxLines, CStringArray& lines) {
-    if (CMemoView* memo = memo_view()) memo->GetMemoLines(lines, maxLines);
+    if (CMemoView* memo = memo_view()) memo->GetMemoLines(lines, maxLines, CMemoView::kUsersLines);
 }
 
 bool ShellDocHost::IsMemoEmpty() { return memo_view() == nullptr || memo_view()->IsMemoEmpty() != FALSE; }
 
-void ShellDocHost::AppendMemoLines(const CStringArray& lines) {
-    if (CMemoView* memo = memo_view()) memo->AppendMemoLines(lines);
+void ShellDocHost::AppendMemoLines(const CStringArray& lines, int programLines) {
+    if (CMemoView* memo = memo_view()) memo->AppendMemoLines(lines, programLines);
 }
 
 CDC* ShellDocHost::BeginSearchLines(bool) {

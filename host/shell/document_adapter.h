@@ -61,7 +61,7 @@ public:
     void UpdateAllViews() override;
     void GetMemoLines(int maxLines, CStringArray& lines) override;
     bool IsMemoEmpty() override;
-    void AppendMemoLines(const CStringArray& lines) override;
+    void AppendMemoLines(const CStringArray& lines, int programLines) override;
     CDC* BeginSearchLines(bool copyGraphFirst) override;
     void CombineSearchLines() override;
     void EndSearchLines() override;

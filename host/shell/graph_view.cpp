@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graph/drawing_lock.h"
 #include "graph/global_info.h"
 #include "host/model/host_hooks.h"
 #include "host/shell/document_link.h"
@@ -60,6 +61,7 @@ CGraphView::~CGraphView() {
 }
 
 CRect CGraphView::GetClientRectangle() const {
+    if (!shell::on_view_thread(*this)) return BitmapRect();
     const int bar = m_pScrollBar != nullptr && !m_pScrollBar->isHidden() ? m_pScrollBar->sizeHint().height() : 0;
     return CRect(0, 0, width(), height() > bar ? height() - bar : 0);
 }
@@ -70,6 +72,7 @@ double CGraphView::PixelRatio() const {
 }
 
 void CGraphView::ResetBitmaps() {
+    graph::DrawingLock lock;
     const CRect client = GetClientRectangle();
     const int w = client.Width() > 0 ? client.Width() : 1;
     const int h = client.Height() > 0 ? client.Height() : 1;
@@ -88,6 +91,7 @@ void CGraphView::ResetBitmaps() {
 }
 
 CDC* CGraphView::GetDC() {
+    graph::DrawingLock lock;
     if (m_WindowDC) return nullptr;
     m_WindowDC = std::make_unique<CDC>();
     m_WindowDC->CreateCompatibleDC(nullptr);
@@ -95,20 +99,27 @@ CDC* CGraphView::GetDC() {
 }
 
 void CGraphView::ReleaseDC(CDC* dc) {
-    if (dc == nullptr || dc != m_WindowDC.get()) return;
-    m_WindowDC.reset();
-    update();
+    {
+        graph::DrawingLock lock;
+        if (dc == nullptr || dc != m_WindowDC.get()) return;
+        m_WindowDC.reset();
+    }
+    InvalidateWindow();
 }
 
-void CGraphView::ClearGraphBitmap() { fill_white(m_Bitmap); }
+void CGraphView::ClearGraphBitmap() {
+    graph::DrawingLock lock;
+    fill_white(m_Bitmap);
+}
 
 void CGraphView::ResetLineBitmap() {
+    graph::DrawingLock lock;
     const CSize size = m_Bitmap.GetBitmapDimension();
     m_LineBmp.DeleteObject();
     m_LineBmp.CreateScaledBitmap(size.cx, size.cy, m_Bitmap.GetPixelRatio());
     fill_white(m_LineBmp);
     shell::for_each_view_state([&](CGlobalInfo& info) { info.m_pLineBmp = &m_LineBmp; });
-    update();
+    InvalidateWindow();
 }
 
 void CGraphView::resizeEvent(QResizeEvent* event) {
@@ -119,6 +130,9 @@ void CGraphView::resizeEvent(QResizeEvent* event) {
 }
 
 void CGraphView::RefitBitmaps() {
+    // Held until the graphs are drawn anew: a worker's drawing waits for the
+    // new bitmaps and then draws into them.
+    graph::DrawingLock lock;
     m_bRefitPending = false;
     ResetBitmaps();
     // The graphs are laid out anew for the new size.
@@ -128,24 +142,28 @@ void CGraphView::RefitBitmaps() {
 
 void CGraphView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (!m_Bitmap.pixels()) {
-        painter.fillRect(rect(), Qt::white);
-        return;
-    }
-    // Moved to a screen of another pixel ratio: drawn anew at that ratio
-    // once this paint is over.
-    if (PixelRatio() != m_Bitmap.GetPixelRatio() && !m_bRefitPending) {
-        m_bRefitPending = true;
-        QTimer::singleShot(0, this, [this] { RefitBitmaps(); });
-    }
-    // A copy: the bitmap itself must keep the graphs without the lines.
-    QImage shown = platform::qt::bitmap_image(m_Bitmap).convertToFormat(QImage::Format_RGB32).copy();
-    // Search lines and cursors lie in the line bitmap: white where there are
-    // none, so an AND of the two keeps the graphs and adds the lines.
-    if ((model::host_hooks().GetToolMode() & kLineTools) != 0 && m_LineBmp.pixels()) {
-        QPainter combine(&shown);
-        combine.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-        combine.drawImage(0, 0, platform::qt::bitmap_image(m_LineBmp).convertToFormat(QImage::Format_RGB32));
+    QImage shown;
+    {
+        graph::DrawingLock lock;
+        if (!m_Bitmap.pixels()) {
+            painter.fillRect(rect(), Qt::white);
+            return;
+        }
+        // Moved to a screen of another pixel ratio: drawn anew at that ratio
+        // once this paint is over.
+        if (PixelRatio() != m_Bitmap.GetPixelRatio() && !m_bRefitPending) {
+            m_bRefitPending = true;
+            QTimer::singleShot(0, this, [this] { RefitBitmaps(); });
+        }
+        // A copy: the bitmap itself must keep the graphs without the lines.
+        shown = platform::qt::bitmap_image(m_Bitmap).convertToFormat(QImage::Format_RGB32).copy();
+        // Search lines and cursors lie in the line bitmap: white where there
+        // are none, so an AND of the two keeps the graphs and adds the lines.
+        if ((model::host_hooks().GetToolMode() & kLineTools) != 0 && m_LineBmp.pixels()) {
+            QPainter combine(&shown);
+            combine.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+            combine.drawImage(0, 0, platform::qt::bitmap_image(m_LineBmp).convertToFormat(QImage::Format_RGB32));
+        }
     }
     painter.drawImage(0, 0, shown);
     for (const Frame& frame : m_Frames) {

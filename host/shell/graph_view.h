@@ -6,6 +6,7 @@
 
 #include "graph/graph_info.h"
 #include "host/model/export.h"
+#include "host/shell/view_repaint.h"
 #include "host/shell/wnd.h"
 
 class QPrinter;
@@ -15,6 +16,9 @@ class QScrollBar;
 // The left pane: shows the graph bitmap into which Graph draws every region
 // (named in the shared view state), with the line bitmap for cross-hairs.
 // Drawing happens into the bitmaps; painting only copies the graph bitmap.
+// A plug-in's worker thread draws too: the bitmaps are made anew, painted and
+// named only under Graph's drawing lock, and a repaint asked for from there
+// goes to the user-interface thread.
 class AXIOTUNE_API CGraphView : public QWidget, public CWnd {
 public:
     explicit CGraphView(QWidget* parent = nullptr);
@@ -100,7 +104,7 @@ public:
 
     // The client area leaves out the scroll bar while it is shown.
     CRect GetClientRectangle() const override;
-    void InvalidateWindow() override { update(); }
+    void InvalidateWindow() override { m_Repaint.Request(); }
     // The window's DC: Graph only measures with it and makes memory DCs
     // compatible with it; the drawing itself goes into the graph bitmap.
     CDC* GetDC() override;
@@ -161,4 +165,5 @@ private:
     // New bitmaps for the view's size and pixel ratio, the graphs drawn anew.
     void RefitBitmaps();
     bool m_bRefitPending = false;
+    shell::ViewRepaint m_Repaint{*this};
 };

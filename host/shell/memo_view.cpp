@@ -82,17 +82,58 @@ void CMemoView::ClearMemo() {
     clear();
 }
 
-void CMemoView::AppendMemoLines(const CStringArray& lines) {
-    QString text = toPlainText();
-    for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
-        text += to_qt(lines[i].view());
-        text += '\n';
-    }
-    setPlainText(text);
+namespace {
+
+// The mark of a line the program added, with its text as added: once the
+// user changes the line it is the user's.
+class ProgramLine : public QTextBlockUserData {
+public:
+    explicit ProgramLine(QString text) : m_Text(std::move(text)) {}
+    bool IsUnchanged(const QTextBlock& block) const { return block.text() == m_Text; }
+
+private:
+    QString m_Text;
+};
+
+bool is_program_line(const QTextBlock& block) {
+    const auto* mark = dynamic_cast<const ProgramLine*>(block.userData());
+    return mark != nullptr && mark->IsUnchanged(block);
 }
 
-void CMemoView::GetMemoLines(CStringArray& lines, int n) const {
-    shell::memo_lines(from_qt(toPlainText()), n, lines);
+}  // namespace
+
+void CMemoView::AppendMemoLines(const CStringArray& lines, int programLines) {
+    // Appended in place, so that the marks of earlier lines stay with them.
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
+        const QString line = to_qt(lines[i].view());
+        cursor.insertText(line);
+        // A line that went onto the end of the user's own last line is not
+        // the program's alone: the text check leaves that line the user's.
+        if (i < programLines) cursor.block().setUserData(new ProgramLine(line));
+        cursor.insertBlock();
+    }
+    cursor.endEditBlock();
+}
+
+void CMemoView::GetMemoLines(CStringArray& lines, int n, LineChoice choice) const {
+    int count = 0;
+    for (QTextBlock block = document()->firstBlock(); block.isValid() && count < n; block = block.next()) {
+        // The empty block after the last line end is no line.
+        if (!block.next().isValid() && block.text().isEmpty()) break;
+        ++count;
+        if (choice == kUsersLines && is_program_line(block)) continue;
+        // A line break within a line (U+2028) ends a line as the text has it.
+        QString text = block.text();
+        text.replace(QChar::LineSeparator, QChar('\n'));
+        if (text.isEmpty()) {
+            lines.Add(CString());
+        } else {
+            shell::memo_lines(from_qt(text), n - count + 1, lines);
+        }
+    }
 }
 
 bool CMemoView::OnArrowCommand(UINT id) {

@@ -32,8 +32,13 @@ public:
     BOOL IsMemoEmpty() const;
     void GetMemoText(CString& text) const;
     void ClearMemo();
-    void AppendMemoLines(const CStringArray& lines);
-    void GetMemoLines(CStringArray& lines, int n) const;
+    // Appends the lines at the end. The first programLines of them are the
+    // program's own: they are marked, and left out of the user's lines for as
+    // long as they read as they were added.
+    void AppendMemoLines(const CStringArray& lines, int programLines = 0);
+    enum LineChoice { kAllLines, kUsersLines };
+    // Of the first n lines, all or the user's.
+    void GetMemoLines(CStringArray& lines, int n, LineChoice choice = kAllLines) const;
     // Draws the memo into the image or print target of the shared view state.
     void PrintMemo();
     // The arrow-key commands: 35087 Right, 35088 Left, 35122 Up, 35120 Down.

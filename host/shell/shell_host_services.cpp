@@ -2,6 +2,7 @@
 #include "host/shell/shell_host_services.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include "host/shell/wnd.h"
 
@@ -22,7 +23,12 @@ void ShellHostServices::InvalidateWindow(CWnd* window) {
 }
 
 void ShellHostServices::DispatchPaintMessages() {
-    if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Only the user-interface thread delivers paints; a worker's drawing has
+    // posted its repaint there.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app != nullptr && QThread::currentThread() == app->thread()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void register_shell_host_services() {

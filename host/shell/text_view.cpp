@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "graph/drawing_lock.h"
 #include "graph/global_info.h"
 #include "graph/draw_graph.h"
 #include "graph/graph_info.h"
@@ -57,6 +58,8 @@ CTextView::~CTextView() {
 }
 
 void CTextView::OnDraw() {
+    // The bitmap may be made anew here while a plug-in's worker draws text.
+    graph::DrawingLock lock;
     CKVTApp* app = CKVTApp::Get();
     if (app == nullptr) return;
     if (graph::host_services().IsXYMode()) {
@@ -78,6 +81,7 @@ void CTextView::OnDraw() {
 }
 
 CRect CTextView::GetClientRectangle() const {
+    if (!shell::on_view_thread(*this)) return BitmapRect();
     const int w = width() - (m_pVBar != nullptr && !m_pVBar->isHidden() ? m_pVBar->sizeHint().width() : 0);
     const int h = height() - (m_pHBar != nullptr && !m_pHBar->isHidden() ? m_pHBar->sizeHint().height() : 0);
     return CRect(0, 0, std::max(0, w), std::max(0, h));
@@ -271,6 +275,7 @@ void CTextView::mouseReleaseEvent(QMouseEvent* event) {
 
 void CTextView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    graph::DrawingLock lock;
     if (graph::host_services().IsXYMode()) FitBitmap(width(), height());
     OnDraw();
 }
@@ -281,5 +286,6 @@ void CTextView::paintEvent(QPaintEvent*) {
     painter.setClipRect(0, 0, client.Width(), client.Height());
     painter.fillRect(0, 0, client.Width(), client.Height(), Qt::white);
     const CPoint offset = GetScrollOffset();
+    graph::DrawingLock lock;
     painter.drawImage(-offset.x, -offset.y, platform::qt::bitmap_image(m_Bitmap));
 }

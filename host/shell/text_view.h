@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/model/export.h"
+#include "host/shell/view_repaint.h"
 #include "host/shell/wnd.h"
 
 // The upper pane of the right column. In the XY mode the loaded plug-in
@@ -40,7 +41,8 @@ public:
 
     // The client area leaves out the scroll bars that are shown.
     CRect GetClientRectangle() const override;
-    void InvalidateWindow() override { update(); }
+    // Also asked for by a plug-in's worker thread that drew the text.
+    void InvalidateWindow() override { m_Repaint.Request(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,6 +57,7 @@ private:
     QScrollBar* m_pVBar = nullptr;
     QScrollBar* m_pHBar = nullptr;
     CRect m_rcExtent;
+    shell::ViewRepaint m_Repaint{*this};
     void LayoutScrollBars();
     CRect TextExtent(const CRect& client) const;
 };

@@ -21,6 +21,11 @@ void CWnd::ReleaseDC(CDC* dc) {
     InvalidateWindow();
 }
 
+CRect CWnd::BitmapRect() const {
+    const CSize size = m_Bitmap.GetBitmapDimension();
+    return CRect(0, 0, size.cx, size.cy);
+}
+
 void CWnd::FitBitmap(int width, int height, double ratio) {
     if (width <= 0) width = 1;
     if (height <= 0) height = 1;

@@ -28,6 +28,9 @@ protected:
     // Keeps the bitmap the size of the client area (white when made anew),
     // with ratio device pixels per unit for a screen of that pixel ratio.
     void FitBitmap(int width, int height, double ratio = 1.0);
+    // The area the bitmap was made for: what a worker thread lays its
+    // drawing out in, as it may not read the widget while it is resized.
+    CRect BitmapRect() const;
     CBitmap m_Bitmap;
 
 private:

@@ -38,7 +38,7 @@ void DocHost::SetRestartTimer() {}
 void DocHost::UpdateAllViews() {}
 void DocHost::GetMemoLines(int, CStringArray&) {}
 bool DocHost::IsMemoEmpty() { return true; }
-void DocHost::AppendMemoLines(const CStringArray&) {}
+void DocHost::AppendMemoLines(const CStringArray&, int) {}
 CDC* DocHost::BeginSearchLines(bool) { return nullptr; }
 void DocHost::CombineSearchLines() {}
 void DocHost::EndSearchLines() {}

@@ -76,10 +76,14 @@ public:
     virtual void FocusMainFrame();
     virtual void SetRestartTimer();
     virtual void UpdateAllViews();
-    // Memo view: at most maxLines lines of at most 255 bytes.
+    // Memo view: of its first maxLines lines (each at most 255 bytes) the
+    // user's, that is all but the program's own lines the user left as they
+    // were.
     virtual void GetMemoLines(int maxLines, CStringArray& lines);
     virtual bool IsMemoEmpty();
-    virtual void AppendMemoLines(const CStringArray& lines);
+    // Appends lines; the first programLines of them are the program's own (the
+    // separator and banner an open puts before a file's memo).
+    virtual void AppendMemoLines(const CStringArray& lines, int programLines);
     // The search lines are drawn on the line bitmap of the graph view: Begin
     // resets it (after copying the graph bitmap to the window when asked)
     // and gives a device on it, null without view; Combine lays it over the

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "commfunc/file_ctrl.h"
+#include "graph/drawing_lock.h"
 #include "host/model/common_data.h"
 #include "host/model/document/doc_strings.h"
 #include "host/model/graph_mode_state.h"
@@ -110,6 +111,8 @@ CKVTDoc::~CKVTDoc() = default;
 // ---- queries -------------------------------------------------------------
 
 bool CKVTDoc::HasPlotData(int n) {
+    // The plug-in's graphs may be changed by its worker thread meanwhile.
+    graph::DrawingLock lock;
     if (!m_pHost->IsPluginLoaded() || n < 0 || n >= m_pHost->GetGraphInfoSize()) {
         return false;
     }

@@ -102,26 +102,6 @@ CString replace_extension(const CString& path, const char* extension) {
 // number from 1.
 constexpr const char* kGraphBannerFormat = "----------GRAPH[%d]----------";
 
-bool is_graph_banner(const CString& line) {
-    int number = 0;
-    if (std::sscanf(line.GetString(), "----------GRAPH[%d]", &number) != 1) return false;
-    CString banner;
-    banner.Format(kGraphBannerFormat, number);
-    return banner == line;
-}
-
-// The memo as the user wrote it: the banners an open put before each file's
-// memo, and the empty line that set a banner apart, were never the user's.
-void drop_generated_memo_lines(CStringArray& memo) {
-    CStringArray kept;
-    for (INT_PTR i = 0; i < memo.GetSize(); ++i) {
-        if (is_graph_banner(memo[i])) continue;
-        const bool separator = memo[i].IsEmpty() && i + 1 < memo.GetSize() && is_graph_banner(memo[i + 1]);
-        if (!separator) kept.Add(memo[i]);
-    }
-    memo.Copy(kept);
-}
-
 CString extension_of(const CString& path) {
     const int dot = path.ReverseFind('.');
     return dot < 0 ? CString() : path.Mid(dot + 1);
@@ -318,8 +298,9 @@ void CKVTDoc::OpenGraphFile(int n) {
             banner.Format(kGraphBannerFormat, n + 1);
             lines.Add(banner);
         }
+        const int programLines = static_cast<int>(lines.GetSize());
         lines.Append(memo);
-        m_pHost->AppendMemoLines(lines);
+        m_pHost->AppendMemoLines(lines, programLines);
     }
     m_pHost->EndWaitCursor();
 }
@@ -328,6 +309,13 @@ void CKVTDoc::OpenGraphFile(int n) {
 
 bool CKVTDoc::WriteGraphFile(const CString& path, const CGraphInfo& graph, bool asDocument,
                              const CStringArray* memo, bool plotType, int betweenCursors) {
+    // A file the user may not write is kept: the replace below would pass by
+    // its permission, as its folder allows the rename.
+    const std::filesystem::path target = platform::fs::from_system_path(path.view());
+    if (platform::fs::is_read_only(target)) {
+        message(kIdsFileReadWrite, MB_ICONWARNING);
+        return false;
+    }
     // The file is built in memory and then put in place in one step, so a
     // failed write (a full disk) leaves the old file as it was.
     char* buffer = nullptr;
@@ -355,7 +343,7 @@ bool CKVTDoc::WriteGraphFile(const CString& path, const CGraphInfo& graph, bool 
         return false;
     }
     std::error_code error;
-    if (!platform::fs::write_file_atomic(platform::fs::from_system_path(path.view()), bytes, error)) {
+    if (!platform::fs::write_file_atomic(target, bytes, error)) {
         message(kIdsFileReadWrite, MB_ICONWARNING);
         return false;
     }
@@ -408,14 +396,12 @@ void CKVTDoc::SaveGraphFile(int n, int mode) {
         const bool asDocument = upper == "KVT";
         if (withMemo) {
             m_pHost->GetMemoLines(m_pHost->GetMemoSaveMaxLine(), memo);
-            drop_generated_memo_lines(memo);
         }
         WriteGraphFile(choice.path, graph, asDocument, &memo, asDocument, cursors);
     } else {
         const CString kvt = replace_extension(choice.path, ".kvt");
         if (choice.memoMode == 1) {
             m_pHost->GetMemoLines(m_pHost->GetMemoSaveMaxLine(), memo);
-            drop_generated_memo_lines(memo);
         }
         WriteGraphFile(kvt, graph, true, &memo, true, cursors);
         WriteGraphFile(replace_extension(choice.path, ".csv"), graph, false, nullptr, false,

@@ -86,8 +86,11 @@ private:
     // False when the line was missing or empty (the pen is left).
     bool ReadLogPen(LOGPEN& pen);
     void ReadFourValues(tagLINEDT& line);
-    void ReadMemo(CStringArray& memo);
-    void ReadPlotType(CGraphInfo& graph);
+    // Each false when its block begins with its tag but ends before the
+    // lines the block announces (the memo's count, the kind's own line) are
+    // there whole.
+    bool ReadMemo(CStringArray& memo);
+    bool ReadPlotType(CGraphInfo& graph);
     // Bytes from the read position to the end: no count in the file can
     // announce more items than that.
     long Remaining();

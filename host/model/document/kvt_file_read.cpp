@@ -390,33 +390,45 @@ void CKVTFile::ReadAxis(CAxisInfo& axis) {
     }
 }
 
-void CKVTFile::ReadMemo(CStringArray& memo) {
+namespace {
+
+// Every line the writer gives ends with its line feed: one without it is
+// where the file was cut.
+bool ends_whole(std::string_view line) { return !line.empty() && line.back() == '\n'; }
+
+}  // namespace
+
+bool CKVTFile::ReadMemo(CStringArray& memo) {
     std::string line;
-    if (!ReadLine(line)) {
-        return;
+    // A file may end before its memo, and a line that is no memo tag is
+    // read past: the memo is optional.
+    if (!ReadLine(line) || first_token(line) != "[MemoInfo]") {
+        return true;
     }
-    const auto t = split_tokens(line);
-    if (token(t, 0) != "[MemoInfo]") {
-        return;
+    if (!ends_whole(line)) {
+        return false;
     }
-    const int lines = to_int(token(t, 1));
-    for (int i = 0; i < lines && ReadLine(line); ++i) {
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
+    const int lines = to_int(token(split_tokens(line), 1));
+    for (int i = 0; i < lines; ++i) {
+        if (!ReadLine(line) || !ends_whole(line)) {
+            return false;
         }
+        line.pop_back();
         memo.Add(CString(line));
     }
+    return true;
 }
 
-void CKVTFile::ReadPlotType(CGraphInfo& graph) {
+bool CKVTFile::ReadPlotType(CGraphInfo& graph) {
     std::string line;
-    if (!ReadLine(line)) {
-        return;
+    if (!ReadLine(line) || first_token(line) != "[PlotType]") {
+        return true;
     }
-    const auto t = split_tokens(line);
-    if (first_token(line) == "[PlotType]") {
-        graph.m_iGraphKind = to_int(token(t, 1));
+    if (!ends_whole(line)) {
+        return false;
     }
+    graph.m_iGraphKind = to_int(token(split_tokens(line), 1));
+    return true;
 }
 
 int CKVTFile::ReadGraphFromFile(CGraphInfo& graph, CStringArray& memo) {
@@ -503,7 +515,7 @@ int CKVTFile::ReadGraphFromFile(CGraphInfo& graph, CStringArray& memo) {
     // Everything up to here is written whole into every document: a file
     // that ends before it (a copy cut short, a disk that filled) holds only
     // part of its graph and is not taken for the whole. The memo and the
-    // graph kind after it may be missing and a memo may end early; the
+    // graph kind after it may be missing, but once begun must be whole; the
     // time-mode blocks are their reader's to judge.
     if (table != 0 && std::feof(m_pFile) != 0) {
         return 0;
@@ -511,7 +523,10 @@ int CKVTFile::ReadGraphFromFile(CGraphInfo& graph, CStringArray& memo) {
     if (table != 0 && m_pHost != nullptr && m_pHost->IsTimeMode()) {
         m_pHost->ReadKvtFile(m_pFile);  // its result does not decide the read
     }
-    ReadMemo(memo);
-    ReadPlotType(graph);
+    // A memo or graph kind cut short would open as if the file were whole,
+    // with lines of the user's memo lost or the kind read as 0.
+    if (table != 0 && (!ReadMemo(memo) || !ReadPlotType(graph))) {
+        return 0;
+    }
     return table;
 }

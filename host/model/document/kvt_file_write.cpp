@@ -265,8 +265,10 @@ int CKVTFile::WriteGraphToFile(const CGraphInfo& graph, int betweenCursors) {
     }
     table = type == graph::kGraph3D ? WritePlotTable3D(*plotted)
                                     : WritePlotTable(*plotted, betweenCursors);
-    if (table == 0 || !Write("[PlotEnd]\n") || !WritePlotAttributes(plotted->m_GraphData) ||
-        !WriteAxis(graph.m_AxisX) || !WriteAxis(graph.m_AxisY)) {
+    // The pens, line flags and markers are the graph's own: the scratch
+    // graph of the waves only carries the points.
+    if (table == 0 || !Write("[PlotEnd]\n") || !WritePlotAttributes(graph.m_GraphData) || !WriteAxis(graph.m_AxisX) ||
+        !WriteAxis(graph.m_AxisY)) {
         return 0;
     }
     bool own = true;

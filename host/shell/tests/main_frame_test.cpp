@@ -13,6 +13,8 @@
 #include <QToolBar>
 
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include "graph/global_info.h"
 #include "graph/graph_info.h"
@@ -564,6 +566,48 @@ TEST(TextView, ScrollBarsAppearOnlyForTheDirectionThatOverflows) {
     view.OnUpdate();
     EXPECT_TRUE(view.GetVerticalScrollBar()->isHidden());
     shell::set_document_link(nullptr);
+}
+
+std::vector<std::string> memo_lines_of(const CMemoView& memo, int n, CMemoView::LineChoice choice) {
+    CStringArray lines;
+    memo.GetMemoLines(lines, n, choice);
+    std::vector<std::string> out;
+    for (INT_PTR i = 0; i < lines.GetSize(); ++i) out.push_back(lines[i].str());
+    return out;
+}
+
+// The separator and banner an open adds are left out of the user's lines,
+// the user's own lines of the same text are not, and a line the user changed
+// is the user's.
+TEST(Memo, TheProgramsLinesAreLeftOutOfTheUsersUntilTheUserChangesThem) {
+    shell_test::app();
+    const std::string banner1 = "----------GRAPH[1]----------";
+    const std::string banner2 = "----------GRAPH[2]----------";
+    CMemoView memo;
+    memo.setPlainText(QString::fromStdString("mine\n\n" + banner1 + "\n"));
+    CStringArray added;
+    added.Add("");
+    added.Add(CString(banner2));
+    added.Add("file line");
+    memo.AppendMemoLines(added, 2);
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(memo_lines_of(memo, 100, CMemoView::kAllLines), (Lines{"mine", "", banner1, "", banner2, "file line"}));
+    EXPECT_EQ(memo_lines_of(memo, 100, CMemoView::kUsersLines), (Lines{"mine", "", banner1, "file line"}));
+    // The limit counts the lines as shown.
+    EXPECT_EQ(memo_lines_of(memo, 5, CMemoView::kUsersLines), (Lines{"mine", "", banner1}));
+
+    // The user writes into the program's empty line: it is the user's now.
+    QTextCursor cursor(memo.document()->findBlockByNumber(3));
+    cursor.insertText("note");
+    EXPECT_EQ(memo_lines_of(memo, 100, CMemoView::kUsersLines), (Lines{"mine", "", banner1, "note", "file line"}));
+
+    // Lines added after a last line without its line end: the first of them
+    // goes onto the user's line, which stays the user's.
+    CMemoView open;
+    open.setPlainText("typed");
+    open.AppendMemoLines(added, 2);
+    EXPECT_EQ(memo_lines_of(open, 100, CMemoView::kAllLines), (Lines{"typed", banner2, "file line"}));
+    EXPECT_EQ(memo_lines_of(open, 100, CMemoView::kUsersLines), (Lines{"typed", "file line"}));
 }
 
 TEST(Memo, ArrowCommandsStepOverWholeCharacters) {

@@ -35,6 +35,7 @@
 #include "platform/named_objects.h"
 #include "platform/qt/painter_surface.h"
 #include "platform/profile.h"
+#include "drawn_pixels.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -657,17 +658,7 @@ std::string fixture_document(const char* name) {
 
 // How many pixels of the graph bitmap are neither white nor the grid's grey:
 // what the graphs drew beyond their frame.
-int drawn_pixels(CGraphView& view) {
-    const QImage image = platform::qt::bitmap_image(view.GetGraphBitmap());
-    int drawn = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y) & 0xFFFFFF;
-            if (pixel != 0xFFFFFF && pixel != 0xC0C0C0) ++drawn;
-        }
-    }
-    return drawn;
-}
+using shell_test::drawn_pixels;
 
 constexpr UINT kGraphSettingTemplate = 165;
 constexpr UINT kGraphTitle = 1002;

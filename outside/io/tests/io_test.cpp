@@ -107,7 +107,7 @@ public:
         return true;
     }
     bool IsMemoEmpty() override { return memo.GetSize() == 0; }
-    void AppendMemoLines(const CStringArray& lines) override { memo.Append(lines); }
+    void AppendMemoLines(const CStringArray& lines, int) override { memo.Append(lines); }
     void GetMemoLines(int, CStringArray& lines) override { lines.Copy(memo); }
 
     void* module = nullptr;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <csignal>
+#include <filesystem>
+#include <initializer_list>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -92,9 +94,20 @@ public:
         mode = readMode;
         return !openPath.IsEmpty();
     }
-    void GetMemoLines(int, CStringArray& lines) override { lines.Copy(memo); }
+    // The memo as the memo view keeps it: the program's lines are marked as
+    // they are added, and the user's are what a save takes.
+    void GetMemoLines(int, CStringArray& lines) override {
+        for (INT_PTR i = 0; i < memo.GetSize(); ++i) {
+            const bool added = i < static_cast<INT_PTR>(programLine.size()) && programLine[i];
+            if (!added) lines.Add(memo[i]);
+        }
+    }
     bool IsMemoEmpty() override { return memo.GetSize() == 0; }
-    void AppendMemoLines(const CStringArray& lines) override { memo.Append(lines); }
+    void AppendMemoLines(const CStringArray& lines, int programLines) override {
+        programLine.resize(static_cast<std::size_t>(memo.GetSize()), false);
+        for (INT_PTR i = 0; i < lines.GetSize(); ++i) programLine.push_back(i < programLines);
+        memo.Append(lines);
+    }
     int SelectPlot(const CGraphInfo&, int) override {
         ++selects;
         return selectAnswer;
@@ -129,6 +142,7 @@ public:
     CString openPath;
     document::SaveChoice save;
     CStringArray memo;
+    std::vector<bool> programLine;  // parallel to memo, as far as the program added lines
     CKVTDoc* cancelMeasurement = nullptr;
     int selects = 0;
     int selectAnswer = 0;
@@ -184,6 +198,18 @@ protected:
         host.save.extension = "kvt";
         doc.SetPreselectedGraph(0);
         doc.OnFileSaveAs();
+    }
+
+    // Two graphs side by side, the memo the user wrote, and the save dialog
+    // answered with a document file of that name, graph and memo; its path.
+    std::string StartWithMemo(const char* name, std::initializer_list<const char*> memo) {
+        Start({plotted(3), plotted(3)}, 1, 2);
+        const std::string path = scratch(name);
+        host.save.path = path.c_str();
+        host.save.extension = "kvt";
+        host.save.memoMode = 1;
+        for (const char* line : memo) host.memo.Add(line);
+        return path;
     }
 
     FakeHost host;
@@ -376,6 +402,44 @@ TEST_F(Document, FailedSaveLeavesTheOldFileAndSays) {
     EXPECT_EQ(slurp(path), "old");
     ASSERT_EQ(boxes.responder.boxes().size(), 1u);
     EXPECT_EQ(boxes.responder.boxes()[0].style & MB_ICONWARNING, static_cast<UINT>(MB_ICONWARNING));
+}
+
+// A document the user made read-only is kept, whichever of the save commands
+// or the two files it is; a writable one beside it is still written.
+TEST_F(Document, ReadOnlyFileIsNotReplacedAndTheSaveSaysSo) {
+    struct Case {
+        const char* name;
+        int filterIndex;
+        bool overwrite;
+    } cases[] = {{"locked.kvt", 1, false}, {"locked_again.kvt", 1, true}, {"locked_pair.kvt", 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start({plotted()});
+        const std::string path = scratch(c.name);
+        std::filesystem::remove(path);
+        std::ofstream(path) << "kept";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+        const std::string csv = path.substr(0, path.size() - 3) + "csv";
+        std::filesystem::remove(csv);
+        host.save.path = path.c_str();
+        host.save.extension = "kvt";
+        host.save.filterIndex = c.filterIndex;
+        ScopedResponder boxes;
+        doc.SetPreselectedGraph(0);
+        doc.OnFileSaveAs();
+        if (c.overwrite) {
+            // The file path is the locked file's now: the overwrite save asks nothing.
+            doc.SetPreselectedGraph(0);
+            doc.OnFileSave();
+        }
+        EXPECT_EQ(slurp(path), "kept");
+        ASSERT_EQ(boxes.responder.boxes().size(), c.overwrite ? 2u : 1u);
+        EXPECT_EQ(boxes.responder.boxes()[0].text, platform::codec::to_cp932("ファイルの読み書きに失敗しました。"));
+        EXPECT_EQ(boxes.responder.boxes()[0].style & MB_ICONWARNING, static_cast<UINT>(MB_ICONWARNING));
+        EXPECT_EQ(std::filesystem::exists(csv), c.filterIndex == 3);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    }
 }
 
 TEST_F(Document, BothFilesFilterWritesTheDocumentAndTheCsv) {
@@ -831,6 +895,41 @@ TEST_F(Document, TimeFileCutInsideItsTimeBlocksIsRefused) {
     EXPECT_TRUE(CKVTCommonData::GetInstatnce().IsTimeMode());
 }
 
+// Every cut of a time document after its time blocks: a memo or graph kind
+// that has begun with its tag must be whole, or the file is refused and the
+// open document stays; a cut inside a tag's word is a line the format reads
+// past, and the file opens without that block.
+TEST_F(Document, TimeFileCutInsideItsMemoOrGraphKindIsRefused) {
+    const std::string whole = document::testing::read_data_file("time_common.kvt");
+    const std::size_t memoAt = whole.find("[MemoInfo]");
+    const std::size_t kindAt = whole.find("[PlotType]");
+    ASSERT_NE(memoAt, std::string::npos);
+    ASSERT_NE(kindAt, std::string::npos);
+    const std::size_t tag = std::string_view("[MemoInfo]").size();
+    for (std::size_t cut = memoAt; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE(whole.substr(memoAt, cut - memoAt));
+        const bool refused = (cut >= memoAt + tag && cut < kindAt) || (cut >= kindAt + tag && cut < whole.size());
+        CKVTCommonData::GetInstatnce().ChangeGraphMode(0);
+        Start({plotted(4)});
+        host.memo.RemoveAll();
+        const std::string path = scratch("cut_memo_time.kvt");
+        std::ofstream(path, std::ios::binary) << whole.substr(0, cut);
+        host.openPath = path.c_str();
+        ScopedResponder boxes;
+        doc.SetPreselectedGraph(0);
+        doc.OnFileOpen();
+        bool wrong = false;
+        for (const auto& box : boxes.responder.boxes()) wrong = wrong || box.text == "File is wrong!";
+        EXPECT_EQ(wrong, refused);
+        EXPECT_EQ(CKVTCommonData::GetInstatnce().IsTimeMode(), !refused);
+        if (refused) {
+            EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 4);
+        } else {
+            EXPECT_EQ(host.memo.GetSize(), cut >= kindAt ? 1 : 0);
+        }
+    }
+}
+
 TEST_F(Document, CommandIdsReachTheirHandlers) {
     Start({plotted()});
     EXPECT_TRUE(doc.OnCommand(35105));
@@ -942,15 +1041,33 @@ TEST_F(Document, JapaneseFileNamesAreSavedUnderTheirOwnNameAndOpenAgain) {
     EXPECT_TRUE(boxes.responder.boxes().empty());
 }
 
+// Lines of the user's own that read as the program's banner, with the empty
+// line before them, are the user's and are saved; the banner the open added
+// beside them is not.
+TEST_F(Document, UsersOwnBannerLinesAreSavedAndTheProgramsAreNot) {
+    const std::string path = StartWithMemo("own_banners.kvt", {"X axis", "", "----------GRAPH[1]----------", "Y axis"});
+    doc.SetPreselectedGraph(0);
+    doc.OnFileSaveAs();
+    const std::string users = "[MemoInfo], 4\r\nX axis\r\n\r\n----------GRAPH[1]----------\r\nY axis\r\n";
+    EXPECT_NE(slurp(path).find(users + "[PlotType]"), std::string::npos);
+
+    // Opened under the same memo, the file's lines come after an empty line
+    // and the banner of graph 1; saved again, the memo holds the user's
+    // lines twice and nothing the open added.
+    host.openPath = path.c_str();
+    doc.SetPreselectedGraph(0);
+    doc.OnFileOpen();
+    ASSERT_EQ(host.memo.GetSize(), 10);
+    EXPECT_EQ(host.memo[5], CString("----------GRAPH[1]----------"));
+    doc.SetPreselectedGraph(0);
+    doc.OnFileSaveAs();
+    EXPECT_NE(slurp(path).find("[MemoInfo], 8\r\nX axis\r\n\r\n----------GRAPH[1]----------\r\nY axis\r\n"
+                               "X axis\r\n\r\n----------GRAPH[1]----------\r\nY axis\r\n[PlotType]"),
+              std::string::npos);
+}
+
 TEST_F(Document, MemoReadsBackAsTheUserWroteItAfterSaveAndOpen) {
-    Start({plotted(3), plotted(3)}, 1, 2);
-    const std::string path = scratch("memo.kvt");
-    host.save.path = path.c_str();
-    host.save.extension = "kvt";
-    host.save.memoMode = 1;
-    host.memo.Add("first line");
-    host.memo.Add("");
-    host.memo.Add("after an empty line");
+    const std::string path = StartWithMemo("memo.kvt", {"first line", "", "after an empty line"});
     for (int round = 0; round < 3; ++round) {
         doc.SetPreselectedGraph(0);
         doc.OnFileSaveAs();

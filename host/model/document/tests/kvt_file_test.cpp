@@ -6,6 +6,7 @@
 #include <vector>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -140,6 +141,19 @@ CGraphInfo standard_graph() {
     return g;
 }
 
+// The time graph: its 32 slots, the first two with the plots' points, pens,
+// line flags and markers.
+CGraphInfo time_graph() {
+    CGraphInfo g = standard_graph();
+    CGraphData slots;
+    slots.MakePlotData(32);
+    for (int p = 0; p < 2; ++p) {
+        slots.GetAt(p) = g.m_GraphData.GetAt(p);
+    }
+    g.m_GraphData = slots;
+    return g;
+}
+
 CGraphInfo semilog_graph() {
     CGraphInfo g;
     set_common(g, graph::kGraphLog);
@@ -206,12 +220,15 @@ TEST_P(GoldenDocument, IsWrittenByteForByteAndReadsBackToTheSameBytes) {
     const GoldenCase& c = GetParam();
     FakeHost host;
     host.time = c.time;
-    // The sampled waves always come as the time graph's 32 slots.
+    // The sampled waves always come as the time graph's 32 slots, points
+    // only: the pens and markers in the file are the time graph's.
     host.waves.m_GraphData.MakePlotData(32);
     CGraphData sampled;
     two_plots(sampled);
     for (int p = 0; p < 2; ++p) {
-        host.waves.m_GraphData.GetAt(p) = sampled.GetAt(p);
+        for (LONG i = 0; i < sampled.GetDPointArraySize(p); ++i) {
+            host.waves.m_GraphData.AddDPointArray(p, sampled.GetDPointArray(p, static_cast<int>(i)));
+        }
     }
     CStringArray memo;
     memo.Add(CString(cp932("ﾒﾓ: 調整前")));
@@ -249,17 +266,16 @@ TEST_P(GoldenDocument, IsWrittenByteForByteAndReadsBackToTheSameBytes) {
     EXPECT_EQ(write_document(back, reader, memoBack), golden);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    GraphTypes, GoldenDocument,
-    ::testing::Values(GoldenCase{"standard.kvt", standard_graph, false},
-                      GoldenCase{"semilog.kvt", semilog_graph, false},
-                      GoldenCase{"circle.kvt", circle_graph, false},
-                      GoldenCase{"three_d.kvt", three_d_graph, false},
-                      GoldenCase{"time.kvt", standard_graph, true}),
-    [](const auto& info) {
-        std::string name = info.param.file;
-        return name.substr(0, name.find('.'));
-    });
+INSTANTIATE_TEST_SUITE_P(GraphTypes, GoldenDocument,
+                         ::testing::Values(GoldenCase{"standard.kvt", standard_graph, false},
+                                           GoldenCase{"semilog.kvt", semilog_graph, false},
+                                           GoldenCase{"circle.kvt", circle_graph, false},
+                                           GoldenCase{"three_d.kvt", three_d_graph, false},
+                                           GoldenCase{"time.kvt", time_graph, true}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
 
 int read_document(const std::string& bytes, CGraphInfo& graph, CStringArray& memo,
                   FakeHost& host) {
@@ -393,9 +409,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A sample document cut after every byte. Up to the end of the type's own
-// line (where the memo starts) the graph is not whole and the read fails;
-// from there on it reads as the whole file's graph, with as much of the memo
-// as the file holds. Results are gathered as runs of cut lengths.
+// line (where the memo starts) the graph is not whole and the read fails.
+// From there on a block that has begun with its tag must be whole: the memo
+// with every line its count announces, the graph kind with its line end. A
+// cut inside a tag's own word leaves a line that is no tag, which the format
+// reads past. Results are gathered as runs of cut lengths.
 struct CutRun {
     std::size_t from;
     std::size_t to;  // last cut length of the run
@@ -435,8 +453,9 @@ TEST_P(CutDocument, FailsUntilTheGraphIsWholeAndThenReadsTheWholeGraph) {
         CGraphInfo graph;
         CStringArray memo;
         const int result = read_document(whole.substr(0, cut), graph, memo, host);
+        // A refused file's graph and memo are not looked at.
         const CutRun run{cut, cut, result, result != 0 ? graph_of(graph) : std::string(),
-                         static_cast<int>(memo.GetSize())};
+                         result != 0 ? static_cast<int>(memo.GetSize()) : 0};
         if (!runs.empty() && runs.back().result == run.result && runs.back().graph == run.graph &&
             runs.back().memoLines == run.memoLines) {
             runs.back().to = cut;
@@ -452,21 +471,17 @@ TEST_P(CutDocument, FailsUntilTheGraphIsWholeAndThenReadsTheWholeGraph) {
         ASSERT_EQ(read_document(whole, full, memo, host), 1);
     }
     const std::string wholeGraph = graph_of(full);
-    // The memo's lines are counted as they end: "[MemoInfo], 3", a line, an
-    // empty line, a last line, then the graph kind.
-    std::vector<std::size_t> memoEnds;
-    for (std::size_t at = whole.find('\n', memoAt); at < kindAt; at = whole.find('\n', at + 1)) {
-        memoEnds.push_back(at + 1);
-    }
-    ASSERT_EQ(memoEnds.size(), 4u);
-    // A memo line counts once it has started: the reader takes a line cut
-    // short as a line.
+    // The memo: "[MemoInfo], 3", a line, an empty line and a last line, which
+    // ends where the graph kind begins.
+    const std::size_t memoTag = std::string_view("[MemoInfo]").size();
+    const std::size_t kindTag = std::string_view("[PlotType]").size();
     const std::vector<CutRun> expected{
         {0, memoAt - 1, 0, "", 0},
-        {memoAt, memoEnds[0], 1, wholeGraph, 0},
-        {memoEnds[0] + 1, memoEnds[1], 1, wholeGraph, 1},
-        {memoEnds[1] + 1, memoEnds[2], 1, wholeGraph, 2},
-        {memoEnds[2] + 1, whole.size(), 1, wholeGraph, 3},
+        {memoAt, memoAt + memoTag - 1, 1, wholeGraph, 0},
+        {memoAt + memoTag, kindAt - 1, 0, "", 0},
+        {kindAt, kindAt + kindTag - 1, 1, wholeGraph, 3},
+        {kindAt + kindTag, whole.size() - 1, 0, "", 0},
+        {whole.size(), whole.size(), 1, wholeGraph, 3},
     };
     EXPECT_EQ(runs, expected);
 }
@@ -519,10 +534,9 @@ TEST(DocumentTable, ValuesReadBackAsFromCharsReadsTheirText) {
 
 TEST(DocumentRead, ReadsAttributeLinesOfPlotsTheTableDoesNotHavePast) {
     const std::string bytes = kHeader + "1,2\r\n[PlotEnd]\r\n[GraphData],3\r\n" +
-                              "255,1,1,0,(LOGPEN)\r\n0\r\n2\r\n99\r\n" +
-                              "7,1,1,0,(LOGPEN)\r\n1\r\n1\r\n1\r\n" +
+                              "255,1,1,0,(LOGPEN)\r\n0\r\n2\r\n99\r\n" + "7,1,1,0,(LOGPEN)\r\n1\r\n1\r\n1\r\n" +
                               "8,1,1,0,(LOGPEN)\r\n1\r\n1\r\n1\r\n[Plot]\r\n" + kAxis + kAxis +
-                              "[GraphInfo],16\r\n[MemoInfo], 5\r\nonly line\r\n";
+                              "[GraphInfo],16\r\n[MemoInfo], 1\r\nonly line\r\n";
     FakeHost host;
     CGraphInfo graph;
     CStringArray memo;
@@ -572,6 +586,136 @@ TEST(PlotTable, LastRowWithoutLineEndAndRowsOfAnotherWidthEndTheTable) {
             EXPECT_EQ(data.GetDPointArraySize(static_cast<int>(p)), c.sizes[p]) << c.bytes;
         }
         std::fclose(in);
+    }
+}
+
+// The table as the format defines it, for comparison with the reader: lines
+// end at a line feed (CR LF read as one), fields are split at "," and line
+// feed with what follows the last separator dropped, the first row's
+// separators s give s / 2 plots, a point stands where both of its fields are
+// there (each read by atof), and the first row of another count ends it.
+std::vector<std::vector<tagDPOINT>> table_model(const std::string& bytes) {
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t feed = bytes.find('\n', at);
+        std::string row = bytes.substr(at, feed == std::string::npos ? std::string::npos : feed + 1 - at);
+        if (row.size() >= 2 && row.compare(row.size() - 2, 2, "\r\n") == 0) row.erase(row.size() - 2, 1);
+        rows.push_back(row);
+        at = feed == std::string::npos ? bytes.size() : feed + 1;
+    }
+    auto fields = [](const std::string& row) {
+        std::vector<std::string> out;
+        std::string field;
+        for (const char c : row) {
+            if (c == ',' || c == '\n') {
+                out.push_back(field);
+                field.clear();
+            } else {
+                field += c;
+            }
+        }
+        return out;
+    };
+    std::vector<std::vector<tagDPOINT>> plots;
+    if (rows.empty()) return plots;
+    const std::size_t separators = fields(rows[0]).size();
+    plots.resize(separators / 2);
+    for (const std::string& row : rows) {
+        const std::vector<std::string> f = fields(row);
+        if (f.size() != separators) break;
+        for (std::size_t j = 0; j < plots.size(); ++j) {
+            if (!f[2 * j].empty() && !f[2 * j + 1].empty()) {
+                plots[j].push_back({platform::numtext::atof(f[2 * j]), platform::numtext::atof(f[2 * j + 1])});
+            }
+        }
+    }
+    return plots;
+}
+
+// One field of a row: mostly the writer's own form, else one of the forms
+// around it that the reader must take as atof takes them.
+std::string random_field(std::mt19937_64& random) {
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    auto value = [&]() {
+        switch (pick(6)) {
+        case 0: return 0.0 * (pick(2) == 0 ? 1.0 : -1.0);
+        case 1: return std::ldexp(static_cast<double>(random() >> 11), -1074 - static_cast<int>(pick(20)));
+        case 2: return std::ldexp(static_cast<double>(random() >> 11), 960);
+        default: {
+            const double mantissa = std::ldexp(static_cast<double>(random() >> 11), -53) * 10.0;
+            return (pick(2) == 0 ? 1 : -1) * mantissa * std::pow(10.0, static_cast<int>(pick(80)) - 40);
+        }
+        }
+    };
+    // The writer's twelve decimals most of the time, and others around the
+    // digits a double holds exactly.
+    static const int kPrecisions[] = {12, 12, 12, 12, 0, 3, 13, 14, 15, 16, 17};
+    const std::string written =
+        platform::numtext::crt_format("%.*e", kPrecisions[pick(std::size(kPrecisions))], value());
+    static const char* const kOdd[] = {"",           " ",
+                                       "-",          "+",
+                                       ".",          "e5",
+                                       "-.5",        ".5e-3",
+                                       "5.",         "1e5",
+                                       "1E+5",       "0x1p3",
+                                       "inf",        "nan",
+                                       "1e400",      "-1e-400",
+                                       "4.9e-324",   "1.5e+0000000000000003",
+                                       "2.5e-00400", "1.2345678901234567890e+001",
+                                       "--1",        "1.0e+000e+000",
+                                       "\r"};
+    static const char* const kAround[] = {" ", "\r", "x", "+", "e", ".", "0", "e+", "\t", ",,"};
+    switch (pick(10)) {
+    case 0: return kOdd[pick(std::size(kOdd))];
+    case 1: return written + kAround[pick(std::size(kAround))];
+    case 2: return kAround[pick(std::size(kAround))] + written;
+    case 3: return "+" + written;
+    case 4: {
+        // The exponent with more or fewer digits.
+        std::string longer = written;
+        longer.insert(longer.find_first_of("eE") + 2, pick(2) == 0 ? "0" : "00000");
+        return pick(3) == 0 ? longer.substr(0, longer.size() - 1) : longer;
+    }
+    default: return written;
+    }
+}
+
+// The reader's quick reading of the writer's rows must give what the
+// format's own reading gives, on its rows and on rows that differ from them
+// by a character: blanks, CR, signs, exponents of any length, denormals,
+// trailing text, fields missing or rows cut short.
+TEST(PlotTable, EveryRowReadsAsTheFormatReadsIt) {
+    std::mt19937_64 random(52);
+    FakeHost host;
+    for (int file = 0; file < 600; ++file) {
+        const int plots = 1 + static_cast<int>(random() % 3);
+        std::string bytes;
+        for (int row = 0; row < 40; ++row) {
+            const int fields = 2 * plots + (row > 0 && random() % 50 == 0 ? 1 : 0);
+            for (int f = 0; f < fields; ++f) {
+                bytes += row == 0 ? platform::numtext::crt_format("%.12e", 1.0 + f) : random_field(random);
+                bytes += f + 1 < fields ? "," : (random() % 2 == 0 ? "\r\n" : "\n");
+            }
+        }
+        if (random() % 4 == 0) bytes.resize(bytes.size() - 1 - random() % 8);  // cut inside the last row
+        const auto expected = table_model(bytes);
+        FILE* in = file_of(bytes);
+        CGraphData data;
+        ASSERT_EQ(CKVTFile(nullptr, in, &host).ReadPlotTable(data), 1);
+        std::fclose(in);
+        ASSERT_EQ(data.GetPlotCount(), static_cast<int>(expected.size()));
+        for (int p = 0; p < data.GetPlotCount(); ++p) {
+            const std::vector<tagDPOINT>& want = expected[static_cast<std::size_t>(p)];
+            ASSERT_EQ(data.GetDPointArraySize(p), static_cast<LONG>(want.size())) << bytes;
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                const tagDPOINT got = data.GetDPointArray(p, static_cast<int>(i));
+                // Bit for bit: the sign of a zero and a NaN's payload count.
+                ASSERT_EQ(std::memcmp(&got, &want[i], sizeof got), 0)
+                    << "plot " << p << " point " << i << ": " << got.x << "," << got.y << " against " << want[i].x
+                    << "," << want[i].y << " in\n"
+                    << bytes;
+            }
+        }
     }
 }
 

@@ -118,6 +118,19 @@ CGraphInfo time_graph() {
     g.m_AxisY.SetMinValue(-5.0);
     g.m_AxisY.SetMaxValue(5.0);
     g.m_GraphData.MakePlotData(32);
+    // The plots carry the slots' colours and markers as the graph setting
+    // gave them; a plot's line flag says whether its slot is shown (slots 0
+    // to 2 here, slot 3 is hidden).
+    for (int s = 0; s < 32; ++s) {
+        COLORREF wave = 0;
+        COLORREF marker = 0;
+        int figure = 0;
+        EXPECT_TRUE(common().GetGraphSetInfo().GetOneData(s, wave, marker, figure));
+        g.m_GraphData.SetPenCol(s, wave);
+        g.m_GraphData.SetFigureCol(s, marker);
+        g.m_GraphData.SetFiguType(s, figure);
+        g.m_GraphData.SetPlotLine(s, s <= 2 ? 1 : 0);
+    }
     return g;
 }
 
@@ -159,6 +172,14 @@ TEST_F(TimeDocumentFile, IsWrittenAsTheGoldenFileAndReadsBackToTheSameBytes) {
             << written;
     }
     ASSERT_EQ(written, golden) << "actual bytes in " << ::testing::TempDir();
+    // The attribute block is the time graph's: slot 0 in its default colour,
+    // slot 1 green with markers of figure 2 in 0x0000FF, slot 3 hidden.
+    EXPECT_NE(written.find("[PlotEnd]\r\n[GraphData],32\r\n"
+                           "16711680,1,1,0,(LOGPEN)\r\n1,(m_bPlotLine)\r\n0,(m_iFiguType)\r\n0,(m_stFigureCol)\r\n"
+                           "65280,1,1,0,(LOGPEN)\r\n1,(m_bPlotLine)\r\n2,(m_iFiguType)\r\n255,(m_stFigureCol)\r\n"
+                           "32768,1,1,0,(LOGPEN)\r\n1,(m_bPlotLine)\r\n0,(m_iFiguType)\r\n0,(m_stFigureCol)\r\n"
+                           "16711935,1,1,0,(LOGPEN)\r\n0,(m_bPlotLine)\r\n0,(m_iFiguType)\r\n0,(m_stFigureCol)\r\n"),
+              std::string::npos);
 
     forget_time_graph();
     // The table alone must give the waves back: the temporary files go.
