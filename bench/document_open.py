@@ -20,6 +20,8 @@ import tempfile
 
 SIZES = (100_000, 1_000_000, 10_000_000)
 POINT_BYTES = 16
+# A point at 10^7 may take this much longer than one at 10^6 for the open to count as linear.
+LINEAR_BOUND = 1.25
 
 PEER = r"""
 import sys, time
@@ -103,6 +105,12 @@ def rows_of(figures):
                          pandas_s / seconds, 0.0))
         rows.append((f"open {label} peak, x raw", peak, f"{raw / 2**20:.0f} MiB", 1.5 / peak, 1.0))
         rows.append((f"open {label} after, x raw", after, "", 1.5 / after, 1.0))
+    # Linear growth: the time a point at the largest size against the middle one.
+    per_point = {points: statistics.median(r["seconds"] for r in runs["ours"]) / points
+                 for points, runs in figures.items()}
+    largest, middle = SIZES[-1], SIZES[-2]
+    growth = per_point[largest] / per_point[middle]
+    rows.append(("open time a point, 10^7 / 10^6", growth, "", LINEAR_BOUND / growth, 1.0))
     return rows
 
 

@@ -975,6 +975,24 @@ TEST(DocumentFile, TimeModeFileIsKnownByItsFirstToken) {
     EXPECT_EQ(CKVTFile::IsTimeModeFile(CString((dir + "/missing.kvt").c_str())), 0);
 }
 
+// The open moves the graph it read into the document: the graph the move
+// gives must be the one a copy gives, byte for byte in its file, and the
+// graph moved from keeps nothing of the points.
+TEST(DocumentFile, GraphMovedIntoPlaceWritesAsItsCopy) {
+    for (const auto& make : {standard_graph, semilog_graph, circle_graph, three_d_graph, time_graph}) {
+        CGraphInfo source = make();
+        CGraphInfo copied;
+        copied = source;
+        CGraphInfo moved;
+        moved.m_GraphData.MakePlotData(3);  // what it held before goes
+        moved = std::move(source);
+        FakeHost host;
+        EXPECT_EQ(write_document(moved, host, CStringArray()), write_document(copied, host, CStringArray()));
+        EXPECT_EQ(source.m_GraphData.GetPlotCount(), 0);
+        EXPECT_EQ(source.m_GraphData.IsPlot(), 0);
+    }
+}
+
 TEST(DocumentFile, RandomGraphsAreByteStableThroughReadAndWrite) {
     std::mt19937 random(20261218);
     std::uniform_real_distribution<double> value(-1e6, 1e6);
