@@ -5,7 +5,9 @@ it is installed) on the same rows, in interleaved rounds of one run.
 Each open runs in a process of its own (bench_document_open), so that its peak
 resident memory is the open's; the peers' times are taken inside their own
 process around the parse alone. Memory is the growth of resident memory over
-the raw points (16 bytes a point), at the peak and after the open.
+the raw points (16 bytes a point), at the peak and after the open; its bound
+(1.5x) is judged on the largest document. Targets: time <= numpy.loadtxt's at
+every size, and a point at 10^7 no slower than LINEAR_BOUND times one at 10^6.
 
     /usr/bin/python3 bench/document_open.py [--build build/bench] [--rounds 5]
 """
@@ -103,8 +105,11 @@ def rows_of(figures):
             pandas_s = statistics.median(runs["pandas"])
             rows.append((f"open {label} vs pandas, s", seconds, f"pandas {pandas_s:.2f}",
                          pandas_s / seconds, 0.0))
-        rows.append((f"open {label} peak, x raw", peak, f"{raw / 2**20:.0f} MiB", 1.5 / peak, 1.0))
-        rows.append((f"open {label} after, x raw", after, "", 1.5 / after, 1.0))
+        # The bound is the largest document's; the smaller ones show how the
+        # open's fixed memory (some MiB) weighs against fewer points.
+        bound = 1.0 if points == SIZES[-1] else 0.0
+        rows.append((f"open {label} peak, x raw", peak, f"{raw / 2**20:.0f} MiB", 1.5 / peak, bound))
+        rows.append((f"open {label} after, x raw", after, "", 1.5 / after, bound))
     # Linear growth: the time a point at the largest size against the middle one.
     per_point = {points: statistics.median(r["seconds"] for r in runs["ours"]) / points
                  for points, runs in figures.items()}

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,25 @@ public:
     bool loaded = false;
     CString path;
     std::vector<CGraphInfo> graphs;
+};
+
+// The document's hooks with the plug-in's graphs reached as the shell
+// reaches them, so that the open converts the slots from the waves.
+class OpenHooks : public document::DocumentHostHooks {
+public:
+    OpenHooks(CKVTDoc* doc, IoHost* host) : DocumentHostHooks(doc), m_pHost(host) {}
+    CGraphInfo* GetPluginGraph(int n) override { return m_pHost->GetPluginGraphInfoPtr(n); }
+    bool PluginHasPlotData() override {
+        for (const CGraphInfo& graph : m_pHost->graphs) {
+            if (graph.m_GraphData.IsPlot() != 0) return true;
+        }
+        return false;
+    }
+    void PluginRedrawGraphs() override { m_pHost->RedrawGraph(); }
+    void PluginSetGraphInfo(CGraphInfo& graph, int n) override { m_pHost->SetGraphInfo(graph, n); }
+
+private:
+    IoHost* m_pHost;
 };
 
 // Resident and peak resident bytes of this process.
@@ -132,7 +152,7 @@ int open_document(const char* path) {
     IoHost host;
     host.path = path;
     CKVTDoc doc(&host);
-    document::DocumentHostHooks hooks(&doc);
+    OpenHooks hooks(&doc, &host);
     model::set_host_hooks(&hooks);
 
     long long before = 0;
@@ -146,6 +166,11 @@ int open_document(const char* path) {
     long long peak = 0;
     memory(after, peak);
 
+    // Every slot shows its wave as it was sampled: the open has converted
+    // them all from the temporary files.
+    const bool converted =
+        !CQVLocalTempData::GetInstance().GetTempDir().IsEmpty() &&
+        std::filesystem::exists(CQVLocalTempData::GetInstance().GetTempFileName(kWaves - 1).GetString());
     long long held = 0;
     if (doc.GetGraphCount() > 0) {
         const CGraphData& data = doc.GetGraph(0).m_GraphData;
@@ -153,11 +178,11 @@ int open_document(const char* path) {
     }
     std::printf(
         "{\"seconds\": %.6f, \"points\": %lld, \"rss_growth\": %lld, \"peak_growth\": %lld, "
-        "\"boxes\": %zu}\n",
-        seconds, held, after - before, peak - before, boxes.responder.boxes().size());
+        "\"boxes\": %zu, \"converted\": %d}\n",
+        seconds, held, after - before, peak - before, boxes.responder.boxes().size(), converted ? 1 : 0);
     model::set_host_hooks(nullptr);
     CQVLocalTempData::GetInstance().DeleteTempDir();
-    return held > 0 ? 0 : 1;
+    return held > 0 && converted ? 0 : 1;
 }
 
 }  // namespace

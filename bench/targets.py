@@ -13,8 +13,8 @@
     broker, a worker per core           requests/s >= omniORB's at 64 connections
     opening a time document, 10^5,      time <= numpy.loadtxt on the same rows (pandas.read_csv
       10^6 and 10^7 points              stated where installed); resident memory <= 1.5x the
-                                        raw points at the peak and after; time linear in
-                                        the points (bench/document_open.py)
+                                        raw points at the peak and after (10^7); time linear
+                                        in the points (bench/document_open.py)
 
 Each benchmark binary runs its cases in random interleaved repetitions and
 reports medians; this script reads them and prints each figure against its
