@@ -11,6 +11,10 @@
     broker, 3 workers                   server CPU per request <= omniORB's at 1, 8 and
                                         64 connections; requests/s >= omniORB's at 1 and 8
     broker, a worker per core           requests/s >= omniORB's at 64 connections
+    opening a time document, 10^5,      time <= numpy.loadtxt on the same rows (pandas.read_csv
+      10^6 and 10^7 points              stated where installed); resident memory <= 1.5x the
+                                        raw points at the peak and after (10^7); time linear
+                                        in the points (bench/document_open.py)
 
 Each benchmark binary runs its cases in random interleaved repetitions and
 reports medians; this script reads them and prints each figure against its
@@ -24,6 +28,8 @@ import os
 import statistics
 import subprocess
 import sys
+
+import document_open
 
 
 def medians(binary, pattern, repetitions, seconds, core=None):
@@ -127,6 +133,9 @@ def main():
     rows.append(("ZpkLink uncached reads/s", reads, "", reads / 10000.0, 1.0))
 
     rows.extend(broker_rows(args.build, args.broker_round_ms, max(3, args.repetitions)))
+
+    # Each open is a process of its own and the largest takes seconds: fewer rounds.
+    rows.extend(document_open.rows_of(document_open.measure(args.build, max(3, args.repetitions // 2))))
 
     print(f"{'figure':<32} {'value':>10} {'':>12} {'ratio':>7} {'target':>8}")
     failed = False

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "graph/host_services.h"
 #include "platform/exceptions.h"
@@ -45,6 +46,18 @@ CGraphData& CGraphData::operator=(const CGraphData& other) {
     if (this != &other) {
         FreeData();
         SetGraphData(other);
+    }
+    return *this;
+}
+
+CGraphData::CGraphData(CGraphData&& other) noexcept
+    : m_pPlot(std::exchange(other.m_pPlot, nullptr)), m_iPlotNum(std::exchange(other.m_iPlotNum, 0)) {}
+
+CGraphData& CGraphData::operator=(CGraphData&& other) noexcept {
+    if (this != &other) {
+        FreeData();
+        m_pPlot = std::exchange(other.m_pPlot, nullptr);
+        m_iPlotNum = std::exchange(other.m_iPlotNum, 0);
     }
     return *this;
 }

@@ -16,6 +16,10 @@ public:
     // An exact copy; an empty source leaves this empty too (SetGraphData is
     // the merge that keeps the own plots).
     CGraphData& operator=(const CGraphData& other);
+    // Takes the other's plots over without copying their points; the other
+    // is left without plots.
+    CGraphData(CGraphData&& other) noexcept;
+    CGraphData& operator=(CGraphData&& other) noexcept;
     virtual ~CGraphData();
 
     void Init();

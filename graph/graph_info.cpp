@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "graph/calc_func.h"
 #include "graph/draw_graph.h"
@@ -55,6 +56,17 @@ CGraphInfo::CGraphInfo(const CGraphInfo& src) : CGraphInfo() { SetGraphInfo(src)
 CGraphInfo& CGraphInfo::operator=(const CGraphInfo& src) {
     if (this != &src) {
         Init();
+        SetGraphInfo(src);
+    }
+    return *this;
+}
+
+CGraphInfo& CGraphInfo::operator=(CGraphInfo&& src) {
+    if (this != &src) {
+        Init();
+        // The plots are in place before the rest is copied, as in the copy;
+        // the copy of src's (now empty) plot data then leaves them.
+        m_GraphData = std::move(src.m_GraphData);
         SetGraphInfo(src);
     }
     return *this;

@@ -64,6 +64,9 @@ public:
     CGraphInfo();
     CGraphInfo(const CGraphInfo& src);
     CGraphInfo& operator=(const CGraphInfo& src);
+    // As the copy, with src's plots taken over instead of copied (src is
+    // left without plots).
+    CGraphInfo& operator=(CGraphInfo&& src);
     virtual ~CGraphInfo();
 
     void Init();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 #include "platform/archive.h"
 
@@ -110,7 +111,9 @@ void CPlot::SerializeDPointAry(CArchive& ar) {
     if (ar.IsStoring()) {
         const std::size_t n = static_cast<std::size_t>(m_DPointAry.GetSize());
         ar.WriteCount(n);
-        const tagDPOINT* points = m_DPointAry.GetData();
+        // Read through the const view: storing must not give this plot its
+        // own copy of points it shares.
+        const tagDPOINT* points = std::as_const(m_DPointAry).GetData();
         for (std::size_t done = 0; done < n;) {
             const std::size_t chunk = std::min(kSerialChunk, n - done);
             ar.Write(points + done, static_cast<UINT>(chunk * kPointBytes));

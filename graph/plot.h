@@ -20,7 +20,9 @@ constexpr int kFigureSquare = 5;
 constexpr LOGPEN default_plot_pen() { return LOGPEN{PS_SOLID, POINT{1, 1}, 0x0000FF}; }
 }  // namespace graph
 
-using CDPointArray = CArray<tagDPOINT, const tagDPOINT&>;
+// A plot's points are shared by the copies of the plot until one is changed:
+// the host's document and the plug-in each keep a copy of every graph.
+using CDPointArray = CSharedArray<tagDPOINT, const tagDPOINT&>;
 using CD3PointArray = CArray<tagDPOINT3, const tagDPOINT3&>;
 
 // One curve: its 2-D (and, for 3-D regions, 3-D) points, pen, marker and the

@@ -1,6 +1,7 @@
 // platform/containers.h
 #pragma once
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
@@ -148,6 +149,101 @@ private:
 
     std::vector<TYPE> m_data;
     INT_PTR m_nGrowBy = 0;
+};
+
+// A CArray whose copies share their elements until one of them is changed
+// (copy on write): for arrays of plain values that are copied far more often
+// than changed, such as a plot's points, which the host, its document and the
+// plug-in each keep a copy of. Every non-const member gives this array its own
+// elements first, so a pointer or reference taken from a non-const member
+// stays this array's alone only until the array is copied again.
+template <class TYPE, class ARG_TYPE = const TYPE&>
+class CSharedArray {
+    static_assert(std::is_trivially_copyable_v<TYPE>, "elements are plain values");
+    using Array = CArray<TYPE, ARG_TYPE>;
+
+public:
+    CSharedArray() = default;
+    CSharedArray(const CSharedArray&) = default;
+    CSharedArray(CSharedArray&&) noexcept = default;
+    CSharedArray& operator=(const CSharedArray&) = default;
+    CSharedArray& operator=(CSharedArray&&) noexcept = default;
+    ~CSharedArray() = default;
+
+    INT_PTR GetSize() const { return shown().GetSize(); }
+    INT_PTR GetCount() const { return GetSize(); }
+    bool IsEmpty() const { return shown().IsEmpty(); }
+    INT_PTR GetUpperBound() const { return shown().GetUpperBound(); }
+    // Whether another array holds the same elements.
+    bool IsShared() const { return m_p != nullptr && m_p.use_count() > 1; }
+
+    void SetSize(INT_PTR n, INT_PTR growBy = -1) {
+        if (n == 0 && IsShared()) {
+            // Nothing of the shared elements is kept: they are not copied
+            // first (the growth step starts anew).
+            m_p.reset();
+        }
+        own().SetSize(n, growBy);
+    }
+    void FreeExtra() {
+        if (m_p != nullptr && !IsShared()) m_p->FreeExtra();
+    }
+    void RemoveAll() { SetSize(0); }
+
+    const TYPE& GetAt(INT_PTR i) const { return shown().GetAt(i); }
+    TYPE& GetAt(INT_PTR i) { return own().GetAt(i); }
+    void SetAt(INT_PTR i, ARG_TYPE element) {
+        const TYPE copy(element);  // element may live in the shared elements
+        own().SetAt(i, copy);
+    }
+    TYPE& ElementAt(INT_PTR i) { return own().ElementAt(i); }
+    const TYPE& ElementAt(INT_PTR i) const { return shown().ElementAt(i); }
+    const TYPE& operator[](INT_PTR i) const { return GetAt(i); }
+    TYPE& operator[](INT_PTR i) { return ElementAt(i); }
+    const TYPE* GetData() const { return shown().GetData(); }
+    TYPE* GetData() { return own().GetData(); }
+
+    void SetAtGrow(INT_PTR i, ARG_TYPE element) {
+        const TYPE copy(element);
+        own().SetAtGrow(i, copy);
+    }
+    INT_PTR Add(ARG_TYPE element) {
+        const TYPE copy(element);
+        return own().Add(copy);
+    }
+    INT_PTR Append(const CSharedArray& src) {
+        if (this == &src) throw CInvalidArgException();
+        const CSharedArray keep(src);  // src may share this array's elements
+        return own().Append(keep.shown());
+    }
+    void Copy(const CSharedArray& src) {
+        if (this != &src) m_p = src.m_p;
+    }
+    void InsertAt(INT_PTR i, ARG_TYPE element, INT_PTR count = 1) {
+        const TYPE copy(element);
+        own().InsertAt(i, copy, count);
+    }
+    void RemoveAt(INT_PTR i, INT_PTR count = 1) { own().RemoveAt(i, count); }
+
+private:
+    const Array& shown() const {
+        static const Array empty;
+        return m_p != nullptr ? *m_p : empty;
+    }
+    Array& own() {
+        try {
+            if (m_p == nullptr) {
+                m_p = std::make_shared<Array>();
+            } else if (m_p.use_count() > 1) {
+                m_p = std::make_shared<Array>(*m_p);
+            }
+        } catch (const std::bad_alloc&) {
+            throw CMemoryException();
+        }
+        return *m_p;
+    }
+
+    std::shared_ptr<Array> m_p;
 };
 
 class CStringArray : public CArray<CString, const CString&> {

@@ -303,6 +303,15 @@ bool CKVTDrawSettingData::RestoreWaveData(const CArray<int>& changed, int all, i
         return false;
     }
     m_lMaxPointNum = plugin->GetDPointArrayGetMaxSize();
+    // The slots are converted from the waves just stored: they share the
+    // stored points rather than load a copy of each back from its file.
+    struct KeptWaves {
+        CQVLocalTempData& store;
+        explicit KeptWaves(CQVLocalTempData& s) : store(s) { store.KeepWrittenWaves(true); }
+        ~KeptWaves() { store.KeepWrittenWaves(false); }
+        KeptWaves(const KeptWaves&) = delete;
+        KeptWaves& operator=(const KeptWaves&) = delete;
+    } kept(CKVTCommonData::GetInstatnce().GetTempDataMng());
     if (!_WriteTempFile()) {
         return false;
     }

@@ -75,8 +75,17 @@ bool CQVLocalTempData::WriteTempFiles(CGraphInfo& region) {
         } catch (const CException&) {
             return false;
         }
+        if (m_bKeepWritten) {
+            m_Written.resize(static_cast<std::size_t>(b) + 1);
+            m_Written[static_cast<std::size_t>(b)] = data.GetAt(b).m_DPointAry;
+        }
     }
     return true;
+}
+
+void CQVLocalTempData::KeepWrittenWaves(bool keep) {
+    m_bKeepWritten = keep;
+    m_Written.clear();
 }
 
 bool CQVLocalTempData::ReadTempFile(LONG waveNo, CPlot& plot) {
@@ -88,6 +97,10 @@ bool CQVLocalTempData::ReadTempFile(LONG waveNo, CPlot& plot) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(platform::fs::from_system_path(name.view()), error)) {
         return false;
+    }
+    if (waveNo >= 0 && static_cast<std::size_t>(waveNo) < m_Written.size()) {
+        plot.m_DPointAry = m_Written[static_cast<std::size_t>(waveNo)];
+        return true;
     }
     try {
         CFile file;

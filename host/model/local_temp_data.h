@@ -1,12 +1,14 @@
 // host/model/local_temp_data.h
 #pragma once
+#include <vector>
+
+#include "graph/plot.h"
 #include "host/model/export.h"
 #include "platform/object.h"
 #include "platform/string.h"
 #include "platform/types.h"
 
 class CGraphInfo;
-class CPlot;
 
 // The temporary wave store: the raw points of sampled wave n in
 // "Temp/tmpwave<n>.dat" of the per-user data folder, as serialised point
@@ -32,6 +34,14 @@ public:
     // missing, short, or claims more points than it holds.
     bool ReadTempFile(LONG waveNo, CPlot& plot);
 
+    // While on, the waves WriteTempFiles writes are also kept, and reading
+    // one of them shares the kept points instead of loading the file: the
+    // slots converted right after the waves were stored then hold no second
+    // copy of them. Off forgets them, so that the waves live in the files only.
+    void KeepWrittenWaves(bool keep);
+
 private:
     CString m_strTempDir;
+    bool m_bKeepWritten = false;
+    std::vector<CDPointArray> m_Written;
 };

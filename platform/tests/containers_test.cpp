@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -113,4 +115,64 @@ TEST(Array, RaisesMemoryExceptionWhenTheArrayCannotGrow) {
     a.Add(Point{});
     EXPECT_THROW(a.InsertAt(0, Point{}, huge), CMemoryException);
     EXPECT_EQ(a.GetSize(), 1);
+}
+
+// Copies of a shared array hold one set of elements until one of them is
+// changed; whatever member changes it, the other copy keeps its elements.
+TEST(SharedArray, ACopyChangedByAnyMemberLeavesTheOtherCopyAsItWas) {
+    using Points = CSharedArray<Point>;
+    Points original;
+    for (int i = 0; i < 5; ++i) original.Add(Point{1.0 * i, -1.0 * i});
+    const std::vector<std::function<void(Points&)>> changes = {
+        [](Points& a) { a[1].y = 99.0; },
+        [](Points& a) { a.ElementAt(1).y = 99.0; },
+        [](Points& a) { a.GetAt(1).y = 99.0; },
+        [](Points& a) { a.GetData()[1].y = 99.0; },
+        [](Points& a) {
+            a.SetAt(1, Point{0.0, 99.0});
+        },
+        [](Points& a) { a.SetAt(1, a[4]); },  // an element of its own
+        [](Points& a) { a.Add(a[0]); },
+        [](Points& a) { a.SetAtGrow(7, Point{}); },
+        [](Points& a) { a.InsertAt(0, Point{}); },
+        [](Points& a) { a.RemoveAt(2); },
+        [](Points& a) { a.SetSize(2); },
+        [](Points& a) { a.RemoveAll(); },
+        [](Points& a) { a.FreeExtra(); },
+        [](Points& a) { a.Append(Points(a)); },
+    };
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+        Points copy(original);
+        Points assigned;
+        assigned = original;
+        Points copied;
+        copied.Copy(original);
+        EXPECT_TRUE(original.IsShared());
+        for (Points* changed : {&copy, &assigned, &copied}) {
+            changes[c](*changed);
+            ASSERT_EQ(original.GetSize(), 5) << c;
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_EQ(original[i].x, 1.0 * i) << c;
+                EXPECT_EQ(original[i].y, -1.0 * i) << c;
+            }
+        }
+        // And the other way round: the original changed, the copies stay.
+        Points kept(original);
+        changes[c](original);
+        ASSERT_EQ(kept.GetSize(), 5) << c;
+        EXPECT_EQ(kept[1].y, -1.0) << c;
+        original = kept;
+    }
+    // Elements changed in one copy are that copy's only; reading shares.
+    Points a(original);
+    a[0].x = 5.0;
+    EXPECT_FALSE(a.IsShared());
+    EXPECT_EQ(original[0].x, 0.0);
+    const Points& reader = original;
+    const Points b(original);
+    EXPECT_EQ(reader.GetData(), b.GetData());
+    EXPECT_THROW(reader.GetAt(5), CInvalidArgException);
+    EXPECT_THROW(a.Append(a), CInvalidArgException);
+    EXPECT_EQ(Points().GetData(), nullptr);
+    EXPECT_EQ(Points().GetSize(), 0);
 }

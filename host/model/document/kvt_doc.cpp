@@ -309,28 +309,33 @@ void CKVTDoc::KeepInitialView(int n, bool store) {
         keepRange(set.m_AxisZ, graph.m_AxisZ);
     }
     if (store) {
-        const CGraphInfo copy(graph);
+        // What the refresh replaces and the kept view takes from the
+        // document's graph as it was; its points are not needed, so the
+        // graph is not copied whole.
+        const int overlayRefit = graph.m_bOverlayRefit;
+        const auto camera = graph.m_CameraPos;
+        const tagCIRCLE_ES circle = graph.m_stCircleData;
         m_pHost->GetGraphInfo(graph, n);
         set.m_AxisX.SetAxisInfo(graph.m_AxisX);
         set.m_AxisY.SetAxisInfo(graph.m_AxisY);
         set.m_AxisZ.SetAxisInfo(graph.m_AxisZ);
-        if (copy.m_bOverlayRefit == 0) {
+        if (overlayRefit == 0) {
             graph.m_SavedOverlayLabels.Copy(graph.m_OverlayLabels);
             graph.m_SavedOverlayLines.Copy(graph.m_OverlayLines);
         }
-        graph.m_bOverlayRefit = copy.m_bOverlayRefit;
+        graph.m_bOverlayRefit = overlayRefit;
         for_each_kept_view_field(graph, [](auto& kept, const auto& shown) { kept = shown; });
         if (graph.m_iGraphType == graph::kGraph3D) {
             // The camera as the document had it, not as the plug-in gave it back.
-            graph.m_CameraKeep = copy.m_CameraPos;
+            graph.m_CameraKeep = camera;
         } else if (graph.m_iGraphType == graph::kGraphCircle) {
             // Kept field by field (part from the document's graph, part from
             // the plug-in's) and restored whole, so not in the list.
             tagCIRCLE_ES& keep = graph.m_stCircleKeep;
-            keep.m_ptCenterPos = copy.m_stCircleData.m_ptCenterPos;
-            keep.m_dMagVal = copy.m_stCircleData.m_dMagVal;
-            keep.m_dWindowAngle = copy.m_stCircleData.m_dWindowAngle;
-            keep.m_bAutoCenterPos = copy.m_stCircleData.m_bAutoCenterPos;
+            keep.m_ptCenterPos = circle.m_ptCenterPos;
+            keep.m_dMagVal = circle.m_dMagVal;
+            keep.m_dWindowAngle = circle.m_dWindowAngle;
+            keep.m_bAutoCenterPos = circle.m_bAutoCenterPos;
             keep.m_dRefRadius = graph.m_stCircleData.m_dRefRadius;
             keep.m_dCircleScale = graph.m_stCircleData.m_dCircleScale;
             keep.m_dFeed = graph.m_stCircleData.m_dFeed;

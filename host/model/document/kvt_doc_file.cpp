@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "host/model/common_data.h"
 #include "host/model/document/doc_strings.h"
@@ -70,6 +71,7 @@ bool probe(const CString& path) {
     }
     ProbeHost host;
     CKVTFile reader(nullptr, file, &host);
+    reader.SetCheckOnly(true);
     CGraphInfo graph;
     CStringArray memo;
     const bool ok = reader.ReadGraphFromFile(graph, memo) != 0 && !host.BlocksCut();
@@ -238,13 +240,14 @@ void CKVTDoc::OpenGraphFile(int n) {
                         g.m_AxisZ.SetAxisInfo(e.m_AxisZ);
                     }
                 }
-                m_Graphs[n] = g;
+                SetValidAxisSet(n, g);
+                m_Graphs[n] = std::move(g);
             } else {
                 g.UpdateScale();
                 AppendDefaultGraphsUntil(n);
-                m_Graphs[n] = g;
+                SetValidAxisSet(n, g);
+                m_Graphs[n] = std::move(g);
             }
-            SetValidAxisSet(n, g);
         }
     } else {
         if (!m_pHost->LoadIOLibrary()) {
@@ -263,10 +266,10 @@ void CKVTDoc::OpenGraphFile(int n) {
         if (ok) {
             g.UpdateScale();
             common().SetFilePath(path);
-            m_Graphs.Add(g);
             CAxisInfoSet set(g.m_AxisX, g.m_AxisY, g.m_AxisZ);
             set.m_bValid = 0;
             m_InitialAxes.Add(set);
+            m_Graphs[m_Graphs.Add(CGraphInfo())] = std::move(g);
         }
     }
     std::fclose(file);

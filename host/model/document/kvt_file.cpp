@@ -6,12 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "commfunc/file_ctrl.h"
 
 namespace document {
 
 KvtFileHost::~KvtFileHost() = default;
+
+// The block the rows of a table are counted in ahead of the reading.
+constexpr std::size_t kCountBlock = std::size_t{1} << 20;
 
 namespace {
 
@@ -102,4 +108,39 @@ long CKVTFile::Remaining() {
     const long end = std::ftell(m_pFile);
     std::fseek(m_pFile, here, SEEK_SET);
     return end > here ? end - here : 0;
+}
+
+long CKVTFile::CountTableRows() {
+    const int fd = m_pFile != nullptr ? ::fileno(m_pFile) : -1;
+    const long here = fd >= 0 ? std::ftell(m_pFile) : -1;
+    if (here < 0) {
+        return 0;
+    }
+    std::vector<char> block(document::kCountBlock);
+    off_t at = here;
+    long rows = 0;
+    bool lineStart = true;
+    for (;;) {
+        const ssize_t got = ::pread(fd, block.data(), block.size(), at);
+        if (got <= 0) {
+            break;
+        }
+        at += got;
+        const char* p = block.data();
+        const char* const end = p + got;
+        while (p < end) {
+            if (lineStart && *p == '[') {
+                return rows;
+            }
+            const void* feed = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            if (feed == nullptr) {
+                lineStart = false;
+                break;
+            }
+            ++rows;
+            p = static_cast<const char*>(feed) + 1;
+            lineStart = true;
+        }
+    }
+    return lineStart ? rows : rows + 1;
 }

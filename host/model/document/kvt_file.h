@@ -72,6 +72,10 @@ public:
     int WritePlotTable(const CGraphInfo& graph, int betweenCursors);
     int WritePlotTable3D(const CGraphInfo& graph);
     static int IsTimeModeFile(const CString& path);
+    // Checking only: the plot table's rows are read past as the reading
+    // takes them, and its plots are made without points, so that a file can
+    // be judged whole before it is read without holding its points twice.
+    void SetCheckOnly(bool checkOnly) { m_bCheckOnly = checkOnly; }
 
 private:
     bool Write(const CString& line);
@@ -94,9 +98,15 @@ private:
     // Bytes from the read position to the end: no count in the file can
     // announce more items than that.
     long Remaining();
+    // The rows of the plot table from the read position on: the lines up to
+    // the first that begins with a tag ("[PlotEnd]") or the end of the
+    // file, counted on the file's descriptor without moving the stream; 0
+    // when the stream has none.
+    long CountTableRows();
     int ReadTable(CGraphData& data, int width);
 
     [[maybe_unused]] CKVTDoc* m_pDoc;  // the document being read; no step of the reader needs it yet
     FILE* m_pFile;
     document::KvtFileHost* m_pHost;
+    bool m_bCheckOnly = false;
 };

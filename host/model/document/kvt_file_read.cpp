@@ -180,8 +180,18 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
         }
     }
     data.MakePlotData(made);
+    if (m_bCheckOnly) {
+        // The row that ends the table is consumed, as the reading does.
+        while (document::read_text_line_view(m_pFile, row) && count_separators(row) == separators) {
+        }
+        return 1;
+    }
+    // Each plot takes at most one point a row: with the rows counted ahead
+    // its array is allocated once, not grown and copied as the rows come.
+    const long rows = 1 + CountTableRows();
+    const int growth = static_cast<int>(std::clamp<long>(rows, kPointGrowth, INT_MAX));
     for (int p = 0; p < made; ++p) {
-        data.SetDPointArraySize(p, 0, kPointGrowth);
+        data.SetDPointArraySize(p, 0, growth);
     }
     const int used = std::min(plots, made);
     std::vector<std::string_view> tokens;
@@ -220,6 +230,7 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
         }
     } while (document::read_text_line_view(m_pFile, row));
     for (int p = 0; p < made; ++p) {
+        data.SetDPointArraySize(p, data.GetDPointArraySize(p), kPointGrowth);
         data.FreeExtraDPointArray(p);
     }
     return 1;

@@ -493,6 +493,117 @@ INSTANTIATE_TEST_SUITE_P(Samples, CutDocument,
                              return name.substr(0, name.find('.'));
                          });
 
+// A file is judged once before it is opened, by a read that makes the
+// table's plots without points. That read must answer as the full read does
+// and stop on the same byte, on every sample cut after every byte and on
+// the rows of damaged tables.
+class CheckOnlyRead : public ::testing::TestWithParam<const char*> {};
+
+struct ReadEnd {
+    int result;
+    long position;
+    int plots;
+    int memoLines;
+    int kind;
+    std::string blocks;
+
+    bool operator==(const ReadEnd&) const = default;
+};
+
+ReadEnd read_to_end(const std::string& bytes, bool checkOnly, LONG& points) {
+    ScopedResponder boxes;
+    FakeHost host;
+    FILE* in = file_of(bytes);
+    CKVTFile file(nullptr, in, &host);
+    file.SetCheckOnly(checkOnly);
+    CGraphInfo graph;
+    CStringArray memo;
+    const int result = file.ReadGraphFromFile(graph, memo);
+    const ReadEnd end{result,
+                      std::ftell(in),
+                      graph.m_GraphData.GetPlotCount(),
+                      static_cast<int>(memo.GetSize()),
+                      graph.m_iGraphKind,
+                      host.blocks};
+    std::fclose(in);
+    points = 0;
+    for (int p = 0; p < graph.m_GraphData.GetPlotCount(); ++p) {
+        points += graph.m_GraphData.GetDPointArraySize(p) + graph.m_GraphData.GetD3PointArraySize(p);
+    }
+    return end;
+}
+
+TEST_P(CheckOnlyRead, AnswersAndStopsAsTheFullReadOnEveryCut) {
+    const std::string whole = read_data_file(GetParam());
+    ASSERT_FALSE(whole.empty());
+    LONG wholePoints = 0;
+    ASSERT_EQ(read_to_end(whole, false, wholePoints).result, 1);
+    ASSERT_GT(wholePoints, 0);
+    // Tables whose rows change their width, or lose their line end, part
+    // way: the read ends on another row.
+    std::vector<std::string> files;
+    for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+        files.push_back(whole.substr(0, cut));
+    }
+    const std::size_t table = whole.find("[PlotStart]");
+    ASSERT_NE(table, std::string::npos);
+    const std::size_t second = whole.find('\n', whole.find('\n', table) + 1) + 1;
+    for (const char* change : {",", ",,", "\n", "1"}) {
+        std::string damaged = whole;
+        damaged.insert(second, change);
+        files.push_back(damaged);
+    }
+    for (const std::string& bytes : files) {
+        LONG fullPoints = 0;
+        LONG checkedPoints = 0;
+        const ReadEnd full = read_to_end(bytes, false, fullPoints);
+        const ReadEnd checked = read_to_end(bytes, true, checkedPoints);
+        ASSERT_EQ(checked, full) << bytes.size() << " bytes:\n" << bytes;
+        ASSERT_EQ(checkedPoints, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, CheckOnlyRead,
+                         ::testing::Values("standard.kvt", "semilog.kvt", "circle.kvt", "three_d.kvt", "time.kvt"),
+                         [](const auto& info) {
+                             const std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+// A table read from a stream without a descriptor, where its rows cannot be
+// counted ahead, reads the same points as one from a file.
+TEST(PlotTable, StreamWithoutDescriptorReadsTheSamePoints) {
+    std::string bytes;
+    for (int row = 0; row < 300; ++row) {
+        bytes += platform::numtext::crt_format("%.12e,%.12e,", 0.5 * row, -1.0 * row);
+        bytes += row % 3 == 0 ? std::string(",\r\n") : platform::numtext::crt_format("%.12e,%.12e\r\n", 1.0, 2.0 * row);
+    }
+    bytes += "[PlotEnd]\r\n";
+    FakeHost host;
+    FILE* file = file_of(bytes);
+    FILE* memory = fmemopen(bytes.data(), bytes.size(), "r");
+    ASSERT_NE(memory, nullptr);
+    CGraphData fromFile;
+    CGraphData fromMemory;
+    ASSERT_EQ(CKVTFile(nullptr, file, &host).ReadPlotTable(fromFile), 1);
+    ASSERT_EQ(CKVTFile(nullptr, memory, &host).ReadPlotTable(fromMemory), 1);
+    std::fclose(file);
+    std::fclose(memory);
+    ASSERT_EQ(fromFile.GetPlotCount(), 2);
+    ASSERT_EQ(fromMemory.GetPlotCount(), 2);
+    EXPECT_EQ(fromFile.GetDPointArraySize(0), 300);
+    EXPECT_EQ(fromFile.GetDPointArraySize(1), 200);
+    for (int p = 0; p < 2; ++p) {
+        ASSERT_EQ(fromMemory.GetDPointArraySize(p), fromFile.GetDPointArraySize(p));
+        for (int i = 0; i < fromFile.GetDPointArraySize(p); ++i) {
+            const tagDPOINT a = fromFile.GetDPointArray(p, i);
+            const tagDPOINT b = fromMemory.GetDPointArray(p, i);
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+        }
+    }
+    EXPECT_DOUBLE_EQ(fromFile.GetDPointArray(1, 199).y, 2.0 * 299);
+}
+
 // Table values read back as from_chars reads their text, whatever the
 // writer's precision or the value's decade, ties and signs included.
 TEST(DocumentTable, ValuesReadBackAsFromCharsReadsTheirText) {
@@ -862,6 +973,24 @@ TEST(DocumentFile, TimeModeFileIsKnownByItsFirstToken) {
         EXPECT_EQ(CKVTFile::IsTimeModeFile(CString(path.c_str())), c.expected) << c.content;
     }
     EXPECT_EQ(CKVTFile::IsTimeModeFile(CString((dir + "/missing.kvt").c_str())), 0);
+}
+
+// The open moves the graph it read into the document: the graph the move
+// gives must be the one a copy gives, byte for byte in its file, and the
+// graph moved from keeps nothing of the points.
+TEST(DocumentFile, GraphMovedIntoPlaceWritesAsItsCopy) {
+    for (const auto& make : {standard_graph, semilog_graph, circle_graph, three_d_graph, time_graph}) {
+        CGraphInfo source = make();
+        CGraphInfo copied;
+        copied = source;
+        CGraphInfo moved;
+        moved.m_GraphData.MakePlotData(3);  // what it held before goes
+        moved = std::move(source);
+        FakeHost host;
+        EXPECT_EQ(write_document(moved, host, CStringArray()), write_document(copied, host, CStringArray()));
+        EXPECT_EQ(source.m_GraphData.GetPlotCount(), 0);
+        EXPECT_EQ(source.m_GraphData.IsPlot(), 0);
+    }
 }
 
 TEST(DocumentFile, RandomGraphsAreByteStableThroughReadAndWrite) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "commfunc/file_ctrl.h"
 #include "host/model/axis_no_info.h"
@@ -326,6 +327,42 @@ TEST_F(TimeDocumentFile, AppliedAxisSettingsKeepTheUsersScale) {
     EXPECT_DOUBLE_EQ(shown.m_dOneDivVal, div);
     EXPECT_DOUBLE_EQ(shown.m_dStdVal, 1.0);
     EXPECT_DOUBLE_EQ(shown.m_dMaxVal, chosen.m_dMaxVal);
+}
+
+// The document and the plug-in hold the time graph's waves once, in arrays
+// both copies share; a wave the one changes (a plug-in drawing anew, a slot
+// converted or marked in the document) stays as it was in the other.
+TEST_F(TimeDocumentFile, DocumentAndPluginShareTheWavesUntilOneChangesIts) {
+    document::testing::OneGraphHost plugin;
+    plugin.graph = time_graph();
+    for (int i = 0; i < 4; ++i) {
+        plugin.graph.m_GraphData.AddDPointArray(0, {0.001 * i, 1.0 * i});
+        plugin.graph.m_GraphData.AddDPointArray(1, {0.001 * i, 10.0 * i});
+    }
+    CKVTDoc timeDoc(&plugin);
+    ASSERT_TRUE(common().ChangeGraphMode(1));
+    timeDoc.StartPluginIntoDocument(32772);
+    CGraphData& shown = timeDoc.GetGraph(0).m_GraphData;
+    CGraphData& drawn = plugin.graph.m_GraphData;
+    ASSERT_EQ(shown.GetDPointArraySize(0), 4);
+    EXPECT_TRUE(shown.GetAt(0).m_DPointAry.IsShared());
+    EXPECT_EQ(std::as_const(shown).GetAt(0).m_DPointAry.GetData(), std::as_const(drawn).GetAt(0).m_DPointAry.GetData());
+
+    shown.GetAt(0).m_DPointAry[2].y = 777.0;
+    drawn.GetAt(0).SetDpointAryAt(3, tagDPOINT{0.003, -5.0});
+    drawn.AddDPointArray(1, tagDPOINT{0.004, 40.0});
+    EXPECT_DOUBLE_EQ(drawn.GetDPointArray(0, 2).y, 2.0);
+    EXPECT_DOUBLE_EQ(shown.GetDPointArray(0, 2).y, 777.0);
+    EXPECT_DOUBLE_EQ(shown.GetDPointArray(0, 3).y, 3.0);
+    EXPECT_DOUBLE_EQ(drawn.GetDPointArray(0, 3).y, -5.0);
+    EXPECT_EQ(shown.GetDPointArraySize(1), 4);
+    EXPECT_EQ(drawn.GetDPointArraySize(1), 5);
+
+    // Handed to the plug-in again, the document's waves are shared anew.
+    timeDoc.SyncGraphsWithPlugin(false);
+    EXPECT_DOUBLE_EQ(drawn.GetDPointArray(0, 2).y, 777.0);
+    EXPECT_EQ(drawn.GetDPointArraySize(1), 4);
+    EXPECT_TRUE(drawn.GetAt(1).m_DPointAry.IsShared());
 }
 
 // Droop return switched on in the axis setting dialog: only that slot is
