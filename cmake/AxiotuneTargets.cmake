@@ -222,6 +222,23 @@ ${entries}        nullptr};
                    ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
 
+# axiotune_on_tcp_machine(<test program> FILTER <gtest filter> LABEL <label>)
+# Runs the chosen tests of a program once more on the tcp machine: its
+# fixtures on the simulated NC then reach it as the TCP controller, every item
+# access through ZpkLink (kvtif/tests/kvtif_fixture.h).
+function(axiotune_on_tcp_machine name)
+    if(NOT AXIOTUNE_TESTS OR NOT TARGET ${name})
+        return()
+    endif()
+    cmake_parse_arguments(A "" "LABEL;FILTER" "" ${ARGN})
+    add_test(NAME ${name}.OnTheTcpMachine COMMAND ${name} --gtest_filter=${A_FILTER})
+    set_tests_properties(${name}.OnTheTcpMachine PROPERTIES
+        LABELS "${A_LABEL};tcp" TIMEOUT 300
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;AXIOTUNE_TEST_NC_ROUTE=tcp"
+        # A filter that no longer names a test fails rather than passes.
+        FAIL_REGULAR_EXPRESSION "Running 0 tests")
+endfunction()
+
 # axiotune_sim_nc_test(<name> LABEL <label> SOURCES ... [LIBS ...] [DEFINITIONS ...])
 # A test that drives the NC interface library against the simulated NC: built
 # only where both are, linked with the simulator, told where the shipped files

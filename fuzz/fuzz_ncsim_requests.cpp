@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -52,13 +53,32 @@ Served& served() {
     return s;
 }
 
+// Connects, trying again when a signal cuts the call short (libFuzzer's
+// time-out alarm does); any other failure ends the run.
+int connect_retrying(int fd, const sockaddr* addr, socklen_t size) {
+    if (fd < 0) std::abort();
+    while (::connect(fd, addr, size) != 0) {
+        if (errno == EINTR) continue;
+        // A connect cut short goes on in the background: wait until it is done.
+        if (errno == EALREADY || errno == EISCONN) {
+            pollfd p{fd, POLLOUT, 0};
+            while (::poll(&p, 1, kReplyWaitMs) < 0 && errno == EINTR) {
+            }
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) return fd;
+        }
+        std::abort();
+    }
+    return fd;
+}
+
 int connect_local(const std::string& path) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) std::abort();
-    return fd;
+    return connect_retrying(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), reinterpret_cast<const sockaddr*>(&addr),
+                            sizeof addr);
 }
 
 int connect_tcp(int port) {
@@ -66,9 +86,8 @@ int connect_tcp(int port) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) std::abort();
-    return fd;
+    return connect_retrying(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), reinterpret_cast<const sockaddr*>(&addr),
+                            sizeof addr);
 }
 
 // Sends the bytes, closes the sending side and reads until the server closes.
@@ -79,7 +98,9 @@ void exchange(int fd, const std::uint8_t* data, std::size_t size) {
     if (size == 0) ::shutdown(fd, SHUT_WR);
     while (open) {
         pollfd p{fd, static_cast<short>(POLLIN | (sent < size ? POLLOUT : 0)), 0};
-        if (::poll(&p, 1, kReplyWaitMs) <= 0) break;  // a server that holds on: the client gives up
+        const int ready = ::poll(&p, 1, kReplyWaitMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;  // a server that holds on: the client gives up
         if (p.revents & POLLOUT) {
             const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
             if (n > 0) sent += static_cast<std::size_t>(n);

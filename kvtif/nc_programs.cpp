@@ -40,6 +40,12 @@ constexpr int kDeleteRetries = 3;
 constexpr std::size_t kText107 = 640;
 // How long a manual start may wait for the NC to begin a time series.
 constexpr UINT kManualEndDelayMs = 3000;
+// How long a program may take to start after the cycle-start prompt or the
+// library's own cycle start: an operator's press, or the NC taking the start.
+constexpr DWORD kStartWaitMs = 300000;
+// The bound of a run whose time-out the NC gave no figures for: longer than
+// any test program of a tuning runs.
+constexpr UINT kUnreadRunTimeOutMs = 300000;
 
 std::size_t copy_buffer_size() {
     const int model = state().model_code;
@@ -177,23 +183,34 @@ void drop_program(int option, const std::string& slot) {
     if (option == 1 && !slot.empty()) DeleteNcFileWithRetry(slot.c_str(), kDeleteRetries);
 }
 
+void arm_load_time_out(UINT& timer, UINT period_ms) {
+    state().load_time_out = 0;
+    arm_one_shot(timer, period_ms, &state().load_time_out);
+}
+
 // The run's time-out: the sampling time the NC is set to, its set duration
-// and a margin of 10 s.
-// -1 when the NC reports a base period the run cannot be timed by.
+// and a margin of 10 s; a fixed bound when the NC does not give them, so that
+// no run waits for ever. -1 when the NC reports a base period the run cannot
+// be timed by.
 int arm_run_time_out(UINT& timer) {
     set_current_system_kind(kSystemKindNc);
     int a = 0, n = 0, b = 0, c = 0, code = 0;
     read_int(nc_item::kSamplingMultiplier, 0, 0, a);
-    if (base_period_code(&code) != 0) return kOk;
+    if (base_period_code(&code) != 0) {
+        arm_load_time_out(timer, kUnreadRunTimeOutMs);
+        return kOk;
+    }
     if (code == 6) a /= 2;
     else if (code != 7) return kFailed;
     read_int(nc_item::kValuesPerLine, 0, 0, n);
     if (n == 0) n = 1;
-    if (read_int(nc_item::kSamplingBlocks, 0, 0, b) != 0 || read_int(nc_item::kSamplingDuration, 0, 0, c) != 0) return kOk;
+    if (read_int(nc_item::kSamplingBlocks, 0, 0, b) != 0 || read_int(nc_item::kSamplingDuration, 0, 0, c) != 0) {
+        arm_load_time_out(timer, kUnreadRunTimeOutMs);
+        return kOk;
+    }
     const double x = static_cast<double>(b) * 1024.0 / n;
     const double seconds = static_cast<double>(a) * x / 562.5 + c / 562.5 + 10.0;
-    state().load_time_out = 0;
-    arm_one_shot(timer, static_cast<UINT>(std::trunc(seconds * 1000.0)), &state().load_time_out);
+    arm_load_time_out(timer, static_cast<UINT>(std::trunc(seconds * 1000.0)));
     return kOk;
 }
 
@@ -209,12 +226,19 @@ void wait_for_program_to_stop(int field) {
     }
 }
 
-// Waits until the program has started (item 37 reads 1).
+// Waits until the program has started (item 37 reads 1), at most kStartWaitMs.
 int wait_for_start(int option, const std::string& slot) {
     const int field = selected_field();
+    platform::clock::Clock& clock = platform::clock::current();
+    const platform::clock::TimePoint deadline = platform::clock::deadline_after(kStartWaitMs, clock);
     int item37 = 0;
     while (true) {
         if (cancelled()) break;
+        if (clock.now() >= deadline) {
+            WriteTraceLine("Cycle start Timeout\n");
+            drop_program(option, slot);
+            return fail(kFailed);
+        }
         int ready = 0;
         if (CheckTuningExecReady(state().selected_system, 0, &ready) != 0) return fail(kFailed);
         if (ready != 0) {

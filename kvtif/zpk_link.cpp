@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/dynamic_library.h"
+#include "zpklink/zpklink.h"
 
 namespace {
 
@@ -44,47 +45,53 @@ template <typename F> F CZPKLINK::find(const char* name) const {
     return reinterpret_cast<F>(platform::dl::symbol(m_hModule, name));
 }
 
-// ZpkLink's first argument is a channel pointer; this library always passes none.
+// ZpkLink's first argument is a channel pointer; this library always passes
+// none. Each export is called through a pointer of its own declared type:
+// a call through any other function type is undefined.
+#define ZPK_EXPORT(name) find<decltype(&::name)>(#name)
+
 int CZPKLINK::zpkOpenDirectory(int, const char* folder, int mode) {
-    auto f = find<int (*)(void*, const char*, int)>("zpkOpenDirectory");
+    auto f = ZPK_EXPORT(zpkOpenDirectory);
     return f ? f(nullptr, folder, mode) : -1;
 }
 int CZPKLINK::zpkReadDirectory(int, int handle, char* buffer, int size) {
-    auto f = find<int (*)(void*, int, char*, int)>("zpkReadDirectory");
+    auto f = ZPK_EXPORT(zpkReadDirectory);
     return f ? f(nullptr, handle, buffer, size) : -1;
 }
 int CZPKLINK::zpkCloseDirectory(int, int handle) {
-    auto f = find<int (*)(void*, int)>("zpkCloseDirectory");
+    auto f = ZPK_EXPORT(zpkCloseDirectory);
     return f ? f(nullptr, handle) : -1;
 }
 int CZPKLINK::zpkDeleteFile(int, const char* path) {
-    auto f = find<int (*)(void*, const char*)>("zpkDeleteFile");
+    auto f = ZPK_EXPORT(zpkDeleteFile);
     return f ? f(nullptr, path) : -1;
 }
 int CZPKLINK::zpkCopyFile(int, const char* source, const char* destination) {
-    auto f = find<int (*)(void*, const char*, const char*)>("zpkCopyFile");
+    auto f = ZPK_EXPORT(zpkCopyFile);
     return f ? f(nullptr, source, destination) : -1;
 }
 int CZPKLINK::zpkWriteData(int, unsigned address, int major, int minor, void* value, int type) {
-    auto f = find<int (*)(void*, unsigned, int, int, const void*, int)>("zpkWriteData");
+    auto f = ZPK_EXPORT(zpkWriteData);
     return f ? f(nullptr, address, major, minor, value, type) : -1;
 }
 int CZPKLINK::zpkIoctl(int, unsigned address, int code, void* data) {
-    auto f = find<int (*)(void*, unsigned, int, void*)>("zpkIoctl");
+    auto f = ZPK_EXPORT(zpkIoctl);
     return f ? f(nullptr, address, code, data) : -1;
 }
 int CZPKLINK::zpkSelectExecPrg(int, unsigned address, void* program, int size, int a, int b) {
-    auto f = find<int (*)(void*, unsigned, const void*, int, int, int)>("zpkSelectExecPrg");
-    return f ? f(nullptr, address, program, size, a, b) : -1;
+    auto f = ZPK_EXPORT(zpkSelectExecPrg);
+    return f ? f(nullptr, address, static_cast<const ZpkProgramName*>(program), size, a, b) : -1;
 }
 int CZPKLINK::zpkReadData(int, unsigned address, int major, int minor, void* value, int type) {
-    auto f = find<int (*)(void*, unsigned, int, int, void*, int)>("zpkReadData");
+    auto f = ZPK_EXPORT(zpkReadData);
     return f ? f(nullptr, address, major, minor, value, type) : -1;
 }
 int CZPKLINK::kezCommActivate(int zero, unsigned address, int mode) {
-    auto f = find<int (*)(int, unsigned, int)>("kezCommActivate");
+    auto f = ZPK_EXPORT(kezCommActivate);
     return f ? f(zero, address, mode) : -1;
 }
+
+#undef ZPK_EXPORT
 
 namespace kvtif {
 CZPKLINK& zpk() {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 #include "ncwire/codes.h"
 #include "sim/nc_impl.h"
@@ -36,6 +37,14 @@ Datum datum_of(const std::string& value) {
 }
 
 std::string text_of(const Datum& d) { return d.is_text ? d.text : std::to_string(d.number); }
+
+// The key a register without an item number is kept by; false for a minor
+// class no register has (negative, or beyond what the key can hold).
+bool unknown_minor_key(int minor, int& key) {
+    if (minor < 0 || minor > std::numeric_limits<int>::max() - kUnknownMinorKey) return false;
+    key = kUnknownMinorKey + minor;
+    return true;
+}
 
 long long width(long long v, int type) {
     switch (type) {
@@ -131,8 +140,9 @@ int Nc::Impl::resolve_system(int system) const {
 }
 
 int Nc::Impl::resolve_axis(Variant v, int system, int axis) const {
+    // Axis numbers count from 1; anything below (the field is a whole word on the wire) names none.
+    if (axis < 1) return -1;
     const int a = axis - 1;
-    if (a < 0) return -1;
     auto in = [&](const std::vector<int>& list) { return a < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(a)] : -1; };
     if (v == Variant::plc) return in(plc);
     if (v == Variant::spindle) return in(spindles);
@@ -218,17 +228,19 @@ private:
 
     // A register the item table does not name, kept by its minor class.
     std::int32_t unnumbered() {
+        int key = 0;
+        if (!unknown_minor_key(m_minor, key)) return kNoSuchItem;
         const bool drive = m_ct == 0 ? m_major == 200 : m_major != 1;
         if (!drive) {
             // The older NC models report the values recorded at this minor class.
             if (long long v = 0; m_minor == kRecordedValuesMinor && m_nc.sampler.read(nc_item::kElapsedValues, v)) {
                 return number(v);
             }
-            return stored(m_nc.registers, kUnknownMinorKey + m_minor);
+            return stored(m_nc.registers, key);
         }
         Axis* a = axis_at(m_variant);
         if (!a) return kBadAddress;
-        return stored(a->drive, kUnknownMinorKey + m_minor);
+        return stored(a->drive, key);
     }
 
     std::int32_t sampling_register() {
@@ -450,16 +462,18 @@ std::int32_t Nc::Impl::write(const ItemRef& ref, int system, int axis, int major
         return !d.is_text || parse_integer(d.text, n);
     };
     if (item == -1) {
+        int key = 0;
+        if (!unknown_minor_key(minor, key)) return kNoSuchItem;
         const bool drive = ct == 0 ? major == 200 : major != 1;
         if (!drive) {
-            registers[kUnknownMinorKey + minor] = value;
+            registers[key] = value;
             long long n = 0;
             if (as_number(value, n)) sampling_write(major, minor, -1, n);
             return kOk;
         }
         Axis* a = axis_at(ref.variant);
         if (!a) return kBadAddress;
-        a->drive[kUnknownMinorKey + minor] = value;
+        a->drive[key] = value;
         return kOk;
     }
     if (is_register_item(item)) {

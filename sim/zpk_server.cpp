@@ -63,6 +63,18 @@ int native_type(int major, int minor) {
     return cls ? cls->type : 3;
 }
 
+// An item's value as the controller keeps it, with the type it keeps it in.
+// A parameter kept as text that holds a number is decimal text (type 17):
+// read as text it gives the same characters, read as a number the client
+// parses it, as a controller's numeric parameters read either way.
+std::int32_t kept_value(Nc& nc, int system, int axis, int major, int minor, Datum& d, int& type) {
+    type = native_type(major, minor);
+    if (type != 16) return nc.get_data(system, axis, major, minor, type, d);
+    const std::int32_t rc = nc.get_data(system, axis, major, minor, 0, d);
+    if (rc == kOk && !d.is_text) type = 17;
+    return rc;
+}
+
 // An NC value in frame form; empty for a type the NC does not keep.
 std::vector<std::uint8_t> frame_value(const Datum& d, int type) {
     std::vector<std::uint8_t> out;
@@ -105,7 +117,10 @@ bool written_value(const Frame& f, int type, Datum& d, int& nc_type) {
     auto text_at = [&](std::size_t length_at, std::size_t chars_at) {
         const auto n = static_cast<std::size_t>(std::clamp(f.I32(length_at), 0, static_cast<int>(kTextMax)));
         const auto bytes = f.Bytes(chars_at, n);
-        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        // The library sends a text in its whole fixed field: the text ends at its first NUL.
+        std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        text.resize(strnlen(text.c_str(), text.size()));
+        return text;
     };
     nc_type = 3;
     switch (type) {
@@ -515,8 +530,9 @@ std::vector<std::uint8_t> ZpkServer::register_items(Client& client, const Frame&
         m.axis = in.U8(at + layout::kEntryAxis);
         std::int32_t index = kRefusedIndex;
         Datum d;
-        const int type = native_type(m.major, m.minor);
-        if (m_nc.get_data(m.system, m.axis, m.major, m.minor, type, d) == kOk && frame_value(d, type).size() <= kValueSlot) {
+        int type = 0;
+        if (kept_value(m_nc, m.system, m.axis, m.major, m.minor, d, type) == kOk &&
+            frame_value(d, type).size() <= kValueSlot) {
             for (int k = 0; k < kMirrorItems; ++k) {
                 if (!client.mirror[k].used) {
                     client.mirror[k] = m;
@@ -546,8 +562,8 @@ std::vector<std::uint8_t> ZpkServer::poll_changes(Client& client) {
         Client::Mirror& m = client.mirror[k];
         if (!m.used) continue;
         Datum d;
-        const int type = native_type(m.major, m.minor);
-        const bool ok = m_nc.get_data(m.system, m.axis, m.major, m.minor, type, d) == kOk;
+        int type = 0;
+        const bool ok = kept_value(m_nc, m.system, m.axis, m.major, m.minor, d, type) == kOk;
         std::vector<std::uint8_t> value = ok ? frame_value(d, type) : std::vector<std::uint8_t>{};
         if (value.size() > kValueSlot) value.clear();
         const bool valid = !value.empty();
@@ -574,10 +590,10 @@ std::vector<std::uint8_t> ZpkServer::poll_changes(Client& client) {
 // --- the data port's commands
 
 std::vector<std::uint8_t> ZpkServer::read_item(Client&, const Frame& in) {
-    const int major = in.I32(layout::kItemMajor), minor = in.I32(layout::kItemMinor);
-    const int type = native_type(major, minor);
     Datum d;
-    const std::int32_t rc = m_nc.get_data(in.I32(layout::kItemSystem), in.I32(layout::kItemAxis), major, minor, type, d);
+    int type = 0;
+    const std::int32_t rc = kept_value(m_nc, in.I32(layout::kItemSystem), in.I32(layout::kItemAxis),
+                                       in.I32(layout::kItemMajor), in.I32(layout::kItemMinor), d, type);
     if (rc != kOk) return reply(layout::kReadItem, rc);
     const auto value = frame_value(d, type);
     auto out = reply(layout::kReadItem, kOk, layout::kReadValue + value.size());

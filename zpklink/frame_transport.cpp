@@ -101,6 +101,11 @@ int FrameTransport::Wait(int busy_result, int timeout_code) {
     return busy_result;
 }
 
+bool FrameTransport::PeerHasClosed() const {
+    pollfd entry{m_socket, POLLRDHUP, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 int FrameTransport::StepConnect() {
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
@@ -116,6 +121,7 @@ int FrameTransport::StepConnect() {
         m_dwWaitStart = 0;
         m_nConnectRetry = -1;
         m_nState = Connected;
+        ++m_nConnects;
         return kStepDone;
     }
     if (error == EINPROGRESS || error == EALREADY) {
@@ -231,6 +237,12 @@ int FrameTransport::TransactStep() {
         Close();
         m_nState = NoSocket;
         m_dwLastActivity = 0;
+    }
+    // An NC that closed an idle link (a restart, or room made for other
+    // clients) gets the request over a new one.
+    if (m_nState == Connected && PeerHasClosed()) {
+        Close();
+        m_nState = NoSocket;
     }
     if (m_nState == NoSocket) {
         m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

@@ -46,12 +46,18 @@ public:
     DWORD Timeout() const { return m_dwTimeout; }
     void SetTimeout(DWORD milliseconds) { m_dwTimeout = milliseconds; }
     int GetState() const { return m_nState; }
+    // Connections made so far: a change tells a caller that the peer now
+    // talks to a new connection, which knows nothing of the old one's session.
+    std::uint32_t Connects() const { return m_nConnects; }
 
     // Reply header words of offsets 8, 12, 14, 16, 18 and 20 of the last reply.
     std::int16_t m_nHeader[6] = {-1, 0, 0, 0, 0, 0};
     int m_bHeaderValid = 0;
 
 private:
+    // True when the peer has closed or reset the connected socket while it
+    // was idle: a request sent there would never be answered.
+    bool PeerHasClosed() const;
     int StepConnect();
     int StepSend();
     int StepReceive();
@@ -62,6 +68,7 @@ private:
     int m_nState = NoSocket;
     int m_socket = -1;
     int m_nConnectRetry = 0;
+    std::uint32_t m_nConnects = 0;
     char m_szAddress[16] = {};
     std::uint16_t m_nPort = 0;
     DWORD m_dwWaitStart = 0;

@@ -91,7 +91,10 @@ int Reader::CachedRead(ZpkConnection& connection, unsigned address, int major, i
             }
             return kCacheMiss;
         }
-        if (slot->state == Valid && slot->nc_index >= 0) {
+        // A value the reader has not heard about for longer than the cache
+        // age may be long out of date: the NC is asked directly.
+        if (slot->state == Valid && slot->nc_index >= 0 &&
+            Since(m_dwLastAnswer.load()) <= connection.m_dwCacheAge.load()) {
             result = replies::ReadCachedValue(m_cache, slot->nc_index, value, type);
         } else if (slot->state == SeenOnce && Since(slot->last_asked) < connection.m_dwCacheAge.load()) {
             slot->state = ToRegister;
@@ -138,6 +141,17 @@ int Reader::Stop() {
     return code::kOk;
 }
 
+void Reader::ForgetSession(const std::vector<int>& registered_anew) {
+    std::memset(m_cache, 0, sizeof m_cache);
+    for (int i = 0; i < kSlots; ++i) {
+        Slot& s = m_slots[i];
+        if (!s.used || s.state == SeenOnce || s.state == ToRegister) continue;
+        if (std::find(registered_anew.begin(), registered_anew.end(), i) != registered_anew.end()) continue;
+        s.state = ToRegister;
+        s.nc_index = -1;
+    }
+}
+
 void Reader::Run(ZpkConnection* connection) {
     const int port = OffsetPort(connection->m_nPort, 1);
     if (port < 0) {
@@ -152,6 +166,7 @@ void Reader::Run(ZpkConnection* connection) {
     m_nAlive = 1;
     DWORD registered_at = GetTickCount();
     std::vector<int> sent;   // slot numbers of the last registration request
+    std::uint32_t session = 0;  // the transport's connection the registrations were made over
 
     while (m_nRun.load() == 1) {
         const DWORD pass = GetTickCount();
@@ -204,6 +219,7 @@ void Reader::Run(ZpkConnection* connection) {
             if (rc < 0) m_nRun = 0;
             break;
         }
+        m_dwLastAnswer = GetTickCount();
         const frame::Frame reply = transport.Reply();
         const std::size_t size = transport.ReplySize();
         const std::uint16_t command = reply.U16(2);
@@ -211,6 +227,12 @@ void Reader::Run(ZpkConnection* connection) {
         if (result == kResultStop) m_nRun = 0;
         {
             const std::lock_guard<std::mutex> handshake(m_handshake);
+            // The request went over a new connection: a registration request
+            // registered its own items there, nothing else is.
+            if (session != 0 && transport.Connects() != session) {
+                ForgetSession(registering ? sent : std::vector<int>{});
+            }
+            session = transport.Connects();
             if (command == kCmdPoll || command == kCmdRegister) m_nRegistration = reply.I16(4);
             if (result == 0 && command == kCmdPoll && !registering) {
                 replies::ApplyPollBlocks(reply, size, m_cache);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -62,6 +63,10 @@ public:
 
 private:
     void Run(ZpkConnection* connection);
+    // The reader's link was made anew: the NC holds none of the old link's
+    // registrations, so every item not registered over the new link is asked
+    // for again and no value of the old link counts. Under the handshake.
+    void ForgetSession(const std::vector<int>& registered_anew);
     // Waits on the clock for the given time, or until the reader is told to stop.
     void Nap(DWORD milliseconds);
 
@@ -75,6 +80,9 @@ private:
     mutable std::mutex m_handshake;
     std::int16_t m_nRegistration = -1;
     std::uint32_t m_nChanges = 0;   // counts Invalidate calls
+    // Tick count of the reader's last complete reply: values are current only
+    // while the reader keeps getting answers.
+    std::atomic<DWORD> m_dwLastAnswer{0};
     Slot m_slots[kSlots];
     std::uint8_t m_cache[kCacheArea] = {};
 };

@@ -664,14 +664,7 @@ TEST_F(TcpInformation, TheModeWordsLowestBitGivesTheReadiness) {
 }
 
 TEST_F(TcpInformation, CompensationCoversTheWordsOfTheControllersClasses) {
-    // Every axis counts on this controller, the spindle too; item 6 has 16 words.
-    std::vector<CompensationWord> words;
-    for (int i = 0; i < 28; ++i) words.push_back({0, 3, 52 + 32 * i, 2});
-    for (int serial = 1; serial <= 4; ++serial) {
-        words.push_back({serial, 2, 42011, 2});
-        words.push_back({serial, 2, 42012, 2});
-    }
-    for (int j = 0; j < 16; ++j) words.push_back({0, 10318, 3100 + 10 * j, 3});
+    const std::vector<CompensationWord> words = tcp_compensation_words();
     fill_compensation(nc, words, 500);
     auto values = [&] { return compensation_values(nc, words); };
     const std::vector<long long> original = values();

@@ -149,9 +149,23 @@ struct CompensationWord {
     int axis, major, minor, type;
 };
 
+// Every word the compensation store covers on the default machine behind the
+// TCP controller: every axis counts there, the spindle too; item 6 has 16 words.
+inline std::vector<CompensationWord> tcp_compensation_words() {
+    std::vector<CompensationWord> w;
+    for (int i = 0; i < 28; ++i) w.push_back({0, 3, 52 + 32 * i, 2});
+    for (int serial = 1; serial <= 4; ++serial) {
+        w.push_back({serial, 2, 42011, 2});
+        w.push_back({serial, 2, 42012, 2});
+    }
+    for (int j = 0; j < 16; ++j) w.push_back({0, 10318, 3100 + 10 * j, 3});
+    return w;
+}
+
 // Every word the compensation store covers on the default machine: three
 // servo axes, the spindle not counted on controller type 0.
-inline std::vector<CompensationWord> default_compensation_words() {
+inline std::vector<CompensationWord> default_compensation_words(int controller_type = 0) {
+    if (controller_type == 1) return tcp_compensation_words();
     std::vector<CompensationWord> w;
     for (int i = 0; i < 28; ++i) w.push_back({0, 102, 142 + i, 2});
     for (int serial = 1; serial <= 3; ++serial) {
@@ -227,6 +241,15 @@ inline sim::MachineSpec machine() {
     return spec;
 }
 
+// A test program run with AXIOTUNE_TEST_NC_ROUTE=tcp reaches the simulated NC
+// of its type-0 fixtures as the TCP controller (controller type 1), as the
+// shipped tcp machine is the default machine behind it: the same runs, every
+// item access through ZpkLink.
+inline bool on_tcp_route() {
+    const char* route = std::getenv("AXIOTUNE_TEST_NC_ROUTE");
+    return route && std::string(route) == "tcp";
+}
+
 struct Posted {
     std::vector<UINT> messages;
     std::vector<WPARAM> wparams;
@@ -240,9 +263,18 @@ struct Posted {
 
 class KvtifOnSimulatedNc : public ::testing::Test {
 protected:
-    explicit KvtifOnSimulatedNc(sim::MachineSpec spec = machine()) : nc(spec), server(nc), ticker(clock, nc) {}
+    explicit KvtifOnSimulatedNc(sim::MachineSpec spec = machine())
+        : routed_over_tcp(on_tcp_route() && spec.controller_type == 0),
+          nc(routed(std::move(spec))),
+          server(nc),
+          ticker(clock, nc) {
+        if (routed_over_tcp) routed_server = std::make_unique<sim::ZpkServer>(nc);
+    }
 
     void SetUp() override {
+        if (routed_over_tcp) {
+            ASSERT_TRUE(start_tcp_controller(*routed_server));
+        }
         socket = scratch() + "/nc-" + std::to_string(::getpid()) + ".sock";
         ::setenv("AXIOTUNE_NCSIM_SOCKET", socket.c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", scratch().c_str(), 1);
@@ -260,10 +292,12 @@ protected:
         lib.reset();
         DestroyWindow(window);
         server.stop();
+        if (routed_server) routed_server->stop();
         std::remove(kvt_ini().c_str());
         std::filesystem::remove_all(data_dir() + "/log");
     }
     virtual std::string settings() const {
+        if (routed_over_tcp) return tcp_settings();
         return "[KezIoSetting]\r\nDevice=TCP1\r\nController=R5QT\r\nTCP1=127.0.0.1,683\r\n"
                "[LogSetting]\r\nOutputLog=1\r\nOutputline=15000\r\n";
     }
@@ -310,6 +344,12 @@ protected:
         return text;
     }
 
+    sim::MachineSpec routed(sim::MachineSpec spec) const {
+        if (routed_over_tcp) spec.controller_type = 1;
+        return spec;
+    }
+
+    const bool routed_over_tcp;  // on_tcp_route(), for a fixture of controller type 0
     platform::clock::VirtualClock clock;
     platform::clock::ScopedClock use_clock{clock};
     sim::Nc nc;
@@ -320,6 +360,7 @@ protected:
     Posted posted;
     std::function<void(UINT)> on_post;
     std::unique_ptr<Library> lib;
+    std::unique_ptr<sim::ZpkServer> routed_server;  // the TCP front end, when routed over TCP
 };
 
 // The machine as a TCP controller (controller type 1).

@@ -173,6 +173,41 @@ TEST_F(KvtifOnSimulatedNc, CancelEndsTheWaitForTheCycleStart) {
     EXPECT_FALSE(nc.get_file("M01:\\PRG\\USER\\99999999"));
 }
 
+// A cycle start that never comes (no operator, an NC that lost the start)
+// ends the run after five minutes, and its program goes.
+TEST_F(KvtifOnSimulatedNc, AStartThatNeverComesEndsTheRunAfterItsBound) {
+    nc.set_auto_operator(false);
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    const auto start = clock.now();
+    EXPECT_EQ(lib->fn<int (*)(const char*, int)>("NcLoadProgram")(program_file().c_str(), 1), -1);
+    const double seconds = std::chrono::duration<double>(clock.now() - start).count();
+    EXPECT_GE(seconds, 300.0);
+    EXPECT_LT(seconds, 305.0);
+    EXPECT_NE(trace().find("Cycle start Timeout"), std::string::npos);
+    EXPECT_TRUE(user_programs().empty());
+    EXPECT_EQ(nc.runs_started(1), 0);
+}
+
+// A run whose time-out figures the NC does not give is still bounded: a
+// program that runs on ends the wait after five minutes.
+TEST_F(KvtifOnSimulatedNc, ARunWithoutItsTimeOutFiguresEndsAfterTheFixedBound) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    const std::string slow = scratch() + "/slow.nc";
+    write_file(slow, "G91 G01 X10. F1\r\nM30\r\n%");
+    nc.inject(
+        sim::Fault{sim::Fault::Kind::time_out, nc_item::kSamplingBlocks, static_cast<std::int32_t>(0x82020001u), -1});
+    const auto start = clock.now();
+    EXPECT_EQ(lib->fn<int (*)(const char*, int)>("NcLoadProgram")(slow.c_str(), 1), -1);
+    const double seconds = std::chrono::duration<double>(clock.now() - start).count();
+    nc.clear_faults();
+    // Five minutes after the start, then three retries 1 s apart to delete the program the NC still runs.
+    EXPECT_GT(seconds, 300.0 + 3);
+    EXPECT_LT(seconds, 305.0);
+    EXPECT_NE(trace().find("Sapmling Timeout"), std::string::npos);
+}
+
 TEST_F(KvtifOnSimulatedNc, FullProgramAreaIsReportedAsNoFreeArea) {
     load();
     ASSERT_EQ(init_and_target(), 0);

@@ -771,6 +771,38 @@ TEST_F(TcpParameters, ParametersUseTheClassesOfControllerType1) {
     EXPECT_EQ(nc_value(1, 1, 1, 41206).number, 2222);
 }
 
+// The controller keeps the speeds and time constants as decimal text: the
+// tunings read them as integers, the information pages as text.
+TEST_F(TcpParameters, NumericParametersKeptAsTextReadAsNumbersAndAsText) {
+    start();
+    auto get = fn<int (*)(int, int, const char*, void*, int)>("NcGetParameter");
+    auto get_acceleration = fn<int (*)(int, int, int, int, const char*, int*)>("NcGetAccelerationParameter");
+    ASSERT_EQ(nc.set_data(1, 1, 2, 42001, 3, sim::Datum::of(40000)), 0);
+    ASSERT_EQ(nc.set_data(1, 1, 2, 42004, 3, sim::Datum::of(35)), 0);
+    std::int32_t rapid = -1;
+    EXPECT_EQ(get(0, 0, "AFTER_INTERP_G0_MAX_SPEED", &rapid, 3), 0);
+    EXPECT_EQ(rapid, 40000);
+    char rapid_text[32] = {};
+    EXPECT_EQ(get(0, 0, "AFTER_INTERP_G0_MAX_SPEED", rapid_text, 16), 0);
+    EXPECT_STREQ(rapid_text, "40000");
+    double rapid_double = -1;
+    EXPECT_EQ(get(0, 0, "AFTER_INTERP_G0_MAX_SPEED", &rapid_double, 5), 0);
+    EXPECT_EQ(rapid_double, 40000.0);
+    int time_constant = 0;
+    EXPECT_EQ(get_acceleration(1, 0, 0, 0, "TIME_CONSTANT1", &time_constant), 0);
+    EXPECT_EQ(time_constant, 35);
+    // A parameter that holds letters stays text, and a number request of it is refused.
+    char base_i[32] = {};
+    EXPECT_EQ(get(0, 0, "BASE_I", base_i, 16), 0);
+    EXPECT_STREQ(base_i, "X");
+    std::int32_t base_i_number = -1;
+    EXPECT_NE(get(0, 0, "BASE_I", &base_i_number, 3), 0);
+    // A text goes over in the library's whole 32-byte field: the NC keeps the text before its NUL.
+    EXPECT_EQ(fn<int (*)(int, int, const char*, const void*, int)>("NcSetParameter")(0, 0, "BASE_I", "W", 16), 0);
+    EXPECT_EQ(get(0, 0, "BASE_I", base_i, 16), 0);
+    EXPECT_STREQ(base_i, "W");
+}
+
 // ---------------------------------------------------------------- axis numbering
 
 // Part systems [X0 excluded, X1, X2 excluded, X3] and [U, V], a PLC axis and a spindle.

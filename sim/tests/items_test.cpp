@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "ncwire/codes.h"
 #include "ncwire/nc_item_numbers.h"
 #include "sim/item_map.h"
@@ -156,7 +158,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ItemRefusals, ::testing::Values(
     Refusal{1, 4, 127, 2001, 3, sim::kBadAddress},
     Refusal{0, 1, 59, 38, 3, sim::kBadType},      // a text asked as a number
     Refusal{0, 1, 59, 38, 9, sim::kBadType},
-    Refusal{0, 0, 56, 105701, 3, sim::kNoSuchItem}));
+    Refusal{0, 0, 56, 105701, 3, sim::kNoSuchItem},
+    // Address fields at the ends of their words name nothing.
+    Refusal{1, INT_MIN, 127, 2001, 3, sim::kBadAddress},
+    Refusal{0, INT_MIN, 59, 38, 16, sim::kBadAddress},
+    Refusal{0, 1, 200, INT_MAX, 3, sim::kNoSuchItem},
+    Refusal{0, 1, 200, -1, 3, sim::kNoSuchItem}));
 
 TEST(Items, LayoutAndTextsCannotBeWritten) {
     sim::Nc nc(simtest::machine(0));

@@ -27,6 +27,7 @@
 #include "sim_test_util.h"
 #include "zpk_test_util.h"
 #include "zpklink/frame.h"
+#include "zpklink/frame_layout.h"
 #include "zpklink/tests/zpklink_module.h"
 
 extern char** environ;
@@ -36,6 +37,7 @@ namespace {
 using simtest::start_on_free_port;
 
 namespace frame = zpklink::frame;
+namespace layout = zpklink::layout;
 constexpr unsigned kMachine1 = 0x01000000u;
 constexpr unsigned address(int system, int axis) { return ZPK_ADDRESS(1, 0, system, axis); }
 
@@ -227,6 +229,27 @@ TEST_F(ZpkThroughLibrary, ACutLineTimesOutAndTheNextRequestReconnects) {
     nc.set_link_down(false);
     ASSERT_EQ(read_i32(2, 0, 0, v), 0);
     EXPECT_EQ(v, 3);
+}
+
+// The reader answers kept reads from memory only while the NC answers it: once
+// it has heard nothing for longer than the cache age the read goes to the NC.
+TEST_F(ZpkThroughLibrary, ACachedValueIsNotServedOnceTheReaderHearsNothing) {
+    const int tenths = 3;  // a 300 ms transport time-out for the direct reads
+    ASSERT_EQ(Ioctl(nullptr, kMachine1, ZPK_IOCTL_SET_TIMEOUT, const_cast<int*>(&tenths)), 0);
+    int age = 0;
+    ASSERT_EQ(Ioctl(nullptr, kMachine1, ZPK_IOCTL_GET_CACHE_AGE, &age), 0);
+    // Kept read until the reader has registered and polled it.
+    int v = 0;
+    const auto cached_by = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < cached_by) {
+        ASSERT_EQ(read_i32(nc_item::kPartSystems, 0, 0, v), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    nc.set_link_down(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(age + 500));
+    EXPECT_EQ(read_i32(nc_item::kPartSystems, 0, 0, v), static_cast<int>(0x82020014u))
+        << "a value the reader last heard of " << age << " ms ago is served as current";
+    nc.set_link_down(false);
 }
 
 // --- the reader port, in frames ------------------------------------------
@@ -498,30 +521,57 @@ TEST(DataPortFiles, AProgramGoesUpInBlocksIsListedComesBackAndIsDeleted) {
 
 // --- ncsim as its own process --------------------------------------------
 
-TEST(NcsimTcpController, ServesTheLibraryOnLoopbackAtThePortPlusTwo) {
-    const std::string dir = std::getenv("AXIOTUNE_SCRATCH_DIR");
-    const std::string machine = dir + "/r31.ini", sock = dir + "/r31.sock";
-    // A free base port: bind and release it through a throwaway server.
-    int port = 0;
-    {
-        sim::Nc probe(simtest::machine(1));
-        sim::ZpkServer s(probe);
-        port = start_on_free_port(s);
+// ncsim serving an R31 machine of its own on a free base port, ended when the
+// object goes.
+class NcsimProcess {
+public:
+    NcsimProcess() {
+        const std::string dir = std::getenv("AXIOTUNE_SCRATCH_DIR");
+        const std::string machine = dir + "/r31.ini", sock = dir + "/r31.sock";
+        // A free base port: bind and release it through a throwaway server.
+        {
+            sim::Nc probe(simtest::machine(1));
+            sim::ZpkServer s(probe);
+            m_nPort = start_on_free_port(s);
+        }
+        std::ofstream(machine, std::ios::binary) << "[Machine]\r\nController=R31\r\nPort=" << m_nPort << "\r\n";
+        std::string program = NCSIM_PROGRAM;
+        std::vector<std::string> args{program, "--machine", machine, "--socket", sock, "--scale", "0"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
     }
-    std::ofstream(machine, std::ios::binary) << "[Machine]\r\nController=R31\r\nPort=" << port << "\r\n";
-    std::string program = NCSIM_PROGRAM;
-    std::vector<std::string> args{program, "--machine", machine, "--socket", sock, "--scale", "0"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    ~NcsimProcess() {
+        if (m_pid > 0) Stop();
+    }
+    NcsimProcess(const NcsimProcess&) = delete;
+    NcsimProcess& operator=(const NcsimProcess&) = delete;
 
+    int port() const { return m_nPort; }
+    int data_port() const { return m_nPort + 2; }
+    int reader_port() const { return m_nPort + 3; }
+    // Ends ncsim; true when it ended of itself on SIGTERM.
+    bool Stop() {
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = 0;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t m_pid = 0;
+    int m_nPort = 0;
+};
+
+TEST(NcsimTcpController, ServesTheLibraryOnLoopbackAtThePortPlusTwo) {
+    NcsimProcess ncsim;
     WriteKezcfg("");
     {
         ZpkLinkModule module;
         auto read = module.Get<decltype(zpkReadData)>("zpkReadData");
-        configure_machine1(module.Get<decltype(zpkIoctl)>("zpkIoctl"), port);
+        configure_machine1(module.Get<decltype(zpkIoctl)>("zpkIoctl"), ncsim.port());
         char text[32] = {};
         ZpkText record{sizeof text, text};
         const auto model = cls(11);
@@ -535,10 +585,81 @@ TEST(NcsimTcpController, ServesTheLibraryOnLoopbackAtThePortPlusTwo) {
         int unused = 0;
         module.Get<decltype(zpkIoctl)>("zpkIoctl")(nullptr, 0, ZPK_IOCTL_STOP_SOCKETS, &unused);
     }
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(ncsim.Stop());
+}
+
+// Any local user can open connections to the NC's ports until it closes the
+// idle ones, the library's among them. The library makes its links anew, and
+// a value the reader held before is never served once the NC has another.
+TEST(NcsimTcpController, AfterAFloodOfConnectionsTheLibraryReadsTheNcsValuesAgain) {
+    NcsimProcess ncsim;
+    WriteKezcfg("");
+    ZpkLinkModule module;
+    auto read = module.Get<decltype(zpkReadData)>("zpkReadData");
+    auto ioctl = module.Get<decltype(zpkIoctl)>("zpkIoctl");
+    configure_machine1(ioctl, ncsim.port());
+    const auto item = cls(nc_item::kCommonVariable);
+    auto read_value = [&] {
+        std::int32_t v = -1;
+        return read(nullptr, address(0, 0), item.major, item.minor, &v, ZPK_TYPE_I32) == 0 ? v : -1;
+    };
+    // Written over a link of its own, as another client of the NC would.
+    auto write_elsewhere = [&](std::int32_t value) {
+        FrameLink link(ncsim.data_port());
+        auto r = request(layout::kWriteItem, 312);
+        frame::Frame f(r);
+        f.PutI32(layout::kItemMajor, item.major);
+        f.PutI32(layout::kItemMinor, item.minor);
+        f.PutI32(layout::kWriteType, ZPK_TYPE_I32);
+        f.PutI32(layout::kWriteValue, value);
+        return status_of(link.exchange(r));
+    };
+    // Reads every 20 ms until the value is the one asked for or the time is up.
+    auto reads_until = [&](std::int32_t wanted, std::chrono::milliseconds within) {
+        const auto end = std::chrono::steady_clock::now() + within;
+        std::int32_t v = -1;
+        while ((v = read_value()) != wanted && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return v;
+    };
+    constexpr auto kCacheTime = std::chrono::milliseconds(1500);  // the reader registers and polls the item
+
+    int rc = -1;
+    for (int i = 0; i < 100 && rc != 0; ++i) {
+        rc = write_elsewhere(1) == 0 ? 0 : -1;
+        if (rc != 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(reads_until(1, kCacheTime), 1);
+    // Kept read, so that the reader serves it from its cache.
+    reads_until(-2, kCacheTime);
+
+    // Bursts far beyond what the NC serves at once, on both ports, while the library reads on.
+    constexpr int kBursts = 4, kPerBurst = 2 * static_cast<int>(sim::ZpkServer::kMaxConnections);
+    for (int burst = 0; burst < kBursts; ++burst) {
+        std::vector<int> flood;
+        for (int k = 0; k < kPerBurst; ++k) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(static_cast<std::uint16_t>(k % 2 ? ncsim.reader_port() : ncsim.data_port()));
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                flood.push_back(fd);
+            else
+                ::close(fd);
+        }
+        read_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (const int fd : flood) ::close(fd);
+        read_value();
+    }
+
+    ASSERT_EQ(write_elsewhere(2), 0);
+    EXPECT_EQ(reads_until(2, 4 * kCacheTime), 2) << "the library's reads stay with the value from before the flood";
+    int unused = 0;
+    ioctl(nullptr, 0, ZPK_IOCTL_STOP_SOCKETS, &unused);
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ protected:
         m_strFolder = framework::FindKindFolder(WriteProject() + "\\" + kPlane + "\\", "LostMotion3");
         // The machine's compensation data, which a run switches off and must put back.
         constexpr long long kFirstWord = 11;
-        kvtif_testing::fill_compensation(nc, kvtif_testing::default_compensation_words(), kFirstWord);
+        kvtif_testing::fill_compensation(nc, kvtif_testing::default_compensation_words(nc.controller_type()),
+                                         kFirstWord);
     }
     void TearDown() override {
         nc.set_sample_hook(nullptr);
@@ -80,7 +81,7 @@ protected:
     }
 
     std::vector<long long> Compensation() {
-        return kvtif_testing::compensation_values(nc, kvtif_testing::default_compensation_words());
+        return kvtif_testing::compensation_values(nc, kvtif_testing::default_compensation_words(nc.controller_type()));
     }
     int Servo(int axis, const char* name) {
         int value = 0;
