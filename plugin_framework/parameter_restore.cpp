@@ -7,6 +7,7 @@
 #include "platform/message_box.h"
 #include "platform/uikit/modal.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/write_tuning_log.h"
 
@@ -105,15 +106,18 @@ int CParameterRestore::ReadOnce(const ParameterPlace& p, int& value) {
 }
 
 std::optional<int> CParameterRestore::Read(const ParameterPlace& place) {
-    for (;;) {
+    // Once given up, the NC is not asked again: over TCP each unanswered
+    // request would hold the page for a whole time-out.
+    while (!m_bGaveUp) {
         int value = 0;
         if (ReadOnce(place, value) == 0) return value;
         if (!WaitForNc()) return std::nullopt;
     }
+    return std::nullopt;
 }
 
 bool CParameterRestore::Write(const ParameterPlace& place, int value, When when) {
-    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kWriteAttempts && !m_bGaveUp; ++attempt) {
         // A read that fails is the NC not answering: the write would meet the same.
         int now = 0;
         if (ReadOnce(place, now) != 0) {
@@ -149,22 +153,27 @@ bool CParameterRestore::WaitForNc() {
     platform::clock::Clock& clock = platform::clock::current();
     CWriteTuningLog log;
     log.Write("The NC does not answer: waiting for it to come back\n");
+    m_bWaiting = true;
     for (int round = 1;; ++round) {
         ShowStatus(LoadText(IDS_WAITING_FOR_NC));
         const auto deadline = clock.now() + std::chrono::milliseconds(kWaitRoundMs);
         do {
             KeepWindowGoing();
+            if (m_bGiveUpAsked) break;
             if (Reconnect()) {
                 log.Write("The NC answers again: the link was set up again\n");
+                m_bWaiting = false;
+                m_bCameBack = true;
                 ShowStatus(CString());
                 return true;
             }
             Sleep(kPollMs);
         } while (clock.now() < deadline);
-        if (round >= kMaxWaitRounds ||
+        if (m_bGiveUpAsked || round >= kMaxWaitRounds ||
             AfxMessageBox(LoadText(IDS_NC_NOT_BACK), MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) {
             log.Write("The NC did not come back: waiting given up\n");
             m_bGaveUp = true;
+            m_bWaiting = false;
             ShowStatus(CString());
             return false;
         }
@@ -174,7 +183,7 @@ bool CParameterRestore::WaitForNc() {
 void CParameterRestore::NotTaken(const ParameterPlace& place, int value) {
     // As for a write: a parameter that stands where it should is not left over.
     int now = 0;
-    if (ReadOnce(place, now) == 0) {
+    if (!m_bGaveUp && ReadOnce(place, now) == 0) {
         if (now != value) LeaveOver(place, now, false, value);
         return;
     }
@@ -202,7 +211,13 @@ void CParameterRestore::LeaveOver(const ParameterPlace& place, std::optional<int
 void CParameterRestore::Report() {
     if (m_bReported) return;
     m_bReported = true;
-    if (m_LeftOver.empty()) return;
+    MarkShownResults(m_Purpose == Purpose::Restore);
+    if (m_LeftOver.empty()) {
+        // After a wait, the user is told that the wait ended well.
+        if (m_bCameBack && m_Purpose == Purpose::Restore)
+            AfxMessageBox(LoadText(IDS_RESTORED_AFTER_NC_BACK), MB_ICONINFORMATION);
+        return;
+    }
     CString lines;
     CWriteTuningLog log;
     log.Write(m_Purpose == Purpose::Restore ? "Parameters not put back:\n" : "Parameters not written:\n");

@@ -70,6 +70,8 @@ constexpr UINT IDS_NOT_WRITTEN = 873;
 constexpr UINT IDS_LEFT_OVER_LINE = 874;
 constexpr UINT IDS_VALUE_UNKNOWN = 875;
 constexpr UINT IDS_UNCONFIRMED = 876;
+constexpr UINT IDS_RESTORED_AFTER_NC_BACK = 877;
+constexpr UINT IDS_RESULTS_NOT_APPLIED = 878;
 
 // Questions before a step is taken.
 constexpr UINT IDS_TRANSFER_PROGRAM = 3000;

@@ -477,8 +477,10 @@ std::vector<std::uint8_t> ZpkServer::folder_transfer(Client& client, const zpkli
 bool ZpkServer::serve(Client& client) {
     const Frame in(std::span<std::uint8_t>(client.area, client.reader.Received()));
     client.reader.Reset();
-    // A cut line answers nothing; the client's time-out runs out.
-    if (m_nc.link_down()) return true;
+    // A cut line ends the connection, as on the simulator's other front end:
+    // the request fails at once on either route rather than after a
+    // time-out here and at once there.
+    if (m_nc.link_down()) return false;
     if (client.reader_port) return serve_reader(client, in);
     using Handler = std::vector<std::uint8_t> (ZpkServer::*)(Client&, const Frame&);
     static const std::map<std::uint16_t, Handler> kCommands{
