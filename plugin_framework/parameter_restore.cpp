@@ -7,7 +7,6 @@
 #include "platform/message_box.h"
 #include "platform/uikit/modal.h"
 #include "plugin_framework/kvtif.h"
-#include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/write_tuning_log.h"
 
@@ -21,6 +20,7 @@ constexpr int kNcInt32 = 3;
 constexpr int kWriteAttempts = 3;
 
 thread_local CParameterRestore* t_active = nullptr;
+void (*g_markShownResults)(bool restored) = nullptr;
 
 // Keeps the window painted and its messages going once.
 void KeepWindowGoing() {
@@ -61,6 +61,8 @@ CString ShownName(const ParameterPlace& place) {
 }
 
 }  // namespace
+
+void SetShownResultsMarker(void (*marker)(bool restored)) { g_markShownResults = marker; }
 
 ParameterPlace ServoParameter(int system, int axis, const char* name) {
     return {ParameterPlace::Kind::Servo, system, axis, name != nullptr ? name : "", 0, 0};
@@ -211,7 +213,7 @@ void CParameterRestore::LeaveOver(const ParameterPlace& place, std::optional<int
 void CParameterRestore::Report() {
     if (m_bReported) return;
     m_bReported = true;
-    MarkShownResults(m_Purpose == Purpose::Restore);
+    if (g_markShownResults != nullptr) g_markShownResults(m_Purpose == Purpose::Restore);
     if (m_LeftOver.empty()) {
         // After a wait, the user is told that the wait ended well.
         if (m_bCameBack && m_Purpose == Purpose::Restore)

@@ -112,6 +112,10 @@ std::optional<int> CheckedRead(const ParameterPlace& place);
 // told at once.
 void ReportNotTaken(const ParameterPlace& place, int value);
 
+// What marks the results the plug-in shows after parameters were put back
+// (restored true) or written; set by the plug-in's frame, none without one.
+void SetShownResultsMarker(void (*marker)(bool restored));
+
 // The places of the three kinds.
 ParameterPlace ServoParameter(int system, int axis, const char* name);
 ParameterPlace NcParameter(int system, int axis, const char* name);

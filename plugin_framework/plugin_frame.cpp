@@ -6,6 +6,7 @@
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/log_viewer_link.h"
 #include "plugin_framework/messages.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/wizard_base_sheet.h"
 #include "plugin_framework/wizard_header.h"
@@ -22,6 +23,7 @@ struct ModuleObjects {
         Messages();
         LogViewer().Find();
         frame = CreatePluginFrame();
+        SetShownResultsMarker(MarkShownResults);
     }
     std::unique_ptr<CPluginFrame> frame;
 };
