@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ncwire/codes.h"
+#include "platform/codec.h"
 #include "sim/accept_pause.h"
 #include "sim/item_map.h"
 #include "sim/nc.h"
@@ -681,7 +682,8 @@ std::vector<std::uint8_t> ZpkServer::free_space(Client&, const Frame& in) {
 std::vector<std::uint8_t> ZpkServer::plc(Client&, const Frame&) { return reply(layout::kPlc, kOk); }
 
 std::vector<std::uint8_t> ZpkServer::alarm_message(Client&, const Frame& in) {
-    const std::string text = m_nc.alarm(in.I32(layout::kTextSystem)).substr(0, kAlarmChars);
+    // The controller's texts are in its code page.
+    const std::string text = platform::codec::to_cp932(m_nc.alarm(in.I32(layout::kTextSystem))).substr(0, kAlarmChars);
     auto out = reply(layout::kAlarmMessage, kOk, layout::kAlarmText + text.size());
     Frame f(out);
     f.PutI16(layout::kTextLength, static_cast<std::int16_t>(text.size()));
