@@ -148,10 +148,13 @@ TEST_F(BacklashWizard, TunesEachSelectedAxisInTurnAndListsWhatChanged) {
     EXPECT_EQ(Ini("Backlash_Project", "Project"), lmtest::kProject);
 }
 
-// X tuned and its result shown, then Z's run cancelled: every parameter goes
-// back, and the result still shown says it is not what the NC holds; written
-// again from the comparison page, it no longer says so.
-TEST_F(BacklashWizard, AResultShownIsMarkedAsNotOnTheNcOnceTheParametersWentBack) {
+// X tuned and its result shown, then the wizard cancelled while Z runs or
+// once Z's run has ended: every parameter goes back, and the result still
+// shown says it is not what the NC holds.
+class BacklashCancelAfterAResult : public BacklashWizard, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BacklashCancelAfterAResult, MarksTheResultShownAsNotOnTheNc) {
+    const bool afterTheRun = GetParam();
     const std::string before = parameter_snapshot();
     const std::string mark = Utf8(framework::LoadText(framework::IDS_RESULTS_NOT_APPLIED));
     OpenToFirstRun();
@@ -163,6 +166,7 @@ TEST_F(BacklashWizard, AResultShownIsMarkedAsNotOnTheNcOnceTheParametersWentBack
     EXPECT_NE(text[0], mark);
     EXPECT_NE(std::find(text.begin(), text.end(), "LMC1: 16"), text.end());
     NextTarget();
+    if (afterTheRun) WaitForRunEnd();
     driver.answer(IDOK);  // "end the tuning?"
     ASSERT_TRUE(driver.cancel());
     WaitForRunEnd();
@@ -172,8 +176,15 @@ TEST_F(BacklashWizard, AResultShownIsMarkedAsNotOnTheNcOnceTheParametersWentBack
     text = ShownText();
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text[0], mark);
-    EXPECT_NE(std::find(text.begin(), text.end(), "LMC1: 16"), text.end()) << "the result itself stays readable";
+    // The result itself stays readable: X's, or Z's once its run has ended.
+    const auto isLmc1 = [](const std::string& line) { return line.rfind("LMC1: ", 0) == 0; };
+    EXPECT_NE(std::find_if(text.begin(), text.end(), isLmc1), text.end());
 }
+
+INSTANTIATE_TEST_SUITE_P(When, BacklashCancelAfterAResult, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OnceTheRunHasEnded" : "WhileTheNextRuns";
+                         });
 
 TEST_F(BacklashWizard, SettingsCompleteThemselvesAndKeepTheItemChoices) {
     const framework::CKvtIniAccessor ini;
