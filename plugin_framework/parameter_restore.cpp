@@ -20,6 +20,7 @@ constexpr int kNcInt32 = 3;
 constexpr int kWriteAttempts = 3;
 
 thread_local CParameterRestore* t_active = nullptr;
+void (*g_markShownResults)(bool restored) = nullptr;
 
 // Keeps the window painted and its messages going once.
 void KeepWindowGoing() {
@@ -66,6 +67,8 @@ CString ShownName(const ParameterPlace& place) {
 
 }  // namespace
 
+void SetShownResultsMarker(void (*marker)(bool restored)) { g_markShownResults = marker; }
+
 ParameterPlace ServoParameter(int system, int axis, const char* name) {
     return {ParameterPlace::Kind::Servo, system, axis, name != nullptr ? name : "", 0, 0};
 }
@@ -110,15 +113,18 @@ int CParameterRestore::ReadOnce(const ParameterPlace& p, int& value) {
 }
 
 std::optional<int> CParameterRestore::Read(const ParameterPlace& place) {
-    for (;;) {
+    // Once given up, the NC is not asked again: over TCP each unanswered
+    // request would hold the page for a whole time-out.
+    while (!m_bGaveUp) {
         int value = 0;
         if (ReadOnce(place, value) == 0) return value;
         if (!WaitForNc()) return std::nullopt;
     }
+    return std::nullopt;
 }
 
 bool CParameterRestore::Write(const ParameterPlace& place, int value, When when) {
-    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kWriteAttempts && !m_bGaveUp; ++attempt) {
         // A read that fails is the NC not answering: the write would meet the same.
         int now = 0;
         if (ReadOnce(place, now) != 0) {
@@ -160,23 +166,28 @@ bool CParameterRestore::WaitForNc() {
     platform::clock::Clock& clock = platform::clock::current();
     CWriteTuningLog log;
     log.Write("The NC does not answer: waiting for it to come back\n");
+    m_bWaiting = true;
     for (int round = 1;; ++round) {
         ShowStatus(LoadText(IDS_WAITING_FOR_NC));
         const auto deadline = clock.now() + std::chrono::milliseconds(kWaitRoundMs);
         do {
             KeepWindowGoing();
+            if (m_bGiveUpAsked) break;
             if (Reconnect()) {
                 log.Write("The NC answers again: the link was set up again\n");
+                m_bWaiting = false;
+                m_bCameBack = true;
                 ShowStatus(CString());
                 CheckWritten();
                 return !m_bGaveUp;
             }
             Sleep(kPollMs);
         } while (clock.now() < deadline);
-        if (round >= kMaxWaitRounds ||
+        if (m_bGiveUpAsked || round >= kMaxWaitRounds ||
             AfxMessageBox(LoadText(IDS_NC_NOT_BACK), MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) {
             log.Write("The NC did not come back: waiting given up\n");
             m_bGaveUp = true;
+            m_bWaiting = false;
             ShowStatus(CString());
             return false;
         }
@@ -224,7 +235,7 @@ void CParameterRestore::CheckWritten() {
 void CParameterRestore::NotTaken(const ParameterPlace& place, int value) {
     // As for a write: a parameter that stands where it should is not left over.
     int now = 0;
-    if (ReadOnce(place, now) == 0) {
+    if (!m_bGaveUp && ReadOnce(place, now) == 0) {
         if (now != value) LeaveOver(place, now, false, value);
         return;
     }
@@ -250,7 +261,13 @@ void CParameterRestore::LeaveOver(const ParameterPlace& place, std::optional<int
 void CParameterRestore::Report() {
     if (m_bReported) return;
     m_bReported = true;
-    if (m_LeftOver.empty()) return;
+    if (g_markShownResults != nullptr) g_markShownResults(m_Purpose == Purpose::Restore);
+    if (m_LeftOver.empty()) {
+        // After a wait, the user is told that the wait ended well.
+        if (m_bCameBack && m_Purpose == Purpose::Restore)
+            AfxMessageBox(LoadText(IDS_RESTORED_AFTER_NC_BACK), MB_ICONINFORMATION);
+        return;
+    }
     CString lines;
     CWriteTuningLog log;
     log.Write(m_Purpose == Purpose::Restore ? "Parameters not put back:\n" : "Parameters not written:\n");

@@ -74,6 +74,11 @@ public:
     const std::vector<ParameterLeftOver>& LeftOver() const { return m_LeftOver; }
     bool GaveUp() const { return m_bGaveUp; }
 
+    // True while it waits for the NC; GiveUp ends that waiting as the answer
+    // Cancel to the question does (the page's Cancel while it waits).
+    bool Waiting() const { return m_bWaiting; }
+    void GiveUp() { m_bGiveUpAsked = true; }
+
     // The restore alive on the calling thread, innermost first; nullptr when none.
     static CParameterRestore* Active();
 
@@ -109,6 +114,10 @@ private:
     std::function<void(const CString&)> m_Status;
     std::vector<ParameterLeftOver> m_LeftOver;
     bool m_bGaveUp = false;
+    bool m_bGiveUpAsked = false;
+    bool m_bWaiting = false;
+    // The NC came back after it had been waited for.
+    bool m_bCameBack = false;
     bool m_bReported = false;
     CParameterRestore* m_pOuter = nullptr;
 };
@@ -129,6 +138,10 @@ std::optional<int> CheckedRead(const ParameterPlace& place);
 // CParameterRestore::NotTaken through the restore alive on this thread, or
 // told at once.
 void ReportNotTaken(const ParameterPlace& place, int value);
+
+// What marks the results the plug-in shows after parameters were put back
+// (restored true) or written; set by the plug-in's frame, none without one.
+void SetShownResultsMarker(void (*marker)(bool restored));
 
 // The places of the three kinds.
 ParameterPlace ServoParameter(int system, int axis, const char* name);

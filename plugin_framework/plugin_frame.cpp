@@ -6,6 +6,8 @@
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/log_viewer_link.h"
 #include "plugin_framework/messages.h"
+#include "plugin_framework/parameter_restore.h"
+#include "plugin_framework/strings.h"
 #include "plugin_framework/wizard_base_sheet.h"
 #include "plugin_framework/wizard_header.h"
 
@@ -21,6 +23,7 @@ struct ModuleObjects {
         Messages();
         LogViewer().Find();
         frame = CreatePluginFrame();
+        SetShownResultsMarker(MarkShownResults);
     }
     std::unique_ptr<CPluginFrame> frame;
 };
@@ -30,6 +33,27 @@ ModuleObjects g_Module;
 }  // namespace
 
 CPluginFrame& PluginFrame() { return *g_Module.frame; }
+
+void MarkShownResults(bool restored) {
+    if (g_Module.frame == nullptr) return;
+    CDrawGraph& graph = g_Module.frame->GetDrawGraph();
+    CTextInfo text;
+    graph.GetTextInfo(&text);
+    const CString mark = LoadText(IDS_RESULTS_NOT_APPLIED);
+    const bool marked = text.GetSize() > 0 && text[0].GetText() == mark;
+    if (text.GetSize() == 0 || marked == restored) return;
+    if (restored) {
+        // The mark takes the font and colour of the line it stands above.
+        CLabel line = text[0];
+        line.SetText(mark);
+        text.InsertAt(0, line);
+    } else {
+        text.RemoveAt(0);
+    }
+    // A text left without lines would not replace the shown one.
+    graph.DeleteTextDataOfTextInfo();
+    graph.SetTextInfo(text);
+}
 
 CPluginFrame::CPluginFrame(int pluginTypeCode, PluginBody body, NcLinkAtStart link)
     : m_nPluginTypeCode(pluginTypeCode), m_Body(body), m_LinkAtStart(link) {}

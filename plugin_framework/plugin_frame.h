@@ -105,5 +105,11 @@ std::unique_ptr<CPluginFrame> CreatePluginFrame();
 // The module's frame, made when the module is loaded.
 CPluginFrame& PluginFrame();
 
+// After the parameters were put back (restored true) the results the
+// frame's text shows are marked, in a first line, as not what the NC holds
+// (once; nothing without results shown); after values were written again
+// the mark goes.
+void MarkShownResults(bool restored);
+
 
 }  // namespace framework

@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/tuning.h"
 #include "plugin_framework/wizard_base_page.h"
 
@@ -48,6 +49,10 @@ protected:
     // and joins it; the run's late result is dropped. False when no run was
     // going.
     bool CancelRun();
+    // Shows a restore's waiting for the NC on the page: the waiting text in
+    // statusControl (afterText again once it ends) and the sheet's Cancel
+    // enabled meanwhile, which gives the waiting up.
+    void ShowRestoreWaiting(CParameterRestore& restore, UINT statusControl, const CString& afterText);
 
     // A run's result, on the page's thread, after the worker has ended.
     virtual void OnRunEnded(int result) = 0;

@@ -73,6 +73,8 @@ constexpr UINT IDS_VALUE_UNKNOWN = 875;
 constexpr UINT IDS_UNCONFIRMED = 876;
 // The machine compensation, as that box names it.
 constexpr UINT IDS_MACHINE_COMPENSATION = 877;
+constexpr UINT IDS_RESTORED_AFTER_NC_BACK = 878;
+constexpr UINT IDS_RESULTS_NOT_APPLIED = 879;
 
 // Questions before a step is taken.
 constexpr UINT IDS_TRANSFER_PROGRAM = 3000;

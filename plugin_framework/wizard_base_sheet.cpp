@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "platform/string.h"
 #include "platform/uikit/wait_cursor.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/wizard_start.h"
 
@@ -18,6 +19,15 @@ CWizardBaseSheet::CWizardBaseSheet(UINT nIDCaption, CDialogLogic* pParentWnd, UI
 CWizardBaseSheet::~CWizardBaseSheet() = default;
 
 INT_PTR CWizardBaseSheet::DoModal() { return CPropertySheetLogic::DoModal(); }
+
+void CWizardBaseSheet::OnCommand(UINT id) {
+    CParameterRestore* restore = CParameterRestore::Active();
+    if (id == IDCANCEL && restore != nullptr && restore->Waiting()) {
+        restore->GiveUp();
+        return;
+    }
+    CPropertySheetLogic::OnCommand(id);
+}
 
 BOOL CWizardBaseSheet::OnInitDialog() {
     const BOOL result = CPropertySheetLogic::OnInitDialog();

@@ -41,6 +41,10 @@ public:
     int GetMinimizeOption() const { return m_nMinimize; }
 
 protected:
+    // Cancel while parameters are being put back and the NC is waited for
+    // ends that waiting; otherwise the page's cancel as ever.
+    void OnCommand(UINT id) override;
+
     // The tuning wizards' loop over their targets, after the run of target
     // `done`: the program page opens on the next selected target among the
     // first axisCount (handed to it through programTarget) and -1 keeps Next

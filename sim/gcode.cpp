@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "sim/alarm_text.h"
+
 namespace sim {
 
 namespace {
@@ -69,7 +71,7 @@ bool parse_line(const std::string& line, int number, Block& block, ParseError& e
         }
         if (raw == '(') {
             const auto close = line.find(')', pos);
-            if (close == std::string::npos) return fail("comment not closed");
+            if (close == std::string::npos) return fail(as_text(u8"ｺﾒﾝﾄが閉じていません"));
             pos = close + 1;
             continue;
         }
@@ -80,22 +82,22 @@ bool parse_line(const std::string& line, int number, Block& block, ParseError& e
                 ++pos;
                 double v = 0;
                 bool point = false;
-                if (!read_number(line, pos, v, point)) return fail("number missing after ,R");
+                if (!read_number(line, pos, v, point)) return fail(as_text(u8",Rの後に数値がありません"));
                 block.comma_r = v != 0.0;
                 continue;
             }
-            return fail("unknown comma word");
+            return fail(as_text(u8"不明な,ﾜｰﾄﾞです"));
         }
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(raw)));
-        if (letter < 'A' || letter > 'Z') return fail(std::string("unexpected character '") + raw + "'");
+        if (letter < 'A' || letter > 'Z') return fail(as_text(u8"不正な文字です '") + raw + "'");
         ++pos;
         double value = 0;
         bool point = false;
-        if (!read_number(line, pos, value, point)) return fail(std::string("number missing after ") + letter);
+        if (!read_number(line, pos, value, point)) return fail(letter + as_text(u8"の後に数値がありません"));
         if (letter == 'N' || letter == 'O') continue;
         // Codes and counts are whole numbers the program later takes as int.
         if ((letter == 'G' || letter == 'M' || letter == 'L') && !(std::fabs(value) <= kLargestWholeWord)) {
-            return fail(std::string("value out of range after ") + letter);
+            return fail(letter + as_text(u8"の値が範囲外です"));
         }
         if (letter == 'G') {
             block.g.push_back(value);

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "ncwire/codes.h"
+#include "sim/alarm_text.h"
 #include "sim/gcode.h"
 #include "sim/motion.h"
 #include "sim/msequence.h"
@@ -233,7 +234,7 @@ void Nc::Impl::start_run(int sys) {
     ParseError error;
     auto program = parse_program(*text, error);
     if (!program) {
-        s.alarm = "program error line " + std::to_string(error.line) + ": " + error.message;
+        s.alarm = as_text(u8"ﾌﾟﾛｸﾞﾗﾑｴﾗｰ ") + std::to_string(error.line) + as_text(u8"行目: ") + error.message;
         return;
     }
     // Acceleration comes from the parameters as they stand at cycle start.
@@ -344,7 +345,7 @@ void Nc::Impl::step() {
                 ProgramExecutor::Step st;
                 const auto status = s.exec.next(st);
                 if (status == ProgramExecutor::Status::alarm) {
-                    s.pending_alarm = "line " + std::to_string(s.exec.line()) + ": " + st.alarm;
+                    s.pending_alarm = std::to_string(s.exec.line()) + as_text(u8"行目: ") + st.alarm;
                     break;
                 }
                 if (st.spindle_rpm) s.interp.set_spindle_speed(*st.spindle_rpm);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <numbers>
 
+#include "sim/alarm_text.h"
+
 namespace sim {
 namespace {
 
@@ -81,7 +83,7 @@ bool ProgramExecutor::plane_axes(int& a1, int& a2, char& c1, char& c2) const {
 bool ProgramExecutor::check_limits(const std::vector<double>& target, std::string& alarm) const {
     for (std::size_t i = 0; i < target.size(); ++i) {
         if (target[i] < m_limits[i].minus - 1e-9 || target[i] > m_limits[i].plus + 1e-9) {
-            alarm = "soft limit " + m_names[i] + (target[i] < m_limits[i].minus ? "-" : "+");
+            alarm = as_text(u8"ｿﾌﾄﾘﾐｯﾄ ") + m_names[i] + (target[i] < m_limits[i].minus ? "-" : "+");
             return false;
         }
     }
@@ -107,17 +109,17 @@ bool ProgramExecutor::add_arc(Step& step, const Block& block, const std::vector<
     int a1, a2;
     char w1, w2;
     if (!plane_axes(a1, a2, w1, w2)) {
-        step.alarm = "plane axes missing";
+        step.alarm = as_text(u8"平面の軸がありません");
         return false;
     }
     for (std::size_t i = 0; i < target.size(); ++i) {
         if (static_cast<int>(i) != a1 && static_cast<int>(i) != a2 && std::fabs(target[i] - m_pos[i]) > 1e-12) {
-            step.alarm = "axis outside the plane in an arc";
+            step.alarm = as_text(u8"円弧に平面外の軸があります");
             return false;
         }
     }
     if (m_modal.feed <= 0) {
-        step.alarm = "no feed rate";
+        step.alarm = as_text(u8"送り速度の指令がありません");
         return false;
     }
     const double s1 = m_pos[a1], s2 = m_pos[a2], e1 = target[a1], e2 = target[a2];
@@ -134,7 +136,7 @@ bool ProgramExecutor::add_arc(Step& step, const Block& block, const std::vector<
         const double d1 = e1 - s1, d2 = e2 - s2, chord = std::hypot(d1, d2);
         double h2 = r * r - chord * chord / 4.0;
         if (h2 < -1e-6 * r * r) {
-            step.alarm = "arc radius too small";
+            step.alarm = as_text(u8"円弧の半径が小さすぎます");
             return false;
         }
         const double h = std::sqrt(std::max(0.0, h2));
@@ -143,12 +145,12 @@ bool ProgramExecutor::add_arc(Step& step, const Block& block, const std::vector<
         c1 = s1 + d1 / 2 - side * h * d2 / chord;
         c2 = s2 + d2 / 2 + side * h * d1 / chord;
     } else {
-        step.alarm = "arc centre missing";
+        step.alarm = as_text(u8"円弧の中心がありません");
         return false;
     }
     const double r = std::hypot(s1 - c1, s2 - c2);
     if (r <= 0 || std::fabs(std::hypot(e1 - c1, e2 - c2) - r) > std::max(0.005, 1e-6 * r)) {
-        step.alarm = "arc end point not on the circle";
+        step.alarm = as_text(u8"円弧の終点が円上にありません");
         return false;
     }
     double sweep;
@@ -156,7 +158,7 @@ bool ProgramExecutor::add_arc(Step& step, const Block& block, const std::vector<
         double turns = 1;
         if (const Word* p = block.find('P')) turns = p->value;
         if (turns < 1 || turns != std::floor(turns)) {
-            step.alarm = "number of turns invalid";
+            step.alarm = as_text(u8"周回数が不正です");
             return false;
         }
         sweep = (cw ? -kTwoPi : kTwoPi) * turns;
@@ -215,11 +217,11 @@ bool ProgramExecutor::add_tapping(Step& step, const Block& block, int cycle_dir)
     }
     const Word* wf = block.find('F');
     if (axis < 0 || !wf || wf->value <= 0) {
-        step.alarm = "tapping cycle needs a hole axis and a pitch";
+        step.alarm = as_text(u8"ﾀｯﾌﾟｻｲｸﾙに穴あけ軸とﾋﾟｯﾁがありません");
         return false;
     }
     if (m_modal.spindle <= 0) {
-        step.alarm = "tapping cycle needs a spindle speed";
+        step.alarm = as_text(u8"ﾀｯﾌﾟｻｲｸﾙに主軸回転数がありません");
         return false;
     }
     const double pitch = wf->value;
@@ -230,7 +232,7 @@ bool ProgramExecutor::add_tapping(Step& step, const Block& block, int cycle_dir)
     const double dwell = wp ? seconds(*wp) : 0.0;
     const int repeat = wl ? static_cast<int>(wl->value) : 1;
     if (repeat < 1 || dwell < 0) {
-        step.alarm = "tapping cycle repeat or dwell invalid";
+        step.alarm = as_text(u8"ﾀｯﾌﾟｻｲｸﾙの繰返し数かﾄﾞｳｪﾙが不正です");
         return false;
     }
     const std::vector<double> initial = m_pos;
@@ -320,7 +322,7 @@ ProgramExecutor::Status ProgramExecutor::next(Step& step) {
         } else if (is_tapping(g)) {
             tapping = (g == 74 || std::fabs(g - 84.1) < 1e-9 || std::fabs(g - 88.1) < 1e-9) ? -1 : 1;
         } else {
-            step.alarm = format_g(g) + " not supported";
+            step.alarm = format_g(g) + as_text(u8"は使用できません");
             return Status::alarm;
         }
     }
@@ -344,7 +346,7 @@ ProgramExecutor::Status ProgramExecutor::next(Step& step) {
             t = seconds(*p);
         }
         if (t < 0) {
-            step.alarm = "negative dwell";
+            step.alarm = as_text(u8"ﾄﾞｳｪﾙが負の値です");
             return Status::alarm;
         }
         step.segments.push_back(exact_stop());
@@ -369,7 +371,7 @@ ProgramExecutor::Status ProgramExecutor::next(Step& step) {
         const bool centre = block.find('I') || block.find('J') || block.find('K') || block.find('R');
         if (m_modal.motion <= 1 && axis_words) {
             if (m_modal.motion == 1 && m_modal.feed <= 0) {
-                step.alarm = "no feed rate";
+                step.alarm = as_text(u8"送り速度の指令がありません");
                 return Status::alarm;
             }
             ok = add_line(step, target, m_modal.motion == 0, m_modal.motion == 0);

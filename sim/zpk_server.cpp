@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ncwire/codes.h"
+#include "platform/codec.h"
 #include "sim/accept_pause.h"
 #include "sim/item_map.h"
 #include "sim/nc.h"
@@ -477,8 +478,10 @@ std::vector<std::uint8_t> ZpkServer::folder_transfer(Client& client, const zpkli
 bool ZpkServer::serve(Client& client) {
     const Frame in(std::span<std::uint8_t>(client.area, client.reader.Received()));
     client.reader.Reset();
-    // A cut line answers nothing; the client's time-out runs out.
-    if (m_nc.link_down()) return true;
+    // A cut line ends the connection, as on the simulator's other front end:
+    // the request fails at once on either route rather than after a
+    // time-out here and at once there.
+    if (m_nc.link_down()) return false;
     if (client.reader_port) return serve_reader(client, in);
     using Handler = std::vector<std::uint8_t> (ZpkServer::*)(Client&, const Frame&);
     static const std::map<std::uint16_t, Handler> kCommands{
@@ -679,7 +682,8 @@ std::vector<std::uint8_t> ZpkServer::free_space(Client&, const Frame& in) {
 std::vector<std::uint8_t> ZpkServer::plc(Client&, const Frame&) { return reply(layout::kPlc, kOk); }
 
 std::vector<std::uint8_t> ZpkServer::alarm_message(Client&, const Frame& in) {
-    const std::string text = m_nc.alarm(in.I32(layout::kTextSystem)).substr(0, kAlarmChars);
+    // The controller's texts are in its code page.
+    const std::string text = platform::codec::to_cp932(m_nc.alarm(in.I32(layout::kTextSystem))).substr(0, kAlarmChars);
     auto out = reply(layout::kAlarmMessage, kOk, layout::kAlarmText + text.size());
     Frame f(out);
     f.PutI16(layout::kTextLength, static_cast<std::int16_t>(text.size()));

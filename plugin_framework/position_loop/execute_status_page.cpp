@@ -112,9 +112,7 @@ void CExecuteStatusPage::OnRunEnded(int result) {
 void CExecuteStatusPage::RestoreParameters() {
     // One restore for both sets: one wait for the NC, one box for what stays.
     CParameterRestore restore;
-    restore.SetStatusSink([this](const CString& text) {
-        SetDlgItemText(IDC_EXECUTE_STATUS, text.IsEmpty() ? LoadText(IDS_TUNING_FAILED) : text);
-    });
+    ShowRestoreWaiting(restore, IDC_EXECUTE_STATUS, LoadText(IDS_TUNING_FAILED));
     const int servo = m_Hooks.WriteParameterSet(0, 0);
     const int timeConstants = m_Hooks.WriteTimeConstant2(0);
     if ((servo == 0 || timeConstants == 0) && restore.LeftOver().empty()) {

@@ -4,6 +4,7 @@
 // point gets one, as the NC reads a number without a point in its least
 // input increment.
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "platform/message_box.h"
@@ -51,6 +52,12 @@ bool number_with_point(const CString& text, CString& out) {
     if (!CProgramInfo::CheckNumericText(text, FALSE, points)) return false;
     out = points == 0 ? text + "." : text;
     return true;
+}
+
+// A feed as number_with_point takes it, above zero: the NC cannot move
+// along a path at no feed, and a run of such a program only ends in an alarm.
+bool feed_with_point(const CString& text, CString& out) {
+    return number_with_point(text, out) && std::strtod(text.GetString(), nullptr) > 0.0;
 }
 
 // A start position of the reference move; empty is allowed.
@@ -145,7 +152,7 @@ int CProgramInfo::MakeReciprocatingMove(int machineType, int interpolation, BOOL
                                         const CString& word, CString& text, BOOL twice) const {
     CString stroke, feed, dwell;
     if (!number_with_point(m_strStroke, stroke)) return static_cast<int>(IDS_ERR_STROKE);
-    if (cuttingFeed && !number_with_point(m_strFeed, feed)) return static_cast<int>(IDS_ERR_FEED);
+    if (cuttingFeed && !feed_with_point(m_strFeed, feed)) return static_cast<int>(IDS_ERR_FEED);
     if (const int result = DwellLine(dwell); result != kGenerateOk) return result;
     CString plus, minus;
     if (cuttingFeed) {
@@ -175,7 +182,7 @@ int CProgramInfo::MakeStrokeMove(int machineType, int interpolation, BOOL cuttin
                                  const CString& word, CString& text, BOOL noDwellLine) const {
     CString stroke, feed, dwell;
     if (!number_with_point(m_strStroke, stroke)) return static_cast<int>(IDS_ERR_STROKE);
-    if (cuttingFeed && !number_with_point(m_strFeed, feed)) return static_cast<int>(IDS_ERR_FEED);
+    if (cuttingFeed && !feed_with_point(m_strFeed, feed)) return static_cast<int>(IDS_ERR_FEED);
     if (!noDwellLine) {
         if (const int result = DwellLine(dwell); result != kGenerateOk) return result;
     }
@@ -192,7 +199,7 @@ int CProgramInfo::MakeStrokeMove(int machineType, int interpolation, BOOL cuttin
 
 int CProgramInfo::MakeCircleProgram(int machineType, CString& text) const {
     CString feed, radius;
-    if (!number_with_point(m_strFeed, feed)) return static_cast<int>(IDS_ERR_FEED);
+    if (!feed_with_point(m_strFeed, feed)) return static_cast<int>(IDS_ERR_FEED);
     if (!number_with_point(m_strRadius, radius)) return static_cast<int>(IDS_ERR_RADIUS);
     const CString letters = plane_letters(m_strPlaneLabel);
     CString plane, centre;

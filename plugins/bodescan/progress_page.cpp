@@ -131,9 +131,7 @@ void CPage02::ReportNotRestored() {
     // waiting for the NC; what still stays is told in the page's box and then
     // with its axes and values.
     framework::CParameterRestore restore;
-    restore.SetStatusSink([this](const CString& text) {
-        SetDlgItemText(IDC_STATUS, text.IsEmpty() ? LoadText(framework::IDS_MEASUREMENT_ERROR) : text);
-    });
+    ShowRestoreWaiting(restore, IDC_STATUS, LoadText(framework::IDS_MEASUREMENT_ERROR));
     const CString values = run.PutBackLeftOver();
     if (values.IsEmpty()) return;
     CString text;

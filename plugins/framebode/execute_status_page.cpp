@@ -117,6 +117,9 @@ void CExecuteStatusPage::StopRun() {
 void CExecuteStatusPage::RestoreServoParams() {
     // Every write checked, waiting for the NC; what stays is told after the page's box.
     framework::CParameterRestore restore;
+    CString status;
+    GetDlgItemText(IDC_STATUS, status);
+    ShowRestoreWaiting(restore, IDC_STATUS, status);
     if (m_Sheet.RestoreServoParams() != 1) AfxMessageBox("ReturnServoPara Error", MB_OK | MB_ICONERROR);
     restore.Report();
 }

@@ -104,9 +104,7 @@ void CPage03::RestoreBefore() {
     framework::CParameterRestore restore;
     CString status;
     GetDlgItemText(IDC_STATUS, status);
-    restore.SetStatusSink([this, status](const CString& text) {
-        SetDlgItemText(IDC_STATUS, text.IsEmpty() ? status : text);
-    });
+    ShowRestoreWaiting(restore, IDC_STATUS, status);
     // The position loop the worker could not put back goes first.
     const int loop = m_Sheet.Frame().m_Run.PutBackLeftOver();
     if (SetServoParameters(m_Sheet.Frame(), 0, 0) == 1 && loop == 1) return;

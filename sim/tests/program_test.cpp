@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ncwire/codes.h"
+#include "sim/alarm_text.h"
 #include "sim/gcode.h"
 #include "sim_test_util.h"
 
@@ -217,23 +218,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct Alarm {
     std::string text;
-    const char* says;
+    const char8_t* says;
 };
 class ProgramAlarms : public ::testing::TestWithParam<Alarm> {};
 TEST_P(ProgramAlarms, StopTheRunWithAnAlarm) {
     const Trace t = run(GetParam().text);
     EXPECT_EQ(t.duration, -1);
-    EXPECT_NE(t.alarm.find(GetParam().says), std::string::npos) << t.alarm;
+    EXPECT_NE(t.alarm.find(sim::as_text(GetParam().says)), std::string::npos) << t.alarm;
 }
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramAlarms, ::testing::Values(
-    Alarm{program({"G90G00X600.", "M30"}), "soft limit X+"},
-    Alarm{program({"G91G01X10.F100.", "G01X-511.", "M30"}), "soft limit X-"},
-    Alarm{program({"G91G17G02I300.F1000.", "M30"}), "soft limit X+"},  // only the far side of the circle is outside
-    Alarm{program({"G91G33X1.", "M30"}), "G33 not supported"},
-    Alarm{program({"G91G01X1.", "M30"}), "no feed rate"},
-    Alarm{program({"G91G02X10.Y10.I3.F100.", "M30"}), "not on the circle"},
-    Alarm{program({"G91G01X1.F10.(open", "M30"}), "comment"},
-    Alarm{program({"G91S0G84Z-5.R-1.F1.", "M30"}), "spindle speed"}));
+    Alarm{program({"G90G00X600.", "M30"}), u8"ｿﾌﾄﾘﾐｯﾄ X+"},
+    Alarm{program({"G91G01X10.F100.", "G01X-511.", "M30"}), u8"ｿﾌﾄﾘﾐｯﾄ X-"},
+    Alarm{program({"G91G17G02I300.F1000.", "M30"}), u8"ｿﾌﾄﾘﾐｯﾄ X+"},  // only the far side of the circle is outside
+    Alarm{program({"G91G33X1.", "M30"}), u8"G33は使用できません"},
+    Alarm{program({"G91G01X1.", "M30"}), u8"送り速度の指令がありません"},
+    Alarm{program({"G91G02X10.Y10.I3.F100.", "M30"}), u8"終点が円上にありません"},
+    Alarm{program({"G91G01X1.F10.(open", "M30"}), u8"ｺﾒﾝﾄ"},
+    Alarm{program({"G91S0G84Z-5.R-1.F1.", "M30"}), u8"主軸回転数"}));
 
 TEST(Programs, AlarmLeavesTheRunUnfinishedUntilReset) {
     sim::MachineSpec spec = simtest::machine();
@@ -276,7 +277,7 @@ TEST(ProgramText, CodesAndCountsBeyondAWholeNumberAreRefused) {
         const auto program = sim::parse_program(c.text, error);
         EXPECT_EQ(program.has_value(), c.taken) << c.text;
         if (!c.taken) {
-            EXPECT_NE(error.message.find("out of range"), std::string::npos) << c.text << ": " << error.message;
+            EXPECT_NE(error.message.find(sim::as_text(u8"範囲外")), std::string::npos) << c.text << ": " << error.message;
         }
     }
 }

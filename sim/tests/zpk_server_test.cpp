@@ -22,6 +22,8 @@
 
 #include "ncwire/codes.h"
 #include "ncwire/nc_item_numbers.h"
+#include "platform/codec.h"
+#include "sim/alarm_text.h"
 #include "sim/item_map.h"
 #include "sim/zpk_server.h"
 #include "sim_test_util.h"
@@ -216,7 +218,8 @@ TEST_F(ZpkThroughLibrary, AProgramSelectedAndStartedRunsThroughTheHandshake) {
     char message[128] = {};
     ZpkText alarm{sizeof message, message};
     ASSERT_EQ(Alarm(nullptr, address(1, 0), 1, 0, &alarm, ZPK_TYPE_TEXT), 0);
-    EXPECT_NE(std::string(message).find("soft limit X+"), std::string::npos) << message;
+    // In the controller's code page, as the rest of its texts.
+    EXPECT_NE(std::string(message).find(platform::codec::to_cp932(sim::as_text(u8"ｿﾌﾄﾘﾐｯﾄ X+"))), std::string::npos) << message;
 }
 
 TEST_F(ZpkThroughLibrary, ACutLineTimesOutAndTheNextRequestReconnects) {

@@ -229,6 +229,9 @@ void CKVTDoc::TakePluginResults() {
     }
     PadGraphsToPattern(*m_GlobalInfo.GetViewPattern());
     m_bResults = 1;
+    // The text may have changed after the plug-in last drew it (results
+    // marked once the parameters went back): the views show it as it is.
+    RefreshViews();
 }
 
 void CKVTDoc::StartPluginIntoDocument(UINT id) {

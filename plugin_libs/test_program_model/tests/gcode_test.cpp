@@ -156,6 +156,10 @@ TEST_P(GenerationFailures, ShowTheirErrorAndKeepTheOldText) {
 INSTANTIATE_TEST_SUITE_P(Messages, GenerationFailures, ::testing::Values(
     FailureCase{kKindPositionCutting, 2, "-5", "3000", "0.5", "", IDS_ERR_STROKE},
     FailureCase{kKindPositionCutting, 2, "100", "fast", "0.5", "", IDS_ERR_FEED},
+    // no feed: the NC would stop the run on its first cutting move
+    FailureCase{kKindPositionCutting, 2, "100", "0", "0.5", "", IDS_ERR_FEED},
+    FailureCase{kKindPositionCutting, 2, "100", "0.000", "0.5", "", IDS_ERR_FEED},
+    FailureCase{kKindLostMotion2First, 1, "", "0.", "", "10", IDS_ERR_FEED},
     FailureCase{kKindPositionCutting, 3, "100", "3000", "1..", "", IDS_ERR_DWELL},
     FailureCase{kKindPositionRapid, 1, ".5", "", "0.5", "", IDS_ERR_STROKE},
     FailureCase{kKindLostMotion, 1, "12a", "3000", "0.5", "", IDS_ERR_STROKE},

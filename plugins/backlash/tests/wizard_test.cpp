@@ -4,6 +4,7 @@
 // cancelled on the way, each ending with every parameter as it was before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -19,6 +20,8 @@
 #include "platform/uikit/driver.h"
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/kvt_ini_accessor.h"
+#include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/strings.h"
 #include "plugin_framework/position_loop/select_page.h"
 #include "plugin_framework/servo_param_names.h"
 #include "plugin_framework/strings.h"
@@ -38,6 +41,15 @@ constexpr int kProjectPage = 0, kSelectPage = 1, kProgramPage = 2, kExecutePage 
 constexpr std::int32_t kRefused = static_cast<std::int32_t>(0x82010006u);
 
 std::string Utf8(const CString& text) { return platform::codec::to_utf8(text.GetString()); }
+
+// The lines of the plug-in's text, as the host copies them into the main window.
+std::vector<std::string> ShownText() {
+    CTextInfo text;
+    framework::PluginFrame().GetDrawGraph().GetTextInfo(&text);
+    std::vector<std::string> lines;
+    for (INT_PTR i = 0; i < text.GetSize(); ++i) lines.push_back(Utf8(text[i].GetText()));
+    return lines;
+}
 
 // The value of a key of one section of the NC's kept parameters.
 std::string Kept(const std::string& snapshot, const std::string& section, const std::string& key) {
@@ -140,11 +152,50 @@ TEST_F(BacklashWizard, TunesEachSelectedAxisInTurnAndListsWhatChanged) {
     const int lmc1Row = rows.count("LMC1") != 0 ? rows["LMC1"] : rows["LMC1*"];
     EXPECT_EQ(Utf8(grid.GetItemText(lmc1Row, 3)), "0");
     EXPECT_FALSE(driver.enabled(framework::IDC_DIFF_APPLY));
+    EXPECT_EQ(ShownText().front(), Utf8(framework::LoadText(framework::IDS_RESULTS_NOT_APPLIED)));
     // The choices were saved as they stood when the target page was left.
     EXPECT_EQ(Ini("Backlash_Axis", "AxisState0"), "1");
     EXPECT_EQ(Ini("Backlash_Axis", "AxisState1"), "0");
     EXPECT_EQ(Ini("Backlash_Project", "Project"), lmtest::kProject);
 }
+
+// X tuned and its result shown, then the wizard cancelled while Z runs or
+// once Z's run has ended: every parameter goes back, and the result still
+// shown says it is not what the NC holds.
+class BacklashCancelAfterAResult : public BacklashWizard, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BacklashCancelAfterAResult, MarksTheResultShownAsNotOnTheNc) {
+    const bool afterTheRun = GetParam();
+    const std::string before = parameter_snapshot();
+    const std::string mark = Utf8(framework::LoadText(framework::IDS_RESULTS_NOT_APPLIED));
+    OpenToFirstRun();
+    WaitForRunEnd();
+    ASSERT_FALSE(sheet.IsEnded());
+    ASSERT_EQ(Servo(kX, "LMC1"), 16);
+    std::vector<std::string> text = ShownText();
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text[0], mark);
+    EXPECT_NE(std::find(text.begin(), text.end(), "LMC1: 16"), text.end());
+    NextTarget();
+    if (afterTheRun) WaitForRunEnd();
+    driver.answer(IDOK);  // "end the tuning?"
+    ASSERT_TRUE(driver.cancel());
+    WaitForRunEnd();
+    driver.pump();
+    EXPECT_TRUE(sheet.IsEnded());
+    EXPECT_EQ(parameter_snapshot(), before);
+    text = ShownText();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text[0], mark);
+    // The result itself stays readable: X's, or Z's once its run has ended.
+    const auto isLmc1 = [](const std::string& line) { return line.rfind("LMC1: ", 0) == 0; };
+    EXPECT_NE(std::find_if(text.begin(), text.end(), isLmc1), text.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(When, BacklashCancelAfterAResult, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OnceTheRunHasEnded" : "WhileTheNextRuns";
+                         });
 
 TEST_F(BacklashWizard, SettingsCompleteThemselvesAndKeepTheItemChoices) {
     const framework::CKvtIniAccessor ini;

@@ -42,6 +42,8 @@ constexpr char kSettings[] =
     "[SpeedGain]\r\nGainMarginReference=6\r\nPhaseMarginReference=40\r\nPeakLimit=-6\r\n"
     "[SpeedGain_Axis]\r\nAxisState0=2\r\n";
 constexpr int kResonanceHz = 650;  // the X axis's mechanics (sim/ncsim.ini)
+// The line that tells the NC came back and the parameters went back.
+constexpr char kBackAndRestoredText[] = "NCとの通信が戻り";
 
 std::string read_all(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -811,6 +813,53 @@ TEST_P(SpeedGainOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot)
     nc.clear_faults();
     framework_testing::ExpectOutageOutcome(c, boxes, start, [this] { return parameter_snapshot(); }, names, answers,
                                            outage, c.point != FaultPoint::BeforeFirstWrite);
+    // The NC waited for and back: one line says the parameters went back;
+    // given up: none says so.
+    const int backLines = framework_testing::BoxesWith(boxes, kBackAndRestoredText);
+    if (c.back == framework_testing::Comeback::AfterTheAnswer) {
+        EXPECT_EQ(backLines, 1) << told;
+    } else if (c.back == framework_testing::Comeback::Never) {
+        EXPECT_EQ(backLines, 0) << told;
+    }
+}
+
+// While the putting back waits for the NC, the page shows what it waits for
+// and its Cancel is usable: pressed, the waiting ends there, without another
+// question, and the box names what stays changed.
+TEST_F(SpeedGainWizard, WhileTheRestoreWaitsForTheNcThePageSaysSoAndCancelEndsTheWaiting) {
+    const std::string start = parameter_snapshot();
+    const auto names = speedgain_test::NamesBeforeTheWizard(nc);
+    framework_testing::NcOutage outage(nc, server, socket, framework_testing::Outage::LinkDown);
+    speedgain_test::ArmPositionLoopOutage(nc, outage, framework_testing::FaultPoint::BetweenWrites, before);
+    int questions = 0;
+    std::string statusWhileWaiting;
+    bool cancelUsableWhileWaiting = false;
+    driver.responder().answer_with([&](const platform::message_box::Box& box) {
+        if (platform::codec::to_utf8(box.text).find(framework_testing::kNcNotBackText) == std::string::npos)
+            return platform::message_box::default_answer(box.style);
+        if (++questions > 1) return IDCANCEL;
+        statusWhileWaiting = driver.utf8(IDC_STATUS);
+        cancelUsableWhileWaiting = driver.enabled(IDCANCEL);
+        // Waiting on, then the page's Cancel, as a click on it sends it.
+        PostMessage(sheet.GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+        return IDRETRY;
+    });
+    open_to_axis_page();
+    ASSERT_TRUE(driver.next());
+    wait_for_wizard_end();
+    EXPECT_TRUE(sheet.IsEnded());
+    const std::vector<std::string> boxes = driver.box_texts();
+    std::string told;
+    for (const std::string& b : boxes) told += "[" + b + "] ";
+    EXPECT_EQ(statusWhileWaiting, text(framework::IDS_WAITING_FOR_NC));
+    EXPECT_TRUE(cancelUsableWhileWaiting);
+    EXPECT_EQ(questions, 1) << told;
+    nc.clear_faults();
+    EXPECT_FALSE(framework_testing::LeftOverLines(boxes).empty()) << told;
+    EXPECT_TRUE(framework_testing::ToldExactly(
+        boxes, framework_testing::ExpectedLeftOverLines(start, parameter_snapshot(), names)))
+        << told;
+    outage.ComeBack();
 }
 
 INSTANTIATE_TEST_SUITE_P(Outages, SpeedGainOutage, ::testing::ValuesIn(framework_testing::EveryOutageCase()),

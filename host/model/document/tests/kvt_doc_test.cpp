@@ -113,6 +113,7 @@ public:
         return selectAnswer;
     }
     bool HasTextView() override { return true; }
+    void UpdateAllViews() override { ++viewUpdates; }
     CString GetMemoText() override { return memoText; }
     void SetClipboardText(const CString& text) override { clipboard = text; }
     void GetTextInfo(CTextInfo& text) override { text = pluginText; }
@@ -136,6 +137,7 @@ public:
     int runsOnce = 0;
     int frees = 0;
     int timers = 0;
+    int viewUpdates = 0;
     int promptItems = 0;
     int saveDialogs = 0;
     int readMode = 0;
@@ -324,6 +326,17 @@ TEST_F(Document, PluginWithFewerGraphsThanRegionsIsPaddedWithDefaultGraphs) {
     EXPECT_EQ(doc.GetInitialAxisSet(0).m_bValid, 1);
     EXPECT_DOUBLE_EQ(doc.GetInitialAxisSet(0).m_AxisX.GetMaxValue(), 3.0);
     EXPECT_EQ(doc.GetGraph(3).m_GraphData.GetPlotCount(), 0);
+}
+
+// The plug-in's text may change after it last drew it (its results marked
+// once the parameters went back): once it has returned, the views are drawn
+// again, from a launcher's start as from a menu's.
+TEST_F(Document, TheViewsAreDrawnAgainOnceThePluginHasReturned) {
+    host.offered = {plotted()};
+    doc.StartPluginIntoDocument(32772);
+    EXPECT_EQ(host.viewUpdates, 1);
+    doc.StartPluginFromPath("/pin_Measure/AmpSample.pin");
+    EXPECT_EQ(host.viewUpdates, 2);
 }
 
 TEST_F(Document, CancelledMeasurementFreesThePluginAndTheNextStartOnlyRunsIt) {
