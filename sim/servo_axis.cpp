@@ -72,7 +72,7 @@ double ServoAxis::Biquad::step(double x) {
 }
 
 ServoAxis::ServoAxis(const PlantSpec& plant, double period_s)
-    : m_plant(plant), m_dPeriod(period_s), m_dH(period_s / kSubSteps), m_rng(plant.seed) {
+    : m_plant(plant), m_dPeriod(period_s), m_dH(period_s / kCurrentSubSteps), m_rng(plant.seed) {
     build_mechanics();
     m_noise.resize(4099);  // a prime length: every stride visits every sample
     for (float& v : m_noise) v = static_cast<float>(m_normal(m_rng));
@@ -93,7 +93,7 @@ void ServoAxis::build_mechanics() {
     m_dResonance = m_plant.resonance_hz > 0 ? fr : 0;
     m_dAntiResonance = m_plant.resonance_hz > 0 ? std::sqrt(k / jl) / kTwoPi : 0;
 
-    // Augmented system [A Bm Bl; 0 0 0] over one sub-step gives Phi and both input columns.
+    // Augmented system [A Bm Bl; 0 0 0] over one current-loop step gives Phi and both input columns.
     Matrix6 m{};
     auto at = [&](int i, int j) -> double& { return m[i * 6 + j]; };
     at(0, 1) = 1;
@@ -155,14 +155,14 @@ void ServoAxis::set_parameters(const std::map<int, std::uint16_t>& servo, double
     const int freq[4] = {u(sv::FHz1, 0), u(sv::FHz2, 0), u(sv::FHz4, 0), u(sv::FHz5, 0)};
     const int ssf2 = u(sv::SSF2, 0), ssf6 = u(sv::SSF6, 0);
     const int depth[4] = {(ssf2 >> 1) & 7, (ssf2 >> 5) & 7, (ssf6 >> 1) & 7, (ssf6 >> 5) & 7};
-    const double nyquist = 0.5 / m_dH;
+    const double nyquist = 0.5 / m_dPeriod;
     for (int i = 0; i < 4; ++i) {
         const bool on = freq[i] > 0 && freq[i] < nyquist;
         Biquad q;
         if (on) {
             const double centre = depth[i] == 0 ? 0.0 : 0.5 + depth[i] * 0.0625;
-            const double K = 2.0 / m_dH;
-            const double w = K * std::tan(std::numbers::pi * freq[i] * m_dH);  // pre-warped
+            const double K = 2.0 / m_dPeriod;
+            const double w = K * std::tan(std::numbers::pi * freq[i] * m_dPeriod);  // pre-warped
             const double zd = kNotchDamping, zn = centre * kNotchDamping;
             const double a0 = K * K + 2 * zd * w * K + w * w;
             q.b0 = (K * K + 2 * zn * w * K + w * w) / a0;
@@ -253,11 +253,10 @@ void ServoAxis::servo_off_tick(double cmd) {
     // The dynamic brake stops the free motor within some 20 ms.
     const double brake = total_inertia() * 50.0;  // Nm per rad/s
     const double hold = m_plant.gravity * cur2nm;
-    double w_fb = 0;
-    for (int sub = 0; sub < kSubSteps; ++sub) {
-        const double q = std::floor(m_x[0] * m_dSpeedPulses / kTwoPi) * kTwoPi / m_dSpeedPulses;
-        w_fb = (q - m_dSpeedAnglePrev) / m_dH;
-        m_dSpeedAnglePrev = q;
+    const double q = std::floor(m_x[0] * m_dSpeedPulses / kTwoPi) * kTwoPi / m_dSpeedPulses;
+    const double w_fb = (q - m_dSpeedAnglePrev) / m_dPeriod;
+    m_dSpeedAnglePrev = q;
+    for (int sub = 0; sub < kCurrentSubSteps; ++sub) {
         m_dCurrent += m_dCurrentAlpha * (0.0 - m_dCurrent);  // the last current dies away
         m_dDelayed = 0;
         step_mechanics(m_dCurrent * cur2nm - brake * m_x[1] + hold);
@@ -288,7 +287,7 @@ double ServoAxis::friction_step(double delta_mm) {
     return m_dFriction;
 }
 
-// One sub-step of the mechanics under the motor torque [Nm], friction and gravity on the load.
+// One current-loop step of the mechanics under the motor torque [Nm], friction and gravity on the load.
 void ServoAxis::step_mechanics(double motor_nm) {
     const double cur2nm = m_plant.rated_current / 100.0 * m_plant.torque_constant;
     const double load_before = m_x[2];
@@ -353,31 +352,30 @@ void ServoAxis::tick(double command_mm) {
     const double i_ff = m_dFfc * total_inertia() * acc / m_dMmPerRad / cur2nm;
     const double alpha = m_dCurrentAlpha;
 
-    double w_fb = 0, i_cmd = 0;
-    bool limited = false;
-    for (int sub = 0; sub < kSubSteps; ++sub) {
-        const double q = std::floor(m_x[0] * m_dSpeedPulses / kTwoPi) * kTwoPi / m_dSpeedPulses;
-        w_fb = (q - m_dSpeedAnglePrev) / m_dH;
-        m_dSpeedAnglePrev = q;
-        const double ev = w_ref - w_fb;
-        double i = (m_dKp * ev + m_dIntegrator) * to_pct;
-        m_dNotchInput = i;
-        for (int n = 0; n < 4; ++n) {
-            if (m_bNotch[n]) i = m_notch[n].step(i);
-        }
-        const double raw = i + m_dTof + i_ff + lmc + m_injection[0];
-        i_cmd = std::clamp(raw, -m_dLimit, m_dLimit);
-        limited = limited || raw != i_cmd;
-        // No integration further into the limit.
-        if (raw == i_cmd || sign(ev) != sign(raw)) m_dIntegrator += m_dKp * m_dIntegral * ev * m_dH;
+    const double q = std::floor(m_x[0] * m_dSpeedPulses / kTwoPi) * kTwoPi / m_dSpeedPulses;
+    const double w_fb = (q - m_dSpeedAnglePrev) / m_dPeriod;
+    m_dSpeedAnglePrev = q;
+    const double ev = w_ref - w_fb;
+    double i = (m_dKp * ev + m_dIntegrator) * to_pct;
+    m_dNotchInput = i;
+    for (int n = 0; n < 4; ++n) {
+        if (m_bNotch[n]) i = m_notch[n].step(i);
+    }
+    const double raw = i + m_dTof + i_ff + lmc + m_injection[0];
+    const double i_cmd = std::clamp(raw, -m_dLimit, m_dLimit);
+    const bool limited = raw != i_cmd;
+    // No integration further into the limit.
+    if (raw == i_cmd || sign(ev) != sign(raw)) m_dIntegrator += m_dKp * m_dIntegral * ev * m_dPeriod;
 
+    // The current loop takes the period's command at its next step: the
+    // velocity loop's own period is the loop's delay.
+    m_dDelayed = i_cmd;
+    for (int sub = 0; sub < kCurrentSubSteps; ++sub) {
         m_dCurrent += alpha * (m_dDelayed - m_dCurrent);
         if (m_plant.noise > 0 && !m_noise.empty()) {
             m_nNoise = (m_nNoise + m_nNoiseStride) % m_noise.size();
             m_dCurrent += m_plant.noise * m_noise[m_nNoise];
         }
-        m_dDelayed = i_cmd;
-
         step_mechanics(m_dCurrent * cur2nm);
     }
     follow_backlash();

@@ -16,14 +16,18 @@
 // PGN1 [1/s] with a lead from the zero PGN2 to the pole VQJC [rad/s] (both 0:
 // plain P); the NC's velocity feed forward fwd_g [%] and the acceleration
 // feed forward FFC [%] of the axis's inertia.
-// Velocity and current loops (two sub-steps per servo period): PI with the
-// proportional gain VGN1 / k x 0.4 [A per rad/s of motor speed] (k from RNG2
-// and RNG2ex, as the NC reports it) and the integral corner VIA / 10 [rad/s];
+// Velocity loop, closed once per servo period as the drive reports its loop
+// periods (every loop exponent 0): the speed fed back over the period, a PI
+// with the proportional gain VGN1 / k x 0.4 [A per rad/s of motor speed] (k
+// from RNG2 and RNG2ex, as the NC reports it) and the integral corner VIA / 10
+// [rad/s];
 // notch filters FHz1, FHz2, FHz4, FHz5 [Hz, 0 off] with depths from bits 1-3
 // and 5-7 of SSF2 and SSF6 (0 deepest, d: 50 + 6.25 d % at the centre); the
 // torque offset TOF [% of rated current]; lost-motion compensation; a limit at
 // the amplifier's maximum current, lowered by ILMT and TLMT [%] when they are
-// set; one sample of delay, then a first-order current loop.
+// set. The current command so formed holds for the period; the current loop
+// takes it at its next step and follows it at twice the servo rate as a
+// first-order lag, and the mechanics are stepped at that rate.
 // Lost motion: SSF1 bits 8-9 non-zero (type 2) steps the velocity integrator
 // by LMC1 [%] in the new direction at every reversal of the speed command;
 // SSF5 bit 1 (type 3) adds the friction model the lost-motion fit identifies
@@ -109,7 +113,8 @@ enum class Injection { current = 0, speed = 1, position = 2 };
 
 class NCSIM_API ServoAxis {
 public:
-    static constexpr int kSubSteps = 2;
+    // Steps of the current loop (and of the mechanics) in one servo period.
+    static constexpr int kCurrentSubSteps = 2;
     static constexpr double kZeroSpeedRpm = 50;
     static constexpr double kSpeedReachedRpm = 50;
     // Current-limit bases (drive units) chosen by SSF4 bit 6.
@@ -161,8 +166,8 @@ private:
     double friction_step(double load_mm_delta);
 
     PlantSpec m_plant;
-    double m_dPeriod = 1.0 / 4500, m_dH = 1.0 / 9000;
-    // Mechanics over one sub-step: x' = Phi x + Gm Tm + Gl Tl, x = (motor angle,
+    double m_dPeriod = 1.0 / 4500, m_dH = 1.0 / 9000;  // servo period, current-loop step
+    // Mechanics over one current-loop step: x' = Phi x + Gm Tm + Gl Tl, x = (motor angle,
     // motor speed, load angle, load speed) in motor radians.
     std::array<double, 16> m_phi{};
     std::array<double, 4> m_gm{}, m_gl{}, m_x{};
@@ -187,7 +192,7 @@ private:
     double m_dCmdPrev = 0, m_dVelPrev = 0, m_dLead = 0;
     double m_dIntegrator = 0;        // A
     double m_dNotchInput = 0;        // %, the velocity loop's output
-    double m_dDelayed = 0;           // % commanded one sample ago
+    double m_dDelayed = 0;           // % the current loop follows
     double m_dCurrent = 0;           // %
     double m_dSpeedAnglePrev = 0;    // quantised motor angle
     int m_nCmdDirection = 0;

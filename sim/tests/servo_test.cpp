@@ -66,12 +66,13 @@ Record run(sim::Nc& nc, std::initializer_list<const char*> lines, double settle 
 
 // --- the velocity loop's frequency response --------------------------------
 
-// The model's open loop at f: PI (integrator updated after use), notch,
-// one sample of delay and a first-order current loop, the two-mass plant with
-// a hold, and speed from the difference of two angles; all at the sub-step h.
+// The model's open loop at f: PI (integrator updated after use) and notch at
+// the servo period T; the current command held for T and a first-order
+// current loop stepped at h that takes it at its next step, the two-mass
+// plant with a hold of h, and speed from the difference of two angles T apart.
 cd model_open_loop(const sim::ServoAxis& a, const sim::PlantSpec& p, double f, double notch_hz = 0) {
-    const double h = kTick / sim::ServoAxis::kSubSteps, w = 2 * kPi * f;
-    const cd s(0, w), z = std::exp(s * h), zi = 1.0 / z;
+    const double T = kTick, h = kTick / sim::ServoAxis::kCurrentSubSteps, w = 2 * kPi * f;
+    const cd s(0, w), z = std::exp(s * h), zi = 1.0 / z, zti = std::exp(-s * T);
     const double jm = p.motor_inertia, jl = p.load_inertia, wr = 2 * kPi * p.resonance_hz;
     const double k = wr * wr / (1 / jm + 1 / jl);
     const double c = 2 * p.spring_damping * std::sqrt(k * jm * jl / (jm + jl));
@@ -79,14 +80,17 @@ cd model_open_loop(const sim::ServoAxis& a, const sim::PlantSpec& p, double f, d
     const cd plant = (jl * s * s + (c + b) * s + k) /
                      (s * (jm * jl * s * s + (c * (jm + jl) + b * jm) * s + k * (jm + jl) + c * b) + b * k);
     const double kp = a.proportional_gain(), wi = 100.0;  // VIA 1000
-    const cd pi = kp * (1.0 + wi * h * zi / (1.0 - zi));
+    const cd pi = kp * (1.0 + wi * T * zti / (1.0 - zti));
     const double alpha = 1 - std::exp(-2 * kPi * p.current_loop_hz * h);
-    const cd current = alpha * zi / (1.0 - (1 - alpha) * zi);
-    const cd hold_and_difference = std::exp(-s * h / 2.0) * (1.0 - zi) / (s * h);
+    cd held = 0;  // the period's command over the current loop's steps
+    for (int j = 0; j < sim::ServoAxis::kCurrentSubSteps; ++j) held += std::pow(zi, j);
+    held /= sim::ServoAxis::kCurrentSubSteps;
+    const cd current = alpha / (1.0 - (1 - alpha) * zi) * held;
+    const cd hold_and_difference = std::exp(-s * h / 2.0) * (1.0 - zti) / (s * T);
     cd notch = 1;
     if (notch_hz > 0) {
         // The bilinear map: the analog prototype at the warped frequency.
-        const double w0 = 2 / h * std::tan(kPi * notch_hz * h), ww = 2 / h * std::tan(w * h / 2);
+        const double w0 = 2 / T * std::tan(kPi * notch_hz * T), ww = 2 / T * std::tan(w * T / 2);
         const cd sw(0, ww);
         notch = (sw * sw + w0 * w0) / (sw * sw + 2 * 0.35 * w0 * sw + w0 * w0);
     }

@@ -224,7 +224,10 @@ TEST_P(PositionLoopOnTheDefaultMachine, DroopCurrentAndOvershootMeetTheModel) {
     const double* figures = position.GetOvershoot();
     constexpr double kShortestPlateau = 0.3;           // s
     constexpr double kRecord = 16.0 / 9000.0;          // s, one record
-    constexpr double kOvershootTolerance = 0.5e-6;     // m
+    // One count of the NC's droop record (0.5 um), inclusive: the figures are
+    // differences of readings in millimetres, so one count comes out a few
+    // 1e-18 m either side of it.
+    constexpr double kOvershootTolerance = 0.5e-6 + 1e-12;  // m
     const double plateau[2] = {Plateau(data, 1), Plateau(data, -1)};
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);

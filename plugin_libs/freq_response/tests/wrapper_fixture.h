@@ -46,6 +46,7 @@ struct AxisModel {
     double loopCrossover = 0, loopPhaseMargin = 0, crossover = 0, phaseMargin = 0, resonance = 0, antiResonance = 0;
     double machineCrossing = 0, totalInertia = 0, inverseCrossing = 0, motorInertia = 0, machineAntiResonance = 0,
            machineResonance = 0;
+    double loopGainMargin = 0, gainMargin = 0;  // dB
 };
 
 inline AxisModel axis_model(const std::string& fixture, const std::string& name) {
@@ -56,9 +57,9 @@ inline AxisModel axis_model(const std::string& fixture, const std::string& name)
         AxisModel m;
         fields >> m.name;
         if (m.name != name) continue;
-        fields >> m.loopCrossover >> m.loopPhaseMargin >> m.crossover >> m.phaseMargin >> m.resonance >> m.antiResonance >>
-            m.machineCrossing >> m.totalInertia >> m.inverseCrossing >> m.motorInertia >> m.machineAntiResonance >>
-            m.machineResonance;
+        fields >> m.loopCrossover >> m.loopPhaseMargin >> m.crossover >> m.phaseMargin >> m.resonance >>
+            m.antiResonance >> m.machineCrossing >> m.totalInertia >> m.inverseCrossing >> m.motorInertia >>
+            m.machineAntiResonance >> m.machineResonance >> m.loopGainMargin >> m.gainMargin;
         if (fields) return m;
     }
     ADD_FAILURE() << "no model of " << name << " in " << fixture;

@@ -285,9 +285,14 @@ protected:
         EXPECT_EQ(runner.Run(), 0);
         EXPECT_EQ(runner.GetData(data), 0);
         std::filesystem::remove(path);
+        // Starting from rest at this slow feed the speed, read as encoder
+        // counts per servo period, still drops to nought between counts: the
+        // axis is moving out once its speed has reached half the feed's.
+        double top = 0;
+        for (int i = 0; i < data.Col(); ++i) top = std::max(top, data[1][i]);
         int turn = 0;
-        while (turn < data.Col() && !(data[1][turn] > 0)) ++turn;  // moving out
-        while (turn < data.Col() && data[1][turn] > 0) ++turn;      // until it turns
+        while (turn < data.Col() && !(data[1][turn] > 0.5 * top)) ++turn;  // moving out
+        while (turn < data.Col() && data[1][turn] > 0) ++turn;              // until it turns
         EXPECT_LT(turn, data.Col()) << "the axis never turned";
         double peak = 0;
         for (int i = turn; i < data.Col() && data[0][i] < data[0][turn] + 0.3; ++i)

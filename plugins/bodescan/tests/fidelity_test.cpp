@@ -3,7 +3,7 @@
 // shipped KVT.ini and the machine's friction, through the real NC interface
 // library on the simulated NC, against the axes' linear velocity loops
 // (tests/oracle/axes, the view the engine's two bands join): crossover,
-// phase margin, resonance and anti-resonance.
+// phase margin, gain margin, resonance and anti-resonance.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,12 +26,15 @@ constexpr const char* kAmount = "150";
 constexpr int kLargestLevelEntry = 2;
 constexpr double kCrossoverTolerance = 0.08;
 constexpr double kPeakTolerance = 0.03;
+// The drive closes its velocity loop once per servo period, where the engine
+// excites and samples, so the gain margin shown is the loop's own.
+constexpr double kGainMarginTolerance = 2.0;  // dB
 
 // What each axis reaches. The linear loop leaves out the Coulomb friction:
 // at the crossover the excitation moves the table a few micrometres a cycle,
-// where the friction's turn acts as a spring-damper and leads the phase. X
-// (VGN1 180, crossing 77 Hz) reads its phase margin some 15 deg high, Z some
-// 10 deg; Y, whose low gain crosses at 17 Hz with large strokes, meets it.
+// where the friction leads the phase. X (VGN1 180, crossing 75 Hz) reads its
+// phase margin some 15 deg high, Z some 10 deg; Y, whose low gain crosses at
+// 17 Hz with large strokes, meets it within 8 deg.
 using AxisCase = freqrsps_test::AxisFidelity;
 
 class BodeScanFidelity : public freqrsps_test::WizardOnTheNc, public ::testing::WithParamInterface<AxisCase> {
@@ -70,14 +73,19 @@ TEST_P(BodeScanFidelity, MeasuresTheAxisAsItsLinearLoop) {
     ASSERT_GE(b.m_mCrossovers.Col(), 1);
     ASSERT_GE(b.m_mResonances.Col(), 1);
     ASSERT_GE(b.m_mAntiResonances.Col(), 1);
+    ASSERT_GE(b.m_mGainMargins.Col(), 1);
+    const double gainMargin = b.m_mGainMargins[0][0];
     const double crossover = b.m_mCrossovers[0][0], margin = b.m_mPhaseMargins[0][0];
     const double resonance = b.m_mResonances[0][b.m_mResonances.Col() - 1];
     const double anti = b.m_mAntiResonances[0][b.m_mAntiResonances.Col() - 1];
-    std::printf("%s: crossover %.2f Hz (model %.2f), phase margin %.2f deg (%.2f), resonance %.1f Hz (%.1f), "
-                "anti-resonance %.1f Hz (%.1f)\n",
-                c.name, crossover, m.crossover, margin, m.phaseMargin, resonance, m.resonance, anti, m.antiResonance);
+    std::printf(
+        "%s: crossover %.2f Hz (model %.2f), phase margin %.2f deg (%.2f), gain margin %.2f dB (%.2f), "
+        "resonance %.1f Hz (%.1f), anti-resonance %.1f Hz (%.1f)\n",
+        c.name, crossover, m.crossover, margin, m.phaseMargin, gainMargin, m.gainMargin, resonance, m.resonance, anti,
+        m.antiResonance);
     EXPECT_NEAR(crossover, m.crossover, kCrossoverTolerance * m.crossover);
     EXPECT_NEAR(margin, m.phaseMargin + c.phaseLead, c.phaseTolerance);
+    EXPECT_NEAR(gainMargin, m.gainMargin, kGainMarginTolerance);
     EXPECT_NEAR(resonance, m.resonance, kPeakTolerance * m.resonance);
     EXPECT_NEAR(anti, m.antiResonance, kPeakTolerance * m.antiResonance);
 }

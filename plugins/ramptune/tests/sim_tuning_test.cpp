@@ -64,8 +64,8 @@ protected:
 
 // The peak the tuning reads off a measurement, against the servo model's,
 // over the time constants around the target: the loops stepped at the servo
-// period read some 2 to 3 % below the continuous model, the speed feedback's
-// quantisation scatters a few % about it.
+// period read within about 1 % of the model's sampled peak, the speed
+// feedback's quantisation scatters a few % about it.
 TEST_F(AccelerationOnTheNc, MeasuredPeakCurrentFollowsTheModel) {
     constexpr double kPeakTolerance = 0.05;  // of the model's peak
     CAccelerationTuning t;
@@ -119,11 +119,13 @@ TEST_F(AccelerationOnTheNc, FixedTimeConstantStepsUpToTheFirstValueUnderTheLimit
         EXPECT_GT(steps[i].peak, kTarget);
         written.push_back(steps[i].tc1);
     }
-    EXPECT_EQ(written, (std::vector<int>{12, 17}));
+    // The peak current model (tests/oracle/ramptune) meets the target between
+    // 17 and 18 ms: 17 is still above it, 22 below.
+    EXPECT_EQ(written, (std::vector<int>{12, 17, 22}));
     ASSERT_FALSE(steps.empty());
     EXPECT_LE(steps.back().peak, kTarget);
-    EXPECT_EQ(Nc(kTimeConst1), 17);
-    EXPECT_EQ(nc.runs_started(1) - runsBefore, 4) << "one positioning run, then three measurements";
+    EXPECT_EQ(Nc(kTimeConst1), 22);
+    EXPECT_EQ(nc.runs_started(1) - runsBefore, 5) << "one positioning run, then four measurements";
     EXPECT_FALSE(LogHas("<RoughTuningPhase>"));
 }
 

@@ -49,6 +49,25 @@ double Mean(const std::vector<tagDPOINT>& plot, const std::vector<std::size_t>& 
     return at.empty() ? 0.0 : sum / static_cast<double>(at.size());
 }
 
+// One count of Z's encoder (PIT 10 mm over RNG1 100 thousand pulses a turn,
+// 0.1 um) as spindle angle at the tap's pitch.
+constexpr double kZCountDeg = 360.0 * (10.0 / 100000.0) / rigidthread_test::kPitch;
+
+// The error where the axes stood before the tap. The error counts from the
+// first sample, and Z, holding the head against gravity, dithers at rest
+// between two counts of its encoder: the first sample may read either. Where
+// Z stood is the error's median over the samples before the spindle starts.
+double ErrorAtRest(const std::vector<tagDPOINT>& error, const std::vector<tagDPOINT>& spindle) {
+    std::vector<double> rest;
+    for (std::size_t i = 0; i < error.size(); ++i) {
+        rest.push_back(error[i].y);
+        if (i >= spindle.size() || spindle[i].y != 0) break;
+    }
+    if (rest.empty()) return 0.0;
+    std::nth_element(rest.begin(), rest.begin() + static_cast<long>(rest.size() / 2), rest.end());
+    return rest[rest.size() / 2];
+}
+
 // A machine whose Z reads positions in 0.05 um, finer than the 0.18 degrees
 // one count of the default 0.5 um makes at a pitch of 1 mm.
 sim::MachineSpec FineZ(sim::MachineSpec spec = kvtif_testing::machine()) {
@@ -68,10 +87,12 @@ TEST_F(FineTap, TheFeedbackSpeedsReadTheSpindleSpeedAndTheSteadyErrorIsSmall) {
     const std::vector<tagDPOINT> tapping = Plot(1, 0), spindle = Plot(1, 1), error = Plot(0, 0);
     const auto strokes = Strokes(spindle);
     ASSERT_EQ(strokes.size(), 2u) << "in and out";
+    const double rest = ErrorAtRest(error, spindle);
+    EXPECT_LE(std::fabs(rest), kZCountDeg * 1.01) << "the first sample within a count of where Z stood";
     for (const auto& stroke : strokes) {
         EXPECT_NEAR(Mean(tapping, stroke, true), rigidthread_test::kSpin, 1.0);
         EXPECT_NEAR(Mean(spindle, stroke, true), rigidthread_test::kSpin, 1.0);
-        for (std::size_t i : stroke) ASSERT_LT(std::fabs(error[i].y), 0.05) << "at " << error[i].x << " s";
+        for (std::size_t i : stroke) ASSERT_LT(std::fabs(error[i].y - rest), 0.05) << "at " << error[i].x << " s";
     }
     EXPECT_EQ(Setting("SynchronousTap", "SmpDataCH1"), "32");
     EXPECT_EQ(Setting("SynchronousTap", "SamplingCycle"), "1");
@@ -164,12 +185,14 @@ protected:
 TEST_F(SlowSpindleTap, TheSteadyErrorIsTheDifferenceOfTheLoopsLags) {
     ASSERT_TRUE(Measure());
     const double steady = rigidthread_test::ReadReference(STEADY_ERROR_REFERENCE, "steady_error_deg");
-    const std::vector<tagDPOINT> tapping = Plot(1, 0), error = Plot(0, 0);
-    const auto strokes = Strokes(Plot(1, 1));
+    const std::vector<tagDPOINT> tapping = Plot(1, 0), spindle = Plot(1, 1), error = Plot(0, 0);
+    const auto strokes = Strokes(spindle);
     ASSERT_EQ(strokes.size(), 2u);
+    const double rest = ErrorAtRest(error, spindle);
+    EXPECT_LE(std::fabs(rest), kZCountDeg * 1.01) << "the first sample within a count of where Z stood";
     for (const auto& stroke : strokes) {
         const double travel = Mean(tapping, stroke) > 0 ? 1.0 : -1.0;
-        EXPECT_NEAR(Mean(error, stroke), travel * steady, 0.02);
+        EXPECT_NEAR(Mean(error, stroke) - rest, travel * steady, 0.02);
     }
 }
 

@@ -29,16 +29,19 @@ using platform::uikit::Driver;
 // The level combo's third entry: the shipped table's largest level (大).
 constexpr int kLargestLevelEntry = 2;
 constexpr double kCrossoverTolerance = 0.08;
+// The drive closes its velocity loop once per servo period, where the engine
+// excites and samples, so the gain margin the tuning judges is the loop's own.
+constexpr double kGainMarginTolerance = 2.0;  // dB
 
 // What each axis reaches. The linear loop leaves out the Coulomb friction,
-// whose turn over its first micrometres leads the phase at the crossover
-// even at the largest level: X, the stiffest loop, reads its phase margin
-// some 9.5 deg high; Y and Z meet the model within 8 deg.
+// which at the crossover's small motion leads the phase even at the largest
+// level: X, the stiffest loop, reads its phase margin some 9.5 deg high; Y
+// and Z meet the model within 8 deg.
 using AxisCase = freqrsps_test::AxisFidelity;
 
 struct TunedModel {
     int vgn1 = 0, fhz1 = 0, ssf2 = 0;
-    double crossover = 0, phaseMargin = 0;
+    double crossover = 0, phaseMargin = 0, gainMargin = 0;
 };
 
 TunedModel tuned_model(const std::string& name) {
@@ -48,8 +51,9 @@ TunedModel tuned_model(const std::string& name) {
         std::istringstream fields(line);
         std::string axis;
         TunedModel m;
-        double loopCrossover = 0, loopMargin = 0;
-        fields >> axis >> m.vgn1 >> m.fhz1 >> m.ssf2 >> loopCrossover >> loopMargin >> m.crossover >> m.phaseMargin;
+        double loopCrossover = 0, loopMargin = 0, loopGainMargin = 0;
+        fields >> axis >> m.vgn1 >> m.fhz1 >> m.ssf2 >> loopCrossover >> loopMargin >> m.crossover >> m.phaseMargin >>
+            loopGainMargin >> m.gainMargin;
         if (axis == name && fields) return m;
     }
     ADD_FAILURE() << "no tuned model of " << name;
@@ -92,16 +96,21 @@ TEST_P(SpeedGainFidelity, TheLastResponseIsTheAxisAsItsLinearLoop) {
     const CVelocityLoopTuning& v = frame.m_Run.m_VelocityTuning;
     ASSERT_GE(v.m_mCrossovers.Col(), 1);
     ASSERT_GE(v.m_mPhaseMargins.Col(), 1);
+    ASSERT_GE(v.m_mGainMargins.Col(), 1);
     const double crossover = v.m_mCrossovers[0][0], margin = v.m_mPhaseMargins[0][0];
-    std::printf("%s: VGN1 %d, FHz1 %d, SSF2 %04X: crossover %.2f Hz (model %.2f), phase margin %.2f deg (%.2f)\n", c.name,
-                servo("VGN1", c.serial), servo("FHz1", c.serial), servo("SSF2", c.serial) & 0xFFFF, crossover,
-                m.crossover, margin, m.phaseMargin);
+    const double gainMargin = v.m_mGainMargins[0][0];
+    std::printf(
+        "%s: VGN1 %d, FHz1 %d, SSF2 %04X: crossover %.2f Hz (model %.2f), phase margin %.2f deg (%.2f), "
+        "gain margin %.2f dB (%.2f)\n",
+        c.name, servo("VGN1", c.serial), servo("FHz1", c.serial), servo("SSF2", c.serial) & 0xFFFF, crossover,
+        m.crossover, margin, m.phaseMargin, gainMargin, m.gainMargin);
     // The model stands for the gain and notch the tuning left.
     EXPECT_EQ(servo("VGN1", c.serial), m.vgn1);
     EXPECT_EQ(servo("FHz1", c.serial), m.fhz1);
     EXPECT_EQ(servo("SSF2", c.serial) & 0xFFFF, m.ssf2);
     EXPECT_NEAR(crossover, m.crossover, kCrossoverTolerance * m.crossover);
     EXPECT_NEAR(margin, m.phaseMargin + c.phaseLead, c.phaseTolerance);
+    EXPECT_NEAR(gainMargin, m.gainMargin, kGainMarginTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultMachine, SpeedGainFidelity,

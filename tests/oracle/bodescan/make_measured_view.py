@@ -67,16 +67,33 @@ def zero_crossing(f, gain, phase):
     raise ValueError("the gain never falls through 0 dB")
 
 
+def gain_margin(f, gain, phase):
+    """The smallest gain margin [dB] of a response, as the engine reads it:
+    every crossing of -180 + 360 k by the phase is a phase crossing, the gain
+    there interpolated linearly in frequency between grid points."""
+    margins = []
+    for i in range(1, len(f)):
+        k0, k1 = math.floor((phase[i - 1] + 180.0) / 360.0), math.floor((phase[i] + 180.0) / 360.0)
+        if k0 == k1:
+            continue
+        level = 360.0 * max(k0, k1) - 180.0
+        t = (level - phase[i - 1]) / (phase[i] - phase[i - 1])
+        margins.append(-(gain[i - 1] + t * (gain[i] - gain[i - 1])))
+    if not margins:
+        raise ValueError("the phase never crosses -180 deg")
+    return min(margins)
+
+
 def joined_view(model, p):
     """The joined open loop of an axis's parameters on the grid, its features
-    (crossover, phase margin, resonance, anti-resonance) and L's crossover and
-    phase margin."""
+    (crossover, phase margin, resonance, anti-resonance), L's crossover and
+    phase margin, and the gain margins of the joined view and of L."""
     h, closed, opened = model.substep_system(p)
     f = np.logspace(math.log10(BAND_MIN), math.log10(BAND_MAX), GRID_POINTS)
 
     loop = [model.response(*opened, np.exp(2j * math.pi * x * h)) for x in f]
-    fast = [model.held_view(closed, h, 2, x) for x in f]
-    slow = [model.held_view(closed, h, 16, x) for x in f]
+    fast = [model.held_view(closed, h, 1, x) for x in f]
+    slow = [model.held_view(closed, h, int(SLOW_DIVISOR), x) for x in f]
     db = lambda values: np.array([20 * math.log10(abs(v)) for v in values])
     deg = lambda values: unwrap_deg([math.degrees(np.angle(v)) for v in values])
     g_loop, p_loop = db(loop), deg(loop)
@@ -102,14 +119,15 @@ def joined_view(model, p):
     res = max(peaks, key=lambda i: gain[i])
     anti = min((i for i in range(res) if f[i] > cross), key=lambda i: gain[i])
 
-    return f, gain, phase, (cross, margin, f[res], f[anti], loop_cross, loop_margin)
+    gains = (gain_margin(f, gain, phase), gain_margin(f, g_loop, p_loop))
+    return f, gain, phase, (cross, margin, f[res], f[anti], loop_cross, loop_margin) + gains
 
 
 def main():
     model = load_loop_model()
     machine = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "sim", "ncsim.ini")
     p = model.parameters(model.read_axis(machine), {})
-    f, gain, phase, (cross, margin, res_f, anti_f, loop_cross, loop_margin) = joined_view(model, p)
+    f, gain, phase, (cross, margin, res_f, anti_f, loop_cross, loop_margin, gm, loop_gm) = joined_view(model, p)
     with open(os.path.join(HERE, "measured_view.txt"), "w") as out:
         out.write("# crossover[Hz] phase_margin[deg] resonance[Hz] anti_resonance[Hz] "
                   "loop_crossover[Hz] loop_phase_margin[deg]; then f[Hz] gain[dB] phase[deg]\n")

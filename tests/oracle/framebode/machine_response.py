@@ -7,10 +7,10 @@ The mechanics are the two-mass plant of the machine file: the motor inertia
 Jm and the load inertia Jl (referred to the motor) joined by a spring-damper
 tuned to the file's resonance and damping ratio, the viscous friction acting
 on the load. The torque is the current command [% of the rated current]
-times rated current / 100 times the torque constant, through a first-order
-current loop at CurrentLoopHz and one sub-step (half a servo period) of
-delay; the speed is the backward difference of the motor angle over a
-sub-step. The response is the closed form of that chain, not the
+times rated current / 100 times the torque constant, held for the servo
+period and followed by a first-order current loop at CurrentLoopHz that steps
+twice per period and takes the command at its next step; the speed is
+the backward difference of the motor angle over the servo period. The response is the closed form of that chain, not the
 simulator's code path.
 
 Below the anti-resonance the plant is close to a pure inertia Jm + Jl, whose
@@ -49,7 +49,7 @@ from scipy.optimize import brentq
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 SERVO_HZ = 4500.0
-SUBSTEPS = 2
+CURRENT_SUBSTEPS = 2
 KGM2_TO_KGCM2 = 1.0e4
 
 
@@ -67,7 +67,8 @@ def read_axis(path, section="System1.Axis1"):
 def response(p, f):
     """Motor speed [rad/s] per current command [% of rated] at frequencies f [Hz]."""
     s = 2j * math.pi * np.asarray(f, dtype=float)
-    h = 1.0 / SERVO_HZ / SUBSTEPS
+    period = 1.0 / SERVO_HZ
+    h = period / CURRENT_SUBSTEPS
     jm, jl = p["jm"], p["jl"]
     wr = 2 * math.pi * p["fr"]
     k = wr * wr / (1 / jm + 1 / jl)
@@ -76,11 +77,13 @@ def response(p, f):
     b = p["viscous"] * nm_per_pct / (1000.0 * 2 * math.pi / 60.0)  # Nm per rad/s, % per 1000 r/min
     z = c + k / s  # the spring-damper's torque per speed difference
     mechanics = 1.0 / (jm * s + z * (jl * s + b) / (jl * s + z + b))
-    # The current loop as the simulator steps it: a first-order lag with its pole, one sub-step late.
+    # The current loop as the simulator steps it: a first-order lag with its pole on a command
+    # that holds for the period (the mean of its steps over the period).
     alpha = 1 - math.exp(-2 * math.pi * p["fcur"] * h)
     zd = np.exp(s * h)
-    current = alpha / (zd - (1 - alpha)) * zd ** -1
-    difference = (1 - np.exp(-s * h)) / (s * h)
+    held = sum(zd ** -j for j in range(CURRENT_SUBSTEPS)) / CURRENT_SUBSTEPS
+    current = alpha * zd / (zd - (1 - alpha)) * held
+    difference = (1 - np.exp(-s * period)) / (s * period)
     return nm_per_pct * current * mechanics * difference
 
 

@@ -4,15 +4,16 @@ after-interpolation rapid program, stepped as the drive runs it.
 
 Every figure comes from the machine file (sim/ncsim.ini) and the loop structure the simulator
 documents for a servo axis (sim/servo_axis.h):
-  servo period T = 1/4500 s; the velocity and current loops run two sub-steps h = T/2 in each;
+  servo period T = 1/4500 s; the velocity loop runs once in each, the current loop and the
+    mechanics two sub-steps h = T/2;
   position loop, once per period: droop e = command - position feedback (the motor's encoder,
     RNG1 thousand pulses per turn), lead from PGN2 to VQJC as a first-order lag of e sampled at
     T, speed reference w = PGN1 (r e + (1 - r) lag) / (PIT / 2 pi), r = VQJC / PGN2;
-  velocity loop, every sub-step: speed feedback = backward difference of the motor angle
+  velocity loop, every period: speed feedback = backward difference of the motor angle
     quantised to RNG2 thousand pulses per turn; PI with Kp = VGN1 / RNG2 x 0.4 [A per rad/s],
     integral corner VIA / 10 [rad/s], integrated after the output (no integration further
     into the current limit MaxCurrent);
-  current: the command of the sub-step before through a first-order lag of CurrentLoopHz;
+  current, every sub-step: the period's command through a first-order lag of CurrentLoopHz;
   mechanics: motor and load inertia on a spring-damper of ResonanceHz and SpringDamping,
     stepped exactly over a sub-step with the torque held; viscous friction on the load;
     Coulomb friction on the load turning over FrictionDistance / 3 (Dahl); gravity.
@@ -147,17 +148,17 @@ def run(a):
         e = c_mm - fb
         lead += lead_alpha * (e - lead)
         w_ref = a["pgn1"] * (r * e + (1 - r) * lead) / mm_per_rad
+        q = math.floor(x[0] * spd_pulses / (2 * math.pi)) * 2 * math.pi / spd_pulses
+        w_fb = (q - q_prev) / TICK
+        q_prev = q
+        ev = w_ref - w_fb
+        raw = (kp * ev + integ) * to_pct
+        i_cmd = min(max(raw, -a["imax"]), a["imax"])
+        if raw == i_cmd or np.sign(ev) != np.sign(raw):
+            integ += kp * ki * ev * TICK
+        delayed = i_cmd
         for _ in range(2):
-            q = math.floor(x[0] * spd_pulses / (2 * math.pi)) * 2 * math.pi / spd_pulses
-            w_fb = (q - q_prev) / SUB
-            q_prev = q
-            ev = w_ref - w_fb
-            raw = (kp * ev + integ) * to_pct
-            i_cmd = min(max(raw, -a["imax"]), a["imax"])
-            if raw == i_cmd or np.sign(ev) != np.sign(raw):
-                integ += kp * ki * ev * SUB
             current += cur_alpha * (delayed - current)
-            delayed = i_cmd
             load_before = x[2]
             tl = -(friction + a["gravity"]) * cur2nm
             x = phi @ x + gm * (current * cur2nm) + gl * tl

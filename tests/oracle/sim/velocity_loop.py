@@ -35,13 +35,12 @@ NOTCH_TABLE = [100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200, 212, 225, 
                850, 900, 950, 1000, 1125, 1200, 1300, 1400, 1500, 1600, 1700, 1800, 1900, 2000, 2250]
 GM_REF, PM_REF, PEAK_LIMIT = 6.0, 40.0, 0.0
 PEAK_FLOOR_HZ, HEIGHT_FLOOR_DB = 200.0, 5.0
-SERVO_PERIOD_SUBSTEPS = 2
 
 
 def measured_open_loop(freqs, overrides):
     axis = model.read_axis(os.path.join(ROOT, "sim", "ncsim.ini"))
     h, closed, _ = model.substep_system(model.parameters(axis, overrides))
-    l = np.array([model.held_view(closed, h, SERVO_PERIOD_SUBSTEPS, f) for f in freqs])
+    l = np.array([model.held_view(closed, h, 1, f) for f in freqs])
     gain = 20 * np.log10(np.abs(l))
     phase = np.degrees(np.unwrap(np.angle(l)))
     if phase[0] > 0:

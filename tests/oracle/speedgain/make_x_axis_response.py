@@ -1,20 +1,23 @@
 #!/usr/bin/python3
 """The velocity loop of the simulated default machine's X axis, from its
 machine file (sim/ncsim.ini): PI velocity loop, notch filters, one sample of
-delay and a first-order current loop, a two-mass plant with a spring-damper
+a first-order current loop on the period's command, a two-mass plant with a spring-damper
 and viscous friction, the speed fed back as the backward difference of the
-motor angle. The loop steps twice per servo period (9000 Hz).
+motor angle over the servo period. The velocity loop steps once per servo
+period (4500 Hz), as the drive reports its loop periods; the current loop and
+the mechanics step twice in each, the current command held for the period.
 
 Written from the model's description, not from the simulator's code path:
-the loop is assembled as one linear state-space system at the sub-step rate.
+the loop is assembled as one linear state-space system at the servo rate.
 
 Besides the loop's own open loop L, it gives what a frequency-response
-measurement with an M-sequence sees: the speed command held for H sub-steps
+measurement with an M-sequence sees: the speed command held for H periods
 and the speed feedback's sample the mean over the servo periods of the hold
-(each period's value one sub-step into it), as the drive decimates. The
-closed loop T_H of those samples is exact for the held command; the open
-loop a measurement derives from command minus feedback is T_H / (1 - T_H).
-Band 0 holds the command one servo period (H = 2), band 1 eight (H = 16).
+(each period's value the one the loop computes in it), as the drive
+decimates. The closed loop T_H of those samples is exact for the held
+command; the open loop a measurement derives from command minus feedback is
+T_H / (1 - T_H). Band 0 holds the command one servo period, band 1 eight: with
+the velocity loop stepped once per period band 0's view is L itself.
 
 Output: response.txt, one line per frequency: f [Hz], then gain [dB] and
 phase [deg] of L, of the band-0 view and of the band-1 view; and
@@ -32,7 +35,7 @@ from scipy.linalg import expm
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 SERVO_HZ = 4500.0
-SUBSTEPS = 2
+CURRENT_SUBSTEPS = 2  # current-loop steps per servo period
 NOTCH_DAMPING = 0.35
 
 
@@ -69,9 +72,11 @@ def divisor(r, e):
 
 
 def substep_system(p):
-    """A, B, C of the closed velocity loop at the sub-step rate (input: speed
-    command, output: speed feedback) and of the loop opened at the speed error."""
-    h = 1.0 / SERVO_HZ / SUBSTEPS
+    """A, B, C of the closed velocity loop at the servo rate (input: speed
+    command, output: speed feedback) and of the loop opened at the speed error;
+    h is the servo period."""
+    h = 1.0 / SERVO_HZ
+    hc = h / CURRENT_SUBSTEPS
     jm, jl = p["jm"], p["jl"]
     wr = 2 * math.pi * p["fr"]
     k = wr * wr / (1 / jm + 1 / jl)
@@ -82,14 +87,14 @@ def substep_system(p):
                   [k / jl, c / jl, -k / jl, -(c + b) / jl]])
     bm = np.array([0, 1 / jm, 0, 0])
     aug = np.zeros((5, 5))
-    aug[:4, :4] = a * h
-    aug[:4, 4] = bm * h
+    aug[:4, :4] = a * hc
+    aug[:4, 4] = bm * hc
     e = expm(aug)
     phi, gam = e[:4, :4], e[:4, 4]
 
     kp = p["vgn1"] / divisor(p["rng2"], p["rng2ex"]) * 0.4
     ki = p["via"] / 10.0
-    alpha = 1 - math.exp(-2 * math.pi * p["fc"] * h)
+    alpha = 1 - math.exp(-2 * math.pi * p["fc"] * hc)
     to_pct = 100.0 / p["rated"]
     notches = []
     depths = [(p["ssf2"] >> 1) & 7, (p["ssf2"] >> 5) & 7, (p["ssf6"] >> 1) & 7, (p["ssf6"] >> 5) & 7]
@@ -120,11 +125,13 @@ def substep_system(p):
             nxt[8 + 4 * q: 12 + 4 * q] = [i, x1, y, y1]
             i = y
         nxt[5] = s[5] + kp * ki * ev * h
-        current = s[6] + alpha * (s[7] - s[6])
-        nxt[6] = current
-        nxt[7] = i
         nxt[4] = s[0]
-        nxt[:4] = phi @ s[:4] + gam * current * cur2nm
+        # The current loop's steps on the period's command.
+        current, delayed, x = s[6], i, s[:4]
+        for _ in range(CURRENT_SUBSTEPS):
+            current = current + alpha * (delayed - current)
+            x = phi @ x + gam * current * cur2nm
+        nxt[6], nxt[7], nxt[:4] = current, delayed, x
         return nxt, wfb
 
     def linear(opened):
@@ -146,17 +153,17 @@ def response(A, B, C, d, z):
 
 
 def held_view(system, h, hold, f):
-    """The closed loop as samples see it: command held for `hold` sub-steps,
-    the feedback's sample the mean of the servo periods of the hold (the
-    drive's decimation filter), each period's value taken one sub-step into
-    it; and the open loop derived from it."""
+    """The closed loop as samples see it: command held for `hold` servo
+    periods, the feedback's sample the mean of the periods of the hold (the
+    drive's decimation filter), each period's value the speed the loop
+    computes in it; and the open loop derived from it."""
     A, B, C, _ = system
     n = A.shape[0]
     ah = np.linalg.matrix_power(A, hold)
     bh = sum(np.linalg.matrix_power(A, m) @ B for m in range(hold))
     z = np.exp(2j * math.pi * f * hold * h)
     x0 = np.linalg.solve(z * np.eye(n) - ah, bh)  # state at the hold's start per unit command
-    instants = range(1, hold, SUBSTEPS)
+    instants = range(hold)
     t = 0
     for m in instants:
         t = t + C @ np.linalg.matrix_power(A, m) @ x0 + sum(C @ np.linalg.matrix_power(A, j) @ B for j in range(m))
@@ -180,7 +187,7 @@ def main():
     rows = []
     for f in freqs:
         l = response(*opened, np.exp(2j * math.pi * f * h))
-        rows.append((f, l, held_view(closed, h, 2, f), held_view(closed, h, 16, f)))
+        rows.append((f, l, held_view(closed, h, 1, f), held_view(closed, h, 8, f)))
     phases = [unwrap_deg([np.degrees(np.angle(r[k])) for r in rows]) for k in (1, 2, 3)]
     with open(os.path.join(HERE, "response.txt"), "w") as out:
         out.write("# f[Hz] L:gain[dB] phase[deg] band0:gain phase band1:gain phase\n")
