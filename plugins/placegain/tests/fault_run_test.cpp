@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/parameter_restore.h"
+#include "plugin_framework/strings.h"
 #include "plugin_framework/tests/nc_outage.h"
 #include "plugin_framework/tests/ncsim_outage.h"
 #include "plugin_framework/plugin_frame.h"
@@ -122,7 +123,10 @@ TEST_F(FaultRun, AWriteTheNcAnsweredAndThenLostIsWrittenAgainOnceTheNcAnswers) {
         EXPECT_TRUE(restore.Write(framework::ServoParameter(0, kTargetY, "PGN1"), 33));
     }
     comeback.reset();
-    EXPECT_TRUE(boxes.responder.boxes().empty());
+    // The one box says the NC came back and everything went back.
+    const auto shown = boxes.responder.boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, framework::LoadText(framework::IDS_RESTORED_AFTER_NC_BACK).GetString());
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
