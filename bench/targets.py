@@ -7,7 +7,11 @@
                                         (to_chars / from_chars loops beside them)
     frequency-response engine           one computation <= 12 ms on one core,
                                         no library load in it
-    ZpkLink uncached item reads         >= 10,000 reads/s on one connection
+    ZpkLink uncached item reads         >= 10,000 reads/s on one connection, and >= 0.95 of
+                                        plain blocking-socket round trips of the same
+                                        request taken in turns with them
+    start-up to the main window         <= 1.3x a bare Qt main window (both offscreen,
+                                        new processes, ended at their first paint)
     broker, 3 workers                   server CPU per request <= omniORB's at 1, 8 and
                                         64 connections; requests/s >= omniORB's at 1 and 8
     broker, a worker per core           requests/s >= omniORB's at 64 connections
@@ -129,8 +133,18 @@ def main():
 
     zpk = medians(os.path.join(args.build, "zpklink", "bench", "zpklink_bench"),
                   "^ItemReads", args.repetitions, max(args.seconds, 1.0))
-    reads = next(iter(zpk.values()))["reads/s"]
+    alone = next(b for name, b in zpk.items() if name.startswith("ItemReads/"))
+    beside = next(b for name, b in zpk.items() if name.startswith("ItemReadsBesideRaw/"))
+    reads = alone["reads/s"]
     rows.append(("ZpkLink uncached reads/s", reads, "", reads / 10000.0, 1.0))
+    rows.append(("ZpkLink reads of raw trips", beside["of raw"], f"raw {beside['raw/s']:.0f}/s",
+                 beside["of raw"] / 0.95, 1.0))
+
+    startup = medians(os.path.join(args.build, "bench", "bench_startup"),
+                      "^(BareQtWindow|AxiotuneWindow)", args.repetitions, args.seconds)
+    ours = next(b for name, b in startup.items() if name.startswith("AxiotuneWindow"))["real_time"]
+    bare = next(b for name, b in startup.items() if name.startswith("BareQtWindow"))["real_time"]
+    rows.append(("start-up, ms", ours, f"bare Qt {bare:.0f}", 1.3 * bare / ours, 1.0))
 
     rows.extend(broker_rows(args.build, args.broker_round_ms, max(3, args.repetitions)))
 

@@ -87,6 +87,8 @@ void FrameTransport::Close() {
         m_socket = -1;
     }
     m_reader.Reset();
+    m_nBufferedBegin = m_nBufferedEnd = 0;
+    m_bTimedReceive = false;
 }
 
 int FrameTransport::Wait(int busy_result, int timeout_code) {
@@ -107,6 +109,16 @@ bool FrameTransport::PeerHasClosed() const {
     return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
+bool FrameTransport::TimeReceives() {
+    // Only a socket whose receives end after kReceiveWait may block: the
+    // time-out is set first, and a socket that refuses it stays non-blocking.
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(kReceiveWait).count();
+    const timeval wait{static_cast<std::time_t>(us / 1'000'000), static_cast<suseconds_t>(us % 1'000'000)};
+    if (::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0) return false;
+    const int flags = ::fcntl(m_socket, F_GETFL);
+    return flags >= 0 && ::fcntl(m_socket, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 int FrameTransport::StepConnect() {
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
@@ -123,6 +135,7 @@ int FrameTransport::StepConnect() {
     }
     Sleep(1);
     if (rc == 0 || error == EISCONN) {
+        m_bTimedReceive = TimeReceives();
         m_dwWaitStart = 0;
         m_nConnectRetry = -1;
         m_nState = Connected;
@@ -175,32 +188,61 @@ void FrameTransport::Complete() {
     m_dwLastActivity = GetTickCount();
 }
 
-int FrameTransport::StepReceive() {
-    // At most two receives: the rest of the length word, then the rest of the
-    // frame. A receive that finds nothing waits for data, all waits of the
-    // step together no longer than kReceiveWait.
-    const auto deadline = platform::clock::current().now() + kReceiveWait;
-    for (int pass = 0; pass < 2; ++pass) {
+frame::Reader::State FrameTransport::TakeBuffered() {
+    frame::Reader::State state = m_reader.Check();
+    while (state == frame::Reader::State::Incomplete && m_nBufferedBegin < m_nBufferedEnd) {
         const auto want = m_reader.Want();
-        if (want.empty()) break;
-        ssize_t n = ::recv(m_socket, want.data(), want.size(), MSG_DONTWAIT);
+        const std::size_t n = std::min(want.size(), m_nBufferedEnd - m_nBufferedBegin);
+        std::memcpy(want.data(), m_buffered + m_nBufferedBegin, n);
+        m_nBufferedBegin += n;
+        state = m_reader.Advance(n);
+    }
+    return state;
+}
+
+int FrameTransport::StepReceive() {
+    // At most two receives. A short rest of the frame (the length word, a
+    // small reply) is received with whatever follows it, so a small reply
+    // takes one receive; a long rest goes straight into the reply area. A
+    // receive that finds nothing waits for data, all waits of the step
+    // together no longer than kReceiveWait: on the real clock the first one
+    // waits in the receive itself (the socket's receive time-out), without a
+    // poll before it.
+    platform::clock::Clock& clock = platform::clock::current();
+    const auto deadline = clock.now() + kReceiveWait;
+    int flags = m_bTimedReceive && !clock.is_virtual() ? 0 : MSG_DONTWAIT;
+    for (int pass = 0;; ++pass) {
+        switch (TakeBuffered()) {
+            case frame::Reader::State::Complete: Complete(); return kStepDone;
+            // An announced length beyond the reply area, or a reply shorter
+            // than its header: the link is out of step and is dropped.
+            case frame::Reader::State::TooLong:
+            case frame::Reader::State::TooShort:
+                m_dwWaitStart = 0;
+                return code::kReceiveFailed;
+            case frame::Reader::State::Incomplete: break;
+        }
+        if (pass == 2) break;
+        const auto want = m_reader.Want();
+        const bool direct = want.size() >= sizeof m_buffered;
+        std::uint8_t* into = direct ? want.data() : m_buffered;
+        const std::size_t room = direct ? want.size() : sizeof m_buffered;
+        ssize_t n = ::recv(m_socket, into, room, flags);
         int error = errno;
+        flags = MSG_DONTWAIT;
         if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) &&
             WaitReadable(m_socket, deadline)) {
-            n = ::recv(m_socket, want.data(), want.size(), MSG_DONTWAIT);
+            n = ::recv(m_socket, into, room, MSG_DONTWAIT);
             error = errno;
         }
         if (n > 0) {
-            switch (m_reader.Advance(static_cast<std::size_t>(n))) {
-                case frame::Reader::State::Complete: Complete(); return kStepDone;
-                // An announced length beyond the reply area, or a reply shorter
-                // than its header: the link is out of step and is dropped.
-                case frame::Reader::State::TooLong:
-                case frame::Reader::State::TooShort:
-                    m_dwWaitStart = 0;
-                    return code::kReceiveFailed;
-                case frame::Reader::State::Incomplete: continue;
+            if (direct) {
+                m_reader.Advance(static_cast<std::size_t>(n));
+            } else {
+                m_nBufferedBegin = 0;
+                m_nBufferedEnd = static_cast<std::size_t>(n);
             }
+            continue;
         }
         // The peer closing its side is a reset as well.
         const bool reset = n == 0 || error == ECONNRESET;

@@ -18,6 +18,8 @@ constexpr int kStepBusy = 1;
 constexpr DWORD kDefaultTimeout = 5000;   // ms
 constexpr DWORD kIdleClose = 15000;       // ms without a step closes the link
 constexpr std::size_t kMinReply = frame::kHeaderSize;
+// A rest of a reply shorter than this is received together with what follows.
+constexpr std::size_t kReceiveChunk = 4096;
 
 class FrameTransport {
 public:
@@ -58,9 +60,14 @@ private:
     // True when the peer has closed or reset the connected socket while it
     // was idle: a request sent there would never be answered.
     bool PeerHasClosed() const;
+    // Makes the connected socket's receives wait at most kReceiveWait; false
+    // when it stays non-blocking.
+    bool TimeReceives();
     int StepConnect();
     int StepSend();
     int StepReceive();
+    // Hands the bytes a receive took beyond the last reply to the reader.
+    frame::Reader::State TakeBuffered();
     int Wait(int busy_result, int timeout_code);
     void Complete();
     int Finish(int result);
@@ -79,6 +86,13 @@ private:
     std::uint8_t m_request[frame::kRequestArea] = {};
     std::uint8_t m_reply[frame::kReplyArea] = {};
     frame::Reader m_reader;
+    // What the socket gave beyond the reply being read is the start of what
+    // the peer sent next; it is read from here before the socket, as it would
+    // have been read from the socket, and goes with the connection.
+    std::uint8_t m_buffered[kReceiveChunk] = {};
+    std::size_t m_nBufferedBegin = 0;
+    std::size_t m_nBufferedEnd = 0;
+    bool m_bTimedReceive = false;  // the connected socket blocks, its receives ending after kReceiveWait
 };
 
 }  // namespace zpklink

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -36,4 +38,15 @@ TEST(Exports, EveryListedNameResolvesAndNothingElseIsVisible) {
     EXPECT_EQ(fft(out, x, 0.0, 0, 0.001), 0);
     EXPECT_EQ(out[2], 2.0);
     dlclose(lib);
+}
+
+// A process that links the library (this test does) starts no idle BLAS
+// threads beside its own, unless its environment asks for more than one.
+TEST(Exports, LinkingTheLibraryStartsNoBlasThreads) {
+    if (const char* threads = std::getenv("OPENBLAS_NUM_THREADS"); threads != nullptr && std::string(threads) != "1") {
+        GTEST_SKIP() << "the environment asks for " << threads << " BLAS threads";
+    }
+    std::size_t tasks = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++tasks;
+    EXPECT_EQ(tasks, 1u);
 }

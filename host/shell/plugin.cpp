@@ -89,6 +89,7 @@ int CPlugin::ScanPlugins() {
     m_nCount = 0;
     m_Paths.clear();
     m_Names.clear();
+    m_Levels.clear();
     m_CommandIds.clear();
     ScanFolder(GetPluginFolder());
     return m_nCount;
@@ -117,14 +118,19 @@ BOOL CPlugin::IsPluginFile(const CString& fileName) {
 }
 
 void CPlugin::AddPluginName(int n, const CString& fileName) {
+    // The one load of the scan: the Tools menu takes the user level from it too.
     HMODULE module = shell::load_module(GetPluginPath(n));
     if (module == nullptr) {
         write_trace_line("CPlugin: " + std::string(GetPluginPath(n).GetString()) +
                          " skipped: " + platform::dl::last_error() + "\n");
         m_Names.push_back(fileName);
+        m_Levels.push_back(0);
         return;
     }
     m_Names.push_back(GetPluginName(module));
+    int level = 0;
+    if (auto fn = reinterpret_cast<pin::GetUserLevelFn>(GetProcAddress(module, pin::kGetUserLevel))) level = fn();
+    m_Levels.push_back(level);
     FreeLibrary(module);
 }
 
@@ -140,12 +146,8 @@ CString CPlugin::GetPluginName(HMODULE module) {
 }
 
 int CPlugin::GetPluginUserLevel(int n) const {
-    HMODULE module = shell::load_module(GetPluginPath(n));
-    if (module == nullptr) return 0;
-    int level = 0;
-    if (auto fn = reinterpret_cast<pin::GetUserLevelFn>(GetProcAddress(module, pin::kGetUserLevel))) level = fn();
-    FreeLibrary(module);
-    return level;
+    if (n < 0 || n >= static_cast<int>(m_Levels.size())) return 0;
+    return m_Levels[static_cast<size_t>(n)];
 }
 
 CString CPlugin::GetPluginDisplayName(int n) const {

@@ -51,6 +51,8 @@ public:
     static BOOL IsPluginFile(const CString& fileName);
     void AddPluginName(int n, const CString& fileName);
     static CString GetPluginName(HMODULE module);
+    // The user level plug-in n gave when the scan loaded it (0 when it did not
+    // load or has no level), so that building the menu loads nothing.
     int GetPluginUserLevel(int n) const;
     CString GetPluginDisplayName(int n) const;
     int GetCommandIdByName(const CString& name) const;
@@ -98,6 +100,7 @@ private:
     int m_nCount = 0;
     std::vector<CString> m_Paths;
     std::vector<CString> m_Names;
+    std::vector<int> m_Levels;  // the user level each plug-in gave at the scan; 0 when it did not load
     std::vector<UINT> m_CommandIds;
     HMODULE m_hModule = nullptr;
     CString m_strFolder;

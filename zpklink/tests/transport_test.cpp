@@ -127,6 +127,35 @@ TEST_F(Transport, OversizedAndShortRepliesFailAndLeaveNothingForTheNextRequest) 
     }
 }
 
+// A byte stream carries what the NC sends beyond a reply as the start of what
+// comes next: the next request reads it as its reply, whatever the socket gave
+// in one receive.
+TEST_F(Transport, WhatFollowsAReplyIsReadAsTheNextReply) {
+    const auto reply_of = [](std::int32_t number) {
+        auto bytes = testnc::TestNc::MakeReply(513, 0, 44);
+        frame::Frame f(bytes);
+        f.PutI32(32, ZPK_TYPE_I32);
+        f.PutI32(40, number);
+        return bytes;
+    };
+    int requests = 0;
+    // The first request is answered twice in one send, every later one once.
+    nc.SetResponder(513, [&](const frame::Frame&) {
+        ++requests;
+        auto bytes = reply_of(10 * (requests == 1 ? 1 : requests + 1));
+        if (requests == 1) {
+            const auto second = reply_of(20);
+            bytes.insert(bytes.end(), second.begin(), second.end());
+        }
+        return bytes;
+    });
+    for (const std::int32_t expected : {10, 20, 30}) {
+        ASSERT_EQ(Read(), 0);
+        EXPECT_EQ(value, expected);
+    }
+    EXPECT_EQ(nc.Connections(), 1);
+}
+
 // The reply area holds a reply of the largest length whole: such a reply is
 // read as any other; one byte more is refused without a read past the area.
 TEST_F(Transport, AReplyOfTheLargestLengthIsAcceptedAndOneByteMoreIsNot) {

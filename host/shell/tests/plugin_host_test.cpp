@@ -8,6 +8,7 @@
 #include "host/shell/menu.h"
 #include "host/shell/plugin.h"
 #include "platform/codec.h"
+#include "platform/dynamic_library.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -93,6 +94,22 @@ TEST_F(PluginHost, ToolsMenuShowsThePluginsOfTheUserLevelInFolders) {
     expert.AppendItem(cp("なし"), kIdToolsNone);
     plugin.BuildToolsMenu(expert, 5);
     EXPECT_EQ(describe(expert), "Alpha=32772 Empty{None=32001} High=32774 Sub{Beta=32776 Alpha=32777}");
+}
+
+TEST_F(PluginHost, TheScanAndTheToolsMenuLoadEachPluginOnce) {
+    const unsigned long long before = platform::dl::objects_loaded();
+    plugin.ScanPlugins();
+    shell::Menu tools;
+    tools.AppendItem(cp("なし"), kIdToolsNone);
+    plugin.BuildToolsMenu(tools, 5);
+    // Alpha, High, NoLevel, Beta and Twin load, each a new object as the one
+    // before it was freed; Broken.pin never reaches the loader.
+    EXPECT_EQ(platform::dl::objects_loaded() - before, 5u);
+    EXPECT_EQ(plugin.GetPluginUserLevel(0), 1);  // Alpha
+    EXPECT_EQ(plugin.GetPluginUserLevel(1), 0);  // Broken.pin
+    EXPECT_EQ(plugin.GetPluginUserLevel(2), 5);  // High
+    EXPECT_EQ(plugin.GetPluginUserLevel(3), 0);  // NoLevel: no level entry point
+    EXPECT_EQ(plugin.GetPluginUserLevel(6), 0);  // no such plug-in
 }
 
 TEST(PluginHostEmpty, AnEmptyFolderKeepsNoneAndAppendsNone) {
