@@ -83,6 +83,13 @@ protected:
         ASSERT_EQ(WaitForSingleObject(m_ready, 5000), WAIT_OBJECT_0);
     }
     gstatesvc::ServiceParts Parts() { return {m_table, m_areas, m_liveness}; }
+    // The devices' areas, as the NCs' first registrations make them.
+    void RegisterAreas(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            gstatesvc::ModalArea* area = nullptr;
+            ASSERT_EQ(m_areas.RegisterArea(name, 0, area), 0) << name;
+        }
+    }
 
     ClientTable m_client{3};
     gstatesvc::DeviceTable m_table;
@@ -103,9 +110,7 @@ TEST_F(Watch, ReleasesDevicesAsTheirClientsEndAndStopsAfterTheLast) {
     m_client.Use(0, "10.1.1.1", b.Pid());
     m_client.Use(1, "10.1.1.2", a.Pid());
     StartWatch();
-    gstatesvc::ModalArea* area = nullptr;
-    ASSERT_EQ(m_areas.RegisterArea("10.1.1.1", 0, area), 0);
-    ASSERT_EQ(m_areas.RegisterArea("10.1.1.2", 0, area), 0);
+    RegisterAreas({"10.1.1.1", "10.1.1.2"});
 
     ASSERT_EQ(procman::register_client(a.Pid()), 0);
     ASSERT_TRUE(eventually([&] { return m_watch->LiveClients() == 1; }));
@@ -190,9 +195,7 @@ TEST_F(Watch, ARegistrationOverAWatchedSlotCountsEachProcessOnce) {
     m_client.Use(0, "10.1.1.1", a.Pid());
     m_client.Use(1, "10.1.1.2", b.Pid());
     StartWatch();
-    gstatesvc::ModalArea* area = nullptr;
-    ASSERT_EQ(m_areas.RegisterArea("10.1.1.1", 0, area), 0);
-    ASSERT_EQ(m_areas.RegisterArea("10.1.1.2", 0, area), 0);
+    RegisterAreas({"10.1.1.1", "10.1.1.2"});
     ASSERT_EQ(procman::register_client(a.Pid()), 0);
     ASSERT_TRUE(eventually([&] { return m_watch->LiveClients() == 1; }));
 
