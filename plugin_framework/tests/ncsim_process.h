@@ -7,9 +7,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,57 +21,34 @@
 #include <vector>
 
 #include "kvtif/tests/kvtif_fixture.h"
-#include "ncwire/wire.h"
 #include "platform/window.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/log_viewer_link.h"
 #include "plugin_framework/tests/nc_outage.h"
+#include "sim/tests/ncsim_process.h"
 
-extern char** environ;
 
 namespace framework_testing {
 
+// ncsim in a process of its own (the simulator's own test process), with what
+// these tests need beside it: its start as an assertion, and a wait until its
+// saved state holds a value.
 class NcsimProcess {
 public:
-    // Starting may take long on a loaded machine or a sanitized build.
-    static constexpr std::chrono::seconds kStartBound{30};
-    // ncsim saves what changed every half second; a save is waited for this long.
+    // A save is waited for this long.
     static constexpr std::chrono::seconds kSaveBound{30};
 
-    NcsimProcess(std::string program, std::filesystem::path machine, std::string socket)
-        : m_program(std::move(program)), m_machine(std::move(machine)), m_socket(std::move(socket)) {}
-    ~NcsimProcess() { Kill(); }
-    NcsimProcess(const NcsimProcess&) = delete;
-    NcsimProcess& operator=(const NcsimProcess&) = delete;
+    NcsimProcess(std::filesystem::path machine, std::string socket)
+        : m_process(machine, std::move(socket)), m_machine(std::move(machine)) {}
 
     // Starts it (on the machine file's saved state) and waits until it answers.
     ::testing::AssertionResult Start() {
-        std::vector<std::string> args{m_program, "--machine", m_machine.string(), "--socket", m_socket, "--scale", "0"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&m_pid, m_program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-            m_pid = -1;
-            return ::testing::AssertionFailure() << "cannot start " << m_program;
-        }
-        sim::wire::Client client(m_socket);
-        std::string reply;
-        const auto until = std::chrono::steady_clock::now() + kStartBound;
-        while (std::chrono::steady_clock::now() < until) {
-            if (client.transact(sim::wire::Writer(sim::wire::kStatus).i32(1).frame(), reply, 1000))
-                return ::testing::AssertionSuccess();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return ::testing::AssertionFailure() << "ncsim did not answer on " << m_socket;
+        if (m_process.start()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "ncsim did not answer on " << m_process.socket();
     }
     // Gone at once, saving nothing.
-    void Kill() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-    bool Running() const { return m_pid > 0; }
+    void Kill() { m_process.kill(); }
+    bool Running() const { return m_process.running(); }
     std::filesystem::path StateFile() const { return m_machine.string() + ".state"; }
 
     // Waits until ncsim's saved state holds value for the parameter (section
@@ -92,10 +66,8 @@ public:
     }
 
 private:
-    std::string m_program;
+    simtest::NcsimProcess m_process;
     std::filesystem::path m_machine;
-    std::string m_socket;
-    pid_t m_pid = -1;
 };
 
 // Runs an action at the nth call of a library function the plug-in makes
@@ -173,7 +145,7 @@ protected:
         machine = std::filesystem::path(kvtif_testing::scratch()) / ("ncsim-" + tag + ".ini");
         ::setenv("AXIOTUNE_NCSIM_SOCKET", socket.c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", kvtif_testing::scratch().c_str(), 1);
-        ncsim = std::make_unique<NcsimProcess>(NCSIM_PROGRAM, machine, socket);
+        ncsim = std::make_unique<NcsimProcess>(machine, socket);
         ASSERT_TRUE(ncsim->Start());
         kvtif_testing::write_file(kvtif_testing::kvt_ini(), settings());
         window = platform::window::create_window([](UINT, WPARAM, LPARAM) { return LRESULT{0}; });
