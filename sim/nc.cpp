@@ -72,6 +72,7 @@ Nc::Impl::Impl(const MachineSpec& s) : spec(s), sampler(s.base_period_code) {
     }
     fs.set_program_area(spec.program_count, spec.program_bytes);
     for (Axis& a : axes) init_drive(a);
+    join_tandem_pairs();
     for (System& sys : systems) {
         std::vector<std::string> names;
         std::vector<AxisLimits> limits;
@@ -164,6 +165,55 @@ double Nc::Impl::sync_error() const {
     const ServoSignals& sp = axes[static_cast<std::size_t>(spindles[0])].model.signals();
     const ServoSignals& ax = axes[static_cast<std::size_t>(s.axes[static_cast<std::size_t>(j)])].model.signals();
     return sp.droop - s.interp.sync_ratio() * ax.droop;
+}
+
+// Axes that name each other (or whose one names the other) as tandem
+// partner, in one part system, share their load.
+void Nc::Impl::join_tandem_pairs() {
+    for (std::size_t i = 0; i < axes.size(); ++i) {
+        const Axis& a = axes[i];
+        const long long named = a.group == 0 ? param_number(a.params, "tandem") : 0;
+        if (named <= 0 || static_cast<std::size_t>(named) > axes.size()) continue;
+        const auto partner = static_cast<std::size_t>(named - 1);
+        const Axis& b = axes[partner];
+        if (partner == i || b.group != 0 || b.system != a.system || a.pair >= 0 || b.pair >= 0) continue;
+        Pair p;
+        p.master = static_cast<int>(std::min(i, partner));
+        p.slave = static_cast<int>(std::max(i, partner));
+        Axis& master = axes[static_cast<std::size_t>(p.master)];
+        Axis& slave = axes[static_cast<std::size_t>(p.slave)];
+        p.mechanics.build(master.model, slave.model);
+        master.pair = slave.pair = static_cast<int>(pairs.size());
+        pairs.push_back(std::move(p));
+    }
+}
+
+void Nc::Impl::take_parameters(Axis& a) {
+    if (!a.dirty) return;
+    a.model.set_parameters(a.servo, static_cast<double>(param_number(a.params, "fwd_g")));
+    a.dirty = false;
+    if (a.pair >= 0) {
+        Pair& p = pairs[static_cast<std::size_t>(a.pair)];
+        p.mechanics.build(axes[static_cast<std::size_t>(p.master)].model, axes[static_cast<std::size_t>(p.slave)].model);
+    }
+}
+
+void Nc::Impl::tick_axes(System& s) {
+    const auto& command = s.interp.command();
+    for (std::size_t j = 0; j < s.axes.size(); ++j) {
+        Axis& a = axes[static_cast<std::size_t>(s.axes[j])];
+        take_parameters(a);
+        if (a.pair < 0) {
+            a.model.tick(command[j]);
+            continue;
+        }
+        // A pair moves once, at its master, with the master's command.
+        Pair& p = pairs[static_cast<std::size_t>(a.pair)];
+        if (s.axes[j] != p.master) continue;
+        Axis& slave = axes[static_cast<std::size_t>(p.slave)];
+        take_parameters(slave);
+        p.mechanics.tick(a.model, slave.model, command[j]);
+    }
 }
 
 int Nc::Impl::condition(int sys) const {
@@ -363,15 +413,7 @@ void Nc::Impl::step() {
         // Under a feed hold the commands stand where they are.
         if (!s.held) s.interp.tick();
         if (i == 0) excite();
-        const auto& command = s.interp.command();
-        for (std::size_t j = 0; j < s.axes.size(); ++j) {
-            Axis& a = axes[static_cast<std::size_t>(s.axes[j])];
-            if (a.dirty) {
-                a.model.set_parameters(a.servo, static_cast<double>(param_number(a.params, "fwd_g")));
-                a.dirty = false;
-            }
-            a.model.tick(command[j]);
-        }
+        tick_axes(s);
         // The end of a program (M30 with its reset and rewind) takes the NC a
         // moment: a run that moves nothing still shows as running that long.
         if (s.running && !s.held && s.end_pending && s.interp.idle() && now - s.started_at >= kProgramEndTicks) {

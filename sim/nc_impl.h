@@ -17,6 +17,7 @@
 #include "sim/motion.h"
 #include "sim/sampled_file.h"
 #include "sim/sampler.h"
+#include "sim/tandem_pair.h"
 
 namespace sim {
 
@@ -39,6 +40,7 @@ struct Nc::Impl {
         std::map<int, long long> drive_registers;  // the drive's own registers, by number
         ServoAxis model;
         bool dirty = true;  // parameters changed: the amplifier takes them at the next period
+        int pair = -1;      // index into Impl::pairs of the tandem pair it belongs to
         int mode_word = 0;  // item 81 when it is not a register request
         long long kind0_point = 2, kind0_gain = 1;  // item 68 of a kind-0 drive: point + 1, gain + 1
         // The drive's M-sequence excitation while an M-sequence recording runs.
@@ -71,8 +73,16 @@ struct Nc::Impl {
         Interpolator interp;
     };
 
+    // Two NC axes of one part system whose motors drive one load; the master
+    // is the lower serial axis.
+    struct Pair {
+        int master = 0, slave = 0;  // indices into Impl::axes
+        TandemPair mechanics;
+    };
+
     MachineSpec spec;
     std::vector<Axis> axes;
+    std::vector<Pair> pairs;
     std::vector<int> plc, spindles;  // indices into axes
     std::vector<System> systems;
     std::map<int, Datum> registers;
@@ -99,6 +109,10 @@ struct Nc::Impl {
 
     explicit Impl(const MachineSpec& s);
     void init_drive(Axis& a);
+    void join_tandem_pairs();
+    // One servo period of a part system's axes with their commands.
+    void tick_axes(System& s);
+    void take_parameters(Axis& a);
     void mark_dirty() {
         for (Axis& a : axes) a.dirty = true;
     }

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "sim/machine.h"
+#include "sim/matrix_exp.h"
 
 namespace sim {
 namespace {
@@ -15,40 +16,7 @@ constexpr double kRpm = 60.0 / kTwoPi;  // r/min per rad/s
 constexpr double kNotchDamping = 0.35;  // width of every notch
 constexpr int kRigidResonanceHz = 4000; // a rigid load: a spring far above the loops
 
-using Matrix6 = std::array<double, 36>;
-
-Matrix6 multiply(const Matrix6& a, const Matrix6& b) {
-    Matrix6 c{};
-    for (int i = 0; i < 6; ++i)
-        for (int k = 0; k < 6; ++k) {
-            const double v = a[i * 6 + k];
-            if (v == 0) continue;
-            for (int j = 0; j < 6; ++j) c[i * 6 + j] += v * b[k * 6 + j];
-        }
-    return c;
-}
-
-// exp(M) by scaling, a Taylor series and squaring.
-Matrix6 expm(Matrix6 m) {
-    double norm = 0;
-    for (double v : m) norm = std::max(norm, std::fabs(v));
-    int squarings = 0;
-    while (norm > 0.05) {
-        norm /= 2;
-        ++squarings;
-    }
-    const double scale = std::ldexp(1.0, -squarings);
-    for (double& v : m) v *= scale;
-    Matrix6 result{}, term{};
-    for (int i = 0; i < 6; ++i) result[i * 7] = term[i * 7] = 1.0;
-    for (int n = 1; n <= 12; ++n) {
-        term = multiply(term, m);
-        for (double& v : term) v /= n;
-        for (int i = 0; i < 36; ++i) result[i] += term[i];
-    }
-    for (int s = 0; s < squarings; ++s) result = multiply(result, result);
-    return result;
-}
+using Matrix6 = SquareMatrix<6>;
 
 // The divisor the NC derives from a detector resolution and its extension.
 long resolution_divisor(int r, int e) {
@@ -90,6 +58,9 @@ void ServoAxis::build_mechanics() {
     const double c = 2 * zeta * std::sqrt(k * jm * jl / (jm + jl));
     const double cur2nm = m_plant.rated_current / 100.0 * m_plant.torque_constant;
     const double b = m_plant.viscous * cur2nm / (1000.0 / kRpm);  // Nm per rad/s
+    m_dSpring = k;
+    m_dSpringDamper = c;
+    m_dViscousFriction = b;
     m_dResonance = m_plant.resonance_hz > 0 ? fr : 0;
     m_dAntiResonance = m_plant.resonance_hz > 0 ? std::sqrt(k / jl) / kTwoPi : 0;
 
@@ -101,7 +72,7 @@ void ServoAxis::build_mechanics() {
     at(2, 3) = 1;
     at(3, 0) = k / jl; at(3, 1) = c / jl; at(3, 2) = -k / jl; at(3, 3) = -(c + b) / jl; at(3, 5) = 1 / jl;
     for (double& v : m) v *= m_dH;
-    const Matrix6 e = expm(m);
+    const Matrix6 e = expm<6>(m);
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) m_phi[i * 4 + j] = e[i * 6 + j];
         m_gm[i] = e[i * 6 + 4];
@@ -248,20 +219,27 @@ void ServoAxis::update_control_words(double speed_cmd_rpm, double speed_fb_rpm, 
 
 // Servo off: the bridge carries no current; the dynamic brake and, with a
 // weight on the axis, the holding brake act on the motor.
-void ServoAxis::servo_off_tick(double cmd) {
+void ServoAxis::begin_servo_off_period(double cmd) {
+    const double q = std::floor(m_x[0] * m_dSpeedPulses / kTwoPi) * kTwoPi / m_dSpeedPulses;
+    m_period = Period{};
+    m_period.command = cmd;
+    m_period.speed_feedback = (q - m_dSpeedAnglePrev) / m_dPeriod;
+    m_dSpeedAnglePrev = q;
+}
+
+double ServoAxis::servo_off_current_step() {
     const double cur2nm = m_plant.rated_current / 100.0 * m_plant.torque_constant;
     // The dynamic brake stops the free motor within some 20 ms.
     const double brake = total_inertia() * 50.0;  // Nm per rad/s
     const double hold = m_plant.gravity * cur2nm;
-    const double q = std::floor(m_x[0] * m_dSpeedPulses / kTwoPi) * kTwoPi / m_dSpeedPulses;
-    const double w_fb = (q - m_dSpeedAnglePrev) / m_dPeriod;
-    m_dSpeedAnglePrev = q;
-    for (int sub = 0; sub < kCurrentSubSteps; ++sub) {
-        m_dCurrent += m_dCurrentAlpha * (0.0 - m_dCurrent);  // the last current dies away
-        m_dDelayed = 0;
-        step_mechanics(m_dCurrent * cur2nm - brake * m_x[1] + hold);
-    }
+    m_dCurrent += m_dCurrentAlpha * (0.0 - m_dCurrent);  // the last current dies away
+    m_dDelayed = 0;
+    return m_dCurrent * cur2nm - brake * m_x[1] + hold;
+}
+
+void ServoAxis::end_servo_off_period() {
     follow_backlash();
+    const double cmd = m_period.command;
     const double feedback = feedback_mm();
     m_dCmdPrev = cmd;
     m_dVelPrev = 0;
@@ -270,7 +248,7 @@ void ServoAxis::servo_off_tick(double cmd) {
     m_sig.machine_position = m_dTable;
     m_sig.droop = cmd - feedback;
     m_sig.speed_command = 0;
-    m_sig.speed_feedback = w_fb * kRpm;
+    m_sig.speed_feedback = m_period.speed_feedback * kRpm;
     m_sig.current_command = 0;
     m_sig.current_feedback = m_dCurrent;
     update_control_words(0, m_sig.speed_feedback, false);
@@ -289,15 +267,25 @@ double ServoAxis::friction_step(double delta_mm) {
 
 // One current-loop step of the mechanics under the motor torque [Nm], friction and gravity on the load.
 void ServoAxis::step_mechanics(double motor_nm) {
-    const double cur2nm = m_plant.rated_current / 100.0 * m_plant.torque_constant;
     const double load_before = m_x[2];
-    const double tl = -(m_dFriction + m_plant.gravity) * cur2nm;
+    const double tl = load_torque();
     std::array<double, 4> next{};
     for (int r = 0; r < 4; ++r) {
         next[r] = m_phi[r * 4] * m_x[0] + m_phi[r * 4 + 1] * m_x[1] + m_phi[r * 4 + 2] * m_x[2] +
                   m_phi[r * 4 + 3] * m_x[3] + m_gm[r] * motor_nm + m_gl[r] * tl;
     }
     m_x = next;
+    friction_step((m_x[2] - load_before) * m_dMmPerRad);
+}
+
+double ServoAxis::load_torque() const {
+    const double cur2nm = m_plant.rated_current / 100.0 * m_plant.torque_constant;
+    return -(m_dFriction + m_plant.gravity) * cur2nm;
+}
+
+void ServoAxis::follow_mechanics(const std::array<double, 4>& x) {
+    const double load_before = m_x[2];
+    m_x = x;
     friction_step((m_x[2] - load_before) * m_dMmPerRad);
 }
 
@@ -309,8 +297,14 @@ void ServoAxis::follow_backlash() {
 }
 
 void ServoAxis::tick(double command_mm) {
+    begin_period(command_mm);
+    for (int sub = 0; sub < kCurrentSubSteps; ++sub) step_mechanics(current_step());
+    end_period();
+}
+
+void ServoAxis::begin_period(double command_mm) {
     if (!m_bServoOn) {
-        servo_off_tick(command_mm);
+        begin_servo_off_period(command_mm);
         return;
     }
     const double cmd = command_mm + m_injection[2];
@@ -350,7 +344,6 @@ void ServoAxis::tick(double command_mm) {
         lmc = m_nCmdDirection * std::min(m_dLmcVisc * v + m_dLmcStiff * m_dLmcDistance - fc, fc);
     }
     const double i_ff = m_dFfc * total_inertia() * acc / m_dMmPerRad / cur2nm;
-    const double alpha = m_dCurrentAlpha;
 
     const double q = std::floor(m_x[0] * m_dSpeedPulses / kTwoPi) * kTwoPi / m_dSpeedPulses;
     const double w_fb = (q - m_dSpeedAnglePrev) / m_dPeriod;
@@ -370,25 +363,41 @@ void ServoAxis::tick(double command_mm) {
     // The current loop takes the period's command at its next step: the
     // velocity loop's own period is the loop's delay.
     m_dDelayed = i_cmd;
-    for (int sub = 0; sub < kCurrentSubSteps; ++sub) {
-        m_dCurrent += alpha * (m_dDelayed - m_dCurrent);
-        if (m_plant.noise > 0 && !m_noise.empty()) {
-            m_nNoise = (m_nNoise + m_nNoiseStride) % m_noise.size();
-            m_dCurrent += m_plant.noise * m_noise[m_nNoise];
-        }
-        step_mechanics(m_dCurrent * cur2nm);
+    m_period.command = cmd;
+    m_period.feedback = feedback;
+    m_period.droop = e;
+    m_period.speed_reference = w_ref;
+    m_period.speed_feedback = w_fb;
+    m_period.current_command = i_cmd;
+    m_period.limited = limited;
+}
+
+double ServoAxis::current_step() {
+    if (!m_bServoOn) return servo_off_current_step();
+    const double cur2nm = m_plant.rated_current / 100.0 * m_plant.torque_constant;
+    m_dCurrent += m_dCurrentAlpha * (m_dDelayed - m_dCurrent);
+    if (m_plant.noise > 0 && !m_noise.empty()) {
+        m_nNoise = (m_nNoise + m_nNoiseStride) % m_noise.size();
+        m_dCurrent += m_plant.noise * m_noise[m_nNoise];
+    }
+    return m_dCurrent * cur2nm;
+}
+
+void ServoAxis::end_period() {
+    if (!m_bServoOn) {
+        end_servo_off_period();
+        return;
     }
     follow_backlash();
-
-    m_sig.position_command = cmd;
-    m_sig.position_feedback = feedback;
+    m_sig.position_command = m_period.command;
+    m_sig.position_feedback = m_period.feedback;
     m_sig.machine_position = m_dTable;
-    m_sig.droop = e;
-    m_sig.speed_command = w_ref * kRpm;
-    m_sig.speed_feedback = w_fb * kRpm;
-    m_sig.current_command = i_cmd;
+    m_sig.droop = m_period.droop;
+    m_sig.speed_command = m_period.speed_reference * kRpm;
+    m_sig.speed_feedback = m_period.speed_feedback * kRpm;
+    m_sig.current_command = m_period.current_command;
     m_sig.current_feedback = m_dCurrent;
-    update_control_words(m_sig.speed_command, m_sig.speed_feedback, limited);
+    update_control_words(m_sig.speed_command, m_sig.speed_feedback, m_period.limited);
 }
 
 int ServoAxis::adaptive_filter_frequency() {

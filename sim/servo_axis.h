@@ -130,6 +130,27 @@ public:
     void set_position(double mm);
     // One servo period with the interpolator's command [mm].
     void tick(double command_mm);
+    // The same period in three parts, for mechanics stepped outside the axis
+    // (a tandem pair, whose motors share one load): the position and
+    // velocity loops, then per current-loop step the motor torque [Nm] the
+    // current loop gives, the mechanics moved to their new state by the
+    // caller (follow_mechanics), and last the period's signals.
+    void begin_period(double command_mm);
+    double current_step();
+    void end_period();
+    // The mechanics' state (motor angle, motor speed, load angle, load speed
+    // in motor radians) and the torque [Nm] the load meets: friction and
+    // gravity, referred to the motor.
+    const std::array<double, 4>& mechanics() const { return m_x; }
+    double load_torque() const;
+    // The mechanics moved outside to a new state; the friction follows the
+    // load's move.
+    void follow_mechanics(const std::array<double, 4>& x);
+    // The spring between motor and load [Nm/rad], its damper [Nm s/rad] and
+    // the viscous friction on the load [Nm s/rad], referred to the motor.
+    double spring() const { return m_dSpring; }
+    double spring_damper() const { return m_dSpringDamper; }
+    double viscous_friction() const { return m_dViscousFriction; }
     // An excitation added at a point of the loops, in that point's units
     // (% of rated current, r/min, mm), held until changed.
     void set_injection(Injection point, double value) { m_injection[static_cast<int>(point)] = value; }
@@ -145,6 +166,7 @@ public:
     double anti_resonance_hz() const { return m_dAntiResonance; }
     double total_inertia() const { return m_plant.motor_inertia + m_plant.load_inertia; }
     double mm_per_rad() const { return m_dMmPerRad; }
+    double period() const { return m_dPeriod; }  // s
     double speed_pulses() const { return m_dSpeedPulses; }  // per motor turn
     double proportional_gain() const { return m_dKp; }  // A per rad/s
     double current_limit() const { return m_dLimit; }   // %
@@ -158,7 +180,9 @@ private:
     };
     void build_mechanics();
     void settle_loops(double command_mm);
-    void servo_off_tick(double cmd);
+    void begin_servo_off_period(double cmd);
+    double servo_off_current_step();
+    void end_servo_off_period();
     void step_mechanics(double motor_nm);
     void follow_backlash();
     double feedback_mm() const;
@@ -172,6 +196,7 @@ private:
     std::array<double, 16> m_phi{};
     std::array<double, 4> m_gm{}, m_gl{}, m_x{};
     double m_dResonance = 0, m_dAntiResonance = 0;
+    double m_dSpring = 0, m_dSpringDamper = 0, m_dViscousFriction = 0;
 
     // Parameters in working units.
     double m_dMmPerRad = 10.0 / (2 * 3.141592653589793);
@@ -188,6 +213,13 @@ private:
     std::array<bool, 4> m_bNotch{};
     std::map<int, std::uint16_t> m_params;
 
+    // What the loops gave in this period, for its signals at its end.
+    struct Period {
+        double command = 0, feedback = 0, droop = 0;  // mm
+        double speed_reference = 0, speed_feedback = 0;  // rad/s
+        double current_command = 0;                      // %
+        bool limited = false;
+    } m_period;
     // Loop state.
     double m_dCmdPrev = 0, m_dVelPrev = 0, m_dLead = 0;
     double m_dIntegrator = 0;        // A
