@@ -39,6 +39,10 @@ joined machine response's 0 dB crossing [Hz], 1 / (2 pi fc) [kg cm2], the
 rigid-body inertia per motor [kg cm2], its first anti-resonance and first
 resonance above the crossing [Hz]); and, for comparison, the same figures of
 Y alone as an unconnected axis.
+pair_points.txt: the machine response one sample per servo period (the
+master's speed feedback over its current command, the current excitation
+changed every period, as in band 0) at the frequencies the simulator's tests
+drive the pair with, for the pair and for Y alone.
 Usage: /usr/bin/python3 pair_model.py [machine.ini]  (default: sim/machines/tandem.ini)
 """
 import configparser
@@ -59,6 +63,8 @@ KGM2_TO_KGCM2 = 1.0e4
 # The fixed position loop both measurements set on both axes.
 MEASURING_LOOP = dict(pgn1=15, pgn2=40, vqjc=90)
 MASTER, SLAVE = "System1.Axis2", "System1.Axis4"
+# Frequencies of sim/tests/tandem_test.cpp [Hz]: whole periods of the servo rate.
+POINT_HZ = (20.0, 60.0, 150.0, 300.0, 900.0)
 
 
 def load_join():
@@ -278,6 +284,15 @@ def main():
         print(lines[-1])
         print("  bodescan peaks", ["%.1f Hz %.2f dB" % p for p in bpeaks], "dips", ["%.1f Hz %.2f dB" % p for p in bdips])
         print("  framebode peaks", ["%.1f Hz %.2f dB" % p for p in fpeaks], "dips", ["%.1f Hz %.2f dB" % p for p in fdips])
+    with open(os.path.join(HERE, "pair_points.txt"), "w", encoding="utf-8") as out:
+        out.write("# model f_hz gain_db phase_deg (machine response per sample: rad/s of the master's motor per N m "
+                  "of its current command)\n")
+        for label, drives in (("pair", pair), ("Y_alone", alone)):
+            current = period_system(drives, "current")
+            for x in POINT_HZ:
+                m = held_means(current, 1, x)
+                v = m[1] / m[2]
+                out.write("%s %.1f %.4f %.4f\n" % (label, x, 20 * math.log10(abs(v)), math.degrees(np.angle(v))))
     with open(os.path.join(HERE, "pair_model.txt"), "w", encoding="utf-8") as out:
         out.write("# <model> bodescan crossover_hz phase_margin_deg gain_margin_db resonance_hz anti_resonance_hz "
                   "loop_crossover_hz loop_phase_margin_deg loop_gain_margin_db\n")
