@@ -62,7 +62,7 @@ TEST(TandemPair, TheMastersMachineResponseIsThatOfTheMotorsOnTheirSharedLoad) {
     constexpr double kAmplitude = 50;  // % of the rated current
     constexpr double kSettleSeconds = 0.2, kRecordSeconds = 0.4;
     constexpr double kGainTolerance = 0.3, kPhaseTolerance = 2.0;  // dB, deg
-    const std::vector<ModelPoint> pair = model_points("pair"), alone = model_points("Y_alone");
+    const std::vector<ModelPoint> pair = model_points("master"), alone = model_points("Y_alone");
     ASSERT_FALSE(pair.empty());
     ASSERT_EQ(pair.size(), alone.size());
     sim::Nc nc(linear_tandem_machine());
@@ -97,7 +97,7 @@ TEST(TandemPair, TheMastersMachineResponseIsThatOfTheMotorsOnTheirSharedLoad) {
         }
         const cd response = speed / current;
         const double gain = 20 * std::log10(std::abs(response)), phase = std::arg(response) * 180 / std::numbers::pi;
-        std::printf("%6.1f Hz: %7.3f dB %8.2f deg; pair model %7.3f dB %8.2f deg; Y alone %7.3f dB %8.2f deg\n",
+        std::printf("%6.1f Hz: %7.3f dB %8.2f deg; model %7.3f dB %8.2f deg; Y alone %7.3f dB %8.2f deg\n",
                     pair[k].f, gain, phase, pair[k].gain, pair[k].phase, alone[k].gain, alone[k].phase);
         EXPECT_NEAR(gain, pair[k].gain, kGainTolerance) << pair[k].f << " Hz";
         EXPECT_NEAR(wrapped(phase - pair[k].phase), 0.0, kPhaseTolerance) << pair[k].f << " Hz";

@@ -18,22 +18,23 @@ angle, the current command held for the period and the first-order current
 loop stepping twice in it. The pair is excited as the frequency-response
 engine excites it: the same M-sequence on both drives (the same amplitude in
 each drive's units, both turning the same way), at the speed command for
-BodeScan and at the current command for FrameBode; the engine samples the
-master.
+BodeScan and at the current command for FrameBode. The engine samples the
+master; when the user chose the slave it takes the slave's channels of the
+same recording (the slave-data flag), so both views are given.
 
 What a measurement sees: band 0 holds each bit one servo period, band 1
 eight, every sample of a speed or a current the mean over the periods of the
-hold; BodeScan's open loop is the master's speed feedback over its speed
-command minus its feedback, FrameBode's machine response the master's speed
-feedback [rad/s] over its current command [N m]; the bands are joined as the
+hold; BodeScan's open loop is the sampled drive's speed feedback over its speed
+command minus its feedback, FrameBode's machine response its speed feedback
+[rad/s] over its current command [N m]; the bands are joined as the
 engine joins them (../bodescan/make_measured_view.py). Beside the views: L,
-the master's loop opened at its speed error with the slave's loops closed,
-and the pair's rigid-body inertia per motor, Jm + (Jl_Y + Jl_V) / 2.
+the sampled drive's loop opened at its speed error with the other's loops
+closed, and the pair's rigid-body inertia per motor, Jm + (Jl_Y + Jl_V) / 2.
 
 The Coulomb friction is left out, as the tandem tests switch it off.
 
-Output: pair_model.txt: a header, then the BodeScan line (joined crossover
-[Hz], phase margin [deg], gain margin [dB], resonance and anti-resonance
+Output: pair_model.txt: a header, then per view (master, slave) the
+BodeScan line (joined crossover [Hz], phase margin [deg], gain margin [dB], resonance and anti-resonance
 [Hz]; L's crossover, phase margin, gain margin) and the FrameBode line (the
 joined machine response's 0 dB crossing [Hz], 1 / (2 pi fc) [kg cm2], the
 rigid-body inertia per motor [kg cm2], its first anti-resonance and first
@@ -42,7 +43,7 @@ Y alone as an unconnected axis.
 pair_points.txt: the machine response one sample per servo period (the
 master's speed feedback over its current command, the current excitation
 changed every period, as in band 0) at the frequencies the simulator's tests
-drive the pair with, for the pair and for Y alone.
+drive the pair with, for the master's view and for Y alone.
 Usage: /usr/bin/python3 pair_model.py [machine.ini]  (default: sim/machines/tandem.ini)
 """
 import configparser
@@ -119,13 +120,13 @@ def mechanics(drives, h):
     return e[:size, :size], e[:size, size:]
 
 
-def period_system(drives, injection, opened=False):
+def period_system(drives, injection, opened=False, sampled=0):
     """The pair over one servo period as a linear system x' = A x + B u with
-    the outputs y = C x + D u: the master's speed command [rad/s], speed
-    feedback [rad/s] and current command [N m]. u is the excitation on every
-    drive (rad/s at the speed command, % of rated current at the current
-    command); opened: u replaces the master's speed error and no drive is
-    excited (the loop L)."""
+    the outputs y = C x + D u: the sampled drive's speed command [rad/s],
+    speed feedback [rad/s] and current command [N m]. u is the excitation on
+    every drive (rad/s at the speed command, % of rated current at the current
+    command); opened: u replaces the sampled drive's speed error and no drive
+    is excited (the loop L)."""
     period = 1.0 / SERVO_HZ
     h = period / CURRENT_SUBSTEPS
     phi, gam = mechanics(drives, h)
@@ -150,7 +151,7 @@ def period_system(drives, injection, opened=False):
             excite = u if (not opened and injection == "speed") else 0.0
             w_ref += excite
             w_fb = (theta - s[base]) / period
-            ev = u if (opened and i == 0) else w_ref - w_fb
+            ev = u if (opened and i == sampled) else w_ref - w_fb
             amps_to_pct = d["pct_per_amp"]
             i_cmd = (d["kp"] * ev + s[base + 1]) * amps_to_pct
             if not opened and injection == "current":
@@ -159,7 +160,7 @@ def period_system(drives, injection, opened=False):
             nxt[base + 1] = s[base + 1] + d["kp"] * d["ki"] * ev * period
             nxt[base + 2] = lead
             torques_pct.append(i_cmd)
-            if i == 0:
+            if i == sampled:
                 out = (w_ref, w_fb, i_cmd * d["cur2nm"])
         x = s[:nm]
         current = [s[nm + per * i + 3] for i in range(n)]
@@ -231,9 +232,9 @@ def extrema_above(f, gain, start):
     return peaks, dips
 
 
-def bodescan_figures(jv, drives, f):
-    speed = period_system(drives, "speed")
-    opened = period_system(drives, "speed", opened=True)
+def bodescan_figures(jv, drives, f, sampled):
+    speed = period_system(drives, "speed", sampled=sampled)
+    opened = period_system(drives, "speed", opened=True, sampled=sampled)
     view = lambda hold: [(lambda m: m[1] / (m[0] - m[1]))(held_means(speed, hold, x)) for x in f]
     gain, phase = join(jv, f, view(SLOW_HOLD), view(1))
     cross, margin = jv.zero_crossing(f, gain, phase)
@@ -249,14 +250,14 @@ def bodescan_figures(jv, drives, f):
         [(f[i], gain[i]) for i in peaks], [(f[i], gain[i]) for i in dips]
 
 
-def framebode_figures(jv, drives, f):
-    current = period_system(drives, "current")
+def framebode_figures(jv, drives, f, sampled):
+    current = period_system(drives, "current", sampled=sampled)
     view = lambda hold: [(lambda m: m[1] / m[2])(held_means(current, hold, x)) for x in f]
     gain, phase = join(jv, f, view(SLOW_HOLD), view(1))
     i = next(i for i in range(1, len(f)) if gain[i - 1] > 0.0 >= gain[i])
     fc = f[i - 1] + gain[i - 1] / (gain[i - 1] - gain[i]) * (f[i] - f[i - 1])
     peaks, dips = extrema_above(f, gain, fc)
-    rigid = drives[0]["jm"] + sum(d["jl"] for d in drives) / len(drives)
+    rigid = drives[sampled]["jm"] + sum(d["jl"] for d in drives) / len(drives)
     return (fc, KGM2_TO_KGCM2 / (2 * math.pi * fc), rigid * KGM2_TO_KGCM2, f[dips[0]], f[peaks[0]]), \
         [(f[i], gain[i]) for i in peaks], [(f[i], gain[i]) for i in dips]
 
@@ -275,9 +276,9 @@ def main():
         d["pct_per_amp"] = 100.0 / float(ini[section]["RatedCurrent"])
     alone[0]["pct_per_amp"] = pair[0]["pct_per_amp"]
     lines = []
-    for label, drives in (("pair", pair), ("Y_alone", alone)):
-        bode, bpeaks, bdips = bodescan_figures(jv, drives, f)
-        frame, fpeaks, fdips = framebode_figures(jv, drives, f)
+    for label, drives, sampled in (("master", pair, 0), ("slave", pair, 1), ("Y_alone", alone, 0)):
+        bode, bpeaks, bdips = bodescan_figures(jv, drives, f, sampled)
+        frame, fpeaks, fdips = framebode_figures(jv, drives, f, sampled)
         lines.append("%s bodescan %s" % (label, " ".join("%.4f" % v for v in bode)))
         lines.append("%s framebode %s" % (label, " ".join("%.4f" % v for v in frame)))
         print(lines[-2])
@@ -287,7 +288,7 @@ def main():
     with open(os.path.join(HERE, "pair_points.txt"), "w", encoding="utf-8") as out:
         out.write("# model f_hz gain_db phase_deg (machine response per sample: rad/s of the master's motor per N m "
                   "of its current command)\n")
-        for label, drives in (("pair", pair), ("Y_alone", alone)):
+        for label, drives in (("master", pair), ("Y_alone", alone)):
             current = period_system(drives, "current")
             for x in POINT_HZ:
                 m = held_means(current, 1, x)
@@ -298,7 +299,8 @@ def main():
                   "loop_crossover_hz loop_phase_margin_deg loop_gain_margin_db\n")
         out.write("# <model> framebode crossing_hz inverse_crossing_kgcm2 rigid_inertia_per_motor_kgcm2 "
                   "anti_resonance_hz resonance_hz\n")
-        out.write("# models: pair (Y and V on one load), Y_alone (Y as an unconnected axis)\n")
+        out.write("# models: master and slave (Y and V on one load, the engine sampling Y, the master, or V, the "
+                  "slave the user chose), Y_alone (Y as an unconnected axis)\n")
         for line in lines:
             out.write(line + "\n")
 
