@@ -7,24 +7,15 @@
 // the slave's channels of the same recording when the user chose the slave.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <cstdio>
 
-#include "platform/uikit/driver.h"
-#include "plugin_framework/string_ids.h"
-#include "plugins/bodescan/frame.h"
-#include "plugins/bodescan/strings.h"
-#include "plugins/bodescan/wizard.h"
+#include "plugins/bodescan/tests/wizard_run.h"
 #include "plugin_libs/freq_response/tests/tandem_model.h"
 
 namespace {
 
-using namespace bodescan;
-using platform::uikit::Driver;
-
-// The level combo's third entry, the shipped table's largest level, and an
-// amount of 150 % of the stall current, as on the single axes.
+// The amount of 150 % of the stall current, as on the single axes.
 constexpr const char* kAmount = "150";
-constexpr int kLargestLevelEntry = 2;
 // Within these of the model. Y as an unconnected axis would read its
 // crossover 16 % lower and its anti-resonance 15 % lower (the model's Y_alone
 // line); the master's and the slave's views differ by 1.1 dB in gain margin
@@ -36,40 +27,18 @@ constexpr double kPeakTolerance = 0.03;        // relative
 
 using freqrsps_test::PairChoice;
 
-class BodeScanTandemFidelity : public freqrsps_test::WizardOnTheNc, public ::testing::WithParamInterface<PairChoice> {
+class BodeScanTandemFidelity : public bodescan_test::WizardRun, public ::testing::WithParamInterface<PairChoice> {
 protected:
-    BodeScanTandemFidelity() : WizardOnTheNc(freqrsps_test::linear_tandem_machine()) {}
-    std::string settings() const override { return KvtifOnSimulatedNc::settings() + freqrsps_test::shipped_settings(); }
-
-    CPluginFrame frame;
-    CMainSheet sheet{frame, framework::IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, nullptr};
-    Driver driver;
+    BodeScanTandemFidelity() : WizardRun(freqrsps_test::linear_tandem_machine()) {}
 };
 
 TEST_P(BodeScanTandemFidelity, MeasuresThePairAsTwoMotorsOnOneLoad) {
     const PairChoice& c = GetParam();
     const freqrsps_test::PairBodeScan m = freqrsps_test::pair_bodescan(c.model);
     const freqrsps_test::PairBodeScan alone = freqrsps_test::pair_bodescan("Y_alone");
-    ASSERT_TRUE(sheet.Prepare());
-    ASSERT_TRUE(driver.open(sheet));
-    driver.wait_until([this] { return sheet.GetActiveIndex() == 1 || driver.ended(); });
-    ASSERT_EQ(sheet.GetActiveIndex(), 1) << driver.failure();
-    ASSERT_TRUE(driver.select(IDC_AXIS_COMBO, c.serial)) << driver.failure();
-    driver.on_modal(IDD_SELECT_INFO, [](Driver& d) {
-        ASSERT_TRUE(d.select(IDC_LEVEL_COMBO, kLargestLevelEntry)) << d.failure();
-        CDialogLogic* dialog = d.top();
-        ASSERT_TRUE(d.click(IDOK)) << d.failure();
-        d.wait_until([dialog] { return dialog->IsEnded() != FALSE; });
-    });
-    ASSERT_TRUE(driver.click(IDC_LEVEL_BUTTON)) << driver.failure();
-    ASSERT_TRUE(driver.set_text(IDC_AMOUNT, kAmount)) << driver.failure();
-    driver.next();
-    ASSERT_EQ(sheet.GetActiveIndex(), 2);
-    driver.wait_until([this] { return sheet.m_Page02.IsRunning() == 0 || sheet.IsEnded(); });
-    ASSERT_FALSE(sheet.IsEnded());
-    ASSERT_EQ(sheet.m_Page02.IsFinished(), 1);
+    ASSERT_NO_FATAL_FAILURE(measure(c.serial, kAmount));
 
-    const CBodeScan& b = frame.m_Setup.m_Run.m_BodeScan;
+    const bodescan::CBodeScan& b = measured();
     ASSERT_GE(b.m_mCrossovers.Col(), 1);
     ASSERT_GE(b.m_mResonances.Col(), 1);
     ASSERT_GE(b.m_mAntiResonances.Col(), 1);
