@@ -87,8 +87,10 @@ def read_drive(ini, section):
     jm, jl, fr, zeta = (float(a[k]) for k in ("MotorInertia", "LoadInertia", "ResonanceHz", "SpringDamping"))
     wr = 2 * math.pi * fr
     k = wr * wr / (1 / jm + 1 / jl)
-    cur2nm = float(a["RatedCurrent"]) / 100.0 * float(a["TorqueConstant"])
+    rated = float(a["RatedCurrent"])
+    cur2nm = rated / 100.0 * float(a["TorqueConstant"])
     return dict(jm=jm, jl=jl, k=k, c=2 * zeta * math.sqrt(k * jm * jl / (jm + jl)), cur2nm=cur2nm,
+                pct_per_amp=100.0 / rated,
                 b=float(a["Viscous"]) * cur2nm / (1000.0 * 2 * math.pi / 60.0),
                 fcur=float(a["CurrentLoopHz"]), kp=sv(5, 180) / rng2 * 0.4, ki=sv(8, 1000) / 10.0,
                 mm_per_rad=sv(18, 10) * sv(1, 1) / sv(2, 1) / (2 * math.pi), **MEASURING_LOOP)
@@ -148,12 +150,11 @@ def period_system(drives, injection, opened=False, sampled=0):
             lead = s[base + 2] + alpha_lead * (-theta - s[base + 2])
             r = d["vqjc"] / d["pgn2"]
             w_ref = d["pgn1"] * (r * -theta + (1 - r) * lead)
-            excite = u if (not opened and injection == "speed") else 0.0
-            w_ref += excite
+            if not opened and injection == "speed":
+                w_ref += u
             w_fb = (theta - s[base]) / period
             ev = u if (opened and i == sampled) else w_ref - w_fb
-            amps_to_pct = d["pct_per_amp"]
-            i_cmd = (d["kp"] * ev + s[base + 1]) * amps_to_pct
+            i_cmd = (d["kp"] * ev + s[base + 1]) * d["pct_per_amp"]
             if not opened and injection == "current":
                 i_cmd += u
             nxt[base] = theta
@@ -272,9 +273,6 @@ def main():
     f = np.logspace(math.log10(jv.BAND_MIN), math.log10(jv.BAND_MAX), jv.GRID_POINTS)
     pair = [read_drive(ini, MASTER), read_drive(ini, SLAVE)]
     alone = [read_drive(ini, MASTER)]
-    for d, section in zip(pair, (MASTER, SLAVE)):
-        d["pct_per_amp"] = 100.0 / float(ini[section]["RatedCurrent"])
-    alone[0]["pct_per_amp"] = pair[0]["pct_per_amp"]
     lines = []
     for label, drives, sampled in (("master", pair, 0), ("slave", pair, 1), ("Y_alone", alone, 0)):
         bode, bpeaks, bdips = bodescan_figures(jv, drives, f, sampled)
