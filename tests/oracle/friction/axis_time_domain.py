@@ -70,8 +70,8 @@ excitation at VGN1 301 reaches the current limit), half the Coulomb friction
 ("sharp": the pre-sliding spring fifty times stiffer).
 
 Output: velocity_loop.txt (the axes at the machine file's gains, as BodeScan
-measures them), speedgain_tuned.txt (at the gains SpeedGain leaves; friction
-and none), and machine_response.txt (FrameBode). Each: a header, then per axis
+measures them), speedgain_tuned.txt (at the gains SpeedGain leaves), and
+machine_response.txt (FrameBode). Each: a header, then per axis
 and friction a line: axis, friction, the measurement's gain, then the figures
 the header names.
 Usage: /usr/bin/python3 axis_time_domain.py [machine.ini]  (default: sim/ncsim.ini)
@@ -407,9 +407,8 @@ def main():
         vgn1, fhz1, ssf2, tuned_gain = SPEEDGAIN_TUNED[name]
         for label, q in cases:
             scan.append(LOOP_LINE % ((name, label, BODESCAN_GAIN[name]) + velocity_loop(q, BODESCAN_GAIN[name])))
-            if label in ("friction", "none"):
-                qt = dict(q, vgn1=vgn1, fhz=[fhz1] + q["fhz"][1:], ssf2=ssf2)
-                tuned.append(LOOP_LINE % ((name, label, tuned_gain) + velocity_loop(qt, tuned_gain)))
+            qt = dict(q, vgn1=vgn1, fhz=[fhz1] + q["fhz"][1:], ssf2=ssf2)
+            tuned.append(LOOP_LINE % ((name, label, tuned_gain) + velocity_loop(qt, tuned_gain)))
             frame.append("%s %s %d %.4f %.4f %.4f %.4f %.4f %.4f" % ((name, label, FRAMEBODE_GAIN[name]) +
                                                                    machine_response(q, FRAMEBODE_GAIN[name])))
     loop_header = "# axis friction gain crossover_hz phase_margin_deg gain_margin_db resonance_hz anti_resonance_hz"
