@@ -67,10 +67,11 @@ inline AxisModel axis_model(const std::string& fixture, const std::string& name)
 }
 
 // One line of the time-domain oracle of tests/oracle/friction: the axis
-// stepped as its drive runs it, with the machine file's friction ("friction")
-// or without its Coulomb friction ("none"), measured with the measurement's
-// M-sequence and gain. Velocity loops (velocity_loop.txt, speedgain_tuned.txt)
-// fill the first five figures, the machine response (machine_response.txt)
+// stepped as its drive runs it, with the machine file's friction ("friction"),
+// none ("none"), half of it ("half") or the friction turning over 0.1 um
+// ("sharp"), measured with the measurement's M-sequence and gain. Velocity
+// loops (velocity_loop.txt, speedgain_tuned.txt) fill the first five figures;
+// the machine response (machine_response.txt, whose header names the inertia)
 // the crossing, the inertia and the spread of its single bins, the anti-
 // resonance and the resonance.
 struct FrictionOracle {
@@ -81,9 +82,13 @@ struct FrictionOracle {
 
 inline FrictionOracle friction_oracle(const std::string& fixture, const std::string& name, const std::string& friction) {
     std::ifstream in(fixture);
-    const bool machine = fixture.find("machine_response") != std::string::npos;
     std::string line;
+    bool machine = false;
     while (std::getline(in, line)) {
+        if (line.rfind("#", 0) == 0) {
+            machine = line.find("inertia_kgcm2") != std::string::npos;
+            continue;
+        }
         std::istringstream fields(line);
         std::string axis, kind;
         FrictionOracle o;

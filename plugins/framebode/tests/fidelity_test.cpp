@@ -30,8 +30,8 @@ using platform::uikit::Driver;
 // 0.5 %. The engine reads the crossing from the model it fits to its one
 // 2,048-point record, where the friction's distortion scatters the single
 // bins: the oracle's bins cross 0 dB between 14.5 and 15.1 kg cm2 on X and
-// 21.3 and 24.1 on Z, and the measurement reads X 4 % and Z 4 % below the
-// oracle.
+// 21.3 and 24.1 on Z, and the measurement reads X 4.4 % and Z 3.7 % below
+// the oracle.
 constexpr double kInertiaTolerance = 0.05;  // relative
 constexpr double kPeakTolerance = 0.03;     // relative
 
