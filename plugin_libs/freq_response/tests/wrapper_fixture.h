@@ -66,14 +66,59 @@ inline AxisModel axis_model(const std::string& fixture, const std::string& name)
     return {};
 }
 
-// An axis of a velocity-loop fidelity test and what it reaches against its
-// linear model: the phase margin the measurement reads above the model (the
-// friction's lead the model leaves out) and within how much.
+// One line of the time-domain oracle of tests/oracle/friction: the axis
+// stepped as its drive runs it, with the machine file's friction ("friction"),
+// none ("none"), half of it ("half") or the friction turning over 0.1 um
+// ("sharp"), measured with the measurement's M-sequence and gain. Velocity
+// loops (velocity_loop.txt, speedgain_tuned.txt) fill the first five figures;
+// the machine response (machine_response.txt, whose header names the inertia)
+// the crossing, the inertia and the spread of its single bins, the anti-
+// resonance and the resonance.
+struct FrictionOracle {
+    int gain = 0;  // the M-sequence gain the measurement chose
+    double crossover = 0, phaseMargin = 0, gainMargin = 0, resonance = 0, antiResonance = 0;
+    double inertia = 0, inertiaLow = 0, inertiaHigh = 0;  // kg cm2
+};
+
+inline FrictionOracle friction_oracle(const std::string& fixture, const std::string& name, const std::string& friction) {
+    std::ifstream in(fixture);
+    std::string line;
+    bool machine = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("#", 0) == 0) {
+            machine = line.find("inertia_kgcm2") != std::string::npos;
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string axis, kind;
+        FrictionOracle o;
+        fields >> axis >> kind >> o.gain;
+        if (axis != name || kind != friction) continue;
+        if (machine) {
+            fields >> o.crossover >> o.inertia >> o.inertiaLow >> o.inertiaHigh >> o.antiResonance >> o.resonance;
+        } else {
+            fields >> o.crossover >> o.phaseMargin >> o.gainMargin >> o.resonance >> o.antiResonance;
+        }
+        if (fields) return o;
+    }
+    ADD_FAILURE() << "no " << friction << " line of " << name << " in " << fixture;
+    return {};
+}
+
+// How close a velocity-loop measurement meets the oracle. The phase and gain
+// margins are held as the oracle reads them. The crossover: the engine reads
+// it from the models it fits to each band's record, and those read it above
+// the cross spectra, by 2 % without friction (X: 76.3 Hz against 75.1) and by
+// up to 4.5 % with it (X: 78.6 Hz against 75.2), where the friction's
+// distortion scatters single bins by some 1 dB about the crossover.
+constexpr double kOracleCrossoverTolerance = 0.05;  // relative
+constexpr double kOraclePhaseMarginTolerance = 3.0;  // deg
+constexpr double kOracleGainMarginTolerance = 2.0;   // dB
+
+// An axis of a fidelity test: its name and serial index.
 struct AxisFidelity {
     const char* name;
     int serial;
-    double phaseLead;       // deg
-    double phaseTolerance;  // deg
 };
 
 inline std::string axis_fidelity_name(const ::testing::TestParamInfo<AxisFidelity>& info) { return info.param.name; }

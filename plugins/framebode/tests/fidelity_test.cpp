@@ -1,8 +1,11 @@
 // plugins/framebode/tests/fidelity_test.cpp
 // FrameBode from its wizard on the default machine's X, Y and Z axes with
 // the shipped KVT.ini and the machine's friction, through the real NC
-// interface library on the simulated NC, against the axes' linear models
-// (tests/oracle/axes): the total inertia, the resonance and the anti-resonance.
+// interface library on the simulated NC, against the axes stepped in time as
+// their drive runs them with the same friction, M-sequence and gain
+// (tests/oracle/friction/machine_response.txt): the total inertia, the
+// resonance and the anti-resonance. The linear models (tests/oracle/axes) are
+// printed beside them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,16 +23,19 @@ namespace {
 using namespace framebode;
 using platform::uikit::Driver;
 
-// What each axis reaches. The shipped amount (150, the largest) moves the
-// table far enough that the Coulomb friction's turn over its first
-// micrometres (a spring on the load) bends the response little; it still
-// stiffens the load a little, so X's anti-resonance reads some 3 % high and
-// its crossing some 8 % high (inertia low).
-struct AxisCase {
-    const char* name;
-    int serial;
-    double inertia, resonance, antiResonance;  // tolerances, relative
-};
+// The Coulomb friction's turn over its first micrometres acts as a spring on
+// the load at this small motion and moves the crossing up: the oracle reads
+// X's total inertia 14.74 kg cm2 against 15.67 without the friction (6 %
+// low), and 15.64 with the turn fifty times shorter; Y and Z move less than
+// 0.5 %. The engine reads the crossing from the model it fits to its one
+// 2,048-point record, where the friction's distortion scatters the single
+// bins: the oracle's bins cross 0 dB between 14.5 and 15.1 kg cm2 on X and
+// 21.3 and 24.1 on Z, and the measurement reads X 4.4 % and Z 3.7 % below
+// the oracle.
+constexpr double kInertiaTolerance = 0.05;  // relative
+constexpr double kPeakTolerance = 0.03;     // relative
+
+using AxisCase = freqrsps_test::AxisFidelity;
 
 // The number after a label in the result text; -1 when the line is missing.
 double number_after(const std::string& text, const std::string& label) {
@@ -52,9 +58,10 @@ protected:
     Driver driver;
 };
 
-TEST_P(FrameBodeFidelity, MeasuresTheAxisAsItsLinearModelAtTheShippedAmount) {
+TEST_P(FrameBodeFidelity, MeasuresTheAxisAsItsDriveRunsItAtTheShippedAmount) {
     const AxisCase& c = GetParam();
     const freqrsps_test::AxisModel m = freqrsps_test::axis_model(AXIS_MODELS, c.name);
+    const freqrsps_test::FrictionOracle o = freqrsps_test::friction_oracle(FRICTION_ORACLE, c.name, "friction");
     ASSERT_EQ(sheet.Prepare(), 1);
     ASSERT_EQ(sheet.CheckNc(), 0);
     ASSERT_TRUE(driver.open(sheet));
@@ -68,18 +75,20 @@ TEST_P(FrameBodeFidelity, MeasuresTheAxisAsItsLinearModelAtTheShippedAmount) {
     const double inertia = number_after(text, "Load Inertia: ");
     const double anti = number_after(text, "Anti Vib. Peaks :\n");
     const double resonance = number_after(text, "\nVib. Peaks :\n");
-    std::printf("%s: total inertia %.2f kgcm2 (model %.2f), anti-resonance %.1f Hz (%.1f), resonance %.1f Hz (%.1f)\n",
-                c.name, inertia, m.totalInertia, anti, m.machineAntiResonance, resonance, m.machineResonance);
-    EXPECT_NEAR(inertia, m.totalInertia, c.inertia * m.totalInertia) << text;
-    EXPECT_NEAR(anti, m.machineAntiResonance, c.antiResonance * m.machineAntiResonance) << text;
-    EXPECT_NEAR(resonance, m.machineResonance, c.resonance * m.machineResonance) << text;
+    std::printf(
+        "%s: total inertia %.2f kgcm2 (oracle %.2f, bins %.2f-%.2f, linear %.2f, true %.2f), anti-resonance %.1f Hz "
+        "(%.1f, %.1f), resonance %.1f Hz (%.1f, %.1f)\n",
+        c.name, inertia, o.inertia, o.inertiaLow, o.inertiaHigh, m.inverseCrossing, m.totalInertia, anti,
+        o.antiResonance, m.machineAntiResonance, resonance, o.resonance, m.machineResonance);
+    EXPECT_NEAR(inertia, o.inertia, kInertiaTolerance * o.inertia) << text;
+    EXPECT_NEAR(anti, o.antiResonance, kPeakTolerance * o.antiResonance) << text;
+    EXPECT_NEAR(resonance, o.resonance, kPeakTolerance * o.resonance) << text;
     EXPECT_EQ(parameter_snapshot(), before);
     ASSERT_TRUE(driver.cancel());
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultMachine, FrameBodeFidelity,
-                         ::testing::Values(AxisCase{"X", 0, 0.08, 0.03, 0.04}, AxisCase{"Y", 1, 0.08, 0.03, 0.03},
-                                           AxisCase{"Z", 2, 0.08, 0.03, 0.03}),
-                         [](const ::testing::TestParamInfo<AxisCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(AxisCase{"X", 0}, AxisCase{"Y", 1}, AxisCase{"Z", 2}),
+                         freqrsps_test::axis_fidelity_name);
 
 }  // namespace

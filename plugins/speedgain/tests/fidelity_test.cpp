@@ -2,10 +2,12 @@
 // SpeedGain from its wizard on the default machine's X, Y and Z axes with the
 // shipped KVT.ini and the machine's friction, through the real NC interface
 // library on the simulated NC, at the largest excitation level: the
-// crossover and phase margin of the last response the tuning measured,
-// against the axis's linear velocity loop at the gain and notch the tuning
-// left (tests/oracle/axes/speedgain_tuned.txt, the view the engine's two
-// bands join).
+// crossover, phase margin and gain margin of the last response the tuning
+// measured, against the axis stepped in time as its drive runs it with the
+// same friction, M-sequence and gain at the gain and notch the tuning left
+// (tests/oracle/friction/speedgain_tuned.txt). The linear loop (tests/oracle/
+// axes/speedgain_tuned.txt, the view the engine's two bands join) is printed
+// beside it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,15 +30,14 @@ using platform::uikit::Driver;
 
 // The level combo's third entry: the shipped table's largest level (大).
 constexpr int kLargestLevelEntry = 2;
-constexpr double kCrossoverTolerance = 0.08;
-// The drive closes its velocity loop once per servo period, where the engine
-// excites and samples, so the gain margin the tuning judges is the loop's own.
-constexpr double kGainMarginTolerance = 2.0;  // dB
 
-// What each axis reaches. The linear loop leaves out the Coulomb friction,
-// which at the crossover's small motion leads the phase even at the largest
-// level: X, the stiffest loop, reads its phase margin some 9.5 deg high; Y
-// and Z meet the model within 8 deg.
+// The linear loop leaves out the Coulomb friction, which takes energy from the
+// excitation's small, ever-reversing motion as a damper would (see BodeScan's
+// fidelity test): the oracle reads X's phase margin 9.8 deg above the linear
+// loop and Z's 7.2 deg. Y's 8.4 deg are 5.5 deg friction and 2.8 deg the
+// current limit, which the excitation at VGN1 301 reaches and the linear loop
+// leaves out too (without friction the oracle reads Y at 60.2 Hz and 70.3 deg,
+// with the limit lifted at 62.5 Hz and 67.6 deg, the linear loop's figures).
 using AxisCase = freqrsps_test::AxisFidelity;
 
 struct TunedModel {
@@ -73,9 +74,10 @@ protected:
     Driver driver;
 };
 
-TEST_P(SpeedGainFidelity, TheLastResponseIsTheAxisAsItsLinearLoop) {
+TEST_P(SpeedGainFidelity, TheLastResponseIsTheAxisAsItsDriveRunsIt) {
     const AxisCase& c = GetParam();
     const TunedModel m = tuned_model(c.name);
+    const freqrsps_test::FrictionOracle o = freqrsps_test::friction_oracle(FRICTION_ORACLE, c.name, "friction");
     ASSERT_TRUE(sheet.Prepare());
     ASSERT_TRUE(driver.open(sheet));
     driver.wait_until([this] { return sheet.GetActiveIndex() == 1 || driver.ended(); });
@@ -99,23 +101,25 @@ TEST_P(SpeedGainFidelity, TheLastResponseIsTheAxisAsItsLinearLoop) {
     ASSERT_GE(v.m_mGainMargins.Col(), 1);
     const double crossover = v.m_mCrossovers[0][0], margin = v.m_mPhaseMargins[0][0];
     const double gainMargin = v.m_mGainMargins[0][0];
+    const int gain = v.m_nVgn1 > 0 ? v.m_nMsigAmplitude / v.m_nVgn1 : 0;
     std::printf(
-        "%s: VGN1 %d, FHz1 %d, SSF2 %04X: crossover %.2f Hz (model %.2f), phase margin %.2f deg (%.2f), "
-        "gain margin %.2f dB (%.2f)\n",
-        c.name, servo("VGN1", c.serial), servo("FHz1", c.serial), servo("SSF2", c.serial) & 0xFFFF, crossover,
-        m.crossover, margin, m.phaseMargin, gainMargin, m.gainMargin);
-    // The model stands for the gain and notch the tuning left.
+        "%s: VGN1 %d, FHz1 %d, SSF2 %04X, gain %d (oracle %d): crossover %.2f Hz (oracle %.2f, linear %.2f), "
+        "phase margin %.2f deg (%.2f, %.2f), gain margin %.2f dB (%.2f, %.2f)\n",
+        c.name, servo("VGN1", c.serial), servo("FHz1", c.serial), servo("SSF2", c.serial) & 0xFFFF, gain, o.gain,
+        crossover, o.crossover, m.crossover, margin, o.phaseMargin, m.phaseMargin, gainMargin, o.gainMargin,
+        m.gainMargin);
+    // The models stand for the gain, notch and excitation the tuning left.
     EXPECT_EQ(servo("VGN1", c.serial), m.vgn1);
     EXPECT_EQ(servo("FHz1", c.serial), m.fhz1);
     EXPECT_EQ(servo("SSF2", c.serial) & 0xFFFF, m.ssf2);
-    EXPECT_NEAR(crossover, m.crossover, kCrossoverTolerance * m.crossover);
-    EXPECT_NEAR(margin, m.phaseMargin + c.phaseLead, c.phaseTolerance);
-    EXPECT_NEAR(gainMargin, m.gainMargin, kGainMarginTolerance);
+    EXPECT_EQ(gain, o.gain);
+    EXPECT_NEAR(crossover, o.crossover, freqrsps_test::kOracleCrossoverTolerance * o.crossover);
+    EXPECT_NEAR(margin, o.phaseMargin, freqrsps_test::kOraclePhaseMarginTolerance);
+    EXPECT_NEAR(gainMargin, o.gainMargin, freqrsps_test::kOracleGainMarginTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultMachine, SpeedGainFidelity,
-                         ::testing::Values(AxisCase{"X", 0, 9.5, 3.0}, AxisCase{"Y", 1, 0.0, 8.0},
-                                           AxisCase{"Z", 2, 0.0, 8.0}),
+                         ::testing::Values(AxisCase{"X", 0}, AxisCase{"Y", 1}, AxisCase{"Z", 2}),
                          freqrsps_test::axis_fidelity_name);
 
 }  // namespace
