@@ -20,6 +20,7 @@ namespace {
 
 constexpr char kName[] = "AmpSampleMeasurement";
 constexpr char kLauncherSettings[] = "ProbeHub.ini";
+constexpr char kLauncherItemSection[] = "TimeSeries_Pre";
 constexpr int kNotSet = -2;
 constexpr int kUnused = -1;
 constexpr double kMaxDroopReturnWidth = 100000.0;
@@ -227,7 +228,7 @@ int CAmpSampleMeasurement::CheckParameters() {
     // A program that is not sent has no length of its own to go by.
     int sendProgram = 0;
     const framework::CKvtIniAccessor settings(kLauncherSettings);
-    if (settings.GetInt("TimeSeries_Pre", "SendPrg", sendProgram) == 0 || sendProgram == 0) {
+    if (settings.GetInt(kLauncherItemSection, "SendPrg", sendProgram) == 0 || sendProgram == 0) {
         m_dSamplingLength = measure::kUnsentProgramSeconds;
     }
     if (m_pTwoTargetFlag == nullptr) {
@@ -359,6 +360,32 @@ void CAmpSampleMeasurement::ConvertChannel(CMatrix& rows, int c) const {
     }
 }
 
+void CAmpSampleMeasurement::ReportNothingSampled() {
+    framework::CKVTIF& kvtif = framework::Kvtif();
+    CString why;
+    if (m_iStartTrigger == measure::kTriggerCycle) {
+        // The run's start starts the sampling only in the part system the
+        // program runs in: the one of the axis the launcher's program moves.
+        int programSystem = -1, programAxis = -1;
+        kvtif.ConvertSerialAxisToSystemAxis(measure::ReadLauncherDigitsKey(kLauncherItemSection, "Axis1"),
+                                            &programSystem, &programAxis);
+        bool onProgramSystem = programSystem < 0;
+        for (int c = 0; c < m_iChannelCount; ++c) onProgramSystem |= m_iTargetSystemNum[c] == programSystem;
+        if (onProgramSystem) {
+            why = framework::LoadText(IDS_RUN_START_NOT_SEEN);
+        } else {
+            why.Format(framework::LoadText(IDS_CHANNELS_ON_OTHER_SYSTEM).GetString(), programSystem + 1,
+                       programSystem + 1);
+        }
+    } else if (m_iStartTrigger != measure::kTriggerManual) {
+        why = framework::LoadText(IDS_NO_START_TRIGGER);
+    }
+    CString text = framework::LoadText(IDS_NOTHING_SAMPLED);
+    if (!why.IsEmpty()) text += "\n" + why;
+    Write(text + "\n");
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+}
+
 int CAmpSampleMeasurement::Execute() {
     framework::CKVTIF& kvtif = framework::Kvtif();
     DebugBox("Check DLL Function Pointer and Parameters.");
@@ -390,7 +417,11 @@ int CAmpSampleMeasurement::Execute() {
         kvtif.GetReleaseTranFlg(&released);
         if (released == 0) framework::ConfirmReleaseTransfer();
     }
-    if (m_iSampleCount < 1 || PageCancelFlag().load() == 1) return r;
+    if (PageCancelFlag().load() == 1) return r;
+    if (m_iSampleCount < 1) {
+        if (cancelRead == 0) ReportNothingSampled();
+        return r;
+    }
     BuildResult();
     if (m_nShowGraph == 1) DebugBox("Draw Graph.");
     DebugBox("Done.");

@@ -71,6 +71,9 @@ private:
     int CheckParameters();
     int SampleData();
     void BuildResult();
+    // Tells the user that a run ended without a sample, and why where the
+    // settings show it.
+    void ReportNothingSampled();
     void LogFinding(const char* format, auto... args);
     void DebugBox(const char* text) const;
 
