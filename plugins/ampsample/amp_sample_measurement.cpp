@@ -360,28 +360,35 @@ void CAmpSampleMeasurement::ConvertChannel(CMatrix& rows, int c) const {
     }
 }
 
-void CAmpSampleMeasurement::ReportNothingSampled() {
-    framework::CKVTIF& kvtif = framework::Kvtif();
+int CAmpSampleMeasurement::ProgramSystem() const {
+    int system = -1, axis = -1;
+    const int moved = measure::ReadLauncherDigitsKey(kLauncherItemSection, "Axis1");
+    if (framework::Kvtif().ConvertSerialAxisToSystemAxis(moved, &system, &axis) != 0) return -1;
+    return system;
+}
+
+bool CAmpSampleMeasurement::RunCanStartSampling() {
+    if (m_iStartTrigger != measure::kTriggerCycle) return true;
+    const int programSystem = ProgramSystem();
+    // The NC starts a series with the run of its first signal's part system.
+    const int channelSystem = m_iTargetSystemNum[0];
+    if (programSystem < 0 || channelSystem < 0 || channelSystem == programSystem) return true;
     CString why;
-    if (m_iStartTrigger == measure::kTriggerCycle) {
-        // The run's start starts the sampling only in the part system the
-        // program runs in: the one of the axis the launcher's program moves.
-        int programSystem = -1, programAxis = -1;
-        kvtif.ConvertSerialAxisToSystemAxis(measure::ReadLauncherDigitsKey(kLauncherItemSection, "Axis1"),
-                                            &programSystem, &programAxis);
-        bool onProgramSystem = programSystem < 0;
-        for (int c = 0; c < m_iChannelCount; ++c) onProgramSystem |= m_iTargetSystemNum[c] == programSystem;
-        if (onProgramSystem) {
-            why = framework::LoadText(IDS_RUN_START_NOT_SEEN);
-        } else {
-            why.Format(framework::LoadText(IDS_CHANNELS_ON_OTHER_SYSTEM).GetString(), programSystem + 1,
-                       programSystem + 1);
-        }
-    } else if (m_iStartTrigger != measure::kTriggerManual) {
-        why = framework::LoadText(IDS_NO_START_TRIGGER);
-    }
+    why.Format(framework::LoadText(IDS_CHANNELS_ON_OTHER_SYSTEM).GetString(), programSystem + 1, channelSystem + 1,
+               programSystem + 1);
+    const CString text = framework::LoadText(IDS_SAMPLING_NOT_STARTED) + "\n" + why;
+    Write(text + "\n");
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+    return false;
+}
+
+void CAmpSampleMeasurement::ReportNothingSampled() {
     CString text = framework::LoadText(IDS_NOTHING_SAMPLED);
-    if (!why.IsEmpty()) text += "\n" + why;
+    if (m_iStartTrigger == measure::kTriggerCycle) {
+        text += "\n" + framework::LoadText(IDS_RUN_START_NOT_SEEN);
+    } else if (m_iStartTrigger != measure::kTriggerManual) {
+        text += "\n" + framework::LoadText(IDS_NO_START_TRIGGER);
+    }
     Write(text + "\n");
     AfxMessageBox(text, MB_ICONEXCLAMATION);
 }
@@ -394,6 +401,7 @@ int CAmpSampleMeasurement::Execute() {
         Write("Ilegal parameter\n");
         return kAmpBadParameters;
     }
+    if (!RunCanStartSampling()) return kAmpRunCannotStartSampling;
     DebugBox("Click OK and press Cycle Start button.");
     const int r = SampleData();
     const int cancelRead = kvtif.GetMesCanceledFlg(&m_iCancelled);

@@ -387,16 +387,40 @@ TEST_F(AmpSampleOnTwoSystems, TheSecondPartSystemsRunIsSampledFromItsStart) {
 }
 
 // The channels stay on $1-X, as the condition dialog left them, while the
-// program runs in $2: nothing is sampled, and the user is told why.
-TEST_F(AmpSampleOnTwoSystems, ChannelsOnTheOtherPartSystemSampleNothingAndSaySo) {
+// program would run in $2, whose start never starts their sampling: the
+// program is not run, the user is told why, and the conditions open again.
+TEST_F(AmpSampleOnTwoSystems, ChannelsOnTheOtherPartSystemAreRefusedBeforeTheProgramRuns) {
+    const std::string before = parameter_snapshot();
     WriteSettings(0);
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) {
+        EXPECT_TRUE(d.click(IDOK)) << d.failure();
+        d.on_modal(ampsample::IDD_CONDITIONS, [](Driver& again) { EXPECT_TRUE(again.cancel()); });
+    });
+    driver.on_modal(0, [](Driver& d) { PumpUntilEnded(d, [](Driver&) { return false; }); });
+    EXPECT_EQ(sheet->RunModal(), kStopped) << "the reopened conditions were cancelled";
+    EXPECT_EQ(driver.box_texts(),
+              (std::vector<std::string>{"ﾌﾟﾛｸﾞﾗﾑを運転せずに測定を中止しました。\n"
+                                        "ﾌﾟﾛｸﾞﾗﾑを運転する系統($2)と最初の計測対象軸の系統($1)が異なるため、"
+                                        "運転開始でｻﾝﾌﾟﾘﾝｸﾞを始められません。\n"
+                                        "計測対象軸に$2の軸を選択してください。"}));
+    EXPECT_EQ(std::count(driver.modal_log().begin(), driver.modal_log().end(), ampsample::IDD_CONDITIONS), 2);
+    EXPECT_EQ(nc.runs_started(2), 0);
+    EXPECT_EQ(nc.runs_started(1), 0);
+    sheet.reset();
+    EXPECT_EQ(user_programs(), programs_before);
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+// A program that is not sent and that nobody starts: the manual start the
+// user tries is not the run's start, the sampling ends without a sample, and
+// the waveform button says so instead of drawing an empty graph.
+TEST_F(AmpSampleOnTwoSystems, ARunThatSampledNothingSaysSo) {
+    WriteSettings(kSecondSystemX);
+    framework::CKvtIniAccessor("ProbeHub.ini").WriteInt("TimeSeries_Pre", "SendPrg", 0);
     CKVTCommonData::m_lpcKvtCommData.ChangeGraphMode(0);
     driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
-    driver.on_modal(0, [this](Driver& d) {
-        PumpUntilEnded(d, [this](Driver& dd) {
-            // The program has run in $2 without a start of the sampling; the
-            // user tries the manual start and then the waveform.
-            if (nc.runs_started(2) == 0 || nc.running(2)) return false;
+    driver.on_modal(0, [](Driver& d) {
+        PumpUntilEnded(d, [](Driver& dd) {
             if (Enabled(dd, ampsample::IDC_SAMPLING_START)) dd.click(ampsample::IDC_SAMPLING_START);
             return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
         });
@@ -404,8 +428,9 @@ TEST_F(AmpSampleOnTwoSystems, ChannelsOnTheOtherPartSystemSampleNothingAndSaySo)
     EXPECT_EQ(sheet->RunModal(), kLoopEnded);
     EXPECT_EQ(driver.box_texts(),
               (std::vector<std::string>{"ｻﾝﾌﾟﾘﾝｸﾞﾃﾞｰﾀがありません。\n"
-                                        "計測対象軸がﾌﾟﾛｸﾞﾗﾑを運転する系統($2)にないため、運転開始でｻﾝﾌﾟﾘﾝｸﾞが始まりませんでした。\n"
-                                        "計測対象軸に$2の軸を選択してください。"}));
+                                        "ﾌﾟﾛｸﾞﾗﾑの運転開始でｻﾝﾌﾟﾘﾝｸﾞが始まりませんでした。\n"
+                                        "ｻﾝﾌﾟﾘﾝｸﾞの準備が整う前にﾌﾟﾛｸﾞﾗﾑが運転されたか、ﾌﾟﾛｸﾞﾗﾑが運転されていません。"}));
+    EXPECT_EQ(nc.runs_started(2), 0);
     EXPECT_FALSE(CKVTCommonData::m_lpcKvtCommData.IsTimeMode()) << "no empty time graph";
 }
 
