@@ -373,6 +373,12 @@ bool CAmpSampleMeasurement::RunCanStartSampling() {
     // The NC starts a series with the run of its first signal's part system.
     const int channelSystem = m_iTargetSystemNum[0];
     if (programSystem < 0 || channelSystem < 0 || channelSystem == programSystem) return true;
+    // PLC axes and spindles count as systems of their own after the part
+    // systems: a start of any part system starts their sampling.
+    char count[32] = {};
+    if (framework::Kvtif().NcGetInformation("SYSNUM_SERVO", count, 0) != 0) return true;
+    const int partSystems = std::atoi(count);
+    if (programSystem >= partSystems || channelSystem >= partSystems) return true;
     CString why;
     why.Format(framework::LoadText(IDS_CHANNELS_ON_OTHER_SYSTEM).GetString(), programSystem + 1, channelSystem + 1,
                programSystem + 1);
