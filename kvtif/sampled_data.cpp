@@ -368,6 +368,12 @@ int SamplingGetSampledDataForMes(double** buffers, int* signalCount, int* sample
         arm_poster(state().draw_timer, 1000, kMsgSampDrawStatus);
         timer.armed = true;
         if (const int r = measurement_values_held(held); r != 0) return r;
+        // A series whose trigger never came holds nothing, and the NC keeps
+        // no file of it: no samples, which is no failure of the link.
+        if (held == 0) {
+            *sampleCount = 0;
+            return kOk;
+        }
     }
     held = limit_held(held);
     const int extra = state().sampling_kind == kMsequenceSampling ? 0 : measurement_positions().extra_count;

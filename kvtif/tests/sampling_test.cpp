@@ -574,6 +574,36 @@ TEST_F(Sampling, TimeSeriesWaitKeepsTheSamplingTimerCurrent) {
     EXPECT_EQ(remaining, 2);
 }
 
+// A series whose start never came holds nothing and leaves the NC no file:
+// its fetch delivers no samples, which is no failure of the link.
+TEST_F(Sampling, TheFetchOfASeriesThatNeverStartedDeliversNoSamples) {
+    int systems[] = {0};
+    int axes[] = {0};
+    int targets[] = {32};
+    int flags[] = {1};
+    const double period_ms = 1.0;
+    ASSERT_EQ(lib->fn<MesFn>("SamplingSetSamplingConfigurationForMes")(systems, axes, targets, flags, 1, 0,
+                                                                        &period_ms, 0, 0, 0, 1),
+              0);
+    // A manual series that the operator's start never reaches ends by itself.
+    const int manual = 1;
+    ASSERT_EQ(lib->fn<int (*)(const int*)>("SetSmpManualStartFlg")(&manual), 0);
+    ASSERT_EQ(lib->fn<int (*)(const char*, int, int, int, int, const char*)>("NcLoadProgramForTimeSeries")(
+                  program_file().c_str(), 1, 0, 0, 0, ""),
+              0);
+    ASSERT_EQ(smp(kHeld), 0);
+    ASSERT_EQ(lib->fn<int (*)(int)>("RepDrawSmpData")(1), 0);
+    std::vector<double> buffer(16, -1.0);
+    double* buffers[] = {buffer.data()};
+    int channels = 1, samples = static_cast<int>(buffer.size());
+    double period = -1.0;
+    EXPECT_EQ(lib->fn<int (*)(double**, int*, int*, double*, int)>("SamplingGetSampledDataForMes")(
+                  buffers, &channels, &samples, &period, 0),
+              0);
+    EXPECT_EQ(samples, 0);
+    EXPECT_EQ(buffer[0], -1.0) << "nothing written";
+}
+
 TEST_F(Sampling, NonSamplingTargetChoosesThePartSystemTheRunWatches) {
     auto target = lib->fn<int (*)(int*, int*)>("NonSamplingSetTarget");
     int system = 0, axis = 2, bad_axis = 3, bad_system = 9;

@@ -20,6 +20,7 @@ namespace {
 
 constexpr char kName[] = "AmpSampleMeasurement";
 constexpr char kLauncherSettings[] = "ProbeHub.ini";
+constexpr char kLauncherItemSection[] = "TimeSeries_Pre";
 constexpr int kNotSet = -2;
 constexpr int kUnused = -1;
 constexpr double kMaxDroopReturnWidth = 100000.0;
@@ -227,7 +228,7 @@ int CAmpSampleMeasurement::CheckParameters() {
     // A program that is not sent has no length of its own to go by.
     int sendProgram = 0;
     const framework::CKvtIniAccessor settings(kLauncherSettings);
-    if (settings.GetInt("TimeSeries_Pre", "SendPrg", sendProgram) == 0 || sendProgram == 0) {
+    if (settings.GetInt(kLauncherItemSection, "SendPrg", sendProgram) == 0 || sendProgram == 0) {
         m_dSamplingLength = measure::kUnsentProgramSeconds;
     }
     if (m_pTwoTargetFlag == nullptr) {
@@ -359,6 +360,45 @@ void CAmpSampleMeasurement::ConvertChannel(CMatrix& rows, int c) const {
     }
 }
 
+int CAmpSampleMeasurement::ProgramSystem() const {
+    int system = -1, axis = -1;
+    const int moved = measure::ReadLauncherDigitsKey(kLauncherItemSection, "Axis1");
+    if (framework::Kvtif().ConvertSerialAxisToSystemAxis(moved, &system, &axis) != 0) return -1;
+    return system;
+}
+
+bool CAmpSampleMeasurement::RunCanStartSampling() {
+    if (m_iStartTrigger != measure::kTriggerCycle) return true;
+    const int programSystem = ProgramSystem();
+    // The NC starts a series with the run of its first signal's part system.
+    const int channelSystem = m_iTargetSystemNum[0];
+    if (programSystem < 0 || channelSystem < 0 || channelSystem == programSystem) return true;
+    // PLC axes and spindles count as systems of their own after the part
+    // systems: a start of any part system starts their sampling.
+    char count[32] = {};
+    if (framework::Kvtif().NcGetInformation("SYSNUM_SERVO", count, 0) != 0) return true;
+    const int partSystems = std::atoi(count);
+    if (programSystem >= partSystems || channelSystem >= partSystems) return true;
+    CString why;
+    why.Format(framework::LoadText(IDS_CHANNELS_ON_OTHER_SYSTEM).GetString(), programSystem + 1, channelSystem + 1,
+               programSystem + 1);
+    const CString text = framework::LoadText(IDS_SAMPLING_NOT_STARTED) + "\n" + why;
+    Write(text + "\n");
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+    return false;
+}
+
+void CAmpSampleMeasurement::ReportNothingSampled() {
+    CString text = framework::LoadText(IDS_NOTHING_SAMPLED);
+    if (m_iStartTrigger == measure::kTriggerCycle) {
+        text += "\n" + framework::LoadText(IDS_RUN_START_NOT_SEEN);
+    } else if (m_iStartTrigger != measure::kTriggerManual) {
+        text += "\n" + framework::LoadText(IDS_NO_START_TRIGGER);
+    }
+    Write(text + "\n");
+    AfxMessageBox(text, MB_ICONEXCLAMATION);
+}
+
 int CAmpSampleMeasurement::Execute() {
     framework::CKVTIF& kvtif = framework::Kvtif();
     DebugBox("Check DLL Function Pointer and Parameters.");
@@ -367,6 +407,7 @@ int CAmpSampleMeasurement::Execute() {
         Write("Ilegal parameter\n");
         return kAmpBadParameters;
     }
+    if (!RunCanStartSampling()) return kAmpRunCannotStartSampling;
     DebugBox("Click OK and press Cycle Start button.");
     const int r = SampleData();
     const int cancelRead = kvtif.GetMesCanceledFlg(&m_iCancelled);
@@ -390,7 +431,11 @@ int CAmpSampleMeasurement::Execute() {
         kvtif.GetReleaseTranFlg(&released);
         if (released == 0) framework::ConfirmReleaseTransfer();
     }
-    if (m_iSampleCount < 1 || PageCancelFlag().load() == 1) return r;
+    if (PageCancelFlag().load() == 1) return r;
+    if (m_iSampleCount < 1) {
+        if (cancelRead == 0) ReportNothingSampled();
+        return r;
+    }
     BuildResult();
     if (m_nShowGraph == 1) DebugBox("Draw Graph.");
     DebugBox("Done.");

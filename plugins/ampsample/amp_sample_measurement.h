@@ -16,6 +16,9 @@ namespace ampsample {
 constexpr int kAmpBadParameters = 259;
 // Result of a measurement the library timed out on (after box 800).
 constexpr int kAmpTimedOut = -1;
+// Result of a measurement refused before its program was sent: the run's
+// start could not start the sampling of its channels (after the box saying so).
+constexpr int kAmpRunCannotStartSampling = 260;
 // The execution page's cancel flag, one for the process: set by the user's
 // cancel and Back, read by the measurement on the worker, as the library
 // clears its own flag when its data fetch gives up.
@@ -71,6 +74,15 @@ private:
     int CheckParameters();
     int SampleData();
     void BuildResult();
+    // The part system the launcher's program runs in (that of the axis it
+    // moves); -1 when it cannot be told.
+    int ProgramSystem() const;
+    // A start by the run's start samples only when the first channel lies in
+    // the program's part system; otherwise the program would run unsampled.
+    bool RunCanStartSampling();
+    // Tells the user that a run ended without a sample, and why where the
+    // settings show it.
+    void ReportNothingSampled();
     void LogFinding(const char* format, auto... args);
     void DebugBox(const char* text) const;
 

@@ -36,6 +36,12 @@ constexpr UINT IDS_NO_SPINDLE = 636;
 constexpr UINT IDS_NO_PLC = 637;
 constexpr UINT IDS_NO_CONTROL = 638;
 constexpr UINT IDS_CONTROL_SIGNAL = 857;
+// A run that sampled nothing, or could not: the first line, then why.
+constexpr UINT IDS_NOTHING_SAMPLED = 890;
+constexpr UINT IDS_CHANNELS_ON_OTHER_SYSTEM = 891;
+constexpr UINT IDS_RUN_START_NOT_SEEN = 892;
+constexpr UINT IDS_NO_START_TRIGGER = 893;
+constexpr UINT IDS_SAMPLING_NOT_STARTED = 894;
 constexpr UINT IDS_PREPARING = 3120;
 constexpr UINT IDS_CONNECT_ERROR = 3121;
 constexpr UINT IDS_PRESS_START = 3122;

@@ -33,6 +33,8 @@ constexpr int kStopped = 2;
 
 class AmpSampleSheetOnSimulatedNc : public measure_test::MeasureOnSimulatedNc {
 protected:
+    explicit AmpSampleSheetOnSimulatedNc(sim::MachineSpec spec = kvtif_testing::machine())
+        : MeasureOnSimulatedNc(std::move(spec)) {}
     void SetUp() override {
         MeasureOnSimulatedNc::SetUp();
         const std::filesystem::path data = platform::fs::user_data_dir();
@@ -322,6 +324,114 @@ TEST_F(AmpSampleSheetOnSimulatedNc, TheConditionDialogKeepsItsTriggersConsistent
     EXPECT_EQ(boxes[0], "計測対象の設定が不正です。\n設定を確認してください。(CH2)");
     EXPECT_NE(boxes[1].find("位置指令と、速度指令/電流指令の組み合わせは測定できません。"), std::string::npos) << boxes[1];
     EXPECT_NE(boxes[1].find("($1-X)"), std::string::npos) << boxes[1];
+}
+
+}  // namespace
+
+namespace {
+
+using platform::uikit::Driver;
+
+sim::MachineSpec TwoSystems() {
+    sim::MachineSpec spec;
+    std::string error;
+    EXPECT_TRUE(sim::load_machine(std::string(AXIOTUNE_DIST_DIR) + "/machines/two_systems.ini", spec, error)) << error;
+    return spec;
+}
+
+// The machine with two part systems, the launcher's program on $2-X (serial
+// 3): the time series of a program that runs in the second part system.
+class AmpSampleOnTwoSystems : public AmpSampleSheetOnSimulatedNc {
+protected:
+    static constexpr int kSecondSystemX = 3;
+    AmpSampleOnTwoSystems() : AmpSampleSheetOnSimulatedNc(TwoSystems()) {}
+
+    // CH1 the position command and CH3 the droop of the serial axis `axis`.
+    void WriteSettings(int axis) {
+        const std::string a = std::to_string(axis);
+        kvtif_testing::write_file(
+            settings.string(),
+            "[ProbeHub_Pre]\r\nNCInch=0\r\n[TimeSeries_Pre]\r\nAxis1=" + std::to_string(kSecondSystemX) +
+                "\r\nSendPrg=1\r\n[TimeSeries]\r\n"
+                "SmpChkCH1=1\r\nSmpAxisCH1=" + a + "\r\nSmpDataCH1=33\r\nCnvUnitNoCH1=5\r\n"
+                "SmpChkCH2=0\r\nSmpAxisCH2=-1\r\nSmpDataCH2=255\r\nCnvUnitNoCH2=0\r\n"
+                "SmpChkCH3=1\r\nSmpAxisCH3=" + a + "\r\nSmpDataCH3=34\r\nCnvUnitNoCH3=8\r\n"
+                "SmpChkCH4=0\r\nSmpChkCH5=0\r\nSmpChkCH6=0\r\nSmpChkCH7=0\r\nSmpChkCH8=0\r\n"
+                "SampTrgStart=0\r\nSampTrgEnd=0\r\nSampPlcDevice=XC12\r\n");
+    }
+};
+
+TEST_F(AmpSampleOnTwoSystems, TheSecondPartSystemsRunIsSampledFromItsStart) {
+    const std::string before = parameter_snapshot();
+    WriteSettings(kSecondSystemX);
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
+    driver.on_modal(0, [](Driver& d) {
+        PumpUntilEnded(d, [](Driver& dd) {
+            return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
+        });
+    });
+    EXPECT_EQ(sheet->RunModal(), kLoopEnded);
+    EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
+    EXPECT_EQ(nc.runs_started(2), 1);
+    EXPECT_EQ(nc.runs_started(1), 0) << "the first part system stays where it is";
+    CDrawGraph& graphs = framework::PluginFrame().GetDrawGraph();
+    ASSERT_EQ(graphs.GetGraphInfoSize(), 1);
+    const CGraphData& waves = graphs.GetGraphInfoPtr(0)->m_GraphData;
+    const long points = waves.GetDPointArraySize(0);
+    ASSERT_GT(points, 500);
+    // Sampled from before the move: the command goes the program's whole 20 mm.
+    EXPECT_NEAR(waves.GetDPointArray(0, points - 1).y - waves.GetDPointArray(0, 0).y, 20.0, 1e-3) << "mm";
+    sheet.reset();
+    EXPECT_EQ(user_programs(), programs_before);
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+// The channels stay on $1-X, as the condition dialog left them, while the
+// program would run in $2, whose start never starts their sampling: the
+// program is not run, the user is told why, and the conditions open again.
+TEST_F(AmpSampleOnTwoSystems, ChannelsOnTheOtherPartSystemAreRefusedBeforeTheProgramRuns) {
+    const std::string before = parameter_snapshot();
+    WriteSettings(0);
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) {
+        EXPECT_TRUE(d.click(IDOK)) << d.failure();
+        d.on_modal(ampsample::IDD_CONDITIONS, [](Driver& again) { EXPECT_TRUE(again.cancel()); });
+    });
+    driver.on_modal(0, [](Driver& d) { PumpUntilEnded(d, [](Driver&) { return false; }); });
+    EXPECT_EQ(sheet->RunModal(), kStopped) << "the reopened conditions were cancelled";
+    EXPECT_EQ(driver.box_texts(),
+              (std::vector<std::string>{"ﾌﾟﾛｸﾞﾗﾑを運転せずに測定を中止しました。\n"
+                                        "ﾌﾟﾛｸﾞﾗﾑを運転する系統($2)と最初の計測対象軸の系統($1)が異なるため、"
+                                        "運転開始でｻﾝﾌﾟﾘﾝｸﾞを始められません。\n"
+                                        "計測対象軸に$2の軸を選択してください。"}));
+    EXPECT_EQ(std::count(driver.modal_log().begin(), driver.modal_log().end(), ampsample::IDD_CONDITIONS), 2);
+    EXPECT_EQ(nc.runs_started(2), 0);
+    EXPECT_EQ(nc.runs_started(1), 0);
+    sheet.reset();
+    EXPECT_EQ(user_programs(), programs_before);
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+// A program that is not sent and that nobody starts: the manual start the
+// user tries is not the run's start, the sampling ends without a sample, and
+// the waveform button says so instead of drawing an empty graph.
+TEST_F(AmpSampleOnTwoSystems, ARunThatSampledNothingSaysSo) {
+    WriteSettings(kSecondSystemX);
+    framework::CKvtIniAccessor("ProbeHub.ini").WriteInt("TimeSeries_Pre", "SendPrg", 0);
+    CKVTCommonData::m_lpcKvtCommData.ChangeGraphMode(0);
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
+    driver.on_modal(0, [](Driver& d) {
+        PumpUntilEnded(d, [](Driver& dd) {
+            if (Enabled(dd, ampsample::IDC_SAMPLING_START)) dd.click(ampsample::IDC_SAMPLING_START);
+            return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
+        });
+    });
+    EXPECT_EQ(sheet->RunModal(), kLoopEnded);
+    EXPECT_EQ(driver.box_texts(),
+              (std::vector<std::string>{"ｻﾝﾌﾟﾘﾝｸﾞﾃﾞｰﾀがありません。\n"
+                                        "ﾌﾟﾛｸﾞﾗﾑの運転開始でｻﾝﾌﾟﾘﾝｸﾞが始まりませんでした。\n"
+                                        "ｻﾝﾌﾟﾘﾝｸﾞの準備が整う前にﾌﾟﾛｸﾞﾗﾑが運転されたか、ﾌﾟﾛｸﾞﾗﾑが運転されていません。"}));
+    EXPECT_EQ(nc.runs_started(2), 0);
+    EXPECT_FALSE(CKVTCommonData::m_lpcKvtCommData.IsTimeMode()) << "no empty time graph";
 }
 
 }  // namespace
