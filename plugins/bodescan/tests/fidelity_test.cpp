@@ -8,24 +8,16 @@
 // engine's two bands join) are printed beside them.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <cstdio>
 
-#include "platform/uikit/driver.h"
-#include "plugin_framework/string_ids.h"
-#include "plugins/bodescan/frame.h"
-#include "plugins/bodescan/strings.h"
-#include "plugins/bodescan/wizard.h"
-#include "plugin_libs/freq_response/tests/wrapper_fixture.h"
+#include "plugins/bodescan/tests/wizard_run.h"
 
 namespace {
 
-using namespace bodescan;
-using platform::uikit::Driver;
+using bodescan::CBodeScan;
 
-// The level combo's third entry, the shipped table's largest level (大), and
-// an amount of 150 % of the stall current.
+// An amount of 150 % of the stall current at the shipped table's largest level.
 constexpr const char* kAmount = "150";
-constexpr int kLargestLevelEntry = 2;
 constexpr double kPeakTolerance = 0.03;
 
 // The linear loop leaves out the Coulomb friction, and reads the phase margin
@@ -38,40 +30,18 @@ constexpr double kPeakTolerance = 0.03;
 // friction reads 78.6 deg on X, outside the tolerance.
 using AxisCase = freqrsps_test::AxisFidelity;
 
-class BodeScanFidelity : public freqrsps_test::WizardOnTheNc, public ::testing::WithParamInterface<AxisCase> {
+class BodeScanFidelity : public bodescan_test::WizardRun, public ::testing::WithParamInterface<AxisCase> {
 protected:
-    BodeScanFidelity() : WizardOnTheNc(kvtif_testing::machine()) {}
-    std::string settings() const override { return KvtifOnSimulatedNc::settings() + freqrsps_test::shipped_settings(); }
-
-    CPluginFrame frame;
-    CMainSheet sheet{frame, framework::IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, nullptr};
-    Driver driver;
+    BodeScanFidelity() : WizardRun(kvtif_testing::machine()) {}
 };
 
 TEST_P(BodeScanFidelity, MeasuresTheAxisAsItsDriveRunsIt) {
     const AxisCase& c = GetParam();
     const freqrsps_test::AxisModel m = freqrsps_test::axis_model(AXIS_MODELS, c.name);
     const freqrsps_test::FrictionOracle o = freqrsps_test::friction_oracle(FRICTION_ORACLE, c.name, "friction");
-    ASSERT_TRUE(sheet.Prepare());
-    ASSERT_TRUE(driver.open(sheet));
-    driver.wait_until([this] { return sheet.GetActiveIndex() == 1 || driver.ended(); });
-    ASSERT_EQ(sheet.GetActiveIndex(), 1) << driver.failure();
-    ASSERT_TRUE(driver.select(IDC_AXIS_COMBO, c.serial)) << driver.failure();
-    driver.on_modal(IDD_SELECT_INFO, [](Driver& d) {
-        ASSERT_TRUE(d.select(IDC_LEVEL_COMBO, kLargestLevelEntry)) << d.failure();
-        CDialogLogic* dialog = d.top();
-        ASSERT_TRUE(d.click(IDOK)) << d.failure();
-        d.wait_until([dialog] { return dialog->IsEnded() != FALSE; });
-    });
-    ASSERT_TRUE(driver.click(IDC_LEVEL_BUTTON)) << driver.failure();
-    ASSERT_TRUE(driver.set_text(IDC_AMOUNT, kAmount)) << driver.failure();
-    driver.next();
-    ASSERT_EQ(sheet.GetActiveIndex(), 2);
-    driver.wait_until([this] { return sheet.m_Page02.IsRunning() == 0 || sheet.IsEnded(); });
-    ASSERT_FALSE(sheet.IsEnded());
-    ASSERT_EQ(sheet.m_Page02.IsFinished(), 1);
+    ASSERT_NO_FATAL_FAILURE(measure(c.serial, kAmount));
 
-    const CBodeScan& b = frame.m_Setup.m_Run.m_BodeScan;
+    const CBodeScan& b = measured();
     ASSERT_GE(b.m_mCrossovers.Col(), 1);
     ASSERT_GE(b.m_mResonances.Col(), 1);
     ASSERT_GE(b.m_mAntiResonances.Col(), 1);

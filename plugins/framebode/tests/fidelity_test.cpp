@@ -8,20 +8,12 @@
 // printed beside them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 
-#include "graph/draw_graph.h"
-#include "platform/uikit/driver.h"
-#include "plugin_framework/plugin_frame.h"
-#include "plugins/framebode/frame_bode_sheet.h"
-#include "plugins/framebode/strings.h"
-#include "plugin_libs/freq_response/tests/wrapper_fixture.h"
+#include "plugins/framebode/tests/wizard_run.h"
 
 namespace {
-
-using namespace framebode;
-using platform::uikit::Driver;
 
 // The Coulomb friction's turn over its first micrometres acts as a spring on
 // the load at this small motion and moves the crossing up: the oracle reads
@@ -37,41 +29,18 @@ constexpr double kPeakTolerance = 0.03;     // relative
 
 using AxisCase = freqrsps_test::AxisFidelity;
 
-// The number after a label in the result text; -1 when the line is missing.
-double number_after(const std::string& text, const std::string& label) {
-    const std::size_t at = text.find(label);
-    return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + label.size());
-}
-
-class FrameBodeFidelity : public freqrsps_test::WrapperOnTheNc, public ::testing::WithParamInterface<AxisCase> {
+class FrameBodeFidelity : public framebode_test::WizardRun, public ::testing::WithParamInterface<AxisCase> {
 protected:
-    FrameBodeFidelity() : WrapperOnTheNc(kvtif_testing::machine()) {}
-    std::string settings() const override { return KvtifOnSimulatedNc::settings() + freqrsps_test::shipped_settings(); }
-    void SetUp() override {
-        WrapperOnTheNc::SetUp();
-        framework::PluginFrame().GetDrawGraph().ClearGraph();
-        before = parameter_snapshot();
-    }
-
-    std::string before;
-    CFrameBodeSheet sheet{framework::IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, nullptr};
-    Driver driver;
+    FrameBodeFidelity() : WizardRun(kvtif_testing::machine()) {}
 };
 
 TEST_P(FrameBodeFidelity, MeasuresTheAxisAsItsDriveRunsItAtTheShippedAmount) {
     const AxisCase& c = GetParam();
     const freqrsps_test::AxisModel m = freqrsps_test::axis_model(AXIS_MODELS, c.name);
     const freqrsps_test::FrictionOracle o = freqrsps_test::friction_oracle(FRICTION_ORACLE, c.name, "friction");
-    ASSERT_EQ(sheet.Prepare(), 1);
-    ASSERT_EQ(sheet.CheckNc(), 0);
-    ASSERT_TRUE(driver.open(sheet));
-    ASSERT_TRUE(driver.select(IDC_AXIS_COMBO, c.serial)) << driver.failure();
-    EXPECT_EQ(driver.utf8(IDC_AMOUNT), "150") << "the shipped amount";
-    ASSERT_TRUE(driver.next()) << driver.failure();
-    driver.wait_until([&] { return sheet.m_ExecutePage.IsRunning() == 0 || sheet.IsEnded(); });
-    ASSERT_FALSE(sheet.IsEnded());
-    ASSERT_TRUE(driver.box_texts().empty()) << driver.box_texts()[0];
-    const std::string text = freqrsps_test::result_lines(framework::PluginFrame().GetDrawGraph());
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(measure(c.serial, nullptr, text));
+    EXPECT_EQ(shownAmount, "150") << "the shipped amount";
     const double inertia = number_after(text, "Load Inertia: ");
     const double anti = number_after(text, "Anti Vib. Peaks :\n");
     const double resonance = number_after(text, "\nVib. Peaks :\n");

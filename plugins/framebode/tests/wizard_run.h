@@ -29,14 +29,18 @@ protected:
     }
 
     // The measurement of the axis combo's entry at an amount [% of the stall
-    // current]; the result text it leaves.
+    // current], or at the amount the page shows for the axis when none is
+    // given (kept in shownAmount); the result text it leaves.
     void measure(int entry, const char* amount, std::string& text) {
         using framebode::IDC_AMOUNT, framebode::IDC_AXIS_COMBO;
         ASSERT_EQ(sheet.Prepare(), 1);
         ASSERT_EQ(sheet.CheckNc(), 0);
         ASSERT_TRUE(driver.open(sheet));
         ASSERT_TRUE(driver.select(IDC_AXIS_COMBO, entry)) << driver.failure();
-        ASSERT_TRUE(driver.set_text(IDC_AMOUNT, amount)) << driver.failure();
+        shownAmount = driver.utf8(IDC_AMOUNT);
+        if (amount != nullptr) {
+            ASSERT_TRUE(driver.set_text(IDC_AMOUNT, amount)) << driver.failure();
+        }
         ASSERT_TRUE(driver.next()) << driver.failure();
         driver.wait_until([&] { return sheet.m_ExecutePage.IsRunning() == 0 || sheet.IsEnded(); });
         ASSERT_FALSE(sheet.IsEnded());
@@ -49,7 +53,8 @@ protected:
         return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + label.size());
     }
 
-    std::string before;  // every parameter before the run
+    std::string before;       // every parameter before the run
+    std::string shownAmount;  // the amount the page showed for the axis
     framebode::CFrameBodeSheet sheet{framework::IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, nullptr};
     platform::uikit::Driver driver;
 };
