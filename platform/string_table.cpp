@@ -25,12 +25,7 @@ Registry& registry() {
 }  // namespace
 
 Table::Table(std::string_view module, std::initializer_list<std::span<const Entry>> parts)
-    : module_(module) {
-    for (const auto& part : parts) {
-        for (const Entry& entry : part) {
-            if (entry.text != nullptr) texts_.try_emplace(entry.id, codec::to_cp932(reinterpret_cast<const char*>(entry.text)));
-        }
-    }
+    : module_(module), parts_(parts) {
     Registry& r = registry();
     const std::lock_guard<std::mutex> lock(r.mutex);
     r.tables.push_back(this);
@@ -43,8 +38,15 @@ Table::~Table() {
 }
 
 const std::string* Table::find(UINT id) const {
-    const auto it = texts_.find(id);
-    return it == texts_.end() ? nullptr : &it->second;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (const auto it = texts_.find(id); it != texts_.end()) return &it->second;
+    for (const auto& part : parts_) {
+        for (const Entry& entry : part) {
+            if (entry.id != id || entry.text == nullptr) continue;
+            return &texts_.try_emplace(id, codec::to_cp932(reinterpret_cast<const char*>(entry.text))).first->second;
+        }
+    }
+    return nullptr;
 }
 
 bool load_string(std::string_view module, UINT id, std::string& cp932) {

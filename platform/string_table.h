@@ -1,10 +1,12 @@
 // platform/string_table.h
 #pragma once
 #include <initializer_list>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/export.h"
 #include "platform/types.h"
@@ -22,8 +24,11 @@
 //     AXIOTUNE_STRING_TABLE("PlaceGain", kStrings)
 //
 // Several arrays may be given (for example the plug-in's own texts and the
-// framework's shared ones); the first array holding an id wins. Texts are
-// converted to CP932 when the module is loaded.
+// framework's shared ones); the first array holding an id wins. A text is
+// converted to CP932 the first time it is asked for: the host loads every
+// plug-in at start-up only to read its name, and converting a whole table
+// there would cost more than the load itself. The table keeps the arrays it
+// was given, so they must outlive it (the macro's arrays live in the module).
 //
 // How a module finds its own table: the macro defines this_module() inside the
 // module with hidden visibility, so each shared object (and each program) has
@@ -54,7 +59,10 @@ public:
 
 private:
     std::string module_;
-    std::unordered_map<UINT, std::string> texts_;
+    std::vector<std::span<const Entry>> parts_;
+    // The texts converted so far; a node map, so a text found stays where it is.
+    mutable std::mutex mutex_;
+    mutable std::unordered_map<UINT, std::string> texts_;
 };
 
 // The table of the module this call is compiled into (see above).

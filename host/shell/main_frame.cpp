@@ -207,10 +207,52 @@ void CMainFrame::BuildMenu() {
 }
 
 void CMainFrame::BuildToolsMenu(const CPlugin& plugin, int userLevel) {
-    if (shell::Menu* tools = m_Menu.GetSubMenu(4)) plugin.BuildToolsMenu(*tools, userLevel);
-    RebuildMenuBar();
+    if (shell::Menu* tools = m_Menu.GetSubMenu(4)) {
+        plugin.BuildToolsMenu(*tools, userLevel);
+        RebuildPopup(*tools);
+    }
     m_FunctionBar.ResetToTopMenu();
     m_FunctionBar.RefreshButtons();
+}
+
+void CMainFrame::FillMenu(QMenu* target, const shell::Menu& source) {
+    for (const auto& item : source.items()) {
+        if (item.popup) {
+            FillMenu(target->addMenu(to_qt(item.text.view())), *item.popup);
+        } else if (item.text.IsEmpty()) {
+            target->addSeparator();
+        } else {
+            QAction* action = target->addAction(to_qt(item.text.view()));
+            const UINT id = item.id;
+            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+            m_Actions[id] = action;
+        }
+    }
+}
+
+void CMainFrame::RebuildPopup(const shell::Menu& source) {
+    const auto found = m_TopMenus.find(&source);
+    if (found == m_TopMenus.end()) {
+        RebuildMenuBar();
+        return;
+    }
+    QMenu* menu = found->second;
+    // The popup's commands leave the command table with its items.
+    std::vector<QAction*> leaving;
+    const std::function<void(const QMenu*)> collect = [&](const QMenu* from) {
+        for (QAction* action : from->actions()) {
+            leaving.push_back(action);
+            if (const QMenu* sub = action->menu()) collect(sub);
+        }
+    };
+    collect(menu);
+    std::erase_if(m_Actions, [&](const auto& entry) {
+        return std::find(leaving.begin(), leaving.end(), entry.second) != leaving.end();
+    });
+    const QList<QMenu*> old = menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+    menu->clear();
+    qDeleteAll(old);
+    FillMenu(menu, source);
 }
 
 void CMainFrame::RebuildMenuBar() {
@@ -219,24 +261,12 @@ void CMainFrame::RebuildMenuBar() {
     menuBar()->clear();
     qDeleteAll(old);
     m_Actions.clear();
-    std::function<void(QMenu*, const shell::Menu&)> fill = [&](QMenu* target, const shell::Menu& source) {
-        for (const auto& item : source.items()) {
-            if (item.popup) {
-                fill(target->addMenu(to_qt(item.text.view())), *item.popup);
-            } else if (item.text.IsEmpty()) {
-                target->addSeparator();
-            } else {
-                QAction* action = target->addAction(to_qt(item.text.view()));
-                const UINT id = item.id;
-                connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-                m_Actions[id] = action;
-            }
-        }
-    };
+    m_TopMenus.clear();
     for (const auto& top : m_Menu.items()) {
         if (!top.popup) continue;
         QMenu* menu = menuBar()->addMenu(to_qt(top.text.view()));
-        fill(menu, *top.popup);
+        m_TopMenus[top.popup.get()] = menu;
+        FillMenu(menu, *top.popup);
         connect(menu, &QMenu::aboutToShow, this, [this, menu] {
             OnInitMenu();
             for (QAction* action : menu->actions()) {

@@ -24,6 +24,7 @@ class CQVRightSplitterWnd;
 class QAction;
 class QDockWidget;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QToolBar;
 
@@ -97,6 +98,10 @@ protected:
 private:
     void BuildMenu();
     void RebuildMenuBar();
+    // Appends the items of source to target, its popups as sub-menus.
+    void FillMenu(QMenu* target, const shell::Menu& source);
+    // Shows one popup of the menu bar anew from its items; the others stay.
+    void RebuildPopup(const shell::Menu& source);
     void CreateToolBar();
     void CreateStatusBar();
     // Shows pane index of the status bar (-1: lays all panes out anew).
@@ -119,6 +124,8 @@ private:
     shell::Menu m_Menu;
     CFunctionBar m_FunctionBar;
     std::map<UINT, QAction*> m_Actions;
+    // The menu bar's popup of each popup of m_Menu.
+    std::map<const shell::Menu*, QMenu*> m_TopMenus;
     QToolBar* m_pToolBar = nullptr;
     QDockWidget* m_pFunctionDock = nullptr;
     QWidget* m_pFunctionWidget = nullptr;

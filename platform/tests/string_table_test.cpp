@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/codec.h"
 #include "platform/string.h"
 
 namespace {
@@ -76,6 +79,35 @@ TEST(StringTable, UnloadingAModuleRemovesItsTable) {
     EXPECT_EQ(by_name("plugin", 7), "first");
     older.reset();
     EXPECT_EQ(by_name("plugin", 7), std::nullopt);
+}
+
+TEST(StringTable, GivesEveryThreadTheSameTextsWhileTheyAreFirstAskedFor) {
+    // Texts are converted when first asked for: threads asking together each
+    // get the whole text, the same one.
+    constexpr platform::strings::Entry texts[] = {
+        {1, u8"位置ﾙｰﾌﾟｹﾞｲﾝ調整"}, {2, u8"速度ﾙｰﾌﾟ"}, {3, u8"加減速時定数"}, {4, u8"ﾛｽﾄﾓｰｼｮﾝ"},
+        {5, u8"周波数応答"}, {6, u8"真円度"}, {7, u8"同期ﾀｯﾌﾟ"}, {8, u8"ﾊﾟﾗﾒｰﾀ設定"},
+    };
+    const platform::strings::Table table("threads", {texts});
+    std::vector<std::vector<std::string>> seen(8);
+    std::vector<std::thread> threads;
+    for (auto& mine : seen) {
+        threads.emplace_back([&table, &mine] {
+            for (int round = 0; round < 50; ++round) {
+                for (UINT id = 1; id <= 8; ++id) {
+                    CString s;
+                    mine.push_back(s.LoadString(table, id) ? s.str() : std::string("<none>"));
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const auto& mine : seen) {
+        ASSERT_EQ(mine.size(), 400u);
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            EXPECT_EQ(mine[i], platform::codec::to_cp932(reinterpret_cast<const char*>(texts[i % 8].text))) << i;
+        }
+    }
 }
 
 TEST(StringTable, ComesAndGoesWithItsSharedObject) {

@@ -1,11 +1,14 @@
 // host/shell/icon/app_icon.cpp
 #include "host/shell/icon/app_icon.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <optional>
 
 namespace shell {
 
@@ -71,6 +74,51 @@ void paint(QPainter& painter) {
     painter.drawPath(curve);
 }
 
+QIcon drawn_icon() {
+    QIcon icon;
+    for (const int side : kAppIconSides) icon.addPixmap(QPixmap::fromImage(app_icon_image(side)));
+    return icon;
+}
+
+// The icon drawn at all its sizes the first time anything asks for it, and
+// answered from that drawing ever after. Drawing it costs a few milliseconds
+// of the start-up, and often nobody asks then: under X11 the window manager's
+// copy is taken when the window is made, but offscreen, and on Wayland where
+// the desktop file names the icon, nothing draws it.
+class DeferredAppIconEngine : public QIconEngine {
+public:
+    DeferredAppIconEngine() : m_Icon(std::make_shared<std::optional<QIcon>>()) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    // At the ratio the caller has worked in already: 1 here, scale in scaledPixmap.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return icon().pixmap(size / scale, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("DeferredAppIconEngine"); }
+    QIconEngine* clone() const override { return new DeferredAppIconEngine(*this); }
+
+private:
+    const QIcon& icon() {
+        if (!m_Icon->has_value()) m_Icon->emplace(drawn_icon());
+        return **m_Icon;
+    }
+
+    // Shared by the copies QIcon makes, so the icon is drawn once.
+    std::shared_ptr<std::optional<QIcon>> m_Icon;
+};
+
 }  // namespace
 
 QImage app_icon_image(int side) {
@@ -83,10 +131,6 @@ QImage app_icon_image(int side) {
     return image;
 }
 
-QIcon app_icon() {
-    QIcon icon;
-    for (const int side : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(QPixmap::fromImage(app_icon_image(side)));
-    return icon;
-}
+QIcon app_icon() { return QIcon(new DeferredAppIconEngine); }
 
 }  // namespace shell

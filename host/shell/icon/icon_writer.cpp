@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString root = QString::fromLocal8Bit(argv[1]);
-    for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
+    for (const int side : shell::kAppIconSides) {
         const QString folder = QStringLiteral("%1/%2x%2/apps").arg(root).arg(side);
         if (!QDir().mkpath(folder) ||
             !shell::app_icon_image(side).save(folder + QStringLiteral("/axiotune.png"), "PNG")) {

@@ -97,10 +97,12 @@ TEST_F(PluginHost, ToolsMenuShowsThePluginsOfTheUserLevelInFolders) {
 }
 
 TEST_F(PluginHost, TheScanAndTheToolsMenuLoadEachPluginOnce) {
+    // Made first: the first text converted loads the codec's own module.
+    const CString none = cp("なし");
     const unsigned long long before = platform::dl::objects_loaded();
     plugin.ScanPlugins();
     shell::Menu tools;
-    tools.AppendItem(cp("なし"), kIdToolsNone);
+    tools.AppendItem(none, kIdToolsNone);
     plugin.BuildToolsMenu(tools, 5);
     // Alpha, High, NoLevel, Beta and Twin load, each a new object as the one
     // before it was freed; Broken.pin never reaches the loader.

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QPrinter>
@@ -146,6 +148,24 @@ TEST(ShippedSettings, GiveEveryFunctionKeyItsButtonAndTheDefaultShares) {
     // The NC link settings stay beside the host's.
     EXPECT_EQ(profile_value("KezIoSetting", "Device"), "TCP1");
     EXPECT_EQ(profile_value("Splitter", "Rate"), "0.700000");
+}
+
+TEST_F(Startup, TheMenuBarShowsTheScannedPluginsUnderToolsAndStartsThemFromThere) {
+    ASSERT_TRUE(app->InitInstance());
+    QMenuBar* bar = app->GetMainFrame()->menuBar();
+    const QList<QAction*> popups = bar->actions();
+    ASSERT_EQ(popups.size(), 6);
+    QMenu* tools = popups[4]->menu();
+    ASSERT_NE(tools, nullptr);
+    QStringList items;
+    for (const QAction* action : tools->actions()) items << action->text();
+    EXPECT_EQ(items, (QStringList{"Alpha", "Launcher"}));
+    // The popups around it keep their items.
+    EXPECT_EQ(popups[3]->menu()->actions().size(), 19);
+    EXPECT_EQ(popups[5]->menu()->actions().size(), 1);
+    tools->actions()[0]->trigger();
+    EXPECT_EQ(shell_test::runs_of("Alpha"), 1);
+    app->ExitInstance();
 }
 
 TEST_F(Startup, APluginFromTheToolsMenuHandsItsGraphsToTheDocument) {
