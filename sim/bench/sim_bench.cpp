@@ -1,8 +1,9 @@
 // sim/bench/sim_bench.cpp
 // The default machine running a 10 s program: reciprocations on every axis,
 // a full circle and a dwell, with every axis and the spindle under servo
-// control, with and without a sampling recording. Reports simulated seconds
-// per wall second. And what a parameter write costs when ncsim saves its
+// control, with and without a sampling recording, and the same program on
+// the tandem machine, whose Y and V step one shared load. Reports simulated
+// seconds per wall second. And what a parameter write costs when ncsim saves its
 // state before it answers, against the same write kept only in memory.
 #include <benchmark/benchmark.h>
 
@@ -48,8 +49,7 @@ void arm_sampling(sim::Nc& nc) {
     write(0, 0, nc_item::kSamplingCommand, kStart);
 }
 
-void run_ten_seconds(benchmark::State& state, bool sampling) {
-    sim::MachineSpec spec = sim::default_machine();
+void run_ten_seconds(benchmark::State& state, sim::MachineSpec spec, bool sampling) {
     spec.auto_operator = false;
     double simulated = 0, wall = 0;
     for (auto _ : state) {
@@ -68,10 +68,20 @@ void run_ten_seconds(benchmark::State& state, bool sampling) {
     state.counters["simulated_s"] = simulated / static_cast<double>(state.iterations());
     state.counters["realtime_factor"] = wall > 0 ? simulated / wall : 0;
 }
-void TenSecondProgram(benchmark::State& state) { run_ten_seconds(state, false); }
-void TenSecondProgramSampled(benchmark::State& state) { run_ten_seconds(state, true); }
+void TenSecondProgram(benchmark::State& state) { run_ten_seconds(state, sim::default_machine(), false); }
+void TenSecondProgramSampled(benchmark::State& state) { run_ten_seconds(state, sim::default_machine(), true); }
+void TenSecondProgramTandemMachine(benchmark::State& state) {
+    sim::MachineSpec spec;
+    std::string error;
+    if (!sim::load_machine(TANDEM_MACHINE, spec, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    run_ten_seconds(state, spec, false);
+}
 BENCHMARK(TenSecondProgram)->Unit(benchmark::kMillisecond);
 BENCHMARK(TenSecondProgramSampled)->Unit(benchmark::kMillisecond);
+BENCHMARK(TenSecondProgramTandemMachine)->Unit(benchmark::kMillisecond);
 
 // Writes VGN1 of X over and over, alternating two values so that each write
 // changes the parameter; with the state kept, ncsim's keeper saves the whole
