@@ -256,7 +256,7 @@ void CEditProgramDlg::OnClicked(UINT id) {
             AfxMessageBox(LoadText(IDS_NO_TUNING_PROGRAM), MB_ICONERROR);
             return;
         }
-        TestRunProgramOnNc(text, m_nSerialAxis);
+        TestRunProgramOnNc(text, m_nSerialAxis, m_TestRun);
         return;
     }
     CDialogLogic::OnClicked(id);

@@ -7,6 +7,7 @@
 #include "platform/string.h"
 #include "platform/types.h"
 #include "platform/uikit/dialog_logic.h"
+#include "plugin_framework/test_run_watch.h"
 #include "plugin_framework/wizard_base_page.h"
 
 namespace framework {
@@ -155,6 +156,7 @@ private:
     const CProgramSet& m_Set;
     PositionPrograms m_Programs;
     int m_nSerialAxis;
+    CTestRunWatch m_TestRun;  // the run of the program Test sent
     int m_nMachineType;
     std::vector<CString> m_strLoaded;
     std::vector<int> m_anModified;

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/program_files.h"
+#include "plugin_framework/test_run_watch.h"
 #include "fake_link.h"
 
 namespace {
@@ -118,10 +119,11 @@ class TestRun : public ::testing::Test {
 protected:
     pftest::OpenLink link;
     platform::uikit::Driver driver;
+    framework::CTestRunWatch watch;
 };
 
 TEST_F(TestRun, TransfersTheProgramInMdiModeAndRemovesTheTestFile) {
-    framework::TestRunProgramOnNc("G00 X1\r\nM30\r\n", 12);
+    framework::TestRunProgramOnNc("G00 X1\r\nM30\r\n", 12, watch);
     const std::string test = data_path("Program/test.eia");
     EXPECT_EQ(link.fake.calls(),
               "CheckTuningExecReady(1,0);NonSamplingSetTarget(1,2);NcLoadProgram(" + test + ",1);");
@@ -131,12 +133,12 @@ TEST_F(TestRun, TransfersTheProgramInMdiModeAndRemovesTheTestFile) {
 
 TEST_F(TestRun, TellsTheOperatorWhyTheTestDidNotRun) {
     link.fake.set("ready_state", 1);
-    framework::TestRunProgramOnNc("M30", 12);
+    framework::TestRunProgramOnNc("M30", 12, watch);
     link.fake.set("ready_state", 259);
     link.fake.set("NcLoadProgram", -6);
-    framework::TestRunProgramOnNc("M30", 12);
+    framework::TestRunProgramOnNc("M30", 12, watch);
     link.fake.set("NcLoadProgram", -3);
-    framework::TestRunProgramOnNc("M30", 12);
+    framework::TestRunProgramOnNc("M30", 12, watch);
     EXPECT_EQ(driver.box_texts(),
               (std::vector<std::string>{"MDIﾓｰﾄﾞに設定してください｡( 系統 2 )", "NCにﾌﾟﾛｸﾞﾗﾑ保持用の空き領域がありません｡",
                                         "ﾃｽﾄが中断されました｡", "ﾃｽﾄが中断されました｡"}));

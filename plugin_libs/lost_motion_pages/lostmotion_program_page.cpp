@@ -187,7 +187,7 @@ void CLostMotionEditProgramDlg::OnClicked(UINT id) {
             AfxMessageBox(framework::LoadText(framework::IDS_NO_TUNING_PROGRAM), MB_ICONERROR);
             return;
         }
-        framework::TestRunProgramOnNc(text, m_nTestAxis);
+        framework::TestRunProgramOnNc(text, m_nTestAxis, m_TestRun);
         return;
     }
     CDialogLogic::OnClicked(id);

@@ -6,6 +6,7 @@
 #include "platform/types.h"
 #include "platform/uikit/dialog_logic.h"
 #include "plugin_framework/position_loop/disp_program_page.h"
+#include "plugin_framework/test_run_watch.h"
 #include "plugin_framework/wizard_base_page.h"
 #include "plugin_libs/lost_motion_pages/lostmotion_variant.h"
 
@@ -83,6 +84,7 @@ private:
     LostMotionPrograms m_Programs;
     CString m_strTitle;
     int m_nTestAxis;
+    framework::CTestRunWatch m_TestRun;  // the run of the program Test sent
     framework::CProgramSheetHooks& m_Hooks;
     std::vector<CString> m_strLoaded;
     std::vector<int> m_anChanged;

@@ -40,13 +40,14 @@ protected:
     std::vector<std::string> run_test() {
         platform::message_box::ScopedResponder boxes;
         boxes.responder.answer(IDYES);
-        TestProgramOnNc(CString(std::string_view(kProgram)), 0, ini, ItemSection(0));
+        TestProgramOnNc(CString(std::string_view(kProgram)), 0, ini, ItemSection(0), watch);
         std::vector<std::string> texts;
         for (const auto& box : boxes.responder.boxes()) texts.push_back(platform::codec::to_utf8(box.text));
         return texts;
     }
 
     framework::CKvtIniAccessor ini{kSettingsFile};
+    framework::CTestRunWatch watch;
     const std::filesystem::path scratch = platform::fs::user_data_dir() / "Program" / "test.eia";
 };
 
