@@ -13,8 +13,8 @@ namespace framework {
 namespace {
 
 constexpr UINT_PTR kPollTimer = 1;
-// Often enough to see the NC's short reset (some 200 ms) that ends a run.
-constexpr UINT kPollMs = 100;
+// As often as a tuning asks how the run of its program stands.
+constexpr UINT kPollMs = 500;
 // As long as the library waits for the cycle start of a tuning's program.
 constexpr DWORD kCycleStartWaitMs = 5 * 60 * 1000;
 

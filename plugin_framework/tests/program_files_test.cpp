@@ -187,7 +187,7 @@ TEST_F(TestRun, TheWatchFollowsTheRunUntilItEndsAndShowsTheAlarmThatStopsIt) {
         for (const Poll& p : c.polls) {
             link.fake.set("run_state", p.run);
             link.fake.set_text("run:alarm", platform::codec::to_cp932(p.alarm).c_str());
-            clock.advance(std::chrono::milliseconds(100));
+            clock.advance(std::chrono::milliseconds(500));
             boxes.pump();
             EXPECT_EQ(watch.IsFollowing(), p.following) << c.name << ", run " << p.run;
         }
@@ -204,13 +204,13 @@ TEST_F(TestRun, TheWatchGivesUpARunNotStartedWithinTheCycleStartWaitOrAnNcThatDo
     clock.advance(std::chrono::minutes(4));
     driver.pump();
     EXPECT_TRUE(watch.IsFollowing()) << "the operator may still press cycle start";
-    clock.advance(std::chrono::minutes(1) + std::chrono::milliseconds(100));
+    clock.advance(std::chrono::minutes(1) + std::chrono::milliseconds(500));
     driver.pump();
     EXPECT_FALSE(watch.IsFollowing());
 
     link.fake.set("GetNcProgramRunState", -1);
     watch.Follow(0);
-    clock.advance(std::chrono::milliseconds(100));
+    clock.advance(std::chrono::milliseconds(500));
     driver.pump();
     EXPECT_FALSE(watch.IsFollowing());
     EXPECT_TRUE(driver.box_texts().empty());

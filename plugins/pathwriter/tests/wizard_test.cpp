@@ -403,7 +403,7 @@ TEST_F(ProgramPages, ATestRunThatAnNcAlarmStopsSaysSoWithTheAlarmsText) {
     ASSERT_TRUE(driver.select(pathwriter::IDC_PROGRAM_LIST, 1));
     nc.set_mode(1, sim::kModeMdi);
     CProgramPage& page = Page();
-    // 100 ms of the clock at a time, the page's timer served after each.
+    // 100 ms of the clock at a time, the page's timer served when it is due.
     const auto run_while = [&](const std::function<bool()>& going) {
         for (int i = 0; i < 3000 && going(); ++i) {
             clock.advance(std::chrono::milliseconds(100));
