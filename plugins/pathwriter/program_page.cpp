@@ -578,7 +578,7 @@ void CProgramPage::OnTest() {
         log.WriteFormat("PathWriter: the test's scratch program %s could not be removed\n", path.GetString());
     }
     if (result == 0) {
-        m_TestRun.Follow(system);
+        m_Sheet.m_TestRun.Follow(system);
         return;
     }
     if (result == kNoProgramArea) AfxMessageBox(framework::LoadText(framework::IDS_NO_PROGRAM_AREA), MB_ICONERROR);

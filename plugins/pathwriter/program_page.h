@@ -2,7 +2,6 @@
 #pragma once
 #include "platform/string.h"
 #include "platform/types.h"
-#include "plugin_framework/test_run_watch.h"
 #include "plugin_framework/wizard_base_page.h"
 #include "plugin_libs/test_program_model/program_info_ary.h"
 
@@ -80,8 +79,6 @@ public:
     CProgramInfoAry m_aryProgramInfo;
     int m_nCurrentIndex = 0;
     CString m_strPlaneAxis[2];  // the plane's axes, circle kinds
-    // The run of the program Test sent, followed until it ends.
-    framework::CTestRunWatch m_TestRun;
 
 private:
     void ShowTarget();

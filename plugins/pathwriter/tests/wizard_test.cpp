@@ -402,7 +402,6 @@ TEST_F(ProgramPages, ATestRunThatAnNcAlarmStopsSaysSoWithTheAlarmsText) {
     ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
     ASSERT_TRUE(driver.select(pathwriter::IDC_PROGRAM_LIST, 1));
     nc.set_mode(1, sim::kModeMdi);
-    CProgramPage& page = Page();
     // 100 ms of the clock at a time, the page's timer served when it is due.
     const auto run_while = [&](const std::function<bool()>& going) {
         for (int i = 0; i < 3000 && going(); ++i) {
@@ -414,9 +413,9 @@ TEST_F(ProgramPages, ATestRunThatAnNcAlarmStopsSaysSoWithTheAlarmsText) {
     const std::size_t before = driver.boxes().size();
     driver.answer(IDYES);
     ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_TEST));
-    EXPECT_TRUE(page.m_TestRun.IsFollowing());
-    run_while([&] { return page.m_TestRun.IsFollowing(); });
-    EXPECT_FALSE(page.m_TestRun.IsFollowing()) << "the run ended";
+    EXPECT_TRUE(sheet.m_TestRun.IsFollowing());
+    run_while([&] { return sheet.m_TestRun.IsFollowing(); });
+    EXPECT_FALSE(sheet.m_TestRun.IsFollowing()) << "the run ended";
     EXPECT_EQ(nc.run_item(1), 2) << nc.alarm(1);
     EXPECT_EQ(driver.boxes().size(), before + 1) << driver.box_texts().back();  // the question alone
 
@@ -432,7 +431,7 @@ TEST_F(ProgramPages, ATestRunThatAnNcAlarmStopsSaysSoWithTheAlarmsText) {
     ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_TEXT, cp(program.c_str())));
     driver.answer(IDYES);
     ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_TEST));
-    run_while([&] { return page.m_TestRun.IsFollowing(); });
+    run_while([&] { return sheet.m_TestRun.IsFollowing(); });
     ASSERT_EQ(driver.boxes().size(), before + 3);
     EXPECT_EQ(driver.box_texts().back(),
               "ﾃｽﾄ運転がNCのｱﾗｰﾑで停止しました｡\n" + std::to_string(line) + "行目: 送り速度の指令がありません");
