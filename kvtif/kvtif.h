@@ -58,6 +58,17 @@ KVTIF_API int CycleStart(void);
 KVTIF_API int ReleaseTran(void);
 KVTIF_API int DeleteProcessingProgramFile(void);
 KVTIF_API int PreparedDispData(void);
+/* How the run of a program on part system `system` (0-based) stands, for a
+ * page that follows a test program it sent: *run is one of the values below.
+ * A run stopped by an NC alarm gives the alarm's text (CP932, cut between
+ * characters to text_size - 1 bytes) in alarm_text; any other state gives "". */
+enum {
+    kProgramRunIdle = 0,    /* no program runs (none started, or an earlier run's end stands) */
+    kProgramRunRunning = 1, /* a program runs, from its cycle start on */
+    kProgramRunEnded = 2,   /* the program has run to its end */
+    kProgramRunStopped = 3  /* an NC alarm, an emergency stop or a reset stopped it */
+};
+KVTIF_API int GetNcProgramRunState(int system, int* run, char* alarm_text, int text_size);
 
 /* Communication settings. */
 KVTIF_API int CommGetParameter(const char* key, char* value);

@@ -90,6 +90,10 @@ int CZPKLINK::kezCommActivate(int zero, unsigned address, int mode) {
     auto f = ZPK_EXPORT(kezCommActivate);
     return f ? f(zero, address, mode) : -1;
 }
+int CZPKLINK::zpkGetCurrentAlarmMsg(int, unsigned address, int messageClass, int c, ZpkText* message, int type) {
+    auto f = ZPK_EXPORT(zpkGetCurrentAlarmMsg);
+    return f ? f(nullptr, address, messageClass, c, message, type) : -1;
+}
 
 #undef ZPK_EXPORT
 

@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "zpklink/zpklink.h"
+
 // Keeps ZpkLink loaded while this library is loaded and calls its exports,
 // each looked up by name at every call. Every call gives -1 when the module
 // is not loaded or lacks the export.
@@ -24,6 +26,8 @@ public:
     int zpkSelectExecPrg(int zero, unsigned address, void* program, int size, int a, int b);
     int zpkReadData(int zero, unsigned address, int major, int minor, void* value, int type);
     int kezCommActivate(int zero, unsigned address, int mode);
+    // The current alarm message of the part system in the address word.
+    int zpkGetCurrentAlarmMsg(int zero, unsigned address, int messageClass, int c, ZpkText* message, int type);
 
 private:
     template <typename F> F find(const char* name) const;

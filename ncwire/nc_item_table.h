@@ -404,6 +404,15 @@ inline constexpr Row kSpindleRows[kItemCount] = {
     {kCounterClockwise, {127, 7, 3}, {2, 41018, 2}},
 };
 
+// Outside the item table: the current alarm message of a part system (text,
+// addressed by the part-system field), read by its classes on controller type
+// 0. Controller type 1 gives it through its own alarm-message command, of the
+// message class below.
+inline constexpr Classes kAlarmMessageR5qt{35, 20, 16};
+constexpr int kAlarmMessageClassR31 = 1;
+// Room for the longest alarm text the NC reports, with its terminator.
+constexpr int kAlarmMessageRoom = 256;
+
 // Every row stands at its own item number.
 constexpr bool rows_in_order(const Row (&rows)[kItemCount]) {
     for (int i = 0; i < kItemCount; ++i) {

@@ -772,6 +772,12 @@ int CKVTIF::GetNcOPCondition(int system, CString* text) {
                                                       text);
 }
 
+int CKVTIF::GetNcProgramRunState(int system, int* run, char* alarmText, int textSize) {
+    return CallShowing<decltype(&::GetNcProgramRunState)>(kReady, "GetNcProgramRunState",
+                                                          Shown("( %d, ... )", system), system, run, alarmText,
+                                                          textSize);
+}
+
 // With the link lost (the NC gone, its set-up failing), the conversions answer
 // what the library answered before: the machine's axes do not change while
 // the plug-in runs, and a restore must still know where to put a value back.

@@ -165,6 +165,10 @@ public:
     int SetTimeOutFlg(const int* value);
     int GetNcOPMode(int system, CString* text);
     int GetNcOPCondition(int system, CString* text);
+    // How the run of a program on a part system stands (kProgramRun...), with
+    // the NC's alarm text when an alarm stopped it. Looked up when called: a
+    // library without it leaves a test run unfollowed.
+    int GetNcProgramRunState(int system, int* run, char* alarmText, int textSize);
 
     // Built on the members above.
     int GetPlcAxisCount();

@@ -1,5 +1,6 @@
 // plugin_framework/program_files.cpp
 #include "plugin_framework/program_files.h"
+#include "plugin_framework/test_run_watch.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -201,7 +202,7 @@ int WriteTestProgramFile(const char* text, char* path) {
     return 1;
 }
 
-void TestRunProgramOnNc(const char* text, int serialAxis) {
+void TestRunProgramOnNc(const char* text, int serialAxis, CTestRunWatch& watch) {
     char file[kPathRoom] = {};
     if (WriteTestProgramFile(text, file) == 0) {
         AfxMessageBox(LoadText(IDS_FILE_SAVE_FAILED), MB_ICONERROR);
@@ -219,6 +220,7 @@ void TestRunProgramOnNc(const char* text, int serialAxis) {
         AfxMessageBox(message, MB_ICONERROR);
     } else if (kvtif.NonSamplingSetTarget(&system, &axis) == 0) {
         const int result = kvtif.NcLoadProgram(file, 1);
+        if (result == 0) watch.Follow(system);
         if (result == kNoProgramArea) AfxMessageBox(LoadText(IDS_NO_PROGRAM_AREA), MB_ICONERROR);
         if (result != 0) AfxMessageBox(LoadText(IDS_TEST_STOPPED), MB_ICONERROR);
     }

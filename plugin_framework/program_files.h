@@ -7,6 +7,8 @@
 
 namespace framework {
 
+class CTestRunWatch;
+
 // One test program of a catalogue: its file and the caption string shown for it.
 struct ProgramEntry {
     const char* file;
@@ -49,7 +51,8 @@ public:
 // characters); 1 when written.
 int WriteTestProgramFile(const char* text, char* path);
 // Transfers a program to the NC for a test run in MDI mode on the part system
-// of a serial axis, telling the operator what went wrong.
-void TestRunProgramOnNc(const char* text, int serialAxis);
+// of a serial axis, telling the operator what went wrong; the watch follows
+// the run of a program that went over.
+void TestRunProgramOnNc(const char* text, int serialAxis, CTestRunWatch& watch);
 
 }  // namespace framework

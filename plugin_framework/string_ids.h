@@ -76,6 +76,9 @@ constexpr UINT IDS_MACHINE_COMPENSATION = 877;
 constexpr UINT IDS_RESTORED_AFTER_NC_BACK = 878;
 constexpr UINT IDS_RESULTS_NOT_APPLIED = 879;
 
+// A test program's run that an NC alarm stopped, with the alarm's text.
+constexpr UINT IDS_TEST_RUN_ALARM = 880;
+
 // Questions before a step is taken.
 constexpr UINT IDS_TRANSFER_PROGRAM = 3000;
 constexpr UINT IDS_END_TUNING = 3002;

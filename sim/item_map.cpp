@@ -57,6 +57,9 @@ std::optional<ItemRef> find_family(int controller_type, int major, int minor) {
     if (major == soft_major && minor == soft_minor) return ItemRef{kItemSoftMinus, Variant::system};
     if (major == soft_major && minor == soft_minor + 1) return ItemRef{kItemSoftPlus, Variant::system};
     if (controller_type == 0) {
+        if (major == nc_item::kAlarmMessageR5qt.major && minor == nc_item::kAlarmMessageR5qt.minor) {
+            return ItemRef{kItemAlarmMessage, Variant::system};
+        }
         if (major == 56) return ItemRef{nc_item::kCompensationWords, Variant::system};
         if (major == 55) return ItemRef{nc_item::kAxisMask, Variant::system};
         if (major == 102) return ItemRef{nc_item::kCompensationBlock, Variant::system};

@@ -28,6 +28,9 @@ constexpr int kItemCount = nc_item::kItemCount;
 // Axis parameters outside KVTIF's item table that its information queries
 // read by their classes: the soft limits (mm, as text).
 constexpr int kItemSoftMinus = 123, kItemSoftPlus = 124;
+// A part system's current alarm message (text, "" when none), read on
+// controller type 0 by its classes (nc_item::kAlarmMessageR5qt).
+constexpr int kItemAlarmMessage = 125;
 
 // The classes of an item on a controller type (0 or 1); none when the item
 // does not exist there.

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "ncwire/codes.h"
+#include "platform/codec.h"
 #include "sim/nc_impl.h"
 
 namespace sim {
@@ -201,6 +202,7 @@ public:
             return spindle_identity();
         case nc_item::kServoParameter: return servo_parameter();
         case kItemSoftMinus: case kItemSoftPlus: return soft_limit();
+        case kItemAlarmMessage: return alarm_message();
         case nc_item::kModelText: return text(m_nc.spec.model);
         case nc_item::kModelTextEx: return text(m_nc.spec.type_ex);
         case nc_item::kSerialNumber: return text(m_nc.spec.serial_no);
@@ -308,6 +310,13 @@ private:
         }
         if (m_type == 16) return text(kConditionTexts[c]);
         return number(c);
+    }
+
+    // The alarm text in the code page the controller's clients read.
+    std::int32_t alarm_message() {
+        const int s = m_nc.resolve_system(m_system);
+        if (s < 0) return kBadAddress;
+        return text(platform::codec::to_cp932(m_nc.systems[static_cast<std::size_t>(s)].alarm));
     }
 
     std::int32_t mode() {

@@ -337,9 +337,14 @@ void Nc::Impl::arm_auto_operator(System& s) {
 
 void Nc::Impl::do_reset() {
     sampler.abort();
-    for (System& s : systems) {
+    for (int i = 0; i < n(); ++i) {
+        System& s = systems[static_cast<std::size_t>(i)];
         abort_run(s);
         s.alarm.clear();
+        // A reset ends every run: one that an alarm or the reset stopped no
+        // longer reads as started. A run that reached its end keeps saying so.
+        auto state = system_registers.find({i, nc_item::kRunState});
+        if (state != system_registers.end() && state->second.number == 1) state->second = Datum::of(0);
     }
     reset_until = now + static_cast<long long>(spec.reset_hold_ms) * kTicksPerSecond / 1000;
 }

@@ -132,6 +132,12 @@ CDispProgramPage::CDispProgramPage(CProgramSheetHooks& hooks, const CProgramSet&
 
 CDispProgramPage::~CDispProgramPage() = default;
 
+BOOL CDispProgramPage::OnKillActive() {
+    if (!CWizardBasePage::OnKillActive()) return FALSE;
+    m_TestRun.Stop();
+    return TRUE;
+}
+
 BOOL CDispProgramPage::OnSetActive() {
     const BOOL result = CWizardBasePage::OnSetActive();
     CProgramSheetHooks* hooks = Hooks();
@@ -184,16 +190,18 @@ BOOL CDispProgramPage::OnQueryCancel() {
 void CDispProgramPage::OnClicked(UINT id) {
     if (id != IDC_DISP_EDIT_BUTTON) return CWizardBasePage::OnClicked(id);
     CProgramSheetHooks* hooks = Hooks();
-    CEditProgramDlg dialog(m_Programs, SerialAxis(), hooks != nullptr ? hooks->GetMachineType() : 0, this, m_Set);
+    CEditProgramDlg dialog(m_Programs, SerialAxis(), hooks != nullptr ? hooks->GetMachineType() : 0, m_TestRun, this,
+                           m_Set);
     if (dialog.DoModal() == 1) ShowPrograms();
 }
 
 CEditProgramDlg::CEditProgramDlg(const PositionPrograms& programs, int serialAxis, int machineType,
-                                 CDialogLogic* pParentWnd, const CProgramSet& set)
+                                 CTestRunWatch& testRun, CDialogLogic* pParentWnd, const CProgramSet& set)
     : CDialogLogic(IDD_EDIT_PROGRAM, pParentWnd),
       m_Set(set),
       m_Programs(programs),
       m_nSerialAxis(serialAxis),
+      m_TestRun(testRun),
       m_nMachineType(machineType),
       m_strLoaded(set.slots.size()),
       m_anModified(set.slots.size(), 0) {
@@ -256,7 +264,7 @@ void CEditProgramDlg::OnClicked(UINT id) {
             AfxMessageBox(LoadText(IDS_NO_TUNING_PROGRAM), MB_ICONERROR);
             return;
         }
-        TestRunProgramOnNc(text, m_nSerialAxis);
+        TestRunProgramOnNc(text, m_nSerialAxis, m_TestRun);
         return;
     }
     CDialogLogic::OnClicked(id);

@@ -7,6 +7,7 @@
 #include "platform/string.h"
 #include "platform/types.h"
 #include "platform/uikit/dialog_logic.h"
+#include "plugin_framework/test_run_watch.h"
 #include "plugin_framework/wizard_base_page.h"
 
 namespace framework {
@@ -120,6 +121,8 @@ public:
     ~CDispProgramPage() override;
 
     BOOL OnSetActive() override;
+    // A test run is followed only while its page is shown: what runs later is another's.
+    BOOL OnKillActive() override;
     BOOL OnQueryCancel() override;
     void OnClicked(UINT id) override;
 
@@ -135,12 +138,15 @@ private:
     PositionPrograms m_Programs;
     CProgramSheetHooks& m_Hooks;
     const CProgramSet& m_Set;
+    CTestRunWatch m_TestRun;  // the run of the program the editor's Test sent
 };
 
 // Editing and trying the seven programs on the NC.
 class CEditProgramDlg : public CDialogLogic {
 public:
-    CEditProgramDlg(const PositionPrograms& programs, int serialAxis, int machineType,
+    // testRun follows the run of a program Test sends; the page keeps it, so
+    // that the run is followed after the editor closes.
+    CEditProgramDlg(const PositionPrograms& programs, int serialAxis, int machineType, CTestRunWatch& testRun,
                     CDialogLogic* pParentWnd = nullptr, const CProgramSet& set = PositionProgramSet());
 
     BOOL OnInitDialog() override;
@@ -155,6 +161,7 @@ private:
     const CProgramSet& m_Set;
     PositionPrograms m_Programs;
     int m_nSerialAxis;
+    CTestRunWatch& m_TestRun;
     int m_nMachineType;
     std::vector<CString> m_strLoaded;
     std::vector<int> m_anModified;

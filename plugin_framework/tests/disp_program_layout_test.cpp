@@ -64,7 +64,8 @@ TEST(ProgramPageLayout, TheBeforeInterpolationGroupFramesG0bAndG1b) {
                            {1071, 1064, 1072, 1065, 1077, 1066, 1076, 1067, 1075, 1068, framework::IDC_DISP_EDIT_BUTTON,
                             framework::IDC_DISP_CAPTION}});
 
-    framework::CEditProgramDlg editor({}, 0, 1, nullptr, framework::PositionProgramSet());
+    framework::CTestRunWatch testRun;
+    framework::CEditProgramDlg editor({}, 0, 1, testRun, nullptr, framework::PositionProgramSet());
     expect_framing(editor,
                    {{1073, 1014, 1043, 1074, 1015, 1044},
                     {1071, 1009, 1038, 1072, 1010, 1036, 1077, 1011, 1041, 1076, 1012, 1034, 1075, 1013, 1039, IDOK}});

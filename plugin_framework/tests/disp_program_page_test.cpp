@@ -1,15 +1,19 @@
 // The program page and the program editor through the headless driver.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "kvtif/kvtif.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/position_loop/disp_program_page.h"
 #include "plugin_framework/wizard_base_sheet.h"
+#include "fake_link.h"
 
 namespace {
 
@@ -177,6 +181,33 @@ TEST_F(ProgramPage, TheEditorRefusesToTestAnEmptyProgram) {
     ASSERT_TRUE(m_driver.click(framework::IDC_DISP_EDIT_BUTTON));
     ASSERT_EQ(m_driver.box_texts().size(), 2u);
     EXPECT_EQ(m_driver.box_texts()[1], "E013 調整用ﾌﾟﾛｸﾞﾗﾑが作成されていません｡");
+}
+
+// A test run sent from the editor is followed by the page after the editor
+// has closed, and no longer once the page is left: the tuning's own run comes
+// after it.
+TEST_F(ProgramPage, ATestRunFromTheEditorIsFollowedUntilThePageIsLeft) {
+    pftest::OpenLink link;
+    platform::clock::VirtualClock clock;
+    platform::clock::ScopedClock use_clock{clock};
+    link.fake.set("run_state", kProgramRunRunning);
+    const auto polled = [&] {
+        link.fake.reset_calls();
+        clock.advance(std::chrono::milliseconds(500));
+        m_driver.pump();
+        return link.fake.calls().find("GetNcProgramRunState(") != std::string::npos;
+    };
+    ASSERT_TRUE(Show());
+    m_driver.on_modal(IDD_EDIT_PROGRAM, [](Driver& d) {
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(1011));  // G0a
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(m_driver.click(framework::IDC_DISP_EDIT_BUTTON));
+    ASSERT_EQ(m_driver.box_texts().size(), 1u) << m_driver.box_texts().back();  // the question alone
+    EXPECT_TRUE(polled()) << "the editor has closed";
+    ASSERT_TRUE(m_driver.next());
+    EXPECT_FALSE(polled()) << "the page was left";
 }
 
 }  // namespace

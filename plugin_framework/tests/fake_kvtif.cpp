@@ -210,6 +210,15 @@ FAKE int SamplingGetSampledData(double** buffers, int* signal_count, int* sample
     *period = 0.001;
     return record("SamplingGetSampledData");
 }
+// The run of a program as "run_state" gives it, with the "run:alarm" text.
+FAKE int GetNcProgramRunState(int system, int* run, char* alarm, int size) {
+    note("GetNcProgramRunState(" + std::to_string(system) + ");");
+    *run = setting("run_state", 0);
+    const auto it = texts().find("run:alarm");
+    std::snprintf(alarm, static_cast<std::size_t>(size), "%s", it != texts().end() ? it->second.c_str() : "");
+    return setting("GetNcProgramRunState", 0);
+}
+
 FAKE int CheckTuningExecReady(int system, int axis, int* state) {
     note("CheckTuningExecReady(" + std::to_string(system) + "," + std::to_string(axis) + ");");
     *state = setting("ready_state", 259);

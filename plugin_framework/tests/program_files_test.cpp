@@ -5,10 +5,16 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "kvtif/kvtif.h"
+#include "platform/clock.h"
+#include "platform/codec.h"
 #include "platform/paths.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/program_files.h"
+#include "plugin_framework/test_run_watch.h"
 #include "fake_link.h"
 
 namespace {
@@ -118,10 +124,11 @@ class TestRun : public ::testing::Test {
 protected:
     pftest::OpenLink link;
     platform::uikit::Driver driver;
+    framework::CTestRunWatch watch;
 };
 
 TEST_F(TestRun, TransfersTheProgramInMdiModeAndRemovesTheTestFile) {
-    framework::TestRunProgramOnNc("G00 X1\r\nM30\r\n", 12);
+    framework::TestRunProgramOnNc("G00 X1\r\nM30\r\n", 12, watch);
     const std::string test = data_path("Program/test.eia");
     EXPECT_EQ(link.fake.calls(),
               "CheckTuningExecReady(1,0);NonSamplingSetTarget(1,2);NcLoadProgram(" + test + ",1);");
@@ -131,16 +138,82 @@ TEST_F(TestRun, TransfersTheProgramInMdiModeAndRemovesTheTestFile) {
 
 TEST_F(TestRun, TellsTheOperatorWhyTheTestDidNotRun) {
     link.fake.set("ready_state", 1);
-    framework::TestRunProgramOnNc("M30", 12);
+    framework::TestRunProgramOnNc("M30", 12, watch);
     link.fake.set("ready_state", 259);
     link.fake.set("NcLoadProgram", -6);
-    framework::TestRunProgramOnNc("M30", 12);
+    framework::TestRunProgramOnNc("M30", 12, watch);
     link.fake.set("NcLoadProgram", -3);
-    framework::TestRunProgramOnNc("M30", 12);
+    framework::TestRunProgramOnNc("M30", 12, watch);
     EXPECT_EQ(driver.box_texts(),
               (std::vector<std::string>{"MDIﾓｰﾄﾞに設定してください｡( 系統 2 )", "NCにﾌﾟﾛｸﾞﾗﾑ保持用の空き領域がありません｡",
                                         "ﾃｽﾄが中断されました｡", "ﾃｽﾄが中断されました｡"}));
     EXPECT_FALSE(fs::exists(data_path("Program/test.eia")));
+}
+
+// The watch of a test run, poll by poll: what the NC reports at each of its
+// timer's polls, and whether the watch still follows after it. A run is over
+// when it ends or stops once it has run; an end that stands from an earlier
+// run does not end it; only a stop with an alarm text has a box.
+TEST_F(TestRun, TheWatchFollowsTheRunUntilItEndsAndShowsTheAlarmThatStopsIt) {
+    platform::clock::VirtualClock clock;
+    platform::clock::ScopedClock use_clock{clock};
+    struct Poll {
+        int run;
+        const char* alarm;
+        bool following;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Poll> polls;
+        std::vector<std::string> boxes;
+    };
+    const char* const noFeed = "3行目: 送り速度の指令がありません";
+    const std::vector<Case> cases = {
+        {"runs to its end",
+         {{kProgramRunIdle, "", true}, {kProgramRunRunning, "", true}, {kProgramRunEnded, "", false}},
+         {}},
+        {"an earlier end stands until this run",
+         {{kProgramRunEnded, "", true}, {kProgramRunRunning, "", true}, {kProgramRunStopped, noFeed, false}},
+         {std::string("ﾃｽﾄ運転がNCのｱﾗｰﾑで停止しました｡\n") + noFeed}},
+        {"an alarm that stops it before its start",
+         {{kProgramRunStopped, "ﾌﾟﾛｸﾞﾗﾑｴﾗｰ 2行目: X", false}},
+         {"ﾃｽﾄ運転がNCのｱﾗｰﾑで停止しました｡\nﾌﾟﾛｸﾞﾗﾑｴﾗｰ 2行目: X"}},
+        {"an emergency stop or a reset", {{kProgramRunRunning, "", true}, {kProgramRunStopped, "", false}}, {}},
+        {"a reset missed between polls", {{kProgramRunRunning, "", true}, {kProgramRunIdle, "", false}}, {}},
+    };
+    for (const Case& c : cases) {
+        platform::uikit::Driver boxes;
+        watch.Follow(0);
+        for (const Poll& p : c.polls) {
+            link.fake.set("run_state", p.run);
+            link.fake.set_text("run:alarm", platform::codec::to_cp932(p.alarm).c_str());
+            clock.advance(std::chrono::milliseconds(500));
+            boxes.pump();
+            EXPECT_EQ(watch.IsFollowing(), p.following) << c.name << ", run " << p.run;
+        }
+        EXPECT_EQ(boxes.box_texts(), c.boxes) << c.name;
+        watch.Stop();
+    }
+}
+
+TEST_F(TestRun, TheWatchGivesUpARunNotStartedWithinTheCycleStartWaitOrAnNcThatDoesNotAnswer) {
+    platform::clock::VirtualClock clock;
+    platform::clock::ScopedClock use_clock{clock};
+    link.fake.set("run_state", kProgramRunIdle);
+    watch.Follow(0);
+    clock.advance(std::chrono::minutes(4));
+    driver.pump();
+    EXPECT_TRUE(watch.IsFollowing()) << "the operator may still press cycle start";
+    clock.advance(std::chrono::minutes(1) + std::chrono::milliseconds(500));
+    driver.pump();
+    EXPECT_FALSE(watch.IsFollowing());
+
+    link.fake.set("GetNcProgramRunState", -1);
+    watch.Follow(0);
+    clock.advance(std::chrono::milliseconds(500));
+    driver.pump();
+    EXPECT_FALSE(watch.IsFollowing());
+    EXPECT_TRUE(driver.box_texts().empty());
 }
 
 }  // namespace

@@ -51,6 +51,12 @@ CString CLostMotionProgramPage::TitleText() const {
     return title;
 }
 
+BOOL CLostMotionProgramPage::OnKillActive() {
+    if (!framework::CWizardBasePage::OnKillActive()) return FALSE;
+    m_TestRun.Stop();
+    return TRUE;
+}
+
 BOOL CLostMotionProgramPage::OnSetActive() {
     const BOOL result = CWizardBasePage::OnSetActive();
     if (CPropertySheetLogic* sheet = GetParentSheet()) sheet->SetWizardButtons(PSWIZB_NEXT);
@@ -94,7 +100,7 @@ BOOL CLostMotionProgramPage::OnQueryCancel() {
 
 void CLostMotionProgramPage::OnClicked(UINT id) {
     if (id != m_Variant.editButton) return CWizardBasePage::OnClicked(id);
-    CLostMotionEditProgramDlg editor(m_Variant, m_Programs, m_strTitle, TestAxis(), m_Hooks, this);
+    CLostMotionEditProgramDlg editor(m_Variant, m_Programs, m_strTitle, TestAxis(), m_Hooks, m_TestRun, this);
     if (editor.DoModal() == IDOK) LoadTexts();
 }
 
@@ -103,12 +109,13 @@ void CLostMotionProgramPage::OnClicked(UINT id) {
 CLostMotionEditProgramDlg::CLostMotionEditProgramDlg(const LostMotionVariant& variant,
                                                      const LostMotionPrograms& programs, const CString& title,
                                                      int testAxis, framework::CProgramSheetHooks& hooks,
-                                                     CDialogLogic* pParentWnd)
+                                                     framework::CTestRunWatch& testRun, CDialogLogic* pParentWnd)
     : CDialogLogic(variant.editorDialog, pParentWnd),
       m_Variant(variant),
       m_Programs(programs),
       m_strTitle(title),
       m_nTestAxis(testAxis),
+      m_TestRun(testRun),
       m_Hooks(hooks),
       m_strLoaded(variant.programs.slots.size()),
       m_anChanged(variant.programs.slots.size(), 0) {
@@ -187,7 +194,7 @@ void CLostMotionEditProgramDlg::OnClicked(UINT id) {
             AfxMessageBox(framework::LoadText(framework::IDS_NO_TUNING_PROGRAM), MB_ICONERROR);
             return;
         }
-        framework::TestRunProgramOnNc(text, m_nTestAxis);
+        framework::TestRunProgramOnNc(text, m_nTestAxis, m_TestRun);
         return;
     }
     CDialogLogic::OnClicked(id);

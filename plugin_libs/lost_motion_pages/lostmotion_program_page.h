@@ -6,6 +6,7 @@
 #include "platform/types.h"
 #include "platform/uikit/dialog_logic.h"
 #include "plugin_framework/position_loop/disp_program_page.h"
+#include "plugin_framework/test_run_watch.h"
 #include "plugin_framework/wizard_base_page.h"
 #include "plugin_libs/lost_motion_pages/lostmotion_variant.h"
 
@@ -33,6 +34,8 @@ public:
     CLostMotionProgramPage(CLostMotionProgramHooks& hooks, const LostMotionVariant& variant);
 
     BOOL OnSetActive() override;
+    // A test run is followed only while its page is shown: what runs later is another's.
+    BOOL OnKillActive() override;
     BOOL OnQueryCancel() override;
     void OnClicked(UINT id) override;
 
@@ -57,14 +60,17 @@ protected:
 private:
     LostMotionPrograms m_Programs;
     CString m_strTitle;
+    framework::CTestRunWatch m_TestRun;  // the run of the program the editor's Test sent
 };
 
 // Editing the programs of a target and trying each one on the NC.
 class CLostMotionEditProgramDlg : public CDialogLogic {
 public:
+    // testRun follows the run of a program Test sends; the page keeps it, so
+    // that the run is followed after the editor closes.
     CLostMotionEditProgramDlg(const LostMotionVariant& variant, const LostMotionPrograms& programs,
                               const CString& title, int testAxis, framework::CProgramSheetHooks& hooks,
-                              CDialogLogic* pParentWnd = nullptr);
+                              framework::CTestRunWatch& testRun, CDialogLogic* pParentWnd = nullptr);
 
     BOOL OnInitDialog() override;
     void OnChange(UINT id) override;
@@ -83,6 +89,7 @@ private:
     LostMotionPrograms m_Programs;
     CString m_strTitle;
     int m_nTestAxis;
+    framework::CTestRunWatch& m_TestRun;
     framework::CProgramSheetHooks& m_Hooks;
     std::vector<CString> m_strLoaded;
     std::vector<int> m_anChanged;

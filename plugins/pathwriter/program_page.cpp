@@ -577,7 +577,10 @@ void CProgramPage::OnTest() {
         log.LoadSettings();
         log.WriteFormat("PathWriter: the test's scratch program %s could not be removed\n", path.GetString());
     }
-    if (result == 0) return;
+    if (result == 0) {
+        m_Sheet.m_TestRun.Follow(system);
+        return;
+    }
     if (result == kNoProgramArea) AfxMessageBox(framework::LoadText(framework::IDS_NO_PROGRAM_AREA), MB_ICONERROR);
     AfxMessageBox(framework::LoadText(framework::IDS_TEST_STOPPED), MB_ICONERROR);
 }

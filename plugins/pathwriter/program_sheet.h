@@ -2,6 +2,7 @@
 #pragma once
 #include "platform/string.h"
 #include "platform/types.h"
+#include "plugin_framework/test_run_watch.h"
 #include "plugin_framework/wizard_base_sheet.h"
 #include "plugins/pathwriter/make_info_page.h"
 #include "plugin_libs/test_program_model/plane.h"
@@ -61,6 +62,9 @@ public:
     CSelProgPage m_SelProgPage{*this};
     CProgramReqPage m_ProgramReqPage{*this};
     CPlaneArray m_Planes;
+    // The run of the program a program page's Test sent, followed while the
+    // wizard is open, whichever page is shown.
+    framework::CTestRunWatch m_TestRun;
 
 private:
     int LeaveMachinePage();

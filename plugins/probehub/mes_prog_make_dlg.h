@@ -5,6 +5,7 @@
 #include "platform/types.h"
 #include "platform/uikit/dialog_logic.h"
 #include "plugin_framework/kvt_ini_accessor.h"
+#include "plugin_framework/test_run_watch.h"
 #include "plugins/probehub/handover.h"
 #include "plugins/probehub/plugin_table.h"
 #include "plugins/probehub/program_info.h"
@@ -148,6 +149,7 @@ private:
     CString AxisEntry(int axis) const;
 
     framework::CKvtIniAccessor m_Ini{kSettingsFile};
+    framework::CTestRunWatch m_TestRun;  // the run of the program Test sent
     CProgramInfo m_Work;
     CProgramInfo m_Selected;
     LauncherSettings m_Settings;  // the item records, the current item, NCInch and PluginPath

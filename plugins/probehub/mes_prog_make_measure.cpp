@@ -59,7 +59,7 @@ void write_ranges(const framework::CKvtIniAccessor& ini, const char* section, co
 void CMesProgMakeDlg::OnTestProgram() {
     CString text;
     GetDlgItemText(IDC_PROGRAM, text);
-    TestProgramOnNc(text, m_Work.m_nAxis1, m_Ini, ItemSection(m_Settings.item));
+    TestProgramOnNc(text, m_Work.m_nAxis1, m_Ini, ItemSection(m_Settings.item), m_TestRun);
 }
 
 int CMesProgMakeDlg::CheckSendConsistency() {

@@ -72,7 +72,8 @@ int CheckSendConsistency(const CString& text, int serialAxis, const framework::C
     return CheckProgramConsistency(ini, section, system, axis) ? 0 : 1;
 }
 
-void TestProgramOnNc(const CString& text, int serialAxis, const framework::CKvtIniAccessor& ini, const char* section) {
+void TestProgramOnNc(const CString& text, int serialAxis, const framework::CKvtIniAccessor& ini, const char* section,
+                     framework::CTestRunWatch& watch) {
     if (AfxMessageBox(framework::LoadText(IDS_ASK_TRANSFER), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     if (text.IsEmpty()) {
         stop_box(IDS_NO_PROGRAM);
@@ -92,6 +93,7 @@ void TestProgramOnNc(const CString& text, int serialAxis, const framework::CKvtI
         if (state == kMdiReady) {
             kvtif.NonSamplingSetTarget(&system, &axis);
             const int result = kvtif.NcLoadProgram(path, kMdiTransfer);
+            if (result == 0) watch.Follow(system);
             if (result == kNoProgramArea) stop_box(framework::IDS_NO_PROGRAM_AREA);
             if (result != 0) stop_box(framework::IDS_TEST_STOPPED);
         } else {

@@ -2,6 +2,7 @@
 #pragma once
 #include "platform/string.h"
 #include "plugin_framework/kvt_ini_accessor.h"
+#include "plugin_framework/test_run_watch.h"
 
 namespace probehub {
 
@@ -23,6 +24,8 @@ int CheckSendConsistency(const CString& text, int serialAxis, const framework::C
 // Program\test.eia of the per-user data folder, checked against the NC's
 // G-code settings and transferred for MDI operation on the part system of
 // the serial axis; every refusal has its box. test.eia is removed afterwards.
-void TestProgramOnNc(const CString& text, int serialAxis, const framework::CKvtIniAccessor& ini, const char* section);
+// The watch follows the run of a program that went over.
+void TestProgramOnNc(const CString& text, int serialAxis, const framework::CKvtIniAccessor& ini, const char* section,
+                     framework::CTestRunWatch& watch);
 
 }  // namespace probehub

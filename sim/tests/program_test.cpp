@@ -252,6 +252,7 @@ TEST(Programs, AlarmLeavesTheRunUnfinishedUntilReset) {
     nc.advance(ticks(spec.reset_hold_ms / 1000.0) + 1);
     EXPECT_EQ(nc.condition(1), sim::kCondReady);
     EXPECT_EQ(nc.alarm(1), "");
+    EXPECT_EQ(nc.run_item(1), 0) << "the reset ended the run";
 }
 
 }  // namespace

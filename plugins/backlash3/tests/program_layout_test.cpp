@@ -51,7 +51,8 @@ TEST(ProgramLayout, EveryLostMotionProgramPageAndEditorFitsTheScreen) {
         NoSheet hooks;
         backlash::CLostMotionProgramPage page(hooks, c.variant);
         EXPECT_LE(laid_out_height(page) + kSheetChrome, kScreenHeight) << c.wizard << " program page";
-        backlash::CLostMotionEditProgramDlg editor(c.variant, backlash::LostMotionPrograms{}, "", 0, hooks);
+        framework::CTestRunWatch testRun;
+        backlash::CLostMotionEditProgramDlg editor(c.variant, backlash::LostMotionPrograms{}, "", 0, hooks, testRun);
         EXPECT_LE(laid_out_height(editor) + kSheetChrome, kScreenHeight) << c.wizard << " program editor";
     }
 }

@@ -2,7 +2,9 @@
 // library on the simulated NC.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <fstream>
@@ -388,6 +390,54 @@ TEST_F(ProgramPages, TestRunsTheShownProgramOnlyInMdiModeAndLeavesNoScratchFile)
     EXPECT_FALSE(nc.get_file("M01:\\PRG\\MDI\\MDI.PRG").has_value());
 }
 
+
+// The operator runs what Test sent in MDI mode (here the NC's automatic
+// operator): the page follows the run. One that runs to its end adds no box;
+// one that an NC alarm stops is said with the alarm's text, as the NC words
+// it with the line of the refused block.
+TEST_F(ProgramPages, ATestRunThatAnNcAlarmStopsSaysSoWithTheAlarmsText) {
+    ToSelection("Alarm");
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kLostMotionRoot, "$1-Y軸")));
+    ASSERT_TRUE(driver.next());
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    ASSERT_TRUE(driver.select(pathwriter::IDC_PROGRAM_LIST, 1));
+    nc.set_mode(1, sim::kModeMdi);
+    // 100 ms of the clock at a time, the page's timer served when it is due.
+    const auto run_while = [&](const std::function<bool()>& going) {
+        for (int i = 0; i < 3000 && going(); ++i) {
+            clock.advance(std::chrono::milliseconds(100));
+            driver.pump();
+        }
+    };
+
+    const std::size_t before = driver.boxes().size();
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_TEST));
+    EXPECT_TRUE(sheet.m_TestRun.IsFollowing());
+    run_while([&] { return sheet.m_TestRun.IsFollowing(); });
+    EXPECT_FALSE(sheet.m_TestRun.IsFollowing()) << "the run ended";
+    EXPECT_EQ(nc.run_item(1), 2) << nc.alarm(1);
+    EXPECT_EQ(driver.boxes().size(), before + 1) << driver.box_texts().back();  // the question alone
+
+    // The feed of the move taken to 0 by hand, as the page refuses to make it.
+    std::string program = driver.utf8(pathwriter::IDC_PROGRAM_TEXT);
+    const std::size_t move = program.find("G01Y100.F1000.");
+    ASSERT_NE(move, std::string::npos) << program;
+    program.replace(move, std::string("G01Y100.F1000.").size(), "G01Y100.F0.");
+    int line = 1;
+    for (std::size_t at = program.find("\r\n"); at != std::string::npos && at < move;
+         at = program.find("\r\n", at + 2))
+        ++line;
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_TEXT, cp(program.c_str())));
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_TEST));
+    run_while([&] { return sheet.m_TestRun.IsFollowing(); });
+    ASSERT_EQ(driver.boxes().size(), before + 3);
+    EXPECT_EQ(driver.box_texts().back(),
+              "ﾃｽﾄ運転がNCのｱﾗｰﾑで停止しました｡\n" + std::to_string(line) + "行目: 送り速度の指令がありません");
+    EXPECT_EQ(driver.boxes().back().style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+    nc.reset();
+}
 
 TEST_F(ProgramPages, ATestWhoseUploadLosesTheLineSaysItStopped) {
     ToSelection("Cut");

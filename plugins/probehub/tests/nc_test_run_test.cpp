@@ -4,6 +4,7 @@
 // NC's diameter flag through the same library.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/window.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/tests/wrapper_on_nc.h"
@@ -40,13 +42,14 @@ protected:
     std::vector<std::string> run_test() {
         platform::message_box::ScopedResponder boxes;
         boxes.responder.answer(IDYES);
-        TestProgramOnNc(CString(std::string_view(kProgram)), 0, ini, ItemSection(0));
+        TestProgramOnNc(CString(std::string_view(kProgram)), 0, ini, ItemSection(0), watch);
         std::vector<std::string> texts;
         for (const auto& box : boxes.responder.boxes()) texts.push_back(platform::codec::to_utf8(box.text));
         return texts;
     }
 
     framework::CKvtIniAccessor ini{kSettingsFile};
+    framework::CTestRunWatch watch;
     const std::filesystem::path scratch = platform::fs::user_data_dir() / "Program" / "test.eia";
 };
 
@@ -64,6 +67,25 @@ TEST_F(TestOnTheNc, TransfersTheProgramInMdiModeOnly) {
     EXPECT_EQ(boxes[1], "MDIﾓｰﾄﾞに設定してください｡( 系統 1 )");
     EXPECT_FALSE(nc.get_file(kMdiProgram).has_value());
     EXPECT_FALSE(std::filesystem::exists(scratch));
+}
+
+// The run the operator starts (here the NC's automatic operator) is followed:
+// one that an NC alarm stops is said with the alarm's text.
+TEST_F(TestOnTheNc, ARunThatAnNcAlarmStopsIsSaidWithTheAlarmsText) {
+    nc.set_mode(1, sim::kModeMdi);
+    platform::message_box::ScopedResponder boxes;
+    boxes.responder.answer(IDYES);
+    std::string program = kProgram;
+    program.replace(program.find("X20.F1000."), std::string("X20.F1000.").size(), "X20.F0.");
+    TestProgramOnNc(CString(std::string_view(program)), 0, ini, ItemSection(0), watch);
+    for (int i = 0; i < 300 && watch.IsFollowing(); ++i) {
+        clock.advance(std::chrono::milliseconds(100));
+        platform::window::pump_pending();
+    }
+    const auto shown = boxes.responder.boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(platform::codec::to_utf8(shown[1].text), "ﾃｽﾄ運転がNCのｱﾗｰﾑで停止しました｡\n3行目: 送り速度の指令がありません");
+    nc.reset();
 }
 
 TEST_F(TestOnTheNc, AFullProgramAreaShowsBothBoxes) {
