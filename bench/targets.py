@@ -4,7 +4,9 @@
     time-mode drawing of 10^6, 10^7 points  >= 0.8 of reading the same points, in the
                                         best and the median round
     document plot table, 130 MB         write >= 250 MB/s, read >= 350 MB/s
-                                        (to_chars / from_chars loops beside them)
+                                        (to_chars / from_chars loops beside them);
+                                        read time <= 1.0x the from_chars loop's on the
+                                        same rows
     frequency-response engine           one computation <= 12 ms on one core,
                                         no library load in it
     ZpkLink uncached item reads         >= 10,000 reads/s on one connection, and >= 0.95 of
@@ -122,6 +124,10 @@ def main():
         rate = document[f"DocumentTable{name}/real_time"]["bytes_per_second"] / 1e6
         loop = document[f"{peer}/real_time"]["bytes_per_second"] / 1e6
         rows.append((f".kvt table {name.lower()}, MB/s", rate, f"loop {loop:.0f}", rate / target, 1.0))
+    read_ms = document["DocumentTableRead/real_time"]["real_time"]
+    loop_ms = document["FromCharsLoop/real_time"]["real_time"]
+    rows.append((".kvt table read, x the loop", read_ms / loop_ms, f"loop {loop_ms:.0f} ms",
+                 loop_ms / read_ms, 1.0))
 
     core = max(os.sched_getaffinity(0))
     engine = medians(os.path.join(args.build, "bench", "bench_freqrsps"),

@@ -261,15 +261,16 @@ TimePoint deadline_after(DWORD milliseconds, const Clock& clock) {
     return clock.now() + std::chrono::milliseconds(milliseconds);
 }
 
+DWORD tick_count_at(TimePoint time) {
+    return static_cast<DWORD>(static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count()));
+}
+
 }  // namespace platform::clock
 
 namespace {
 
-DWORD tick_count() {
-    const auto since = platform::clock::current().now().time_since_epoch();
-    return static_cast<DWORD>(
-        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count()));
-}
+DWORD tick_count() { return platform::clock::tick_count_at(platform::clock::current().now()); }
 
 void fill(SYSTEMTIME* out, const std::tm& tm, int milliseconds) {
     out->wYear = static_cast<WORD>(tm.tm_year + 1900);

@@ -121,6 +121,10 @@ private:
 // Milliseconds of a timeout argument, INFINITE as no deadline.
 PLATFORM_API TimePoint deadline_after(DWORD milliseconds, const Clock& clock);
 
+// The tick count (GetTickCount) at a time of the clock: lets a caller that
+// has read the clock once have both the time and the tick.
+PLATFORM_API DWORD tick_count_at(TimePoint time);
+
 }  // namespace platform::clock
 
 constexpr DWORD INFINITE = 0xFFFFFFFFu;

@@ -387,8 +387,10 @@ WaitResult lock_result(int r, pthread_mutex_t* m) {
 // Waits for a recursive robust mutex: milliseconds, INFINITE for none, on
 // the current clock.
 WaitResult wait_on(pthread_mutex_t* m, DWORD milliseconds) {
-    if (milliseconds == 0) {
-        return lock_result(pthread_mutex_trylock(m), m);
+    // A mutex that is free (or already this thread's, or left by an owner
+    // that died) is taken at once, without a deadline read from the clock.
+    if (const int r = pthread_mutex_trylock(m); r != EBUSY || milliseconds == 0) {
+        return lock_result(r, m);
     }
     if (milliseconds == INFINITE) {
         return lock_result(pthread_mutex_lock(m), m);

@@ -57,7 +57,7 @@ int Step(AlarmChannel& channel, std::uint16_t command, std::uint16_t length,
         frame::Frame request = transport.Request();
         request.Begin(command, length);
         if (fill) fill(request);
-        transport.Reply().PutI32(frame::kOffsetStatus, 0);
+        transport.ClearReplyStatus();
     }
     return transport.TransactStep();
 }

@@ -77,10 +77,11 @@ ReadReply ReadValue(void* value, int type) {
 int ReadOwn(unsigned address, int major, int minor, void* value, int type) {
     const MachineLock lock(MachineOf(address));
     if (lock.Result() != code::kOk) return lock.Result();
-    const MachineInfo info = MachineTable::Instance().InfoByAddress(address);
-    if (info.index < 0 || info.kind != ZPK_KIND_TCP) return code::kReadNotFound;
     Link link;
-    if (!link.OpenEntry(info.index)) return code::kNoConnection;
+    MachineInfo info;
+    const bool open = link.OpenAddress(address, &info);
+    if (info.index < 0 || info.kind != ZPK_KIND_TCP) return code::kReadNotFound;
+    if (!open) return code::kNoConnection;
     ZpkConnection& connection = *link.Connection();
     const int cached = connection.m_reader.CachedRead(connection, address, major, minor, value, type);
     if (cached != kCacheMiss) return cached;

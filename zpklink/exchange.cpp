@@ -56,6 +56,12 @@ bool Link::OpenEntry(int index) {
     return m_connection != nullptr;
 }
 
+bool Link::OpenAddress(unsigned address, MachineInfo* info) {
+    m_lease = MachineTable::Instance().LeaseByAddress(address, info);
+    m_connection = m_lease.get();
+    return m_connection != nullptr;
+}
+
 int Link::Attach(ZpkChannel* channel, int machine, int not_tcp) {
     if (channel != nullptr) {
         m_channel = channel;
@@ -76,7 +82,7 @@ frame::Frame Link::Request() {
         m_nReplySize = 0;
         return frame::Frame(m_request);
     }
-    m_connection->m_transport.ClearAreas();
+    m_connection->m_transport.ClearReply();
     return m_connection->m_transport.Request();
 }
 
@@ -106,10 +112,11 @@ int Call(ZpkChannel* channel, unsigned address, const CallCodes& codes, std::siz
          const FillRequest& fill, const ReadReply& read, int accept_status) {
     Link link(channel);
     if (channel == nullptr) {
-        const MachineInfo info = MachineTable::Instance().InfoByAddress(address);
+        MachineInfo info;
+        const bool open = link.OpenAddress(address, &info);
         if (info.index < 0) return codes.not_found;
         if (info.kind != ZPK_KIND_TCP) return codes.not_tcp;
-        if (!link.OpenEntry(info.index)) return code::kNoConnection;
+        if (!open) return code::kNoConnection;
         if (codes.changes) link.Connection()->m_reader.Invalidate();
     }
     return CallOnLink(link, reply_size, fill, read, accept_status);

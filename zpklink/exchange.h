@@ -14,7 +14,8 @@
 // read the reply; the lock is released on every path.
 namespace zpklink {
 
-// Fills the cleared request area; a non-zero result is returned before anything is sent.
+// Builds the request from Frame::Begin (which clears the request area); a
+// non-zero result is returned before anything is sent.
 using FillRequest = std::function<int(frame::Frame& request)>;
 // Reads the reply's payload (only the first size bytes hold the reply); the result is the call's.
 using ReadReply = std::function<int(const frame::Frame& reply, std::size_t size)>;
@@ -43,6 +44,10 @@ public:
     // The TCP connection of a table entry, created on first use; false when it
     // cannot be had (not TCP, or no memory).
     bool OpenEntry(int index);
+    // The machine of an address word, described in *info, and its TCP
+    // connection, created on first use, when it is a TCP machine; false when
+    // there is no connection (see info for why).
+    bool OpenAddress(unsigned address, MachineInfo* info);
     // The road to a machine by number: the caller's channel when there is one,
     // else the machine's TCP connection. 0, not_tcp for a machine that is not
     // a configured TCP machine, or kNoConnection.
@@ -51,7 +56,8 @@ public:
     bool HasChannel() const { return m_channel != nullptr; }
     ZpkConnection* Connection() const { return m_connection; }
 
-    // The cleared request area.
+    // The request area, with the reply area cleared; a request is built from
+    // Frame::Begin, which clears the request area.
     frame::Frame Request();
     // Sends the request and collects its reply: 0, or the transport's failure
     // (kLockOrTransport, or the channel's codes).

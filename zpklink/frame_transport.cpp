@@ -26,6 +26,8 @@ namespace {
 constexpr int kStepReset = 2;
 // A peer that resets every attempt would make a request resend for ever.
 constexpr int kMaxResends = 3;
+// A link whose last reply is younger than this (ms) is in use rather than idle.
+constexpr DWORD kInUse = 1;
 
 // Longest a receive step waits for data before it hands back to its caller.
 constexpr std::chrono::microseconds kReceiveWait{1000};
@@ -33,6 +35,7 @@ constexpr std::chrono::microseconds kReceiveWait{1000};
 constexpr int kVirtualClockRealSliceMs = 1;
 
 DWORD Since(DWORD start) { return GetTickCount() - start; }
+DWORD Between(DWORD start, DWORD end) { return end - start; }
 
 // Waits until the socket has something to read (data, its end or an error)
 // or the deadline on the process clock passes; true when there is something.
@@ -70,11 +73,20 @@ FrameTransport::FrameTransport(const char* address, std::uint16_t port)
 
 FrameTransport::~FrameTransport() { Close(); }
 
-void FrameTransport::ClearAreas() {
-    std::memset(m_request, 0, sizeof m_request);
-    std::memset(m_reply, 0, sizeof m_reply);
+void FrameTransport::ClearReply() {
+    // A small reply touches a few dozen bytes of the 32 KB area: clearing the
+    // whole of it for every request would cost more than the request itself.
+    std::memset(m_reply, 0, m_nReplyWritten);
+    m_nReplyWritten = 0;
     m_nReplySize = 0;
 }
+
+void FrameTransport::ClearReplyStatus() {
+    frame::Frame(m_reply).PutI32(frame::kOffsetStatus, 0);
+    m_nReplyWritten = std::max(m_nReplyWritten, frame::kOffsetStatus + sizeof(std::int32_t));
+}
+
+void FrameTransport::NoteReceived() { m_nReplyWritten = std::max(m_nReplyWritten, m_reader.Received()); }
 
 void FrameTransport::Close() {
     if (m_socket >= 0) {
@@ -153,10 +165,9 @@ int FrameTransport::StepConnect() {
     return code::kConnectFailed;
 }
 
-int FrameTransport::StepSend() {
+int FrameTransport::StepSend(DWORD start) {
     const std::size_t size = std::min(frame::Frame(m_request).WireSize(), sizeof m_request);
     std::size_t sent = 0;
-    const DWORD start = GetTickCount();
     while (sent < size) {
         const ssize_t n = ::send(m_socket, m_request + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
@@ -175,7 +186,7 @@ int FrameTransport::StepSend() {
     return kStepDone;
 }
 
-void FrameTransport::Complete() {
+void FrameTransport::Complete(DWORD step_tick) {
     m_dwWaitStart = 0;
     m_nReplySize = m_reader.Received();
     m_reader.Reset();
@@ -185,7 +196,7 @@ void FrameTransport::Complete() {
     m_bHeaderValid = 1;
     m_nResends = 0;
     m_nState = Connected;
-    m_dwLastActivity = GetTickCount();
+    m_dwLastActivity = step_tick;
 }
 
 frame::Reader::State FrameTransport::TakeBuffered() {
@@ -196,11 +207,12 @@ frame::Reader::State FrameTransport::TakeBuffered() {
         std::memcpy(want.data(), m_buffered + m_nBufferedBegin, n);
         m_nBufferedBegin += n;
         state = m_reader.Advance(n);
+        NoteReceived();
     }
     return state;
 }
 
-int FrameTransport::StepReceive() {
+int FrameTransport::StepReceive(platform::clock::Clock& clock, platform::clock::TimePoint step_start) {
     // At most two receives. A short rest of the frame (the length word, a
     // small reply) is received with whatever follows it, so a small reply
     // takes one receive; a long rest goes straight into the reply area. A
@@ -208,12 +220,12 @@ int FrameTransport::StepReceive() {
     // together no longer than kReceiveWait: on the real clock the first one
     // waits in the receive itself (the socket's receive time-out), without a
     // poll before it.
-    platform::clock::Clock& clock = platform::clock::current();
-    const auto deadline = clock.now() + kReceiveWait;
+    const auto deadline = step_start + kReceiveWait;
+    const DWORD step_tick = platform::clock::tick_count_at(step_start);
     int flags = m_bTimedReceive && !clock.is_virtual() ? 0 : MSG_DONTWAIT;
     for (int pass = 0;; ++pass) {
         switch (TakeBuffered()) {
-            case frame::Reader::State::Complete: Complete(); return kStepDone;
+            case frame::Reader::State::Complete: Complete(step_tick); return kStepDone;
             // An announced length beyond the reply area, or a reply shorter
             // than its header: the link is out of step and is dropped.
             case frame::Reader::State::TooLong:
@@ -238,6 +250,7 @@ int FrameTransport::StepReceive() {
         if (n > 0) {
             if (direct) {
                 m_reader.Advance(static_cast<std::size_t>(n));
+                NoteReceived();
             } else {
                 m_nBufferedBegin = 0;
                 m_nBufferedEnd = static_cast<std::size_t>(n);
@@ -280,14 +293,22 @@ int FrameTransport::Finish(int result) {
 }
 
 int FrameTransport::TransactStep() {
-    if (m_dwLastActivity != 0 && Since(m_dwLastActivity) > kIdleClose) {
+    // The clock is read once: the step's time serves its idle checks, the
+    // send's time-out, the receive's wait and the reply's activity mark.
+    platform::clock::Clock& clock = platform::clock::current();
+    const platform::clock::TimePoint step_start = clock.now();
+    const DWORD step_tick = platform::clock::tick_count_at(step_start);
+    const DWORD idle = m_dwLastActivity != 0 ? Between(m_dwLastActivity, step_tick) : 0;
+    if (m_dwLastActivity != 0 && idle > kIdleClose) {
         Close();
         m_nState = NoSocket;
         m_dwLastActivity = 0;
     }
     // An NC that closed an idle link (a restart, or room made for other
-    // clients) gets the request over a new one.
-    if (m_nState == Connected && PeerHasClosed()) {
+    // clients) gets the request over a new one. A link that carried a reply
+    // within the last tick is in use, not idle: were it closed since, the
+    // receive finds it closed and the request goes again over a new link.
+    if (m_nState == Connected && (m_dwLastActivity == 0 || idle >= kInUse) && PeerHasClosed()) {
         Close();
         m_nState = NoSocket;
     }
@@ -301,10 +322,10 @@ int FrameTransport::TransactStep() {
         if (rc != kStepDone) return Finish(rc);
     }
     if (m_nState == Connected) {
-        const int rc = StepSend();
+        const int rc = StepSend(step_tick);
         if (rc != kStepDone) return Finish(rc);
     }
-    return Finish(StepReceive());
+    return Finish(StepReceive(clock, step_start));
 }
 
 int FrameTransport::Exchange() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/clock.h"
 #include "platform/types.h"
 #include "zpklink/frame.h"
 
@@ -39,11 +40,20 @@ public:
     // failure becomes kLockOrTransport. The reply's status is not looked at.
     int Exchange();
 
+    // The request area. A request is built from Frame::Begin, which clears
+    // the whole area first.
     frame::Frame Request() { return frame::Frame(m_request); }
+    // The reply area is written only by the transport (its receives and
+    // ClearReplyStatus); callers read it.
     frame::Frame Reply() { return frame::Frame(m_reply); }
     // Bytes of the last complete reply (at most its length word plus 2).
     std::size_t ReplySize() const { return m_nReplySize; }
-    void ClearAreas();
+    // Zeroes the reply area before a request. Only the part that was written
+    // since the last clearing is cleared again: the rest is still zero.
+    void ClearReply();
+    // Sets the reply's status word to 0, so that a step's caller never reads
+    // the status of an earlier reply as that of the reply under way.
+    void ClearReplyStatus();
 
     DWORD Timeout() const { return m_dwTimeout; }
     void SetTimeout(DWORD milliseconds) { m_dwTimeout = milliseconds; }
@@ -64,13 +74,20 @@ private:
     // when it stays non-blocking.
     bool TimeReceives();
     int StepConnect();
-    int StepSend();
-    int StepReceive();
+    // start: the step's tick, from which a send that would block may wait
+    // for the time-out.
+    int StepSend(DWORD start);
+    // step_start: the step's time on the clock, from which its waits for
+    // data are counted.
+    int StepReceive(platform::clock::Clock& clock, platform::clock::TimePoint step_start);
     // Hands the bytes a receive took beyond the last reply to the reader.
     frame::Reader::State TakeBuffered();
     int Wait(int busy_result, int timeout_code);
-    void Complete();
+    // step_tick: the tick of the step that completed the reply.
+    void Complete(DWORD step_tick);
     int Finish(int result);
+    // Notes that the reader's received bytes now reach as far as they do.
+    void NoteReceived();
 
     int m_nState = NoSocket;
     int m_socket = -1;
@@ -85,6 +102,9 @@ private:
     std::size_t m_nReplySize = 0;
     std::uint8_t m_request[frame::kRequestArea] = {};
     std::uint8_t m_reply[frame::kReplyArea] = {};
+    // Bytes at the start of the reply area that may be non-zero: everything
+    // beyond has stayed zero since the area was last cleared.
+    std::size_t m_nReplyWritten = 0;
     frame::Reader m_reader;
     // What the socket gave beyond the reply being read is the start of what
     // the peer sent next; it is read from here before the socket, as it would

@@ -91,8 +91,9 @@ MachineTable::MachineTable() = default;
 
 void MachineTable::ReturnLease(ZpkConnection* connection) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    --connection->m_nLeases;
-    m_idle.notify_all();
+    // Only a connection that no call uses any more can be closed: the
+    // closers wait for no other change.
+    if (--connection->m_nLeases == 0) m_idle.notify_all();
 }
 
 void MachineTable::WaitIdle(ZpkConnection* connection, std::unique_lock<std::mutex>& lock) {
@@ -196,8 +197,12 @@ int MachineTable::SetProtocol(unsigned address, const ZpkProtocol* record) {
 }
 
 int MachineTable::FindByAddress(unsigned address) const {
-    const int machine = static_cast<int>(address >> 24);
     std::lock_guard<std::mutex> lock(m_mutex);
+    return FindByAddressLocked(address);
+}
+
+int MachineTable::FindByAddressLocked(unsigned address) const {
+    const int machine = static_cast<int>(address >> 24);
     for (int i = 1; i < m_nCount; ++i) {
         if (m_entries[i].m_nMachine == machine) return i;
     }
@@ -213,10 +218,14 @@ int MachineTable::FindByMachine(int machine) const {
 }
 
 MachineInfo MachineTable::InfoByAddress(unsigned address) const {
-    MachineInfo info;
-    info.index = FindByAddress(address);
-    if (info.index < 0) return info;
     std::lock_guard<std::mutex> lock(m_mutex);
+    return InfoByAddressLocked(address);
+}
+
+MachineInfo MachineTable::InfoByAddressLocked(unsigned address) const {
+    MachineInfo info;
+    info.index = FindByAddressLocked(address);
+    if (info.index < 0) return info;
     info.machine = m_entries[info.index].m_nMachine;
     info.kind = m_entries[info.index].m_nKind;
     return info;
@@ -224,6 +233,17 @@ MachineInfo MachineTable::InfoByAddress(unsigned address) const {
 
 ConnectionLease MachineTable::Lease(int index) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    return LeaseLocked(index);
+}
+
+ConnectionLease MachineTable::LeaseByAddress(unsigned address, MachineInfo* info) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *info = InfoByAddressLocked(address);
+    if (info->index < 0) return {};
+    return LeaseLocked(info->index);
+}
+
+ConnectionLease MachineTable::LeaseLocked(int index) {
     if (index <= 0 || index >= m_nCount) return {};
     MachineEntry& entry = m_entries[index];
     if (entry.m_nKind != kKindTcp) return {};

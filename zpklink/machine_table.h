@@ -76,6 +76,9 @@ public:
     // The machine's connection, created on first use; empty when the entry is
     // not TCP or the object cannot be created.
     ConnectionLease Lease(int index);
+    // InfoByAddress and, for a TCP entry, Lease of it, in one look at the
+    // table; the lease is empty when the entry is missing or not TCP.
+    ConnectionLease LeaseByAddress(unsigned address, MachineInfo* info);
 
     // Closes every connection (waiting for calls that use one) and clears the
     // fields.
@@ -100,6 +103,9 @@ public:
 
 private:
     MachineTable();
+    int FindByAddressLocked(unsigned address) const;
+    MachineInfo InfoByAddressLocked(unsigned address) const;
+    ConnectionLease LeaseLocked(int index);
     void WaitIdle(ZpkConnection* connection, std::unique_lock<std::mutex>& lock);
     void CloseLocked(ZpkConnection* connection, std::unique_lock<std::mutex>& lock);
 

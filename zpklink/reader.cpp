@@ -170,7 +170,7 @@ void Reader::Run(ZpkConnection* connection) {
 
     while (m_nRun.load() == 1) {
         const DWORD pass = GetTickCount();
-        transport.ClearAreas();
+        transport.ClearReply();
         frame::Frame request = transport.Request();
         bool registering = false;
         std::uint32_t changes = 0;

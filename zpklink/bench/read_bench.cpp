@@ -4,7 +4,8 @@
 // with it, a registered item is answered from memory. Beside them, the same
 // request and reply over a plain blocking socket (one send, one receive): the
 // round trip the library adds its work to. ItemReadsBesideRaw takes both in
-// alternating runs of reads on one NC, so that both see the same load.
+// alternating runs of reads on one NC, so that both see the same load, each
+// kind first in every other iteration.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -159,7 +160,7 @@ void RawRoundTrips(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Each iteration: kTurn reads through the library, then kTurn raw round trips.
+// Each iteration: kTurn reads through the library and kTurn raw round trips.
 void ItemReadsBesideRaw(benchmark::State& state) {
     zpklink::testnc::TestNc nc;
     ServeTheItem(nc);
@@ -171,14 +172,18 @@ void ItemReadsBesideRaw(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Clock::duration library{}, plain{};
     std::int32_t value = 0;
+    // The kind that goes first changes every iteration: the run that follows
+    // the other finds the caches and the NC's thread as the other left them.
+    bool library_first = true;
     for (auto _ : state) {
-        const auto start = Clock::now();
         bool ok = true;
-        for (int i = 0; i < kTurn && ok; ++i) ok = LibraryRead(value);
-        const auto between = Clock::now();
-        for (int i = 0; i < kTurn && ok; ++i) ok = raw.Read();
-        library += between - start;
-        plain += Clock::now() - between;
+        for (int kind = 0; kind < 2; ++kind) {
+            const bool library_turn = (kind == 0) == library_first;
+            const auto start = Clock::now();
+            for (int i = 0; i < kTurn && ok; ++i) ok = library_turn ? LibraryRead(value) : raw.Read();
+            (library_turn ? library : plain) += Clock::now() - start;
+        }
+        library_first = !library_first;
         if (!ok) {
             state.SkipWithError("read failed");
             break;

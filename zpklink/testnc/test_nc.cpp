@@ -470,6 +470,9 @@ bool TestNc::Deliver(Client& client, const std::vector<std::uint8_t>& reply, con
             frame::Frame(bytes).PutU16(frame::kOffsetLength, static_cast<std::uint16_t>(length));
             return SendAll(client.fd, bytes.data(), bytes.size());
         }
+        case Fault::CloseAfterReply:
+            SendAll(client.fd, reply.data(), reply.size());
+            return false;
         case Fault::ShortReply: {
             std::vector<std::uint8_t> bytes(reply.begin(), reply.begin() + 8);
             frame::Frame(bytes).PutU16(frame::kOffsetLength, 6);

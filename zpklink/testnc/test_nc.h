@@ -27,6 +27,7 @@ enum class Fault {
     Largest,         // the reply padded with zeros to the largest length a reply may carry
     OneBeyond,       // the reply padded to one byte beyond that length
     ShortReply,      // a reply shorter than the frame header
+    CloseAfterReply, // answers, then closes the connection at once
 };
 
 struct Item {

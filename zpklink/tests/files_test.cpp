@@ -93,6 +93,17 @@ protected:
     decltype(kezCopyFileEx)* CopyEx = nullptr;
 };
 
+// The reply area is cleared before every request: a free-space reply that
+// ends with its header reads its figure as 0, not as what the longer item
+// reply before it left at that offset (the item's type, 3).
+TEST_F(Files, AReplyShorterThanTheOneBeforeReadsZerosBeyondItsEnd) {
+    nc.SetItem(1, 2, 0, 0, ZPK_TYPE_I32, testnc::I32Value(4711));
+    nc.SetResponder(264, [](const frame::Frame&) { return testnc::TestNc::MakeReply(264, 0, frame::kHeaderSize); });
+    std::int32_t value = 0;
+    ASSERT_EQ(ReadData(nullptr, kMachine1, 1, 2, &value, ZPK_TYPE_I32), 0);
+    EXPECT_EQ(DiskFree(nullptr, "M01:\\"), 0);
+}
+
 TEST_F(Files, AnNcListingComesLineByLineOverSeveralReplies) {
     for (const char* name : {"1.PRG", "2.PRG", "5.PRG", "99999999.PRG"}) nc.PutFile(std::string("M01:\\PRG\\USER\\") + name, "G04\r\n");
     nc.PutFile("M01:\\PRG\\USER\\SUB\\7.PRG", "x");

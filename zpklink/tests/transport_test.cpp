@@ -109,6 +109,21 @@ TEST_F(Transport, AResetWhileWaitingReconnectsAndSendsTheRequestAgain) {
     EXPECT_EQ(nc.Connections(), 2);
 }
 
+// Only a link that sat idle is looked at for a close before a request: one the
+// NC closed right after its reply is found closed by the receive, and the
+// request goes again over a new link. On virtual time no tick passes between
+// the two reads.
+TEST_F(Transport, ALinkClosedRightAfterItsReplyCarriesTheNextRequestOverANewOne) {
+    VirtualTime time(*this);
+    ASSERT_EQ(SetIoctl(kMachine1, ZPK_IOCTL_SET_TIMEOUT, 3000), 0);
+    nc.Script(513, Fault::CloseAfterReply);
+    ASSERT_EQ(Read(), 0);
+    ASSERT_EQ(Read(), 0);
+    EXPECT_EQ(value, 4711);
+    EXPECT_EQ(nc.Connections(), 2);
+    EXPECT_EQ(nc.RequestCount(513), 2u) << "the request sent into the closed link never reached the NC";
+}
+
 TEST_F(Transport, APeerThatAlwaysResetsEndsTheCall) {
     nc.Script(513, Fault::ResetMidReply, 100);
     EXPECT_EQ(Read(), code::kLockOrTransport);

@@ -3,6 +3,7 @@
 // object reads and writes; writing and reading have files of their own.
 #include "host/model/document/kvt_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sys/types.h>
@@ -48,6 +49,64 @@ bool read_text_line_view(FILE* file, std::string_view& line) {
     }
     line = std::string_view(buffer.data, length);
     return true;
+}
+
+BlockLines::BlockLines(FILE* file)
+    : m_pFile(file), m_nStart(file != nullptr ? std::ftell(file) : -1) {}
+
+bool BlockLines::Next(std::string_view& line) {
+    line = {};
+    for (;;) {
+        char* const begin = m_block.data() + m_nBegin;
+        const std::size_t left = m_nEnd - m_nBegin;
+        std::size_t length = 0;
+        if (const void* feed = left != 0 ? std::memchr(begin, '\n', left) : nullptr) {
+            length = static_cast<std::size_t>(static_cast<const char*>(feed) - begin) + 1;
+            m_bLastEndedByFeed = true;
+        } else if (m_bEndRead) {
+            if (left == 0) {
+                m_bExhausted = true;
+                return false;
+            }
+            length = left;  // the last line, without its end
+            m_bLastEndedByFeed = false;
+        }
+        if (length != 0) {
+            m_nBegin += length;
+            m_nTaken += static_cast<long>(length);
+            // CR LF becomes a single line feed, in place.
+            if (length >= 2 && begin[length - 1] == '\n' && begin[length - 2] == '\r') {
+                begin[length - 2] = '\n';
+                --length;
+            }
+            line = std::string_view(begin, length);
+            return true;
+        }
+        // The start of a line is moved to the front and the block filled up
+        // behind it; a line longer than the block makes the block larger.
+        if (left != 0) {
+            std::memmove(m_block.data(), begin, left);
+        }
+        m_nBegin = 0;
+        m_nEnd = left;
+        if (m_block.size() < kCountBlock || m_nEnd == m_block.size()) {
+            m_block.resize(std::max(kCountBlock, 2 * m_block.size()));
+        }
+        const std::size_t wanted = m_block.size() - m_nEnd;
+        const std::size_t got = std::fread(m_block.data() + m_nEnd, 1, wanted, m_pFile);
+        m_nEnd += got;
+        m_bEndRead = got < wanted;
+    }
+}
+
+void BlockLines::Finish() {
+    // Reading line by line stops right after the last line's feed without
+    // having met the end; a line cut by the end, or the search for a line
+    // past the last, leaves the stream at its end with the mark set, as the
+    // block reading did.
+    if (usable() && !m_bExhausted && m_bLastEndedByFeed) {
+        std::fseek(m_pFile, m_nStart + m_nTaken, SEEK_SET);
+    }
 }
 
 bool read_text_line(FILE* file, std::string& line) {

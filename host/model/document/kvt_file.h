@@ -42,6 +42,35 @@ AXIOTUNE_API bool read_text_line(FILE* file, std::string& line);
 // thread, valid until its next line is read.
 AXIOTUNE_API bool read_text_line_view(FILE* file, std::string_view& line);
 
+// The lines of a long run (a table's rows) read as read_text_line_view gives
+// them, but taken from blocks of the file read whole: one read a block rather
+// than one every few kilobytes. Only a stream that can tell its position and
+// seek is read this way (usable()); Finish leaves it where reading line by
+// line would have, just after the last line taken, or at its end with the
+// end-of-file mark once a line ran into the end or no line was left.
+class AXIOTUNE_API BlockLines {
+public:
+    explicit BlockLines(FILE* file);
+    BlockLines(const BlockLines&) = delete;
+    BlockLines& operator=(const BlockLines&) = delete;
+
+    bool usable() const { return m_nStart >= 0; }
+    // The next line, valid until the next call; false at the end of the file.
+    bool Next(std::string_view& line);
+    void Finish();
+
+private:
+    FILE* m_pFile;
+    long m_nStart;                  // the stream's position at the first line
+    std::vector<char> m_block;
+    std::size_t m_nBegin = 0;       // the block's bytes not yet given out
+    std::size_t m_nEnd = 0;
+    long m_nTaken = 0;              // bytes given out as lines since m_nStart
+    bool m_bEndRead = false;        // a read came short: the file ends in the block
+    bool m_bExhausted = false;      // Next found no line left
+    bool m_bLastEndedByFeed = true;
+};
+
 // The tokens of a line split at "," and line feed; what follows the last
 // separator is dropped. Bytes of CP932 double-byte characters never equal
 // either separator, so a byte split is safe.

@@ -140,6 +140,37 @@ bool read_plain_row(std::string_view row, std::vector<double>& values) {
     return rest.find_first_of(",\n") == std::string_view::npos;
 }
 
+// The points of one plot written in place: the array is sized once to the
+// rows counted ahead, each point goes into the next element, and End cuts the
+// array to the points written. A table longer than counted grows the array
+// as appending would.
+template <class Array, class Point>
+class PointFill {
+public:
+    void Begin(Array& array, INT_PTR rows) {
+        m_array = &array;
+        m_array->SetSize(rows);
+        m_points = m_array->GetData();
+        m_room = rows;
+        m_count = 0;
+    }
+    void Add(const Point& point) {
+        if (m_count == m_room) {
+            m_room = m_count + 1;
+            m_array->SetSize(m_room);
+            m_points = m_array->GetData();
+        }
+        m_points[m_count++] = point;
+    }
+    void End() { m_array->SetSize(m_count); }
+
+private:
+    Array* m_array = nullptr;
+    Point* m_points = nullptr;
+    INT_PTR m_room = 0;
+    INT_PTR m_count = 0;
+};
+
 std::size_t count_separators(std::string_view line) {
     return static_cast<std::size_t>(std::count_if(
         line.begin(), line.end(), [](char c) { return c == ',' || c == '\n'; }));
@@ -187,24 +218,41 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
         return 1;
     }
     // Each plot takes at most one point a row: with the rows counted ahead
-    // its array is allocated once, not grown and copied as the rows come.
+    // its array is allocated once, not grown and copied as the rows come, and
+    // the points are written into it in place.
     const long rows = 1 + CountTableRows();
     const int growth = static_cast<int>(std::clamp<long>(rows, kPointGrowth, INT_MAX));
     for (int p = 0; p < made; ++p) {
         data.SetDPointArraySize(p, 0, growth);
     }
     const int used = std::min(plots, made);
+    std::vector<PointFill<CDPointArray, tagDPOINT>> fills(width == 2 ? static_cast<std::size_t>(used) : 0);
+    std::vector<PointFill<CD3PointArray, tagDPOINT3>> fills3(width == 2 ? 0 : static_cast<std::size_t>(used));
+    for (int j = 0; j < used; ++j) {
+        if (width == 2) {
+            fills[static_cast<std::size_t>(j)].Begin(data.GetAt(j).m_DPointAry, rows);
+        } else {
+            fills3[static_cast<std::size_t>(j)].Begin(data.GetAt(j).m_D3PointAry, rows);
+        }
+    }
+    const auto add = [&](int j, const double* v) {
+        if (width == 2) {
+            fills[static_cast<std::size_t>(j)].Add(tagDPOINT{v[0], v[1]});
+        } else {
+            fills3[static_cast<std::size_t>(j)].Add(tagDPOINT3{v[0], v[1], v[2]});
+        }
+    };
     std::vector<std::string_view> tokens;
     std::vector<double> values(separators);
+    document::BlockLines lines(m_pFile);
+    const auto next_row = [&] {
+        return lines.usable() ? lines.Next(row) : document::read_text_line_view(m_pFile, row);
+    };
     do {
         if (read_plain_row(row, values)) {
             const double* v = values.data();
             for (int j = 0; j < used; ++j, v += width) {
-                if (width == 2) {
-                    data.AddDPointArray(j, tagDPOINT{v[0], v[1]});
-                } else {
-                    data.AddD3PointArray(j, tagDPOINT3{v[0], v[1], v[2]});
-                }
+                add(j, v);
             }
             continue;
         }
@@ -218,17 +266,25 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
             const std::string_view y = tokens[at + 1];
             if (width == 2) {
                 if (!x.empty() && !y.empty()) {
-                    data.AddDPointArray(j, tagDPOINT{to_table_double(x), to_table_double(y)});
+                    const double v[] = {to_table_double(x), to_table_double(y)};
+                    add(j, v);
                 }
             } else {
                 const std::string_view z = tokens[at + 2];
                 if (!x.empty() && !y.empty() && !z.empty()) {
-                    data.AddD3PointArray(j, tagDPOINT3{to_table_double(x), to_table_double(y),
-                                                       to_table_double(z)});
+                    const double v[] = {to_table_double(x), to_table_double(y), to_table_double(z)};
+                    add(j, v);
                 }
             }
         }
-    } while (document::read_text_line_view(m_pFile, row));
+    } while (next_row());
+    lines.Finish();
+    for (auto& fill : fills) {
+        fill.End();
+    }
+    for (auto& fill : fills3) {
+        fill.End();
+    }
     for (int p = 0; p < made; ++p) {
         data.SetDPointArraySize(p, data.GetDPointArraySize(p), kPointGrowth);
         data.FreeExtraDPointArray(p);

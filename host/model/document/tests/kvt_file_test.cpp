@@ -1,6 +1,7 @@
 // Document files and CSV plot data: golden files, round trips and damaged input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -602,6 +603,53 @@ TEST(PlotTable, StreamWithoutDescriptorReadsTheSamePoints) {
         }
     }
     EXPECT_DOUBLE_EQ(fromFile.GetDPointArray(1, 199).y, 2.0 * 299);
+}
+
+// Lines taken from blocks read whole are the lines read one by one, and the
+// stream is left as reading one by one leaves it: its position, its end mark
+// and the line that follows, after every number of lines taken.
+TEST(BlockLines, GiveTheLinesAndLeaveTheStreamAsReadingLineByLine) {
+    const std::string longLine = std::string(1536 * 1024, '7') + "\r\n";  // longer than a block
+    const std::vector<std::string> texts = {
+        "",
+        "a,b\n",
+        "a,b\r\nc,d\r\n[End]\r\n",
+        "1,2\n3,4\n5,6",           // the last line without its end
+        "\n\r\n\r\rx\n",          // empty lines and a lone CR
+        std::string("p\0q\nr\n", 6),  // a NUL inside a line
+        "x\n" + longLine + "y,z\n",
+    };
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        const std::string& text = texts[t];
+        const auto feeds = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+        for (int taken = 0; taken <= feeds + 2; ++taken) {
+            SCOPED_TRACE(::testing::Message() << "text " << t << ", " << taken << " lines taken");
+            FILE* byLine = file_of(text);
+            FILE* byBlock = file_of(text);
+            document::BlockLines lines(byBlock);
+            ASSERT_TRUE(lines.usable());
+            for (int i = 0; i < taken; ++i) {
+                std::string_view expected;
+                std::string_view got;
+                const bool one = document::read_text_line_view(byLine, expected);
+                const std::string kept(expected);
+                ASSERT_EQ(lines.Next(got), one);
+                EXPECT_EQ(std::string(got), kept);
+                if (!one) {
+                    break;
+                }
+            }
+            lines.Finish();
+            EXPECT_EQ(std::ftell(byBlock), std::ftell(byLine));
+            EXPECT_EQ(std::feof(byBlock) != 0, std::feof(byLine) != 0);
+            std::string after;
+            std::string afterByLine;
+            EXPECT_EQ(document::read_text_line(byBlock, after), document::read_text_line(byLine, afterByLine));
+            EXPECT_EQ(after, afterByLine);
+            std::fclose(byLine);
+            std::fclose(byBlock);
+        }
+    }
 }
 
 // Table values read back as from_chars reads their text, whatever the
