@@ -115,6 +115,16 @@ protected:
         }
         KvtifOnSimulatedNc::TearDown();
     }
+    // A time series of one signal (32) of $1's first axis at period_ms, with
+    // the counter value and mode the measurement passes.
+    int configure_one_signal_series(double period_ms, int counter_value, int mode) {
+        int systems[] = {0};
+        int axes[] = {0};
+        const int targets[] = {32};
+        const int flags[] = {1};
+        return lib->fn<MesFn>("SamplingSetSamplingConfigurationForMes")(systems, axes, targets, flags, 1, 0,
+                                                                         &period_ms, 0, counter_value, 0, mode);
+    }
     // Sentinels in the words a configuration may write, so that an unwritten
     // word can be told from one written 0.
     void mark_items() {
@@ -255,14 +265,7 @@ TEST_P(SamplingPeriods, SetTheMultiplierOfTheBasePeriod) {
         ASSERT_EQ(configure_axes({0}, {0}, 1e7), 0);
         EXPECT_EQ(smp(kMultiplier), 255);
     }
-    int systems[] = {0};
-    int axes[] = {0};
-    int targets[] = {32};
-    int flags[] = {1};
-    const double period_ms = 5.0;
-    ASSERT_EQ(lib->fn<MesFn>("SamplingSetSamplingConfigurationForMes")(systems, axes, targets, flags, 1, 0,
-                                                                        &period_ms, 0, 0, 0, 0),
-              0);
+    ASSERT_EQ(configure_one_signal_series(5.0, 0, 0), 0);
     EXPECT_EQ(smp(kMultiplier), c.measurement_multiplier);
 }
 
@@ -532,14 +535,7 @@ TEST_F(Sampling, SamplingTimerFromTheNcCounts) {
 
 TEST_F(Sampling, SamplingTimerCountsTheFullPassesOfARing) {
     // One block of 1024 values recorded as a ring: a pass takes 1.82 s.
-    int systems[] = {0};
-    int axes[] = {0};
-    int targets[] = {32};
-    int flags[] = {1};
-    const double period_ms = 1.0;
-    ASSERT_EQ(lib->fn<MesFn>("SamplingSetSamplingConfigurationForMes")(systems, axes, targets, flags, 1, 0,
-                                                                        &period_ms, 0, 2, 0, 1),
-              0);
+    ASSERT_EQ(configure_one_signal_series(1.0, 2, 1), 0);
     ASSERT_EQ(ready(0.0), 0);
     start_program(10.0);
     Sleep(6000);
@@ -553,14 +549,7 @@ TEST_F(Sampling, SamplingTimerCountsTheFullPassesOfARing) {
 
 TEST_F(Sampling, TimeSeriesWaitKeepsTheSamplingTimerCurrent) {
     // One block of 1024 values, one a line every 1.78 ms: 1.82 s in all.
-    int systems[] = {0};
-    int axes[] = {0};
-    int targets[] = {32};
-    int flags[] = {1};
-    const double period_ms = 1.0;
-    ASSERT_EQ(lib->fn<MesFn>("SamplingSetSamplingConfigurationForMes")(systems, axes, targets, flags, 1, 0,
-                                                                        &period_ms, 0, 0, 0, 1),
-              0);
+    ASSERT_EQ(configure_one_signal_series(1.0, 0, 1), 0);
     int elapsed = -1, remaining = -1;
     ASSERT_EQ(lib->fn<int (*)(int*, int*)>("GetSmplingTimer")(&elapsed, &remaining), 0);
     EXPECT_EQ(remaining, 0);
@@ -577,14 +566,7 @@ TEST_F(Sampling, TimeSeriesWaitKeepsTheSamplingTimerCurrent) {
 // A series whose start never came holds nothing and leaves the NC no file:
 // its fetch delivers no samples, which is no failure of the link.
 TEST_F(Sampling, TheFetchOfASeriesThatNeverStartedDeliversNoSamples) {
-    int systems[] = {0};
-    int axes[] = {0};
-    int targets[] = {32};
-    int flags[] = {1};
-    const double period_ms = 1.0;
-    ASSERT_EQ(lib->fn<MesFn>("SamplingSetSamplingConfigurationForMes")(systems, axes, targets, flags, 1, 0,
-                                                                        &period_ms, 0, 0, 0, 1),
-              0);
+    ASSERT_EQ(configure_one_signal_series(1.0, 0, 1), 0);
     // A manual series that the operator's start never reaches ends by itself.
     const int manual = 1;
     ASSERT_EQ(lib->fn<int (*)(const int*)>("SetSmpManualStartFlg")(&manual), 0);
