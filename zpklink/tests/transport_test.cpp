@@ -153,9 +153,10 @@ TEST_F(Transport, WhatFollowsAReplyIsReadAsTheNextReply) {
         f.PutI32(40, number);
         return bytes;
     };
-    int requests = 0;
     // The first request is answered twice in one send, every later one once.
-    nc.SetResponder(513, [&](const frame::Frame&) {
+    // The last read takes a reply already received, so the NC may answer its
+    // request after the test has ended: the responder keeps its own count.
+    nc.SetResponder(513, [reply_of, requests = 0](const frame::Frame&) mutable {
         ++requests;
         auto bytes = reply_of(10 * (requests == 1 ? 1 : requests + 1));
         if (requests == 1) {
