@@ -29,22 +29,27 @@ constexpr int kMaxResends = 3;
 
 // Longest a receive step waits for data before it hands back to its caller.
 constexpr std::chrono::microseconds kReceiveWait{1000};
-// Real time a receive waits for the peer before a virtual clock moves on.
-constexpr int kVirtualClockRealSliceMs = 1;
 
 DWORD Since(DWORD start) { return GetTickCount() - start; }
 
 // Waits until the socket has something to read (data, its end or an error)
 // or the deadline on the process clock passes; true when there is something.
-bool WaitReadable(int socket, platform::clock::TimePoint deadline) {
+// On a virtual clock the peer is first waited for in real time until
+// real_give_up.
+bool WaitReadable(int socket, platform::clock::TimePoint deadline,
+                  std::chrono::steady_clock::time_point real_give_up) {
     platform::clock::Clock& clock = platform::clock::current();
     pollfd entry{socket, POLLIN, 0};
     if (clock.is_virtual()) {
         // Such time moves only through sleeps, while the peer answers in real
-        // time: give it a real slice to answer, then let the wait pass on the
-        // clock and look again. Without the slice a busy machine would see a
-        // whole time-out pass on the clock before the peer had run at all.
-        if (::poll(&entry, 1, kVirtualClockRealSliceMs) > 0) return true;
+        // time, however long a loaded machine makes it take: the wait passes
+        // on the clock only once the peer has been silent for the whole
+        // time-out in real time. Letting the clock move after a shorter slice
+        // would put the machine's load into the time of every exchange.
+        const auto real_left = std::chrono::ceil<std::chrono::milliseconds>(real_give_up - std::chrono::steady_clock::now());
+        if (::poll(&entry, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(real_left.count(), 0))) > 0) {
+            return true;
+        }
         const auto left = deadline - clock.now();
         if (left > platform::clock::Duration::zero()) clock.sleep_for(left);
         return ::poll(&entry, 1, 0) > 0;
@@ -172,6 +177,7 @@ int FrameTransport::StepSend() {
     }
     m_reader.Reset();
     m_nState = Receiving;
+    m_realSent = std::chrono::steady_clock::now();
     return kStepDone;
 }
 
@@ -231,7 +237,7 @@ int FrameTransport::StepReceive() {
         int error = errno;
         flags = MSG_DONTWAIT;
         if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) &&
-            WaitReadable(m_socket, deadline)) {
+            WaitReadable(m_socket, deadline, m_realSent + std::chrono::milliseconds(m_dwTimeout.load()))) {
             n = ::recv(m_socket, into, room, MSG_DONTWAIT);
             error = errno;
         }
