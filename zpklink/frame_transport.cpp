@@ -32,24 +32,25 @@ constexpr std::chrono::microseconds kReceiveWait{1000};
 
 DWORD Since(DWORD start) { return GetTickCount() - start; }
 
+// On a virtual clock, time moves only through sleeps while the peer works in
+// real time, however long a loaded machine makes it take: a wait for the peer
+// passes on the clock only once the peer has been silent for the whole
+// time-out in real time. Letting the clock move after a shorter slice would
+// put the machine's load into the time of every exchange.
+bool PeerReadyInRealTime(int socket, short events, std::chrono::steady_clock::time_point real_give_up) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(real_give_up - std::chrono::steady_clock::now());
+    pollfd entry{socket, events, 0};
+    return ::poll(&entry, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0))) > 0;
+}
+
 // Waits until the socket has something to read (data, its end or an error)
 // or the deadline on the process clock passes; true when there is something.
-// On a virtual clock the peer is first waited for in real time until
-// real_give_up.
 bool WaitReadable(int socket, platform::clock::TimePoint deadline,
                   std::chrono::steady_clock::time_point real_give_up) {
     platform::clock::Clock& clock = platform::clock::current();
     pollfd entry{socket, POLLIN, 0};
     if (clock.is_virtual()) {
-        // Such time moves only through sleeps, while the peer answers in real
-        // time, however long a loaded machine makes it take: the wait passes
-        // on the clock only once the peer has been silent for the whole
-        // time-out in real time. Letting the clock move after a shorter slice
-        // would put the machine's load into the time of every exchange.
-        const auto real_left = std::chrono::ceil<std::chrono::milliseconds>(real_give_up - std::chrono::steady_clock::now());
-        if (::poll(&entry, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(real_left.count(), 0))) > 0) {
-            return true;
-        }
+        if (PeerReadyInRealTime(socket, POLLIN, real_give_up)) return true;
         const auto left = deadline - clock.now();
         if (left > platform::clock::Duration::zero()) clock.sleep_for(left);
         return ::poll(&entry, 1, 0) > 0;
@@ -138,7 +139,12 @@ int FrameTransport::StepConnect() {
         rc = ::connect(m_socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
         error = errno;
     }
-    Sleep(1);
+    if (!platform::clock::current().is_virtual()) {
+        Sleep(1);
+    } else if (rc != 0 && (error == EINPROGRESS || error == EALREADY) &&
+               !PeerReadyInRealTime(m_socket, POLLOUT, m_realWaitFrom + std::chrono::milliseconds(m_dwTimeout.load()))) {
+        Sleep(1);
+    }
     if (rc == 0 || error == EISCONN) {
         m_bTimedReceive = TimeReceives();
         m_dwWaitStart = 0;
@@ -177,7 +183,7 @@ int FrameTransport::StepSend() {
     }
     m_reader.Reset();
     m_nState = Receiving;
-    m_realSent = std::chrono::steady_clock::now();
+    m_realWaitFrom = std::chrono::steady_clock::now();
     return kStepDone;
 }
 
@@ -237,7 +243,7 @@ int FrameTransport::StepReceive() {
         int error = errno;
         flags = MSG_DONTWAIT;
         if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) &&
-            WaitReadable(m_socket, deadline, m_realSent + std::chrono::milliseconds(m_dwTimeout.load()))) {
+            WaitReadable(m_socket, deadline, m_realWaitFrom + std::chrono::milliseconds(m_dwTimeout.load()))) {
             n = ::recv(m_socket, into, room, MSG_DONTWAIT);
             error = errno;
         }
@@ -301,6 +307,7 @@ int FrameTransport::TransactStep() {
         m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (m_socket < 0) return Finish(code::kSocketCreate);
         m_nState = Connecting;
+        m_realWaitFrom = std::chrono::steady_clock::now();
     }
     if (m_nState == Connecting) {
         const int rc = StepConnect();

@@ -78,15 +78,20 @@ private:
         std::unique_lock lock(m_mutex);
         auto next = m_clock.now() + std::chrono::milliseconds(10);
         while (!m_stop) {
-            m_clock.wait_until(lock, m_cv, next, &m_reactor);
+            m_clock.wait_until(lock, m_cv, next - kAhead, &m_reactor);
             if (m_stop) break;
-            while (m_clock.now() >= next) {
+            while (m_clock.now() >= next - kAhead) {
                 m_advance(sim::kTicksPerSecond / 100);
                 next += std::chrono::milliseconds(10);
             }
         }
         m_clock.release(m_reactor);
     }
+    // Each 10 ms step is made this much before its instant, so that every
+    // other thread woken at that instant (a library's background poll) finds
+    // the NC there already, rather than before or after the step as the
+    // threads happen to run.
+    static constexpr platform::clock::Duration kAhead{1};
     platform::clock::VirtualClock& m_clock;
     std::function<void(long)> m_advance;
     platform::clock::Reactor m_reactor;
