@@ -37,10 +37,13 @@ DWORD Since(DWORD start) { return GetTickCount() - start; }
 // passes on the clock only once the peer has been silent for the whole
 // time-out in real time. Letting the clock move after a shorter slice would
 // put the machine's load into the time of every exchange.
-bool PeerReadyInRealTime(int socket, short events, std::chrono::steady_clock::time_point real_give_up) {
+// The events that came (0 for none).
+short PeerReadyInRealTime(int socket, short events, std::chrono::steady_clock::time_point real_give_up) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(real_give_up - std::chrono::steady_clock::now());
     pollfd entry{socket, events, 0};
-    return ::poll(&entry, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0))) > 0;
+    return ::poll(&entry, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0))) > 0
+               ? entry.revents
+               : 0;
 }
 
 // Waits until the socket has something to read (data, its end or an error)
@@ -50,7 +53,7 @@ bool WaitReadable(int socket, platform::clock::TimePoint deadline,
     platform::clock::Clock& clock = platform::clock::current();
     pollfd entry{socket, POLLIN, 0};
     if (clock.is_virtual()) {
-        if (PeerReadyInRealTime(socket, POLLIN, real_give_up)) return true;
+        if (PeerReadyInRealTime(socket, POLLIN, real_give_up) != 0) return true;
         const auto left = deadline - clock.now();
         if (left > platform::clock::Duration::zero()) clock.sleep_for(left);
         return ::poll(&entry, 1, 0) > 0;
@@ -139,12 +142,14 @@ int FrameTransport::StepConnect() {
         rc = ::connect(m_socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
         error = errno;
     }
-    if (!platform::clock::current().is_virtual()) {
-        Sleep(1);
-    } else if (rc != 0 && (error == EINPROGRESS || error == EALREADY) &&
-               !PeerReadyInRealTime(m_socket, POLLOUT, m_realWaitFrom + std::chrono::milliseconds(m_dwTimeout.load()))) {
-        Sleep(1);
-    }
+    // On a virtual clock a connect under way is waited for in real time, and
+    // one that completes takes no time on the clock; a refused attempt keeps
+    // its pause, as does one the peer leaves silent for the whole time-out.
+    const bool under_way = rc != 0 && (error == EINPROGRESS || error == EALREADY);
+    const bool completes =
+        rc == 0 || error == EISCONN ||
+        (under_way && PeerReadyInRealTime(m_socket, POLLOUT, m_realWaitFrom + std::chrono::milliseconds(m_dwTimeout.load())) == POLLOUT);
+    if (!platform::clock::current().is_virtual() || !completes) Sleep(1);
     if (rc == 0 || error == EISCONN) {
         m_bTimedReceive = TimeReceives();
         m_dwWaitStart = 0;
