@@ -31,23 +31,32 @@ constexpr DWORD kInUse = 1;
 
 // Longest a receive step waits for data before it hands back to its caller.
 constexpr std::chrono::microseconds kReceiveWait{1000};
-// Real time a receive waits for the peer before a virtual clock moves on.
-constexpr int kVirtualClockRealSliceMs = 1;
 
 DWORD Since(DWORD start) { return GetTickCount() - start; }
 DWORD Between(DWORD start, DWORD end) { return end - start; }
 
+// On a virtual clock, time moves only through sleeps while the peer works in
+// real time, however long a loaded machine makes it take: a wait for the peer
+// passes on the clock only once the peer has been silent for the whole
+// time-out in real time. Letting the clock move after a shorter slice would
+// put the machine's load into the time of every exchange.
+// The events that came (0 for none).
+short PeerReadyInRealTime(int socket, short events, std::chrono::steady_clock::time_point real_give_up) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(real_give_up - std::chrono::steady_clock::now());
+    pollfd entry{socket, events, 0};
+    return ::poll(&entry, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0))) > 0
+               ? entry.revents
+               : 0;
+}
+
 // Waits until the socket has something to read (data, its end or an error)
 // or the deadline on the process clock passes; true when there is something.
-bool WaitReadable(int socket, platform::clock::TimePoint deadline) {
+bool WaitReadable(int socket, platform::clock::TimePoint deadline,
+                  std::chrono::steady_clock::time_point real_give_up) {
     platform::clock::Clock& clock = platform::clock::current();
     pollfd entry{socket, POLLIN, 0};
     if (clock.is_virtual()) {
-        // Such time moves only through sleeps, while the peer answers in real
-        // time: give it a real slice to answer, then let the wait pass on the
-        // clock and look again. Without the slice a busy machine would see a
-        // whole time-out pass on the clock before the peer had run at all.
-        if (::poll(&entry, 1, kVirtualClockRealSliceMs) > 0) return true;
+        if (PeerReadyInRealTime(socket, POLLIN, real_give_up) != 0) return true;
         const auto left = deadline - clock.now();
         if (left > platform::clock::Duration::zero()) clock.sleep_for(left);
         return ::poll(&entry, 1, 0) > 0;
@@ -145,7 +154,14 @@ int FrameTransport::StepConnect() {
         rc = ::connect(m_socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
         error = errno;
     }
-    Sleep(1);
+    // On a virtual clock a connect under way is waited for in real time, and
+    // one that completes takes no time on the clock; a refused attempt keeps
+    // its pause, as does one the peer leaves silent for the whole time-out.
+    const bool under_way = rc != 0 && (error == EINPROGRESS || error == EALREADY);
+    const bool completes =
+        rc == 0 || error == EISCONN ||
+        (under_way && PeerReadyInRealTime(m_socket, POLLOUT, m_realWaitFrom + std::chrono::milliseconds(m_dwTimeout.load())) == POLLOUT);
+    if (!platform::clock::current().is_virtual() || !completes) Sleep(1);
     if (rc == 0 || error == EISCONN) {
         m_bTimedReceive = TimeReceives();
         m_dwWaitStart = 0;
@@ -183,6 +199,7 @@ int FrameTransport::StepSend(DWORD start) {
     }
     m_reader.Reset();
     m_nState = Receiving;
+    m_realWaitFrom = std::chrono::steady_clock::now();
     return kStepDone;
 }
 
@@ -243,7 +260,7 @@ int FrameTransport::StepReceive(platform::clock::Clock& clock, platform::clock::
         int error = errno;
         flags = MSG_DONTWAIT;
         if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) &&
-            WaitReadable(m_socket, deadline)) {
+            WaitReadable(m_socket, deadline, m_realWaitFrom + std::chrono::milliseconds(m_dwTimeout.load()))) {
             n = ::recv(m_socket, into, room, MSG_DONTWAIT);
             error = errno;
         }
@@ -316,6 +333,7 @@ int FrameTransport::TransactStep() {
         m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (m_socket < 0) return Finish(code::kSocketCreate);
         m_nState = Connecting;
+        m_realWaitFrom = std::chrono::steady_clock::now();
     }
     if (m_nState == Connecting) {
         const int rc = StepConnect();

@@ -1,6 +1,7 @@
 // zpklink/frame_transport.h
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -98,6 +99,8 @@ private:
     DWORD m_dwWaitStart = 0;
     DWORD m_dwLastActivity = 0;
     std::atomic<DWORD> m_dwTimeout{kDefaultTimeout};   // changed by control calls from any thread
+    // Real time the wait for the peer began: the connect's start or the request's sending.
+    std::chrono::steady_clock::time_point m_realWaitFrom;
     int m_nResends = 0;           // reconnects of the current request after a reset
     std::size_t m_nReplySize = 0;
     std::uint8_t m_request[frame::kRequestArea] = {};

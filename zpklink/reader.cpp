@@ -54,12 +54,21 @@ Reader::~Reader() {
 }
 
 // A wait rather than a sleep: on a test's virtual clock the reader follows the
-// time that the callers' sleeps make pass and never moves it on by itself.
+// time that the callers' sleeps make pass and never moves it on by itself. It
+// waits as the clock's reactor, so that time stands still from each wake-up
+// until it naps again: its polls fall on the clock's time, every cycle, and the
+// cache is as fresh as the cycle makes it however busy the machine is.
 void Reader::Nap(DWORD milliseconds) {
     platform::clock::Clock& clock = platform::clock::current();
     const platform::clock::TimePoint deadline = platform::clock::deadline_after(milliseconds, clock);
     std::unique_lock<std::mutex> nap(m_napMutex);
-    while (m_nRun.load() == 1 && clock.now() < deadline) clock.wait_until(nap, m_napWake, deadline);
+    while (m_nRun.load() == 1 && clock.now() < deadline) clock.wait_until(nap, m_napWake, deadline, &m_reactor);
+}
+
+// On a virtual clock an exchange keeps the clock held: its steps wait for the
+// peer in real time (and move the clock themselves only for a silent peer).
+void Reader::PauseInExchange() {
+    if (!platform::clock::current().is_virtual()) Nap(1);
 }
 
 void Reader::Slots(Slot out[kSlots]) const {
@@ -120,10 +129,15 @@ int Reader::Start(ZpkConnection& connection) {
     // The old thread has ended or is about to; it is waited for, never left beside a new one.
     if (m_thread.joinable()) m_thread.join();
     m_nRun = 1;
+    // Held until the new thread first naps: the callers' sleeps do not pass
+    // its first poll by before it has run.
+    m_reactor.thread = std::thread::id{};
+    platform::clock::current().hold(m_reactor);
     try {
         m_thread = std::thread([this, &connection] { Run(&connection); });
     } catch (const std::system_error&) {
         m_nRun = 0;
+        platform::clock::current().release(m_reactor);
         return code::kReaderNotRunning;
     }
     return code::kOk;
@@ -153,9 +167,11 @@ void Reader::ForgetSession(const std::vector<int>& registered_anew) {
 }
 
 void Reader::Run(ZpkConnection* connection) {
+    m_reactor.thread = std::this_thread::get_id();
     const int port = OffsetPort(connection->m_nPort, 1);
     if (port < 0) {
         m_nRun = 0;
+        platform::clock::current().release(m_reactor);
         return;
     }
     FrameTransport transport(connection->m_szAddress, static_cast<std::uint16_t>(port));
@@ -213,7 +229,7 @@ void Reader::Run(ZpkConnection* connection) {
         int rc = kStepBusy;
         while (rc == kStepBusy && m_nRun.load() == 1) {
             rc = transport.TransactStep();
-            if (rc == kStepBusy) Nap(1);
+            if (rc == kStepBusy) PauseInExchange();
         }
         if (rc != kStepDone) {
             if (rc < 0) m_nRun = 0;
@@ -266,6 +282,7 @@ void Reader::Run(ZpkConnection* connection) {
         m_nRegistration = -1;
     }
     transport.Close();
+    platform::clock::current().release(m_reactor);
     m_nAlive = 0;
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/types.h"
 
 struct ZpkConnection;
@@ -69,12 +70,17 @@ private:
     void ForgetSession(const std::vector<int>& registered_anew);
     // Waits on the clock for the given time, or until the reader is told to stop.
     void Nap(DWORD milliseconds);
+    // Before the next step of an exchange that is under way.
+    void PauseInExchange();
 
     std::atomic<int> m_nRun{0};     // 1 while the reader shall run
     std::atomic<int> m_nAlive{0};   // 1 from its start until it has cleaned up
     std::thread m_thread;
     std::mutex m_napMutex;
     std::condition_variable m_napWake;
+    // The reader polls on the clock's time: a virtual clock holds still at
+    // each of its wake-ups until it naps again.
+    platform::clock::Reactor m_reactor;
 
     // Shared between the callers and the reader; touched only under the handshake.
     mutable std::mutex m_handshake;

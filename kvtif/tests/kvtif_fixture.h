@@ -52,13 +52,22 @@ inline void write_file(const std::string& path, const std::string& text) {
 // the thread first waits on it: a loaded machine may start the thread after
 // the test has begun to sleep, and those sleeps would otherwise pass with the
 // NC standing still (a whole run's polling can go by before it moves).
+//
+// `ahead` makes each step that much before its instant, so that every other
+// thread woken at that instant finds the NC there already, rather than before
+// or after the step as the threads happen to run: the TCP controller's
+// background reader polls the NC on the clock's time (kStepAheadOverTcp).
 class NcTicker {
 public:
-    NcTicker(platform::clock::VirtualClock& clock, sim::Nc& nc)
-        : NcTicker(clock, [&nc](long ticks) { nc.advance(ticks); }) {}
+    static constexpr platform::clock::Duration kStepAheadOverTcp{1};
+
+    NcTicker(platform::clock::VirtualClock& clock, sim::Nc& nc,
+             platform::clock::Duration ahead = platform::clock::Duration::zero())
+        : NcTicker(clock, [&nc](long ticks) { nc.advance(ticks); }, ahead) {}
     // An NC reached some other way (ncsim as its own process): `advance` moves it.
-    NcTicker(platform::clock::VirtualClock& clock, std::function<void(long)> advance)
-        : m_clock(clock), m_advance(std::move(advance)) {
+    NcTicker(platform::clock::VirtualClock& clock, std::function<void(long)> advance,
+             platform::clock::Duration ahead = platform::clock::Duration::zero())
+        : m_clock(clock), m_advance(std::move(advance)), m_ahead(ahead) {
         m_reactor.thread = std::thread::id{};
         m_clock.hold(m_reactor);
         m_thread = std::thread([this] { run(); });
@@ -78,9 +87,9 @@ private:
         std::unique_lock lock(m_mutex);
         auto next = m_clock.now() + std::chrono::milliseconds(10);
         while (!m_stop) {
-            m_clock.wait_until(lock, m_cv, next, &m_reactor);
+            m_clock.wait_until(lock, m_cv, next - m_ahead, &m_reactor);
             if (m_stop) break;
-            while (m_clock.now() >= next) {
+            while (m_clock.now() >= next - m_ahead) {
                 m_advance(sim::kTicksPerSecond / 100);
                 next += std::chrono::milliseconds(10);
             }
@@ -89,6 +98,7 @@ private:
     }
     platform::clock::VirtualClock& m_clock;
     std::function<void(long)> m_advance;
+    const platform::clock::Duration m_ahead;
     platform::clock::Reactor m_reactor;
     std::mutex m_mutex;
     std::condition_variable m_cv;
@@ -286,7 +296,7 @@ protected:
         : routed_over_tcp(on_tcp_route() && spec.controller_type == 0),
           nc(routed(std::move(spec))),
           server(nc),
-          ticker(clock, nc) {
+          ticker(clock, nc, nc.controller_type() == 1 ? NcTicker::kStepAheadOverTcp : platform::clock::Duration::zero()) {
         if (routed_over_tcp) routed_server = std::make_unique<sim::ZpkServer>(nc);
     }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/clock.h"
 #include "zpklink/frame.h"
 #include "zpklink/result_codes.h"
 #include "zpklink/tests/link_fixture.h"
@@ -89,6 +90,23 @@ TEST_F(ReadCache, AnItemReadTwiceIsRegisteredAndThenAnsweredFromMemory) {
     ASSERT_TRUE(WaitReader(1, ReaderCount(1) + 2));
     EXPECT_EQ(Read(), 5);
     EXPECT_EQ(nc.RequestCount(513), direct + 1) << "from the cache again";
+}
+
+// On a virtual clock the reader polls on the clock's time, every cycle, however
+// long its thread takes to run: the time a caller sleeps brings the NC's
+// changes into the cache.
+TEST_F(ReadCache, OnAVirtualClockTheCacheFollowsTheNcEveryCycleOfTheClock) {
+    using namespace std::chrono_literals;
+    VirtualTime time(*this);
+    EXPECT_EQ(Read(), 41);
+    EXPECT_EQ(Read(), 41);
+    time.clock.advance(600ms);  // past the first registration, 500 ms after the start
+    ASSERT_EQ(ReaderCount(2), 1u);
+    const std::size_t direct = nc.RequestCount(513);
+    nc.SetItem(10, 20, 1, 0, ZPK_TYPE_I32, I32Value(42));
+    time.clock.advance(50ms);
+    EXPECT_EQ(Read(), 42);
+    EXPECT_EQ(nc.RequestCount(513), direct) << "answered from memory";
 }
 
 TEST_F(ReadCache, ASecondReadAfterTheCacheAgeStartsNothing) {

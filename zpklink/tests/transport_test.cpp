@@ -88,6 +88,19 @@ TEST_F(Transport, AnUnansweredRequestTimesOutAfterTheTransportTimeout) {
     EXPECT_EQ(nc.Connections(), 2);
 }
 
+// On a virtual clock the peer's real time is not the clock's: a reply that a
+// loaded machine makes slow takes no time on it.
+TEST_F(Transport, OnAVirtualClockASlowPeerTakesNoTimeOnTheClock) {
+    VirtualTime time(*this);
+    platform::clock::VirtualClock& clock = time.clock;
+    ASSERT_EQ(Read(), 0) << "connects";
+    nc.Script(513, Fault::SlowReply, 1, 300);
+    const auto start = clock.now();
+    ASSERT_EQ(Read(), 0);
+    EXPECT_EQ(value, 4711);
+    EXPECT_EQ(clock.now() - start, platform::clock::Duration::zero());
+}
+
 TEST_F(Transport, ASlowReplyCountsFromTheRequestAgainstTheTimeout) {
     ASSERT_EQ(SetIoctl(kMachine1, ZPK_IOCTL_SET_TIMEOUT, 10), 0);   // 1 s
     nc.Script(513, Fault::SlowReply, 1, 300);
