@@ -115,8 +115,10 @@ void init_table(std::vector<CString>& table) {
     table.assign(static_cast<std::size_t>(std::clamp(count, 0, kMaxNcSystems)), CString());
 }
 
-// Reads every entry from its system field i. The reads are not examined: a
-// failed one leaves the buffer as the entry before left it.
+// Reads entry i from part system i + 1: the NC numbers its part systems from 1
+// in the system field (0 answers for the first one), so the field of entry i
+// would show the system before it. The reads are not examined: a failed one
+// leaves the buffer as the entry before left it.
 int create_table(int item, int supported, std::vector<CString>& table, const char* (*text_of)(int)) {
     set_current_system_kind(kSystemKindNc);
     int major = 0, minor = 0, type = 0;
@@ -127,7 +129,7 @@ int create_table(int item, int supported, std::vector<CString>& table, const cha
     char text[4] = {};
     std::int32_t word = 0;
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const int field = static_cast<int>(i);
+        const int field = static_cast<int>(i) + 1;
         if (supported == 1) {
             read_nc_text(field, major, minor, text);
             table[i] = text;

@@ -511,6 +511,49 @@ TEST_F(NcState, TablesHoldOneEntryPerPartSystem) {
     EXPECT_EQ(text, CString("kept"));
 }
 
+// Two part systems that the operator's panel sets apart: $1 in jog, $2 in
+// memory mode running a long dwell.
+class NcStateOfTwoSystems : public InformationOnNc {
+protected:
+    NcStateOfTwoSystems() : InformationOnNc(two_systems()) {}
+    static sim::MachineSpec two_systems() {
+        sim::MachineSpec spec = machine();
+        sim::SystemSpec second = spec.systems.at(0);
+        for (std::size_t a = 0; a < second.axes.size(); ++a) second.axes[a].name = std::string(1, static_cast<char>('U' + a));
+        spec.systems.push_back(second);
+        return spec;
+    }
+};
+
+TEST_F(NcStateOfTwoSystems, TableEntriesShowTheirOwnPartSystem) {
+    nc.set_auto_operator(false);
+    nc.set_mode(1, sim::kModeJog);
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\USER\\1", "G04 X60.\r\nM30\r\n%"), 0);
+    ASSERT_EQ(nc.select_program(2, "M01:\\PRG\\USER\\1"), 0);
+    nc.set_mode(2, sim::kModeMem);
+    nc.press_cycle_start(2);
+    ASSERT_TRUE(nc.running(2));
+    ASSERT_FALSE(nc.running(1));
+
+    auto mode_entry = lib->fn<int (*)(int, CString*)>("GetNcOPMode");
+    auto condition_entry = lib->fn<int (*)(int, CString*)>("GetNcOPCondition");
+    for (const int supported : {1, 0}) {
+        ASSERT_EQ(lib->call("InitNcOperationMode"), 0);
+        ASSERT_EQ(lib->call("InitNcOperationCondition"), 0);
+        ASSERT_EQ(lib->fn<int (*)(int)>("CreateNcOperationMode")(supported), 0);
+        ASSERT_EQ(lib->fn<int (*)(int)>("CreateNcOperationCondition")(supported), 0);
+        CString modes[2], conditions[2];
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(mode_entry(s, &modes[s]), 0);
+            EXPECT_EQ(condition_entry(s, &conditions[s]), 0);
+        }
+        EXPECT_EQ(modes[0], CString("JOG")) << "as text: " << supported;
+        EXPECT_EQ(conditions[0], CString("RDY")) << "as text: " << supported;
+        EXPECT_EQ(modes[1], CString("MEM")) << "as text: " << supported;
+        EXPECT_EQ(conditions[1], CString("AUT")) << "$2 runs its program; as text: " << supported;
+    }
+}
+
 TEST_F(NcState, TuningReadinessFollowsTheOperationMode) {
     auto ready = lib->fn<int (*)(int, int, int*)>("CheckTuningExecReady");
     struct Case {

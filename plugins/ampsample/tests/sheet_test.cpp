@@ -364,13 +364,19 @@ protected:
 TEST_F(AmpSampleOnTwoSystems, TheSecondPartSystemsRunIsSampledFromItsStart) {
     const std::string before = parameter_snapshot();
     WriteSettings(kSecondSystemX);
+    std::string sampling_status;
     driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
-    driver.on_modal(0, [](Driver& d) {
-        PumpUntilEnded(d, [](Driver& dd) {
+    driver.on_modal(0, [&](Driver& d) {
+        PumpUntilEnded(d, [&](Driver& dd) {
+            const std::string status = dd.utf8(ampsample::IDC_STATUS);
+            if (status.find("ｻﾝﾌﾟﾘﾝｸﾞ中です。") != std::string::npos) sampling_status = status;
             return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
         });
     });
     EXPECT_EQ(sheet->RunModal(), kLoopEnded);
+    // While it samples, the page shows each part system's own state: $2 runs.
+    EXPECT_NE(sampling_status.find("$1    / $2   \n"), std::string::npos) << sampling_status;
+    EXPECT_NE(sampling_status.find("\nRDY / AUT\n"), std::string::npos) << sampling_status;
     EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
     EXPECT_EQ(nc.runs_started(2), 1);
     EXPECT_EQ(nc.runs_started(1), 0) << "the first part system stays where it is";
