@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -528,22 +531,14 @@ TEST(DataPortFiles, AProgramGoesUpInBlocksIsListedComesBackAndIsDeleted) {
 // object goes.
 class NcsimProcess {
 public:
+    // A port free when probed may be taken before ncsim binds it (a client's
+    // ephemeral port, another test's server): ncsim then ends with "cannot
+    // listen", and the start goes again on another port.
     NcsimProcess() {
-        const std::string dir = std::getenv("AXIOTUNE_SCRATCH_DIR");
-        const std::string machine = dir + "/r31.ini", sock = dir + "/r31.sock";
-        // A free base port: bind and release it through a throwaway server.
-        {
-            sim::Nc probe(simtest::machine(1));
-            sim::ZpkServer s(probe);
-            m_nPort = start_on_free_port(s);
+        for (int attempt = 0; attempt < kStartAttempts && m_pid <= 0; ++attempt) {
+            if (!StartOnAFreePort()) Reap();
         }
-        std::ofstream(machine, std::ios::binary) << "[Machine]\r\nController=R31\r\nPort=" << m_nPort << "\r\n";
-        std::string program = NCSIM_PROGRAM;
-        std::vector<std::string> args{program, "--machine", machine, "--socket", sock, "--scale", "0"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        EXPECT_GT(m_pid, 0) << "ncsim did not start serving on any of " << kStartAttempts << " ports";
     }
     ~NcsimProcess() {
         if (m_pid > 0) Stop();
@@ -553,26 +548,12 @@ public:
 
     int port() const { return m_nPort; }
     int data_port() const { return m_nPort + 2; }
-    // True once the data port takes connections (a sanitized start on a
-    // loaded machine takes seconds).
-    bool WaitUntilListening() const {
-        const auto until = std::chrono::steady_clock::now() + kStartBound;
-        while (std::chrono::steady_clock::now() < until) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(static_cast<std::uint16_t>(data_port()));
-            const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-            ::close(fd);
-            if (up) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
     int reader_port() const { return m_nPort + 3; }
+    // True while ncsim serves its ports.
+    bool serving() const { return m_pid > 0; }
     // Ends ncsim; true when it ended of itself on SIGTERM.
     bool Stop() {
+        if (m_pid <= 0) return false;
         ::kill(m_pid, SIGTERM);
         int status = 0;
         ::waitpid(m_pid, &status, 0);
@@ -581,13 +562,75 @@ public:
     }
 
 private:
+    // A sanitized start on a loaded machine takes seconds.
     static constexpr std::chrono::seconds kStartBound{30};
+    static constexpr int kStartAttempts = 10;
+    // What ncsim prints once both its local socket and its TCP ports listen.
+    static constexpr std::string_view kServing = "ncsim: serving ";
+
+    // Spawns ncsim with its standard output on a pipe; true once it says it
+    // serves, false when it ends first or says nothing in time.
+    bool StartOnAFreePort() {
+        const std::string dir = std::getenv("AXIOTUNE_SCRATCH_DIR");
+        const std::string machine = dir + "/r31.ini", sock = dir + "/r31.sock";
+        {
+            sim::Nc probe(simtest::machine(1));
+            sim::ZpkServer s(probe);
+            m_nPort = start_on_free_port(s);
+        }
+        std::ofstream(machine, std::ios::binary) << "[Machine]\r\nController=R31\r\nPort=" << m_nPort << "\r\n";
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return false;
+        std::string program = NCSIM_PROGRAM;
+        std::vector<std::string> args{program, "--machine", machine, "--socket", sock, "--scale", "0"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        const int spawned = ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (spawned != 0) {
+            m_pid = 0;
+            ::close(out[0]);
+            return false;
+        }
+        const bool serving = ReadsServing(out[0]);
+        // Later output goes nowhere; ncsim ignores SIGPIPE.
+        ::close(out[0]);
+        return serving;
+    }
+    static bool ReadsServing(int fd) {
+        const auto until = std::chrono::steady_clock::now() + kStartBound;
+        std::string said;
+        while (said.find(kServing) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char chunk[256];
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n <= 0) return false;  // ended without serving
+            said.append(chunk, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    void Reap() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+
     pid_t m_pid = 0;
     int m_nPort = 0;
 };
 
 TEST(NcsimTcpController, ServesTheLibraryOnLoopbackAtThePortPlusTwo) {
     NcsimProcess ncsim;
+    ASSERT_TRUE(ncsim.serving());
     WriteKezcfg("");
     {
         ZpkLinkModule module;
@@ -649,7 +692,7 @@ TEST(NcsimTcpController, AfterAFloodOfConnectionsTheLibraryReadsTheNcsValuesAgai
     // the reads end as soon as it does.
     constexpr auto kComesThrough = std::chrono::seconds(20);
 
-    ASSERT_TRUE(ncsim.WaitUntilListening());
+    ASSERT_TRUE(ncsim.serving());
     ASSERT_EQ(write_elsewhere(1), 0);
     EXPECT_EQ(reads_until(1, kComesThrough), 1);
     // Kept read, so that the reader serves it from its cache.
