@@ -392,9 +392,10 @@ TEST_F(ProgramPages, TestRunsTheShownProgramOnlyInMdiModeAndLeavesNoScratchFile)
 
 
 // The operator runs what Test sent in MDI mode (here the NC's automatic
-// operator): the page follows the run. One that runs to its end adds no box;
-// one that an NC alarm stops is said with the alarm's text, as the NC words
-// it with the line of the refused block.
+// operator; on the TCP controller, where Test only sends the program, cycle
+// start is pressed by hand): the page follows the run. One that runs to its
+// end adds no box; one that an NC alarm stops is said with the alarm's text,
+// as the NC words it with the line of the refused block.
 TEST_F(ProgramPages, ATestRunThatAnNcAlarmStopsSaysSoWithTheAlarmsText) {
     ToSelection("Alarm");
     ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kLostMotionRoot, "$1-Y軸")));
@@ -410,9 +411,14 @@ TEST_F(ProgramPages, ATestRunThatAnNcAlarmStopsSaysSoWithTheAlarmsText) {
         }
     };
 
+    const auto test = [&] {
+        driver.answer(IDYES);
+        ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_TEST));
+        if (kvtif_testing::on_tcp_route()) nc.press_cycle_start(1);
+    };
+
     const std::size_t before = driver.boxes().size();
-    driver.answer(IDYES);
-    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_TEST));
+    test();
     EXPECT_TRUE(sheet.m_TestRun.IsFollowing());
     run_while([&] { return sheet.m_TestRun.IsFollowing(); });
     EXPECT_FALSE(sheet.m_TestRun.IsFollowing()) << "the run ended";
@@ -429,8 +435,7 @@ TEST_F(ProgramPages, ATestRunThatAnNcAlarmStopsSaysSoWithTheAlarmsText) {
          at = program.find("\r\n", at + 2))
         ++line;
     ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_TEXT, cp(program.c_str())));
-    driver.answer(IDYES);
-    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_TEST));
+    test();
     run_while([&] { return sheet.m_TestRun.IsFollowing(); });
     ASSERT_EQ(driver.boxes().size(), before + 3);
     EXPECT_EQ(driver.box_texts().back(),
