@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,9 +36,14 @@ public:
     NcsimProcess(const NcsimProcess&) = delete;
     NcsimProcess& operator=(const NcsimProcess&) = delete;
 
-    // Starts ncsim and waits until it answers; false when it does not.
+    // Starts ncsim and waits until it says it serves (its local socket and,
+    // on a TCP machine, its ports listen) and answers; false when it ends
+    // first (a port another process took) or does not answer in time.
     bool start() {
         const std::string log = m_machine.string() + ".out";
+        // The log gathers every start of the machine: only what this one adds counts.
+        std::error_code error;
+        const auto said_before = std::filesystem::exists(log, error) ? std::filesystem::file_size(log, error) : 0;
         std::vector<std::string> args = {NCSIM_PROGRAM,      "--scale",  "0",     "--machine",
                                          m_machine.string(), "--socket", m_socket};
         std::vector<char*> argv;
@@ -55,7 +61,7 @@ public:
         }
         const auto until = std::chrono::steady_clock::now() + kStartBound;
         while (std::chrono::steady_clock::now() < until) {
-            if (answers()) return true;
+            if (says_serving(log, said_before) && answers()) return true;
             int status = 0;
             if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_pid = -1;
@@ -67,8 +73,9 @@ public:
     }
     // Ends it at once, as a crash or a power cut would: nothing is saved then.
     void kill() { end(SIGKILL); }
-    // Ends it as a user would; it saves its state on the way out.
-    void stop() { end(SIGTERM); }
+    // Ends it as a user would; it saves its state on the way out. True when
+    // it ended of itself with success.
+    bool stop() { return end(SIGTERM); }
     bool running() const { return m_pid > 0; }
 
     bool answers() {
@@ -93,12 +100,24 @@ public:
     const std::string& socket() const { return m_socket; }
 
 private:
-    void end(int signal) {
-        if (m_pid <= 0) return;
+    // What ncsim prints once everything it serves listens.
+    static constexpr std::string_view kServing = "ncsim: serving ";
+
+    static std::string read_from(const std::string& path, std::uintmax_t offset) {
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(offset));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static bool says_serving(const std::string& log, std::uintmax_t offset) {
+        return read_from(log, offset).find(kServing) != std::string::npos;
+    }
+    bool end(int signal) {
+        if (m_pid <= 0) return false;
         ::kill(m_pid, signal);
         int status = 0;
         ::waitpid(m_pid, &status, 0);
         m_pid = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
     std::filesystem::path m_machine;

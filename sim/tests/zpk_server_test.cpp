@@ -5,13 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,7 +14,6 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,13 +23,12 @@
 #include "sim/alarm_text.h"
 #include "sim/item_map.h"
 #include "sim/zpk_server.h"
+#include "ncsim_process.h"
 #include "sim_test_util.h"
 #include "zpk_test_util.h"
 #include "zpklink/frame.h"
 #include "zpklink/frame_layout.h"
 #include "zpklink/tests/zpklink_module.h"
-
-extern char** environ;
 
 namespace {
 
@@ -529,107 +522,42 @@ TEST(DataPortFiles, AProgramGoesUpInBlocksIsListedComesBackAndIsDeleted) {
 
 // ncsim serving an R31 machine of its own on a free base port, ended when the
 // object goes.
-class NcsimProcess {
+class NcsimOnTcp {
 public:
     // A port free when probed may be taken before ncsim binds it (a client's
     // ephemeral port, another test's server): ncsim then ends with "cannot
     // listen", and the start goes again on another port.
-    NcsimProcess() {
-        for (int attempt = 0; attempt < kStartAttempts && m_pid <= 0; ++attempt) {
-            if (!StartOnAFreePort()) Reap();
+    NcsimOnTcp() {
+        const std::string dir = std::getenv("AXIOTUNE_SCRATCH_DIR");
+        const std::string machine = dir + "/r31.ini";
+        for (int attempt = 0; attempt < kStartAttempts && !serving(); ++attempt) {
+            {
+                sim::Nc probe(simtest::machine(1));
+                sim::ZpkServer s(probe);
+                m_nPort = start_on_free_port(s);
+            }
+            std::ofstream(machine, std::ios::binary) << "[Machine]\r\nController=R31\r\nPort=" << m_nPort << "\r\n";
+            m_process = std::make_unique<simtest::NcsimProcess>(machine, dir + "/r31.sock");
+            if (!m_process->start()) m_process.reset();
         }
-        EXPECT_GT(m_pid, 0) << "ncsim did not start serving on any of " << kStartAttempts << " ports";
+        EXPECT_TRUE(serving()) << "ncsim did not start serving on any of " << kStartAttempts << " ports";
     }
-    ~NcsimProcess() {
-        if (m_pid > 0) Stop();
-    }
-    NcsimProcess(const NcsimProcess&) = delete;
-    NcsimProcess& operator=(const NcsimProcess&) = delete;
 
     int port() const { return m_nPort; }
     int data_port() const { return m_nPort + 2; }
     int reader_port() const { return m_nPort + 3; }
-    // True while ncsim serves its ports.
-    bool serving() const { return m_pid > 0; }
+    bool serving() const { return m_process && m_process->running(); }
     // Ends ncsim; true when it ended of itself on SIGTERM.
-    bool Stop() {
-        if (m_pid <= 0) return false;
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = 0;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+    bool Stop() { return serving() && m_process->stop(); }
 
 private:
-    // A sanitized start on a loaded machine takes seconds.
-    static constexpr std::chrono::seconds kStartBound{30};
     static constexpr int kStartAttempts = 10;
-    // What ncsim prints once both its local socket and its TCP ports listen.
-    static constexpr std::string_view kServing = "ncsim: serving ";
-
-    // Spawns ncsim with its standard output on a pipe; true once it says it
-    // serves, false when it ends first or says nothing in time.
-    bool StartOnAFreePort() {
-        const std::string dir = std::getenv("AXIOTUNE_SCRATCH_DIR");
-        const std::string machine = dir + "/r31.ini", sock = dir + "/r31.sock";
-        {
-            sim::Nc probe(simtest::machine(1));
-            sim::ZpkServer s(probe);
-            m_nPort = start_on_free_port(s);
-        }
-        std::ofstream(machine, std::ios::binary) << "[Machine]\r\nController=R31\r\nPort=" << m_nPort << "\r\n";
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return false;
-        std::string program = NCSIM_PROGRAM;
-        std::vector<std::string> args{program, "--machine", machine, "--socket", sock, "--scale", "0"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const int spawned = ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (spawned != 0) {
-            m_pid = 0;
-            ::close(out[0]);
-            return false;
-        }
-        const bool serving = ReadsServing(out[0]);
-        // Later output goes nowhere; ncsim ignores SIGPIPE.
-        ::close(out[0]);
-        return serving;
-    }
-    static bool ReadsServing(int fd) {
-        const auto until = std::chrono::steady_clock::now() + kStartBound;
-        std::string said;
-        while (said.find(kServing) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-            char chunk[256];
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n <= 0) return false;  // ended without serving
-            said.append(chunk, static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-    void Reap() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = 0;
-    }
-
-    pid_t m_pid = 0;
+    std::unique_ptr<simtest::NcsimProcess> m_process;
     int m_nPort = 0;
 };
 
 TEST(NcsimTcpController, ServesTheLibraryOnLoopbackAtThePortPlusTwo) {
-    NcsimProcess ncsim;
+    NcsimOnTcp ncsim;
     ASSERT_TRUE(ncsim.serving());
     WriteKezcfg("");
     {
@@ -656,7 +584,7 @@ TEST(NcsimTcpController, ServesTheLibraryOnLoopbackAtThePortPlusTwo) {
 // idle ones, the library's among them. The library makes its links anew, and
 // a value the reader held before is never served once the NC has another.
 TEST(NcsimTcpController, AfterAFloodOfConnectionsTheLibraryReadsTheNcsValuesAgain) {
-    NcsimProcess ncsim;
+    NcsimOnTcp ncsim;
     WriteKezcfg("");
     ZpkLinkModule module;
     auto read = module.Get<decltype(zpkReadData)>("zpkReadData");
