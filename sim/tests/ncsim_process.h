@@ -85,10 +85,7 @@ public:
                sim::wire::Reader(reply).status() == 0;
     }
     // What ncsim keeps on disk now.
-    std::string state_file() const {
-        std::ifstream in(m_machine.string() + ".state", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string state_file() const { return read_from(m_machine.string() + ".state", 0); }
     // Every parameter the NC holds: ncsim ended as a user ends it (it saves
     // all it holds) and started again.
     std::string snapshot() {
