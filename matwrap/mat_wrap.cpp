@@ -168,6 +168,8 @@ int forward(CMatrix* out, FARPROC function, std::int64_t values, Shape shape,
             status = CMatWrap::kStatusBadInput;
         }
     }
+    // A failed forwarded call empties out rather than leaving what it held:
+    // callers take an empty result (an inverse above all) as the failure.
     if (status != 0) out->DataFree();
     return status;
 }

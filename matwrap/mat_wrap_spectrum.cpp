@@ -119,10 +119,8 @@ void CMatWrap::ParzenWindow(CMatrix* out, const CMatrix& in) {
 }
 
 int CMatWrap::DigitalFilter(CMatrix* out, CMatrix* b, CMatrix* a, const CMatrix& x) const {
-    const auto fail = [out] {
-        out->DataFree();
-        return kStatusBadInput;
-    };
+    // A refused filter leaves out as it was: the caller keeps the unfiltered record.
+    const auto fail = [] { return kStatusBadInput; };
     if (x.ValPtr(0) == nullptr || b->Row() != 1 || a->Row() != 1) return fail();
     double* bv = b->ValPtr(0);
     double* av = a->ValPtr(0);

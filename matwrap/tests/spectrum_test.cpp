@@ -32,15 +32,16 @@ TEST_P(DigitalFilter, SolvesTheDifferenceEquationFromRest) {
     for (std::size_t i = 0; i < y.size(); ++i) EXPECT_NEAR(y[i], c.y[i], 1e-12) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DigitalFilter,
-    ::testing::Values(FilterCase{"1", "1", "1 2 3; 4 5 6", 0, {1, 2, 3, 4, 5, 6}},
-                      FilterCase{"0.5 0.5", "1", "0 0 1 1 1", 0, {0, 0, 0.5, 1, 1}},
-                      FilterCase{"0 2", "0 1", "1 -2 3", 0, {2, -4, 6}},
-                      FilterCase{"1", "1 -0.5", "1 0 0 0", 0, {1, 0.5, 0.25, 0.125}},
-                      FilterCase{"1 0", "0 1", "1 2", CMatWrap::kStatusBadInput, {}},
-                      FilterCase{"1; 1", "1", "1 2", CMatWrap::kStatusBadInput, {}},
-                      FilterCase{"0", "0", "1 2", CMatWrap::kStatusBadInput, {}}));
+INSTANTIATE_TEST_SUITE_P(Cases, DigitalFilter,
+                         ::testing::Values(FilterCase{"1", "1", "1 2 3; 4 5 6", 0, {1, 2, 3, 4, 5, 6}},
+                                           FilterCase{"0.5 0.5", "1", "0 0 1 1 1", 0, {0, 0, 0.5, 1, 1}},
+                                           FilterCase{"0 2", "0 1", "1 -2 3", 0, {2, -4, 6}},
+                                           FilterCase{"1", "1 -0.5", "1 0 0 0", 0, {1, 0.5, 0.25, 0.125}},
+                                           // A refused filter leaves the output as it was.
+                                           FilterCase{"1 0", "0 1", "1 2", CMatWrap::kStatusBadInput, {9, 9}},
+                                           FilterCase{"1; 1", "1", "1 2", CMatWrap::kStatusBadInput, {9, 9}},
+                                           FilterCase{"0", "0", "1 2", CMatWrap::kStatusBadInput, {9, 9}},
+                                           FilterCase{"1", "1", "", CMatWrap::kStatusBadInput, {9, 9}}));
 
 TEST_F(Spectra, FilterShiftsLeadingZeroCoefficientsInPlace) {
     CMatrix b("0 2"), a("0 1"), out(0, 0);

@@ -36,8 +36,9 @@ UINT CheckNcForTuning() {
     char first = 0;
     if (type == 1 || (type == 0 && TakesKvtRequests())) {
         if (FirstByteOf("KVT", first) && first == 0) result = framework::IDS_ENABLE_TUNING;
-    } else if (type == 0 && FirstByteOf("KVT", first)) {
-        if (first == 0) {
+    } else if (type == 0) {
+        // A tuning switch that cannot be read says nothing against the sampled output's test.
+        if (FirstByteOf("KVT", first) && first == 0) {
             result = framework::IDS_ENABLE_TUNING;
         } else if (FirstByteOf("AUX08", first) && first == 0) {
             result = framework::IDS_ENABLE_SAMPLED_OUTPUT;

@@ -26,13 +26,22 @@ std::string_view part(std::string_view text, std::size_t at, std::size_t length)
 }
 }  // namespace
 
-int FindTandemPartner(int serialAxis, int* partnerSystem, int* partnerAxis) {
+int LookUpTandemPartner(int serialAxis, int* partnerSerial, int* partnerSystem, int* partnerAxis) {
+    *partnerSerial = 0;
     char text[kItemRoom] = {};
-    if (framework::Kvtif().NcGetInformation("TANDEM_AXISNUM", text, serialAxis) != 0) return 0;
+    int status = framework::Kvtif().NcGetInformation("TANDEM_AXISNUM", text, serialAxis);
+    if (status != 0) return status;
     const int partner = std::atoi(text);
     if (partner <= 0) return 0;
-    if (framework::Kvtif().ConvertSerialAxisToSystemAxis(partner - 1, partnerSystem, partnerAxis) != 0) return 0;
-    return partner;
+    status = framework::Kvtif().ConvertSerialAxisToSystemAxis(partner - 1, partnerSystem, partnerAxis);
+    if (status != 0) return status;
+    *partnerSerial = partner;
+    return 0;
+}
+
+int FindTandemPartner(int serialAxis, int* partnerSystem, int* partnerAxis) {
+    int partner = 0;
+    return LookUpTandemPartner(serialAxis, &partner, partnerSystem, partnerAxis) == 0 ? partner : 0;
 }
 
 int CheckDriveTypeForTandem() {

@@ -159,22 +159,32 @@ int CMSigGainTuning::GetSamplingExponent(int* exponent) {
     return 0;
 }
 
-void CMSigGainTuning::DataAxis(int* system, int* axis) const {
+int CMSigGainTuning::DataAxis(int* system, int* axis) const {
     *system = m_nSystem;
     *axis = m_nAxis;
-    if (m_nSlaveData != 1) return;
-    int serial = 0, partnerSystem = 0, partnerAxis = 0;
-    if (Kvtif().ConvertSystemAxisToSerialAxis(m_nSystem, m_nAxis, &serial) != 0) return;
-    if (freqrsps::FindTandemPartner(serial, &partnerSystem, &partnerAxis) == 0) return;
+    if (m_nSlaveData != 1) return 0;
+    int serial = 0, partner = 0, partnerSystem = 0, partnerAxis = 0;
+    int status = Kvtif().ConvertSystemAxisToSerialAxis(m_nSystem, m_nAxis, &serial);
+    if (status == 0) status = freqrsps::LookUpTandemPartner(serial, &partner, &partnerSystem, &partnerAxis);
+    if (status != 0) {
+        LogResult(kLogError, Utf8(u8"タンデム軸の相手軸を取得できませんでした.(%d)"), status);
+        return status;
+    }
+    if (partner == 0) {
+        LogResult(kLogWarning, Utf8(u8"タンデム軸の相手軸がありません.この軸の値で計算します."));
+        return 0;
+    }
     *system = partnerSystem;
     *axis = partnerAxis;
+    return 0;
 }
 
 int CMSigGainTuning::CalcConversionFactor() {
     int system = 0, axis = 0;
-    DataAxis(&system, &axis);
+    int status = DataAxis(&system, &axis);
+    if (status != 0) return status;
     double current = 0.0, prop = 0.0;
-    int status = Kvtif().GetInformation(system, axis, "CURRENT_CONVERSION_CONST", &current, kDoubleType);
+    status = Kvtif().GetInformation(system, axis, "CURRENT_CONVERSION_CONST", &current, kDoubleType);
     if (status != 0) return status;
     status = Kvtif().GetInformation(system, axis, "VLOOP_PROP_GAIN", &prop, kDoubleType);
     if (status != 0) return status;
@@ -188,7 +198,8 @@ int CMSigGainTuning::Run() {
     int status = CheckIniParameters();
     if (status != 0) return status;
     int dataSystem = 0, dataAxis = 0;
-    DataAxis(&dataSystem, &dataAxis);
+    status = DataAxis(&dataSystem, &dataAxis);
+    if (status != 0) return status;
     status = Kvtif().ServoGetParameter(dataSystem, dataAxis, "VGN1", &m_nVgn1);
     if (status != 0) return status;
     int exponent = 0;

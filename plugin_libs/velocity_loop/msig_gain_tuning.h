@@ -55,8 +55,9 @@ private:
     int GetSamplingExponent(int* exponent);
     // The axis whose gains and constants the amounts are reckoned with: its
     // tandem partner when the sampled data are the partner's (the slave-data
-    // flag), else the axis itself.
-    void DataAxis(int* system, int* axis) const;
+    // flag), else the axis itself. 0, or the result of the read that failed
+    // (the amounts are then not reckoned with the wrong axis's values).
+    int DataAxis(int* system, int* axis) const;
     int CalcConversionFactor();
     int ExciteAndAcquire(int exponent);
     int CalcTandemGains(int partnerSystem, int partnerAxis, int* master, int* partner) const;

@@ -291,9 +291,10 @@ int CVelocityLoopTuning::CheckIniParameters() {
     double speedPP = 0.0, border = 0.0;
     const bool hasPP = ini.GetDouble("VelocityFB_PP", axisKey, speedPP) != 0;
     const bool hasBorder = ini.GetDouble("MsigGain", "BorderValue", border) != 0;
-    if (!hasPP || !hasBorder) {
-        ++errors;
-    } else {
+    // Both come from the amplitude search of the same run: say which one is missing.
+    if (!hasPP) error(Utf8(u8"VelocityFB_PP(速度FBの振幅)がKVT.iniに存在しません."));
+    if (!hasBorder) error(Utf8(u8"BorderValue(加振データの最小振幅の判定値)がKVT.iniに存在しません."));
+    if (hasPP && hasBorder) {
         LogResult(kLogInfo, Utf8(u8"加振データの最小振幅許容値を%f(=%f * %f)に設定します."), speedPP * border, speedPP, border);
         m_FreqRsps.SetMinAmplitude(speedPP * border);
     }
@@ -384,21 +385,27 @@ int CVelocityLoopTuning::GainIncreaseStep(int trial, int* done, int* atLimit) {
     const double peak = TargetPeakGain();
     const double gm = FirstOf(m_mGainMargins), pm = FirstOf(m_mPhaseMargins);
     const int limit = static_cast<int>(m_dPeakLimit);
+    // Each check that passes is logged before the next is made, so the log shows how far the step got.
+    const int gainRef = static_cast<int>(m_dGainMarginRef), phaseRef = static_cast<int>(m_dPhaseMarginRef);
     if (peak >= m_dPeakLimit) {
         LogResult(kLogWarning, Utf8(u8"共振ピーク(=%5.2f)が上限値(=%d)以上です. ゲイン増加フェーズは終了です."), peak, limit);
         *done = 1;
-    } else if (gm <= m_dGainMarginRef) {
-        LogResult(kLogInfo, Utf8(u8"共振ピーク(=%5.2f)が上限値(=%d)未満です."), peak, limit);
-        LogResult(kLogWarning, Utf8(u8"ゲイン余裕(=%5.2f)が下限値(=%d)未満です. ゲイン増加フェーズは終了です."), gm,
-                  static_cast<int>(m_dGainMarginRef));
-        *done = 1;
-    } else if (pm <= m_dPhaseMarginRef) {
-        LogResult(kLogInfo, Utf8(u8"ゲイン余裕(=%5.2f)が下限値(=%d)以上です."), gm, static_cast<int>(m_dGainMarginRef));
-        LogResult(kLogWarning, Utf8(u8"位相余裕(=%5.2f)が下限値(=%d)未満です. ゲイン増加フェーズは終了です."), pm,
-                  static_cast<int>(m_dPhaseMarginRef));
-        *done = 1;
     } else {
-        LogResult(kLogInfo, Utf8(u8"位相余裕(=%5.2f)が下限値(=%d)以上です."), pm, static_cast<int>(m_dPhaseMarginRef));
+        LogResult(kLogInfo, Utf8(u8"共振ピーク(=%5.2f)が上限値(=%d)未満です."), peak, limit);
+        if (gm <= m_dGainMarginRef) {
+            LogResult(kLogWarning, Utf8(u8"ゲイン余裕(=%5.2f)が下限値(=%d)未満です. ゲイン増加フェーズは終了です."), gm,
+                      gainRef);
+            *done = 1;
+        } else {
+            LogResult(kLogInfo, Utf8(u8"ゲイン余裕(=%5.2f)が下限値(=%d)以上です."), gm, gainRef);
+            if (pm <= m_dPhaseMarginRef) {
+                LogResult(kLogWarning, Utf8(u8"位相余裕(=%5.2f)が下限値(=%d)未満です. ゲイン増加フェーズは終了です."),
+                          pm, phaseRef);
+                *done = 1;
+            } else {
+                LogResult(kLogInfo, Utf8(u8"位相余裕(=%5.2f)が下限値(=%d)以上です."), pm, phaseRef);
+            }
+        }
     }
     if (m_nPass == 1) {
         const double crossover = FirstOf(m_mCrossovers);

@@ -99,8 +99,13 @@ private:
     int StepSize(double peak, double gm, double pm) const;
     double TargetPeakGain() const;
     double FirstOf(const CMatrix& m) const;
+
+protected:
+    // One step of a gain phase on the features held (a step after no change measures nothing).
     int GainIncreaseStep(int trial, int* done, int* atLimit);
     int GainDecreaseStep(int trial, int* done, int* atLimit);
+
+private:
     int RunPhase(int kind, int* bandReached, int* atLimit);
 
     int SetFilterFrequency(int filter, int hz);

@@ -190,7 +190,8 @@ LRESULT CLostMotion3SelectPage::OnWizardNext() {
         return -1;
     }
     if (!SelectionSpansAPlane()) {
-        // A plane is tuned, not an axis: say so, and which planes have their
+        // The choice gives no plane whose programs were made (E019); a plane is
+        // tuned, not an axis: say so too, and which planes have their
         // programs, as the program wizard names them beside their axes.
         CString planes;
         for (INT_PTR p = 0; p < m_Planes.names.GetSize(); ++p) {
@@ -200,7 +201,7 @@ LRESULT CLostMotion3SelectPage::OnWizardNext() {
                         PlaneAxes(static_cast<int>(p)).GetString());
             planes += line;
         }
-        Box(framework::LoadText(IDS_CHOOSE_TWO_PLANE_AXES) + planes);
+        Box(framework::LoadText(IDS_NO_LMC3_PROGRAMS) + "\n" + framework::LoadText(IDS_CHOOSE_TWO_PLANE_AXES) + planes);
         return -1;
     }
     const int plane = FindSelectedPlane();

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,21 +68,96 @@ void SetAxis(CAxisInfo& axis, double low, double high, int exponent, const CStri
 
 }  // namespace
 
-int TappingRotation(const CString& program) {
-    const std::string text = program.GetString();
+namespace {
+
+// A number written without a decimal point counts in the least input increment.
+constexpr double kLeastIncrementMm = 0.001;
+
+// One address word of a program outside its comments; a word after a comma
+// (",R1": synchronous tapping) is marked, as it is no address of its own.
+struct ProgramWord {
+    char letter = 0;
+    double value = 0.0;
+    bool point = false;
+    bool comma = false;
+    int block = 0;
+    double length() const { return point ? value : value * kLeastIncrementMm; }
+};
+
+std::vector<ProgramWord> program_words(const std::string& text) {
+    std::vector<ProgramWord> words;
     int depth = 0;  // inside a comment
+    int block = 0;
+    bool comma = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '(') ++depth;
         if (c == ')' && depth > 0) --depth;
-        if (depth > 0 || (c != 'G' && c != 'g')) continue;
+        if (c == '\n' || c == ';') ++block;
+        if (depth > 0) continue;
+        if (c == ',') comma = true;
+        if (!std::isalpha(static_cast<unsigned char>(c))) continue;
         std::size_t end = i + 1;
+        if (end < text.size() && (text[end] == '-' || text[end] == '+')) ++end;
         while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
-        if (end == i + 1) continue;
-        const double code = std::atof(text.substr(i + 1, end - i - 1).c_str());
-        const auto is = [code](double g) { return std::fabs(code - g) < 1e-6; };
-        if (is(84.0) || is(88.0)) return 1;
-        if (is(74.0) || is(84.1) || is(88.1)) return -1;
+        const std::string number = text.substr(i + 1, end - i - 1);
+        if (number.find_first_of("0123456789") != std::string::npos) {
+            ProgramWord w;
+            w.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            w.value = std::atof(number.c_str());
+            w.point = number.find('.') != std::string::npos;
+            w.comma = comma;
+            w.block = block;
+            words.push_back(w);
+        }
+        comma = false;
+        i = end - 1;
+    }
+    return words;
+}
+
+// +1 or -1 for a tapping cycle's G code, 0 for any other code.
+int tapping_rotation_of(double code) {
+    const auto is = [code](double g) { return std::fabs(code - g) < 1e-6; };
+    if (is(84.0) || is(88.0)) return 1;
+    if (is(74.0) || is(84.1) || is(88.1)) return -1;
+    return 0;
+}
+
+}  // namespace
+
+int TappingRotation(const CString& program) {
+    for (const ProgramWord& w : program_words(program.GetString())) {
+        if (w.letter == 'G' && tapping_rotation_of(w.value) != 0) return tapping_rotation_of(w.value);
+    }
+    return 0;
+}
+
+int TappingHoleDirection(const CString& program) {
+    constexpr double kAbsolute = 90.0, kIncremental = 91.0;
+    const std::vector<ProgramWord> words = program_words(program.GetString());
+    bool absolute = true;  // G90 until the program says otherwise
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const ProgramWord& w = words[i];
+        if (w.letter == 'G' && w.value == kAbsolute) absolute = true;
+        if (w.letter == 'G' && w.value == kIncremental) absolute = false;
+        if (w.letter != 'G' || tapping_rotation_of(w.value) == 0) continue;
+        // The cycle's block: its mode words, its R point and the hole axis's word.
+        const ProgramWord* r = nullptr;
+        const ProgramWord* depth = nullptr;
+        for (const ProgramWord& b : words) {
+            if (b.block != w.block || b.comma) continue;
+            if (b.letter == 'G' && b.value == kAbsolute) absolute = true;
+            if (b.letter == 'G' && b.value == kIncremental) absolute = false;
+            if (b.letter == 'R' && r == nullptr) r = &b;
+            if (depth == nullptr && std::string_view("XYZUVW").find(b.letter) != std::string_view::npos) depth = &b;
+        }
+        if (depth == nullptr) return 0;
+        // U, V and W, and every word in G91, give the depth from the R point;
+        // in G90 the bottom and the R point are both positions (no R: 0).
+        const bool fromRPoint = !absolute || std::string_view("UVW").find(depth->letter) != std::string_view::npos;
+        const double down = fromRPoint ? depth->length() : depth->length() - (r != nullptr ? r->length() : 0.0);
+        return down > 0.0 ? 1 : (down < 0.0 ? -1 : 0);
     }
     return 0;
 }
@@ -136,6 +213,11 @@ int CRigidThreadMeasurement::SetTappingRotation(int rotation) {
     return 1;
 }
 
+int CRigidThreadMeasurement::SetHoleDirection(int direction) {
+    m_iHoleDirection = direction > 0 ? 1 : (direction < 0 ? -1 : 0);
+    return 1;
+}
+
 int CRigidThreadMeasurement::CheckOwnParameters() {
     int valid = 1;
     for (int i = 0; i < kTargets; ++i) {
@@ -168,8 +250,10 @@ double CRigidThreadMeasurement::PitchMm() const { return m_iNcInch == 1 ? m_dScr
 double CRigidThreadMeasurement::SpindleSign() const {
     double sign = m_iSpindleReverse == 1 ? -1.0 : 1.0;
     if (m_iTappingRotation == 0) return sign;
-    // Into the hole the cycle turns the spindle its own way; the hole's side
-    // is where the axis goes farthest from its start.
+    // Into the hole the cycle turns the spindle its own way. The hole's side is
+    // the cycle's own, from its R point to its bottom; without it (no cycle
+    // block read), where the axis goes farthest from its start.
+    if (m_iHoleDirection != 0) return sign * m_iHoleDirection * m_iTappingRotation;
     const int n = m_mtxRawData.Col();
     double farthest = 0.0;
     for (int i = 0; i < n; ++i) {

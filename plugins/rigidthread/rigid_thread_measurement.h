@@ -16,6 +16,11 @@ constexpr int kNoSpindle = 0x80002;
 // 0 when the program holds no tapping cycle. The first cycle word outside
 // comments counts.
 int TappingRotation(const CString& program);
+// The side of the hole of the program's first tapping cycle, along its hole
+// axis: +1 when the bottom lies above the R point, -1 below, 0 when the
+// program holds no cycle with a hole axis word (G90 and G91 as the program
+// sets them; U, V and W give the depth from the R point).
+int TappingHoleDirection(const CString& program);
 
 // The synchronous-tapping error measurement: the NC runs a rigid tapping
 // cycle while the tapping axis and spindle 1 are sampled; per sample the
@@ -42,6 +47,8 @@ public:
     int SetSpindleReverse(int on);
     // The program's cycle (TappingRotation); 0 leaves the spindle's own sense.
     int SetTappingRotation(int rotation);
+    // The program's hole side (TappingHoleDirection); 0 takes it from the samples.
+    int SetHoleDirection(int direction);
 
     // The evaluation of the raw data; always 0.
     int ComputeSyncError();
@@ -75,6 +82,7 @@ private:
     double m_dScrew = -1.0;     // mm, or inch in inch mode
     int m_iSpindleReverse = 0;
     int m_iTappingRotation = 0;
+    int m_iHoleDirection = 0;
     double* m_pdXmin = nullptr;
     double* m_pdXmax = nullptr;
     double* m_pdYmin = nullptr;

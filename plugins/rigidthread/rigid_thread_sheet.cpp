@@ -88,6 +88,7 @@ void CRigidThreadSheet::CreateMeasurement() {
     measurement->SetNcInch(m_iNcInchMode);
     measurement->SetSpindleReverse(m_SamplingInfo.m_iSpindleReverse);
     measurement->SetTappingRotation(TappingRotation(program.m_sProgram));
+    measurement->SetHoleDirection(TappingHoleDirection(program.m_sProgram));
     m_ExecutePage.SetJob(std::move(measurement));
     m_ExecutePage.SetTargetAxes(tap.m_iAxis, -1);
 }

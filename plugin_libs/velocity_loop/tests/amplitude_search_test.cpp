@@ -166,4 +166,31 @@ INSTANTIATE_TEST_SUITE_P(Given, AmplitudeSearchSettings,
                              0, 1}),
                          [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
+// With the slave-data flag the amounts are reckoned with the tandem partner's gain and constants. An
+// axis without a partner (X of the default machine) is reckoned with its own, and the log says so
+// rather than passing over it.
+class AmplitudeSearchOfSlaveData : public AmplitudeSearch {};
+
+TEST_P(AmplitudeSearchOfSlaveData, SaysWhenTheAxisHasNoPartnerToTakeTheDataOf) {
+    search.m_nSlaveData = 1;
+    // The partner's sampled data that the flag asks for are not there to fetch.
+    EXPECT_EQ(search.Run(), kFetchFailed) << log();
+    int warnings = 0;
+    for (const pftest::Record& r : viewer->records) {
+        if (r.kind == framework::kRecordLine && r.level() == 2 &&
+            platform::codec::to_utf8(r.text()) == "タンデム軸の相手軸がありません.この軸の値で計算します.") {
+            ++warnings;
+        }
+    }
+    // Once for VGN1 and once for the conversion constants.
+    EXPECT_EQ(warnings, 2) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Given, AmplitudeSearchOfSlaveData,
+                         ::testing::Values(SearchCase{"NoPartner", 0, 0,
+                                                      "CoefficientOfCurrentFB=1.5\r\nMaxJudgeCountOfCurrentFB=1\r\n"
+                                                      "MaxMeasureCount=1\r\n",
+                                                      0, 1}),
+                         [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

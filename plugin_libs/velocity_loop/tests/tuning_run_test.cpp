@@ -317,6 +317,105 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"NoAtTheUpperLimit", 1, nullptr, 0, "VELOCITYLOOPTUNING_VGN1_MAX=200\r\n", IDNO, kTooHigh}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
+// A gain step run on features set by hand: with nothing changed since the last response the step
+// measures nothing and decides on what it holds.
+struct GainStepProbe : CVelocityLoopTuning {
+    using CVelocityLoopTuning::GainIncreaseStep;
+};
+
+// The three checks of a gain-increase step, in the order they are made: the resonance peak, the
+// gain margin, the phase margin. A step logs each check it passes, up to the one that ends the phase.
+TEST_F(SpeedGainRun, AnIncreaseStepLogsEveryCheckItPassesInOrder) {
+    boxes.responder.answer_with([](const platform::message_box::Box&) { return kAnswerYes; });
+    const struct {
+        double peak, gm, pm;
+        int done;
+        std::vector<std::string> checks;
+    } cases[] = {
+        {-12.0,
+         10.0,
+         50.0,
+         0,
+         {"共振ピーク(=-12.00)が上限値(=-6)未満です.", "ゲイン余裕(=10.00)が下限値(=6)以上です.",
+          "位相余裕(=50.00)が下限値(=40)以上です."}},
+        {-12.0,
+         10.0,
+         35.0,
+         1,
+         {"共振ピーク(=-12.00)が上限値(=-6)未満です.", "ゲイン余裕(=10.00)が下限値(=6)以上です.",
+          "位相余裕(=35.00)が下限値(=40)未満です. ゲイン増加フェーズは終了です."}},
+        {-12.0,
+         6.0,
+         50.0,
+         1,
+         {"共振ピーク(=-12.00)が上限値(=-6)未満です.",
+          "ゲイン余裕(= 6.00)が下限値(=6)未満です. ゲイン増加フェーズは終了です."}},
+        {-5.0, 10.0, 50.0, 1, {"共振ピーク(=-5.00)が上限値(=-6)以上です. ゲイン増加フェーズは終了です."}},
+    };
+    for (const auto& c : cases) {
+        GainStepProbe step;
+        step.m_nSystem = 0;
+        step.m_nAxis = 0;
+        step.m_nBaseVgn1 = 180;
+        step.m_nVgn1 = servo("VGN1");
+        step.m_dPeakLimit = -6.0;
+        step.m_dGainMarginRef = 6.0;
+        step.m_dPhaseMarginRef = 40.0;
+        step.m_dIncreaseRate = 1.0;
+        step.m_nIncreaseOffset = 1;
+        step.m_dPeakFrequencyFloor = 200.0;
+        step.m_dPeakHeightFloor = 5.0;
+        step.m_nChanged = 0;
+        CString resonance;
+        resonance.Format("400; %f; 20", c.peak);
+        step.m_mResonances = CMatrix(resonance);
+        step.m_mGainMargins = CMatrix(std::to_string(c.gm).c_str());
+        step.m_mPhaseMargins = CMatrix(std::to_string(c.pm).c_str());
+        const std::size_t first = viewer->records.size();
+        int done = 0, atLimit = 0;
+        EXPECT_EQ(step.GainIncreaseStep(1, &done, &atLimit), 0) << log();
+        EXPECT_EQ(done, c.done) << c.pm;
+        std::vector<std::string> checks;
+        for (std::size_t i = first; i < viewer->records.size(); ++i) {
+            const pftest::Record& r = viewer->records[i];
+            if (r.kind != framework::kRecordLine || r.level() == 0) continue;
+            const std::string text = platform::codec::to_utf8(r.text());
+            for (const char* head : {"共振ピーク(=", "ゲイン余裕(=", "位相余裕(="}) {
+                if (text.rfind(head, 0) == 0) checks.push_back(text);
+            }
+        }
+        EXPECT_EQ(checks, c.checks) << log();
+    }
+}
+
+// The engine's smallest amplitude comes from the amplitude search's VelocityFB_PP and [MsigGain]
+// BorderValue: a settings check without either says which one it misses.
+TEST_F(SpeedGainRun, ASettingsCheckWithoutTheMinimumAmplitudesInputsNamesTheMissingOne) {
+    const struct { bool pp, border; } cases[] = {{false, true}, {true, false}, {false, false}};
+    const std::string ini = kvtif_testing::kvt_ini();
+    for (const auto& c : cases) {
+        WritePrivateProfileString("MSignalAmplitude", "Axis0", "200000", ini.c_str());
+        WritePrivateProfileString("VelocityFB_PP", "Axis0", c.pp ? "200000" : nullptr, ini.c_str());
+        WritePrivateProfileString("MsigGain", "BorderValue", c.border ? "0.1" : nullptr, ini.c_str());
+        const std::size_t first = viewer->records.size();
+        EXPECT_EQ(run.m_VelocityTuning.Run(), kVelocitySettingsFailed) << log();
+        std::vector<std::string> errors;
+        for (std::size_t i = first; i < viewer->records.size(); ++i) {
+            const pftest::Record& r = viewer->records[i];
+            if (r.kind == framework::kRecordLine && r.level() == 3)
+                errors.push_back(platform::codec::to_utf8(r.text()));
+        }
+        const auto names = [&errors](const char* key) {
+            return std::any_of(errors.begin(), errors.end(), [key](const std::string& e) {
+                return e.rfind(key, 0) == 0 && e.find("がKVT.iniに存在しません.") != std::string::npos;
+            });
+        };
+        EXPECT_EQ(names("VelocityFB_PP("), !c.pp) << "pp " << c.pp << " border " << c.border << "\n" << log();
+        EXPECT_EQ(names("BorderValue("), !c.border) << "pp " << c.pp << " border " << c.border << "\n" << log();
+        EXPECT_EQ(errors.empty() ? "" : errors.back(), "確認NGでした.");
+    }
+}
+
 TEST_F(SpeedGainRun, ARefusedRestoreKeepsItsValueForTheNextTryAndFailsTheRun) {
     const std::vector<int> loop = position_loop();
     ASSERT_EQ(run.SetFixedPositionLoop(), 1);

@@ -94,15 +94,17 @@ TEST_F(Lmc3Wizard, TheChosenAxesSpanAPlaneOnlyWhereItsProgramsExist) {
     EXPECT_EQ(sheet.m_SelectPage.FindSelectedPlane(), kPlaneKI);
 }
 
-// Next on the target page tells one axis (or axes that make no plane) from
-// a plane whose programs are missing, and names the planes that have them
-// as the program wizard does, with their axes.
+// Next on the target page refuses a choice that gives no plane with programs
+// with E019; for one axis (or axes that make no plane) it adds that a plane
+// is tuned and names the planes that have programs as the program wizard
+// does, with their axes.
 TEST_F(Lmc3Wizard, NextSaysWhenTheChosenAxesAreNoPlaneAndWhenThePlaneHasNoPrograms) {
     sheet.SetProgramExists(kPlaneIJ, 1);
-    const std::string no_plane =
-        "ﾛｽﾄﾓｰｼｮﾝﾀｲﾌﾟ3調整は平面ごとに行います｡\n同じ系統の平面を構成する基本軸を2軸選択してください｡"
-        "\n$1-IJ平面: $1-X,$1-Y";
     const std::string no_programs = "E019 ﾛｽﾄﾓｰｼｮﾝﾀｲﾌﾟ3調整用の加工ﾌﾟﾛｸﾞﾗﾑが作成されていません｡";
+    const std::string no_plane =
+        no_programs +
+        "\nﾛｽﾄﾓｰｼｮﾝﾀｲﾌﾟ3調整は平面ごとに行います｡\n同じ系統の平面を構成する基本軸を2軸選択してください｡"
+        "\n$1-IJ平面: $1-X,$1-Y";
     struct Case {
         std::vector<int> axes;
         std::string box;  // empty: Next goes on

@@ -308,6 +308,33 @@ TEST_F(TuningSwitchedOff, TheStartCheckSaysSoAndEndsTheWizard) {
     EXPECT_EQ(boxes(), text(framework::IDS_ENABLE_TUNING) + "|");
 }
 
+// An NC of type 0 without requests for the tuning function, whose sampled-data output is off. Its
+// tuning switch cannot always be read; the sampled output is tested then too.
+class SampledOutputSwitchedOff : public BodeScanWizard {
+protected:
+    static sim::MachineSpec spec() {
+        sim::MachineSpec s = kvtif_testing::machine();
+        s.function_support = 0;
+        s.systems.at(0).params["AUX08"].value = "0";
+        return s;
+    }
+    SampledOutputSwitchedOff() : BodeScanWizard(spec()) {}
+};
+
+TEST_F(SampledOutputSwitchedOff, TheStartCheckSaysSoAlsoWhenTheTuningSwitchCannotBeRead) {
+    sim::Fault unreadable;
+    unreadable.kind = sim::Fault::Kind::time_out;
+    unreadable.item = nc_item::kTuningSwitch;
+    unreadable.code = static_cast<std::int32_t>(0x82020014);
+    unreadable.count = -1;
+    nc.inject(unreadable);
+    ASSERT_TRUE(sheet.Prepare());
+    ASSERT_TRUE(driver.open(sheet));
+    driver.wait_until([this] { return sheet.IsEnded() != FALSE || sheet.GetActiveIndex() != 0; });
+    EXPECT_TRUE(sheet.IsEnded());
+    EXPECT_EQ(boxes(), text(framework::IDS_ENABLE_SAMPLED_OUTPUT) + "|");
+}
+
 TEST(MeasurementFailure, EachResultHasItsMessage) {
     const struct {
         int result;

@@ -63,8 +63,8 @@ protected:
 
     // The launcher's tapping program with the spindle polarity chosen
     // (Direction: 0 forward, 1 reverse), its depth and, when given, a dwell
-    // at the hole's bottom in seconds.
-    void WriteProgram(int direction, const char* depth = "-5", const char* dwell = nullptr) {
+    // at the hole's bottom in seconds, and its R point.
+    void WriteProgram(int direction, const char* depth = "-5", const char* dwell = nullptr, const char* rPoint = "0") {
         probehub::CProgramInfo info;
         info.m_nMachine = m_nMachine;
         info.m_nGCode = m_nMachine == probehub::kMachineLathe ? 3 : 0;
@@ -74,7 +74,7 @@ protected:
         info.m_nAxis2 = 0;
         info.m_strSpin = "100";
         info.m_strScrew = "1";
-        info.m_strRPoint = "0";
+        info.m_strRPoint = rPoint;
         info.m_strDepth = depth;
         info.m_strRepeat = "1";
         info.m_nDwell = dwell != nullptr ? 1 : 0;

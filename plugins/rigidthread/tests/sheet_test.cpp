@@ -134,6 +134,32 @@ TEST_P(BothMachineKinds, TheCommandedSpindleFollowsTheAxisTravel) {
     for (const auto& stroke : strokes) EXPECT_NEAR(Mean(tapping, stroke), Mean(spindle, stroke), 1.0) << "one curve";
 }
 
+// An R point above the start (G91: 3 mm up, then 5 mm from there down into the
+// hole, so the axis goes farther up than down from where it started). The
+// error counts from the first sample, so the rapid stroke to the R point,
+// with the spindle still, reads as its travel in spindle angle (3 mm at a
+// pitch of 1 mm: 1080 degrees); the tap itself adds nothing to it in either
+// stroke. Counted with the wrong side of the hole, the strokes in and out
+// would add twice their travel.
+TEST_F(FineTap, AnRPointAboveTheStartAddsNoErrorToTheStrokeToIt) {
+    WriteProgram(0, "-5", nullptr, "3");
+    ASSERT_NE(kvtif_testing::read_file(program.string()).find("Z-5.R3."), std::string::npos);
+    ASSERT_TRUE(Measure());
+    const std::vector<tagDPOINT> error = Plot(0, 0), spindle = Plot(1, 1);
+    ASSERT_GT(error.size(), 2000u);
+    constexpr double kRPointDeg = 3.0 / rigidthread_test::kPitch * 360.0;
+    constexpr double kTolerance = 0.1;  // the loops' lag in the strokes and where Z settled at the R point
+    const auto strokes = Strokes(spindle);
+    ASSERT_EQ(strokes.size(), 2u) << "in and out";
+    for (const auto& stroke : strokes) {
+        for (std::size_t i : stroke)
+            ASSERT_NEAR(std::fabs(error[i].y), kRPointDeg, kTolerance) << "at " << error[i].x << " s";
+    }
+    // Nowhere much more than the stroke to the R point (the rapid overshoots it by some micrometres).
+    constexpr double kRapidOvershoot = 1.05;
+    for (const tagDPOINT& p : error) ASSERT_LT(std::fabs(p.y), kRPointDeg * kRapidOvershoot) << "at " << p.x << " s";
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, BothMachineKinds,
                          ::testing::Values(KindCase{"CentreForward", false, 0}, KindCase{"CentreReverse", false, 1},
                                            KindCase{"LatheForward", true, 0}, KindCase{"LatheReverse", true, 1}),

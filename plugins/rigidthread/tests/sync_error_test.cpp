@@ -196,6 +196,55 @@ TEST(SyncError, TheCycleWordGivesTheSpindlesTurn) {
     for (const auto& c : cases) EXPECT_EQ(rigidthread::TappingRotation(c.program), c.rotation) << c.program;
 }
 
+// The side of the hole is the cycle's own, from its R point to its bottom, in
+// the coordinate mode the program sets.
+TEST(SyncError, TheCycleBlockGivesTheSideOfTheHole) {
+    const struct {
+        const char* program;
+        int direction;
+    } cases[] = {
+        {"(smptime=6.00)\r\nG91G94G64G49G40\r\nS100\r\nG84Z-5.R3.P0F1.L1,R1\r\nM30\r\n", -1},
+        {"G91\r\nG74Z5.R-3.F1.L1,R1\r\n", 1},
+        {"G90\r\nG84Z-5.R3.F1,R1\r\n", -1},
+        {"G90\r\nG84Z2.R3.F1,R1\r\n", -1},  // the bottom below the R point, above 0
+        {"G90\r\nG84Z4.R3.F1,R1\r\n", 1},
+        {"G84Z-5000R3.F1,R1\r\n", -1},   // no point: least increments; G90 by default
+        {"G90G84W-5.R3.F1,R1\r\n", -1},  // W: from the R point
+        {"G91(G90)\r\nG84Z-5.R3.F1,R1\r\n", -1},
+        {"g91\r\ng84z5.r-3.f1,r1\r\n", 1},
+        {"G19\r\nG88X-5.R0.P0F1.K1,R1\r\n", -1},
+        {"G91G84R3.F1,R1\r\n", 0},  // no hole axis word
+        {"(G84Z-5.)\r\nG01X1.F100\r\n", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rigidthread::TappingHoleDirection(c.program), c.direction) << c.program;
+}
+
+// With the hole's side from the cycle, a track whose axis went farther up to
+// its R point than down into the hole reads as the perfect tap it is.
+TEST(SyncError, TheCyclesHoleSideTakesPrecedenceOverTheFarthestTravel) {
+    TrackedTap tap;
+    tap.SetScrew(1.0);
+    tap.SetTappingRotation(1);
+    tap.SetHoleDirection(-1);
+    // Up 3 mm to the R point with the spindle still, then 2 mm down tapping.
+    std::vector<double> z, theta;
+    for (int i = 0; i <= 30; ++i) {
+        z.push_back(3.0 * i / 30 / 1000.0);
+        theta.push_back(0.0);
+    }
+    for (int i = 1; i <= 20; ++i) {
+        z.push_back((3.0 - 2.0 * i / 20) / 1000.0);
+        theta.push_back(360.0 * 2.0 * i / 20 / 1000.0);
+    }
+    tap.SetTrack(z, theta, kBasePeriodMs);
+    tap.ComputeSyncError();
+    // The stroke to the R point moves the axis with the spindle at rest: the
+    // error follows the axis there; from the R point on the tap adds none.
+    const int n = static_cast<int>(z.size());
+    const double atRPoint = tap.SyncError()[0][30];
+    EXPECT_NEAR(tap.SyncError()[0][n - 1], atRPoint, 1e-6);
+}
+
 // A lagging spindle: every error below 0 except the first.
 TEST(SyncError, AutoScaledRangesKeepZero) {
     TrackedTap tap;
