@@ -259,6 +259,7 @@ TEST_F(Program, AFailedStartEndsAtOnceAndLeavesNoneOfItsObjects) {
     const std::string taken_port = std::to_string(ntohs(addr.sin_port));
     const std::string control =
         platform::named::object_file(platform::named::ObjectKind::shared_memory, gstatesvc::kControlAreaName);
+    const std::string area = platform::named::object_file(platform::named::ObjectKind::shared_memory, "MapModalData05");
     const std::string victim = std::string(std::getenv("AXIOTUNE_SCRATCH_DIR")) + "/victim";
     std::ofstream(victim) << "kept\n";
     struct Case {
@@ -279,6 +280,8 @@ TEST_F(Program, AFailedStartEndsAtOnceAndLeavesNoneOfItsObjects) {
              });
          },
          gstatesvc::kExitWatchStart, control + " belongs to user nobody (65534), not to this user"},
+        {"a device area planted as a link", [&] { return ::symlink(victim.c_str(), area.c_str()) == 0; },
+         gstatesvc::kExitAreas, area + " is a link of user "},
     };
     for (const Case& c : cases) {
         if (std::string(c.what) == "control area made first by another user" && ::geteuid() != 0) {
@@ -295,9 +298,11 @@ TEST_F(Program, AFailedStartEndsAtOnceAndLeavesNoneOfItsObjects) {
         const std::string said = log.LineStartingWith("gstatesvc: ");
         EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
         std::vector<std::string> left = named_object_files();
-        std::erase(left, std::filesystem::path(control).filename().string());
+        for (const std::string& planted : {control, area}) {
+            std::erase(left, std::filesystem::path(planted).filename().string());
+            ::unlink(planted.c_str());
+        }
         EXPECT_EQ(left, std::vector<std::string>{}) << c.what;
-        ::unlink(control.c_str());
     }
     std::ifstream in(victim);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
