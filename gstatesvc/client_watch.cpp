@@ -145,6 +145,7 @@ int ClientWatchThread::Run() {
         auto& clock = platform::clock::current();
         const auto deadline = clock.now() + std::chrono::milliseconds(m_parts.m_liveness.WaitTimeout());
         for (;;) {
+            if (m_bStopRequested.load()) return Stopped();
             const DWORD handed = WaitForSingleObject(m_handInEvent, 0);
             if (handed == WAIT_FAILED) return -1;
             if (handed == WAIT_OBJECT_0) {
@@ -184,10 +185,19 @@ int ClientWatchThread::Finish() {
     return 0;
 }
 
+int ClientWatchThread::Stopped() {
+    m_bFinished.store(true);
+    return 0;
+}
+
 void ClientWatchThread::LastClientGone() {
     CancelAllModal(m_parts.m_table.Used());
-    // The server is handed over once start-up has made it.
-    while (m_pServer.load() == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+    // The server is handed over once start-up has made it; a start that
+    // fails makes none.
+    while (m_pServer.load() == nullptr) {
+        if (m_bStopRequested.load()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+    }
     PelaroEnv env;
     m_pServer.load()->Shutdown(env);
 }

@@ -44,7 +44,10 @@ public:
     // does; -1 for none. Taken over: the thread object closes it.
     void SetStopSignals(int signal_fd) { m_nStopSignals = signal_fd; }
     int Run() override;
-    // True once Run has ended the service and touches nothing any more.
+    // Ends Run at its next look without ending the service (a start that
+    // failed): no registration is cancelled, no server shut down.
+    void RequestStop() { m_bStopRequested.store(true); }
+    // True once Run has ended and touches nothing any more.
     bool Finished() const { return m_bFinished.load(); }
     // Gives the control area and its event back; only before Start or once
     // Finished.
@@ -61,6 +64,7 @@ private:
     void HandIn(WatchedClient& slot, std::uint32_t pid, std::vector<WatchedClient>& displaced);
     void LastClientGone();
     int Finish();
+    int Stopped();
 
     ServiceParts m_parts;
     HANDLE m_readyEvent;
@@ -70,6 +74,7 @@ private:
     std::atomic<PelaroServer*> m_pServer{nullptr};
     std::atomic<int> m_nLiveClients{0};
     int m_nStopSignals = -1;
+    std::atomic<bool> m_bStopRequested{false};
     std::atomic<bool> m_bFinished{false};
 };
 

@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include "gstatesvc/device_table.h"
+#include "gstatesvc/refused_object.h"
 
 namespace gstatesvc {
+
+using platform::named::ObjectKind;
 
 void AreaData::SetEntry(int i, std::uint16_t attribute, std::uint32_t offset, std::uint32_t size,
                         std::int32_t registration, std::uint32_t send) {
@@ -76,30 +79,30 @@ void ModalAreaManager::Init() {
     }
     m_tableMutex = KezWinCreateMutex(kDeviceTableMutexName, 0);
     if (m_tableMutex == kKezNoMutex) {
-        DeviceFailed(-1, "the device-use table's mutex");
+        DeviceFailed(-1, "the device-use table's mutex", ObjectKind::mutex, kDeviceTableMutexName);
         return;
     }
     const int count = device_count(m_tableView);
     try {
         m_devices = std::vector<ModalArea>(static_cast<std::size_t>(count));
     } catch (const std::bad_alloc&) {
-        DeviceFailed(-1, "the area records");
+        DeviceFailed(-1, "the area records", ObjectKind::mutex, "");
         return;
     }
     for (int i = 0; i < count; ++i) {
         ModalArea& area = m_devices[static_cast<std::size_t>(i)];
         area.m_event = CreateEvent(nullptr, TRUE, FALSE, area_event_name(i).c_str());
         if (area.m_event == nullptr) {
-            DeviceFailed(i, "event");
+            DeviceFailed(i, "event", ObjectKind::event, area_event_name(i));
             return;
         }
         if (!make_mutexes(area.m_mutexes, i)) {
-            DeviceFailed(i, "item mutexes");
+            DeviceFailed(i, "item mutexes", ObjectKind::mutex_group, "");
             return;
         }
         const KezMutex creation = KezWinCreateMutex(device_name("MutexMapModalData%02X", i).c_str(), 1);
         if (creation == kKezNoMutex) {
-            DeviceFailed(i, "creation mutex");
+            DeviceFailed(i, "creation mutex", ObjectKind::mutex, device_name("MutexMapModalData%02X", i));
             return;
         }
         constexpr DWORD kMapped = static_cast<DWORD>(kAreaHeaderSize + kDeviceAreaDataSize);
@@ -118,14 +121,16 @@ void ModalAreaManager::Init() {
         KezWinCloseMutex(creation);
         if (area.m_view == nullptr) {
             errno = mapping_error;
-            DeviceFailed(i, "mapping");
+            DeviceFailed(i, "mapping", ObjectKind::shared_memory, device_name("MapModalData%02X", i));
             return;
         }
     }
 }
 
-void ModalAreaManager::DeviceFailed(int device, const char* what) {
+void ModalAreaManager::DeviceFailed(int device, const char* what, ObjectKind kind, const std::string& object) {
     const char* reason = std::strerror(errno);
+    // An object another user made first is named with its owner.
+    const std::string refusal = refused_object(kind, object);
     char text[160];
     if (device < 0) {
         std::snprintf(text, sizeof text, "the modal-data areas cannot be made: %s cannot be made (%s)", what, reason);
@@ -134,6 +139,7 @@ void ModalAreaManager::DeviceFailed(int device, const char* what) {
                       device, what, reason);
     }
     m_sInitFailure = text;
+    if (!refusal.empty()) m_sInitFailure += ": " + refusal;
     CloseAll();
 }
 

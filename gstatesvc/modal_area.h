@@ -92,7 +92,7 @@ private:
     int RegisterSender(const std::string& name, std::int32_t size, ModalArea*& out);
     ModalArea* AllocateBlock(const std::string& name, ModalArea* prepared);
     static void CloseSenderArea(ModalArea* area);
-    void DeviceFailed(int device, const char* what);
+    void DeviceFailed(int device, const char* what, platform::named::ObjectKind kind, const std::string& object);
     // Reports a sender's area that cannot be made, once until it can be.
     void SenderFailed(const std::string& name, int result);
     void FreeTree(ModalArea* node);

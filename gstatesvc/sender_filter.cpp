@@ -2,6 +2,8 @@
 #include "gstatesvc/sender_filter.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netdb.h>
 #include <netinet/in.h>
 
 #include "gstatesvc/service_log.h"
@@ -18,25 +20,69 @@ bool is_loopback(const std::string& peer) {
            (ntohl(address.s_addr) & kLoopbackMask) == kLoopbackNet;
 }
 
+std::string dotted(const in_addr& address) {
+    char out[INET_ADDRSTRLEN] = {};
+    return ::inet_ntop(AF_INET, &address, out, sizeof out) != nullptr ? out : std::string();
+}
+
 // The dotted form the peer's address is given in; empty for no address.
 std::string canonical(const std::string& text) {
     in_addr address{};
     if (::inet_pton(AF_INET, text.c_str(), &address) != 1) return {};
-    char out[INET_ADDRSTRLEN] = {};
-    return ::inet_ntop(AF_INET, &address, out, sizeof out) != nullptr ? out : std::string();
+    return dotted(address);
+}
+
+// The addresses a host name stands for; none when it does not resolve.
+std::vector<std::string> resolve(const std::string& name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    std::vector<std::string> addresses;
+    if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return addresses;
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next)
+        addresses.push_back(dotted(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr));
+    ::freeaddrinfo(found);
+    return addresses;
+}
+
+// True when the peer is one of this PC's own addresses: a program of this PC
+// that connects to the PC's address on the machine network comes from it.
+// Looked up at each such connection, as the addresses may change.
+bool is_own_address(const std::string& peer) {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return false;
+    bool own = false;
+    for (const ifaddrs* i = list; i != nullptr && !own; i = i->ifa_next) {
+        if (i->ifa_addr != nullptr && i->ifa_addr->sa_family == AF_INET)
+            own = dotted(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr) == peer;
+    }
+    ::freeifaddrs(list);
+    return own;
 }
 
 }  // namespace
 
 SenderFilter::SenderFilter(const std::vector<std::string>& ncs) {
     for (const std::string& nc : ncs) {
-        const std::string address = canonical(nc);
-        if (!address.empty()) m_ncs.insert(address);
+        if (const std::string address = canonical(nc); !address.empty()) {
+            m_ncs.insert(address);
+            continue;
+        }
+        const std::vector<std::string> addresses = resolve(nc);
+        if (addresses.empty()) {
+            log_line("the NC \"" + nc +
+                         "\" of kezcfg.ini is neither an address nor a host name that resolves: "
+                         "it is ignored, and its connections are refused",
+                     true);
+        }
+        m_ncs.insert(addresses.begin(), addresses.end());
     }
 }
 
 bool SenderFilter::Accept(const std::string& peer) {
     if (is_loopback(peer) || m_ncs.count(peer) != 0) return true;
+    if (!peer.empty() && is_own_address(peer)) return true;
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_refused.insert(peer).second) {
         log_line("refused a connection from " + (peer.empty() ? std::string("an unknown address") : peer) +

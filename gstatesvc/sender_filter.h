@@ -7,14 +7,16 @@
 
 namespace gstatesvc {
 
-// Who may talk to the service: the programs of this PC (loopback) and the
-// NCs the configuration names. The service listens on every local address
-// so that the NCs on the machine network can reach it; everyone else is
-// turned away at the accept, and each refused address is logged once.
+// Who may talk to the service: the programs of this PC (loopback and the
+// PC's own addresses) and the NCs the configuration names. The service
+// listens on every local address so that the NCs on the machine network can
+// reach it; everyone else is turned away at the accept, and each refused
+// address is logged once.
 class SenderFilter {
 public:
-    // ncs: the NCs' dotted addresses (the machines' names in kezcfg.ini);
-    // anything that is no address is ignored.
+    // ncs: the machines' names in kezcfg.ini, dotted addresses or host names,
+    // which are resolved here, once; a name that does not resolve is logged
+    // as ignored.
     explicit SenderFilter(const std::vector<std::string>& ncs);
 
     // True when the peer may be served; logs a refused peer the first time.

@@ -23,6 +23,7 @@
 #include "gstatesvc/orb/pelaro_env.h"
 #include "gstatesvc/orb/pelaro_orb.h"
 #include "gstatesvc/orb/pelaro_server.h"
+#include "gstatesvc/refused_object.h"
 #include "gstatesvc/sender_filter.h"
 #include "gstatesvc/service_log.h"
 #include "outside/kezcfg/kezcfg.h"
@@ -106,8 +107,10 @@ int stop_signal_fd() {
     return ::signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
-// How long the end waits for the watch thread to let go of what it holds.
+// How long the end waits for the watch thread to let go of what it holds,
+// and how often it looks.
 constexpr auto kWatchEndLimit = std::chrono::seconds(5);
+constexpr auto kWatchEndPoll = std::chrono::milliseconds(5);
 
 }  // namespace
 
@@ -136,13 +139,16 @@ int GStateSvcMain(const std::string& command_line) {
     std::unique_ptr<PelaroAdapter> adapter;
     ClientWatchThread* watch = nullptr;
     bool watch_running = false;
-    // Release at every exit. The state stays when the watch thread runs: the
-    // process is ending and the thread may still be in it.
+    // Release at every exit. The state stays when the watch thread has run:
+    // the process is ending and the thread object may still be in it.
     PelaroEnv env;
     int system_error = 0;
+    std::string failure_detail;
     auto finish = [&](int code) {
         if (code != kExitNormal && code != kExitAreas) {
-            report_start_failure(start_failure_text(code, env, system_error));
+            std::string text = start_failure_text(code, env, system_error);
+            if (!failure_detail.empty()) text += ": " + failure_detail;
+            report_start_failure(text);
         }
         servant.reset();
         adapter.reset();
@@ -151,27 +157,39 @@ int GStateSvcMain(const std::string& command_line) {
             state->m_table.Close();
             delete state;
         } else {
-            if (state->m_table.m_mutex != kKezNoMutex) KezWinCloseMutex(state->m_table.m_mutex);
-            state->m_table.m_mutex = kKezNoMutex;
-            // Once the watch has ended the service (its last client or a stop
-            // signal), what it held goes too, so nothing is left in /dev/shm.
+            // A start that failed ends the watch without ending the service;
+            // after a normal end it has ended already (its last client or a
+            // stop signal). Then what it held goes too, so that nothing is
+            // left in /dev/shm.
+            if (code != kExitNormal) watch->RequestStop();
             const auto until = std::chrono::steady_clock::now() + kWatchEndLimit;
             while (!watch->Finished() && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::this_thread::sleep_for(kWatchEndPoll);
             if (watch->Finished()) {
                 watch->CloseControlArea();
+                state->m_areas.Shutdown();
                 state->m_table.Close();
-                if (ready != nullptr) CloseHandle(ready);
-                ready = nullptr;
+            } else if (state->m_table.m_mutex != kKezNoMutex) {
+                KezWinCloseMutex(state->m_table.m_mutex);
+                state->m_table.m_mutex = kKezNoMutex;
             }
         }
+        if (ready != nullptr) CloseHandle(ready);
+        ready = nullptr;
+        platform::named::remove_guard_if_unused();
         return code;
     };
 
     watch = new (std::nothrow) ClientWatchThread(parts, ready);
     if (watch == nullptr) return finish(kExitNoObject);
     watch->SetStopSignals(stop_signal_fd());
-    if (watch->OpenControlArea() != 0 || watch->Start() != 0) return finish(kExitWatchStart);
+    if (watch->OpenControlArea() != 0) {
+        failure_detail = refused_object(platform::named::ObjectKind::shared_memory, kControlAreaName);
+        if (failure_detail.empty())
+            failure_detail = refused_object(platform::named::ObjectKind::event, kHandInEventName);
+        return finish(kExitWatchStart);
+    }
+    if (watch->Start() != 0) return finish(kExitWatchStart);
     watch_running = true;
     WaitForSingleObject(ready, INFINITE);
 

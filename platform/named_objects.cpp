@@ -1,6 +1,7 @@
 // platform/named_objects.cpp
 #include "platform/named_objects.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -110,14 +111,30 @@ int open_file(const char* path, int flags, mode_t mode = 0600) {
 // Serialises every open and close of named objects under one prefix, in this
 // process (the mutex) and across processes (the lock on the guard file), so
 // the test "does anyone else hold it" and the removal that follows are one step.
+std::string guard_path() { return kObjectFolder + escape(prefix()) + "guard"; }
+
 class Guard {
 public:
     Guard() : m_lock(process_mutex()) {
-        const std::string path = kObjectFolder + escape(prefix()) + "guard";
-        m_fd = open_file(path.c_str(), O_RDWR | O_CREAT);
-        if (m_fd >= 0) {
+        const std::string path = guard_path();
+        // The file may be removed while we wait for its lock (the last user of
+        // the prefix tidies it away): a lock on a removed file guards nothing,
+        // so take the file that is there now.
+        for (;;) {
+            m_fd = open_file(path.c_str(), O_RDWR | O_CREAT);
+            if (m_fd < 0) {
+                return;
+            }
             while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
             }
+            struct stat held {};
+            struct stat there {};
+            if (::fstat(m_fd, &held) == 0 && ::lstat(path.c_str(), &there) == 0 && held.st_ino == there.st_ino &&
+                held.st_dev == there.st_dev) {
+                return;
+            }
+            ::close(m_fd);
+            m_fd = -1;
         }
     }
     ~Guard() {
@@ -165,6 +182,37 @@ std::string prefix() {
         return env;
     }
     return "axiotune-" + std::to_string(::getuid()) + ".";
+}
+
+std::string object_file(ObjectKind kind, std::string_view name) { return object_path(static_cast<char>(kind), name); }
+
+std::string guard_file() { return guard_path(); }
+
+void remove_guard_if_unused() {
+    Guard guard;
+    if (!guard.ok()) {
+        return;
+    }
+    // Only the objects take the guard; a lock file does without it.
+    const std::string stem = escape(prefix());
+    bool in_use = false;
+    if (DIR* folder = ::opendir(kObjectFolder)) {
+        while (const dirent* entry = ::readdir(folder)) {
+            // "<prefix><kind>.<name>"
+            const std::string_view name(entry->d_name);
+            if (name.size() > stem.size() + 1 && name.substr(0, stem.size()) == stem && name[stem.size()] != 'l' &&
+                name[stem.size() + 1] == '.') {
+                in_use = true;
+                break;
+            }
+        }
+        ::closedir(folder);
+    } else {
+        in_use = true;
+    }
+    if (!in_use) {
+        ::unlink(guard_path().c_str());
+    }
 }
 
 // ---- single instance ----

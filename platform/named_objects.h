@@ -29,6 +29,19 @@ namespace platform::named {
 // The prefix in force (read from the environment at each call).
 PLATFORM_API std::string prefix();
 
+// What a named object is, as its file's name tells.
+enum class ObjectKind : char { mutex = 'm', mutex_group = 'g', event = 'e', shared_memory = 's' };
+
+// The file under /dev/shm behind a named object of the prefix in force (empty
+// when the name is too long), for messages that name it.
+PLATFORM_API std::string object_file(ObjectKind kind, std::string_view name);
+// The file every open and close under the prefix locks: when another user
+// made it, no object of the prefix can be opened.
+PLATFORM_API std::string guard_file();
+// Removes that file when no object of the prefix is left (for a program's
+// end): it is made again by the next open.
+PLATFORM_API void remove_guard_if_unused();
+
 // Holds a named lock for this process's life (or the object's): one atomic
 // try-lock on a file; the system drops it when the process dies.
 class PLATFORM_API SingleInstanceLock {

@@ -4,6 +4,7 @@
 
 #include "gstatesvc/client_watch.h"
 #include "gstatesvc/sender_filter.h"
+#include "gstatesvc/service_log.h"
 #include "gstatesvc/service.h"
 #include "outside/kezcfg/kezcfg.h"
 #include "outside/kezwin/kezwin.h"
@@ -13,12 +14,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <fcntl.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +91,25 @@ std::vector<std::string> named_object_files() {
     return files;
 }
 
+bool guard_file_exists() {
+    std::error_code error;
+    return std::filesystem::exists(platform::named::guard_file(), error);
+}
+
+// Runs body in a child process as another local user; true when it returned 0.
+template <typename Body>
+bool as_other_user(Body body) {
+    constexpr uid_t kOtherUser = 65534;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(2);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Sends this process's stderr, which the service inherits, to a file until
 // Stop, and reads it back.
 class CapturedStderr {
@@ -120,6 +146,14 @@ private:
     int m_saved = -1;
 };
 
+// The first line of a file that holds text, or "".
+std::string line_with(const std::filesystem::path& file, const std::string& text) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(text) != std::string::npos) return line;
+    return {};
+}
+
 class Program : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -130,6 +164,23 @@ protected:
     }
     int Start(std::vector<std::string> args, std::uint32_t timeout_ms = 10000) {
         return procman::start_service(GSTATESVC_PROGRAM, args, timeout_ms, m_pid);
+    }
+    // Starts the program without the process manager (which would wait for
+    // its ready signal) and waits for its end: the exit code and how long
+    // it ran.
+    std::pair<int, std::chrono::milliseconds> RunToEnd(std::vector<std::string> args) {
+        std::vector<std::string> words{GSTATESVC_PROGRAM};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        if (::posix_spawn(&m_pid, words[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) return {-1000, {}};
+        const int code = wait_exit(m_pid, 20s);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        if (code != -1000) m_pid = 0;
+        return {code, took};
     }
     pid_t m_pid = 0;
 };
@@ -187,7 +238,79 @@ TEST_F(Program, EndsCleanlyOnSigtermAndSigint) {
         EXPECT_EQ(wait_exit(m_pid, 20s), 0) << signal;
         m_pid = 0;
         EXPECT_EQ(named_object_files(), std::vector<std::string>{}) << signal;
+        // Nor is the guard file of the name prefix left behind.
+        EXPECT_FALSE(guard_file_exists()) << signal;
     }
+}
+
+// A start that fails ends at once, not after waiting for a client watch that
+// has no reason to end, and takes its objects out of /dev/shm: the next start
+// finds none of them. An object that another user made first (or a link
+// planted in its place) is named in the message with its owner.
+TEST_F(Program, AFailedStartEndsAtOnceAndLeavesNoneOfItsObjects) {
+    write_config("ModalService", "UseDeviceTable", "1");
+    const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(taken, reinterpret_cast<sockaddr*>(&addr), &len);
+    const std::string taken_port = std::to_string(ntohs(addr.sin_port));
+    const std::string control =
+        platform::named::object_file(platform::named::ObjectKind::shared_memory, gstatesvc::kControlAreaName);
+    const std::string area = platform::named::object_file(platform::named::ObjectKind::shared_memory, "MapModalData05");
+    const std::string victim = std::string(std::getenv("AXIOTUNE_SCRATCH_DIR")) + "/victim";
+    std::ofstream(victim) << "kept\n";
+    struct Case {
+        const char* what;
+        std::function<bool()> plant;  // what is in the way before the start
+        int code;
+        std::string said;  // in the failure's message
+    };
+    const Case cases[] = {
+        {"port taken", [] { return true; }, gstatesvc::kExitAdapterInit, "bind: Address already in use"},
+        {"control area planted as a link", [&] { return ::symlink(victim.c_str(), control.c_str()) == 0; },
+         gstatesvc::kExitWatchStart, control + " is a link of user "},
+        {"control area made first by another user",
+         [&] {
+             return as_other_user([&] {
+                 const int fd = ::open(control.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+                 return fd >= 0 && ::fchmod(fd, 0666) == 0 && ::ftruncate(fd, 264) == 0;
+             });
+         },
+         gstatesvc::kExitWatchStart, control + " belongs to user nobody (65534), not to this user"},
+        {"a device area planted as a link", [&] { return ::symlink(victim.c_str(), area.c_str()) == 0; },
+         gstatesvc::kExitAreas, area + " is a link of user "},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.what) == "control area made first by another user" && ::geteuid() != 0) {
+            std::printf("skipped \"%s\": needs root to act as another user\n", c.what);
+            continue;
+        }
+        ASSERT_TRUE(c.plant()) << c.what;
+        CapturedStderr log;
+        const auto [code, took] =
+            RunToEnd({"-P", c.code == gstatesvc::kExitAdapterInit ? taken_port : std::to_string(free_port())});
+        log.Stop();
+        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_LT(took, 1500ms) << c.what;
+        const std::string said = log.LineStartingWith("gstatesvc: ");
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+        std::vector<std::string> left = named_object_files();
+        for (const std::string& planted : {control, area}) {
+            std::erase(left, std::filesystem::path(planted).filename().string());
+            ::unlink(planted.c_str());
+        }
+        EXPECT_EQ(left, std::vector<std::string>{}) << c.what;
+    }
+    std::ifstream in(victim);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "kept\n");
+    ::close(taken);
+
+    // With the way clear, the service starts.
+    ASSERT_EQ(Start({"-P", std::to_string(free_port())}, 60000), 0);
 }
 
 TEST_F(Program, KeepsADeviceTableThatAClientMadeFirst) {
@@ -299,6 +422,45 @@ TEST_F(Program, StartUpFailuresGiveTheirExitCodesAndSayWhyOnStderr) {
     ::close(taken);
 }
 
+// One of this PC's own IPv4 addresses that is not loopback, or "".
+std::string own_network_address() {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return {};
+    std::string found;
+    for (const ifaddrs* i = list; i != nullptr && found.empty(); i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+        const in_addr address = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr;
+        if ((ntohl(address.s_addr) >> 24) == 127) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        if (::inet_ntop(AF_INET, &address, text, sizeof text) != nullptr) found = text;
+    }
+    ::freeifaddrs(list);
+    return found;
+}
+
+// A program of this PC that reaches the service through the PC's address on
+// the machine network (as one configured with that address does) is served,
+// as a program on loopback is; it comes from that address, not loopback.
+TEST_F(Program, ServesThisPcThroughItsOwnNetworkAddress) {
+    const std::string address = own_network_address();
+    if (address.empty()) GTEST_SKIP() << "this machine has no network address besides loopback";
+    write_config("ModalService", "UseDeviceTable", "0");
+    const int port = free_port();
+    ASSERT_EQ(Start({"-P", std::to_string(port)}), 0);
+    NcModalStub stub(
+        PelaroObjectRef(ncmodal::kInterfaceId, address, static_cast<std::uint16_t>(port), pelaro::slot_key(1)));
+    PelaroEnv env;
+    const ncmodal::ModalItemSeq items = {{2, 0, 16000, 3, 0, 0}};
+    EXPECT_EQ(stub.modalFirstRegist1(12, 1, 20000, 4, items, {7, 8, 9}, env), 0);
+    EXPECT_FALSE(env.HasException());
+    AreaReader area(address);
+    ASSERT_TRUE(area.Open());
+    EXPECT_EQ(area.Bytes(16000, 3), (std::vector<std::uint8_t>{7, 8, 9}));
+    PelaroClient::CloseAll();
+    const auto log = std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "axiotune" / "gstatesvc.log";
+    EXPECT_EQ(line_with(log, "refused a connection"), "");
+}
+
 TEST(CommandLine, SplitsAtSingleBlanksAndDropsEmptyWords) {
     using gstatesvc::split_command_line;
     EXPECT_EQ(split_command_line(""), std::vector<std::string>{});
@@ -331,4 +493,131 @@ TEST(SenderFilter, TakesLoopbackAndTheConfiguredNcsAndLogsARefusalOnce) {
     for (std::string line; std::getline(log, line);)
         if (line.find("refused a connection from 192.168.10.6") != std::string::npos) ++lines;
     EXPECT_EQ(lines, 1);
+}
+
+// A machine named by host name is resolved when the service starts; a name
+// that resolves to nothing is said to be ignored, at the start.
+TEST(SenderFilter, ResolvesAHostNameAtStartAndSaysWhenANameIsIgnored) {
+    write_config("Machine1", "Device", "0");
+    write_config("Machine1", "Name", "nc-by-name");
+    write_config("Machine2", "Device", "1");
+    write_config("Machine2", "Name", "nc-gone.invalid");
+    const auto log = std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "axiotune" / "gstatesvc.log";
+
+    // The name resolves through the hosts file of a mount namespace of the
+    // child's own, where the NC has a machine-network address.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string hosts = std::string(std::getenv("AXIOTUNE_SCRATCH_DIR")) + "/hosts";
+        std::ofstream(hosts) << "192.0.2.77 nc-by-name\n";
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(77);
+        gstatesvc::SenderFilter filter(kezcfg::machine_names());
+        ::_exit(filter.Accept("192.0.2.77") && !filter.Accept("192.0.2.78") ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) {
+        std::printf("not checked that a host name resolves: no mount namespace of its own here (needs root)\n");
+    } else {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the NC named by host name is not served";
+    }
+    // Here, a name that resolves (to loopback) is taken without a word.
+    write_config("Machine1", "Name", "localhost");
+    std::filesystem::remove(log);
+    gstatesvc::SenderFilter filter(kezcfg::machine_names());
+    const std::string ignored = line_with(log, "\"nc-gone.invalid\"");
+    EXPECT_NE(ignored.find("is ignored"), std::string::npos) << ignored;
+    EXPECT_EQ(line_with(log, "\"localhost\""), "");
+}
+
+// The service's log is kept in a folder of the user's alone and never written
+// through a link: another local user who could make the folder first, or
+// plant a link at the log's path, cannot make the service append to a file
+// of the user's. Where the log cannot be so kept, the service says so on
+// stderr and goes on without it.
+TEST(ServiceLog, IsNeverWrittenThroughALinkNorIntoAFolderOfAnotherUser) {
+    namespace fs = std::filesystem;
+    const fs::path scratch = std::getenv("AXIOTUNE_SCRATCH_DIR");
+    const fs::path victim = scratch / "victim.txt";
+    struct Case {
+        const char* what;
+        std::function<bool(const fs::path& folder)> prepare;  // the log's folder before the first line
+        bool logged;
+    };
+    const Case cases[] = {
+        {"fresh", [](const fs::path&) { return true; }, true},
+        {"a folder of the user's open to others",
+         [](const fs::path& folder) { return fs::create_directories(folder) && ::chmod(folder.c_str(), 0777) == 0; },
+         true},
+        {"a link planted at the log's path",
+         [&](const fs::path& folder) {
+             return fs::create_directories(folder) &&
+                    ::symlink(victim.c_str(), (folder / "gstatesvc.log").c_str()) == 0;
+         },
+         false},
+        {"a second name of the user's file planted at the log's path",
+         [&](const fs::path& folder) {
+             return fs::create_directories(folder) && ::link(victim.c_str(), (folder / "gstatesvc.log").c_str()) == 0;
+         },
+         false},
+        {"the folder made first by another user, with a link in it",
+         [&](const fs::path& folder) {
+             return as_other_user([&] {
+                 return ::mkdir(folder.c_str(), 0777) == 0 && ::chmod(folder.c_str(), 0777) == 0 &&
+                        ::symlink(victim.c_str(), (folder / "gstatesvc.log").c_str()) == 0;
+             });
+         },
+         false},
+        {"the folder made first by another user",
+         [&](const fs::path& folder) {
+             return as_other_user(
+                 [&] { return ::mkdir(folder.c_str(), 0777) == 0 && ::chmod(folder.c_str(), 0777) == 0; });
+         },
+         false},
+    };
+    // State homes open to all, as /tmp is, where another user can make the
+    // folder: under a folder that other users may pass through.
+    char open_root[] = "/tmp/gstatesvc-state-XXXXXX";
+    ASSERT_NE(::mkdtemp(open_root), nullptr);
+    ::chmod(open_root, 0755);
+    int n = 0;
+    for (const Case& c : cases) {
+        const bool other_user = std::string(c.what).find("another user") != std::string::npos;
+        if (other_user && ::geteuid() != 0) {
+            std::printf("skipped \"%s\": needs root to act as another user\n", c.what);
+            continue;
+        }
+        std::ofstream(victim) << "kept\n";
+        const fs::path home = fs::path(open_root) / ("state" + std::to_string(++n));
+        fs::create_directories(home);
+        ::chmod(home.c_str(), 01777);
+        ::setenv("XDG_STATE_HOME", home.c_str(), 1);
+        const fs::path folder = home / "axiotune";
+        ASSERT_TRUE(c.prepare(folder)) << c.what;
+
+        CapturedStderr said;
+        gstatesvc::log_line("first line", false);
+        gstatesvc::log_line("second line", false);
+        said.Stop();
+
+        std::ifstream in(victim);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(content, "kept\n") << c.what;
+        const std::string second = line_with(folder / "gstatesvc.log", "gstatesvc: second line");
+        struct stat st {};
+        if (c.logged) {
+            EXPECT_NE(second, "") << c.what;
+            ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
+        } else {
+            EXPECT_EQ(second, "") << c.what;
+            EXPECT_NE(said.LineStartingWith("gstatesvc: writes no log: "), "") << c.what;
+        }
+        ::unlink((folder / "gstatesvc.log").c_str());
+    }
+    std::error_code ignored;
+    fs::remove_all(open_root, ignored);
 }

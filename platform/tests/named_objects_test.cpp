@@ -470,3 +470,31 @@ TEST(NamedObjects, FilesAnotherUserMadeFirstAreRefused) {
     bool created = false;
     EXPECT_NE(platform::named::Event::create("Squatted", false, false, created, error), nullptr);
 }
+
+// The guard file of a prefix goes at a program's end once no object of the
+// prefix is left, and the next object brings it back and works as before.
+TEST(NamedObjects, TheGuardFileGoesOnceNoObjectIsLeft) {
+    const std::string guard = platform::named::guard_file();
+    std::error_code error;
+    bool created = false;
+    auto event = platform::named::Event::create("Kept", true, false, created, error);
+    ASSERT_NE(event, nullptr);
+    std::error_code ignored;
+    auto lock = platform::named::SingleInstanceLock::try_acquire("Instance", ignored);  // needs no guard
+    platform::named::remove_guard_if_unused();
+    EXPECT_TRUE(std::filesystem::exists(guard, ignored)) << "an event is still open";
+    event.reset();
+    platform::named::remove_guard_if_unused();
+    EXPECT_FALSE(std::filesystem::exists(guard, ignored));
+
+    event = platform::named::Event::create("Kept", true, false, created, error);
+    ASSERT_NE(event, nullptr);
+    EXPECT_TRUE(created);
+    Child other([](int, int) {
+        std::error_code e;
+        auto seen = platform::named::Event::open("Kept", e);
+        return seen && seen->set() ? 0 : 1;
+    });
+    EXPECT_EQ(other.wait(), 0);
+    EXPECT_EQ(event->wait(0), platform::named::WaitResult::signalled);
+}
