@@ -10,6 +10,7 @@
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/user_folder.h"
+#include "plugin_libs/measurement/mes_run_program.h"
 
 namespace measure {
 
@@ -29,6 +30,12 @@ int LoadProgramToSend(const char* path, CMesProgramData& program) {
         return 0;
     }
     return program.Load(path);
+}
+
+int LoadMeasurementProgram(const char* section, const char* path, CMesProgramData& program) {
+    if (LauncherSendsProgram(section)) return LoadProgramToSend(path, program);
+    program.Load(path);
+    return 1;
 }
 
 CCheckedProgramFile::~CCheckedProgramFile() {

@@ -10,6 +10,11 @@ namespace measure {
 // naming the file (a file cut short by the reader's own message, a file that
 // cannot be opened by E003), and the result is 0.
 int LoadProgramToSend(const char* path, CMesProgramData& program);
+// The measurement program of an item section ("TimeSeries_Pre") read for
+// what the sheet takes from it: a program the launcher sends by
+// LoadProgramToSend, any other as it is (the NC runs a program of its own).
+// 0 only for a program to be sent that cannot be used.
+int LoadMeasurementProgram(const char* section, const char* path, CMesProgramData& program);
 
 // The program a run sends, as it was read and checked: its text in a private
 // file of the per-user data folder, under the name of the file it came from,

@@ -13,7 +13,6 @@
 #include "plugin_libs/measurement/condition_dialog.h"
 #include "plugin_libs/measurement/launcher_settings.h"
 #include "plugin_libs/measurement/mes_measurement.h"
-#include "plugin_libs/measurement/mes_run_program.h"
 #include "plugin_libs/measurement/nc_readiness.h"
 
 namespace measure {
@@ -114,12 +113,7 @@ void CMeasurementSheet::SaveRanges(const framework::CKvtIniAccessor& ini, int gr
 
 CMesProgramData CMeasurementSheet::ConfigureMeasurement(CMesMeasurement& measurement) {
     CMesProgramData program;
-    if (LauncherSendsProgram(m_Sections.items)) {
-        m_bProgramRefused = LoadProgramToSend(m_sProgramPath, program) == 0;
-    } else {
-        m_bProgramRefused = false;
-        program.Load(m_sProgramPath);
-    }
+    m_bProgramRefused = LoadMeasurementProgram(m_Sections.items, m_sProgramPath, program) == 0;
     measurement.SetShowWarningDialog(m_iShowWarningDialog);
     measurement.SetShowGraph(m_iShowGraph);
     measurement.SetDrawGraph(&framework::PluginFrame().GetDrawGraph());

@@ -15,7 +15,6 @@
 #include "plugin_libs/measurement/checked_program.h"
 #include "plugin_libs/measurement/launcher_settings.h"
 #include "plugin_libs/measurement/mes_program_data.h"
-#include "plugin_libs/measurement/mes_run_program.h"
 #include "plugin_libs/measurement/samp_item_info.h"
 
 namespace ampsample {
@@ -205,11 +204,7 @@ void CAmpSampleSheet::SaveConditions() {
 
 bool CAmpSampleSheet::PrepareMeasurement() {
     measure::CMesProgramData program;
-    if (!measure::LauncherSendsProgram(kItemSection)) {
-        program.Load(m_sProgramPath);
-    } else if (measure::LoadProgramToSend(m_sProgramPath, program) == 0) {
-        return false;
-    }
+    if (measure::LoadMeasurementProgram(kItemSection, m_sProgramPath, program) == 0) return false;
     auto result = std::make_shared<CTimeSeriesResult>();
     auto measurement = std::make_unique<CAmpSampleMeasurement>(result);
     measurement->SetDrawGraph(&framework::PluginFrame().GetDrawGraph());
