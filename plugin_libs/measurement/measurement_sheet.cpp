@@ -9,6 +9,7 @@
 #include "plugin_framework/messages.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/strings.h"
+#include "plugin_libs/measurement/checked_program.h"
 #include "plugin_libs/measurement/condition_dialog.h"
 #include "plugin_libs/measurement/launcher_settings.h"
 #include "plugin_libs/measurement/mes_measurement.h"
@@ -110,9 +111,9 @@ void CMeasurementSheet::SaveRanges(const framework::CKvtIniAccessor& ini, int gr
     }
 }
 
-CMesProgramData CMeasurementSheet::ConfigureMeasurement(CMesMeasurement& measurement) const {
+CMesProgramData CMeasurementSheet::ConfigureMeasurement(CMesMeasurement& measurement) {
     CMesProgramData program;
-    program.Load(m_sProgramPath);
+    m_bProgramRefused = LoadMeasurementProgram(m_Sections.items, m_sProgramPath, program) == 0;
     measurement.SetShowWarningDialog(m_iShowWarningDialog);
     measurement.SetShowGraph(m_iShowGraph);
     measurement.SetDrawGraph(&framework::PluginFrame().GetDrawGraph());
@@ -147,6 +148,11 @@ INT_PTR CMeasurementSheet::RunModal() {
     }
     if (answer == IDOK) SaveSettings(kSaveConditions);
     CreateMeasurement();
+    if (m_bProgramRefused) {
+        // Back to the launcher, which builds the program again.
+        SendMessage(framework::GetMainWindow(), framework::Messages().measureCanceled, 0, 0);
+        return kStoppedBeforeWizard;
+    }
     if (ResultsToSave(DoModal())) SaveSettings(kSaveResults);
     return kWizardShown;
 }

@@ -80,8 +80,10 @@ protected:
 
     // The settings the sheet keeps for every measurement: the KVT.ini
     // switches, the graph container, the program with its sampling time, the
-    // sampling cycle the dialog chose. Answers the program as read.
-    CMesProgramData ConfigureMeasurement(CMesMeasurement& measurement) const;
+    // sampling cycle the dialog chose. Answers the program as read. A program
+    // to be sent that cannot be used (the user was told why) stops the sheet
+    // before its wizard.
+    CMesProgramData ConfigureMeasurement(CMesMeasurement& measurement);
     // The part system and axis of a serial axis, as the NC interface library
     // numbers them; left as they are without the link.
     static void ToSystemAxis(int serialAxis, int& system, int& axis);
@@ -107,6 +109,7 @@ protected:
     int m_iNcInch = 0;  // the launcher's inch setting
     int m_iAutoScale = 0;
     int m_iSamplingCycle = 1;
+    bool m_bProgramRefused = false;
 };
 
 }  // namespace measure

@@ -6,8 +6,8 @@
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "plugin_framework/kvtif.h"
-#include "plugin_framework/program_files.h"
 #include "plugin_framework/run_program.h"
+#include "plugin_libs/measurement/checked_program.h"
 #include "plugin_libs/measurement/mes_sampling_info.h"
 
 namespace measure {
@@ -48,6 +48,8 @@ int ReadLauncherDigitsKey(const char* section, const char* key) {
     }
     return value;
 }
+
+bool LauncherSendsProgram(const char* section) { return ReadLauncherDigitsKey(section, "SendPrg") == kSendProgram; }
 
 const char* MeasurementSection(int item) {
     switch (item) {
@@ -176,8 +178,22 @@ int CMesRunProgram::SetUpTargets(int item, int configurationMode, bool arm) {
 }
 
 int CMesRunProgram::SendProgramSetting(int item) const {
+    return item == 0 ? kSendProgram : ReadLauncherDigitsKey(MeasurementSection(item), "SendPrg");
+}
+
+int CMesRunProgram::TakeProgram(int sendProgram, CCheckedProgramFile& sent) {
+    // A program the launcher does not send is not read: the NC runs its own.
+    if (sendProgram != kSendProgram || sent.Take(m_sProgramPath) != 0) return 1;
+    Write("Program file refused: " + m_sProgramPath + "\n");
+    return 0;
+}
+
+void CMesRunProgram::ShowProgramStart() const {
     if (m_iDebugMessages == 1) AfxMessageBox(CString("MesRunProgram:Executing progarm\n") + m_sProgramPath);
-    return item == 0 ? 1 : ReadLauncherDigitsKey(MeasurementSection(item), "SendPrg");
+}
+
+const char* CMesRunProgram::ProgramToLoad(const CCheckedProgramFile& sent) const {
+    return sent.Path().IsEmpty() ? m_sProgramPath.GetString() : sent.Path().GetString();
 }
 
 int CMesRunProgram::Run(int item) {
@@ -186,15 +202,14 @@ int CMesRunProgram::Run(int item) {
         Write("Ilegal parameter\n");
         return kMesBadSettings;
     }
-    // A program file cut short is not sent: it would stop the NC anywhere.
-    if (framework::IsCutProgramFile(m_sProgramPath)) {
-        Write("Program file cut short: " + m_sProgramPath + "\n");
-        return kMesBadSettings;
-    }
-    if (const int result = SetUpTargets(item, kConfigurationMode, true); result != 0) return result;
     const int sendProgram = SendProgramSetting(item);
+    CCheckedProgramFile sent;
+    if (TakeProgram(sendProgram, sent) == 0) return kMesBadSettings;
+    if (const int result = SetUpTargets(item, kConfigurationMode, true); result != 0) return result;
+    ShowProgramStart();
     Write(m_sProgramPath + "\n");
-    if (const int result = framework::Kvtif().NcLoadProgram(m_sProgramPath, sendProgram); result != 0) return result;
+    if (const int result = framework::Kvtif().NcLoadProgram(ProgramToLoad(sent), sendProgram); result != 0)
+        return result;
     if (const int result = framework::WaitForSamplingEnd(); result != 0) return result;
     if (m_iDebugMessages == 1) AfxMessageBox("MesRunProgram:Done");
     Write("</CMesRunProgram::Run>\n");

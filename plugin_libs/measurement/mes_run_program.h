@@ -39,6 +39,15 @@ const char* MeasurementSection(int item);
 // when it is all digits; 0 otherwise.
 int ReadLauncherDigitsKey(const char* section, const char* key);
 
+// The launcher's SendPrg value that has the measurement program sent to the
+// NC (and deleted there after the run); with any other the operator runs a
+// program the NC holds already.
+constexpr int kSendProgram = 1;
+// Whether the launcher sends the measurement program of an item section.
+bool LauncherSendsProgram(const char* section);
+
+class CCheckedProgramFile;
+
 // Loads a measurement program into the NC with the plain program loader after
 // arming the sampling, polls the sampling status until the NC has finished,
 // and fetches the sampled data. Used on the worker thread of a measurement;
@@ -82,8 +91,16 @@ protected:
     // Sets the NC's sampling up for the channels (in sampling mode; arm also
     // writes the start command) or only selects the target: 0 or the code.
     int SetUpTargets(int item, int configurationMode, bool arm);
-    // Shows the debug box of the program start; the item's SendPrg setting.
+    // The item's SendPrg setting.
     int SendProgramSetting(int item) const;
+    // A program to be sent is read and checked here, once: `sent` keeps it as
+    // checked for the load. 0 when it was refused (the user was told why).
+    int TakeProgram(int sendProgram, CCheckedProgramFile& sent);
+    // Shows the debug box of the program start.
+    void ShowProgramStart() const;
+    // What the library loads: the checked copy of a program sent, else the
+    // path as set (the library does not read it).
+    const char* ProgramToLoad(const CCheckedProgramFile& sent) const;
     // Fetches the sampled channels under a time row with the library's
     // fetch mode: 0 or the library's code.
     int FetchData(CMatrix& raw, int fetchMode);

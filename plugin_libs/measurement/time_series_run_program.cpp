@@ -3,8 +3,8 @@
 #include "matwrap/matrix.h"
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
-#include "plugin_framework/program_files.h"
 #include "plugin_framework/run_program.h"
+#include "plugin_libs/measurement/checked_program.h"
 
 namespace measure {
 
@@ -32,15 +32,14 @@ int CTimeSeriesRunProgram::Run(int item) {
         Write("Ilegal parameter\n");
         return kMesBadSettings;
     }
-    // A program file cut short is not sent: it would stop the NC anywhere.
-    if (framework::IsCutProgramFile(m_sProgramPath)) {
-        Write("Program file cut short: " + m_sProgramPath + "\n");
-        return kMesBadSettings;
-    }
-    if (const int result = SetUpTargets(item, kConfigurationMode, false); result != 0) return Failed(result);
     const int sendProgram = SendProgramSetting(item);
+    CCheckedProgramFile sent;
+    if (TakeProgram(sendProgram, sent) == 0) return kMesBadSettings;
+    if (const int result = SetUpTargets(item, kConfigurationMode, false); result != 0) return Failed(result);
+    ShowProgramStart();
     Write(m_sProgramPath + "\n");
-    if (const int result = framework::Kvtif().NcLoadProgramForTimeSeries(m_sProgramPath, sendProgram, m_iStartKind,
+    // The library copies the program to the NC before it waits for the run.
+    if (const int result = framework::Kvtif().NcLoadProgramForTimeSeries(ProgramToLoad(sent), sendProgram, m_iStartKind,
                                                                          m_iEndKind, m_iCommonNo, m_sPlcDevice);
         result != 0) {
         return Failed(result);

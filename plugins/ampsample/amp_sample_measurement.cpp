@@ -368,7 +368,9 @@ int CAmpSampleMeasurement::ProgramSystem() const {
 }
 
 bool CAmpSampleMeasurement::RunCanStartSampling() {
-    if (m_iStartTrigger != measure::kTriggerCycle) return true;
+    // Only the launcher's own program is known to run where its axis lies; a
+    // program of the operator's runs wherever the operator starts it.
+    if (m_iStartTrigger != measure::kTriggerCycle || !measure::LauncherSendsProgram(kLauncherItemSection)) return true;
     const int programSystem = ProgramSystem();
     // The NC starts a series with the run of its first signal's part system.
     const int channelSystem = m_iTargetSystemNum[0];
@@ -417,6 +419,8 @@ int CAmpSampleMeasurement::Execute() {
         // The NC stopped answering: whatever the run said, it did not succeed.
         return r != 0 ? r : kAmpTimedOut;
     }
+    // The runner refused the run before the NC was asked, and told why.
+    if (r == measure::kMesBadSettings) return r;
     if (cancelRead == 0) {
         if (r != 0) {
             UINT text = framework::IDS_NC_COMMUNICATION_ERROR;

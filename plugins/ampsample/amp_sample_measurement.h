@@ -78,7 +78,8 @@ private:
     // moves); -1 when it cannot be told.
     int ProgramSystem() const;
     // A start by the run's start samples only when the first channel lies in
-    // the program's part system; otherwise the program would run unsampled.
+    // the part system of the program the launcher sends; otherwise that
+    // program would run unsampled.
     bool RunCanStartSampling();
     // Tells the user that a run ended without a sample, and why where the
     // settings show it.

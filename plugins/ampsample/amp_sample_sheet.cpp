@@ -12,6 +12,7 @@
 #include "plugin_framework/strings.h"
 #include "plugins/ampsample/amp_sample_measurement.h"
 #include "plugins/ampsample/mes_cond_set_dlg.h"
+#include "plugin_libs/measurement/checked_program.h"
 #include "plugin_libs/measurement/launcher_settings.h"
 #include "plugin_libs/measurement/mes_program_data.h"
 #include "plugin_libs/measurement/samp_item_info.h"
@@ -201,7 +202,9 @@ void CAmpSampleSheet::SaveConditions() {
     ini.WriteInt(kConditionSection, "SampFormProcess", m_SamplingInfo.m_iFormProcess);
 }
 
-void CAmpSampleSheet::PrepareMeasurement() {
+bool CAmpSampleSheet::PrepareMeasurement() {
+    measure::CMesProgramData program;
+    if (measure::LoadMeasurementProgram(kItemSection, m_sProgramPath, program) == 0) return false;
     auto result = std::make_shared<CTimeSeriesResult>();
     auto measurement = std::make_unique<CAmpSampleMeasurement>(result);
     measurement->SetDrawGraph(&framework::PluginFrame().GetDrawGraph());
@@ -234,8 +237,6 @@ void CAmpSampleSheet::PrepareMeasurement() {
     measurement->SetSamplingCycle(m_SamplingInfo.m_iSmpCycle);
     measurement->SetSamplingTimeSetting(m_SamplingInfo.m_iSmpBuff);
     measurement->SetFormProcess(m_SamplingInfo.m_iFormProcess);
-    measure::CMesProgramData program;
-    program.Load(m_sProgramPath);
     m_SamplingInfo.m_dPrgSmpTime = program.GetSmpTime(program.m_sProgram);
     if (m_SamplingInfo.m_dPrgSmpTime >= 0.0) measurement->SetSamplingLength(m_SamplingInfo.m_dPrgSmpTime);
     measurement->SetInch(m_iNcInch);
@@ -246,6 +247,7 @@ void CAmpSampleSheet::PrepareMeasurement() {
     m_ExecutePage.SetTriggers(m_SamplingInfo.m_iStartTrigger, m_SamplingInfo.m_iEndTrigger,
                               m_SamplingInfo.m_iCommonNo, m_SamplingInfo.m_sPlcDevice);
     m_ExecutePage.SetFormProcess(m_SamplingInfo.m_iFormProcess);
+    return true;
 }
 
 INT_PTR CAmpSampleSheet::RunModal() {
@@ -270,7 +272,11 @@ INT_PTR CAmpSampleSheet::RunModal() {
             return kStopped;
         }
         SaveConditions();
-        PrepareMeasurement();
+        if (!PrepareMeasurement()) {
+            // Back to the launcher, which builds the program again.
+            SendMessage(framework::GetMainWindow(), framework::Messages().measureCanceled, 0, 0);
+            return kStopped;
+        }
         framework::Kvtif().PreparedDispData();
         // The end page is removed after a success: each pass starts with both.
         if (GetPageCount() < 2) AddPage(&m_EndPage);

@@ -23,7 +23,8 @@ public:
     ~CAmpSampleSheet() override;
 
     // 1 after the measurement loop (or when the axis table cannot be
-    // loaded), 2 when the NC forbids sampling or the dialog is cancelled.
+    // loaded), 2 when the NC forbids sampling, the dialog is cancelled or
+    // the program to be sent cannot be used.
     INT_PTR RunModal() override;
     int OnFinishPage() override;
 
@@ -31,7 +32,8 @@ public:
 
     int Initialize();
     void SaveConditions();
-    void PrepareMeasurement();
+    // False when the program to be sent cannot be used (the user was told why).
+    bool PrepareMeasurement();
     measure::CMesSamplingInfo& SamplingInfo() { return m_SamplingInfo; }
     const CString& ProgramPath() const { return m_sProgramPath; }
 

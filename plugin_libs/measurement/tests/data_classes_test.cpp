@@ -8,6 +8,7 @@
 
 #include "matwrap/matrix.h"
 #include "platform/archive.h"
+#include "platform/paths.h"
 #include "platform/uikit/driver.h"
 #include "plugin_libs/measurement/mes_program_data.h"
 #include "plugin_libs/measurement/mes_run_program.h"
@@ -170,22 +171,32 @@ TEST(MesRunProgram, BadSettingsGive259WithoutTouchingTheNc) {
     }
 }
 
-// A program file cut short is refused as bad settings, with a message, before
-// the library is asked for anything; the whole file goes on to the library.
-TEST(MesRunProgram, AProgramFileCutShortGives259) {
+// A program file cut short that the launcher sends is refused as bad
+// settings, with a message, before the library is asked for anything; one it
+// does not send is not read at all (the NC runs a program of its own).
+TEST(MesRunProgram, AProgramFileCutShortGives259WhenItIsToBeSent) {
+    struct Case {
+        const char* file;
+        int sendProgram;
+        bool refused;
+    } const cases[] = {{"(smptime=1)\r\nG91G02I-20.F1000.\r\nM30\r\n", 1, true},
+                       {"(smptime=1)\r\nM30\r\n%", 1, false},
+                       {"(smptime=1)\r\nG91G02I-20.F1000.\r\nM30\r\n", 0, false}};
     const int systems[] = {0}, axes[] = {0}, codes[] = {33}, flags[] = {1};
     const auto path = scratch_file("run.eia");
-    for (const char* file : {"(smptime=1)\r\nG91G02I-20.F1000.\r\nM30\r\n", "(smptime=1)\r\nM30\r\n%"}) {
-        write(path, file);
+    const auto settings = platform::fs::user_data_dir() / "ProbeHub.ini";
+    for (const Case& c : cases) {
+        write(path, c.file);
+        write(settings, "[CircleError_Pre]\r\nSendPrg=" + std::to_string(c.sendProgram) + "\r\n");
         platform::uikit::Driver driver;
         CMesRunProgram run;
         run.SetSamplingMode(0);
         EXPECT_EQ(run.SetTargets(1, systems, axes, codes, flags), 1);
         run.SetProgramPath(path.string().c_str());
-        const bool cut = std::string(file).back() != '%';
-        EXPECT_EQ(run.Run(measure::kItemCircleError) == measure::kMesBadSettings, cut) << file;
-        EXPECT_EQ(driver.boxes().size(), cut ? 1u : 0u) << file;
+        EXPECT_EQ(run.Run(measure::kItemCircleError) == measure::kMesBadSettings, c.refused) << c.file;
+        EXPECT_EQ(driver.boxes().size(), c.refused ? 1u : 0u) << c.file;
     }
+    std::filesystem::remove(settings);
 }
 
 TEST(MesRunProgram, SectionsOfTheItems) {

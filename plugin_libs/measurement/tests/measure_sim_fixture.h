@@ -97,6 +97,16 @@ protected:
     platform::uikit::Driver driver;
 };
 
+// The file at `path` rewritten with `text` while the runner's debug box of the
+// program start is open (as a user may while a box waits): after the runner
+// has read the program, before the library loads it.
+inline void RewriteAtProgramStart(platform::uikit::Driver& driver, const std::string& path, std::string text) {
+    driver.responder().answer_with([path, text = std::move(text)](const platform::message_box::Box& box) {
+        if (box.text.starts_with("MesRunProgram:Executing")) kvtif_testing::write_file(path, text);
+        return IDOK;
+    });
+}
+
 class RunnerOnSimulatedNc : public MeasureOnSimulatedNc {
 protected:
     // The program the run loads, and how long its sampling lasts.

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "measure_sim_fixture.h"
+#include "platform/uikit/driver.h"
 
 namespace {
 
@@ -33,6 +34,23 @@ TEST_F(RunnerOnSimulatedNc, ARunToItsEndGivesTheSampledMoveUnderItsTimeRow) {
     EXPECT_NEAR(moved, 0.020, 1e-6) << "positions in metres";
     EXPECT_NEAR(raw[2][n - 1] - raw[2][0], moved, std::abs(moved) * 0.01);
     EXPECT_EQ(user_programs(), programs_before) << "the measurement program is not left on the NC";
+}
+
+// The file rewritten, cut short, once the runner has checked it: the NC runs
+// the checked program to its end, not the file as it is by then.
+TEST_F(RunnerOnSimulatedNc, AFileRewrittenAfterItsCheckNeverReachesTheNc) {
+    platform::uikit::Driver driver;
+    measure_test::RewriteAtProgramStart(driver, program, "(smptime=2)\r\nG91 G01 X5. F1000\r\n");
+    measure::CMesRunProgram run;
+    Configure(run);
+    ASSERT_EQ(run.SetDebugMessages(1), 1);
+    framework::Kvtif().KvtStartAdjustment();
+    CMatrix raw;
+    ASSERT_EQ(measure::SampleMeasurement(run, measure::kItemCircleError, raw), 0);
+    ASSERT_EQ(kvtif_testing::read_file(program), "(smptime=2)\r\nG91 G01 X5. F1000\r\n") << "the file was rewritten";
+    ASSERT_GT(raw.Col(), 100);
+    EXPECT_NEAR(raw[1][raw.Col() - 1] - raw[1][0], 0.020, 1e-6) << "the checked program's whole move";
+    EXPECT_EQ(user_programs(), programs_before);
 }
 
 enum class Fault { EmergencyStop, Reset, Cancel, ProgramAreaFull, LinkDown };

@@ -139,6 +139,27 @@ TEST_F(TimeSeriesRunner, AProgramFileCutShortIsNeverSent) {
     EXPECT_EQ(trace().find("NcLoadProgramForTimeSeries"), std::string::npos) << "nothing sent";
 }
 
+// The file rewritten, cut short, once the runner has checked it (while the
+// runner's debug box is open, say): the NC runs the program that was checked,
+// whole, and never the file as it is by then.
+TEST_F(TimeSeriesRunner, AFileRewrittenAfterItsCheckNeverReachesTheNc) {
+    const std::string checked = kvtif_testing::read_file(program);
+    platform::uikit::Driver driver;
+    measure_test::RewriteAtProgramStart(driver, program, "G91 G01 X5. F1000\r\n");
+    measure::CTimeSeriesRunProgram run;
+    Configure(run, measure::kTriggerCycle, measure::kTriggerCycle);
+    ASSERT_EQ(run.SetDebugMessages(1), 1);
+    CMatrix raw;
+    ASSERT_EQ(Sample(run, raw), 0);
+    ASSERT_EQ(kvtif_testing::read_file(program), "G91 G01 X5. F1000\r\n") << "the file was rewritten";
+    const std::vector<std::string> now = user_programs();
+    ASSERT_EQ(now.size(), programs_before.size() + 1);
+    const std::string sent = now.back();
+    EXPECT_EQ(nc.get_file("M01:\\PRG\\USER\\" + sent).value_or(""), checked) << "the NC holds what was checked";
+    ASSERT_GT(raw.Col(), 100);
+    EXPECT_NEAR(raw[1][raw.Col() - 1] - raw[1][0], 0.020, 1e-6) << "the checked program's whole move";
+}
+
 enum class Fault { Cancel, ProgramAreaFull, LinkDown };
 
 class BrokenSeries : public TimeSeriesRunner, public ::testing::WithParamInterface<Fault> {};

@@ -76,6 +76,17 @@ protected:
         }
     }
     static bool Enabled(Driver& d, UINT id) { return d.target() != nullptr && d.target()->Controls().IsEnabled(id); }
+    // How far the first wave of the host's time graph (CH1's position
+    // command) goes, in mm; 0 without one such graph of a sampled move.
+    static double CommandTravelMm() {
+        CDrawGraph& graphs = framework::PluginFrame().GetDrawGraph();
+        if (graphs.GetGraphInfoSize() != 1) return 0.0;
+        const CGraphData& waves = graphs.GetGraphInfoPtr(0)->m_GraphData;
+        const long points = waves.GetDPointArraySize(0);
+        constexpr long kSomeSamples = 500;
+        if (points <= kSomeSamples) return 0.0;
+        return waves.GetDPointArray(0, points - 1).y - waves.GetDPointArray(0, 0).y;
+    }
 
     std::filesystem::path settings;
     std::filesystem::path program;
@@ -284,6 +295,46 @@ TEST_F(AmpSampleSheetOnSimulatedNc, ACancelBeforeTheWaveformEndsWithoutAResult) 
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
+// A measurement program cut short (a save cut off), or missing: one box says
+// so, naming the file, before anything reaches the NC, and the plug-in ends
+// for the launcher to build it again; with the program whole the next start
+// measures.
+TEST_F(AmpSampleSheetOnSimulatedNc, AProgramCutShortIsRefusedInOneBoxNamingItAndTheNextStartMeasures) {
+    const std::string before = parameter_snapshot();
+    for (const bool missing : {false, true}) {
+        if (missing) {
+            std::filesystem::remove(program);
+        } else {
+            kvtif_testing::write_file(program.string(), "G91 G01 X20. F1000\r\n");
+        }
+        const std::size_t boxesBefore = driver.box_texts().size();
+        const std::size_t modalsBefore = driver.modal_log().size();
+        driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
+        ampsample::CAmpSampleSheet refused(1, nullptr, 0, nullptr, nullptr, nullptr);
+        EXPECT_EQ(refused.RunModal(), kStopped) << missing;
+        const std::vector<std::string> boxes = driver.box_texts();
+        ASSERT_EQ(boxes.size(), boxesBefore + 1) << boxes.back();
+        EXPECT_NE(boxes.back().find("MesFunc.eia"), std::string::npos) << boxes.back();
+        EXPECT_EQ(driver.modal_log().size(), modalsBefore + 1) << "the conditions, and no wizard";
+        EXPECT_EQ(nc.runs_started(1), 0);
+        EXPECT_EQ(user_programs(), programs_before);
+    }
+
+    kvtif_testing::write_file(program.string(), "G91 G01 X20. F1000\r\nM30\r\n%");
+    ampsample::CAmpSampleSheet next(1, nullptr, 0, nullptr, nullptr, nullptr);
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
+    driver.on_modal(0, [](Driver& d) {
+        PumpUntilEnded(d, [](Driver& dd) {
+            return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
+        });
+    });
+    EXPECT_EQ(next.RunModal(), kLoopEnded);
+    EXPECT_EQ(driver.box_texts().size(), 2u) << driver.box_texts().back();
+    EXPECT_EQ(nc.runs_started(1), 1);
+    EXPECT_NEAR(CommandTravelMm(), 20.0, 1e-3);
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
 // The dialog's rules as the user meets them: the trigger groups follow each
 // other, and OK refuses a channel without a signal and a position command
 // beside the speed command of the same axis, naming what is wrong.
@@ -380,13 +431,8 @@ TEST_F(AmpSampleOnTwoSystems, TheSecondPartSystemsRunIsSampledFromItsStart) {
     EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
     EXPECT_EQ(nc.runs_started(2), 1);
     EXPECT_EQ(nc.runs_started(1), 0) << "the first part system stays where it is";
-    CDrawGraph& graphs = framework::PluginFrame().GetDrawGraph();
-    ASSERT_EQ(graphs.GetGraphInfoSize(), 1);
-    const CGraphData& waves = graphs.GetGraphInfoPtr(0)->m_GraphData;
-    const long points = waves.GetDPointArraySize(0);
-    ASSERT_GT(points, 500);
     // Sampled from before the move: the command goes the program's whole 20 mm.
-    EXPECT_NEAR(waves.GetDPointArray(0, points - 1).y - waves.GetDPointArray(0, 0).y, 20.0, 1e-3) << "mm";
+    EXPECT_NEAR(CommandTravelMm(), 20.0, 1e-3);
     sheet.reset();
     EXPECT_EQ(user_programs(), programs_before);
     EXPECT_EQ(parameter_snapshot(), before);
@@ -414,6 +460,41 @@ TEST_F(AmpSampleOnTwoSystems, ChannelsOnTheOtherPartSystemAreRefusedBeforeThePro
     EXPECT_EQ(nc.runs_started(1), 0);
     sheet.reset();
     EXPECT_EQ(user_programs(), programs_before);
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+// The launcher sends no program and its 軸1 stays on $1-X; the operator runs
+// a program of their own on $2, whose X the channels sample: the series
+// starts with that run and holds its whole move, and nothing else runs.
+TEST_F(AmpSampleOnTwoSystems, TheUsersOwnProgramOnTheSecondSystemIsSampledWhenNoneIsSent) {
+    const std::string before = parameter_snapshot();
+    WriteSettings(kSecondSystemX);
+    const framework::CKvtIniAccessor ini("ProbeHub.ini");
+    ini.WriteInt("TimeSeries_Pre", "Axis1", 0);
+    ini.WriteInt("TimeSeries_Pre", "SendPrg", 0);
+    // The operator starts the program by hand once the page waits for its run.
+    nc.set_auto_operator(false);
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\USER\\100", "G91 G01 X20. F1000\r\nM30\r\n%"), 0);
+    ASSERT_EQ(nc.select_program(2, "100"), 0);
+    const std::vector<std::string> programs = user_programs();
+    bool started = false;
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
+    driver.on_modal(0, [&](Driver& d) {
+        PumpUntilEnded(d, [&](Driver& dd) {
+            if (!started && Enabled(dd, ampsample::IDC_SAMPLING_START)) {
+                nc.press_cycle_start(2);
+                started = true;
+            }
+            return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
+        });
+    });
+    EXPECT_EQ(sheet->RunModal(), kLoopEnded);
+    EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
+    EXPECT_EQ(nc.runs_started(2), 1);
+    EXPECT_EQ(nc.runs_started(1), 0);
+    EXPECT_NEAR(CommandTravelMm(), 20.0, 1e-3);
+    sheet.reset();
+    EXPECT_EQ(user_programs(), programs) << "nothing of the launcher's was sent";
     EXPECT_EQ(parameter_snapshot(), before);
 }
 

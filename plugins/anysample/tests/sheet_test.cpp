@@ -137,6 +137,31 @@ TEST_F(AnySampleOnSimulatedNc, OkWaitsForBothAxesAndRefusesTheSameAxisTwice) {
     EXPECT_EQ(programEnds, 1) << "told also when stopped before the wizard";
 }
 
+// A measurement program cut short: one box names it, no wizard opens and
+// nothing reaches the NC; once the program is whole the next start measures.
+TEST_F(AnySampleOnSimulatedNc, AProgramCutShortStopsBeforeTheWizardAndTheNextStartMeasures) {
+    const std::string whole = kvtif_testing::read_file(program.string());
+    kvtif_testing::write_file(program.string(), whole.substr(0, whole.rfind("M30")));
+    ChooseConditions();
+    EXPECT_EQ(sheet.RunModal(), kStoppedBeforeWizard);
+    const std::vector<std::string> boxes = driver.box_texts();
+    ASSERT_EQ(boxes.size(), 1u) << boxes.back();
+    EXPECT_NE(boxes[0].find("MesFunc.eia"), std::string::npos) << boxes[0];
+    EXPECT_EQ(driver.modal_log(), (std::vector<UINT>{anysample::IDD_CONDITIONS})) << "no wizard";
+    EXPECT_EQ(nc.runs_started(1), 0);
+    EXPECT_EQ(user_programs(), programs_before);
+
+    kvtif_testing::write_file(program.string(), whole);
+    anysample::CAnySampleSheet next{1, nullptr, 0, nullptr, nullptr, nullptr};
+    ChooseConditions();
+    measure_test::FollowWizard(driver, [&next] { return next.ExecutePage().IsDone() == 1; });
+    EXPECT_EQ(next.RunModal(), kWizardShown);
+    EXPECT_EQ(next.ExecutePage().IsDone(), 1);
+    EXPECT_EQ(driver.box_texts().size(), 1u) << driver.box_texts().back();
+    EXPECT_EQ(nc.runs_started(1), 1);
+    EXPECT_EQ(user_programs(), programs_before);
+}
+
 TEST_F(AnySampleOnSimulatedNc, MissingAxesPreselectTheFirstTwoAndTheDialogKeepsThem) {
     kvtif_testing::write_file(settings.string(), "[AnySample_Pre]\r\nSendPrg=1\r\n");
     ChooseConditions();
