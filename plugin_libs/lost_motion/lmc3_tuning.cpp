@@ -7,7 +7,6 @@
 
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
-#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/run_program.h"
 #include "plugin_framework/strings.h"
 
@@ -334,15 +333,12 @@ int CLmc3Tuning::Tune() {
 }
 
 int CLmc3Tuning::FailWithCompensationOn(int code) {
-    // Through the restore: an NC gone at this point gets its compensation
-    // back once it answers again, and one that does not come back is named
-    // (the library keeps and puts back the compensation as a whole).
-    CString system;
-    system.Format("$%d", m_iTargetSystemNum[0] + 1);
-    if (!framework::CheckedPutBack(system, framework::LoadText(framework::IDS_MACHINE_COMPENSATION), kCompensationOff,
-                                   kCompensationOn,
-                                   [] { return framework::Kvtif().NcSetMachineCompensationStatus(kCompensationOn); }))
-        WriteFormat("NcSetMachineCompensationStatus(%d) not succeeded\n", kCompensationOn);
+    // Once, without waiting: with the NC gone the library keeps what it
+    // switched off, and the wizard's restore of the parameters puts it back
+    // with them once the NC answers, or names it in its one box.
+    if (const int r = framework::Kvtif().NcSetMachineCompensationStatus(kCompensationOn); r != 0)
+        WriteFormat("NcSetMachineCompensationStatus(%d) not succeeded (%d): left to the restore\n", kCompensationOn,
+                    r);
     RestoreTouchedParameters();
     return code;
 }
