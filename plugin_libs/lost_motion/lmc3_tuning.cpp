@@ -173,8 +173,16 @@ void CLmc3Tuning::RestoreTouchedParameters() {
         const int s = m_iTargetSystemNum[k];
         const int a = m_iTargetAxisNum[k];
         for (const Touched& t : m_Saved[k]) {
+            // An NC that does not answer the read would not take the write:
+            // the wizard's restore waits for it and puts the value back.
             int now = 0;
-            if (framework::Kvtif().ServoGetParameter(s, a, t.name, &now) == 0 && now == t.value) continue;
+            if (const int code = framework::Kvtif().ServoGetParameter(s, a, t.name, &now); code != 0 || now == t.value) {
+                if (code != 0) {
+                    std::snprintf(line, sizeof line, "Ax.%d: %s = %d not read (%d)\n", k + 1, t.name, t.value, code);
+                    Write(line);
+                }
+                continue;
+            }
             if (const int code = framework::Kvtif().ServoSetParameter(s, a, t.name, t.value); code != 0) {
                 std::snprintf(line, sizeof line, "Ax.%d: %s = %d not restored (%d)\n", k + 1, t.name, t.value, code);
                 Write(line);
