@@ -14,6 +14,7 @@
 #include "platform/uikit/driver.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/parameter_restore.h"
+#include "plugin_framework/strings.h"
 #include "plugin_framework/tests/nc_outage.h"
 #include "plugin_framework/tests/ncsim_outage.h"
 #include "plugin_libs/lost_motion_pages/lostmotion_variant.h"
@@ -188,6 +189,53 @@ TEST_F(Lmc3Wizard, AFailedRunIsPutBackByTheWizardsBeforeSet) {
     nc.set_emergency_stop(false);
     EXPECT_EQ(sheet.WriteParameterSet(0, 0), 1);
     EXPECT_EQ(parameter_snapshot(), before);
+}
+
+// The results shown stay marked with what the NC holds of them once the way
+// back has run: put back whole, they are not the NC's; with a parameter the
+// NC refused to take back, they may or may not be; written again, the mark
+// goes. One mark line at a time, above the results.
+TEST_F(Lmc3Wizard, TheShownResultsAreMarkedWithWhatTheWayBackLeftOnTheNc) {
+    constexpr std::int32_t kRefused = static_cast<std::int32_t>(0x82010006u);
+    ChooseTheXYPlane();
+    ASSERT_TRUE(sheet.ReadBeforeSet());
+    CDrawGraph& graph = framework::PluginFrame().GetDrawGraph();
+    CTextInfo results;
+    results.AddSTR("LMC1: 12");
+    graph.SetTextInfo(results);
+    auto shown = [&graph] {
+        CTextInfo text;
+        graph.GetTextInfo(&text);
+        std::vector<std::string> lines;
+        for (INT_PTR i = 0; i < text.GetSize(); ++i) lines.push_back(platform::codec::to_utf8(text[i].GetText().GetString()));
+        return lines;
+    };
+    const std::string restored = platform::codec::to_utf8(framework::LoadText(framework::IDS_RESULTS_NOT_APPLIED).GetString());
+    const std::string partly = platform::codec::to_utf8(framework::LoadText(framework::IDS_RESULTS_PARTLY_RESTORED).GetString());
+    const int lmc1 = Servo(kX, "LMC1");
+    ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, kX, "LMC1", lmc1 + 12), 0);  // as the tuning wrote it
+
+    nc.inject(sim::ParameterFault{"LMC1", kRefused, 1, -1, 0});
+    {
+        framework::CParameterRestore restore;
+        EXPECT_EQ(sheet.WriteParameterSet(0, 0), 0);
+    }
+    EXPECT_EQ(Servo(kX, "LMC1"), lmc1 + 12);
+    EXPECT_EQ(shown(), (std::vector<std::string>{partly, "LMC1: 12"}));
+
+    nc.clear_faults();
+    {
+        framework::CParameterRestore restore;
+        EXPECT_EQ(sheet.WriteParameterSet(0, 0), 1);
+    }
+    EXPECT_EQ(Servo(kX, "LMC1"), lmc1);
+    EXPECT_EQ(shown(), (std::vector<std::string>{restored, "LMC1: 12"}));
+
+    {
+        framework::CParameterRestore written(framework::CParameterRestore::Purpose::Write);
+        EXPECT_EQ(sheet.WriteParameterSet(0, 1), 1);
+    }
+    EXPECT_EQ(shown(), std::vector<std::string>{"LMC1: 12"});
 }
 
 // The run meeting the NC going away (the line cut, the NC started again) at
