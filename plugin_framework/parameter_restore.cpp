@@ -42,7 +42,6 @@ void LearnAxisName(const ParameterPlace& place) {
         Kvtif().GetAxisDisplayName(serial, name);
 }
 
-
 CString ValueText(std::optional<int> value) {
     if (!value) return LoadText(IDS_VALUE_UNKNOWN);
     CString text;

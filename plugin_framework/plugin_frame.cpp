@@ -42,7 +42,7 @@ void MarkShownResults(ShownResults state) {
     if (text.GetSize() == 0) return;
     const CString restored = LoadText(IDS_RESULTS_NOT_APPLIED);
     const CString partly = LoadText(IDS_RESULTS_PARTLY_RESTORED);
-    const CString wanted = state == ShownResults::Restored        ? restored
+    const CString wanted = state == ShownResults::Restored         ? restored
                            : state == ShownResults::PartlyRestored ? partly
                                                                    : CString();
     const CString first = text[0].GetText();

@@ -112,5 +112,4 @@ CPluginFrame& PluginFrame();
 // after values were written again the mark goes.
 void MarkShownResults(ShownResults state);
 
-
 }  // namespace framework

@@ -176,7 +176,8 @@ void CLmc3Tuning::RestoreTouchedParameters() {
             // An NC that does not answer the read would not take the write:
             // the wizard's restore waits for it and puts the value back.
             int now = 0;
-            if (const int code = framework::Kvtif().ServoGetParameter(s, a, t.name, &now); code != 0 || now == t.value) {
+            if (const int code = framework::Kvtif().ServoGetParameter(s, a, t.name, &now);
+                code != 0 || now == t.value) {
                 if (code != 0) {
                     std::snprintf(line, sizeof line, "Ax.%d: %s = %d not read (%d)\n", k + 1, t.name, t.value, code);
                     Write(line);
@@ -345,8 +346,7 @@ int CLmc3Tuning::FailWithCompensationOn(int code) {
     // switched off, and the wizard's restore of the parameters puts it back
     // with them once the NC answers, or names it in its one box.
     if (const int r = framework::Kvtif().NcSetMachineCompensationStatus(kCompensationOn); r != 0)
-        WriteFormat("NcSetMachineCompensationStatus(%d) not succeeded (%d): left to the restore\n", kCompensationOn,
-                    r);
+        WriteFormat("NcSetMachineCompensationStatus(%d) not succeeded (%d): left to the restore\n", kCompensationOn, r);
     RestoreTouchedParameters();
     return code;
 }

@@ -207,11 +207,14 @@ TEST_F(Lmc3Wizard, TheShownResultsAreMarkedWithWhatTheWayBackLeftOnTheNc) {
         CTextInfo text;
         graph.GetTextInfo(&text);
         std::vector<std::string> lines;
-        for (INT_PTR i = 0; i < text.GetSize(); ++i) lines.push_back(platform::codec::to_utf8(text[i].GetText().GetString()));
+        for (INT_PTR i = 0; i < text.GetSize(); ++i)
+            lines.push_back(platform::codec::to_utf8(text[i].GetText().GetString()));
         return lines;
     };
-    const std::string restored = platform::codec::to_utf8(framework::LoadText(framework::IDS_RESULTS_NOT_APPLIED).GetString());
-    const std::string partly = platform::codec::to_utf8(framework::LoadText(framework::IDS_RESULTS_PARTLY_RESTORED).GetString());
+    const std::string restored =
+        platform::codec::to_utf8(framework::LoadText(framework::IDS_RESULTS_NOT_APPLIED).GetString());
+    const std::string partly =
+        platform::codec::to_utf8(framework::LoadText(framework::IDS_RESULTS_PARTLY_RESTORED).GetString());
     const int lmc1 = Servo(kX, "LMC1");
     ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, kX, "LMC1", lmc1 + 12), 0);  // as the tuning wrote it
 
@@ -377,9 +380,7 @@ protected:
     static constexpr int kItem6Minor = 105700;
     static constexpr int kItem6Step = 2;
 
-    static framework_testing::NcItem BlockWord(int i) {
-        return {0, 0, nc_item::kCompensationBlock, kBlockMinor + i};
-    }
+    static framework_testing::NcItem BlockWord(int i) { return {0, 0, nc_item::kCompensationBlock, kBlockMinor + i}; }
     // The machine's compensation as ncsim keeps it, none of it 0.
     void FillCompensation(framework_testing::NcsimOutage& ncsim) {
         long long v = kFirstWord;
@@ -445,8 +446,8 @@ TEST_P(Lmc3KilledNc, CompensationAndParametersStandAsBeforeOrTheOneBoxNamesThem)
 
 // One kill early in the switch-off for each way the NC comes back; the
 // sweep further into it is run by hand (--gtest_also_run_disabled_tests).
-INSTANTIATE_TEST_SUITE_P(Kills, Lmc3KilledNc,
-                         ::testing::Values(CompensationKill{0, true}, CompensationKill{0, false}), KillName);
+INSTANTIATE_TEST_SUITE_P(Kills, Lmc3KilledNc, ::testing::Values(CompensationKill{0, true}, CompensationKill{0, false}),
+                         KillName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Sweep, Lmc3KilledNc,
                          ::testing::Values(CompensationKill{2, true}, CompensationKill{2, false},
                                            CompensationKill{5, true}, CompensationKill{5, false},
