@@ -161,8 +161,12 @@ constexpr int kBlockWords = 28;
 constexpr int kMaxCompensationAxes = kMaxSerialAxes;
 
 struct CompensationStore {
-    bool saved = false;
-    std::vector<CompensationWord> words;   // in the order they are read, cleared and restored
+    std::vector<CompensationWord> words;  // in the order they are read, cleared and restored
+    // How many of the words, from the first, a clear was sent to: they hold
+    // 0, or (a write that went unanswered) may. Kept until every one of them
+    // has its value again, so that an NC that went away in the middle of the
+    // switch-off gets them back once it answers.
+    std::size_t touched = 0;
 };
 
 CompensationStore g_compensation;
@@ -207,18 +211,22 @@ int write_word(const CompensationWord& w, std::int32_t value) {
     return NcWriteItem(1, 0, w.axis_field, w.major, w.minor, &raw, w.type);
 }
 
-// Writes the saved values of the first `count` words back.
-int restore_words(const std::vector<CompensationWord>& words, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) {
-        if (const int r = write_word(words[k], words[k].saved); r != 0) return fail(r);
+// Writes the saved values of the touched words back; the store is emptied
+// once all of them were taken.
+int restore_touched() {
+    CompensationStore& store = g_compensation;
+    for (std::size_t k = 0; k < store.touched; ++k) {
+        if (const int r = write_word(store.words[k], store.words[k].saved); r != 0) return fail(r);
     }
+    store.touched = 0;
     return kOk;
 }
 
 int save_and_clear() {
+    CompensationStore& store = g_compensation;
     // A second save before the restore would take the cleared zeros for the
     // machine's values; the values saved first are kept and only cleared again.
-    if (!g_compensation.saved) {
+    if (store.touched == 0) {
         std::vector<CompensationWord> words;
         if (const int r = compensation_words(words); r != 0) return r;
         for (CompensationWord& w : words) {
@@ -226,27 +234,26 @@ int save_and_clear() {
             if (const int r = NcReadItem(1, 0, w.axis_field, w.major, w.minor, &raw, w.type); r != 0) return fail(r);
             w.saved = of_width(raw, w.type);
         }
-        g_compensation.words = std::move(words);
+        store.words = std::move(words);
     }
-    const std::vector<CompensationWord>& words = g_compensation.words;
-    for (std::size_t k = 0; k < words.size(); ++k) {
-        if (const int r = write_word(words[k], 0); r != 0) {
+    for (std::size_t k = 0; k < store.words.size(); ++k) {
+        // Counted before the write: one the NC does not answer may still have taken it.
+        store.touched = std::max(store.touched, k + 1);
+        if (const int r = write_word(store.words[k], 0); r != 0) {
             KVTIF_ERROR_CHECK(r);
             // Nothing may stay cleared without a restore to bring it back:
-            // the words cleared so far get their values again.
-            if (!g_compensation.saved) restore_words(words, k);
+            // the words touched so far get their values again now, or, with
+            // the NC gone, from the restore once it answers.
+            restore_touched();
             return r;
         }
     }
-    g_compensation.saved = true;
     return kOk;
 }
 
 int restore_saved() {
-    if (!g_compensation.saved) return kOk;
-    if (const int r = restore_words(g_compensation.words, g_compensation.words.size()); r != 0) return r;
-    g_compensation.saved = false;
-    return kOk;
+    if (g_compensation.touched == 0) return kOk;
+    return restore_touched();
 }
 
 }  // namespace

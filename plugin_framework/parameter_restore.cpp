@@ -20,7 +20,7 @@ constexpr int kNcInt32 = 3;
 constexpr int kWriteAttempts = 3;
 
 thread_local CParameterRestore* t_active = nullptr;
-void (*g_markShownResults)(bool restored) = nullptr;
+void (*g_markShownResults)(ShownResults state) = nullptr;
 
 // Keeps the window painted and its messages going once.
 void KeepWindowGoing() {
@@ -42,11 +42,6 @@ void LearnAxisName(const ParameterPlace& place) {
         Kvtif().GetAxisDisplayName(serial, name);
 }
 
-bool SamePlace(const ParameterPlace& a, const ParameterPlace& b) {
-    return a.kind == b.kind && a.system == b.system && a.axis == b.axis && a.name == b.name && a.stage == b.stage &&
-           a.feed == b.feed;
-}
-
 CString ValueText(std::optional<int> value) {
     if (!value) return LoadText(IDS_VALUE_UNKNOWN);
     CString text;
@@ -65,9 +60,22 @@ CString ShownName(const ParameterPlace& place) {
     return place.name;
 }
 
+bool SamePlace(const ParameterPlace& a, const ParameterPlace& b) {
+    return a.kind == b.kind && a.system == b.system && a.axis == b.axis && a.name == b.name && a.stage == b.stage &&
+           a.feed == b.feed;
+}
+
+// The same parameter of the NC: two time-constant lists of one axis may
+// stand for one NC parameter (the same name), which the NC holds once.
+bool SameParameter(const ParameterPlace& a, const ParameterPlace& b) {
+    if (SamePlace(a, b)) return true;
+    return a.kind == ParameterPlace::Kind::TimeConstant && b.kind == a.kind && a.system == b.system &&
+           a.axis == b.axis && ShownName(a) == ShownName(b);
+}
+
 }  // namespace
 
-void SetShownResultsMarker(void (*marker)(bool restored)) { g_markShownResults = marker; }
+void SetShownResultsMarker(void (*marker)(ShownResults state)) { g_markShownResults = marker; }
 
 ParameterPlace ServoParameter(int system, int axis, const char* name) {
     return {ParameterPlace::Kind::Servo, system, axis, name != nullptr ? name : "", 0, 0};
@@ -248,7 +256,7 @@ void CParameterRestore::LeaveOver(const ParameterPlace& place, std::optional<int
                                   int wanted) {
     LearnAxisName(place);
     for (ParameterLeftOver& left : m_LeftOver) {
-        if (SamePlace(left.place, place)) {
+        if (SameParameter(left.place, place)) {
             left.standing = standing;
             left.unconfirmed = unconfirmed;
             left.wanted = wanted;
@@ -261,7 +269,11 @@ void CParameterRestore::LeaveOver(const ParameterPlace& place, std::optional<int
 void CParameterRestore::Report() {
     if (m_bReported) return;
     m_bReported = true;
-    if (g_markShownResults != nullptr) g_markShownResults(m_Purpose == Purpose::Restore);
+    if (g_markShownResults != nullptr) {
+        g_markShownResults(m_Purpose == Purpose::Write ? ShownResults::Written
+                           : m_LeftOver.empty()        ? ShownResults::Restored
+                                                       : ShownResults::PartlyRestored);
+    }
     if (m_LeftOver.empty()) {
         // After a wait, the user is told that the wait ended well.
         if (m_bCameBack && m_Purpose == Purpose::Restore)

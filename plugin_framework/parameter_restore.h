@@ -139,9 +139,14 @@ std::optional<int> CheckedRead(const ParameterPlace& place);
 // told at once.
 void ReportNotTaken(const ParameterPlace& place, int value);
 
+// What stands on the NC of the results a plug-in shows once parameters were
+// put back or written: the results written, every parameter put back, or
+// some not (named in the restore's box).
+enum class ShownResults { Written, Restored, PartlyRestored };
+
 // What marks the results the plug-in shows after parameters were put back
-// (restored true) or written; set by the plug-in's frame, none without one.
-void SetShownResultsMarker(void (*marker)(bool restored));
+// or written; set by the plug-in's frame, none without one.
+void SetShownResultsMarker(void (*marker)(ShownResults state));
 
 // The places of the three kinds.
 ParameterPlace ServoParameter(int system, int axis, const char* name);

@@ -34,21 +34,29 @@ ModuleObjects g_Module;
 
 CPluginFrame& PluginFrame() { return *g_Module.frame; }
 
-void MarkShownResults(bool restored) {
+void MarkShownResults(ShownResults state) {
     if (g_Module.frame == nullptr) return;
     CDrawGraph& graph = g_Module.frame->GetDrawGraph();
     CTextInfo text;
     graph.GetTextInfo(&text);
-    const CString mark = LoadText(IDS_RESULTS_NOT_APPLIED);
-    const bool marked = text.GetSize() > 0 && text[0].GetText() == mark;
-    if (text.GetSize() == 0 || marked == restored) return;
-    if (restored) {
+    if (text.GetSize() == 0) return;
+    const CString restored = LoadText(IDS_RESULTS_NOT_APPLIED);
+    const CString partly = LoadText(IDS_RESULTS_PARTLY_RESTORED);
+    const CString wanted = state == ShownResults::Restored         ? restored
+                           : state == ShownResults::PartlyRestored ? partly
+                                                                   : CString();
+    const CString first = text[0].GetText();
+    const bool marked = first == restored || first == partly;
+    if (marked ? first == wanted : wanted.IsEmpty()) return;
+    if (!marked) {
         // The mark takes the font and colour of the line it stands above.
         CLabel line = text[0];
-        line.SetText(mark);
+        line.SetText(wanted);
         text.InsertAt(0, line);
-    } else {
+    } else if (wanted.IsEmpty()) {
         text.RemoveAt(0);
+    } else {
+        text[0].SetText(wanted);
     }
     // A text left without lines would not replace the shown one.
     graph.DeleteTextDataOfTextInfo();

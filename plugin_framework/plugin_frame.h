@@ -4,6 +4,7 @@
 
 #include "graph/draw_graph.h"
 #include "platform/types.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/string_ids.h"
 
 class CBitmap;
@@ -105,11 +106,10 @@ std::unique_ptr<CPluginFrame> CreatePluginFrame();
 // The module's frame, made when the module is loaded.
 CPluginFrame& PluginFrame();
 
-// After the parameters were put back (restored true) the results the
-// frame's text shows are marked, in a first line, as not what the NC holds
-// (once; nothing without results shown); after values were written again
-// the mark goes.
-void MarkShownResults(bool restored);
-
+// After the parameters were put back the results the frame's text shows are
+// marked, in a first line, as not what the NC holds, or, when some could not
+// be put back, as not sure to be (once; nothing without results shown);
+// after values were written again the mark goes.
+void MarkShownResults(ShownResults state);
 
 }  // namespace framework

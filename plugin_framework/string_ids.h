@@ -75,6 +75,7 @@ constexpr UINT IDS_UNCONFIRMED = 876;
 constexpr UINT IDS_MACHINE_COMPENSATION = 877;
 constexpr UINT IDS_RESTORED_AFTER_NC_BACK = 878;
 constexpr UINT IDS_RESULTS_NOT_APPLIED = 879;
+constexpr UINT IDS_RESULTS_PARTLY_RESTORED = 881;
 
 // A test program's run that an NC alarm stopped, with the alarm's text.
 constexpr UINT IDS_TEST_RUN_ALARM = 880;

@@ -673,6 +673,26 @@ TEST_F(Compensation, AFailedClearPutsBackWhatItHadCleared) {
     EXPECT_EQ(values(), sequence(200));
 }
 
+// The line cut at the first comp1 write: the 28 block words are cleared by
+// then, and putting them back at once meets the cut too. The restore made
+// once the NC answers again brings every word back, and only once.
+TEST_F(Compensation, AClearCutShortIsPutBackOnceTheNcAnswersAgain) {
+    fill(100);
+    nc.inject(sim::ParameterFault{"comp1", 0, 1, 1, 0, true});
+    EXPECT_NE(status(0), 0);
+    ASSERT_TRUE(nc.link_down());
+    EXPECT_NE(status(1), 0) << "no NC to write to";
+    nc.set_link_down(false);
+    const std::vector<long long> cut = values();
+    EXPECT_EQ(std::vector<long long>(cut.begin(), cut.begin() + 28), std::vector<long long>(28, 0))
+        << "the block words stood cleared while the NC was away";
+    EXPECT_EQ(status(1), 0);
+    EXPECT_EQ(values(), sequence(100));
+    fill(300);
+    EXPECT_EQ(status(1), 0);
+    EXPECT_EQ(values(), sequence(300)) << "the store was emptied";
+}
+
 // --- controller type 1 ----------------------------------------------------------
 
 // The TCP controller: every item access goes through ZpkLink.

@@ -14,6 +14,8 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +43,17 @@ struct NcItem {
     static NcItem Servo(int axisField, int number) { return {0, axisField, nc_item::kServoParameter, number - 1}; }
     static NcItem Nc(int system, int axisField, int item) { return {system, axisField, item, 0}; }
 };
+
+// A box a run showed, and what the NC had kept on disk (its state file) then.
+struct ShownBox {
+    std::string text;
+    std::string kept;
+};
+
+// The box that tells the NC came back and everything went back.
+constexpr const char* kRestoredText = "NCとの通信が戻り､ﾊﾟﾗﾒｰﾀを調整前の値に戻しました";
+// What any box that says a parameter could not be put back says.
+constexpr const char* kCouldNotPutBackText = "戻せませんでした";
 
 class NcsimOutage {
 public:
@@ -164,14 +177,26 @@ public:
 
     // Answers the run's boxes: the question whether to wait on for the NC is
     // answered with wait on while the NC will come back, else with give up.
+    // Each box is recorded with what the NC had kept on disk when it showed.
     int Answer(const platform::message_box::Box& box) {
-        if (platform::codec::to_utf8(box.text).find(kNcNotBackText) != std::string::npos) {
+        const std::string text = platform::codec::to_utf8(box.text);
+        {
+            const std::string kept = Kept();
+            std::lock_guard guard(m_shownMutex);
+            m_shown.push_back({text, kept});
+        }
+        if (text.find(kNcNotBackText) != std::string::npos) {
             ++m_waitQuestions;
             return m_back ? IDRETRY : IDCANCEL;
         }
         return platform::message_box::default_answer(box.style);
     }
     int WaitQuestions() const { return m_waitQuestions; }
+    // The boxes answered so far, in the order they showed.
+    std::vector<ShownBox> Shown() {
+        std::lock_guard guard(m_shownMutex);
+        return m_shown;
+    }
     // The run's boxes answered as Answer does.
     void AnswerTheBoxesOf(platform::uikit::Driver& driver) {
         driver.responder().answer_with([this](const platform::message_box::Box& box) { return Answer(box); });
@@ -234,6 +259,8 @@ private:
     std::atomic<bool> m_back{false};
     std::atomic<platform::clock::TimePoint> m_killedAt{};
     std::atomic<int> m_waitQuestions{0};
+    std::mutex m_shownMutex;
+    std::vector<ShownBox> m_shown;
 };
 
 // Where a run meets the kill: at the tuning's write of the parameter it
@@ -268,12 +295,59 @@ inline std::vector<NcsimOutage::Kill> KillsOf(const KillCase& c, const NcItem& a
     return kills;
 }
 
+// The user met one account of what stands on the NC, and a true one: no
+// more questions whether to wait on than ways back the user took (one for a
+// run that failed), and none with the NC back; at most one list of what
+// stays, each parameter in it once, and one whenever the NC keeps something
+// apart from before; at most one box that says all went back, then the last
+// one, shown only once the NC kept every parameter as before; no box that
+// says something could not be put back beside it, nor with the NC back.
+inline void ExpectOneAccount(bool back, const std::vector<ShownBox>& shown, const std::string& before,
+                             const std::string& keptAtTheEnd, int waysBack) {
+    std::string told;
+    for (const ShownBox& b : shown) told += "[" + b.text + "] ";
+    int waits = 0, lists = 0, restored = 0, couldNot = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const std::string& text = shown[i].text;
+        waits += text.find(kNcNotBackText) != std::string::npos;
+        couldNot += text.find(kCouldNotPutBackText) != std::string::npos;
+        if (text.find(kNotRestoredText) != std::string::npos) {
+            ++lists;
+            std::istringstream in(text);
+            std::set<std::string> seen;
+            for (std::string line; std::getline(in, line);) {
+                if (line.rfind("$", 0) == 0) {
+                    EXPECT_TRUE(seen.insert(line).second) << "named twice: " << line;
+                }
+            }
+        }
+        if (text.find(kRestoredText) != std::string::npos) {
+            ++restored;
+            EXPECT_EQ(i + 1, shown.size()) << "the box that says all went back is the last: " << told;
+            EXPECT_EQ(ParseSnapshot(shown[i].kept), ParseSnapshot(before))
+                << "told all went back before the NC held it: " << told;
+        }
+    }
+    EXPECT_LE(waits, back ? 0 : waysBack) << told;
+    EXPECT_LE(lists, 1) << told;
+    EXPECT_LE(restored, 1) << told;
+    if (restored > 0 || back) {
+        EXPECT_EQ(couldNot, 0) << told;
+    }
+    if (!back && ParseSnapshot(keptAtTheEnd) != ParseSnapshot(before)) {
+        EXPECT_EQ(lists, 1) << told;
+    }
+}
+
 // The end of a run that met the kills: once the NC is back every parameter
 // stands as before and no box names one; with the NC never back the box
-// names exactly what differs on what the NC kept (and will come back with).
+// names exactly what differs on what the NC kept (and will come back with);
+// either way the user met one account of it (waysBack: the writes and
+// restores the user started, each of which may ask once whether to wait on).
 inline void ExpectKillOutcome(const KillCase& c, NcsimOutage& ncsim, const std::vector<std::string>& boxes,
-                              const std::string& before, const ParameterNames& names) {
+                              const std::string& before, const ParameterNames& names, int waysBack = 1) {
     ASSERT_TRUE(ncsim.WaitForKill());
+    ExpectOneAccount(c.back, ncsim.Shown(), before, ncsim.Kept(), waysBack);
     std::string shown;
     for (const std::string& b : boxes) shown += "[" + b + "] ";
     if (!c.back) {

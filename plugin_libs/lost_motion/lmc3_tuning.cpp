@@ -7,7 +7,6 @@
 
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
-#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/run_program.h"
 #include "plugin_framework/strings.h"
 
@@ -174,8 +173,17 @@ void CLmc3Tuning::RestoreTouchedParameters() {
         const int s = m_iTargetSystemNum[k];
         const int a = m_iTargetAxisNum[k];
         for (const Touched& t : m_Saved[k]) {
+            // An NC that does not answer the read would not take the write:
+            // the wizard's restore waits for it and puts the value back.
             int now = 0;
-            if (framework::Kvtif().ServoGetParameter(s, a, t.name, &now) == 0 && now == t.value) continue;
+            if (const int code = framework::Kvtif().ServoGetParameter(s, a, t.name, &now);
+                code != 0 || now == t.value) {
+                if (code != 0) {
+                    std::snprintf(line, sizeof line, "Ax.%d: %s = %d not read (%d)\n", k + 1, t.name, t.value, code);
+                    Write(line);
+                }
+                continue;
+            }
             if (const int code = framework::Kvtif().ServoSetParameter(s, a, t.name, t.value); code != 0) {
                 std::snprintf(line, sizeof line, "Ax.%d: %s = %d not restored (%d)\n", k + 1, t.name, t.value, code);
                 Write(line);
@@ -334,15 +342,11 @@ int CLmc3Tuning::Tune() {
 }
 
 int CLmc3Tuning::FailWithCompensationOn(int code) {
-    // Through the restore: an NC gone at this point gets its compensation
-    // back once it answers again, and one that does not come back is named
-    // (the library keeps and puts back the compensation as a whole).
-    CString system;
-    system.Format("$%d", m_iTargetSystemNum[0] + 1);
-    if (!framework::CheckedPutBack(system, framework::LoadText(framework::IDS_MACHINE_COMPENSATION), kCompensationOff,
-                                   kCompensationOn,
-                                   [] { return framework::Kvtif().NcSetMachineCompensationStatus(kCompensationOn); }))
-        WriteFormat("NcSetMachineCompensationStatus(%d) not succeeded\n", kCompensationOn);
+    // Once, without waiting: with the NC gone the library keeps what it
+    // switched off, and the wizard's restore of the parameters puts it back
+    // with them once the NC answers, or names it in its one box.
+    if (const int r = framework::Kvtif().NcSetMachineCompensationStatus(kCompensationOn); r != 0)
+        WriteFormat("NcSetMachineCompensationStatus(%d) not succeeded (%d): left to the restore\n", kCompensationOn, r);
     RestoreTouchedParameters();
     return code;
 }

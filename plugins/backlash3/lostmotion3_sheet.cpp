@@ -8,6 +8,7 @@
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/strings.h"
@@ -25,6 +26,11 @@ namespace {
 constexpr int kKindLostMotion3 = 8;
 
 constexpr const char* kAdjustSection = "Backlash3_Adjust";
+
+constexpr int kBeforeSet = 0;
+// The machine compensation's states as the library's switch takes them.
+constexpr int kCompensationOff = 0;
+constexpr int kCompensationOn = 1;
 
 void Box(UINT id) { AfxMessageBox(framework::LoadText(id), MB_OK | MB_ICONERROR); }
 
@@ -178,6 +184,24 @@ std::unique_ptr<backlash::CLmc3Tuning> CLostMotion3Sheet::BuildTuning(int first,
 }
 
 // --- the pages' other hooks ---------------------------------------------------------
+
+int CLostMotion3Sheet::WriteParameterSet(int refresh, int set) {
+    const bool compensation = set != kBeforeSet || PutBackMachineCompensation();
+    const int servo = CLostMotionSheetBase::WriteParameterSet(refresh, set);
+    return compensation && servo == 1 ? 1 : 0;
+}
+
+bool CLostMotion3Sheet::PutBackMachineCompensation() {
+    // The library answers at once when it keeps nothing; the box names the
+    // compensation by the tuned plane's part system.
+    int system = 0, axis = 0;
+    framework::ToSystemAxis(m_ExecutePage.m_nTargetIndex, system, axis);
+    CString systemText;
+    systemText.Format("$%d", (system >= 0 ? system : 0) + 1);
+    return framework::CheckedPutBack(systemText, framework::LoadText(framework::IDS_MACHINE_COMPENSATION),
+                                     kCompensationOff, kCompensationOn,
+                                     [] { return framework::Kvtif().NcSetMachineCompensationStatus(kCompensationOn); });
+}
 
 void CLostMotion3Sheet::SetProgramSamplingTime(int program, double seconds) {
     if (program >= 0 && program < backlash::kLmc3Programs) m_adProgramLength[program] = seconds;

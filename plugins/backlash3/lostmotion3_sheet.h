@@ -48,6 +48,10 @@ public:
                   int index) override;
     void SetProgramSamplingTime(int program, double seconds) override;
     CString GetProjectName() const override { return m_ProjectPage.m_strProjectName; }
+    // The before set (set 0) also puts back the machine compensation that a
+    // failed run could not switch on again (the NC gone): in the caller's
+    // restore, which waits for the NC and names what stays.
+    int WriteParameterSet(int refresh, int set) override;
 
     PlaneChoice m_Planes;
     CLostMotion3ProjectPage m_ProjectPage{*this, m_Planes};
@@ -62,6 +66,8 @@ public:
 
 private:
     int SelectedEntry(int after) const;
+    // True once the library keeps no switched-off compensation.
+    bool PutBackMachineCompensation();
 };
 
 }  // namespace backlash3

@@ -105,7 +105,9 @@ void CPage03::RestoreBefore() {
     CString status;
     GetDlgItemText(IDC_STATUS, status);
     ShowRestoreWaiting(restore, IDC_STATUS, status);
-    // The position loop the worker could not put back goes first.
+    // The position loop the worker could not put back goes first. The box
+    // comes once every write is done: an NC that comes back while the
+    // restore waits gets every value.
     const int loop = m_Sheet.Frame().m_Run.PutBackLeftOver();
     if (SetServoParameters(m_Sheet.Frame(), 0, 0) == 1 && loop == 1) return;
     SetDlgItemText(IDC_STATUS, LoadText(IDS_NOT_RESTORED));

@@ -96,11 +96,11 @@ int SetServoParameters(CPluginFrame& frame, int readCurrent, int toAfter) {
         framework::CServoParamAry now;
         afterKnown = now.LoadFromNc(frame.m_ParamNames) == 1;
         if (afterKnown) after = now;
-        else result = 0;
     }
     const bool sameLists = afterKnown && before.GetSize() == after.GetSize();
-    if (afterKnown && !sameLists) result = 0;
     const bool writeAll = !afterKnown && toAfter == 0;
+    // Written all, the outcome is the writes': each waits for an NC gone.
+    if (!sameLists && !writeAll) result = 0;
     // One parameter that does not take stops none of the others.
     for (int j = 0; j < before.GetSize() && (sameLists || writeAll); ++j) {
         // Back to before: what the run changed. To after: what the result page's edits changed.

@@ -4,6 +4,7 @@
 // circle programs, and a failed run put back by the wizard.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "platform/uikit/driver.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/parameter_restore.h"
+#include "plugin_framework/strings.h"
 #include "plugin_framework/tests/nc_outage.h"
+#include "plugin_framework/tests/ncsim_outage.h"
 #include "plugin_libs/lost_motion_pages/lostmotion_variant.h"
 #include "plugins/backlash3/lostmotion3_sheet.h"
 
@@ -190,6 +193,56 @@ TEST_F(Lmc3Wizard, AFailedRunIsPutBackByTheWizardsBeforeSet) {
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
+// The results shown stay marked with what the NC holds of them once the way
+// back has run: put back whole, they are not the NC's; with a parameter the
+// NC refused to take back, they may or may not be; written again, the mark
+// goes. One mark line at a time, above the results.
+TEST_F(Lmc3Wizard, TheShownResultsAreMarkedWithWhatTheWayBackLeftOnTheNc) {
+    constexpr std::int32_t kRefused = static_cast<std::int32_t>(0x82010006u);
+    ChooseTheXYPlane();
+    ASSERT_TRUE(sheet.ReadBeforeSet());
+    CDrawGraph& graph = framework::PluginFrame().GetDrawGraph();
+    CTextInfo results;
+    results.AddSTR("LMC1: 12");
+    graph.SetTextInfo(results);
+    auto shown = [&graph] {
+        CTextInfo text;
+        graph.GetTextInfo(&text);
+        std::vector<std::string> lines;
+        for (INT_PTR i = 0; i < text.GetSize(); ++i)
+            lines.push_back(platform::codec::to_utf8(text[i].GetText().GetString()));
+        return lines;
+    };
+    const std::string restored =
+        platform::codec::to_utf8(framework::LoadText(framework::IDS_RESULTS_NOT_APPLIED).GetString());
+    const std::string partly =
+        platform::codec::to_utf8(framework::LoadText(framework::IDS_RESULTS_PARTLY_RESTORED).GetString());
+    const int lmc1 = Servo(kX, "LMC1");
+    ASSERT_EQ(framework::Kvtif().ServoSetParameter(0, kX, "LMC1", lmc1 + 12), 0);  // as the tuning wrote it
+
+    nc.inject(sim::ParameterFault{"LMC1", kRefused, 1, -1, 0});
+    {
+        framework::CParameterRestore restore;
+        EXPECT_EQ(sheet.WriteParameterSet(0, 0), 0);
+    }
+    EXPECT_EQ(Servo(kX, "LMC1"), lmc1 + 12);
+    EXPECT_EQ(shown(), (std::vector<std::string>{partly, "LMC1: 12"}));
+
+    nc.clear_faults();
+    {
+        framework::CParameterRestore restore;
+        EXPECT_EQ(sheet.WriteParameterSet(0, 0), 1);
+    }
+    EXPECT_EQ(Servo(kX, "LMC1"), lmc1);
+    EXPECT_EQ(shown(), (std::vector<std::string>{restored, "LMC1: 12"}));
+
+    {
+        framework::CParameterRestore written(framework::CParameterRestore::Purpose::Write);
+        EXPECT_EQ(sheet.WriteParameterSet(0, 1), 1);
+    }
+    EXPECT_EQ(shown(), std::vector<std::string>{"LMC1: 12"});
+}
+
 // The run meeting the NC going away (the line cut, the NC started again) at
 // the first clearing of the compensation bits, between SSF1 and SSF5, or at
 // the write back of LMC1 after a refused one; the NC back while the
@@ -286,5 +339,121 @@ INSTANTIATE_TEST_SUITE_P(Comebacks, Lmc3CompensationOutage,
                              return info.param == framework_testing::Comeback::Never ? "NeverBack"
                                                                                      : "BackAfterTheAnswer";
                          });
+
+// The run meeting ncsim itself killed (SIGKILL) while the library switches
+// the machine compensation off: at the clearing of a block word, some of the
+// compensation cleared and the rest not, with the NC back two seconds of the
+// clock later or never. The run fails there; its way back is the execution
+// page's one restore. Once the NC is back every parameter and every
+// compensation word stands as before, and the one box that says so comes
+// last, once the NC holds it all; with the NC never back the user is asked
+// once whether to wait on and then told, in one box, which parameters stand
+// apart and that the machine compensation does.
+struct CompensationKill {
+    int blockWord;  // the kill comes as ncsim holds this block word cleared
+    bool back;
+};
+
+std::string KillName(const ::testing::TestParamInfo<CompensationKill>& info) {
+    return "AtBlockWord" + std::to_string(info.param.blockWord) + (info.param.back ? "_BackAfter2s" : "_NeverBack");
+}
+
+// The parameters of a snapshot that are words of the machine compensation:
+// the block words and item-6 words (the section ncsim keeps them in, a word
+// that reads 0 left out) and comp1 and comp2 of each axis.
+bool IsCompensation(const std::pair<std::string, std::string>& key) {
+    return key.first == "Compensation" || key.second == "comp1" || key.second == "comp2";
+}
+
+framework_testing::ParameterValues Split(const framework_testing::ParameterValues& all, bool compensation) {
+    framework_testing::ParameterValues part;
+    for (const auto& [key, value] : all)
+        if (IsCompensation(key) == compensation && !(key.first == "Compensation" && value == "0")) part[key] = value;
+    return part;
+}
+
+class Lmc3KilledNc : public Lmc3Wizard, public ::testing::WithParamInterface<CompensationKill> {
+protected:
+    static constexpr long long kFirstWord = 11;  // the words read 11, 12, ... in the library's order
+    static constexpr int kBlockWords = 28;
+    static constexpr int kItem6Words = 32;
+    static constexpr int kServoAxes = 3;
+    static constexpr int kBlockMinor = 142;  // the default machine's first block word
+    static constexpr int kItem6Minor = 105700;
+    static constexpr int kItem6Step = 2;
+
+    static framework_testing::NcItem BlockWord(int i) { return {0, 0, nc_item::kCompensationBlock, kBlockMinor + i}; }
+    // The machine's compensation as ncsim keeps it, none of it 0.
+    void FillCompensation(framework_testing::NcsimOutage& ncsim) {
+        long long v = kFirstWord;
+        for (int i = 0; i < kBlockWords; ++i) ASSERT_TRUE(ncsim.Set(BlockWord(i), v++));
+        for (int serial = 1; serial <= kServoAxes; ++serial) {
+            ASSERT_TRUE(ncsim.Set(framework_testing::NcItem::Nc(0, serial, nc_item::kCompensation1), v++));
+            ASSERT_TRUE(ncsim.Set(framework_testing::NcItem::Nc(0, serial, nc_item::kCompensation2), v++));
+        }
+        for (int j = 0; j < kItem6Words; ++j)
+            ASSERT_TRUE(ncsim.Set({0, 0, nc_item::kCompensationWords, kItem6Minor + kItem6Step * j}, v++));
+    }
+
+    Driver driver;  // the boxes of the run go to its responder
+};
+
+TEST_P(Lmc3KilledNc, CompensationAndParametersStandAsBeforeOrTheOneBoxNamesThem) {
+    const CompensationKill c = GetParam();
+    framework_testing::NcsimOutage ncsim(clock, "backlash3-killed");
+    ASSERT_TRUE(ncsim.Start());
+    FillCompensation(ncsim);
+    const std::string before = ncsim.Snapshot();
+    const auto names = framework_testing::ParameterNames::FromNc(kServoAxes);
+    ncsim.AnswerTheBoxesOf(driver);
+    ncsim.KillAt({{BlockWord(c.blockWord), [](long long v) { return v == 0; }}}, c.back);
+
+    ASSERT_TRUE(driver.open(sheet));
+    ChooseTheXYPlane();
+    ASSERT_TRUE(sheet.SetActivePage(&sheet.m_LevelPage));
+    ASSERT_TRUE(driver.next()) << driver.failure();
+    ASSERT_EQ(sheet.GetActivePage(), &sheet.m_ProgramPage);
+    ASSERT_TRUE(driver.next()) << driver.failure();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    driver.wait_until([&] { return sheet.IsEnded() || std::chrono::steady_clock::now() > deadline; });
+    ASSERT_TRUE(sheet.IsEnded());
+    ASSERT_TRUE(ncsim.WaitForKill());
+
+    const std::vector<framework_testing::ShownBox> shown = ncsim.Shown();
+    std::vector<std::string> boxes;
+    std::string told;
+    for (const auto& box : shown) {
+        boxes.push_back(box.text);
+        told += "[" + box.text + "] ";
+    }
+    const std::string kept = ncsim.Kept();
+    framework_testing::ExpectOneAccount(c.back, shown, before, kept, 1);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.front().find("E011"), std::string::npos) << "the run's error comes first: " << told;
+    const auto beforeValues = framework_testing::ParseSnapshot(before);
+    if (c.back) {
+        EXPECT_EQ(framework_testing::BoxesWith(boxes, framework_testing::kRestoredText), 1) << told;
+        ncsim.ComeBack();
+        EXPECT_EQ(framework_testing::ParseSnapshot(ncsim.Snapshot()), beforeValues) << told;
+        return;
+    }
+    const auto keptValues = framework_testing::ParseSnapshot(kept);
+    ASSERT_NE(Split(keptValues, true), Split(beforeValues, true)) << "the kill came before any word was cleared";
+    EXPECT_TRUE(framework_testing::ToldExactly(
+        boxes, framework_testing::ExpectedLeftOverLines(Split(beforeValues, false), Split(keptValues, false), names)))
+        << told;
+    EXPECT_NE(told.find("$1  機械補正  0(未確認) -> 1"), std::string::npos) << told;
+    ncsim.ComeBack();
+}
+
+// One kill early in the switch-off for each way the NC comes back; the
+// sweep further into it is run by hand (--gtest_also_run_disabled_tests).
+INSTANTIATE_TEST_SUITE_P(Kills, Lmc3KilledNc, ::testing::Values(CompensationKill{0, true}, CompensationKill{0, false}),
+                         KillName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Sweep, Lmc3KilledNc,
+                         ::testing::Values(CompensationKill{2, true}, CompensationKill{2, false},
+                                           CompensationKill{5, true}, CompensationKill{5, false},
+                                           CompensationKill{11, true}, CompensationKill{11, false}),
+                         KillName);
 
 }  // namespace

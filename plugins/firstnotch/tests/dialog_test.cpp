@@ -345,7 +345,8 @@ TEST_P(FirstNotchKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKep
     if (driver.enabled(firstnotch::IDC_RESTORE)) {
         ASSERT_TRUE(driver.click(firstnotch::IDC_RESTORE));
     }
-    framework_testing::ExpectKillOutcome(c, ncsim, driver.box_texts(), beforeSet, names);
+    // The Set and the Restore: each may ask once whether to wait on.
+    framework_testing::ExpectKillOutcome(c, ncsim, driver.box_texts(), beforeSet, names, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kills, FirstNotchKilledNc, ::testing::ValuesIn(framework_testing::EveryKillCase()),
