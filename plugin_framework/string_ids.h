@@ -78,6 +78,10 @@ constexpr UINT IDS_RESULTS_NOT_APPLIED = 879;
 
 // A test program's run that an NC alarm stopped, with the alarm's text.
 constexpr UINT IDS_TEST_RUN_ALARM = 880;
+// Why a tuning's program run failed, said under its error: the NC alarm that
+// stopped it (with the alarm's text), or the cycle start that never came.
+constexpr UINT IDS_RUN_ALARM = 881;
+constexpr UINT IDS_CYCLE_START_TIMED_OUT = 882;
 
 // Questions before a step is taken.
 constexpr UINT IDS_TRANSFER_PROGRAM = 3000;
