@@ -39,18 +39,6 @@ void SetRunFailureReason(const CString& reason) {
     g_reason = reason;
 }
 
-// The NC alarm's text when an alarm stopped the run on part system `system`;
-// empty when none did, or the library cannot tell. An NC that stopped
-// answering is not asked again: its silence is the reason, said elsewhere.
-CString StoppingAlarm(int system) {
-    if (Kvtif().GetTimeOutFlg() != 0) return {};
-    int run = kProgramRunIdle;
-    char alarm[nc_item::kAlarmMessageRoom] = {};
-    if (Kvtif().GetNcProgramRunState(system, &run, alarm, sizeof alarm) != 0) return {};
-    if (run != kProgramRunStopped) return {};
-    return alarm;
-}
-
 void log_line(CWriteTuningLog& log, const char* format, auto... args) {
     CString text;
     text.Format(format, args...);
@@ -60,6 +48,19 @@ void log_line(CWriteTuningLog& log, const char* format, auto... args) {
 }  // namespace
 
 CRunProgram::~CRunProgram() = default;
+
+CString NcAlarmReason(int system) {
+    // An NC that stopped answering is not asked again: its silence is the
+    // reason, which the error says otherwise.
+    if (Kvtif().GetTimeOutFlg() != 0) return {};
+    int run = kProgramRunIdle;
+    char alarm[nc_item::kAlarmMessageRoom] = {};
+    if (Kvtif().GetNcProgramRunState(system, &run, alarm, sizeof alarm) != 0) return {};
+    if (run != kProgramRunStopped || alarm[0] == '\0') return {};
+    CString reason;
+    reason.Format(LoadText(IDS_RUN_ALARM).GetString(), alarm);
+    return reason;
+}
 
 CString TakeRunFailureReason() {
     const std::lock_guard lock(g_reasonMutex);
@@ -168,9 +169,9 @@ int CRunProgram::Failed(int result, bool startWait) {
     if (startWait && result == kCycleStartTimedOut) {
         m_Log.Write("Cycle start did not come within the wait\n");
         reason = LoadText(IDS_CYCLE_START_TIMED_OUT);
-    } else if (const CString alarm = StoppingAlarm(m_Systems.empty() ? 0 : m_Systems.front()); !alarm.IsEmpty()) {
-        m_Log.Write("NC alarm: " + alarm + "\n");
-        reason.Format(LoadText(IDS_RUN_ALARM).GetString(), alarm.GetString());
+    } else {
+        reason = NcAlarmReason(m_Systems.empty() ? 0 : m_Systems.front());
+        if (!reason.IsEmpty()) m_Log.Write(reason + "\n");
     }
     SetRunFailureReason(reason);
     return result;

@@ -61,6 +61,11 @@ private:
 // the page that shows the run's error takes it.
 CString TakeRunFailureReason();
 
+// "運転がNCのｱﾗｰﾑで停止しました｡" with the alarm's text while an NC alarm stands
+// on part system `system` (0-based) and stops its run; empty when none does,
+// or the NC cannot tell (it stopped answering).
+CString NcAlarmReason(int system);
+
 // What the runners of test and measurement programs share.
 
 // Samples per channel the NC's sampling buffer holds for its model.
