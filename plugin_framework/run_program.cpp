@@ -133,6 +133,7 @@ int CRunProgram::CheckSettings() {
 
 int CRunProgram::Run() {
     m_Log.Write("<CRunProgram::Run>\n");
+    SetRunFailureReason(CString());
     if (CheckSettings() == 0) {
         m_Log.Write("Ilegal parameter\n");
         return kRunBadSettings;
@@ -156,7 +157,6 @@ int CRunProgram::Run() {
     }
     if (m_nDebugMessages == 1) AfxMessageBox(CString("Executing progarm\n") + m_strProgramPath);
     m_Log.Write(m_strProgramPath + "\n");
-    SetRunFailureReason(CString());
     if (const int result = kvtif.NcLoadProgram(m_strProgramPath, 1); result != 0) return Failed(result, true);
     if (const int result = WaitForSamplingEnd(); result != 0) return Failed(result, false);
     if (m_nDebugMessages == 1) AfxMessageBox("Done");
