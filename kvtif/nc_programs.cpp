@@ -226,36 +226,54 @@ void wait_for_program_to_stop(int field) {
     }
 }
 
+// The run state (item 37) the library cleared before the cycle start: 1
+// from the start on, 2 once the program has ended.
+constexpr int kRunStarted = 1;
+constexpr int kRunEnded = 2;
+
+void post_wrong_mode_once() {
+    if (!state().wrong_mode_posted) post_message(kMsgWrongMode, static_cast<WPARAM>(state().selected_system + 1));
+    state().wrong_mode_posted = 1;
+}
+
 // Waits until the program has started (item 37 reads 1), at most kStartWaitMs.
+// A program that started and ended between two looks (a short one, a busy
+// machine) has left item 37 at 2: that run is over. A run seen while the part
+// system is not in memory mode is the operator's own (MDI), and so is the end
+// it leaves, so after one an end counts no more.
 int wait_for_start(int option, const std::string& slot) {
     const int field = selected_field();
     platform::clock::Clock& clock = platform::clock::current();
     const platform::clock::TimePoint deadline = platform::clock::deadline_after(kStartWaitMs, clock);
-    int item37 = 0;
+    bool other_run_seen = false;
     while (true) {
         if (cancelled()) break;
         if (clock.now() >= deadline) {
             WriteTraceLine("Cycle start Timeout\n");
             drop_program(option, slot);
-            return fail(kFailed);
+            return fail(kTimedOut);
         }
         int ready = 0;
         if (CheckTuningExecReady(state().selected_system, 0, &ready) != 0) return fail(kFailed);
         if (ready != 0) {
-            if (!state().wrong_mode_posted) post_message(kMsgWrongMode, static_cast<WPARAM>(state().selected_system + 1));
-            state().wrong_mode_posted = 1;
+            post_wrong_mode_once();
         } else {
             state().wrong_mode_posted = 0;
         }
         Sleep(50);
+        int item37 = 0;
         if (const int r = read_int(nc_item::kRunState, field, 0, item37); r != 0) return fail(r);
-        if (item37 == 1) {
+        bool started = false;
+        if (item37 == kRunStarted || item37 == kRunEnded) {
             if (CheckTuningExecReady(state().selected_system, 0, &ready) == 0 && ready != 0) {
-                item37 = 0;
-                if (!state().wrong_mode_posted) post_message(kMsgWrongMode, static_cast<WPARAM>(state().selected_system + 1));
-                state().wrong_mode_posted = 1;
-            } else {
+                other_run_seen = true;
+                post_wrong_mode_once();
+            } else if (item37 == kRunStarted) {
+                started = true;
                 WriteTraceLine("Cycle start bottun pressed\n");
+            } else if (!other_run_seen) {
+                started = true;
+                WriteTraceLine("Program ended before its start was seen\n");
             }
         }
         const int status = run_status(field);
@@ -264,7 +282,7 @@ int wait_for_start(int option, const std::string& slot) {
             drop_program(option, slot);
             return fail(kEmergencyBeforeRun);
         }
-        if (item37 == 1) break;
+        if (started) break;
     }
     if (cancelled()) {
         state().mes_canceled = 0;

@@ -118,7 +118,9 @@ void init_table(std::vector<CString>& table) {
 // Reads entry i from part system i + 1: the NC numbers its part systems from 1
 // in the system field (0 answers for the first one), so the field of entry i
 // would show the system before it. The reads are not examined: a failed one
-// leaves the buffer as the entry before left it.
+// leaves the buffer as the entry before left it. Controller type 1 keeps no
+// texts of these items, only the status word and the mode bit set, so its
+// entries are always the names of their codes.
 int create_table(int item, int supported, std::vector<CString>& table, const char* (*text_of)(int)) {
     set_current_system_kind(kSystemKindNc);
     int major = 0, minor = 0, type = 0;
@@ -130,7 +132,7 @@ int create_table(int item, int supported, std::vector<CString>& table, const cha
     std::int32_t word = 0;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const int field = static_cast<int>(i) + 1;
-        if (supported == 1) {
+        if (supported == 1 && !r31()) {
             read_nc_text(field, major, minor, text);
             table[i] = text;
         } else {

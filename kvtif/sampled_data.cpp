@@ -358,6 +358,9 @@ int SamplingGetSampledDataForMes(double** buffers, int* signalCount, int* sample
     int wanted = *signalCount;
     int samples = *sampleCount;
     const int channels = items.channel_count();
+    if (items.selected_count() == 0) return failed(kFailed);
+    wanted = std::min(wanted, channels);
+    if (wanted < 1) return failed(kFailed);
 
     DrawTimerStop timer;
     int held = 0;
@@ -369,9 +372,12 @@ int SamplingGetSampledDataForMes(double** buffers, int* signalCount, int* sample
         timer.armed = true;
         if (const int r = measurement_values_held(held); r != 0) return r;
         // A series whose trigger never came holds nothing, and the NC keeps
-        // no file of it: no samples, which is no failure of the link.
+        // no file of it: no samples, which is no failure of the link. The
+        // channels and the period are the series' all the same.
         if (held == 0) {
             *sampleCount = 0;
+            *signalCount = wanted;
+            *period = delivered_period(unpacking_axis());
             return kOk;
         }
     }
@@ -379,7 +385,6 @@ int SamplingGetSampledDataForMes(double** buffers, int* signalCount, int* sample
     const int extra = state().sampling_kind == kMsequenceSampling ? 0 : measurement_positions().extra_count;
     Fetch f;
     if (const int r = read_values_per_line(extra, f.values); r != 0) return r;
-    if (items.selected_count() == 0) return failed(kFailed);
     const SamplingItem& first = items.selected(0);
     UnpackingAxis axis = unpacking_axis();
     int unit = first.group - kFirstUnitGroup;
@@ -394,8 +399,6 @@ int SamplingGetSampledDataForMes(double** buffers, int* signalCount, int* sample
 
     f.lines = held / f.values;
     limit_samples(def_size, f.set_count, f.lines, samples);
-    wanted = std::min(wanted, channels);
-    if (wanted < 1) return failed(kFailed);
     f.targets = wanted;
     f.padded = f.values;
 

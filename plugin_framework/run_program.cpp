@@ -4,13 +4,18 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
+#include "kvtif/kvtif.h"
 #include "matwrap/matrix.h"
+#include "ncwire/nc_item_table.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
 #include "plugin_framework/program_files.h"
+#include "plugin_framework/string_ids.h"
+#include "plugin_framework/strings.h"
 
 namespace framework {
 
@@ -21,6 +26,18 @@ constexpr int kSamplingError = -1;
 constexpr auto kPollInterval = std::chrono::milliseconds(500);
 constexpr int kFullCapacity = 1310720;
 constexpr int kHalfCapacity = 655360;  // NC models 11 and 14 sample into half the room
+// The library's result of a program whose cycle start did not come within its wait.
+constexpr int kCycleStartTimedOut = -3;
+
+// The reason of the last failed run: set on the run's worker thread, taken
+// on the page's thread once the worker has ended.
+std::mutex g_reasonMutex;
+CString g_reason;
+
+void SetRunFailureReason(const CString& reason) {
+    const std::lock_guard lock(g_reasonMutex);
+    g_reason = reason;
+}
 
 void log_line(CWriteTuningLog& log, const char* format, auto... args) {
     CString text;
@@ -31,6 +48,26 @@ void log_line(CWriteTuningLog& log, const char* format, auto... args) {
 }  // namespace
 
 CRunProgram::~CRunProgram() = default;
+
+CString NcAlarmReason(int system) {
+    // An NC that stopped answering is not asked again: its silence is the
+    // reason, which the error says otherwise.
+    if (Kvtif().GetTimeOutFlg() != 0) return {};
+    int run = kProgramRunIdle;
+    char alarm[nc_item::kAlarmMessageRoom] = {};
+    if (Kvtif().GetNcProgramRunState(system, &run, alarm, sizeof alarm) != 0) return {};
+    if (run != kProgramRunStopped || alarm[0] == '\0') return {};
+    CString reason;
+    reason.Format(LoadText(IDS_RUN_ALARM).GetString(), alarm);
+    return reason;
+}
+
+CString TakeRunFailureReason() {
+    const std::lock_guard lock(g_reasonMutex);
+    CString reason = g_reason;
+    g_reason.Empty();
+    return reason;
+}
 
 int CRunProgram::SetProgramPath(const char* path) {
     if (path == nullptr || *path == '\0') return 0;
@@ -96,6 +133,7 @@ int CRunProgram::CheckSettings() {
 
 int CRunProgram::Run() {
     m_Log.Write("<CRunProgram::Run>\n");
+    SetRunFailureReason(CString());
     if (CheckSettings() == 0) {
         m_Log.Write("Ilegal parameter\n");
         return kRunBadSettings;
@@ -119,11 +157,24 @@ int CRunProgram::Run() {
     }
     if (m_nDebugMessages == 1) AfxMessageBox(CString("Executing progarm\n") + m_strProgramPath);
     m_Log.Write(m_strProgramPath + "\n");
-    if (const int result = kvtif.NcLoadProgram(m_strProgramPath, 1); result != 0) return result;
-    if (const int result = WaitForSamplingEnd(); result != 0) return result;
+    if (const int result = kvtif.NcLoadProgram(m_strProgramPath, 1); result != 0) return Failed(result, true);
+    if (const int result = WaitForSamplingEnd(); result != 0) return Failed(result, false);
     if (m_nDebugMessages == 1) AfxMessageBox("Done");
     m_Log.Write("</CRunProgram::Run>\n");
     return 0;
+}
+
+int CRunProgram::Failed(int result, bool startWait) {
+    CString reason;
+    if (startWait && result == kCycleStartTimedOut) {
+        m_Log.Write("Cycle start did not come within the wait\n");
+        reason = LoadText(IDS_CYCLE_START_TIMED_OUT);
+    } else {
+        reason = NcAlarmReason(m_Systems.empty() ? 0 : m_Systems.front());
+        if (!reason.IsEmpty()) m_Log.Write(reason + "\n");
+    }
+    SetRunFailureReason(reason);
+    return result;
 }
 
 int CRunProgram::GetData(CMatrix& data) {

@@ -39,6 +39,9 @@ public:
     int m_nOption = 0;
 
 private:
+    // Keeps what the NC tells of why the run failed (RunFailureReason); the result as it came.
+    int Failed(int result, bool startWait);
+
     CWriteTuningLog m_Log;
     CString m_strProgramPath;
     int m_nDebugMessages = 0;
@@ -50,6 +53,18 @@ private:
     std::vector<int> m_Signals;
     std::vector<int> m_Flags;
 };
+
+// What stopped the last program run of a tuning that failed, in the user's
+// words: the NC alarm that stopped it, with the alarm's text, or the cycle
+// start that did not come within the library's wait; empty when the NC named
+// no reason. Kept from the failure until it is taken or the next run starts;
+// the page that shows the run's error takes it.
+CString TakeRunFailureReason();
+
+// "運転がNCのｱﾗｰﾑで停止しました｡" with the alarm's text while an NC alarm stands
+// on part system `system` (0-based) and stops its run; empty when none does,
+// or the NC cannot tell (it stopped answering).
+CString NcAlarmReason(int system);
 
 // What the runners of test and measurement programs share.
 

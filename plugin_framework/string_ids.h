@@ -79,6 +79,10 @@ constexpr UINT IDS_RESULTS_PARTLY_RESTORED = 881;
 
 // A test program's run that an NC alarm stopped, with the alarm's text.
 constexpr UINT IDS_TEST_RUN_ALARM = 880;
+// Why a tuning's program run failed, said under its error: the NC alarm that
+// stopped it (with the alarm's text), or the cycle start that never came.
+constexpr UINT IDS_RUN_ALARM = 883;
+constexpr UINT IDS_CYCLE_START_TIMED_OUT = 884;
 
 // Questions before a step is taken.
 constexpr UINT IDS_TRANSFER_PROGRAM = 3000;

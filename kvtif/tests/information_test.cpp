@@ -820,6 +820,56 @@ TYPED_TEST(StateCodes, DisplayDataOfAnNcWithoutTheTuningFunctionsHoldTheCodes) {
     EXPECT_EQ(condition, CString("EMG"));
 }
 
+// The same NCs with the tuning functions (function-support bit 0): the
+// tables a plug-in shows hold the NC's own texts where the NC keeps texts,
+// and the same names where it keeps a status word and a mode bit set.
+sim::MachineSpec with_tuning_functions(sim::MachineSpec spec) {
+    spec = with_lasting_reset(std::move(spec));
+    spec.function_support = 1;
+    return spec;
+}
+
+class TuningFunctionsOnR5qt : public InformationOnNc {
+protected:
+    TuningFunctionsOnR5qt() : InformationOnNc(with_tuning_functions(machine())) {}
+};
+
+class TuningFunctionsOnTcp : public OnTcpController<InformationOnNc> {
+protected:
+    TuningFunctionsOnTcp() : OnTcpController(as_tcp_controller(with_tuning_functions(machine()))) {}
+};
+
+template <class OnController>
+class DisplayTables : public OnController {};
+
+using ControllersWithTuningFunctions = ::testing::Types<TuningFunctionsOnR5qt, TuningFunctionsOnTcp>;
+TYPED_TEST_SUITE(DisplayTables, ControllersWithTuningFunctions);
+
+TYPED_TEST(DisplayTables, NameTheModeAndTheConditionOfThePartSystem) {
+    struct Case {
+        const char* what;
+        int mode;
+        std::function<void(sim::Nc&)> make;
+        const char* modeText;
+        const char* conditionText;
+    };
+    const Case cases[] = {
+        {"idle in MDI", sim::kModeMdi, [](sim::Nc&) {}, "MDI", "RDY"},
+        {"reset", sim::kModeMem, [](sim::Nc& nc) { nc.reset(); }, "MEM", "RST"},
+        {"emergency stop", sim::kModeMem, [](sim::Nc& nc) { nc.set_emergency_stop(true); }, "MEM", "EMG"},
+    };
+    for (const Case& c : cases) {
+        this->nc.set_mode(1, c.mode);
+        c.make(this->nc);
+        ASSERT_EQ(this->lib->call("PreparedDispData"), 0);
+        CString mode("untouched"), condition("untouched");
+        EXPECT_EQ(this->lib->template fn<int (*)(int, CString*)>("GetNcOPMode")(0, &mode), 0);
+        EXPECT_EQ(this->lib->template fn<int (*)(int, CString*)>("GetNcOPCondition")(0, &condition), 0);
+        EXPECT_EQ(mode, CString(c.modeText)) << c.what;
+        EXPECT_EQ(condition, CString(c.conditionText)) << c.what;
+    }
+}
+
 TYPED_TEST(StateCodes, ModeCodeNamesTheModeOfThePartSystem) {
     for (const auto& [mode, text] : {std::pair{sim::kModeMem, "MEM"}, std::pair{sim::kModeMdi, "MDI"}}) {
         this->nc.set_mode(1, mode);

@@ -174,19 +174,85 @@ TEST_F(KvtifOnSimulatedNc, CancelEndsTheWaitForTheCycleStart) {
 }
 
 // A cycle start that never comes (no operator, an NC that lost the start)
-// ends the run after five minutes, and its program goes.
+// ends the run after five minutes with the time-out code, and its program goes.
 TEST_F(KvtifOnSimulatedNc, AStartThatNeverComesEndsTheRunAfterItsBound) {
     nc.set_auto_operator(false);
     load();
     ASSERT_EQ(init_and_target(), 0);
     const auto start = clock.now();
-    EXPECT_EQ(lib->fn<int (*)(const char*, int)>("NcLoadProgram")(program_file().c_str(), 1), -1);
+    EXPECT_EQ(lib->fn<int (*)(const char*, int)>("NcLoadProgram")(program_file().c_str(), 1), -3);
     const double seconds = std::chrono::duration<double>(clock.now() - start).count();
     EXPECT_GE(seconds, 300.0);
     EXPECT_LT(seconds, 305.0);
     EXPECT_NE(trace().find("Cycle start Timeout"), std::string::npos);
     EXPECT_TRUE(user_programs().empty());
     EXPECT_EQ(nc.runs_started(1), 0);
+}
+
+// The automatic operator presses cycle start 225 ms after the library asks
+// for it, between two of the library's 50 ms looks at the run.
+class StartBetweenPolls : public KvtifOnSimulatedNc {
+protected:
+    StartBetweenPolls() : KvtifOnSimulatedNc(between_polls()) {}
+    static sim::MachineSpec between_polls() {
+        sim::MachineSpec spec = machine();
+        spec.auto_start_delay_ms = 225;
+        return spec;
+    }
+    int load_program(const std::string& file) {
+        return lib->fn<int (*)(const char*, int)>("NcLoadProgram")(file.c_str(), 1);
+    }
+};
+
+// A program that starts and ends between two looks (the machine busy, the
+// program short) left item 37 at 2: the run is over, not still to come.
+TEST_F(StartBetweenPolls, AProgramThatEndedBeforeTheFirstLookIsARunThatEnded) {
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    const auto start = clock.now();
+    {
+        // The whole program runs while the clock stands still at its start.
+        const WhenOnClock run_to_end(clock, into_run(nc, 0), [this] { nc.advance(sim::kTicksPerSecond); });
+        EXPECT_EQ(load_program(program_file()), 0);
+    }
+    EXPECT_LT(std::chrono::duration<double>(clock.now() - start).count(), 5.0);
+    EXPECT_EQ(trace().find("Cycle start Timeout"), std::string::npos);
+    EXPECT_EQ(nc.runs_started(1), 1);
+    EXPECT_TRUE(user_programs().empty()) << "the run's program is deleted";
+    pump();
+    EXPECT_EQ(posted.count("KVTIF_MSG_SAMPLING"), 1);
+
+    // The tuning's next run starts the cycle itself and is followed as ever.
+    EXPECT_EQ(load_program(program_file()), 0);
+    EXPECT_EQ(nc.runs_started(1), 2);
+}
+
+// An end the operator's own run in another mode left (an MDI program) is not
+// that of the program the library waits for, once the mode is memory again.
+TEST_F(StartBetweenPolls, TheEndOfARunInAnotherModeIsNotTheProgramsEnd) {
+    nc.set_auto_operator(false);
+    nc.set_mode(1, sim::kModeMdi);
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\MDI\\MDI.PRG", "G04 X0.5\r\nM30\r\n%"), 0);
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    const auto start = clock.now();
+    const auto after = [this, start](int seconds) {
+        return [this, start, seconds] { return clock.now() - start >= std::chrono::seconds(seconds); };
+    };
+    // The MDI run ends within a second; memory mode at 3 s, the cycle start at 5 s.
+    const WhenOnClock mdi_run(clock, after(1), [this] { nc.press_cycle_start(1); });
+    const WhenOnClock memory_mode(clock, after(3), [this] { nc.set_mode(1, sim::kModeMem); });
+    long long runs_before_start = -1;
+    const WhenOnClock cycle_start(clock, after(5), [this, &runs_before_start] {
+        runs_before_start = nc.runs_started(1);
+        nc.press_cycle_start(1);
+    });
+    EXPECT_EQ(load_program(program_file()), 0);
+    EXPECT_EQ(runs_before_start, 1) << "the MDI run, and the library waited for the cycle start";
+    EXPECT_EQ(nc.runs_started(1), 2);
+    EXPECT_GE(clock.now() - start, std::chrono::seconds(5));
+    pump();
+    EXPECT_GE(posted.count("KVTIF_MSG_WRONGMODE"), 1);
 }
 
 // A run whose time-out figures the NC does not give is still bounded: a

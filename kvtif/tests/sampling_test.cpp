@@ -575,15 +575,19 @@ TEST_F(Sampling, TheFetchOfASeriesThatNeverStartedDeliversNoSamples) {
               0);
     ASSERT_EQ(smp(kHeld), 0);
     ASSERT_EQ(lib->fn<int (*)(int)>("RepDrawSmpData")(1), 0);
-    std::vector<double> buffer(16, -1.0);
-    double* buffers[] = {buffer.data()};
-    int channels = 1, samples = static_cast<int>(buffer.size());
+    // Three arrays offered for the one channel configured.
+    std::vector<double> buffer(16, -1.0), spare(16, -1.0);
+    double* buffers[] = {buffer.data(), spare.data(), spare.data()};
+    int channels = 3, samples = static_cast<int>(buffer.size());
     double period = -1.0;
     EXPECT_EQ(lib->fn<int (*)(double**, int*, int*, double*, int)>("SamplingGetSampledDataForMes")(
                   buffers, &channels, &samples, &period, 0),
               0);
     EXPECT_EQ(samples, 0);
     EXPECT_EQ(buffer[0], -1.0) << "nothing written";
+    // The counts and the period are those of the series, as for one that recorded.
+    EXPECT_EQ(channels, 1);
+    EXPECT_NEAR(period, 16.0 / 9000.0, 1e-12) << "1 ms rounds up to one base period";
 }
 
 TEST_F(Sampling, NonSamplingTargetChoosesThePartSystemTheRunWatches) {

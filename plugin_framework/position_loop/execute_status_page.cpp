@@ -6,6 +6,7 @@
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/messages.h"
 #include "plugin_framework/parameter_restore.h"
+#include "plugin_framework/run_program.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/wizard_base_sheet.h"
 #include "plugin_framework/write_tuning_log.h"
@@ -84,6 +85,8 @@ bool CExecuteStatusPage::OnProgress(UINT message, WPARAM wParam) {
 }
 
 void CExecuteStatusPage::OnRunEnded(int result) {
+    // Said with this run's error alone, never with a later one's.
+    const CString reason = TakeRunFailureReason();
     if (result == 0 && StartNextStep()) {
         ShowStatus(IDS_TUNING_PREPARING);
         return;
@@ -100,10 +103,11 @@ void CExecuteStatusPage::OnRunEnded(int result) {
         return;
     }
     ShowStatus(IDS_TUNING_FAILED);
-    CString text;
-    text.Format("%s\n(%08x)",
-                LoadText(result == kAmplitudeTooSmall ? IDS_AMPLITUDE_TOO_SMALL : IDS_TUNING_ERROR).GetString(),
-                static_cast<unsigned>(result));
+    CString text = LoadText(result == kAmplitudeTooSmall ? IDS_AMPLITUDE_TOO_SMALL : IDS_TUNING_ERROR);
+    if (!reason.IsEmpty()) text += "\n" + reason;
+    CString code;
+    code.Format("\n(%08x)", static_cast<unsigned>(result));
+    text += code;
     AfxMessageBox(text, MB_ICONERROR);
     RestoreParameters();
     if (CPropertySheetLogic* sheet = GetParentSheet()) sheet->EndDialog(IDCANCEL);

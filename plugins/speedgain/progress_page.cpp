@@ -5,6 +5,7 @@
 #include "platform/message_box.h"
 #include "plugin_framework/messages.h"
 #include "plugin_framework/parameter_restore.h"
+#include "plugin_framework/run_program.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/tuning.h"
 #include "plugin_libs/freq_response/engine_log.h"
@@ -157,11 +158,14 @@ void CPage03::OnRunEnded(int result) {
         return;
     } else {
         SetDlgItemText(IDC_STATUS, LoadText(framework::IDS_TUNING_FAILED));
+        // An NC alarm that stopped the excitation (or stood before it) is named.
+        CString reason = framework::NcAlarmReason(frame.m_Run.m_VelocityTuning.m_FreqRsps.GetSystem());
+        if (!reason.IsEmpty()) reason = "\n" + reason + "\n";
         CString text;
         text.Format(
-            "\n%s(%08X)",
+            "\n%s%s(%08X)",
             LoadText(result == kFeedbackNotFound ? IDS_FEEDBACK_ERROR : framework::IDS_TUNING_ERROR).GetString(),
-            static_cast<unsigned>(result));
+            reason.GetString(), static_cast<unsigned>(result));
         AfxMessageBox(text, MB_ICONERROR);
     }
     RestoreBefore();

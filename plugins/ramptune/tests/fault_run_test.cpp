@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ncwire/nc_item_numbers.h"
 #include "platform/clock.h"
@@ -100,6 +101,48 @@ TEST_F(TwoRapidTargets, AProgramWithoutItsSamplingLineIsNotShownAndItsRunRefused
     EXPECT_NE(Boxes().find("(00000103)"), std::string::npos) << Boxes();
     EXPECT_EQ(nc.runs_started(1), runs);
     EXPECT_EQ(parameter_snapshot(), before) << "X's tuning put back, Y untouched";
+}
+
+// Why a run that the NC did not take to its end stopped is said in the error
+// box beside the code, and the parameters go back as after any failure.
+class RunNotTakenToItsEnd : public WizardOnTheNc {
+protected:
+    // The first target's job run to its failure: the one box shown, the
+    // execution page's error.
+    std::string ErrorBox() {
+        StartRun();
+        WaitForRunEnd();
+        EXPECT_TRUE(sheet.IsEnded());
+        const std::vector<std::string> boxes = driver.box_texts();
+        EXPECT_EQ(boxes.size(), 1u) << Boxes();
+        const std::string box = boxes.empty() ? std::string() : boxes.front();
+        EXPECT_EQ(box.rfind(ramptest::kTuningErrorText, 0), 0u) << box;
+        return box;
+    }
+};
+
+TEST_F(RunNotTakenToItsEnd, AnNcAlarmIsNamedWithItsText) {
+    // The feed of X's measuring move taken to 0 on the program's second line.
+    const CString program = framework::FindKindFolder(m_strProject + "/$1-X/", "TimeConstant") + "G0a.eia";
+    CString text;
+    ASSERT_EQ(framework::ReadProgramText(program, text), 1);
+    const int secondLine = text.Find("\r\n") + 2;
+    text = text.Left(secondLine) + "G91G01X1.F0.\r\n" + text.Mid(secondLine);
+    ASSERT_NE(framework::SaveProgramText(text, program), 0);
+    const std::string before = parameter_snapshot();
+    const std::string box = ErrorBox();
+    EXPECT_NE(box.find("運転がNCのｱﾗｰﾑで停止しました｡\n2行目: 送り速度の指令がありません\n"), std::string::npos) << box;
+    nc.reset();
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+TEST_F(RunNotTakenToItsEnd, ACycleStartThatNeverComesIsSaidToHaveTimedOut) {
+    nc.set_auto_operator(false);
+    const std::string before = parameter_snapshot();
+    const std::string box = ErrorBox();
+    EXPECT_NE(box.find("ｻｲｸﾙｽﾀｰﾄが5分以内に押されませんでした(ﾀｲﾑｱｳﾄ)｡"), std::string::npos) << box;
+    EXPECT_EQ(nc.runs_started(1), 0);
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 // The confirmation boxes of every step, on the worker thread.

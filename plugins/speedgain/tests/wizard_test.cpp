@@ -440,6 +440,28 @@ void refuse_a_set_notch_then_reset(sim::Nc& nc) {
     }
 }
 
+// An NC alarm left standing by the operator's MDI run (not cleared with
+// reset) stops the excitation at once: the error names it, and every
+// parameter is put back.
+TEST_F(SpeedGainWizard, AnNcAlarmThatStopsTheRunIsNamedInTheError) {
+    nc.set_mode(1, sim::kModeMdi);
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\MDI\\MDI.PRG", "G91G01X1.F0.\r\nM30\r\n%"), 0);
+    nc.press_cycle_start(1);
+    for (int i = 0; i < 100 && nc.alarm(1).empty(); ++i) nc.advance(sim::kTicksPerSecond / 100);
+    ASSERT_FALSE(nc.alarm(1).empty());
+    nc.set_mode(1, sim::kModeMem);
+    const std::string start = parameter_snapshot();
+    open_to_axis_page();
+    start_run();
+    wait_for_wizard_end();
+    ASSERT_TRUE(sheet.IsEnded()) << driver.utf8(IDC_STATUS);
+    const std::vector<std::string> boxes = driver.box_texts();
+    ASSERT_FALSE(boxes.empty());
+    const std::string named = "\n運転がNCのｱﾗｰﾑで停止しました｡\n" + nc.alarm(1) + "\n(";
+    EXPECT_NE(boxes[0].find(text(framework::IDS_TUNING_ERROR) + named), std::string::npos) << boxes[0];
+    EXPECT_EQ(parameter_snapshot(), start);
+}
+
 TEST_F(SpeedGainWizard, ARefusalThatOutlastsTheRunKeepsTheWorkingFileAndSaysSo) {
     g_polls = 0;
     g_measurements = 0;
