@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -585,6 +586,65 @@ TEST_F(DocumentDialogs, SavesThePluginsGraphAndMemoAndOpensItIntoTheIOModule) {
     CString memoText;
     frame.GetMemoView()->GetMemoText(memoText);
     EXPECT_NE(memoText.str().find("first memo line"), std::string::npos);
+    app.ExitInstance();
+}
+
+// Keys typed into a widget as the user types them.
+void type_keys(QWidget& widget, const std::vector<std::pair<int, Qt::KeyboardModifiers>>& keys) {
+    for (const auto& [key, modifiers] : keys) {
+        const QString text = key >= Qt::Key_A && key <= Qt::Key_Z ? QString(QChar('a' + (key - Qt::Key_A))) : QString();
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(&widget, &press);
+        QApplication::sendEvent(&widget, &release);
+    }
+}
+
+std::string memo_block_of(const std::string& file) {
+    const std::size_t at = file.find("[MemoInfo]");
+    if (at == std::string::npos) return std::string();
+    return file.substr(at, file.find("[PlotType]", at) - at);
+}
+
+// A line broken with Shift+Enter is as much a line as one ended with Enter:
+// the memo line limit holds for both, on the first save and on the save
+// after an open, where the banner the open adds is not the user's to count.
+TEST_F(DocumentDialogs, TheMemoLineLimitCountsLinesBrokenWithShiftEnterAndNotTheBanner) {
+    program.add_file("KVT.ini", "[FileVersion]\r\nVersionNo=100\r\n[CommonSetting]\r\nMemoSaveMaxLine=2\r\n");
+    add_io_module();
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.GetMainFrame();
+    frame.OnCommand(32772);
+    CMemoView& memo = *frame.GetMemoView();
+    memo.setFocus();
+    type_keys(memo, {{Qt::Key_A, Qt::NoModifier},
+                     {Qt::Key_Return, Qt::ShiftModifier},
+                     {Qt::Key_B, Qt::NoModifier},
+                     {Qt::Key_Return, Qt::NoModifier},
+                     {Qt::Key_C, Qt::NoModifier}});
+    ASSERT_EQ(memo.blockCount(), 2);  // "a" and "b" share a paragraph
+
+    platform::uikit::Driver driver;
+    const std::string first = (shell_test::data_dir() / "typed").string();
+    save_first_graph(driver, first);
+    EXPECT_EQ(memo_block_of(shell_test::read_file(first + ".kvt")), "[MemoInfo], 2\r\na\r\nb\r\n")
+        << shell_test::read_file(first + ".kvt");
+
+    // Reopened into an empty memo: the banner, then the two saved lines.
+    app.GetPlugin().FreePlugin();
+    memo.ClearMemo();
+    open_through_dialog(driver, first + ".kvt");
+    ASSERT_TRUE(app.GetPlugin().IsPluginLoaded());
+    CString shown;
+    memo.GetMemoText(shown);
+    EXPECT_EQ(shown.str(), "----------GRAPH[1]----------\r\na\r\nb\r\n");
+
+    // Saved again, the user's two lines are kept whole.
+    const std::string second = (shell_test::data_dir() / "again").string();
+    save_first_graph(driver, second);
+    EXPECT_EQ(memo_block_of(shell_test::read_file(second + ".kvt")), "[MemoInfo], 2\r\na\r\nb\r\n")
+        << shell_test::read_file(second + ".kvt");
+    EXPECT_TRUE(driver.boxes().empty());
     app.ExitInstance();
 }
 
