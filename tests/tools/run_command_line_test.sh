@@ -81,6 +81,24 @@ expect 0 '^ncpanel [0-9]' "$dist/ncpanel" --version
 expect 2 'unknown option --frob' "$dist/ncpanel" --frob
 expect 1 'does not answer' "$dist/ncpanel" status
 
+# Axiotune already running for this user (from another clone: here a process
+# that holds its instance lock): tools/run says so and how to reach it, and
+# starts neither an NC nor an axiotune that would end without a window.
+export AXIOTUNE_NAME_PREFIX="axiotune-run-test-$$."
+lock="/dev/shm/${AXIOTUNE_NAME_PREFIX}l.KVTInstance"
+(exec 9>"$lock" && flock 9 && exec sleep 60) >/dev/null 2>&1 &
+holder=$!
+for _ in $(seq 100); do
+    flock -n "$lock" true 2>/dev/null || break
+    sleep 0.05
+done
+expect 1 "Axiotune already runs for this user \(pid [0-9]+.*Switch to its window" env DISPLAY=:none "$run"
+[[ -e $scratch/axiotune-args ]] && fail "axiotune was started beside the running one"
+pgrep -u "$(id -u)" -f "^$dist/ncsim --daemon" >/dev/null && fail "an NC was started for an axiotune that would not come"
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+rm -f "$lock"
+
 # A start on the tandem machine: its NC, then axiotune with the arguments given.
 # (The panel finds no display here and ends at once.)
 expect 0 'runs the machine tandem' env DISPLAY=:none "$run" --machine tandem -- -x file.kvt
