@@ -22,6 +22,8 @@
 
 #include "host/shell/graph_view.h"
 #include "graph/draw_graph.h"
+#include "graph/draw_tools.h"
+#include "graph/text_info.h"
 #include "graph/global_info.h"
 #include "graph/view_pattern.h"
 #include "host/model/common_data.h"
@@ -645,6 +647,71 @@ TEST_F(DocumentDialogs, TheMemoLineLimitCountsLinesBrokenWithShiftEnterAndNotThe
     EXPECT_EQ(memo_block_of(shell_test::read_file(second + ".kvt")), "[MemoInfo], 2\r\na\r\nb\r\n")
         << shell_test::read_file(second + ".kvt");
     EXPECT_TRUE(driver.boxes().empty());
+    app.ExitInstance();
+}
+
+// Pixels of an image that are not white.
+int inked_pixels(const QImage& image, int fromColumn = 0) {
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = fromColumn; x < image.width(); ++x) inked += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+    }
+    return inked;
+}
+
+// A line drawn whole on a bitmap wide enough for it, as the reference of
+// what the whole line inks.
+int inked_pixels_of_whole_line(const CLabel& line) {
+    constexpr int kWide = 4000;
+    constexpr int kTall = 200;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(nullptr, kWide, kTall);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, kWide, kTall, RGB(255, 255, 255));
+    {
+        graph::draw::FontScope font(&dc, line.GetLogFont());
+        dc.SetTextColor(line.GetColor());
+        dc.TextOut(0, 0, line.GetText());
+    }
+    dc.SelectObject(old);
+    return inked_pixels(platform::qt::bitmap_image(bitmap));
+}
+
+// The note a plug-in puts above results it could not leave in the NC is
+// longer than the text view is wide: it goes on in the rows below, so that
+// the whole sentence shows, at the plug-ins' font heights and on the screen
+// widths the main window opens at.
+TEST_F(DocumentDialogs, ALineWiderThanTheTextViewShowsWholeInTheRowsBelow) {
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.GetMainFrame();
+    CTextView& view = *frame.GetTextView();
+    const CString note(
+        platform::codec::to_cp932("※ﾊﾟﾗﾒｰﾀは調整前の値に戻しました｡以下の結果はNCに設定されていません｡"));
+    constexpr int kInset = 10;  // the plug-ins' text starts this far from the view's edges
+    for (const int screenWidth : {frame.width(), 1024, 1280, 1600, 1920}) {
+        frame.resize(screenWidth, 1000);
+        QApplication::processEvents();
+        const int viewWidth = view.GetClientRectangle().Width();
+        for (const LONG fontHeight : {9, 18, 24}) {
+            SCOPED_TRACE("screen " + std::to_string(screenWidth) + ", view " + std::to_string(viewWidth) + ", font " +
+                         std::to_string(fontHeight));
+            CTextInfo text;
+            text.SetLogFontHeight(fontHeight);
+            text.AddSTR(note);
+            graph::global_info().m_pTextWnd = &view;
+            graph::global_info().m_iTextDrawState = 1;
+            text.OnDraw();
+            const QImage shown = view.grab().toImage();
+            ASSERT_EQ(shown.width(), view.width());
+            // Nothing reaches into the right edge, and all the line inks is there.
+            EXPECT_EQ(inked_pixels(shown, viewWidth - kInset / 2), 0);
+            const int whole = inked_pixels_of_whole_line(text[0]);
+            ASSERT_GT(whole, 0);
+            EXPECT_NEAR(inked_pixels(shown), whole, whole / 20);
+        }
+    }
     app.ExitInstance();
 }
 
