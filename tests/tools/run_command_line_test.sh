@@ -126,7 +126,11 @@ expect 2 'unknown mode "fast"' "$run" --nc mode fast
 # A host left open with its panel (offscreen here). tools/run became the
 # host, so the host is the panel's parent and, not reaping it, keeps the ended
 # panel as a zombie: --stop takes it as closed at once, then ends the NC.
-env DISPLAY=:none QT_QPA_PLATFORM=offscreen AXIOTUNE_TEST_STAY=1 "$run" >/dev/null 2>&1 &
+# Its screen, 1600 x 1000, leaves Axiotune the rest beside the panel.
+printf '{ "screens": [ { "name": "s", "x": 0, "y": 0, "width": 1600, "height": 1000, "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1 } ] }\n' \
+    >"$scratch/screen.json"
+rm -f "$scratch/axiotune-args"
+env DISPLAY=:none QT_QPA_PLATFORM="offscreen:configfile=$scratch/screen.json" AXIOTUNE_TEST_STAY=1 "$run" >/dev/null 2>&1 &
 host=$!
 panel=""
 for _ in $(seq 200); do
@@ -135,6 +139,18 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 [[ -n $panel ]] || fail "tools/run opened no panel beside the host"
+for _ in $(seq 100); do
+    [[ -s $scratch/axiotune-args ]] && break
+    sleep 0.05
+done
+args=$(cat "$scratch/axiotune-args" 2>/dev/null)
+if [[ $args =~ ^-qwindowgeometry\ ([0-9]+)x1000\+0\+0$ ]]; then
+    # The rest of the screen, less the panel's column and the gaps at its sides.
+    width=${BASH_REMATCH[1]}
+    ((width >= 1000 && width <= 1600 - 3 * 16 - 200)) || fail "Axiotune was given a width of $width beside the panel"
+else
+    fail "Axiotune was not given the place beside the panel: $args"
+fi
 output=$("$run" --stop 2>&1)
 rc=$?
 [[ $rc -eq 0 ]] || fail "--stop with the host open exited $rc: $output"

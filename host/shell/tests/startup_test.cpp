@@ -715,6 +715,19 @@ TEST_F(DocumentDialogs, ALineWiderThanTheTextViewShowsWholeInTheRowsBelow) {
     app.ExitInstance();
 }
 
+// Given a place (the rest of the screen beside the NC's operator's panel),
+// the main window opens there, not maximised over the panel.
+TEST_F(DocumentDialogs, GivenAPlaceTheMainWindowOpensThereInsteadOfMaximised) {
+    const QRect place(0, 0, 700, 500);
+    app.SetOpeningGeometry(place);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.GetMainFrame();
+    QApplication::processEvents();
+    EXPECT_EQ(frame.frameGeometry(), place);
+    EXPECT_FALSE(frame.isMaximized());
+    app.ExitInstance();
+}
+
 TEST_F(DocumentDialogs, OpeningWithoutTheIOModuleIsReportedAndLoadsNothing) {
     ASSERT_TRUE(app.InitInstance());
     app.GetMainFrame()->OnCommand(32772);
