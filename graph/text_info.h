@@ -1,5 +1,7 @@
 // graph/text_info.h
 #pragma once
+#include <vector>
+
 #include "graph/export.h"
 #include "graph/label.h"
 #include "graph/label_array.h"
@@ -38,8 +40,14 @@ public:
     // of the shared view state.
     void OnDraw() const;
 
+    // The rows a line takes on dc within width: the whole line when it fits;
+    // else each row as much as fits, broken after its last "｡" or blank when
+    // it has one (a blank at a break is left out), never inside a character.
+    // A row holds one character at least.
+    static std::vector<CString> WrapLine(CDC* dc, const CString& text, int width);
+
 private:
-    void DrawLines(CDC* dc, POINT at, int scale) const;
+    void DrawLines(CDC* dc, POINT at, int scale, int width) const;
 
     CLabel m_Template;
 };

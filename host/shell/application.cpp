@@ -2,7 +2,10 @@
 #include "host/shell/application.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <exception>
 #include <vector>
 
@@ -35,10 +38,26 @@ public:
     }
 };
 
+// The toolkit takes -qwindowgeometry WxH+X+Y out of the arguments and gives
+// it to the first window it shows; the program reads it first, so that its
+// main window opens there instead of maximised.
+std::optional<QRect> window_geometry_argument(int argc, char** argv) {
+    static const QRegularExpression kGeometry(QStringLiteral("^(\\d+)x(\\d+)([+-]\\d+)([+-]\\d+)$"));
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-qwindowgeometry") != 0) continue;
+        const QRegularExpressionMatch match = kGeometry.match(QString::fromLocal8Bit(argv[i + 1]));
+        if (!match.hasMatch()) return std::nullopt;
+        return QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
+                     match.captured(2).toInt());
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int run_application(int argc, char** argv) {
     try {
+        const std::optional<QRect> geometry = window_geometry_argument(argc, argv);
         Application qt(argc, argv);
         // The window shows the icon the menu entry names; the desktop file
         // name lets a window manager match the two.
@@ -56,6 +75,7 @@ int run_application(int argc, char** argv) {
         std::vector<CString> arguments;
         for (int i = 1; i < argc; ++i) arguments.emplace_back(platform::codec::to_cp932(argv[i]));
         app.SetCommandLine(std::move(arguments));
+        app.SetOpeningGeometry(geometry);
         int code = 0;
         if (app.InitInstance()) code = QApplication::exec();
         app.ExitInstance();

@@ -105,10 +105,19 @@ BOOL CKVTApp::InitInstance() {
         m_MainFrame.reset();
         return FALSE;
     }
-    // A window manager maximises the frame; without one it would keep its small default size, so its
-    // normal size is the screen's work area as well.
-    if (QScreen* screen = m_MainFrame->screen()) m_MainFrame->setGeometry(screen->availableGeometry());
-    m_MainFrame->showMaximized();
+    if (m_OpeningGeometry) {
+        // The place is the frame's: the window's edges and title go inside it.
+        m_MainFrame->setGeometry(*m_OpeningGeometry);
+        m_MainFrame->show();
+        const QSize edges = m_MainFrame->frameGeometry().size() - m_MainFrame->size();
+        m_MainFrame->resize(m_OpeningGeometry->size() - edges);
+        m_MainFrame->move(m_OpeningGeometry->topLeft());
+    } else {
+        // A window manager maximises the frame; without one it would keep its small default size, so its
+        // normal size is the screen's work area as well.
+        if (QScreen* screen = m_MainFrame->screen()) m_MainFrame->setGeometry(screen->availableGeometry());
+        m_MainFrame->showMaximized();
+    }
 
     m_Plugin.SetFrame({[this] { return m_pMainFrame->GetWindowTitle(); },
                        [this](const CString& title) { m_pMainFrame->SetWindowTitle(title); }});

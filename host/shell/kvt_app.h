@@ -3,7 +3,10 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include <QRect>
 
 #include "host/model/export.h"
 #include "host/shell/plugin.h"
@@ -68,6 +71,10 @@ public:
     // the start-up's command-line processing.
     void SetCommandLine(std::vector<CString> arguments) { m_CommandLine = std::move(arguments); }
     const shell::RecentFileList& GetRecentFileList() const { return m_RecentFiles; }
+    // The place the main window opens at, when the program was given one
+    // (the toolkit's -qwindowgeometry): it then opens there, not maximised,
+    // so that a window beside it stays free.
+    void SetOpeningGeometry(std::optional<QRect> geometry) { m_OpeningGeometry = geometry; }
 
     // The document is made through this factory when the main window opens.
     using DocumentFactory = std::function<std::unique_ptr<shell::DocumentLink>()>;
@@ -95,6 +102,7 @@ private:
     CString m_strProfile;
     bool m_bSecondInstance = false;
     std::vector<CString> m_CommandLine;
+    std::optional<QRect> m_OpeningGeometry;
     shell::RecentFileList m_RecentFiles{shell::kRecentFileCount};
     bool m_bRecentFilesLoaded = false;
     std::unique_ptr<platform::named::SingleInstanceLock> m_Instance;

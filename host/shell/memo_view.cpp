@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTextBlock>
 
 #include "graph/global_info.h"
@@ -123,15 +124,15 @@ void CMemoView::GetMemoLines(CStringArray& lines, int n, LineChoice choice) cons
     for (QTextBlock block = document()->firstBlock(); block.isValid() && count < n; block = block.next()) {
         // The empty block after the last line end is no line.
         if (!block.next().isValid() && block.text().isEmpty()) break;
-        ++count;
+        // The program's own lines are no part of the user's, nor of their limit.
         if (choice == kUsersLines && is_program_line(block)) continue;
-        // A line break within a line (U+2028) ends a line as the text has it.
-        QString text = block.text();
-        text.replace(QChar::LineSeparator, QChar('\n'));
-        if (text.isEmpty()) {
-            lines.Add(CString());
-        } else {
-            shell::memo_lines(from_qt(text), n - count + 1, lines);
+        // A line break within a paragraph (Shift+Enter, U+2028) ends a line
+        // as the saved text has it: each such line counts on its own.
+        const QStringList blockLines = block.text().split(QChar::LineSeparator);
+        for (qsizetype i = 0; i < blockLines.size() && count < n; ++i, ++count) {
+            const INT_PTR before = lines.GetSize();
+            shell::memo_lines(from_qt(blockLines[i]), 1, lines);
+            if (lines.GetSize() == before) lines.Add(CString());  // an empty line is a line too
         }
     }
 }

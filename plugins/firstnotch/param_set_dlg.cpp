@@ -1,6 +1,7 @@
 // plugins/firstnotch/param_set_dlg.cpp
 #include "plugins/firstnotch/param_set_dlg.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "platform/clock.h"
@@ -28,6 +29,7 @@ constexpr UINT kAxisGroup = 1013;
 constexpr UINT kParamGroup = 1007;
 constexpr UINT kNoteLabel = 1012;
 
+constexpr int kDecimal = 10;
 constexpr int kMeasureRounds = 100;
 constexpr DWORD kRoundPauseMs = 3;
 constexpr int kTextRoom = 32;
@@ -249,17 +251,44 @@ void CParamSetDlg::OnGet() {
     UpdateSetButton();
 }
 
-void CParamSetDlg::ShowRangeError() {
+bool CParamSetDlg::ReadFrequency(int axis, int& frequency) const {
+    const CString text = Controls().Grid(IDC_AXIS_GRID)->GetItemText(1, 1 + axis);
+    // A cleared cell sets no filter, as 0 does.
+    if (text.IsEmpty()) {
+        frequency = 0;
+        return true;
+    }
+    char* end = nullptr;
+    const long value = std::strtol(text.GetString(), &end, kDecimal);
+    if (end == text.GetString() || *end != '\0' || value < INT_MIN || value > INT_MAX) return false;
+    frequency = static_cast<int>(value);
+    return m_settings.Accepts(frequency);
+}
+
+void CParamSetDlg::ShowRangeError(int axis) {
+    CString cell;
+    cell.Format(LoadText(IDS_REFUSED_FREQUENCY).GetString(), m_axes[axis].m_strName.GetString(),
+                Controls().Grid(IDC_AXIS_GRID)->GetItemText(1, 1 + axis).GetString());
     CString range;
     range.Format(LoadText(IDS_FREQUENCY_RANGE).GetString(), m_settings.minimum, m_settings.maximum);
-    ErrorBox(LoadText(framework::IDS_INVALID_INPUT) + range);
+    ErrorBox(LoadText(framework::IDS_INVALID_INPUT) + "\n" + cell + range);
+}
+
+CString CParamSetDlg::ParamCellName(int param, int axis, int value) const {
+    const CGridModel& grid = *Controls().Grid(IDC_PARAM_GRID);
+    CString name;
+    name.Format(LoadText(IDS_UNWRITTEN_CELL).GetString(), grid.GetItemText(1 + param, 0).GetString(),
+                servoinfo::UnmarkedServoName(grid.GetItemText(1 + param, 1)).GetString(),
+                axis < AxisCount() ? m_axes[axis].m_strName.GetString() : "",
+                servoinfo::FormatServoValue(value, m_after[param].m_nAttribute).GetString());
+    return name;
 }
 
 BOOL CParamSetDlg::OnGridEndEdit(UINT id, int row, int column) {
     if (id == IDC_AXIS_GRID) {
-        CGridModel& grid = *Controls().Grid(IDC_AXIS_GRID);
-        if (!m_settings.Accepts(std::atoi(grid.GetItemText(row, column)))) {
-            ShowRangeError();
+        int frequency = 0;
+        if (column < 1 || column > AxisCount() || !ReadFrequency(column - 1, frequency)) {
+            if (column >= 1 && column <= AxisCount()) ShowRangeError(column - 1);
             return FALSE;
         }
         UpdateSetButton();
@@ -287,6 +316,7 @@ bool CParamSetDlg::WriteParams(WriteMode mode) {
     // back tries every parameter, an apply ends at the first that does not
     // take, and each write it leaves untried is told as not written.
     bool all = true;
+    m_strUnconverted.Empty();
     for (int j = 0; j < kRelatedCount; ++j) {
         const CServoParam& from = mode == WriteMode::Restore ? m_before[j] : m_after[j];
         const CServoParam& other = mode == WriteMode::Restore ? m_after[j] : m_work[j];
@@ -296,6 +326,7 @@ bool CParamSetDlg::WriteParams(WriteMode mode) {
             int axis = 0;
             if (framework::Kvtif().ConvertSerialAxisToSystemAxis(a, &system, &axis) != 0) {
                 all = false;
+                m_strUnconverted += "\n" + ParamCellName(j, a, from[a]);
                 continue;
             }
             const framework::ParameterPlace place = framework::ServoParameter(system, axis, kRelatedNames[j]);
@@ -310,7 +341,7 @@ bool CParamSetDlg::WriteParams(WriteMode mode) {
 }
 
 void CParamSetDlg::WriteFailed(framework::CParameterRestore& writes) {
-    ErrorBox(LoadText(framework::IDS_NC_WRITE_FAILED));
+    ErrorBox(LoadText(framework::IDS_NC_WRITE_FAILED) + m_strUnconverted);
     writes.Report();
     RereadAfter();
     RefreshAfterCells();
@@ -318,16 +349,16 @@ void CParamSetDlg::WriteFailed(framework::CParameterRestore& writes) {
 }
 
 void CParamSetDlg::OnSet() {
-    const CGridModel& grid = *Controls().Grid(IDC_AXIS_GRID);
+    std::vector<int> frequencies(m_frequencies.size(), 0);
     for (int a = 0; a < AxisCount(); ++a) {
-        if (!m_settings.Accepts(std::atoi(grid.GetItemText(1, 1 + a)))) {
-            ShowRangeError();
+        if (!ReadFrequency(a, frequencies[static_cast<std::size_t>(a)])) {
+            ShowRangeError(a);
             Controls().Grid(IDC_AXIS_GRID)->SetFocusCell(1, 1 + a);
             GotoDlgCtrl(IDC_AXIS_GRID);
             return;
         }
     }
-    for (int a = 0; a < AxisCount(); ++a) m_frequencies[static_cast<std::size_t>(a)] = std::atoi(grid.GetItemText(1, 1 + a));
+    m_frequencies = frequencies;
     std::vector<int> full;
     AssignNotchFilters(m_before, m_after, m_frequencies, m_settings, full);
     for (int a : full) {

@@ -62,7 +62,13 @@ private:
     void RefreshAfterCells();
     void UpdateSetButton();
     bool MeasureFilterFrequencies();
-    void ShowRangeError();
+    // The frequency of an axis cell: a whole number, the empty cell 0; false
+    // for any other text or a number outside 0 and the band.
+    bool ReadFrequency(int axis, int& frequency) const;
+    // Refuses the frequency cell of the axis, naming it and the band.
+    void ShowRangeError(int axis);
+    // The parameter cell of an axis, named as the boxes name it.
+    CString ParamCellName(int param, int axis, int value) const;
     int AxisCount() const { return static_cast<int>(m_axes.GetSize()); }
 
     NotchSettings m_settings;
@@ -71,6 +77,9 @@ private:
     framework::CServoParamAry m_after;
     framework::CServoParamAry m_work;
     std::vector<int> m_frequencies;
+    // The cells the last write could not reach because their axis did not
+    // convert, named for the write error.
+    CString m_strUnconverted;
     bool m_bChanged = false;
 };
 

@@ -11,6 +11,8 @@ constexpr platform::strings::Entry kStrings[] = {
     {1, u8"初期ﾉｯﾁﾌｨﾙﾀの設定"},
     {IDS_FREQUENCY_RANGE, u8"\n0又は%d～%dの値を設定してください。"},
     {IDS_FILTERS_IN_USE, u8"%s軸: ﾌｨﾙﾀは既に設定されています｡"},
+    {IDS_REFUSED_FREQUENCY, u8"%s軸: %s"},
+    {IDS_UNWRITTEN_CELL, u8"%s %s  %s軸: %s"},
     {IDS_AXIS_INFO_FAILED, u8"NCからの軸情報取得に失敗しました｡"},
     {IDS_PARAMS_FAILED, u8"NCからのｻｰﾎﾞﾊﾟﾗﾒｰﾀ値取得に失敗しました｡"},
     {IDS_BEFORE_COLUMN, u8"%s軸\n変更前"},

@@ -11,6 +11,8 @@ namespace firstnotch {
 
 constexpr UINT IDS_FREQUENCY_RANGE = 159;    // "\n0又は%d～%dの値を設定してください。"
 constexpr UINT IDS_FILTERS_IN_USE = 160;     // "%s軸: ..."
+constexpr UINT IDS_REFUSED_FREQUENCY = 161;  // "%s軸: %s": the axis and the text refused
+constexpr UINT IDS_UNWRITTEN_CELL = 162;     // "%s %s  %s軸: %s": number, name, axis, value
 constexpr UINT IDS_AXIS_INFO_FAILED = 310;
 constexpr UINT IDS_PARAMS_FAILED = 313;
 constexpr UINT IDS_BEFORE_COLUMN = 314;

@@ -453,8 +453,11 @@ void CParamSetDlg::OnWriteToNc() {
     // Each write checked; after the first that does not take nothing more is
     // written, and the box names every cell that stands apart from the grid:
     // the one that failed and each one not tried after it.
+    // A cell whose axis does not convert is not written either: the error
+    // names it, as the NC cannot be asked what it holds there.
     framework::CParameterRestore written(framework::CParameterRestore::Purpose::Write);
     bool failed = false;
+    CString unconverted;
     for (INT_PTR p = 0; p < changes.GetSize(); ++p) {
         const int index = nc.FindByName(changes[p].m_strName);
         if (index < 0) continue;
@@ -464,6 +467,8 @@ void CParamSetDlg::OnWriteToNc() {
             int axis = 0;
             if (framework::Kvtif().ConvertSerialAxisToSystemAxis(static_cast<int>(a), &system, &axis) != 0) {
                 failed = true;
+                if (!unconverted.IsEmpty()) unconverted += "\n";
+                unconverted += CellName(1 + static_cast<int>(p), kValueColumn + static_cast<int>(a));
                 continue;
             }
             const framework::ParameterPlace place = framework::ServoParameter(system, axis, changes[p].m_strName);
@@ -475,7 +480,7 @@ void CParamSetDlg::OnWriteToNc() {
         }
     }
     if (failed) {
-        ErrorBox(framework::IDS_NC_WRITE_FAILED);
+        ErrorBox(framework::IDS_NC_WRITE_FAILED, unconverted);
         written.Report();
         return;
     }

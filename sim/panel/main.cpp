@@ -12,6 +12,7 @@
 #include "ncwire/wire.h"
 #include "sim/panel/panel_commands.h"
 #include "sim/panel/panel_link.h"
+#include "sim/panel/panel_placement.h"
 #include "sim/panel/panel_window.h"
 
 namespace {
@@ -21,6 +22,9 @@ std::string usage() {
            "Without a COMMAND ncpanel opens the panel's window.\n"
            "  --socket PATH   the simulated NC's socket (default: the one ncsim of this installation serves)\n"
            "  --machine NAME  the machine's name for the window's title\n"
+           "  --main-window-geometry\n"
+           "                  prints the geometry (WxH+X+Y) that leaves the window's place at the right of\n"
+           "                  the screen free, for the main window; exits with 1 when no room is left\n"
            "  --help, --version\n";
 }
 
@@ -30,6 +34,7 @@ int main(int argc, char** argv) {
     std::string socket;
     std::string machine;
     std::vector<std::string> words;
+    bool mainWindowGeometry = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (!words.empty()) {
@@ -40,6 +45,8 @@ int main(int argc, char** argv) {
         } else if (a == "--version") {
             std::cout << "ncpanel " << NCPANEL_VERSION << "\n";
             return 0;
+        } else if (a == "--main-window-geometry") {
+            mainWindowGeometry = true;
         } else if ((a == "--socket" || a == "--machine") && i + 1 < argc) {
             (a == "--socket" ? socket : machine) = argv[++i];
         } else if (a.rfind("-", 0) == 0) {
@@ -57,6 +64,12 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     sim::panel::PanelWindow window(link, QString::fromStdString(machine));
+    if (mainWindowGeometry) {
+        const QRect rest = window.placement().mainWindow;
+        if (rest.isEmpty()) return 1;
+        std::cout << sim::panel::geometry_text(rest).toStdString() << "\n";
+        return 0;
+    }
     window.placeInView();
     window.show();
     return QApplication::exec();

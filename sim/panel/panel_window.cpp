@@ -1,8 +1,6 @@
 // sim/panel/panel_window.cpp
 #include "sim/panel/panel_window.h"
 
-#include <algorithm>
-
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -144,22 +142,28 @@ PanelWindow::PanelWindow(PanelLink& link, const QString& machine, QWidget* paren
     connect(m_poll, &QTimer::timeout, this, [this] { refresh(); });
     m_poll->start(kPollMs);
     refresh();
+}
 
-    // The panel is used while a tuning's wizard runs in the main window,
-    // which is often maximised: it stays above other windows, so it cannot
-    // open behind that window or be covered by it.
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+Placement PanelWindow::placement() {
+    const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (!isVisible()) {
+        // The size it will open at: its style's, once polished.
+        ensurePolished();
+        adjustSize();
+    }
+    if (screen == nullptr) return Placement{QRect(pos(), frameGeometry().size()), QRect()};
+    return place_beside_main_window(screen->availableGeometry(), frameGeometry().size());
 }
 
 void PanelWindow::placeInView() {
-    const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    // The top right corner of the screen's free area, where it leaves the
-    // main window's menus, function bar and wizard pages visible.
-    const QRect area = screen->availableGeometry();
-    if (!isVisible()) adjustSize();   // the size it will open at
-    const QSize frame = frameGeometry().size();
-    move(std::max(area.left(), area.right() - kScreenMargin - frame.width() + 1), area.top() + kScreenMargin);
+    // The panel is used while a tuning's wizard runs in the main window: it
+    // opens in a column of its own at the right, where tools/run leaves it
+    // room, rather than above the main window's results, prompts and pages.
+    // On a screen too narrow for the two side by side the main window takes
+    // the screen, and the panel stays above it so that it is not lost there.
+    const Placement place = placement();
+    setWindowFlag(Qt::WindowStaysOnTopHint, place.mainWindow.isEmpty());
+    move(place.panel.topLeft());
 }
 
 QLabel* PanelWindow::makeLamp(const char* name) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "sim/panel/panel_link.h"
+#include "sim/panel/panel_placement.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -24,7 +25,12 @@ public:
     // `machine` names the machine ncsim runs, for the title; may be empty.
     PanelWindow(PanelLink& link, const QString& machine, QWidget* parent = nullptr);
 
-    // Moves the window into view at the top right of its screen.
+    // Where the window goes on its screen and where that leaves the main
+    // window (see place_beside_main_window), at the size it opens at.
+    Placement placement();
+    // Moves the window (before it is shown) to its place at the top right of
+    // its screen; it stays above other windows only where the screen leaves
+    // the main window no room beside it.
     void placeInView();
     // Reads the NC and shows what it reads; the timer calls it too.
     void refresh();
@@ -32,7 +38,6 @@ public:
     int system() const;
 
 private:
-    static constexpr int kScreenMargin = 16;   // pixels kept free at the screen's edges
     QLabel* makeLamp(const char* name);
     static void light(QLabel* lamp, const QString& text, const char* colour);
 

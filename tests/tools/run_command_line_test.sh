@@ -81,6 +81,24 @@ expect 0 '^ncpanel [0-9]' "$dist/ncpanel" --version
 expect 2 'unknown option --frob' "$dist/ncpanel" --frob
 expect 1 'does not answer' "$dist/ncpanel" status
 
+# Axiotune already running for this user (from another clone: here a process
+# that holds its instance lock): tools/run says so and how to reach it, and
+# starts neither an NC nor an axiotune that would end without a window.
+export AXIOTUNE_NAME_PREFIX="axiotune-run-test-$$."
+lock="/dev/shm/${AXIOTUNE_NAME_PREFIX}l.KVTInstance"
+(exec 9>"$lock" && flock 9 && exec sleep 60) >/dev/null 2>&1 &
+holder=$!
+for _ in $(seq 100); do
+    flock -n "$lock" true 2>/dev/null || break
+    sleep 0.05
+done
+expect 1 "Axiotune already runs for this user \(pid [0-9]+.*Switch to its window" env DISPLAY=:none "$run"
+[[ -e $scratch/axiotune-args ]] && fail "axiotune was started beside the running one"
+pgrep -u "$(id -u)" -f "^$dist/ncsim --daemon" >/dev/null && fail "an NC was started for an axiotune that would not come"
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+rm -f "$lock"
+
 # A start on the tandem machine: its NC, then axiotune with the arguments given.
 # (The panel finds no display here and ends at once.)
 expect 0 'runs the machine tandem' env DISPLAY=:none "$run" --machine tandem -- -x file.kvt
@@ -108,7 +126,11 @@ expect 2 'unknown mode "fast"' "$run" --nc mode fast
 # A host left open with its panel (offscreen here). tools/run became the
 # host, so the host is the panel's parent and, not reaping it, keeps the ended
 # panel as a zombie: --stop takes it as closed at once, then ends the NC.
-env DISPLAY=:none QT_QPA_PLATFORM=offscreen AXIOTUNE_TEST_STAY=1 "$run" >/dev/null 2>&1 &
+# Its screen, 1600 x 1000, leaves Axiotune the rest beside the panel.
+printf '{ "screens": [ { "name": "s", "x": 0, "y": 0, "width": 1600, "height": 1000, "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1 } ] }\n' \
+    >"$scratch/screen.json"
+rm -f "$scratch/axiotune-args"
+env DISPLAY=:none QT_QPA_PLATFORM="offscreen:configfile=$scratch/screen.json" AXIOTUNE_TEST_STAY=1 "$run" >/dev/null 2>&1 &
 host=$!
 panel=""
 for _ in $(seq 200); do
@@ -117,6 +139,18 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 [[ -n $panel ]] || fail "tools/run opened no panel beside the host"
+for _ in $(seq 100); do
+    [[ -s $scratch/axiotune-args ]] && break
+    sleep 0.05
+done
+args=$(cat "$scratch/axiotune-args" 2>/dev/null)
+if [[ $args =~ ^-qwindowgeometry\ ([0-9]+)x1000\+0\+0$ ]]; then
+    # The rest of the screen, less the panel's column and the gaps at its sides.
+    width=${BASH_REMATCH[1]}
+    ((width >= 1000 && width <= 1600 - 3 * 16 - 200)) || fail "Axiotune was given a width of $width beside the panel"
+else
+    fail "Axiotune was not given the place beside the panel: $args"
+fi
 output=$("$run" --stop 2>&1)
 rc=$?
 [[ $rc -eq 0 ]] || fail "--stop with the host open exited $rc: $output"

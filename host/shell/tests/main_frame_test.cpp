@@ -593,8 +593,10 @@ TEST(Memo, TheProgramsLinesAreLeftOutOfTheUsersUntilTheUserChangesThem) {
     using Lines = std::vector<std::string>;
     EXPECT_EQ(memo_lines_of(memo, 100, CMemoView::kAllLines), (Lines{"mine", "", banner1, "", banner2, "file line"}));
     EXPECT_EQ(memo_lines_of(memo, 100, CMemoView::kUsersLines), (Lines{"mine", "", banner1, "file line"}));
-    // The limit counts the lines as shown.
-    EXPECT_EQ(memo_lines_of(memo, 5, CMemoView::kUsersLines), (Lines{"mine", "", banner1}));
+    // The limit counts the user's lines: the program's are not the user's to count.
+    EXPECT_EQ(memo_lines_of(memo, 4, CMemoView::kUsersLines), (Lines{"mine", "", banner1, "file line"}));
+    EXPECT_EQ(memo_lines_of(memo, 3, CMemoView::kUsersLines), (Lines{"mine", "", banner1}));
+    EXPECT_EQ(memo_lines_of(memo, 3, CMemoView::kAllLines), (Lines{"mine", "", banner1}));
 
     // The user writes into the program's empty line: it is the user's now.
     QTextCursor cursor(memo.document()->findBlockByNumber(3));

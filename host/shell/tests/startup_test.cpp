@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +22,8 @@
 
 #include "host/shell/graph_view.h"
 #include "graph/draw_graph.h"
+#include "graph/draw_tools.h"
+#include "graph/text_info.h"
 #include "graph/global_info.h"
 #include "graph/view_pattern.h"
 #include "host/model/common_data.h"
@@ -585,6 +588,143 @@ TEST_F(DocumentDialogs, SavesThePluginsGraphAndMemoAndOpensItIntoTheIOModule) {
     CString memoText;
     frame.GetMemoView()->GetMemoText(memoText);
     EXPECT_NE(memoText.str().find("first memo line"), std::string::npos);
+    app.ExitInstance();
+}
+
+// Keys typed into a widget as the user types them.
+void type_keys(QWidget& widget, const std::vector<std::pair<int, Qt::KeyboardModifiers>>& keys) {
+    for (const auto& [key, modifiers] : keys) {
+        const QString text = key >= Qt::Key_A && key <= Qt::Key_Z ? QString(QChar('a' + (key - Qt::Key_A))) : QString();
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(&widget, &press);
+        QApplication::sendEvent(&widget, &release);
+    }
+}
+
+std::string memo_block_of(const std::string& file) {
+    const std::size_t at = file.find("[MemoInfo]");
+    if (at == std::string::npos) return std::string();
+    return file.substr(at, file.find("[PlotType]", at) - at);
+}
+
+// A line broken with Shift+Enter is as much a line as one ended with Enter:
+// the memo line limit holds for both, on the first save and on the save
+// after an open, where the banner the open adds is not the user's to count.
+TEST_F(DocumentDialogs, TheMemoLineLimitCountsLinesBrokenWithShiftEnterAndNotTheBanner) {
+    program.add_file("KVT.ini", "[FileVersion]\r\nVersionNo=100\r\n[CommonSetting]\r\nMemoSaveMaxLine=2\r\n");
+    add_io_module();
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.GetMainFrame();
+    frame.OnCommand(32772);
+    CMemoView& memo = *frame.GetMemoView();
+    memo.setFocus();
+    type_keys(memo, {{Qt::Key_A, Qt::NoModifier},
+                     {Qt::Key_Return, Qt::ShiftModifier},
+                     {Qt::Key_B, Qt::NoModifier},
+                     {Qt::Key_Return, Qt::NoModifier},
+                     {Qt::Key_C, Qt::NoModifier}});
+    ASSERT_EQ(memo.blockCount(), 2);  // "a" and "b" share a paragraph
+
+    platform::uikit::Driver driver;
+    const std::string first = (shell_test::data_dir() / "typed").string();
+    save_first_graph(driver, first);
+    EXPECT_EQ(memo_block_of(shell_test::read_file(first + ".kvt")), "[MemoInfo], 2\r\na\r\nb\r\n")
+        << shell_test::read_file(first + ".kvt");
+
+    // Reopened into an empty memo: the banner, then the two saved lines.
+    app.GetPlugin().FreePlugin();
+    memo.ClearMemo();
+    open_through_dialog(driver, first + ".kvt");
+    ASSERT_TRUE(app.GetPlugin().IsPluginLoaded());
+    CString shown;
+    memo.GetMemoText(shown);
+    EXPECT_EQ(shown.str(), "----------GRAPH[1]----------\r\na\r\nb\r\n");
+
+    // Saved again, the user's two lines are kept whole.
+    const std::string second = (shell_test::data_dir() / "again").string();
+    save_first_graph(driver, second);
+    EXPECT_EQ(memo_block_of(shell_test::read_file(second + ".kvt")), "[MemoInfo], 2\r\na\r\nb\r\n")
+        << shell_test::read_file(second + ".kvt");
+    EXPECT_TRUE(driver.boxes().empty());
+    app.ExitInstance();
+}
+
+// Pixels of an image that are not white.
+int inked_pixels(const QImage& image, int fromColumn = 0) {
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = fromColumn; x < image.width(); ++x) inked += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+    }
+    return inked;
+}
+
+// A line drawn whole on a bitmap wide enough for it, as the reference of
+// what the whole line inks.
+int inked_pixels_of_whole_line(const CLabel& line) {
+    constexpr int kWide = 4000;
+    constexpr int kTall = 200;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(nullptr, kWide, kTall);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, kWide, kTall, RGB(255, 255, 255));
+    {
+        graph::draw::FontScope font(&dc, line.GetLogFont());
+        dc.SetTextColor(line.GetColor());
+        dc.TextOut(0, 0, line.GetText());
+    }
+    dc.SelectObject(old);
+    return inked_pixels(platform::qt::bitmap_image(bitmap));
+}
+
+// The note a plug-in puts above results it could not leave in the NC is
+// longer than the text view is wide: it goes on in the rows below, so that
+// the whole sentence shows, at the plug-ins' font heights and on the screen
+// widths the main window opens at.
+TEST_F(DocumentDialogs, ALineWiderThanTheTextViewShowsWholeInTheRowsBelow) {
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.GetMainFrame();
+    CTextView& view = *frame.GetTextView();
+    const CString note(
+        platform::codec::to_cp932("※ﾊﾟﾗﾒｰﾀは調整前の値に戻しました｡以下の結果はNCに設定されていません｡"));
+    constexpr int kInset = 10;  // the plug-ins' text starts this far from the view's edges
+    for (const int screenWidth : {frame.width(), 1024, 1280, 1600, 1920}) {
+        frame.resize(screenWidth, 1000);
+        QApplication::processEvents();
+        const int viewWidth = view.GetClientRectangle().Width();
+        for (const LONG fontHeight : {9, 18, 24}) {
+            SCOPED_TRACE("screen " + std::to_string(screenWidth) + ", view " + std::to_string(viewWidth) + ", font " +
+                         std::to_string(fontHeight));
+            CTextInfo text;
+            text.SetLogFontHeight(fontHeight);
+            text.AddSTR(note);
+            graph::global_info().m_pTextWnd = &view;
+            graph::global_info().m_iTextDrawState = 1;
+            text.OnDraw();
+            const QImage shown = view.grab().toImage();
+            ASSERT_EQ(shown.width(), view.width());
+            // Nothing reaches into the right edge, and all the line inks is there.
+            EXPECT_EQ(inked_pixels(shown, viewWidth - kInset / 2), 0);
+            const int whole = inked_pixels_of_whole_line(text[0]);
+            ASSERT_GT(whole, 0);
+            EXPECT_NEAR(inked_pixels(shown), whole, whole / 20);
+        }
+    }
+    app.ExitInstance();
+}
+
+// Given a place (the rest of the screen beside the NC's operator's panel),
+// the main window opens there, not maximised over the panel.
+TEST_F(DocumentDialogs, GivenAPlaceTheMainWindowOpensThereInsteadOfMaximised) {
+    const QRect place(0, 0, 700, 500);
+    app.SetOpeningGeometry(place);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.GetMainFrame();
+    QApplication::processEvents();
+    EXPECT_EQ(frame.frameGeometry(), place);
+    EXPECT_FALSE(frame.isMaximized());
     app.ExitInstance();
 }
 

@@ -145,7 +145,55 @@ TEST_F(FirstNotchOnNc, FrequencyCellsAcceptZeroOrTheBand) {
     }
     EXPECT_TRUE(driver.enabled(firstnotch::IDC_SET));
     ASSERT_EQ(driver.box_texts().size(), 2u);
-    EXPECT_EQ(driver.box_texts()[0], "E005 入力値が不正です｡\n0又は120～2250の値を設定してください。");
+    EXPECT_EQ(driver.box_texts()[0], "E005 入力値が不正です｡\n$1-X軸: 50\n0又は120～2250の値を設定してください。");
+}
+
+// A frequency that is not a whole number is refused and named, when it is
+// typed and when Set finds it in its cell: no axis is set without a word.
+TEST_F(FirstNotchOnNc, AFrequencyThatIsNoNumberIsNamedAndNothingIsSet) {
+    open();
+    CGridModel& grid = *driver.controls(firstnotch::IDC_AXIS_GRID).Grid(firstnotch::IDC_AXIS_GRID);
+    for (const char* text : {"abc", "12x", "1.5", "0x200", "500 ", "-", "99999999999"}) {
+        SCOPED_TRACE(text);
+        const std::size_t shown = driver.box_texts().size();
+        EXPECT_FALSE(driver.edit_cell(firstnotch::IDC_AXIS_GRID, 1, 1, text));
+        ASSERT_EQ(driver.box_texts().size(), shown + 1);
+        const std::string refusal =
+            "E005 入力値が不正です｡\n$1-X軸: " + std::string(text) + "\n0又は120～2250の値を設定してください。";
+        EXPECT_EQ(driver.box_texts().back(), refusal);
+
+        ASSERT_TRUE(driver.edit_cell(firstnotch::IDC_AXIS_GRID, 1, 2, "500"));
+        ASSERT_TRUE(driver.edit_cell(firstnotch::IDC_AXIS_GRID, 1, 3, "800"));
+        grid.SetItemText(1, 1, text);
+        const int start = writes();
+        ASSERT_TRUE(driver.click(firstnotch::IDC_SET));
+        ASSERT_EQ(driver.box_texts().size(), shown + 2);
+        EXPECT_EQ(driver.box_texts().back(), refusal);
+        EXPECT_EQ(writes(), start) << "Y and Z are not set while X is refused";
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
+// With the link gone under the dialog the library converts no axis: no cell
+// can be written, and the write error names every one of them.
+TEST_F(FirstNotchOnNc, ACellWhoseAxisCannotBeConvertedIsNamedInTheWriteError) {
+    open();
+    for (int a = 0; a < 3; ++a) ASSERT_TRUE(driver.edit_cell(firstnotch::IDC_AXIS_GRID, 1, 1 + a, "800"));
+    framework::Kvtif().SetNotInitialized(1);
+    ASSERT_TRUE(driver.click(firstnotch::IDC_SET));
+    framework::Kvtif().SetNotInitialized(0);
+    ASSERT_FALSE(driver.box_texts().empty());
+    const std::string error = driver.box_texts().front();
+    EXPECT_EQ(error.rfind("E007 NCへの書込みに失敗しました｡\n", 0), 0u) << error;
+    // FHz1 is in use on Y, which takes FHz2: SSF2, FHz1 and FHz2 change, and are written on every axis.
+    for (const char* axis : {"$1-X", "$1-Y", "$1-Z"}) {
+        for (const char* param : {"SSF2", "FHz1", "FHz2"}) {
+            EXPECT_NE(error.find(std::string(param) + "  " + axis + "軸: "), std::string::npos)
+                << param << " " << axis << " in " << error;
+        }
+    }
+    EXPECT_NE(error.find("FHz1  $1-X軸: 800\n"), std::string::npos) << "with the value it was to be given: " << error;
+    EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(FirstNotchOnNc, ApplyWritesTheEditedAfterValuesAndRestoreUndoesThem) {

@@ -22,6 +22,7 @@
 #include "sim/nc.h"
 #include "sim/panel/panel_commands.h"
 #include "sim/panel/panel_link.h"
+#include "sim/panel/panel_placement.h"
 #include "sim/panel/panel_window.h"
 #include "sim/server.h"
 #include "sim/tests/sim_test_util.h"
@@ -220,18 +221,51 @@ TEST_F(PanelOnNc, TheWindowOffersEveryPartSystemAndActsOnTheOneChosen) {
 
 }  // namespace
 
-// The panel is needed while the main window, often maximised, runs a
-// wizard: it stays above the other windows and opens in view at the top
-// right of the screen's free area.
-TEST_F(PanelOnNc, TheWindowStaysInViewAboveAMaximisedMainWindow) {
+// The panel is needed while the main window runs a wizard: it takes a
+// column at the right of the screen's free area and leaves the rest to the
+// main window, so that neither covers the other; where the rest is too
+// narrow for the main window's pages, the main window takes the screen and
+// the panel stays above it.
+TEST_F(PanelOnNc, ThePanelAndTheMainWindowShareTheScreenWithoutCoveringEachOther) {
     app();
     sim::panel::PanelWindow window(link, "default");
-    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    const QSize panel = window.placement().panel.size();
+    ASSERT_GT(panel.width(), 0);
+    struct Screen {
+        QRect available;
+        bool room;
+    };
+    // A screen's free area, some with a bar at the top or at the left.
+    for (const Screen& s : {Screen{QRect(0, 0, 1600, 1000), true}, Screen{QRect(0, 28, 1920, 1052), true},
+                            Screen{QRect(64, 0, 1856, 1200), true}, Screen{QRect(1920, 0, 2560, 1440), true},
+                            Screen{QRect(0, 0, 1024, 768), false}, Screen{QRect(0, 0, 800, 600), false}}) {
+        const QRect& area = s.available;
+        SCOPED_TRACE(std::to_string(area.x()) + "," + std::to_string(area.y()) + " " + std::to_string(area.width()) +
+                     "x" + std::to_string(area.height()));
+        const sim::panel::Placement place = sim::panel::place_beside_main_window(area, panel);
+        EXPECT_TRUE(area.contains(place.panel));
+        EXPECT_EQ(place.panel.size(), panel);
+        EXPECT_GE(place.panel.right(), area.right() - 2 * sim::panel::kScreenMargin);
+        EXPECT_LE(place.panel.top(), area.top() + 2 * sim::panel::kScreenMargin);
+        ASSERT_EQ(!place.mainWindow.isEmpty(), s.room);
+        if (!s.room) continue;
+        EXPECT_TRUE(area.contains(place.mainWindow));
+        EXPECT_FALSE(place.mainWindow.intersects(place.panel));
+        EXPECT_EQ(place.mainWindow.topLeft(), area.topLeft());
+        EXPECT_EQ(place.mainWindow.height(), area.height());
+        EXPECT_GE(place.mainWindow.width(), sim::panel::kMinimumMainWindowWidth);
+        // All the width the panel leaves, but for the gap between the two.
+        EXPECT_EQ(place.panel.left() - place.mainWindow.right() - 1, sim::panel::kScreenMargin);
+    }
+    EXPECT_EQ(sim::panel::geometry_text(QRect(0, 28, 1190, 1000)), "1190x1000+0+28");
+
+    // On the test's screen the panel opens at its place, as an ordinary window.
+    const sim::panel::Placement onScreen = window.placement();
+    ASSERT_FALSE(onScreen.mainWindow.isEmpty());
     window.placeInView();
     window.show();
-    const QRect area = window.screen()->availableGeometry();
-    const QRect frame = window.frameGeometry();
-    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-    EXPECT_GE(frame.right(), area.right() - 2 * 16);
-    EXPECT_LE(frame.top(), area.top() + 2 * 16);
+    // Its frame, known once shown, stays on the screen and out of the main window's place.
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()));
+    EXPECT_FALSE(window.frameGeometry().intersects(onScreen.mainWindow));
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
