@@ -550,8 +550,7 @@ bool CProgramPage::CheckProgramsEnd() {
     const CStringArray& targets = IsCircleKind(m_nTuningKind) ? machine.m_planeList : machine.m_axisList;
     const CString label = m_nCurrentIndex < targets.GetSize() ? targets[m_nCurrentIndex] : CString();
     for (int p = 0; p < set->GetSize(); ++p) {
-        const CString path =
-            set->GetProgramPath(machine.m_nStoredMachineType, m_Sheet.GetProjectFolder(), label, p);
+        const CString path = set->GetProgramPath(machine.m_nStoredMachineType, m_Sheet.GetProjectFolder(), label, p);
         if (framework::CheckProgramTextEnds((*set)[p].GetText(), path)) continue;
         Controls().SetCurSel(IDC_PROGRAM_LIST, p);
         ShowSelectedProgram();
