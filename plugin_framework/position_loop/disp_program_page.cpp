@@ -213,7 +213,8 @@ CEditProgramDlg::CEditProgramDlg(const PositionPrograms& programs, int serialAxi
       m_TestRun(testRun),
       m_nMachineType(machineType),
       m_strLoaded(set.slots.size()),
-      m_anModified(set.slots.size(), 0) {
+      m_anModified(set.slots.size(), 0),
+      m_abRefused(set.slots.size(), false) {
     m_Programs.paths.resize(set.slots.size());
     m_Programs.inUse.resize(set.slots.size(), false);
     const ProgramLayout layout = ProgramLayoutOf(m_Set);
@@ -244,7 +245,7 @@ BOOL CEditProgramDlg::OnInitDialog() {
         // Every program is shown as it is on disk, also one the target does
         // not run (an editable field left empty would have a save replace a
         // program its user never saw) and one its readers refuse, to mend it.
-        ReadProgramLines(m_Programs.paths[i], m_strLoaded[i]);
+        m_abRefused[i] = ReadProgramLines(m_Programs.paths[i], m_strLoaded[i]) == ProgramFileState::Refused;
         SetDlgItemText(slot.editorEdit, m_strLoaded[i]);
         Controls().SetBackColour(slot.editorEdit, kWhite);
         Controls().SetReadOnly(slot.editorEdit, m_Set.unusedReadOnly && !m_Programs.inUse[i]);
@@ -292,7 +293,9 @@ void CEditProgramDlg::OnOK() {
     }
     CWaitCursor wait;
     for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
-        if (m_anModified[i] == 0 && !m_Set.saveEveryProgram) continue;
+        // Saved again unchanged, a program its readers refuse would stop the
+        // save of every program after it, also where it cannot be edited.
+        if (m_anModified[i] == 0 && (!m_Set.saveEveryProgram || m_abRefused[i])) continue;
         // A machine without before-interpolation acceleration has none of its programs.
         if (m_nMachineType == 0 && !m_Set.slots[i].required) continue;
         if (m_Programs.paths[i].IsEmpty()) {

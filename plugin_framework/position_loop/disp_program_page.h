@@ -51,9 +51,10 @@ struct CProgramSet {
     bool unusedReadOnly = false;
     // Whether the editor's Yes saves every program in slot order (those of
     // before-interpolation acceleration only on machines that have it),
-    // stopping at the first it cannot save, and its No closes as its exit
-    // does, so that the page reads the programs again. By default Yes saves
-    // the changed programs and No closes with IDNO.
+    // stopping at the first it cannot save (an unchanged one that its
+    // readers refuse is left as it is), and its No closes as its exit does,
+    // so that the page reads the programs again. By default Yes saves the
+    // changed programs and No closes with IDNO.
     bool saveEveryProgram = false;
 };
 
@@ -176,6 +177,7 @@ private:
     int m_nMachineType;
     std::vector<CString> m_strLoaded;
     std::vector<int> m_anModified;
+    std::vector<bool> m_abRefused;  // on disk, but refused by the readers as it ends
 };
 
 }  // namespace framework

@@ -352,3 +352,64 @@ TEST(ProgramPageSets, ShowsThePluginsProgramsFromItsKindFolderWithItsButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+// An editor that saves every program: its second program, which the target
+// does not run (read-only there), is refused as it ends on disk.
+const framework::CProgramSet& every_program() {
+    static const framework::CProgramSet set = [] {
+        framework::CProgramSet made;
+        made.kindFolder = "TimeConstant";
+        made.slots = {{"G1Pos.eia", 1071, 1064, 1038, 1009, true},
+                      {"G1aa.eia", 1072, 1065, 1036, 1010, true},
+                      {"G1ab.eia", 1073, 1066, 1034, 1011, true}};
+        made.readOrder = {0, 1, 2};
+        made.inUse = [](const framework::CAdjustInfo&, int) { return std::vector<bool>{true, false, true}; };
+        made.unusedReadOnly = true;
+        made.saveEveryProgram = true;
+        return made;
+    }();
+    return set;
+}
+
+// Yes saves every program again, the unchanged ones too, but leaves a
+// refused one that the user cannot edit there as it is, rather than stopping
+// before the programs after it.
+TEST(ProgramPageSets, SavingEveryProgramLeavesAnUnchangedRefusedOneAsItIs) {
+    const fs::path kind = platform::fs::user_data_dir() / "Program" / "Line1" / "$1-X" / "TimeConstant";
+    fs::remove_all(platform::fs::user_data_dir() / "Program");
+    fs::create_directories(kind);
+    const auto bytes = [&](const char* file) {
+        std::ifstream in(kind / file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::ofstream(kind / "G1Pos.eia", std::ios::binary) << "(smptime=0)\nG28\nM30\n%";
+    std::ofstream(kind / "G1aa.eia", std::ios::binary) << "(smptime=1)\r\nG01 X10\r\n%";
+    std::ofstream(kind / "G1ab.eia", std::ios::binary) << "(smptime=2)\r\nG01 X10\r\nM30\r\n%";
+    FirstPage first;
+    Sheet sheet;
+    framework::CDispProgramPage page(sheet, every_program());
+    LastPage last;
+    page.m_nTargetIndex = 0;
+    sheet.AddPage(&first);
+    sheet.AddPage(&page);
+    sheet.AddPage(&last);
+    Driver driver;
+    ASSERT_TRUE(driver.open(sheet));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(sheet.GetActivePage(), &page);
+    driver.on_modal(IDD_EDIT_PROGRAM, [](Driver& d) {
+        EXPECT_FALSE(d.set_text(1036, "(smptime=1)\r\nG01 X10\r\nM30\r\n")) << "not run by the target";
+        ASSERT_TRUE(d.set_text(1034, "(smptime=2)\r\nG01 X20\r\nN20 M30\r\n"));
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(driver.click(framework::IDC_DISP_EDIT_BUTTON));
+    EXPECT_EQ(bytes("G1Pos.eia"), "(smptime=0)\r\nG28\r\nM30\r\n%") << "saved again";
+    EXPECT_EQ(bytes("G1aa.eia"), "(smptime=1)\r\nG01 X10\r\n%") << "left as it is";
+    EXPECT_EQ(bytes("G1ab.eia"), "(smptime=2)\r\nG01 X20\r\nN20 M30\r\n%");
+    EXPECT_EQ(driver.text(1066), "(smptime=2)\r\nG01 X20\r\nN20 M30\r\n") << "the editor closed and the page read it";
+}
+
+}  // namespace
