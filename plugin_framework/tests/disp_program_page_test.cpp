@@ -176,9 +176,10 @@ std::string read_program(const char* file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// One start of the wizard on the programs as they are on disk, up to the program page.
+// One start of the wizard on the programs as they are on disk, up to the
+// program page of a set (the position-loop one by default).
 struct Start {
-    Start() {
+    explicit Start(const framework::CProgramSet& set = framework::PositionProgramSet()) : page(sheet, set) {
         page.m_nTargetIndex = 0;
         sheet.AddPage(&first);
         sheet.AddPage(&page);
@@ -188,7 +189,7 @@ struct Start {
     }
     FirstPage first;
     Sheet sheet;
-    framework::CDispProgramPage page{sheet};
+    framework::CDispProgramPage page;
     LastPage last;
     Driver driver;
 };
@@ -387,18 +388,9 @@ TEST(ProgramPageSets, SavingEveryProgramLeavesAnUnchangedRefusedOneAsItIs) {
     std::ofstream(kind / "G1Pos.eia", std::ios::binary) << "(smptime=0)\nG28\nM30\n%";
     std::ofstream(kind / "G1aa.eia", std::ios::binary) << "(smptime=1)\r\nG01 X10\r\n%";
     std::ofstream(kind / "G1ab.eia", std::ios::binary) << "(smptime=2)\r\nG01 X10\r\nM30\r\n%";
-    FirstPage first;
-    Sheet sheet;
-    framework::CDispProgramPage page(sheet, every_program());
-    LastPage last;
-    page.m_nTargetIndex = 0;
-    sheet.AddPage(&first);
-    sheet.AddPage(&page);
-    sheet.AddPage(&last);
-    Driver driver;
-    ASSERT_TRUE(driver.open(sheet));
-    ASSERT_TRUE(driver.next());
-    ASSERT_EQ(sheet.GetActivePage(), &page);
+    Start start(every_program());
+    Driver& driver = start.driver;
+    ASSERT_EQ(start.sheet.GetActivePage(), &start.page);
     driver.on_modal(IDD_EDIT_PROGRAM, [](Driver& d) {
         EXPECT_FALSE(d.set_text(1036, "(smptime=1)\r\nG01 X10\r\nM30\r\n")) << "not run by the target";
         ASSERT_TRUE(d.set_text(1034, "(smptime=2)\r\nG01 X20\r\nN20 M30\r\n"));
