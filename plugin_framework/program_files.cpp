@@ -2,6 +2,8 @@
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/test_run_watch.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -65,11 +67,82 @@ std::string program_bytes(std::string_view text) {
     return bytes + "%";
 }
 
-// Whether a program ends as the generators end every program: its last line
-// of code an M code (M30, or a measurement's own), then the line "%".
-bool ends_as_written(std::string_view lastKept, std::string_view lastLine) {
-    if (lastLine != "%" || lastKept.size() < 2 || lastKept.front() != 'M') return false;
-    return lastKept.find_first_not_of("0123456789", 1) == std::string_view::npos;
+// How a program file ends, as its readers judge it.
+enum class Ending {
+    Complete,   // its last line of code an M code, then the line "%"
+    NoEndMark,  // no "%" line at the end: cut short, as a cut loses that line first
+    NoMCode,    // "%" at the end, but no M code as the last line of code before it
+};
+
+constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kDigits = "0123456789";
+// What may follow a program's closing M word on its line: the end of block, a
+// blank (and whatever comes after it) or a comment.
+constexpr std::string_view kAfterMWord = "; \t(";
+
+std::size_t skip_blanks(std::string_view line, std::size_t at) {
+    return std::min(line.find_first_not_of(kBlanks, at), line.size());
+}
+
+// Where the word of an address letter (either case) and its digits that
+// starts at `at` ends; npos when no such word starts there.
+std::size_t word_end(std::string_view line, std::size_t at, char address) {
+    if (at >= line.size() || std::toupper(static_cast<unsigned char>(line[at])) != address)
+        return std::string_view::npos;
+    const std::size_t end = std::min(line.find_first_not_of(kDigits, at + 1), line.size());
+    return end > at + 1 ? end : std::string_view::npos;
+}
+
+// A line of code, not a comment line nor one of blanks or an end of block alone.
+bool is_code_line(std::string_view line) {
+    const std::size_t at = skip_blanks(line, 0);
+    return at < line.size() && line[at] != '(' && line[at] != ';';
+}
+
+// Whether a line of code is an M code: its first word an M word, after the
+// line's N word when it has one, and nothing but the line's end, ";", a
+// blank or a comment right after it.
+bool is_m_code_line(std::string_view line) {
+    std::size_t at = skip_blanks(line, 0);
+    if (const std::size_t sequence = word_end(line, at, 'N'); sequence != std::string_view::npos)
+        at = skip_blanks(line, sequence);
+    const std::size_t end = word_end(line, at, 'M');
+    if (end == std::string_view::npos) return false;
+    return end == line.size() || kAfterMWord.find(line[end]) != std::string_view::npos;
+}
+
+// The lines a program's readers take from a file's bytes (every line neither
+// empty nor beginning with "%", ended by CR LF) into kept, when given, and
+// how the file ends.
+Ending scan_program(std::string_view bytes, CString* kept) {
+    std::string_view lastCode;
+    std::string_view lastLine;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string_view line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty()) lastLine = line;
+        if (!line.empty() && line.front() != '%') {
+            if (is_code_line(line)) lastCode = line;
+            if (kept != nullptr) {
+                *kept += CString(line);
+                *kept += "\r\n";
+            }
+        }
+        start = end + 1;
+    }
+    if (lastLine != "%") return Ending::NoEndMark;
+    return is_m_code_line(lastCode) ? Ending::Complete : Ending::NoMCode;
+}
+
+// What a program that does not end as a program lacks, with its file.
+CString refusal_text(Ending ending, const char* path) {
+    CString why;
+    why.Format(LoadText(ending == Ending::NoEndMark ? IDS_PROGRAM_NOT_ENDED : IDS_PROGRAM_NO_M_CODE).GetString(),
+               path != nullptr ? path : "");
+    return why;
 }
 
 bool write_program(const char* text, const char* path) {
@@ -132,37 +205,34 @@ std::filesystem::path ResolveProgramPath(const char* path) {
     return resolved;
 }
 
-int ReadProgramText(const char* path, CString& text) {
+int ReadProgramText(const char* path, CString& text, ProgramFileState* state) {
+    const auto tell = [state](ProgramFileState s) {
+        if (state != nullptr) *state = s;
+    };
     std::string bytes;
     std::error_code error;
-    if (!platform::fs::read_file(ResolveProgramPath(path), bytes, error)) return 0;
-    CString kept;
-    std::string_view lastKept;
-    std::string_view lastLine;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string_view line(bytes.data() + start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty()) lastLine = line;
-        if (!line.empty() && line.front() != '%') {
-            lastKept = line;
-            kept += CString(line);
-            kept += "\r\n";
-        }
-        start = end + 1;
+    if (!platform::fs::read_file(ResolveProgramPath(path), bytes, error)) {
+        tell(ProgramFileState::Missing);
+        return 0;
     }
+    CString kept;
     // A file cut short (a save cut off, a partial copy) would send the NC a
     // program that stops anywhere, even inside a move: it is refused.
-    if (!ends_as_written(lastKept, lastLine)) {
-        CString why;
-        why.Format(LoadText(IDS_PROGRAM_NOT_ENDED).GetString(), path != nullptr ? path : "");
-        AfxMessageBox(LoadText(IDS_FILE_READ_FAILED) + "\n" + why, MB_ICONERROR);
+    if (const Ending ending = scan_program(bytes, &kept); ending != Ending::Complete) {
+        AfxMessageBox(LoadText(IDS_FILE_READ_FAILED) + "\n" + refusal_text(ending, path), MB_ICONERROR);
+        tell(ProgramFileState::Refused);
         return 0;
     }
     text += kept;
+    tell(ProgramFileState::Read);
     return 1;
+}
+
+ProgramFileState ReadProgramLines(const char* path, CString& text) {
+    std::string bytes;
+    std::error_code error;
+    if (!platform::fs::read_file(ResolveProgramPath(path), bytes, error)) return ProgramFileState::Missing;
+    return scan_program(bytes, &text) == Ending::Complete ? ProgramFileState::Read : ProgramFileState::Refused;
 }
 
 bool IsCutProgramFile(const char* path) {
@@ -172,7 +242,16 @@ bool IsCutProgramFile(const char* path) {
     return ReadProgramText(path, text) == 0;
 }
 
+bool CheckProgramTextEnds(const char* text, const char* path) {
+    const Ending ending = scan_program(program_bytes(text != nullptr ? text : ""), nullptr);
+    if (ending == Ending::Complete) return true;
+    AfxMessageBox(refusal_text(ending, path), MB_ICONERROR);
+    return false;
+}
+
 int SaveProgramText(const char* text, const char* path) {
+    // What the readers would refuse is not written: the user mends it first.
+    if (!CheckProgramTextEnds(text, path)) return 0;
     if (write_program(text, path)) return 1;
     AfxMessageBox(LoadText(IDS_FILE_SAVE_FAILED), MB_ICONERROR);
     return 0;

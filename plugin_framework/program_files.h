@@ -26,17 +26,37 @@ const char* GetTuningKindName(int kind);
 // exist on, the rest of the path as given.
 std::filesystem::path ResolveProgramPath(const char* path);
 
+// What reading a program file came to.
+enum class ProgramFileState {
+    Read,     // taken: it ends as a program
+    Missing,  // not there, or not readable
+    Refused,  // there, but it does not end as a program
+};
+
 // The program's lines without empty lines and "%" lines, each ended by CR LF;
-// 1 when the file could be read. A file that does not end as a program is
-// written (its M-code line, then "%") is cut short: it is refused with a
-// message and 0, and text is left as it was.
-int ReadProgramText(const char* path, CString& text);
+// 1 when the file could be read. A program ends with its last line of code an
+// M code (M30, or a measurement's own; an N word before it, and ";", a blank
+// or a comment after it, as editors leave them) and then the line "%". A file
+// that does not end so, one cut short among them (a cut loses the final "%"
+// line first), is refused with a message saying what it lacks, and 0; text is
+// left as it was. state, when given, says which of the three it was.
+int ReadProgramText(const char* path, CString& text, ProgramFileState* state = nullptr);
+// The program's lines as ReadProgramText gives them, however the file ends,
+// without a message: what an editor shows, so that a refused file can be
+// mended there.
+ProgramFileState ReadProgramLines(const char* path, CString& text);
 // Whether a program file is there but refused as ReadProgramText refuses it
 // (the user told so): nothing of it may be sent to the NC. A missing file is
 // not cut; its load fails on its own.
 bool IsCutProgramFile(const char* path);
-// Writes a program: its lines ended by CR LF, then "%" with no line end. The
-// folder is created when missing; a failure shows error 803. 1 when written.
+// Whether a program's text, saved (its lines, then "%"), would be read back;
+// when not, the reader's message is shown with path (the file it is meant
+// for) and false is given. Every editor asks before it saves a program.
+bool CheckProgramTextEnds(const char* text, const char* path);
+// Writes a program: its lines ended by CR LF, then "%" with no line end. A
+// text that would not be read back is refused (CheckProgramTextEnds) and
+// nothing written. The folder is created when missing; a failure shows error
+// 803. 1 when written.
 int SaveProgramText(const char* text, const char* path);
 // The sampling time of a program's first line "(smptime=<seconds>)" (or
 // "(SMPTIME=...)"); -1 for any other first line.

@@ -62,6 +62,7 @@ constexpr UINT IDS_DISABLE_TUNING = 855;
 constexpr UINT IDS_NC_COMMUNICATION_ERROR = 856;
 constexpr UINT IDS_RELEASE_FAILED = 858;
 constexpr UINT IDS_PROGRAM_NOT_ENDED = 859;
+constexpr UINT IDS_PROGRAM_NO_M_CODE = 860;
 
 // Putting parameters back, and writing them, with the NC gone.
 constexpr UINT IDS_WAITING_FOR_NC = 870;

@@ -170,8 +170,10 @@ bool CDispProgramPage::ShowPrograms() {
         const ProgramSlot& slot = m_Set.slots[static_cast<std::size_t>(i)];
         EnableControl(slot.label, m_Programs.inUse[static_cast<std::size_t>(i)] ? TRUE : FALSE);
         CString text;
-        if (ReadProgramText(m_Programs.paths[static_cast<std::size_t>(i)], text) == 0) {
-            if (slot.required) return false;
+        ProgramFileState state = ProgramFileState::Missing;
+        if (ReadProgramText(m_Programs.paths[static_cast<std::size_t>(i)], text, &state) == 0) {
+            // A refused program is there to be mended in the editor: the page stays.
+            if (slot.required && state == ProgramFileState::Missing) return false;
             continue;
         }
         // A program without its "(smptime=" line is not shown, and gives no length.
@@ -181,6 +183,13 @@ bool CDispProgramPage::ShowPrograms() {
         if (hooks != nullptr) hooks->SetProgramSamplingTime(i, seconds);
     }
     return true;
+}
+
+LRESULT CDispProgramPage::OnWizardNext() {
+    for (std::size_t i = 0; i < m_Programs.paths.size(); ++i) {
+        if (m_Programs.inUse[i] && IsCutProgramFile(m_Programs.paths[i])) return -1;
+    }
+    return CWizardBasePage::OnWizardNext();
 }
 
 BOOL CDispProgramPage::OnQueryCancel() {
@@ -204,7 +213,8 @@ CEditProgramDlg::CEditProgramDlg(const PositionPrograms& programs, int serialAxi
       m_TestRun(testRun),
       m_nMachineType(machineType),
       m_strLoaded(set.slots.size()),
-      m_anModified(set.slots.size(), 0) {
+      m_anModified(set.slots.size(), 0),
+      m_abRefused(set.slots.size(), false) {
     m_Programs.paths.resize(set.slots.size());
     m_Programs.inUse.resize(set.slots.size(), false);
     const ProgramLayout layout = ProgramLayoutOf(m_Set);
@@ -233,9 +243,9 @@ BOOL CEditProgramDlg::OnInitDialog() {
         m_strLoaded[i].Empty();
         m_anModified[i] = 0;
         // Every program is shown as it is on disk, also one the target does
-        // not run: an editable field left empty would have a save replace a
-        // program its user never saw.
-        ReadProgramText(m_Programs.paths[i], m_strLoaded[i]);
+        // not run (an editable field left empty would have a save replace a
+        // program its user never saw) and one its readers refuse, to mend it.
+        m_abRefused[i] = ReadProgramLines(m_Programs.paths[i], m_strLoaded[i]) == ProgramFileState::Refused;
         SetDlgItemText(slot.editorEdit, m_strLoaded[i]);
         Controls().SetBackColour(slot.editorEdit, kWhite);
         Controls().SetReadOnly(slot.editorEdit, m_Set.unusedReadOnly && !m_Programs.inUse[i]);
@@ -278,12 +288,14 @@ void CEditProgramDlg::OnOK() {
     const int answer = AfxMessageBox(LoadText(IDS_SAVE_CHANGES), MB_ICONQUESTION | MB_YESNOCANCEL);
     if (answer == IDCANCEL) return;
     if (answer == IDNO) {
-        EndDialog(IDNO);
+        EndDialog(m_Set.saveEveryProgram ? IDOK : IDNO);
         return;
     }
     CWaitCursor wait;
     for (std::size_t i = 0; i < m_Set.slots.size(); ++i) {
-        if (m_anModified[i] == 0) continue;
+        // Saved again unchanged, a program its readers refuse would stop the
+        // save of every program after it, also where it cannot be edited.
+        if (m_anModified[i] == 0 && (!m_Set.saveEveryProgram || m_abRefused[i])) continue;
         // A machine without before-interpolation acceleration has none of its programs.
         if (m_nMachineType == 0 && !m_Set.slots[i].required) continue;
         if (m_Programs.paths[i].IsEmpty()) {
@@ -292,15 +304,17 @@ void CEditProgramDlg::OnOK() {
         }
         CString text = GetProgramText(static_cast<int>(i));
         text.TrimRight();
-        // An emptied program is not saved over the one on disk; the programs
-        // saved before it stay saved and the editor stays open.
+        // An emptied program is not saved over the one on disk, nor one its
+        // readers would refuse; the programs saved before it stay saved and
+        // the editor stays open.
         if (text.IsEmpty()) {
             AfxMessageBox(LoadText(IDS_NO_TUNING_PROGRAM), MB_ICONERROR);
             return;
         }
-        SaveProgramText(text, m_Programs.paths[i]);
+        if (SaveProgramText(text, m_Programs.paths[i]) == 0) return;
         m_strLoaded[i] = GetProgramText(static_cast<int>(i));
         m_anModified[i] = 0;
+        Controls().SetBackColour(m_Set.slots[i].editorEdit, kWhite);
     }
     EndDialog(1);
 }

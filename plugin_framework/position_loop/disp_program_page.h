@@ -49,6 +49,13 @@ struct CProgramSet {
     // Whether the editor keeps the programs the target does not run from
     // being edited; by default every program can be edited and saved.
     bool unusedReadOnly = false;
+    // Whether the editor's Yes saves every program in slot order (those of
+    // before-interpolation acceleration only on machines that have it),
+    // stopping at the first it cannot save (an unchanged one that its
+    // readers refuse is left as it is), and its No closes as its exit does,
+    // so that the page reads the programs again. By default Yes saves the
+    // changed programs and No closes with IDNO.
+    bool saveEveryProgram = false;
 };
 
 // Where a program's caption (in the editor with its test button beside it)
@@ -120,9 +127,13 @@ public:
     explicit CDispProgramPage(CProgramSheetHooks& hooks, const CProgramSet& programs = PositionProgramSet());
     ~CDispProgramPage() override;
 
+    // Shown also when a program is refused as it ends, so that its editor
+    // can mend it; not shown when a program every machine has is missing.
     BOOL OnSetActive() override;
     // A test run is followed only while its page is shown: what runs later is another's.
     BOOL OnKillActive() override;
+    // The tuning does not start on a program the target runs that is refused.
+    LRESULT OnWizardNext() override;
     BOOL OnQueryCancel() override;
     void OnClicked(UINT id) override;
 
@@ -131,7 +142,8 @@ public:
 
 private:
     CProgramSheetHooks* Hooks() const { return &m_Hooks; }
-    // Reads the programs into the edits; false when a program every machine has is missing.
+    // Reads the programs into the edits; false when a program every machine
+    // has is missing. A refused one is left out with the reader's message.
     bool ShowPrograms();
     int SerialAxis() const { return m_nTargetIndex; }
 
@@ -165,6 +177,7 @@ private:
     int m_nMachineType;
     std::vector<CString> m_strLoaded;
     std::vector<int> m_anModified;
+    std::vector<bool> m_abRefused;  // on disk, but refused by the readers as it ends
 };
 
 }  // namespace framework

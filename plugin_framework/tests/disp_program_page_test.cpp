@@ -171,6 +171,93 @@ TEST_F(ProgramPage, TheEditorGreysTheProgramsNotInUseAndSavesThemToo) {
     EXPECT_EQ(m_driver.text(1068), "(smptime=3)\r\nG01 X30\r\nM30\r\n");
 }
 
+std::string read_program(const char* file) {
+    std::ifstream in(folder() / file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// One start of the wizard on the programs as they are on disk, up to the
+// program page of a set (the position-loop one by default).
+struct Start {
+    explicit Start(const framework::CProgramSet& set = framework::PositionProgramSet()) : page(sheet, set) {
+        page.m_nTargetIndex = 0;
+        sheet.AddPage(&first);
+        sheet.AddPage(&page);
+        sheet.AddPage(&last);
+        EXPECT_TRUE(driver.open(sheet));
+        EXPECT_TRUE(driver.next());
+    }
+    FirstPage first;
+    Sheet sheet;
+    framework::CDispProgramPage page;
+    LastPage last;
+    Driver driver;
+};
+
+const char* const kLacksMCode = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡最後のｺｰﾄﾞの行にMｺｰﾄﾞ(M30など)がありません｡";
+
+// A program ended as users end one by hand, saved in the editor, is the
+// program the page shows on the next start, and the tuning goes on.
+TEST_F(ProgramPage, AProgramEndedByHandIsShownOnTheNextStart) {
+    ASSERT_TRUE(Show());
+    const std::string edited = "(smptime=1.5)\r\nG00 X20\r\nN20 M30 (END)\r\n";
+    m_driver.on_modal(IDD_EDIT_PROGRAM, [&](Driver& d) {
+        ASSERT_TRUE(d.set_text(1041, edited.c_str()));
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(m_driver.click(framework::IDC_DISP_EDIT_BUTTON));
+    EXPECT_EQ(read_program("G0a.eia"), edited + "%");
+    EXPECT_EQ(m_driver.box_texts().size(), 1u) << "the question alone";
+
+    Start next;
+    ASSERT_EQ(next.sheet.GetActivePage(), &next.page) << "not passed over";
+    EXPECT_TRUE(next.driver.box_texts().empty()) << next.driver.box_texts()[0];
+    EXPECT_EQ(next.driver.text(1066), edited.c_str());
+    EXPECT_EQ(next.sheet.times[2], 1.5);
+    ASSERT_TRUE(next.driver.next());
+    EXPECT_EQ(next.sheet.GetActivePage(), &next.last);
+}
+
+// A program that no reader takes (its last line of code no M code) keeps the
+// page with the reader's words, Next stays there, and the editor shows the
+// file as it is so that it can be mended; mended, it is the page's.
+TEST_F(ProgramPage, ARefusedProgramKeepsThePageWhereItsEditorMendsIt) {
+    write("G0a.eia", "(smptime=1.5)\r\nG00 X10\r\n%");
+    const std::string refused = std::string("E003 ﾌｧｲﾙの読込みに失敗しました｡\n") + kLacksMCode + "\n";
+    ASSERT_TRUE(Show());
+    ASSERT_EQ(m_sheet.GetActivePage(), &m_page) << "not passed over";
+    ASSERT_EQ(m_driver.box_texts().size(), 1u);
+    EXPECT_TRUE(m_driver.box_texts()[0].starts_with(refused)) << m_driver.box_texts()[0];
+    EXPECT_EQ(m_driver.text(1066), "");
+    EXPECT_EQ(m_sheet.times[2], 0.0);
+    EXPECT_EQ(m_driver.text(1067), "(smptime=2.25)\r\nG01 X10\r\nG04\r\nM30\r\n") << "the others are read";
+    ASSERT_TRUE(m_driver.next());
+    EXPECT_EQ(m_sheet.GetActivePage(), &m_page) << "no tuning on a refused program";
+    ASSERT_EQ(m_driver.box_texts().size(), 2u);
+    EXPECT_TRUE(m_driver.box_texts()[1].starts_with(refused)) << m_driver.box_texts()[1];
+
+    m_driver.on_modal(IDD_EDIT_PROGRAM, [](Driver& d) {
+        EXPECT_EQ(d.text(1041), "(smptime=1.5)\r\nG00 X10\r\n");
+        // Saved as it stands, the program would be refused again: it is not saved.
+        ASSERT_TRUE(d.set_text(1041, "(smptime=1.5)\r\nG00 X20\r\n"));
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+        EXPECT_FALSE(d.ended());
+        ASSERT_TRUE(d.set_text(1041, "(smptime=1.5)\r\nG00 X20\r\nM30;\r\n"));
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(m_driver.click(framework::IDC_DISP_EDIT_BUTTON));
+    ASSERT_EQ(m_driver.box_texts().size(), 5u);
+    EXPECT_EQ(m_driver.box_texts()[3], std::string(kLacksMCode) + "\n" + (folder() / "G0a.eia").string());
+    EXPECT_EQ(read_program("G0a.eia"), "(smptime=1.5)\r\nG00 X20\r\nM30;\r\n%");
+    EXPECT_EQ(m_driver.text(1066), "(smptime=1.5)\r\nG00 X20\r\nM30;\r\n");
+    EXPECT_EQ(m_sheet.times[2], 1.5);
+    ASSERT_TRUE(m_driver.next());
+    EXPECT_EQ(m_sheet.GetActivePage(), &m_last);
+}
+
 TEST_F(ProgramPage, TheEditorRefusesToTestAnEmptyProgram) {
     ASSERT_TRUE(Show());
     m_driver.on_modal(IDD_EDIT_PROGRAM, [](Driver& d) {
@@ -263,6 +350,58 @@ TEST(ProgramPageSets, ShowsThePluginsProgramsFromItsKindFolderWithItsButtons) {
     ASSERT_TRUE(sheet.SetActivePage(0));
     ASSERT_TRUE(driver.next());
     EXPECT_EQ(sheet.GetActivePage(), &last);
+}
+
+}  // namespace
+
+namespace {
+
+// An editor that saves every program: its second program, which the target
+// does not run (read-only there), is refused as it ends on disk.
+const framework::CProgramSet& every_program() {
+    static const framework::CProgramSet set = [] {
+        framework::CProgramSet made;
+        made.kindFolder = "TimeConstant";
+        made.slots = {{"G1Pos.eia", 1071, 1064, 1038, 1009, true},
+                      {"G1aa.eia", 1072, 1065, 1036, 1010, true},
+                      {"G1ab.eia", 1073, 1066, 1034, 1011, true}};
+        made.readOrder = {0, 1, 2};
+        made.inUse = [](const framework::CAdjustInfo&, int) { return std::vector<bool>{true, false, true}; };
+        made.unusedReadOnly = true;
+        made.saveEveryProgram = true;
+        return made;
+    }();
+    return set;
+}
+
+// Yes saves every program again, the unchanged ones too, but leaves a
+// refused one that the user cannot edit there as it is, rather than stopping
+// before the programs after it.
+TEST(ProgramPageSets, SavingEveryProgramLeavesAnUnchangedRefusedOneAsItIs) {
+    const fs::path kind = platform::fs::user_data_dir() / "Program" / "Line1" / "$1-X" / "TimeConstant";
+    fs::remove_all(platform::fs::user_data_dir() / "Program");
+    fs::create_directories(kind);
+    const auto bytes = [&](const char* file) {
+        std::ifstream in(kind / file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::ofstream(kind / "G1Pos.eia", std::ios::binary) << "(smptime=0)\nG28\nM30\n%";
+    std::ofstream(kind / "G1aa.eia", std::ios::binary) << "(smptime=1)\r\nG01 X10\r\n%";
+    std::ofstream(kind / "G1ab.eia", std::ios::binary) << "(smptime=2)\r\nG01 X10\r\nM30\r\n%";
+    Start start(every_program());
+    Driver& driver = start.driver;
+    ASSERT_EQ(start.sheet.GetActivePage(), &start.page);
+    driver.on_modal(IDD_EDIT_PROGRAM, [](Driver& d) {
+        EXPECT_FALSE(d.set_text(1036, "(smptime=1)\r\nG01 X10\r\nM30\r\n")) << "not run by the target";
+        ASSERT_TRUE(d.set_text(1034, "(smptime=2)\r\nG01 X20\r\nN20 M30\r\n"));
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(driver.click(framework::IDC_DISP_EDIT_BUTTON));
+    EXPECT_EQ(bytes("G1Pos.eia"), "(smptime=0)\r\nG28\r\nM30\r\n%") << "saved again";
+    EXPECT_EQ(bytes("G1aa.eia"), "(smptime=1)\r\nG01 X10\r\n%") << "left as it is";
+    EXPECT_EQ(bytes("G1ab.eia"), "(smptime=2)\r\nG01 X20\r\nN20 M30\r\n%");
+    EXPECT_EQ(driver.text(1066), "(smptime=2)\r\nG01 X20\r\nN20 M30\r\n") << "the editor closed and the page read it";
 }
 
 }  // namespace

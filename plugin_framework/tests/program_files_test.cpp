@@ -102,6 +102,68 @@ TEST(ProgramText, EveryPrefixOfAShippedProgramIsRefusedWithAMessageOrReadWhole) 
     }
 }
 
+// The endings the program editors let users write: each is saved and read
+// back whole, and every shorter prefix of the file saved is still refused
+// (a cut loses the final "%" line first). The endings no reader takes are
+// refused on save with the reader's words, and nothing is written.
+TEST(ProgramText, EditedEndingsAreSavedAndReadBackAndEveryPrefixOfThemIsRefused) {
+    const char* const taken[] = {
+        "N20 M30",   "N20M30",   "M30;",
+        "M30 (END)", "M30(END)", "m30",
+        "n20 m30",   "  M30  ",  "M30\r\n(END OF PROGRAM)",
+        "M30\r\n;",  "M99",      "M2\r\n\r\n",
+    };
+    const std::string path = data_path("Program/edited/G1Pos.eia");
+    for (const char* ending : taken) {
+        const std::string text = std::string("(smptime=0.5)\r\nG01 X10. F1000\r\n") + ending;
+        platform::uikit::Driver driver;
+        ASSERT_EQ(framework::SaveProgramText(text.c_str(), path.c_str()), 1) << ending;
+        CString read;
+        EXPECT_EQ(framework::ReadProgramText(path.c_str(), read), 1) << ending;
+        EXPECT_TRUE(std::string(read.GetString()).starts_with("(smptime=0.5)\r\nG01 X10. F1000\r\n")) << ending;
+        EXPECT_FALSE(framework::IsCutProgramFile(path.c_str())) << ending;
+        EXPECT_TRUE(driver.boxes().empty()) << ending << ": " << driver.box_texts()[0];
+        const std::string whole = read_bytes(path);
+        const std::string cut = data_path("Program/edited/cut.eia");
+        for (std::size_t length = 0; length < whole.size(); ++length) {
+            std::ofstream(cut, std::ios::binary | std::ios::trunc) << whole.substr(0, length);
+            CString prefix;
+            EXPECT_EQ(framework::ReadProgramText(cut.c_str(), prefix), 0) << ending << ", prefix of " << length;
+        }
+        ASSERT_EQ(driver.box_texts().size(), whole.size()) << ending;
+        EXPECT_NE(driver.box_texts().back().find("途中で切れたﾌｧｲﾙは使えません｡"), std::string::npos)
+            << "a file without its final \"%\" line may have been cut: " << driver.box_texts().back();
+    }
+
+    const char* const refused[] = {"G01 X0", "M", "N20", "N20 G00 M30", "M30X0", "(M30)", "MA30", "M30.", ""};
+    for (const char* ending : refused) {
+        const std::string text = std::string("(smptime=0.5)\r\nM30\r\nG01 X10. F1000\r\n") + ending;
+        const std::string file = data_path("Program/edited/refused.eia");
+        fs::remove(file);
+        platform::uikit::Driver driver;
+        EXPECT_EQ(framework::SaveProgramText(text.c_str(), file.c_str()), 0) << ending;
+        EXPECT_FALSE(fs::exists(file)) << ending;
+        const std::string lacks =
+            "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡最後のｺｰﾄﾞの行にMｺｰﾄﾞ(M30など)がありません｡\n" + file;
+        EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{lacks})) << ending;
+        // The same file written by another program: refused on read with the same words.
+        std::ofstream(file, std::ios::binary) << text << "\r\n%";
+        CString read = "kept";
+        EXPECT_EQ(framework::ReadProgramText(file.c_str(), read), 0) << ending;
+        EXPECT_EQ(read, "kept");
+        ASSERT_EQ(driver.box_texts().size(), 2u) << ending;
+        EXPECT_EQ(driver.box_texts()[1], "E003 ﾌｧｲﾙの読込みに失敗しました｡\n" + lacks) << "not called cut";
+        // An editor still shows it, to mend it.
+        CString lines;
+        EXPECT_EQ(framework::ReadProgramLines(file.c_str(), lines), framework::ProgramFileState::Refused);
+        EXPECT_TRUE(std::string(lines.GetString()).starts_with("(smptime=0.5)\r\nM30\r\nG01 X10. F1000\r\n"));
+        EXPECT_EQ(driver.box_texts().size(), 2u) << "no message for the editor's read";
+    }
+    CString none;
+    EXPECT_EQ(framework::ReadProgramLines(data_path("Program/edited/none.eia").c_str(), none),
+              framework::ProgramFileState::Missing);
+}
+
 TEST(ProgramText, ReportsAFailedSave) {
     platform::uikit::Driver driver;
     std::ofstream(data_path("blocker"), std::ios::binary) << "a file where a folder should be";

@@ -92,6 +92,13 @@ void CLostMotionProgramPage::LoadTexts() {
     }
 }
 
+LRESULT CLostMotionProgramPage::OnWizardNext() {
+    for (std::size_t i = 0; i < m_Programs.paths.size(); ++i) {
+        if (m_Programs.enabled[i] != 0 && framework::IsCutProgramFile(m_Programs.paths[i])) return -1;
+    }
+    return CWizardBasePage::OnWizardNext();
+}
+
 BOOL CLostMotionProgramPage::OnQueryCancel() {
     return AfxMessageBox(framework::LoadText(framework::IDS_END_TUNING), MB_ICONQUESTION | MB_OKCANCEL) != IDCANCEL
                ? TRUE
@@ -148,9 +155,10 @@ BOOL CLostMotionEditProgramDlg::OnInitDialog() {
         Controls().SetBackColour(slots[i].editorEdit, kWhite);
         m_strLoaded[i].Empty();
         m_anChanged[i] = 0;
-        // Shown whatever its first line, so that a program without its
-        // sampling time can be mended here.
-        if (framework::ReadProgramText(m_Programs.paths[i], m_strLoaded[i]) != 0) {
+        // Shown whatever its first line and however it ends, so that a
+        // program without its sampling time, or one its readers refuse, can
+        // be mended here.
+        if (framework::ReadProgramLines(m_Programs.paths[i], m_strLoaded[i]) == framework::ProgramFileState::Read) {
             const double seconds = framework::CGetSmpTime().GetSmpTime(m_strLoaded[i]);
             if (seconds != kNoTime) m_Hooks.SetProgramSamplingTime(static_cast<int>(i), seconds);
         }

@@ -36,6 +36,9 @@ public:
     BOOL OnSetActive() override;
     // A test run is followed only while its page is shown: what runs later is another's.
     BOOL OnKillActive() override;
+    // The tuning does not start on a program that its readers refuse; the
+    // editor mends it.
+    LRESULT OnWizardNext() override;
     BOOL OnQueryCancel() override;
     void OnClicked(UINT id) override;
 

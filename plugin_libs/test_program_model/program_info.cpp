@@ -33,6 +33,14 @@ BOOL CProgramInfo::Load(const char* projectFolder, int tuningKind, int machineTy
     return m_nCreated;
 }
 
+CString CProgramInfo::GetProgramPath(int machineType, const char* projectFolder, const char* label,
+                                     int programIndex) const {
+    int count = 0;
+    const ProgramCatalogueRow* rows = GetProgramCatalogue(m_nTuningKind, machineType, count);
+    if (rows == nullptr || programIndex < 0 || programIndex >= count) return CString();
+    return files::join(set_folder(projectFolder, label, m_nTuningKind), rows[programIndex].pszFileName);
+}
+
 BOOL CProgramInfo::Save(int machineType, const char* projectFolder, const char* label) {
     // A label of dots alone would put the set outside the project.
     if (!IsValidFolderName(label)) return FALSE;

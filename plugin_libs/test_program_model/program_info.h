@@ -50,6 +50,9 @@ public:
     // under its catalogue name. FALSE when the folder cannot be created or a
     // program cannot be written (the others are written still).
     BOOL Save(int machineType, const char* projectFolder, const char* label);
+    // The file Save writes the program at programIndex to; empty for an
+    // index outside the catalogue list.
+    CString GetProgramPath(int machineType, const char* projectFolder, const char* label, int programIndex) const;
 
     // Generates the program at programIndex from the set's parameters.
     // TRUE when its text was replaced; FALSE after the error box (821 to

@@ -7,6 +7,7 @@
 #include "platform/number_text.h"
 #include "platform/uikit/wait_cursor.h"
 #include "plugin_framework/kvtif.h"
+#include "plugin_framework/program_files.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/write_tuning_log.h"
 #include "plugin_libs/test_program_model/axis_words.h"
@@ -540,6 +541,23 @@ void CProgramPage::OnCreate() {
     Controls().SetCurSel(IDC_PROGRAM_LIST, 0);
     ShowSelectedProgram();
     UpdateButtons();
+}
+
+bool CProgramPage::CheckProgramsEnd() {
+    CProgramInfo* set = CurrentSet();
+    if (set == nullptr) return true;
+    const CMakeInfoPage& machine = m_Sheet.m_MakeInfoPage;
+    const CStringArray& targets = IsCircleKind(m_nTuningKind) ? machine.m_planeList : machine.m_axisList;
+    const CString label = m_nCurrentIndex < targets.GetSize() ? targets[m_nCurrentIndex] : CString();
+    for (int p = 0; p < set->GetSize(); ++p) {
+        const CString path = set->GetProgramPath(machine.m_nStoredMachineType, m_Sheet.GetProjectFolder(), label, p);
+        if (framework::CheckProgramTextEnds((*set)[p].GetText(), path)) continue;
+        Controls().SetCurSel(IDC_PROGRAM_LIST, p);
+        ShowSelectedProgram();
+        UpdateButtons();
+        return false;
+    }
+    return true;
 }
 
 void CProgramPage::OnTest() {

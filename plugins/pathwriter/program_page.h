@@ -66,6 +66,9 @@ public:
     void OnCreate();
     // Sends the shown program to the NC for a run in MDI mode.
     void OnTest();
+    // Whether every program of the set would be read back once saved; the
+    // first that would not is shown, with the readers' words on what it lacks.
+    bool CheckProgramsEnd();
     // The sampling times of the fields as shown: sampling time 1 into its
     // field and the set, sampling time 2 into the set.
     void EstimateSamplingTime();

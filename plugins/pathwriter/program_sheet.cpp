@@ -250,6 +250,9 @@ int CProgramSheet::OnNextPage() {
         return -1;
     }
     if (CProgramPage* program = ActiveProgramPage()) {
+        // A program edited so that no reader would take it is mended here,
+        // not saved at Finish.
+        if (!program->CheckProgramsEnd()) return -1;
         const CProgramWalk walk = Walk();
         const int from = walk.Find({program->GetTuningKind(), program->m_nCurrentIndex});
         ShowStep(walk.Forward(from, selected), program, m_ProgramReqPage);

@@ -92,6 +92,8 @@ public:
     const CStringArray& GetAxisList() const { return m_AxisList; }
     int IsNcConnected() const { return m_nNcConnected; }
     const CString& GetPluginPath() const { return m_Settings.pluginPath; }
+    // The file Measure hands the measurement program over in.
+    const CString& GetProgramPath() const { return m_Table.programPath; }
 
 private:
     // Construction and the stored settings.

@@ -6,6 +6,7 @@
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/main_window.h"
 #include "plugin_framework/nc_info.h"
+#include "plugin_framework/program_files.h"
 #include "plugin_framework/strings.h"
 #include "plugins/probehub/axis_checks.h"
 #include "plugins/probehub/mes_prog_make_dlg.h"
@@ -155,6 +156,11 @@ void CMesProgMakeDlg::OnMeasure() {
             return;
         }
     }
+    // The measurement reads the program whether or not it sends it: a text
+    // it would refuse is mended here first.
+    CString program;
+    GetDlgItemText(IDC_PROGRAM, program);
+    if (!framework::CheckProgramTextEnds(program, m_Table.programPath)) return;
     if (firstAmp != 0) return;
     if (twoAxes && framework::CheckAmpConnection(m_Work.m_nAxis2, second) != 0) return;
     if (CheckAutoScaleMemory() == 0) return;

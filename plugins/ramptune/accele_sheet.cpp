@@ -69,8 +69,10 @@ const framework::CProgramSet& AccelProgramSet() {
         made.readOrder = {kG1Pos, kG1aa, kG1ab, kG1b, kG0Pos, kG0a, kG0b};
         made.inUse = ProgramsInUse;
         made.wizardButtons = PSWIZB_NEXT;
-        // The editor changes only the programs the chosen modes run.
+        // The editor changes only the programs the chosen modes run, and
+        // saves all of them when asked to save.
         made.unusedReadOnly = true;
+        made.saveEveryProgram = true;
         return made;
     }();
     return set;

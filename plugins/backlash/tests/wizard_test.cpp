@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/program_files.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/position_loop/select_page.h"
 #include "plugin_framework/servo_param_names.h"
@@ -315,6 +317,79 @@ TEST_F(BacklashWizard, TheEditorMarksChangedProgramsAndSavesNoneWhileOneIsEmpty)
     const auto texts = driver.box_texts();
     ASSERT_GE(texts.size(), 3u);
     EXPECT_NE(texts[1].find("E013"), std::string::npos) << texts[1];
+}
+
+// X's minus program as another editor left it, without its M code: the
+// program page still shows, says what the program lacks, and keeps Next from
+// a run that would refuse it; its editor shows the file to mend it. The plus
+// program ended by hand ("N20 M30") and the mended minus program are what
+// the page shows on the next start, and X's run takes them.
+TEST_F(BacklashWizard, ARefusedProgramIsMendedInTheEditorAndAnEditedOneIsRunOnTheNextStart) {
+    CStringArray paths;
+    double seconds[3] = {};
+    Programs(kX, paths, seconds);
+    CString minus;
+    ASSERT_EQ(framework::ReadProgramText(paths[2], minus), 1);
+    ASSERT_TRUE(std::string(minus.GetString()).ends_with("\r\nM30\r\n"));
+    const CString body = minus.Left(minus.GetLength() - 5);
+    {
+        std::ofstream(framework::ResolveProgramPath(paths[2]), std::ios::binary | std::ios::trunc)
+            << body.GetString() << "%";
+    }
+    CString plus;
+    ASSERT_EQ(framework::ReadProgramText(paths[1], plus), 1);
+    const std::string plusEdited = std::string(plus.Left(plus.GetLength() - 5).GetString()) + "N20 M30\r\n";
+    const std::string minusMended = std::string(body.GetString()) + "M30 (END)\r\n";
+    const std::string lacks = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡最後のｺｰﾄﾞの行にMｺｰﾄﾞ(M30など)がありません｡";
+    constexpr UINT kPlusEdit = 1023, kMinusEdit = 1024;
+    constexpr UINT kPlusPage = 1066, kMinusPage = 1067;
+    const auto page_text = [](Driver& d, UINT id) { return std::string(d.controls(id).GetText(id).GetString()); };
+
+    ASSERT_EQ(sheet.Setup(), 1);
+    ASSERT_TRUE(driver.open(sheet));
+    ASSERT_TRUE(driver.next()) << driver.failure();
+    ASSERT_TRUE(driver.next()) << driver.failure();
+    ASSERT_EQ(sheet.GetActiveIndex(), kProgramPage) << "not passed over";
+    ASSERT_EQ(driver.box_texts().size(), 1u);
+    EXPECT_NE(driver.box_texts()[0].find(lacks), std::string::npos) << driver.box_texts()[0];
+    EXPECT_EQ(page_text(driver, kMinusPage), "");
+    ASSERT_TRUE(driver.next()) << driver.failure();
+    EXPECT_EQ(sheet.GetActiveIndex(), kProgramPage) << "no run on a refused program";
+    EXPECT_EQ(nc.runs_started(1), 0);
+    ASSERT_EQ(driver.box_texts().size(), 2u);
+
+    driver.on_modal(508, [&](Driver& d) {
+        EXPECT_EQ(page_text(d, kMinusEdit), body.GetString()) << "shown as it is on disk";
+        ASSERT_TRUE(d.set_text(kPlusEdit, plusEdited));
+        ASSERT_TRUE(d.set_text(kMinusEdit, minusMended));
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(driver.click(backlash::BacklashVariant().editButton));
+    EXPECT_EQ(driver.box_texts().size(), 3u) << driver.box_texts().back();
+    EXPECT_EQ(page_text(driver, kPlusPage), plusEdited);
+    EXPECT_EQ(page_text(driver, kMinusPage), minusMended);
+    driver.answer(IDOK);
+    ASSERT_TRUE(driver.cancel());
+
+    CLostMotionSheet next{1, nullptr, 0, nullptr, nullptr, nullptr};
+    framework_testing::ShownPages nextShown{next};
+    Driver nextDriver;
+    ASSERT_EQ(next.Setup(), 1);
+    ASSERT_TRUE(nextDriver.open(next));
+    ASSERT_TRUE(nextDriver.next()) << nextDriver.failure();
+    ASSERT_TRUE(nextDriver.next()) << nextDriver.failure();
+    ASSERT_EQ(next.GetActiveIndex(), kProgramPage);
+    EXPECT_TRUE(nextDriver.box_texts().empty()) << nextDriver.box_texts()[0];
+    EXPECT_EQ(page_text(nextDriver, kPlusPage), plusEdited);
+    EXPECT_EQ(page_text(nextDriver, kMinusPage), minusMended);
+    EXPECT_DOUBLE_EQ(next.m_adProgramLength[2], seconds[2]);
+    nextShown.Clear();
+    ASSERT_TRUE(nextDriver.next()) << nextDriver.failure();
+    ASSERT_EQ(nextShown.Last(), kExecutePage);
+    nextDriver.wait_until([&] { return next.m_ExecutePage.IsRunning() == 0 || next.IsEnded(); });
+    EXPECT_FALSE(next.IsEnded()) << (nextDriver.box_texts().empty() ? "" : nextDriver.box_texts().back());
+    EXPECT_GT(nc.runs_started(1), 0);
 }
 
 // --- runs that fail or are cancelled: every parameter as before the wizard ------

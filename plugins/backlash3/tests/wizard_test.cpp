@@ -14,10 +14,12 @@
 #include "platform/uikit/driver.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/parameter_restore.h"
+#include "plugin_framework/program_files.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/tests/nc_outage.h"
 #include "plugin_framework/tests/ncsim_outage.h"
 #include "plugin_libs/lost_motion_pages/lostmotion_variant.h"
+#include "plugins/backlash3/lostmotion3_pages.h"
 #include "plugins/backlash3/lostmotion3_sheet.h"
 
 namespace {
@@ -179,6 +181,50 @@ TEST_F(Lmc3Wizard, TuningTakesThePlanesProgramsAndTheChosenAxesTorqueOffsets) {
     EXPECT_EQ(t->Feeds(1), std::vector<double>{1000.0});
     EXPECT_DOUBLE_EQ(t->ProgramLength(1), 7.2);
     EXPECT_DOUBLE_EQ(t->ProgramLength(3), 7.2);
+}
+
+// The first circle ended by hand in the program editor ("N20 M30"): the
+// page shows it, the tuning takes its radius and feed, and the next start's
+// program page shows it without a word.
+TEST_F(Lmc3Wizard, ACircleProgramEndedByHandIsTunedAndShownOnTheNextStart) {
+    ChooseTheXYPlane();
+    const backlash::LostMotionVariant& variant = backlash3::Backlash3Variant();
+    constexpr UINT kCircle1Editor = 1036, kCircle1Page = 1050;
+    const auto open_program_page = [](CLostMotion3Sheet& wizard, Driver& d) {
+        wizard.m_ProgramPage.m_nTargetIndex = kX;
+        wizard.m_ProgramPage.m_nSecondIndex = kY;
+        ASSERT_TRUE(d.open(wizard));
+        ASSERT_TRUE(wizard.SetActivePage(&wizard.m_ProgramPage));
+    };
+    Driver driver;
+    open_program_page(sheet, driver);
+    const CString path = sheet.m_ProgramPage.GetPrograms().paths[1];
+    const std::string shown = driver.controls(kCircle1Page).GetText(kCircle1Page).GetString();
+    ASSERT_TRUE(shown.ends_with("\r\nM30\r\n")) << shown;
+    const std::string edited = shown.substr(0, shown.size() - 5) + "N20 M30\r\n";
+    driver.on_modal(variant.editorDialog, [&](Driver& d) {
+        ASSERT_TRUE(d.set_text(kCircle1Editor, edited));
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(driver.click(variant.editButton));
+    EXPECT_EQ(driver.controls(kCircle1Page).GetText(kCircle1Page).GetString(), edited);
+    EXPECT_EQ(driver.box_texts().size(), 1u) << "the question alone";
+    EXPECT_FALSE(framework::IsCutProgramFile(path)) << "the run sends it";
+    auto t = sheet.BuildTuning(kX, kY);
+    EXPECT_EQ(t->Radii(0), std::vector<double>{0.01});
+    EXPECT_DOUBLE_EQ(t->ProgramLength(1), 7.2);
+
+    CLostMotion3Sheet next{1, nullptr, 0, nullptr, nullptr, nullptr};
+    ASSERT_EQ(next.Setup(), 1);
+    next.m_ProjectPage.m_strProjectName = lmc3_test::kProject;
+    next.SetMachineType(pathwriter::kMachineCentre);
+    next.m_Planes.selected = kPlaneIJ;
+    Driver nextDriver;
+    open_program_page(next, nextDriver);
+    EXPECT_TRUE(nextDriver.box_texts().empty()) << nextDriver.box_texts()[0];
+    EXPECT_EQ(nextDriver.controls(kCircle1Page).GetText(kCircle1Page).GetString(), edited);
+    EXPECT_DOUBLE_EQ(next.m_adProgramLength[1], 7.2);
 }
 
 TEST_F(Lmc3Wizard, AFailedRunIsPutBackByTheWizardsBeforeSet) {

@@ -356,6 +356,64 @@ TEST_F(ProgramPages, ARootTickTicksItsChildrenAndASetOnDiskIsAnnouncedBeforeItIs
     EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
 }
 
+// A program ended by hand on its page ("N20 M30") is written at Finish, and
+// on the next start its set is made, so that ticking it again warns before
+// the hand-edited programs are written over. A program edited so that no
+// reader would take it keeps its page, saying what it lacks.
+TEST_F(ProgramPages, AProgramEndedByHandIsWrittenAndTheNextStartShowsItsSetAsMade) {
+    ToSelection("Hand");
+    ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kPositionRoot, "$1-X軸")));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(Shown(), (ProgramStep{0, 0}));
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    const std::string made = u8(driver.controls(pathwriter::IDC_PROGRAM_TEXT).GetText(pathwriter::IDC_PROGRAM_TEXT));
+    ASSERT_TRUE(made.ends_with("\r\nM30\r\n")) << made;
+    const std::string body = made.substr(0, made.size() - 5);
+
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_TEXT, body + "G00X0.\r\n"));
+    const std::size_t boxes = driver.boxes().size();
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(Shown(), (ProgramStep{0, 0})) << "the page stays";
+    ASSERT_EQ(driver.boxes().size(), boxes + 1);
+    const std::filesystem::path file = ProjectPath() / "$1-X" / "POSITION" / "G0Pos.eia";
+    const std::string lacks = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡最後のｺｰﾄﾞの行にMｺｰﾄﾞ(M30など)がありません｡\n";
+    const std::string said = driver.box_texts().back();
+    ASSERT_TRUE(said.starts_with(lacks)) << said;
+    EXPECT_EQ(pathwriter::files::resolve(said.substr(lacks.size()).c_str()), file) << "names the program's file";
+
+    const std::string edited = body + "N20 M30\r\n";
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_TEXT, edited));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(Shown(), (ProgramStep{1, 0}));
+    ASSERT_TRUE(driver.click(pathwriter::IDC_PROGRAM_CREATE));
+    ASSERT_TRUE(driver.next());
+    ASSERT_EQ(sheet.GetActivePage(), &sheet.m_ProgramReqPage);
+    ASSERT_TRUE(driver.finish());
+    EXPECT_TRUE(driver.ended());
+    EXPECT_EQ(pwtest::read_bytes(file), edited + "%");
+
+    CProgramSheet next{1, nullptr, 0, nullptr, nullptr, nullptr};
+    Driver nextDriver;
+    ASSERT_TRUE(next.Prepare());
+    ASSERT_TRUE(nextDriver.open(next));
+    ASSERT_TRUE(nextDriver.set_text(pathwriter::IDC_PW_PROJECT_COMBO, "Hand"));
+    ASSERT_TRUE(nextDriver.next());
+    ASSERT_TRUE(nextDriver.next());
+    ASSERT_EQ(next.GetActivePage(), &next.m_SelProgPage);
+    EXPECT_TRUE(nextDriver.boxes().empty()) << nextDriver.box_texts()[0];
+    const HTREEITEM x = nextDriver.tree_item(pathwriter::IDC_SEL_TREE, {cp(kPositionRoot), cp("$1-X軸")});
+    int image = -1;
+    int selected = -1;
+    ASSERT_TRUE(nextDriver.tree(pathwriter::IDC_SEL_TREE)->GetItemImage(x, image, selected));
+    EXPECT_EQ(image, pathwriter::kImageMade);
+    ASSERT_TRUE(nextDriver.tree_check(pathwriter::IDC_SEL_TREE, x));
+    EXPECT_EQ(nextDriver.utf8(pathwriter::IDC_SEL_WARNING),
+              "作成済みの調整用加工ﾌﾟﾛｸﾞﾗﾑが存在します｡\n作成済みの調整用加工ﾌﾟﾛｸﾞﾗﾑは上書き作成されます｡");
+    ASSERT_TRUE(nextDriver.next());
+    EXPECT_EQ(u8(nextDriver.controls(pathwriter::IDC_PROGRAM_TEXT).GetText(pathwriter::IDC_PROGRAM_TEXT)), edited)
+        << "the program as it was edited";
+}
+
 TEST_F(ProgramPages, TestRunsTheShownProgramOnlyInMdiModeAndLeavesNoScratchFile) {
     ToSelection("Try");
     ASSERT_TRUE(driver.tree_check(pathwriter::IDC_SEL_TREE, Item(kLostMotionRoot, "$1-Y軸")));

@@ -19,6 +19,8 @@
 #include "platform/uikit/driver.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/program_files.h"
+#include "plugin_libs/measurement/mes_program_data.h"
 #include "plugins/probehub/mes_prog_make_dlg.h"
 #include "plugins/probehub/settings.h"
 #include "plugin_libs/servo_info/tests/framework_on_nc.h"
@@ -235,6 +237,48 @@ TEST_F(LauncherOnNc, MeasureWithoutAutoScaleNeedsTheHostsLastCircleScaleAndHands
     GetPrivateProfileString("CircleError_Pre", "AutoScale", "", text, sizeof text, file.c_str());
     EXPECT_STREQ(text, "0");
     EXPECT_EQ(std::string(dialog->GetPluginPath().view()).ends_with("Roundness.pin"), true);
+}
+
+// The program box edited by hand: a program ended as users end one
+// ("N20 M30") is handed over and the measurement's reader takes it, whether
+// the program is sent or not; one without its M code is mended first, the
+// launcher saying what it lacks and handing nothing over.
+TEST_F(LauncherOnNc, MeasureHandsOverAProgramEndedByHandAndRefusesOneWithoutItsMCode) {
+    const std::string lacks = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡最後のｺｰﾄﾞの行にMｺｰﾄﾞ(M30など)がありません｡\n";
+    for (const bool send : {true, false}) {
+        SCOPED_TRACE(send ? "sent" : "not sent");
+        open_with_program();
+        const std::string made = driver.text(IDC_PROGRAM).GetString();
+        ASSERT_TRUE(made.ends_with("\r\nM30\r\n")) << made;
+        const std::string body = made.substr(0, made.size() - 5);
+        const std::filesystem::path file = framework::ResolveProgramPath(dialog->GetProgramPath());
+        std::filesystem::remove(file);
+        // Edited while it is to be sent (the box takes text only then), then sent or not.
+        const auto edit = [&](const std::string& text) {
+            ASSERT_TRUE(driver.check(IDC_SEND_PROGRAM, true));
+            ASSERT_TRUE(driver.set_text(IDC_PROGRAM, text));
+            ASSERT_TRUE(driver.check(IDC_SEND_PROGRAM, send));
+        };
+
+        edit(body + "G04X1.\r\n");
+        const std::size_t boxes = driver.box_texts().size();
+        ASSERT_TRUE(driver.click(IDC_MEASURE));
+        EXPECT_FALSE(driver.ended());
+        ASSERT_EQ(driver.box_texts().size(), boxes + 1);
+        EXPECT_EQ(driver.box_texts().back(), lacks + dialog->GetProgramPath().GetString());
+        EXPECT_FALSE(std::filesystem::exists(file)) << "nothing handed over";
+
+        const std::string edited = body + "N20 M30\r\n";
+        edit(edited);
+        ASSERT_TRUE(driver.click(IDC_MEASURE));
+        ASSERT_TRUE(driver.ended()) << driver.box_texts().back();
+        EXPECT_EQ(driver.result(), kStartMeasurement);
+        measure::CMesProgramData program;
+        EXPECT_EQ(program.Load(dialog->GetProgramPath()), 1);
+        EXPECT_EQ(program.m_sProgram.GetString(), edited);
+        EXPECT_FALSE(framework::IsCutProgramFile(dialog->GetProgramPath())) << "the runners send it";
+        EXPECT_EQ(driver.box_texts().size(), boxes + 1);
+    }
 }
 
 // No NC answers: the library loads but its link does not open.

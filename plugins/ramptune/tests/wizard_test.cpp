@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,81 @@ TEST_F(Wizard, ProgramPageShowsTheTargetsProgramsAndItsEditorEditsOnlyThoseInUse
     CString after;
     ASSERT_EQ(framework::ReadProgramText(folder + set.slots[2].file, after), 1);
     EXPECT_EQ(after, measuring) << "nothing was saved";
+}
+
+std::string FileBytes(const CString& path) {
+    std::ifstream in(framework::ResolveProgramPath(path), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const CString& path, const std::string& bytes) {
+    std::ofstream(framework::ResolveProgramPath(path), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string WithoutCr(std::string bytes) {
+    std::erase(bytes, '\r');
+    return bytes;
+}
+
+std::string WithCr(const std::string& bytes) {
+    std::string crLf;
+    for (const char c : bytes) crLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return crLf;
+}
+
+// Yes in the editor saves the programs in their order, changed or not, and
+// stops at an emptied one with E013, the editor open and those before it
+// saved; No then closes it as its exit does, and the page reads the programs
+// again. The positioning program ended by hand ("N20 M30") is what the page
+// shows on the next start.
+TEST_F(Wizard, TheEditorSavesEveryProgramInOrderUntilAnEmptyOneAndTheNextStartShowsTheEdit) {
+    const framework::CProgramSet& set = ramptune::AccelProgramSet();
+    const CString folder = framework::FindKindFolder(m_strProject + "/$1-X/", "TimeConstant");
+    const auto path = [&](int slot) { return folder + set.slots[static_cast<std::size_t>(slot)].file; };
+    // G1Pos and G1b as another editor left them, with bare line ends.
+    const std::string g1Pos = WithoutCr(FileBytes(path(1)));
+    const std::string g1b = WithoutCr(FileBytes(path(6)));
+    WriteBytes(path(1), g1Pos);
+    WriteBytes(path(6), g1b);
+    const std::string g0a = FileBytes(path(2));
+    CString positioning;
+    ASSERT_EQ(framework::ReadProgramText(path(0), positioning), 1);
+    ASSERT_TRUE(std::string(positioning.GetString()).ends_with("\r\nM30\r\n"));
+    const CString edited = positioning.Left(positioning.GetLength() - 5) + "N20 M30\r\n";  // ended by hand
+
+    Open();
+    ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
+    ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
+    ASSERT_EQ(sheet.GetActiveIndex(), 2) << Boxes();
+    driver.on_modal(framework::IDD_EDIT_PROGRAM, [&](Driver& d) {
+        ASSERT_TRUE(d.set_text(set.slots[0].editorEdit, edited.GetString()));
+        ASSERT_TRUE(d.set_text(set.slots[2].editorEdit, " "));
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+        EXPECT_FALSE(d.ended()) << "G0a is empty";
+        EXPECT_EQ(d.box_texts().back(), "E013 調整用ﾌﾟﾛｸﾞﾗﾑが作成されていません｡");
+        EXPECT_EQ(FileBytes(path(0)), std::string(edited.GetString()) + "%");
+        EXPECT_EQ(FileBytes(path(1)), WithCr(g1Pos)) << "saved too, though unchanged";
+        EXPECT_EQ(FileBytes(path(2)), g0a) << "not saved empty";
+        EXPECT_EQ(FileBytes(path(6)), g1b) << "after the empty one: not saved";
+        d.answer(IDNO);
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    ASSERT_TRUE(driver.click(framework::IDC_DISP_EDIT_BUTTON)) << driver.failure();
+    EXPECT_EQ(sheet.m_ProgramPage.Controls().GetText(set.slots[0].pageEdit), edited) << "read again after No";
+    EXPECT_EQ(FileBytes(path(2)), g0a);
+
+    driver.answer(IDOK);
+    ASSERT_TRUE(driver.cancel());
+    ramptune::CGAcceleSheet next{framework::IDS_PLUGIN_NAME, nullptr, 0, nullptr, nullptr, nullptr};
+    Driver nextDriver;
+    ASSERT_EQ(next.Setup(), 1);
+    ASSERT_TRUE(nextDriver.open(next)) << nextDriver.failure();
+    ASSERT_TRUE(nextDriver.next()) << nextDriver.failure();
+    ASSERT_TRUE(nextDriver.next()) << nextDriver.failure();
+    ASSERT_EQ(next.GetActiveIndex(), 2) << "the program page is not passed over";
+    EXPECT_TRUE(nextDriver.box_texts().empty()) << nextDriver.box_texts()[0];
+    EXPECT_EQ(next.m_ProgramPage.Controls().GetText(set.slots[0].pageEdit), edited);
 }
 
 class AxisWithoutAProgram : public WizardOnTheNc {
