@@ -470,9 +470,9 @@ std::int32_t Nc::get_data(int system, int axis, int major, int minor, int type, 
 }
 
 std::int32_t Nc::set_data(int system, int axis, int major, int minor, int type, const Datum& value) {
+    std::lock_guard guard(m_keep_mutex);
     const std::int32_t r = write_item(system, axis, major, minor, type, value);
-    keep_changes();
-    return r;
+    return keep_changes() ? r : kRefused;
 }
 
 std::int32_t Nc::write_item(int system, int axis, int major, int minor, int type, const Datum& value) {
@@ -807,14 +807,23 @@ bool Nc::take_changed() {
     return c;
 }
 
-void Nc::set_state_keeper(std::function<void()> keep) {
+void Nc::set_state_keeper(std::function<bool()> keep) {
     std::lock_guard guard(m_keep_mutex);
     m_keep = std::move(keep);
+    NC_LOCK;
+    m->remember_kept();
 }
 
-void Nc::keep_changes() {
-    std::lock_guard guard(m_keep_mutex);
-    if (m_keep && take_changed()) m_keep();
+bool Nc::keep_changes() {
+    if (!m_keep || !take_changed()) return true;
+    const bool kept = m_keep();
+    NC_LOCK;
+    if (kept) {
+        m->remember_kept();
+    } else {
+        m->restore_kept();
+    }
+    return kept;
 }
 
 }  // namespace sim

@@ -100,6 +100,13 @@ struct Nc::Impl {
     long emg_after_start = -1, reset_after_start = -1;
     long long emg_at = -1, reset_at = -1;
     bool changed = false;
+    // What the state file holds: the parameters and compensation words as
+    // last kept, to take a write back to when it cannot be kept.
+    struct Kept {
+        std::vector<std::map<std::string, ParamSpec>> system_params, axis_params;
+        std::vector<std::map<int, std::uint16_t>> servo;
+        std::map<int, long long> comp6, comp41;
+    } kept;
     SampleHook hook;
     std::vector<ServoSignals> hook_axes;
     Sampler sampler;
@@ -113,6 +120,8 @@ struct Nc::Impl {
     // One servo period of a part system's axes with their commands.
     void tick_axes(System& s);
     void take_parameters(Axis& a);
+    void remember_kept();
+    void restore_kept();
     void mark_dirty() {
         for (Axis& a : axes) a.dirty = true;
     }
