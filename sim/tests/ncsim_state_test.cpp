@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,12 +23,17 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ncwire/codes.h"
 #include "ncwire/wire.h"
+#include "sim/machine.h"
 #include "sim/servo_axis.h"
+#include "sim/state_place.h"
 #include "sim/tests/ncsim_process.h"
+
+extern char** environ;
 
 namespace {
 
@@ -144,6 +152,226 @@ TEST(NcsimOnAFullDisk, RefusesAWriteItCannotSaveSoThatAfterAKillTheNcHoldsWhatIt
     ncsim.kill();
     ASSERT_TRUE(ncsim.start());
     EXPECT_EQ(read_servo(socket, sim::sv::PGN1), 77);
+}
+
+// Another local user against ncsim's state folder, as installed: the
+// machine file in a folder ncsim cannot write, and neither HOME nor
+// XDG_STATE_HOME set, so that the state and the log go to the temporary
+// folder every user shares. Run as root, the NC runs as one user made up for
+// it and the other user plants as another; otherwise both are the test's own
+// user, and only what that user can plant is tried.
+class AnotherLocalUser : public ::testing::Test {
+protected:
+    static constexpr uid_t kVictimAsRoot = 65533;
+    static constexpr uid_t kOtherAsRoot = 65534;
+    // How long a start may take on a loaded machine.
+    static constexpr std::chrono::seconds kBound{20};
+
+    void SetUp() override {
+        as_root = ::getuid() == 0;
+        victim = as_root ? kVictimAsRoot : ::getuid();
+        other = as_root ? kOtherAsRoot : ::getuid();
+        // A folder every user can reach (the scratch folder is the test's alone).
+        std::string pattern = "/tmp/axiotune-test-" + std::to_string(::getpid()) + "-users-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        base = pattern;
+        ::chmod(base.c_str(), 0755);
+        tmp = base / "tmp";
+        fs::create_directory(tmp);
+        ::chmod(tmp.c_str(), 01777);  // as /tmp
+        const fs::path machines = base / "machines";
+        fs::create_directory(machines);
+        machine = machines / "ncsim.ini";
+        std::ofstream(machine) << sim::default_machine_text();
+        ::chmod(machine.c_str(), 0644);
+        ::chmod(machines.c_str(), 0555);  // as installed: ncsim cannot write there
+        folder = tmp / ("axiotune-ncsim-" + std::to_string(victim));
+        place = sim::state_place(machine, false, folder);
+        // A file of the victim's that the other user would have ncsim overwrite or append to.
+        victim_file = base / "victims-notes.txt";
+        ASSERT_TRUE(as_user(victim, [this] {
+            std::ofstream(victim_file) << "a file of the victim's own, which nothing but the victim writes\n";
+        }));
+        notes = read_text(victim_file);
+    }
+    void TearDown() override {
+        // A background ncsim that started where it should have refused: ended by its id.
+        if (std::FILE* found = ::popen(("pgrep -f -- '--machine " + machine.string() + "'").c_str(), "r")) {
+            for (long pid = 0; std::fscanf(found, "%ld", &pid) == 1;) ::kill(static_cast<pid_t>(pid), SIGKILL);
+            ::pclose(found);
+        }
+        ::chmod((base / "machines").c_str(), 0755);
+        std::error_code ignored;
+        fs::remove_all(base, ignored);
+    }
+
+    // Runs what as the user (in a child process); true when it succeeded.
+    bool as_user(uid_t uid, const std::function<void()>& what) const {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (uid != ::getuid() && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
+                ::_exit(1);
+            what();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // Starts ncsim as the victim, with the environment of an installed copy;
+    // what it says goes to out.
+    pid_t start_ncsim(const std::vector<std::string>& options) {
+        std::vector<std::string> args = {NCSIM_PROGRAM,
+                                         "--scale",
+                                         "0",
+                                         "--machine",
+                                         machine.string(),
+                                         "--socket",
+                                         (tmp / ("nc-" + std::to_string(++starts) + ".sock")).string()};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<std::string> env = {"TMPDIR=" + tmp.string()};
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            if (v.rfind("HOME=", 0) != 0 && v.rfind("XDG_STATE_HOME=", 0) != 0 && v.rfind("TMPDIR=", 0) != 0)
+                env.push_back(v);
+        }
+        out = base / ("ncsim-" + std::to_string(starts) + ".out");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            if (victim != ::getuid() &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(victim) != 0 || ::setuid(victim) != 0))
+                ::_exit(126);
+            std::vector<char*> argv, envp;
+            for (std::string& a : args) argv.push_back(a.data());
+            for (std::string& e : env) envp.push_back(e.data());
+            argv.push_back(nullptr);
+            envp.push_back(nullptr);
+            ::execve(NCSIM_PROGRAM, argv.data(), envp.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+    // ncsim run to its end (a start that fails, or a background start): its
+    // exit code; -1 when it did not end within the bound (it serves), and is ended.
+    int run_ncsim(const std::vector<std::string>& options) {
+        const pid_t pid = start_ncsim(options);
+        const auto until = std::chrono::steady_clock::now() + kBound;
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() > until) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // ncsim started in the foreground until it serves, then ended as a user
+    // ends it (it saves its state); false when it never served.
+    bool serve_and_stop() {
+        const pid_t pid = start_ncsim({});
+        const auto until = std::chrono::steady_clock::now() + kBound;
+        bool serving = false;
+        while (!serving && std::chrono::steady_clock::now() < until) {
+            serving = read_text(out).find("ncsim: serving") != std::string::npos;
+            int status = 0;
+            if (!serving && ::waitpid(pid, &status, WNOHANG) == pid) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return serving;
+    }
+    // The victim's folder as an earlier, careless start left it: the victim's, open to all.
+    void open_folder_of_the_victims() {
+        ASSERT_TRUE(as_user(victim, [this] {
+            ::mkdir(folder.c_str(), 0700);
+            ::chmod(folder.c_str(), 0777);
+        }));
+    }
+    std::string said() const { return read_text(out); }
+
+    bool as_root = false;
+    uid_t victim = 0, other = 0;
+    fs::path base, tmp, machine, folder, victim_file, out;
+    sim::StatePlace place;
+    std::string notes;
+    int starts = 0;
+};
+
+TEST_F(AnotherLocalUser, WhoMakesTheStateFolderFirstWithAStateInItIsRefusedAndNothingOfTheirsIsLoaded) {
+    if (!as_root) GTEST_SKIP() << "only root can plant a folder as another user here";
+    ASSERT_TRUE(as_user(other, [this] {
+        ::mkdir(folder.c_str(), 0777);
+        ::chmod(folder.c_str(), 0777);
+        std::ofstream(place.state) << "[Axis1]\r\nSV3=99\r\n";
+    }));
+    EXPECT_EQ(run_ncsim({}), 1) << said();
+    EXPECT_NE(said().find(folder.string() + " is another user's"), std::string::npos) << said();
+    EXPECT_EQ(run_ncsim({"--daemon"}), 1) << said();
+    EXPECT_NE(said().find("another user's"), std::string::npos) << "the background start says it too: " << said();
+}
+
+// Links another user put in a folder of the victim's that was left open: the
+// victim's ncsim neither appends its log to nor writes its state through what
+// they point at; it does not start, and says why.
+TEST_F(AnotherLocalUser, ALinkAtTheLogOrTheStateIsNotFollowed) {
+    struct Case {
+        const char* what;
+        fs::path link;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"the log", place.log, {"--daemon"}},
+        {"the state", place.state, {}},
+    };
+    for (const Case& c : cases) {
+        open_folder_of_the_victims();
+        ASSERT_TRUE(as_user(other, [&c, this] { fs::create_symlink(victim_file, c.link); })) << c.what;
+        EXPECT_EQ(run_ncsim(c.options), 1) << c.what << ": " << said();
+        EXPECT_NE(said().find("is a link, which ncsim does not follow"), std::string::npos) << c.what << ": " << said();
+        EXPECT_NE(said().find(c.link.string()), std::string::npos) << c.what << ": names it: " << said();
+        EXPECT_EQ(read_text(victim_file), notes) << c.what << ": the file the link points at is untouched";
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << c.what << ": the victim's folder is closed to others again";
+        fs::remove(c.link);
+    }
+}
+
+TEST_F(AnotherLocalUser, AStateFileAnotherUserPutInTheVictimsOpenFolderIsNotLoaded) {
+    if (!as_root) GTEST_SKIP() << "only root can plant a file as another user here";
+    open_folder_of_the_victims();
+    ASSERT_TRUE(as_user(other, [this] { std::ofstream(place.state) << "[Axis1]\r\nSV3=99\r\n"; }));
+    EXPECT_EQ(run_ncsim({}), 1) << said();
+    EXPECT_NE(said().find(place.state.string() + " is another user's file"), std::string::npos) << said();
+}
+
+// With nothing in the way the victim's ncsim makes the folder its own and
+// keeps its state there, readable by no one else; a state file of its own
+// that an older start left open to others is closed again at the next save.
+TEST_F(AnotherLocalUser, TheStateFolderIsTheUsersAloneAndTheStateIsWritten0600) {
+    ASSERT_TRUE(serve_and_stop()) << said();
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << said();
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, victim);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(::lstat(place.state.c_str(), &st), 0) << "saved at the stop: " << said();
+    EXPECT_EQ(st.st_uid, victim);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    ASSERT_TRUE(as_user(victim, [this] { ::chmod(place.state.c_str(), 0666); }));
+    ASSERT_TRUE(serve_and_stop()) << said();
+    ASSERT_EQ(::lstat(place.state.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "an open state file is closed at the next save";
+    EXPECT_NE(read_text(place.state).find("[Axis1]"), std::string::npos);
 }
 
 }  // namespace
