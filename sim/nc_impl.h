@@ -64,6 +64,8 @@ struct Nc::Impl {
         std::string alarm;
         std::string pending_alarm;  // a block refused while the one before still moves
         long long auto_start_at = -1;
+        // The automatic operator was called for an armed M-sequence recording.
+        bool auto_for_excitation = false;
         long long started_at = 0;  // tick of the last cycle start
         long long runs = 0;
         // Started with no program to run: an armed M-sequence recording runs
@@ -148,7 +150,19 @@ struct Nc::Impl {
     void schedule_faults_after_start();
     void start_run(int sys);
     void abort_run(System& s);
-    void arm_auto_operator(System& s);
+    void arm_auto_operator(System& s, bool for_excitation = false);
+    // The NC alarm a cycle start meets in memory mode when the part system
+    // has no program to run (and no armed recording); empty when it has one,
+    // in another mode, or when the start meets something else first (a run,
+    // an alarm, a reset).
+    std::string missing_program(const System& s) const;
+    // A cycle start of one part system: its run starts, or the alarm that it
+    // has no program is raised.
+    void cycle_start(int sys);
+    // A cycle start of every part system (the panel's key for all, the
+    // library's cycle-start item): each that can go goes; when none can, each
+    // that has no program to run says so with its alarm.
+    void cycle_start_all(bool resume_holds);
     void raise_alarm(System& s, std::string text);
     void do_reset();
     void set_emergency(bool on);
