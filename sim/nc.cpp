@@ -255,6 +255,7 @@ bool Nc::Impl::excitation_waits(const System& s) const {
 void Nc::Impl::start_excitation(int sys) {
     System& s = systems[static_cast<std::size_t>(sys)];
     s.excitation_only = true;
+    s.start_awaited = false;
     s.runs++;
     system_registers[{sys, nc_item::kRunState}] = Datum::of(1);
     sampler.cycle_start(sys);
@@ -274,6 +275,7 @@ void Nc::Impl::schedule_faults_after_start() {
 
 void Nc::Impl::raise_alarm(System& s, std::string text) {
     abort_run(s);
+    s.start_awaited = false;
     s.alarm = std::move(text);
 }
 
@@ -320,6 +322,7 @@ void Nc::Impl::start_run(int sys) {
     s.running = true;
     s.end_pending = false;
     s.started_at = now;
+    s.start_awaited = false;
     s.runs++;
     system_registers[{sys, nc_item::kRunState}] = Datum::of(1);
     sampler.cycle_start(sys);
@@ -347,7 +350,7 @@ void Nc::Impl::cycle_start(int sys) {
     }
 }
 
-void Nc::Impl::cycle_start_all(bool resume_holds) {
+void Nc::Impl::cycle_start_all(bool resume_holds, bool awaited_only) {
     bool acted = false;
     for (int i = 0; i < n(); ++i) {
         System& s = systems[static_cast<std::size_t>(i)];
@@ -361,6 +364,7 @@ void Nc::Impl::cycle_start_all(bool resume_holds) {
     }
     if (acted) return;
     for (System& s : systems) {
+        if (awaited_only && !s.start_awaited) continue;
         if (std::string alarm = missing_program(s); !alarm.empty()) raise_alarm(s, std::move(alarm));
     }
 }
@@ -621,7 +625,7 @@ void Nc::set_mode(int system, int mode) {
 void Nc::press_cycle_start(int system) {
     NC_LOCK;
     if (system == 0) {
-        m->cycle_start_all(true);
+        m->cycle_start_all(true, false);
         return;
     }
     if (system < 1 || system > m->n()) return;

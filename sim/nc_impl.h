@@ -66,6 +66,8 @@ struct Nc::Impl {
         long long auto_start_at = -1;
         // The automatic operator was called for an armed M-sequence recording.
         bool auto_for_excitation = false;
+        // The library set the run state for a start it waits for, which has not come yet.
+        bool start_awaited = false;
         long long started_at = 0;  // tick of the last cycle start
         long long runs = 0;
         // Started with no program to run: an armed M-sequence recording runs
@@ -161,8 +163,9 @@ struct Nc::Impl {
     void cycle_start(int sys);
     // A cycle start of every part system (the panel's key for all, the
     // library's cycle-start item): each that can go goes; when none can, each
-    // that has no program to run says so with its alarm.
-    void cycle_start_all(bool resume_holds);
+    // that has no program to run says so with its alarm (with awaited_only,
+    // each where the library waits for the start).
+    void cycle_start_all(bool resume_holds, bool awaited_only);
     void raise_alarm(System& s, std::string text);
     void do_reset();
     void set_emergency(bool on);

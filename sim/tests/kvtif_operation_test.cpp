@@ -153,9 +153,7 @@ TEST_F(OperatedTwoSystems, ACycleStartWhoseSelectedProgramIsGoneGivesAnAlarmThat
     EXPECT_NE(status_of(2).find(sim::as_text(u8"alarm: ﾌﾟﾛｸﾞﾗﾑ 99999999 がありません")), std::string::npos)
         << status_of(2);
     EXPECT_EQ(nc.runs_started(2), 1);
-    // The library's cycle start is the whole NC's: $1, with nothing selected, says so too.
-    EXPECT_NE(status_of(1).find(sim::as_text(u8"alarm: ﾌﾟﾛｸﾞﾗﾑが選択されていません")), std::string::npos)
-        << status_of(1);
+    EXPECT_EQ(status_of(1).find("alarm"), std::string::npos) << "$1 is not concerned: " << status_of(1);
 
     // The panel's cycle start on $2 after リセット says it again, and on $2 alone.
     panel({"reset"});
