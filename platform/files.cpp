@@ -353,13 +353,9 @@ bool create_save_temp(const std::filesystem::path& target, TempFile& temp, std::
 
 // Writes a new version of `path` through fill into a private temporary of the
 // same folder and renames it over the old one; on failure the old file stays.
+// The name itself is replaced: a link there is replaced, never followed.
 template <typename Fill>
-bool replace_file(const std::filesystem::path& path, mode_t mode, std::error_code& error,
-                  Fill fill) {
-    std::filesystem::path target;
-    if (!save_target(path, target, error)) {
-        return false;
-    }
+bool replace_name(const std::filesystem::path& target, mode_t mode, std::error_code& error, Fill fill) {
     remove_stale_temporaries(target);
     TempFile temp;
     if (!create_save_temp(target, temp, error)) {
@@ -380,6 +376,15 @@ bool replace_file(const std::filesystem::path& path, mode_t mode, std::error_cod
     sync_directory(folder_of(target));
     error.clear();
     return true;
+}
+
+template <typename Fill>
+bool replace_file(const std::filesystem::path& path, mode_t mode, std::error_code& error, Fill fill) {
+    std::filesystem::path target;
+    if (!save_target(path, target, error)) {
+        return false;
+    }
+    return replace_name(target, mode, error, fill);
 }
 
 }  // namespace
@@ -526,6 +531,11 @@ bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes
     return replace_file(path, mode, error, [&](int out) {
         return write_all(out, bytes.data(), bytes.size());
     });
+}
+
+bool write_private_file_atomic(const std::filesystem::path& path, std::string_view bytes, std::error_code& error) {
+    constexpr mode_t kOwnerOnly = 0600;
+    return replace_name(path, kOwnerOnly, error, [&](int out) { return write_all(out, bytes.data(), bytes.size()); });
 }
 
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,

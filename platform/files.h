@@ -84,6 +84,12 @@ PLATFORM_API bool is_read_only(const std::filesystem::path& path);
 PLATFORM_API bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
                                     std::error_code& error);
 
+// As write_file_atomic, for a file of the user's alone: always mode 0600, and
+// the name itself is replaced, so that a symbolic link there (one another
+// user put in a shared folder) is never written through.
+PLATFORM_API bool write_private_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                                            std::error_code& error);
+
 // Renames without replacing: errc::file_exists when `to` exists. Uses
 // renameat2(RENAME_NOREPLACE), or link + unlink where the file system does
 // not support it.

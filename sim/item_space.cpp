@@ -499,8 +499,11 @@ std::int32_t Nc::Impl::write(const ItemRef& ref, int system, int axis, int major
             system_registers[{s, item}] = v;
             // The library's last step before it waits for the cycle start:
             // the automatic operator answers it.
-            if (item == nc_item::kRunState || (item == nc_item::kRunRequest && sampler.msequence_armed())) {
+            if (item == nc_item::kRunState) {
+                systems[static_cast<std::size_t>(s)].start_awaited = v.number == 0;
                 arm_auto_operator(systems[static_cast<std::size_t>(s)]);
+            } else if (item == nc_item::kRunRequest && sampler.msequence_armed()) {
+                arm_auto_operator(systems[static_cast<std::size_t>(s)], true);
             }
             if (item == nc_item::kSeriesState) sampling_write(major, minor, item, v.number);
             return kOk;
@@ -514,11 +517,9 @@ std::int32_t Nc::Impl::write(const ItemRef& ref, int system, int axis, int major
         }
         registers[item] = v;
         if (item != nc_item::kPlcDevice) sampling_write(major, minor, item, v.number);
-        if (item == nc_item::kCycleStart) {
-            for (int s = 0; s < n(); ++s) {
-                if (can_start(systems[static_cast<std::size_t>(s)])) start_run(s);
-            }
-        }
+        // The library's cycle start is the whole NC's: a part system it does
+        // not wait on says nothing of a program it does not have.
+        if (item == nc_item::kCycleStart) cycle_start_all(false, true);
         return kOk;
     }
     if (is_drive_item(item)) {

@@ -84,6 +84,12 @@ Nc::Impl::Impl(const MachineSpec& s) : spec(s), sampler(s.base_period_code) {
             dyn.emplace_back();
         }
         sys.exec.configure(names, limits, 0.001);
+        std::vector<bool> followers;
+        for (int g : sys.axes) {
+            const Axis& a = axes[static_cast<std::size_t>(g)];
+            followers.push_back(a.pair >= 0 && pairs[static_cast<std::size_t>(a.pair)].slave == g);
+        }
+        sys.exec.set_followers(std::move(followers));
         sys.interp.configure(dyn, SystemDynamics{});
     }
 }
@@ -249,6 +255,7 @@ bool Nc::Impl::excitation_waits(const System& s) const {
 void Nc::Impl::start_excitation(int sys) {
     System& s = systems[static_cast<std::size_t>(sys)];
     s.excitation_only = true;
+    s.start_awaited = false;
     s.runs++;
     system_registers[{sys, nc_item::kRunState}] = Datum::of(1);
     sampler.cycle_start(sys);
@@ -268,6 +275,7 @@ void Nc::Impl::schedule_faults_after_start() {
 
 void Nc::Impl::raise_alarm(System& s, std::string text) {
     abort_run(s);
+    s.start_awaited = false;
     s.alarm = std::move(text);
 }
 
@@ -314,10 +322,51 @@ void Nc::Impl::start_run(int sys) {
     s.running = true;
     s.end_pending = false;
     s.started_at = now;
+    s.start_awaited = false;
     s.runs++;
     system_registers[{sys, nc_item::kRunState}] = Datum::of(1);
     sampler.cycle_start(sys);
     schedule_faults_after_start();
+}
+
+std::string Nc::Impl::missing_program(const System& s) const {
+    if (s.running || s.excitation_only || emergency || alarm_active(s) || reset_until > now) return {};
+    if (has_program(s) || excitation_waits(s)) return {};
+    // An empty MDI program has nothing to run, and a manual mode runs none:
+    // there the key does nothing, as on a controller.
+    if (s.mode != kModeMem) return {};
+    if (s.selected.empty()) return as_text(u8"ﾌﾟﾛｸﾞﾗﾑが選択されていません");
+    const auto folder = s.selected.find_last_of('\\');
+    return as_text(u8"ﾌﾟﾛｸﾞﾗﾑ ") + s.selected.substr(folder == std::string::npos ? 0 : folder + 1) +
+           as_text(u8" がありません");
+}
+
+void Nc::Impl::cycle_start(int sys) {
+    System& s = systems[static_cast<std::size_t>(sys)];
+    if (can_start(s)) {
+        start_run(sys);
+    } else if (std::string alarm = missing_program(s); !alarm.empty()) {
+        raise_alarm(s, std::move(alarm));
+    }
+}
+
+void Nc::Impl::cycle_start_all(bool resume_holds, bool awaited_only) {
+    bool acted = false;
+    for (int i = 0; i < n(); ++i) {
+        System& s = systems[static_cast<std::size_t>(i)];
+        if (resume_holds && s.held) {
+            s.held = false;
+            acted = true;
+        } else if (can_start(s)) {
+            start_run(i);
+            acted = true;
+        }
+    }
+    if (acted) return;
+    for (System& s : systems) {
+        if (awaited_only && !s.start_awaited) continue;
+        if (std::string alarm = missing_program(s); !alarm.empty()) raise_alarm(s, std::move(alarm));
+    }
 }
 
 void Nc::Impl::abort_run(System& s) {
@@ -330,8 +379,9 @@ void Nc::Impl::abort_run(System& s) {
     s.auto_start_at = -1;
 }
 
-void Nc::Impl::arm_auto_operator(System& s) {
+void Nc::Impl::arm_auto_operator(System& s, bool for_excitation) {
     if (!spec.auto_operator || s.running) return;
+    s.auto_for_excitation = for_excitation;
     s.auto_start_at = now + static_cast<long long>(spec.auto_start_delay_ms) * kTicksPerSecond / 1000;
 }
 
@@ -391,7 +441,9 @@ void Nc::Impl::step() {
         System& s = systems[static_cast<std::size_t>(i)];
         if (s.auto_start_at >= 0 && now >= s.auto_start_at) {
             s.auto_start_at = -1;
-            if (can_start(s)) start_run(i);
+            // Called for an armed recording that has gone since (the run was
+            // given up), the operator has nothing to press for.
+            if (!s.auto_for_excitation || excitation_waits(s)) cycle_start(i);
         }
         if (s.running && !s.held) {
             // Keep one segment queued behind the running one, so that moves blend.
@@ -470,9 +522,9 @@ std::int32_t Nc::get_data(int system, int axis, int major, int minor, int type, 
 }
 
 std::int32_t Nc::set_data(int system, int axis, int major, int minor, int type, const Datum& value) {
+    std::lock_guard guard(m_keep_mutex);
     const std::int32_t r = write_item(system, axis, major, minor, type, value);
-    keep_changes();
-    return r;
+    return keep_changes() ? r : kRefused;
 }
 
 std::int32_t Nc::write_item(int system, int axis, int major, int minor, int type, const Datum& value) {
@@ -548,7 +600,9 @@ std::int32_t Nc::select_program(int system, const std::string& name) {
     if (sys.running) return kNcRunning;
     const auto path = m->fs.find_program(name);
     if (!path) return kNoFile;
-    sys.selected = *path;
+    // The MDI program is MDI mode's own: selecting it leaves the program
+    // memory mode runs as it was.
+    if (*path != kMdiProgram) sys.selected = *path;
     m->arm_auto_operator(sys);
     return kOk;
 }
@@ -570,14 +624,16 @@ void Nc::set_mode(int system, int mode) {
 
 void Nc::press_cycle_start(int system) {
     NC_LOCK;
-    for (int s = 0; s < m->n(); ++s) {
-        if (system != 0 && system != s + 1) continue;
-        Impl::System& sys = m->systems[static_cast<std::size_t>(s)];
-        if (sys.held) {
-            sys.held = false;
-        } else if (m->can_start(sys)) {
-            m->start_run(s);
-        }
+    if (system == 0) {
+        m->cycle_start_all(true, false);
+        return;
+    }
+    if (system < 1 || system > m->n()) return;
+    Impl::System& sys = m->systems[static_cast<std::size_t>(system - 1)];
+    if (sys.held) {
+        sys.held = false;
+    } else {
+        m->cycle_start(system - 1);
     }
 }
 
@@ -807,14 +863,23 @@ bool Nc::take_changed() {
     return c;
 }
 
-void Nc::set_state_keeper(std::function<void()> keep) {
+void Nc::set_state_keeper(std::function<bool()> keep) {
     std::lock_guard guard(m_keep_mutex);
     m_keep = std::move(keep);
+    NC_LOCK;
+    m->remember_kept();
 }
 
-void Nc::keep_changes() {
-    std::lock_guard guard(m_keep_mutex);
-    if (m_keep && take_changed()) m_keep();
+bool Nc::keep_changes() {
+    if (!m_keep || !take_changed()) return true;
+    const bool kept = m_keep();
+    NC_LOCK;
+    if (kept) {
+        m->remember_kept();
+    } else {
+        m->restore_kept();
+    }
+    return kept;
 }
 
 }  // namespace sim

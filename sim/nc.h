@@ -173,22 +173,25 @@ public:
     // Called after every write that changed a parameter (or the compensation
     // words), before set_data returns and so before the write is answered:
     // ncsim saves its state there, so that a write the NC acknowledged
-    // outlives the NC being killed. Calls come one at a time.
-    void set_state_keeper(std::function<void()> keep);
-    // Hands what changed since the last call to the keeper now.
-    void keep_changes();
+    // outlives the NC being killed. Calls come one at a time. When it returns
+    // false (the state could not be kept), the write is taken back and
+    // answered kRefused, as an NC that cannot keep a parameter refuses it.
+    void set_state_keeper(std::function<bool()> keep);
 
 private:
     std::int32_t write_item(int system, int axis, int major, int minor, int type, const Datum& value);
+    // Hands what the last write changed to the keeper; false when it could
+    // not keep it and the change was taken back. Called under m_keep_mutex.
+    bool keep_changes();
 
     struct Impl;
     std::unique_ptr<Impl> m;
     MachineSpec m_spec;
     mutable std::mutex m_mutex;
-    // Held while the keeper runs: a write answered after another's save
-    // began is kept by a save of its own.
+    // Held from a write until its change is kept: a write that cannot be kept
+    // is taken back alone, never with another's.
     std::mutex m_keep_mutex;
-    std::function<void()> m_keep;
+    std::function<bool()> m_keep;
 };
 
 }  // namespace sim

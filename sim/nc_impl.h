@@ -64,6 +64,10 @@ struct Nc::Impl {
         std::string alarm;
         std::string pending_alarm;  // a block refused while the one before still moves
         long long auto_start_at = -1;
+        // The automatic operator was called for an armed M-sequence recording.
+        bool auto_for_excitation = false;
+        // The library set the run state for a start it waits for, which has not come yet.
+        bool start_awaited = false;
         long long started_at = 0;  // tick of the last cycle start
         long long runs = 0;
         // Started with no program to run: an armed M-sequence recording runs
@@ -100,6 +104,13 @@ struct Nc::Impl {
     long emg_after_start = -1, reset_after_start = -1;
     long long emg_at = -1, reset_at = -1;
     bool changed = false;
+    // What the state file holds: the parameters and compensation words as
+    // last kept, to take a write back to when it cannot be kept.
+    struct Kept {
+        std::vector<std::map<std::string, ParamSpec>> system_params, axis_params;
+        std::vector<std::map<int, std::uint16_t>> servo;
+        std::map<int, long long> comp6, comp41;
+    } kept;
     SampleHook hook;
     std::vector<ServoSignals> hook_axes;
     Sampler sampler;
@@ -113,6 +124,8 @@ struct Nc::Impl {
     // One servo period of a part system's axes with their commands.
     void tick_axes(System& s);
     void take_parameters(Axis& a);
+    void remember_kept();
+    void restore_kept();
     void mark_dirty() {
         for (Axis& a : axes) a.dirty = true;
     }
@@ -139,7 +152,20 @@ struct Nc::Impl {
     void schedule_faults_after_start();
     void start_run(int sys);
     void abort_run(System& s);
-    void arm_auto_operator(System& s);
+    void arm_auto_operator(System& s, bool for_excitation = false);
+    // The NC alarm a cycle start meets in memory mode when the part system
+    // has no program to run (and no armed recording); empty when it has one,
+    // in another mode, or when the start meets something else first (a run,
+    // an alarm, a reset).
+    std::string missing_program(const System& s) const;
+    // A cycle start of one part system: its run starts, or the alarm that it
+    // has no program is raised.
+    void cycle_start(int sys);
+    // A cycle start of every part system (the panel's key for all, the
+    // library's cycle-start item): each that can go goes; when none can, each
+    // that has no program to run says so with its alarm (with awaited_only,
+    // each where the library waits for the start).
+    void cycle_start_all(bool resume_holds, bool awaited_only);
     void raise_alarm(System& s, std::string text);
     void do_reset();
     void set_emergency(bool on);

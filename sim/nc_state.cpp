@@ -53,6 +53,32 @@ bool numbered_key(const std::string& key, const char* letters, long long& number
 
 }  // namespace
 
+void Nc::Impl::remember_kept() {
+    kept.system_params.clear();
+    for (const System& s : systems) kept.system_params.push_back(s.params);
+    kept.axis_params.clear();
+    kept.servo.clear();
+    for (const Axis& a : axes) {
+        kept.axis_params.push_back(a.params);
+        kept.servo.push_back(a.servo);
+    }
+    kept.comp6 = comp6;
+    kept.comp41 = comp41;
+}
+
+void Nc::Impl::restore_kept() {
+    for (std::size_t i = 0; i < systems.size() && i < kept.system_params.size(); ++i)
+        systems[i].params = kept.system_params[i];
+    for (std::size_t g = 0; g < axes.size() && g < kept.axis_params.size(); ++g) {
+        axes[g].params = kept.axis_params[g];
+        axes[g].servo = kept.servo[g];
+    }
+    comp6 = kept.comp6;
+    comp41 = kept.comp41;
+    changed = false;
+    mark_dirty();
+}
+
 bool Nc::save_state(const std::filesystem::path& file) const {
     std::error_code error;
     return save_state(file, error);
@@ -78,7 +104,8 @@ bool Nc::save_state(const std::filesystem::path& file, std::error_code& error) c
         std::filesystem::create_directories(file.parent_path(), error);
         if (error) return false;
     }
-    return platform::fs::write_file_atomic(file, out.str(), error);
+    // The NC's own file: its user's alone, and never written through a link.
+    return platform::fs::write_private_file_atomic(file, out.str(), error);
 }
 
 bool Nc::load_state(const std::filesystem::path& file) {
@@ -129,6 +156,7 @@ bool Nc::load_state(const std::filesystem::path& file) {
             m->comp41[static_cast<int>(minor)] = v;
     }
     m->mark_dirty();
+    m->remember_kept();
     return true;
 }
 

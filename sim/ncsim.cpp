@@ -7,7 +7,7 @@
 // back at the next start: "<machine file>.state" beside a
 // machine file whose folder can be written, else under the user's state
 // folder (sim/state_place.h). In the background, what ncsim says goes to the
-// log beside the state file.
+// log beside the state file. A write whose change cannot be saved is refused.
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -86,7 +86,8 @@ int start_failed(const std::string& message) {
 }
 
 // Forks; the parent waits for the child's start and ends with its outcome.
-bool daemonize(const std::filesystem::path& log_file) {
+// log: the log, open (open_log); the child's output goes there.
+bool daemonize(const std::filesystem::path& log_file, int log) {
     int fds[2];
     if (::pipe(fds) != 0) return false;
     const pid_t pid = ::fork();
@@ -115,10 +116,6 @@ bool daemonize(const std::filesystem::path& log_file) {
     ::close(fds[0]);
     g_ready_pipe = fds[1];
     ::setsid();
-    std::error_code error;
-    if (!log_file.parent_path().empty()) std::filesystem::create_directories(log_file.parent_path(), error);
-    int log = ::open(log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (log < 0) log = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null >= 0) {
         ::dup2(null, 0);
@@ -146,8 +143,10 @@ public:
             return true;
         }
         if (!m_failing) {
-            std::fprintf(stderr, "ncsim: cannot save the NC's state to %s: %s\n", m_file.c_str(),
-                         error ? error.message().c_str() : "write failed");
+            std::fprintf(stderr,
+                         "ncsim: cannot save the NC's state to %s: %s; a write that would change it is refused "
+                         "until it can be saved\n",
+                         m_file.c_str(), error ? error.message().c_str() : "write failed");
         }
         m_failing = true;
         return false;
@@ -210,16 +209,23 @@ int main(int argc, char** argv) {
     const std::string path = socket_arg.empty() ? sim::wire::socket_path(spec.socket_path) : socket_arg;
     const sim::StatePlace place = sim::state_place(machine_file);
 
+    // The state and the log only in places of this user's own, never through a
+    // link another user put there: said and refused before anything is read.
+    if (!place.folder.empty() && !sim::make_state_folder(place.folder, error)) return start_failed(error);
+    if (!sim::own_file_or_none(place.state, error)) return start_failed(error);
+    int log = -1;
+    if (daemon && (log = sim::open_log(place.log, error)) < 0) return start_failed(error);
     // Into the background before any thread starts: threads do not survive a fork.
-    if (daemon && !daemonize(place.log)) {
+    if (daemon && !daemonize(place.log, log)) {
         std::fprintf(stderr, "ncsim: cannot run in the background: %s\n", std::strerror(errno));
         return 1;
     }
     sim::Nc nc(spec);
     nc.load_state(place.state);
     StateSaver saver(nc, place.state);
-    // A write is answered once it is saved: an NC keeps what it acknowledged.
-    nc.set_state_keeper([&saver] { saver.save(); });
+    // A write is answered once it is saved: an NC keeps what it acknowledged,
+    // and refuses what it cannot keep.
+    nc.set_state_keeper([&saver] { return saver.save(); });
     // Before the first answer: a client that has been answered may end ncsim
     // at once, and that end must save what it holds.
     std::signal(SIGINT, on_signal);

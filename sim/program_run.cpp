@@ -290,6 +290,19 @@ bool ProgramExecutor::add_reference_return(Step& step, const Block& block) {
     return add_line(step, middle, true, true) && add_line(step, home, true, true);
 }
 
+bool ProgramExecutor::commands_no_follower(Step& step, const Block& block) const {
+    for (const Word& w : block.words) {
+        bool inc;
+        const int a = axis_of(w.letter, inc);
+        if (a >= 0 && static_cast<std::size_t>(a) < m_followers.size() && m_followers[static_cast<std::size_t>(a)]) {
+            step.alarm =
+                as_text(u8"ﾀﾝﾃﾞﾑ従動軸 ") + m_names[static_cast<std::size_t>(a)] + as_text(u8" は指令できません");
+            return false;
+        }
+    }
+    return true;
+}
+
 ProgramExecutor::Status ProgramExecutor::next(Step& step) {
     step = Step{};
     if (m_nNext >= m_program.blocks.size()) {
@@ -337,6 +350,8 @@ ProgramExecutor::Status ProgramExecutor::next(Step& step) {
             end = true;
         }
     }
+    // A dwell's X and P are times, not axes.
+    if (!dwell && !commands_no_follower(step, block)) return Status::alarm;
     bool ok = true;
     if (dwell) {
         double t = 0;

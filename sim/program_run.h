@@ -28,6 +28,10 @@ public:
 
     void configure(std::vector<std::string> axis_names, std::vector<AxisLimits> limits,
                    double input_unit);
+    // The axes that follow another axis's command (a tandem pair's slave),
+    // in the order of the names: a block that commands one is refused, as
+    // the NC moves such an axis only with its master.
+    void set_followers(std::vector<bool> followers) { m_followers = std::move(followers); }
     void start(Program program, const std::vector<double>& position);
     // A lathe's canned cycles take R as the distance from the initial point,
     // whatever G90/G91 say; a machining centre's take it as G90/G91 say.
@@ -56,9 +60,12 @@ private:
     bool add_arc(Step& step, const Block& block, const std::vector<double>& target, bool cw);
     bool add_tapping(Step& step, const Block& block, int cycle);
     bool add_reference_return(Step& step, const Block& block);
+    // False with the alarm when the block names an axis that follows another.
+    bool commands_no_follower(Step& step, const Block& block) const;
 
     std::vector<std::string> m_names;
     std::vector<AxisLimits> m_limits;
+    std::vector<bool> m_followers;
     double m_dUnit = 0.001;
     Program m_program;
     std::size_t m_nNext = 0;

@@ -246,6 +246,24 @@ TEST(AtomicWrite, WritesThroughASymbolicLinkAndKeepsTheLink) {
     EXPECT_TRUE(hidden_entries(dir).empty() && hidden_entries(dir / "shared").empty());
 }
 
+// A file of the user's alone in a folder others may write: always 0600, and a
+// link someone put at its name is replaced, never written through.
+TEST(PrivateAtomicWrite, IsTheUsersAloneAndNeverWritesThroughALink) {
+    const auto dir = scratch("private");
+    std::error_code error;
+    ASSERT_TRUE(platform::fs::write_private_file_atomic(dir / "nc.state", "first", error)) << error.message();
+    ::chmod((dir / "nc.state").c_str(), 0666);
+    ASSERT_TRUE(platform::fs::write_private_file_atomic(dir / "nc.state", "second", error)) << error.message();
+    EXPECT_EQ(get(dir / "nc.state"), "second");
+    EXPECT_EQ(stdfs::status(dir / "nc.state").permissions(), stdfs::perms::owner_read | stdfs::perms::owner_write);
+    put(dir / "someone-elses.txt", "theirs");
+    stdfs::create_symlink(dir / "someone-elses.txt", dir / "linked.state");
+    ASSERT_TRUE(platform::fs::write_private_file_atomic(dir / "linked.state", "mine", error)) << error.message();
+    EXPECT_EQ(get(dir / "someone-elses.txt"), "theirs");
+    EXPECT_FALSE(stdfs::is_symlink(dir / "linked.state"));
+    EXPECT_EQ(get(dir / "linked.state"), "mine");
+}
+
 TEST(RenameNoReplace, RefusesAnExistingTarget) {
     const auto dir = scratch("rename");
     put(dir / "log.txt", "log");

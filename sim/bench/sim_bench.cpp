@@ -92,7 +92,7 @@ void write_parameter(benchmark::State& state, bool kept) {
     constexpr int kVgn1Offset = 5 - 1;
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("sim_bench-" + std::to_string(::getpid()) + ".state");
-    if (kept) nc.set_state_keeper([&nc, &file] { nc.save_state(file); });
+    if (kept) nc.set_state_keeper([&nc, &file] { return nc.save_state(file); });
     long long value = 100;
     for (auto _ : state) {
         value = value == 100 ? 101 : 100;

@@ -133,7 +133,7 @@ TEST(NcsimStatePlace, BesideAWritableMachineFileElseInTheUsersStateFolderOnePerM
         {"/opt/at/lib/axiotune/machines/tandem.ini", false, "/state/axiotune/ncsim"},
     };
     for (const Case& c : cases) {
-        const sim::StatePlace place = sim::state_place(c.machine, c.writable, "/state/axiotune");
+        const sim::StatePlace place = sim::state_place(c.machine, c.writable, "/state/axiotune/ncsim");
         EXPECT_EQ(place.state.parent_path(), fs::path(c.folder)) << c.machine << " " << c.writable;
         EXPECT_EQ(place.log.parent_path(), fs::path(c.folder));
         EXPECT_EQ(place.state.extension(), ".state");
@@ -144,11 +144,11 @@ TEST(NcsimStatePlace, BesideAWritableMachineFileElseInTheUsersStateFolderOnePerM
         }
     }
     // Two read-only copies of one machine file name keep apart states.
-    const auto a = sim::state_place("/usr/lib/axiotune/ncsim.ini", false, "/state");
-    const auto b = sim::state_place("/opt/axiotune/lib/axiotune/ncsim.ini", false, "/state");
+    const auto a = sim::state_place("/usr/lib/axiotune/ncsim.ini", false, "/state/ncsim");
+    const auto b = sim::state_place("/opt/axiotune/lib/axiotune/ncsim.ini", false, "/state/ncsim");
     EXPECT_NE(a.state, b.state);
     EXPECT_EQ(a.state.filename().string().rfind("ncsim.ini-", 0), 0u) << a.state;
-    EXPECT_EQ(sim::state_place("/usr/lib/axiotune/ncsim.ini", false, "/state").state, a.state) << "stable";
+    EXPECT_EQ(sim::state_place("/usr/lib/axiotune/ncsim.ini", false, "/state/ncsim").state, a.state) << "stable";
 
     EXPECT_TRUE(sim::folder_writable(scratch()));
     EXPECT_FALSE(sim::folder_writable(scratch() / "no-such-folder"));
