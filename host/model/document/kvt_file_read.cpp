@@ -460,8 +460,30 @@ void CKVTFile::ReadAxis(CAxisInfo& axis) {
 namespace {
 
 // Every line the writer gives ends with its line feed: one without it is
-// where the file was cut.
+// where the file was cut, or the file's last line, which may have lost its
+// end alone.
 bool ends_whole(std::string_view line) { return !line.empty() && line.back() == '\n'; }
+
+// The value after a block's tag: the text from the tag's "," to the next
+// separator, or to the end of a last line that has no line end.
+std::string_view tag_value(std::string_view line) {
+    const std::size_t comma = line.find(',');
+    if (comma == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view rest = line.substr(comma + 1);
+    return rest.substr(0, rest.find_first_of(",\n"));
+}
+
+// A tag's whole number is there: a digit after its blanks and sign. The
+// file's last line counts then; a cut before the digit leaves none.
+bool holds_number(std::string_view value) {
+    std::size_t at = value.find_first_not_of(" \t");
+    if (at != std::string_view::npos && (value[at] == '-' || value[at] == '+')) {
+        ++at;
+    }
+    return at < value.size() && is_digit(value[at]);
+}
 
 }  // namespace
 
@@ -472,10 +494,13 @@ bool CKVTFile::ReadMemo(CStringArray& memo) {
     if (!ReadLine(line) || first_token(line) != "[MemoInfo]") {
         return true;
     }
-    if (!ends_whole(line)) {
+    const std::string_view count = tag_value(line);
+    if (!ends_whole(line) && !holds_number(count)) {
         return false;
     }
-    const int lines = to_int(token(split_tokens(line), 1));
+    const int lines = to_int(count);
+    // The graph kind's line follows the memo in every file the program
+    // writes: a memo line without its end was cut.
     for (int i = 0; i < lines; ++i) {
         if (!ReadLine(line) || !ends_whole(line)) {
             return false;
@@ -491,10 +516,11 @@ bool CKVTFile::ReadPlotType(CGraphInfo& graph) {
     if (!ReadLine(line) || first_token(line) != "[PlotType]") {
         return true;
     }
-    if (!ends_whole(line)) {
+    const std::string_view kind = tag_value(line);
+    if (!ends_whole(line) && !holds_number(kind)) {
         return false;
     }
-    graph.m_iGraphKind = to_int(token(split_tokens(line), 1));
+    graph.m_iGraphKind = to_int(kind);
     return true;
 }
 

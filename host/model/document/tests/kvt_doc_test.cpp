@@ -516,6 +516,49 @@ TEST_F(Document, CutFileIsRefusedAndLeavesTheOpenDocumentAsItWas) {
     }
 }
 
+// A document whose last line lost its line end (CR LF) on the way, as some
+// copies and editors leave a file, opens whole: its graph, its memo and its
+// graph kind. Saved again under its name it is written whole, and the saved
+// file opens to the same graph.
+TEST_F(Document, DocumentWithoutItsLastLineEndOpensWholeAndSavesWhole) {
+    const std::string whole = document::testing::read_data_file("standard.kvt");
+    ASSERT_EQ(whole.substr(whole.size() - 15), "[PlotType], 1\r\n");
+    const std::string path = scratch("no_last_line_end.kvt");
+    std::ofstream(path, std::ios::binary) << whole.substr(0, whole.size() - 2);
+    const CString second("second, with a comma");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "opened" : "saved and opened again");
+        Start({plotted(4)});
+        host.memo.RemoveAll();
+        host.programLine.clear();
+        host.openPath = path.c_str();
+        ScopedResponder boxes;
+        doc.SetPreselectedGraph(0);
+        doc.OnFileOpen();
+        EXPECT_TRUE(boxes.responder.boxes().empty());
+        EXPECT_EQ(CKVTCommonData::GetInstatnce().GetFilePath(), CString(path.c_str()));
+        const CGraphInfo& g = doc.GetGraph(0);
+        EXPECT_EQ(g.m_iGraphKind, 1);
+        EXPECT_EQ(g.m_iFftCycle, 8);
+        ASSERT_EQ(g.m_GraphData.GetPlotCount(), 2);
+        ASSERT_EQ(g.m_GraphData.GetDPointArraySize(0), 3);
+        EXPECT_EQ(g.m_GraphData.GetDPointArraySize(1), 2);
+        EXPECT_DOUBLE_EQ(g.m_GraphData.GetDPointArray(0, 2).y, -3.0);
+        EXPECT_DOUBLE_EQ(g.m_GraphData.GetDPointArray(1, 1).y, 1.0e6);
+        // The graph's banner, then the file's three memo lines.
+        ASSERT_EQ(host.memo.GetSize(), 4);
+        EXPECT_EQ(host.memo[2], CString());
+        EXPECT_EQ(host.memo[3], second);
+
+        doc.SetPreselectedGraph(0);
+        doc.OnFileSave();  // Ctrl+S: under the name it was opened from
+        const std::string saved = slurp(path);
+        EXPECT_EQ(saved.substr(saved.size() - 15), "[PlotType], 1\r\n");
+        EXPECT_NE(saved.find("[MemoInfo], 3\r\n"), std::string::npos);
+        EXPECT_NE(saved.find("\r\n\r\nsecond, with a comma\r\n[PlotType]"), std::string::npos);
+    }
+}
+
 TEST_F(Document, OpenOverAGraphOfTheSameTypeKeepsItsRangesWhenNotAutoScaled) {
     // A file with a different range, written from a graph.
     CGraphInfo file = plotted(6);
@@ -911,7 +954,8 @@ TEST_F(Document, TimeFileCutInsideItsTimeBlocksIsRefused) {
 // Every cut of a time document after its time blocks: a memo or graph kind
 // that has begun with its tag must be whole, or the file is refused and the
 // open document stays; a cut inside a tag's word is a line the format reads
-// past, and the file opens without that block.
+// past, and the file opens without that block; a kind line that lost only
+// its line end (CR LF) is whole.
 TEST_F(Document, TimeFileCutInsideItsMemoOrGraphKindIsRefused) {
     const std::string whole = document::testing::read_data_file("time_common.kvt");
     const std::size_t memoAt = whole.find("[MemoInfo]");
@@ -921,7 +965,7 @@ TEST_F(Document, TimeFileCutInsideItsMemoOrGraphKindIsRefused) {
     const std::size_t tag = std::string_view("[MemoInfo]").size();
     for (std::size_t cut = memoAt; cut <= whole.size(); ++cut) {
         SCOPED_TRACE(whole.substr(memoAt, cut - memoAt));
-        const bool refused = (cut >= memoAt + tag && cut < kindAt) || (cut >= kindAt + tag && cut < whole.size());
+        const bool refused = (cut >= memoAt + tag && cut < kindAt) || (cut >= kindAt + tag && cut < whole.size() - 2);
         CKVTCommonData::GetInstatnce().ChangeGraphMode(0);
         Start({plotted(4)});
         host.memo.RemoveAll();

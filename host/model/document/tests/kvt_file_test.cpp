@@ -412,9 +412,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A sample document cut after every byte. Up to the end of the type's own
 // line (where the memo starts) the graph is not whole and the read fails.
 // From there on a block that has begun with its tag must be whole: the memo
-// with every line its count announces, the graph kind with its line end. A
-// cut inside a tag's own word leaves a line that is no tag, which the format
-// reads past. Results are gathered as runs of cut lengths.
+// with every line its count announces, the graph kind with its number (the
+// file's last line may lose its line end alone). A cut inside a tag's own
+// word leaves a line that is no tag, which the format reads past. Results
+// are gathered as runs of cut lengths.
 struct CutRun {
     std::size_t from;
     std::size_t to;  // last cut length of the run
@@ -473,7 +474,8 @@ TEST_P(CutDocument, FailsUntilTheGraphIsWholeAndThenReadsTheWholeGraph) {
     }
     const std::string wholeGraph = graph_of(full);
     // The memo: "[MemoInfo], 3", a line, an empty line and a last line, which
-    // ends where the graph kind begins.
+    // ends where the graph kind begins; the kind is "[PlotType], 1" and its
+    // line end.
     const std::size_t memoTag = std::string_view("[MemoInfo]").size();
     const std::size_t kindTag = std::string_view("[PlotType]").size();
     const std::vector<CutRun> expected{
@@ -481,8 +483,8 @@ TEST_P(CutDocument, FailsUntilTheGraphIsWholeAndThenReadsTheWholeGraph) {
         {memoAt, memoAt + memoTag - 1, 1, wholeGraph, 0},
         {memoAt + memoTag, kindAt - 1, 0, "", 0},
         {kindAt, kindAt + kindTag - 1, 1, wholeGraph, 3},
-        {kindAt + kindTag, whole.size() - 1, 0, "", 0},
-        {whole.size(), whole.size(), 1, wholeGraph, 3},
+        {kindAt + kindTag, whole.size() - 3, 0, "", 0},
+        {whole.size() - 2, whole.size(), 1, wholeGraph, 3},
     };
     EXPECT_EQ(runs, expected);
 }
