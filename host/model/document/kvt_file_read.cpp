@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "commfunc/string_conv.h"
 #include "host/model/document/doc_strings.h"
@@ -125,14 +126,21 @@ bool read_plain_value(const char*& text, const char* end, double& value) {
     return true;
 }
 
-// A row of as many plain numbers as `values` holds, each ended by its
-// separator, and no separator after them: the tokens split_tokens would
-// give, read in one pass. False sends the row the general way.
+// An empty field of a table row: no plain number reads as NaN.
+constexpr double kEmptyField = std::numeric_limits<double>::quiet_NaN();
+
+// A row of as many fields as `values` holds, each a plain number or empty
+// and each ended by its separator, and no separator after them: the tokens
+// split_tokens would give, read in one pass, an empty one as kEmptyField.
+// False sends the row the general way.
 bool read_plain_row(std::string_view row, std::vector<double>& values) {
     const char* text = row.data();
     const char* const end = text + row.size();
     for (double& value : values) {
-        if (!read_plain_value(text, end, value)) {
+        if (text != end && (*text == ',' || *text == '\n')) {
+            value = kEmptyField;
+            ++text;
+        } else if (!read_plain_value(text, end, value)) {
             return false;
         }
     }
@@ -140,35 +148,161 @@ bool read_plain_row(std::string_view row, std::vector<double>& values) {
     return rest.find_first_of(",\n") == std::string_view::npos;
 }
 
-// The points of one plot written in place: the array is sized once to the
-// rows counted ahead, each point goes into the next element, and End cuts the
-// array to the points written. A table longer than counted grows the array
-// as appending would.
+// A point's fields of a row read by read_plain_row are all there.
+bool holds_point(const double* fields, int width) {
+    for (int i = 0; i < width; ++i) {
+        if (std::isnan(fields[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The points of one plot written in place: the array is allocated when the
+// plot's first point comes, to the points counted ahead for it, each point
+// goes into the next element, and End cuts the array to the points written.
+// A plot without points takes no memory; a table longer than counted (a
+// stream that could not be counted) grows the array as appending would.
 template <class Array, class Point>
 class PointFill {
 public:
-    void Begin(Array& array, INT_PTR rows) {
+    void Begin(Array& array, long expected) {
         m_array = &array;
-        m_array->SetSize(rows);
-        m_points = m_array->GetData();
-        m_room = rows;
+        m_expected = expected;
+        m_points = nullptr;
+        m_room = 0;
         m_count = 0;
     }
     void Add(const Point& point) {
         if (m_count == m_room) {
-            m_room = m_count + 1;
+            m_room = m_count == 0 ? std::max<INT_PTR>(m_expected, 1) : m_count + 1;
             m_array->SetSize(m_room);
             m_points = m_array->GetData();
         }
         m_points[m_count++] = point;
     }
-    void End() { m_array->SetSize(m_count); }
+    void End() {
+        if (m_array->GetSize() != m_count) {
+            m_array->SetSize(m_count);
+        }
+    }
 
 private:
     Array* m_array = nullptr;
     Point* m_points = nullptr;
+    INT_PTR m_expected = 0;
     INT_PTR m_room = 0;
     INT_PTR m_count = 0;
+};
+
+// Counts, over the bytes of a table from its first row on, the points each
+// plot takes as the table reader takes them: a row counts while it holds
+// the first row's number of separators ("," and line feed, a final CR LF
+// being one line feed; what follows a last separator is dropped), and a plot
+// has a point in a row whose `width` fields of its columns are all
+// non-empty. The first row that holds another number ends the table.
+class TablePoints {
+public:
+    TablePoints(std::size_t separators, int width, int plots)
+        : m_nSeparators(separators),
+          m_nWidth(static_cast<std::size_t>(width)),
+          m_counts(static_cast<std::size_t>(plots), 0) {
+        for (const unsigned char c : {',', '\n', '\r'}) {
+            m_special[c] = true;
+        }
+    }
+
+    // False once a row has ended the table.
+    bool Feed(std::string_view bytes) {
+        const char* p = bytes.data();
+        const char* const end = p + bytes.size();
+        while (p != end && !m_bEnded) {
+            // A field's own bytes, up to its separator.
+            const char* const from = p;
+            while (p != end && !m_special[static_cast<unsigned char>(*p)]) {
+                ++p;
+            }
+            if (p != from) {
+                TakeCarriageReturn();
+                m_bFilled = true;
+                continue;
+            }
+            switch (*p++) {
+            case '\n':
+                m_bCarriageReturn = false;  // CR LF: the line's end, no field's byte
+                EndField();
+                EndRow();
+                break;
+            case ',':
+                TakeCarriageReturn();
+                EndField();
+                break;
+            default:  // CR: the line's end when a line feed follows
+                TakeCarriageReturn();
+                m_bCarriageReturn = true;
+                break;
+            }
+        }
+        return !m_bEnded;
+    }
+    // The end of the file: a last row without its line end.
+    void Finish() {
+        if (!m_bEnded && (m_nRowSeparators != 0 || m_bFilled || m_bCarriageReturn)) {
+            EndRow();
+        }
+    }
+    long Count(int plot) const { return m_counts[static_cast<std::size_t>(plot)]; }
+
+private:
+    void TakeCarriageReturn() {
+        if (m_bCarriageReturn) {
+            m_bFilled = true;
+            m_bCarriageReturn = false;
+        }
+    }
+    void EndField() {
+        if (m_bEnded) {
+            return;
+        }
+        const std::size_t field = m_nRowSeparators++;
+        if (m_nRowSeparators > m_nSeparators) {
+            m_bEnded = true;
+            return;
+        }
+        m_bGroupFull = m_bGroupFull && m_bFilled;
+        m_bFilled = false;
+        if ((field + 1) % m_nWidth == 0) {
+            const std::size_t plot = field / m_nWidth;
+            if (m_bGroupFull && plot < m_counts.size()) {
+                m_row.push_back(plot);
+            }
+            m_bGroupFull = true;
+        }
+    }
+    void EndRow() {
+        if (m_bEnded || m_nRowSeparators != m_nSeparators) {
+            m_bEnded = true;
+            return;
+        }
+        for (const std::size_t plot : m_row) {
+            ++m_counts[plot];
+        }
+        m_row.clear();
+        m_nRowSeparators = 0;
+        m_bFilled = false;
+        m_bGroupFull = true;
+    }
+
+    std::size_t m_nSeparators;
+    std::size_t m_nWidth;
+    std::vector<long> m_counts;
+    std::vector<std::size_t> m_row;  // the plots with a point in the row being read
+    bool m_special[256] = {};
+    std::size_t m_nRowSeparators = 0;
+    bool m_bFilled = false;          // the field being read has a byte
+    bool m_bGroupFull = true;        // every field of the point being read so far has
+    bool m_bCarriageReturn = false;  // a CR was the last byte, a field's or the line end's
+    bool m_bEnded = false;
 };
 
 std::size_t count_separators(std::string_view line) {
@@ -190,6 +324,7 @@ int CKVTFile::IsTimeModeFile(const CString& path) {
 }
 
 int CKVTFile::ReadTable(CGraphData& data, int width) {
+    const long tableAt = m_pFile != nullptr ? std::ftell(m_pFile) : -1;
     // Rows are read in place: each view lasts until the next line is read.
     std::string_view row;
     if (!document::read_text_line_view(m_pFile, row)) {
@@ -217,22 +352,23 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
         }
         return 1;
     }
-    // Each plot takes at most one point a row: with the rows counted ahead
-    // its array is allocated once, not grown and copied as the rows come, and
-    // the points are written into it in place.
-    const long rows = 1 + CountTableRows();
-    const int growth = static_cast<int>(std::clamp<long>(rows, kPointGrowth, INT_MAX));
-    for (int p = 0; p < made; ++p) {
-        data.SetDPointArraySize(p, 0, growth);
-    }
     const int used = std::min(plots, made);
+    // With each plot's points counted ahead its array is allocated once, to
+    // its own points: a slot the table leaves empty takes nothing, and no
+    // array is grown and copied as the rows come.
+    TablePoints ahead(separators, width, used);
+    if (tableAt >= 0) {
+        if (ScanAhead(tableAt, [&](std::string_view bytes) { return ahead.Feed(bytes); })) {
+            ahead.Finish();
+        }
+    }
     std::vector<PointFill<CDPointArray, tagDPOINT>> fills(width == 2 ? static_cast<std::size_t>(used) : 0);
     std::vector<PointFill<CD3PointArray, tagDPOINT3>> fills3(width == 2 ? 0 : static_cast<std::size_t>(used));
     for (int j = 0; j < used; ++j) {
         if (width == 2) {
-            fills[static_cast<std::size_t>(j)].Begin(data.GetAt(j).m_DPointAry, rows);
+            fills[static_cast<std::size_t>(j)].Begin(data.GetAt(j).m_DPointAry, ahead.Count(j));
         } else {
-            fills3[static_cast<std::size_t>(j)].Begin(data.GetAt(j).m_D3PointAry, rows);
+            fills3[static_cast<std::size_t>(j)].Begin(data.GetAt(j).m_D3PointAry, ahead.Count(j));
         }
     }
     const auto add = [&](int j, const double* v) {
@@ -252,7 +388,9 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
         if (read_plain_row(row, values)) {
             const double* v = values.data();
             for (int j = 0; j < used; ++j, v += width) {
-                add(j, v);
+                if (holds_point(v, width)) {
+                    add(j, v);
+                }
             }
             continue;
         }
