@@ -126,6 +126,24 @@ bool read_plain_value(const char*& text, const char* end, double& value) {
     return true;
 }
 
+// The commas from `text` on, up to the first other byte.
+std::size_t comma_run(const char* text, const char* end) {
+    constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL;
+    const char* p = text;
+    while (end - p >= static_cast<std::ptrdiff_t>(sizeof kCommas)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        if (word != kCommas) {
+            break;
+        }
+        p += sizeof kCommas;
+    }
+    while (p != end && *p == ',') {
+        ++p;
+    }
+    return static_cast<std::size_t>(p - text);
+}
+
 // An empty field of a table row: no plain number reads as NaN.
 constexpr double kEmptyField = std::numeric_limits<double>::quiet_NaN();
 
@@ -136,12 +154,21 @@ constexpr double kEmptyField = std::numeric_limits<double>::quiet_NaN();
 bool read_plain_row(std::string_view row, std::vector<double>& values) {
     const char* text = row.data();
     const char* const end = text + row.size();
-    for (double& value : values) {
+    double* value = values.data();
+    double* const last = value + values.size();
+    while (value != last) {
         if (text != end && (*text == ',' || *text == '\n')) {
-            value = kEmptyField;
-            ++text;
-        } else if (!read_plain_value(text, end, value)) {
+            // A run of empty fields (the slots a measurement left empty) in
+            // one step.
+            const std::size_t run = std::min(comma_run(text, end), static_cast<std::size_t>(last - value));
+            const std::size_t taken = run != 0 ? run : 1;  // a line feed alone
+            std::fill_n(value, taken, kEmptyField);
+            value += taken;
+            text += taken;
+        } else if (!read_plain_value(text, end, *value)) {
             return false;
+        } else {
+            ++value;
         }
     }
     const std::string_view rest(text, static_cast<std::size_t>(end - text));
@@ -206,102 +233,101 @@ public:
     TablePoints(std::size_t separators, int width, int plots)
         : m_nSeparators(separators),
           m_nWidth(static_cast<std::size_t>(width)),
-          m_counts(static_cast<std::size_t>(plots), 0) {
-        for (const unsigned char c : {',', '\n', '\r'}) {
-            m_special[c] = true;
-        }
-    }
+          m_counts(static_cast<std::size_t>(plots), 0) {}
 
     // False once a row has ended the table.
     bool Feed(std::string_view bytes) {
-        const char* p = bytes.data();
-        const char* const end = p + bytes.size();
-        while (p != end && !m_bEnded) {
-            // A field's own bytes, up to its separator.
-            const char* const from = p;
-            while (p != end && !m_special[static_cast<unsigned char>(*p)]) {
-                ++p;
-            }
-            if (p != from) {
-                TakeCarriageReturn();
-                m_bFilled = true;
-                continue;
-            }
-            switch (*p++) {
-            case '\n':
-                m_bCarriageReturn = false;  // CR LF: the line's end, no field's byte
-                EndField();
-                EndRow();
-                break;
-            case ',':
-                TakeCarriageReturn();
-                EndField();
-                break;
-            default:  // CR: the line's end when a line feed follows
-                TakeCarriageReturn();
-                m_bCarriageReturn = true;
+        while (!bytes.empty() && !m_bEnded) {
+            const std::size_t feed = bytes.find('\n');
+            if (feed == std::string_view::npos) {
+                m_pending.append(bytes);  // a row that goes on in the next block
                 break;
             }
+            if (m_pending.empty()) {
+                Row(bytes.substr(0, feed + 1));
+            } else {
+                m_pending.append(bytes.substr(0, feed + 1));
+                Row(m_pending);
+                m_pending.clear();
+            }
+            bytes.remove_prefix(feed + 1);
         }
         return !m_bEnded;
     }
     // The end of the file: a last row without its line end.
     void Finish() {
-        if (!m_bEnded && (m_nRowSeparators != 0 || m_bFilled || m_bCarriageReturn)) {
-            EndRow();
+        if (!m_bEnded && !m_pending.empty()) {
+            Row(m_pending);
         }
     }
     long Count(int plot) const { return m_counts[static_cast<std::size_t>(plot)]; }
 
 private:
-    void TakeCarriageReturn() {
-        if (m_bCarriageReturn) {
-            m_bFilled = true;
-            m_bCarriageReturn = false;
-        }
-    }
-    void EndField() {
-        if (m_bEnded) {
-            return;
-        }
-        const std::size_t field = m_nRowSeparators++;
-        if (m_nRowSeparators > m_nSeparators) {
-            m_bEnded = true;
-            return;
-        }
-        m_bGroupFull = m_bGroupFull && m_bFilled;
-        m_bFilled = false;
-        if ((field + 1) % m_nWidth == 0) {
-            const std::size_t plot = field / m_nWidth;
-            if (m_bGroupFull && plot < m_counts.size()) {
-                m_row.push_back(plot);
+    // One row with its line end, or the file's last without it.
+    void Row(std::string_view line) {
+        const bool fed = !line.empty() && line.back() == '\n';
+        if (fed) {
+            line.remove_suffix(1);
+            if (!line.empty() && line.back() == '\r') {
+                line.remove_suffix(1);
             }
-            m_bGroupFull = true;
         }
-    }
-    void EndRow() {
-        if (m_bEnded || m_nRowSeparators != m_nSeparators) {
+        const std::size_t commas = static_cast<std::size_t>(std::count(line.begin(), line.end(), ','));
+        if (commas + (fed ? 1 : 0) != m_nSeparators) {
             m_bEnded = true;
             return;
         }
-        for (const std::size_t plot : m_row) {
-            ++m_counts[plot];
+        // The fields are the text before each separator; without a line end
+        // the text after the last comma is no field.
+        if (!fed) {
+            line = line.substr(0, line.rfind(',') + 1);
         }
-        m_row.clear();
-        m_nRowSeparators = 0;
-        m_bFilled = false;
-        m_bGroupFull = true;
+        // Empty fields at the row's end (the slots a measurement left empty)
+        // are passed by in one step: only the fields before them are walked.
+        const std::string_view filled = line.substr(0, filled_length(line));
+        std::size_t plot = 0;
+        std::size_t inPoint = 0;
+        bool full = true;
+        for (std::size_t at = 0; at < filled.size() && plot < m_counts.size();) {
+            const std::size_t comma = filled.find(',', at);
+            const std::size_t fieldEnd = comma == std::string_view::npos ? filled.size() : comma;
+            full = full && fieldEnd > at;
+            if (++inPoint == m_nWidth) {
+                if (full) {
+                    ++m_counts[plot];
+                }
+                ++plot;
+                inPoint = 0;
+                full = true;
+            }
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            at = comma + 1;
+        }
+    }
+    // The row's length without the commas that end it.
+    static std::size_t filled_length(std::string_view line) {
+        constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL;
+        std::size_t length = line.size();
+        while (length >= sizeof kCommas) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, line.data() + length - sizeof kCommas, sizeof word);
+            if (word != kCommas) {
+                break;
+            }
+            length -= sizeof kCommas;
+        }
+        while (length > 0 && line[length - 1] == ',') {
+            --length;
+        }
+        return length;
     }
 
     std::size_t m_nSeparators;
     std::size_t m_nWidth;
     std::vector<long> m_counts;
-    std::vector<std::size_t> m_row;  // the plots with a point in the row being read
-    bool m_special[256] = {};
-    std::size_t m_nRowSeparators = 0;
-    bool m_bFilled = false;          // the field being read has a byte
-    bool m_bGroupFull = true;        // every field of the point being read so far has
-    bool m_bCarriageReturn = false;  // a CR was the last byte, a field's or the line end's
+    std::string m_pending;  // the start of a row that a block ended inside
     bool m_bEnded = false;
 };
 

@@ -1368,16 +1368,21 @@ TEST_F(TimeDocumentMemory, OpenThatRunsOutOfMemoryKeepsTheDocumentAndSaysSo) {
             CKVTCommonData::GetInstatnce().SetFilePath("previous.kvt");
             host.memo.Add("the user's note");
             const int descriptors = open_descriptors();
+            // Converted before the limit, as the running program's texts are
+            // long before any open.
+            const std::string outOfMemory =
+                platform::codec::to_cp932("ﾒﾓﾘが不足しているため、ﾌｧｲﾙを開けませんでした。");
             {
                 ScopedResponder boxes;
-                // Not room for half the points.
-                limit_address_space(raw / 2);
+                // Room for the points, but not for them and the buffers the
+                // read takes the rows through.
+                limit_address_space(raw);
                 Open();
                 limit_address_space(0);
-                found.check(boxes.responder.boxes().size() == 1 &&
-                                boxes.responder.boxes()[0].text ==
-                                    platform::codec::to_cp932("ﾒﾓﾘが不足しているため、ﾌｧｲﾙを開けませんでした。"),
-                            "the open did not say that memory ran out");
+                std::string said;
+                for (const auto& box : boxes.responder.boxes()) said += " \"" + std::string(box.text) + "\"";
+                found.check(boxes.responder.boxes().size() == 1 && boxes.responder.boxes()[0].text == outOfMemory,
+                            "the open did not say that memory ran out; it said" + said);
             }
             found.check(CKVTCommonData::GetInstatnce().IsXYMode(), "the graph mode changed");
             found.check(CKVTCommonData::GetInstatnce().GetFilePath() == CString("previous.kvt"),
