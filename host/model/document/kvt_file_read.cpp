@@ -285,6 +285,16 @@ private:
         // Empty fields at the row's end (the slots a measurement left empty)
         // are passed by in one step: only the fields before them are walked.
         const std::string_view filled = line.substr(0, filled_length(line));
+        if (!filled.empty() && filled.front() != ',' && adjacent_commas(filled) == 0) {
+            // No empty field among them (a full row): a point for every plot
+            // whose fields they hold whole.
+            const std::size_t fields = static_cast<std::size_t>(std::count(filled.begin(), filled.end(), ',')) + 1;
+            const std::size_t points = std::min(fields / m_nWidth, m_counts.size());
+            for (std::size_t plot = 0; plot < points; ++plot) {
+                ++m_counts[plot];
+            }
+            return;
+        }
         std::size_t plot = 0;
         std::size_t inPoint = 0;
         bool full = true;
@@ -305,6 +315,15 @@ private:
             }
             at = comma + 1;
         }
+    }
+    // Places where a comma follows a comma: an empty field. Counted
+    // without stopping at the first, which lets the loop run wide.
+    static std::size_t adjacent_commas(std::string_view text) {
+        std::size_t pairs = 0;
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            pairs += static_cast<std::size_t>(text[i - 1] == ',' && text[i] == ',');
+        }
+        return pairs;
     }
     // The row's length without the commas that end it.
     static std::size_t filled_length(std::string_view line) {

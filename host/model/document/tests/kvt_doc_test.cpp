@@ -1277,8 +1277,9 @@ struct Findings {
         if (!holds) text += what + "\n";
     }
     // Ends the child: the findings go to its error output, which the test
-    // shows when the child does not end with 0.
+    // shows when the child does not end with 0. The waves an open stored go.
     [[noreturn]] void end() {
+        CQVLocalTempData::GetInstance().DeleteTempDir();
         std::fputs(text.c_str(), stderr);
         std::fflush(stderr);
         std::_Exit(text.empty() ? 0 : 1);
@@ -1300,7 +1301,7 @@ protected:
         raw = std::size_t{16} * (2 * kGrownRows - 1);
     }
     void TearDown() override {
-        CQVLocalTempData::GetInstance().DeleteTempDir();
+        std::remove(path.c_str());
         Document::TearDown();
     }
     // The user's open (ファイル > 開く) over the XY graph a plug-in shows.
