@@ -3,7 +3,9 @@
 // plug-in loaded, so through the IO library's place), measured in a process
 // of its own so that its peak resident memory is the open's:
 //
-//   bench_document_open write POINTS PATH   a document of POINTS points in 32 waves
+//   bench_document_open write POINTS PATH [WAVES]
+//                          a document of POINTS points in WAVES waves (32: every
+//                          slot), each wave sampled from the same start
 //   bench_document_open open PATH           one open; prints one JSON line
 //
 // bench/document_open.py runs it beside numpy.loadtxt on the same rows.
@@ -32,8 +34,8 @@
 
 namespace {
 
-// A wave in every plot slot of the time graph.
-constexpr int kWaves = model::kPlotSlots;
+// A time document has 32 plot slots; the benchmark fills some or all of them.
+constexpr int kSlots = model::kPlotSlots;
 // A sampled wave's data type that shows its points as they are.
 constexpr LONG kSpeedFeedback = 32;
 constexpr LONG kUnit = 5;
@@ -102,11 +104,12 @@ void memory(long long& resident, long long& peak) {
 // The peak is counted again from what is resident now.
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-int write_document(long long points, const char* path) {
+int write_document(long long points, const char* path, int waveCount) {
+    if (waveCount < 1 || waveCount > kSlots) return 1;
     if (!common().ChangeGraphMode(1)) return 1;
     common().InitGraphSettingData();
     CSamplingDataList waves;
-    for (LONG w = 0; w < kWaves; ++w) {
+    for (LONG w = 0; w < waveCount; ++w) {
         CSamplingDataItem item;
         static const char* const kAxes[] = {"X", "Y", "Z"};
         if (!item.Create(w, w, CAxisNoInfo(w % 3 + 1, kUnit, kAxes[w % 3]), kSpeedFeedback)) return 1;
@@ -116,10 +119,10 @@ int write_document(long long points, const char* path) {
     settings.ClearData();
     settings.Initialize(waves);
 
-    const int each = static_cast<int>(points / kWaves);
+    const int each = static_cast<int>(points / waveCount);
     CGraphInfo raw;
-    raw.m_GraphData.MakePlotData(kWaves);
-    for (int w = 0; w < kWaves; ++w) {
+    raw.m_GraphData.MakePlotData(waveCount);
+    for (int w = 0; w < waveCount; ++w) {
         CPlot& plot = raw.m_GraphData.GetAt(w);
         plot.SetDPointArraySize(each);
         tagDPOINT* p = plot.m_DPointAry.GetData();
@@ -132,7 +135,7 @@ int write_document(long long points, const char* path) {
 
     CGraphInfo shown;
     shown.m_iGraphKind = 1;
-    shown.m_GraphData.MakePlotData(kWaves);
+    shown.m_GraphData.MakePlotData(kSlots);
     FILE* out = std::fopen(path, "wb");
     if (out == nullptr) return 1;
     document::DocHost host;
@@ -166,11 +169,10 @@ int open_document(const char* path) {
     long long peak = 0;
     memory(after, peak);
 
-    // Every slot shows its wave as it was sampled: the open has converted
-    // them all from the temporary files.
-    const bool converted =
-        !CQVLocalTempData::GetInstance().GetTempDir().IsEmpty() &&
-        std::filesystem::exists(CQVLocalTempData::GetInstance().GetTempFileName(kWaves - 1).GetString());
+    // The slots show their waves as they were sampled: the open has stored
+    // the waves in their temporary files and converted the slots from them.
+    const bool converted = !CQVLocalTempData::GetInstance().GetTempDir().IsEmpty() &&
+                           std::filesystem::exists(CQVLocalTempData::GetInstance().GetTempFileName(0).GetString());
     long long held = 0;
     if (doc.GetGraphCount() > 0) {
         const CGraphData& data = doc.GetGraph(0).m_GraphData;
@@ -189,8 +191,10 @@ int open_document(const char* path) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "write" && argc == 4) return write_document(std::atoll(argv[2]), argv[3]);
+    if (mode == "write" && (argc == 4 || argc == 5)) {
+        return write_document(std::atoll(argv[2]), argv[3], argc == 5 ? std::atoi(argv[4]) : kSlots);
+    }
     if (mode == "open" && argc == 3) return open_document(argv[2]);
-    std::fprintf(stderr, "usage: %s write POINTS PATH | open PATH\n", argv[0]);
+    std::fprintf(stderr, "usage: %s write POINTS PATH [WAVES] | open PATH\n", argv[0]);
     return 2;
 }

@@ -19,8 +19,12 @@
     broker, a worker per core           requests/s >= omniORB's at 64 connections
     opening a time document, 10^5,      time <= numpy.loadtxt on the same rows (pandas.read_csv
       10^6 and 10^7 points              stated where installed); resident memory <= 1.5x the
-                                        raw points at the peak and after (10^7); time linear
+      in all 32 slots                   raw points at the peak and after (10^7); time linear
                                         in the points (bench/document_open.py)
+    opening a time document of one      time <= numpy.loadtxt on the same rows; resident memory
+      wave (400,000 and 1,310,720       <= 1.5x the raw points plus 4 MiB at the peak and
+      points) and time_common.kvt's     after
+      shape grown to 10^6 rows
 
 Each benchmark binary runs its cases in random interleaved repetitions and
 reports medians; this script reads them and prints each figure against its
@@ -157,11 +161,11 @@ def main():
     # Each open is a process of its own and the largest takes seconds: fewer rounds.
     rows.extend(document_open.rows_of(document_open.measure(args.build, max(3, args.repetitions // 2))))
 
-    print(f"{'figure':<32} {'value':>10} {'':>12} {'ratio':>7} {'target':>8}")
+    print(f"{'figure':<36} {'value':>10} {'':>12} {'ratio':>7} {'target':>8}")
     failed = False
     for name, value, note, ratio, target in rows:
         failed |= ratio < target
-        print(f"{name:<32} {value:10.1f} {note:>12} {ratio:7.2f} {'>= ' + str(target):>8}")
+        print(f"{name:<36} {value:10.1f} {note:>12} {ratio:7.2f} {'>= ' + str(target):>8}")
     print(f"{args.repetitions} interleaved repetitions, medians (ratio: of the bound or the target)")
     return 1 if failed else 0
 

@@ -94,10 +94,14 @@ public:
             return false;
         }
         resize(plot, c);
+        // Read through const: the waves' points are shared with the stored
+        // waves, and a change would copy them first.
+        const CDPointArray& pointsA = a.m_DPointAry;
+        const CDPointArray& pointsB = b.m_DPointAry;
         const tagDPOINT origin{0.0, 0.0};
         for (LONG i = 0; i < c; ++i) {
-            const tagDPOINT& pa = i < c1 ? a.m_DPointAry[i] : origin;
-            const tagDPOINT& pb = i < c2 ? b.m_DPointAry[i] : origin;
+            const tagDPOINT& pa = i < c1 ? pointsA[i] : origin;
+            const tagDPOINT& pb = i < c2 ? pointsB[i] : origin;
             plot.m_DPointAry[i] = tagDPOINT{c1 < c2 ? pb.x : pa.x, pa.y - pb.y};
         }
         return true;
@@ -116,11 +120,11 @@ public:
         }
         const LONG n = work.GetDPointArraySize();
         resize(plot, n);
+        const CDPointArray& points = work.m_DPointAry;  // shared with the stored wave: read only
         plot.m_DPointAry[0] = tagDPOINT{0.0, 0.0};
         for (LONG i = 1; i < n; ++i) {
-            const tagDPOINT& p = work.m_DPointAry[i];
-            plot.m_DPointAry[i] = tagDPOINT{
-                p.x, CommFunc::CCommonCalc::Calc2PointSpeed(work.m_DPointAry[i - 1], p, dt) * 60.0};
+            const tagDPOINT& p = points[i];
+            plot.m_DPointAry[i] = tagDPOINT{p.x, CommFunc::CCommonCalc::Calc2PointSpeed(points[i - 1], p, dt) * 60.0};
         }
         out.m_AxisNoInfo.ConvertUnitOnSpd();
         return true;
@@ -181,8 +185,9 @@ public:
         const LONG n = work.GetDPointArraySize();
         resize(plot, n);
         const auto mask = static_cast<std::uint32_t>(1u << GetBitNo());
+        const CDPointArray& points = work.m_DPointAry;  // shared with the stored wave: read only
         for (LONG i = 0; i < n; ++i) {
-            const tagDPOINT& p = work.m_DPointAry[i];
+            const tagDPOINT& p = points[i];
             const auto v = static_cast<std::uint32_t>(truncate_to_int32(p.y));
             plot.m_DPointAry[i] = tagDPOINT{p.x, (v & mask) != 0 ? 1.0 : 0.0};
         }

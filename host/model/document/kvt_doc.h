@@ -1,5 +1,7 @@
 // host/model/document/kvt_doc.h
 #pragma once
+#include <cstdio>
+
 #include "graph/axis_info.h"
 #include "graph/global_info.h"
 #include "graph/graph_info.h"
@@ -220,6 +222,9 @@ private:
     // The time graph's data when wave is one of its plots and a and b are
     // both points of it; null otherwise.
     const CGraphData* CursorWaveData(int wave, int a, int b) const;
+    // The open's steps once the file is open; the file is closed here when
+    // the read is done (and set to null).
+    void OpenGraphFromFile(int n, const CString& path, FILE*& file);
     void SaveAsOnGraph(int n) { SaveGraphFile(n, document::kSaveAs); }
     void OverwriteOnGraph(int n) { SaveGraphFile(n, document::kSaveOverwrite); }
     void AppendDefaultGraphsUntil(int n);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -29,6 +30,7 @@ constexpr UINT kIdsFileWrong = 61471;
 constexpr UINT kIdsTooManyPlots = 61472;
 constexpr UINT kIdsFileReadWrite = 61580;
 constexpr UINT kIdsNoWaves = 61600;
+constexpr UINT kIdsOutOfMemory = 61601;
 constexpr int kMaxPlots = 20;
 constexpr int kBothFiles = 3;
 
@@ -36,15 +38,19 @@ CKVTCommonData& common() { return CKVTCommonData::GetInstatnce(); }
 
 void message(UINT id, UINT icon = 0) { show_doc_message(id, icon); }
 
-// Reads a file without touching the common data, to learn whether it can be
-// opened before anything of the open document is reset. The time-mode
-// blocks go into settings of its own: a file that ends inside them is cut.
-class ProbeHost final : public KvtFileHost {
+// Reads a file into a graph without touching the common data, so that a
+// file that cannot be read, or whose points do not fit in memory, leaves the
+// open document as it is. The graph mode the file asks for and where its
+// time-mode blocks begin are kept for the common data to take once the
+// document has been reset; the blocks are read here into settings of their
+// own, so that a file that ends inside them is known as cut.
+class DeferredModeHost final : public KvtFileHost {
 public:
     bool IsTimeMode() const override { return m_bTime; }
     void ChangeGraphMode(int mode) override { m_bTime = mode == 1; }
     BOOL WriteKvtFile(FILE*) override { return FALSE; }
     BOOL ReadKvtFile(FILE* file) override {
+        m_nBlocksAt = std::ftell(file);
         CQVAxisXSetInfo axisX;
         CKVTDrawSettingData draw;
         CQVGraphSettingInfo colours;
@@ -55,29 +61,28 @@ public:
     }
     bool GetTempFileReadGraphData(CGraphInfo&) override { return false; }
     bool GetCursorRange(int&, int&) override { return false; }
-    int GetReadPlotNum(int plots) override { return m_bTime ? 32 : plots; }
+    int GetReadPlotNum(int plots) override {
+        const CKVTGraphModeState& state =
+            m_bTime ? static_cast<const CKVTGraphModeState&>(CKVTGraphModeStateTime::GetInstance())
+                    : CKVTGraphModeStateXY::GetInstance();
+        return state.GetReadPlotNum(plots);
+    }
 
     bool BlocksCut() const { return m_bBlocksCut; }
+    // The common data takes the file's graph mode and its time-mode blocks,
+    // read again from the file where they begin.
+    void TakeIntoCommonData(FILE* file) const {
+        common().ChangeGraphMode(m_bTime ? 1 : 0);
+        if (m_bTime && m_nBlocksAt >= 0 && std::fseek(file, m_nBlocksAt, SEEK_SET) == 0) {
+            common().ReadKvtFile(file);
+        }
+    }
 
 private:
     bool m_bTime = false;
     bool m_bBlocksCut = false;
+    long m_nBlocksAt = -1;
 };
-
-bool probe(const CString& path) {
-    FILE* file = platform::fs::open_system_file(path.view(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    ProbeHost host;
-    CKVTFile reader(nullptr, file, &host);
-    reader.SetCheckOnly(true);
-    CGraphInfo graph;
-    CStringArray memo;
-    const bool ok = reader.ReadGraphFromFile(graph, memo) != 0 && !host.BlocksCut();
-    std::fclose(file);
-    return ok;
-}
 
 // A table read from a file counts only when it holds a point: a file of
 // empty fields would give plots without points and ranges from nothing.
@@ -186,24 +191,47 @@ void CKVTDoc::OpenGraphFile(int n) {
         m_pHost->EndWaitCursor();
         return;
     }
-    // A file that cannot be read leaves the open document as it is: it is
-    // read once on its own before anything is reset.
-    if (!probe(path)) {
-        std::fclose(file);
-        message(kIdsFileWrong);
-        m_pHost->EndWaitCursor();
-        return;
+    // However the open ends, the file is closed and the wait cursor ends.
+    struct OpenEnd {
+        FILE*& file;
+        document::DocHost* host;
+        ~OpenEnd() {
+            if (file != nullptr) {
+                std::fclose(file);
+            }
+            host->EndWaitCursor();
+        }
+    } end{file, m_pHost};
+    try {
+        OpenGraphFromFile(n, path, file);
+    } catch (const CMemoryException&) {
+        message(kIdsOutOfMemory, MB_ICONWARNING);
+    } catch (const std::bad_alloc&) {
+        message(kIdsOutOfMemory, MB_ICONWARNING);
     }
+}
+
+void CKVTDoc::OpenGraphFromFile(int n, const CString& path, FILE*& file) {
+    // The file is read whole before anything of the open document is reset:
+    // a file that cannot be read, or whose points do not fit in memory,
+    // leaves the document as it is.
     CGraphInfo g;
     g.SetDisableFftFrq(m_pHost->GetFftFrqEditable() != 0 ? 0 : 1);
+    CStringArray memo;
+    DeferredModeHost read;
+    {
+        CKVTFile reader(this, file, &read);
+        if (reader.ReadGraphFromFile(g, memo) == 0 || read.BlocksCut()) {
+            message(kIdsFileWrong);
+            return;
+        }
+    }
     if (CKVTGraphModeState* state = common().GetCurrentGraphMode()) {
         state->OnDeleteGraph(n);
     }
-    CStringArray memo;
-    bool ok = false;
     if (m_pHost->IsPluginLoaded() && HasAnyPlotData()) {
         m_pHost->DeleteTextDataOfTextInfo();
-        if (common().IsXYMode() && CKVTFile::IsTimeModeFile(path) != 0) {
+        if (common().IsXYMode() && read.IsTimeMode()) {
             for (int i = 0; i < GetGraphCount(); ++i) {
                 m_Graphs[i].Init();
             }
@@ -217,43 +245,38 @@ void CKVTDoc::OpenGraphFile(int n) {
             g.SetFirstRgnData(0);
             n = 0;
         }
-        CKVTFile reader(this, file, &m_FileHost);
-        ok = reader.ReadGraphFromFile(g, memo) != 0;
-        if (ok) {
-            g.SetRgnNo(n);
-            common().SetFilePath(path);
-            if (n < GetGraphCount()) {
-                const CGraphInfo& e = m_Graphs[n];
-                const bool sameType = g.m_iGraphType == e.m_iGraphType;
-                if (sameType) {
-                    g.SetAutoScale(e.m_bAutoScale);
-                }
-                g.UpdateScale();
-                if (sameType && g.m_bAutoScale == 0) {
-                    if (g.m_iGraphType == graph::kGraphCircle) {
-                        double mag = g.m_stCircleData.m_dMagVal;
-                        g.GetCircleScale(e.m_stCircleData.m_dCircleScale, &mag);
-                        g.m_stCircleData.m_dMagVal = mag;
-                    } else {
-                        g.m_AxisX.SetAxisInfo(e.m_AxisX);
-                        g.m_AxisY.SetAxisInfo(e.m_AxisY);
-                        g.m_AxisZ.SetAxisInfo(e.m_AxisZ);
-                    }
-                }
-                SetValidAxisSet(n, g);
-                m_Graphs[n] = std::move(g);
-            } else {
-                g.UpdateScale();
-                AppendDefaultGraphsUntil(n);
-                SetValidAxisSet(n, g);
-                m_Graphs[n] = std::move(g);
+        read.TakeIntoCommonData(file);
+        g.SetRgnNo(n);
+        common().SetFilePath(path);
+        if (n < GetGraphCount()) {
+            const CGraphInfo& e = m_Graphs[n];
+            const bool sameType = g.m_iGraphType == e.m_iGraphType;
+            if (sameType) {
+                g.SetAutoScale(e.m_bAutoScale);
             }
+            g.UpdateScale();
+            if (sameType && g.m_bAutoScale == 0) {
+                if (g.m_iGraphType == graph::kGraphCircle) {
+                    double mag = g.m_stCircleData.m_dMagVal;
+                    g.GetCircleScale(e.m_stCircleData.m_dCircleScale, &mag);
+                    g.m_stCircleData.m_dMagVal = mag;
+                } else {
+                    g.m_AxisX.SetAxisInfo(e.m_AxisX);
+                    g.m_AxisY.SetAxisInfo(e.m_AxisY);
+                    g.m_AxisZ.SetAxisInfo(e.m_AxisZ);
+                }
+            }
+            SetValidAxisSet(n, g);
+            m_Graphs[n] = std::move(g);
+        } else {
+            g.UpdateScale();
+            AppendDefaultGraphsUntil(n);
+            SetValidAxisSet(n, g);
+            m_Graphs[n] = std::move(g);
         }
     } else {
         if (!m_pHost->LoadIOLibrary()) {
             message(kIdsIoNotFound);
-            std::fclose(file);
-            m_pHost->EndWaitCursor();
             return;
         }
         ClearGraphsAndText();
@@ -261,23 +284,16 @@ void CKVTDoc::OpenGraphFile(int n) {
         m_pHost->SetGlobalInfo(m_GlobalInfo);
         g.SetFirstRgnData(0);
         n = 0;
-        CKVTFile reader(this, file, &m_FileHost);
-        ok = reader.ReadGraphFromFile(g, memo) != 0;
-        if (ok) {
-            g.UpdateScale();
-            common().SetFilePath(path);
-            CAxisInfoSet set(g.m_AxisX, g.m_AxisY, g.m_AxisZ);
-            set.m_bValid = 0;
-            m_InitialAxes.Add(set);
-            m_Graphs[m_Graphs.Add(CGraphInfo())] = std::move(g);
-        }
+        read.TakeIntoCommonData(file);
+        g.UpdateScale();
+        common().SetFilePath(path);
+        CAxisInfoSet set(g.m_AxisX, g.m_AxisY, g.m_AxisZ);
+        set.m_bValid = 0;
+        m_InitialAxes.Add(set);
+        m_Graphs[m_Graphs.Add(CGraphInfo())] = std::move(g);
     }
     std::fclose(file);
-    if (!ok) {
-        message(kIdsFileWrong);
-        m_pHost->EndWaitCursor();
-        return;
-    }
+    file = nullptr;
     for (int i = 0; i <= n && i < GetGraphCount(); ++i) {
         m_pHost->SetGraphInfo(m_Graphs[i], i);
         m_Graphs[i].m_bOverlayRefit = 0;
@@ -305,7 +321,6 @@ void CKVTDoc::OpenGraphFile(int n) {
         lines.Append(memo);
         m_pHost->AppendMemoLines(lines, programLines);
     }
-    m_pHost->EndWaitCursor();
 }
 
 // ---- save ----------------------------------------------------------------

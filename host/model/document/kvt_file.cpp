@@ -169,37 +169,24 @@ long CKVTFile::Remaining() {
     return end > here ? end - here : 0;
 }
 
-long CKVTFile::CountTableRows() {
+bool CKVTFile::ScanAhead(long at, const std::function<bool(std::string_view)>& block) {
     const int fd = m_pFile != nullptr ? ::fileno(m_pFile) : -1;
-    const long here = fd >= 0 ? std::ftell(m_pFile) : -1;
-    if (here < 0) {
-        return 0;
+    if (fd < 0 || at < 0) {
+        return false;
     }
-    std::vector<char> block(document::kCountBlock);
-    off_t at = here;
-    long rows = 0;
-    bool lineStart = true;
+    std::vector<char> bytes(document::kCountBlock);
+    off_t offset = at;
     for (;;) {
-        const ssize_t got = ::pread(fd, block.data(), block.size(), at);
-        if (got <= 0) {
-            break;
+        const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), offset);
+        if (got == 0) {
+            return true;
         }
-        at += got;
-        const char* p = block.data();
-        const char* const end = p + got;
-        while (p < end) {
-            if (lineStart && *p == '[') {
-                return rows;
-            }
-            const void* feed = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-            if (feed == nullptr) {
-                lineStart = false;
-                break;
-            }
-            ++rows;
-            p = static_cast<const char*>(feed) + 1;
-            lineStart = true;
+        if (got < 0) {
+            return false;
+        }
+        offset += got;
+        if (!block(std::string_view(bytes.data(), static_cast<std::size_t>(got)))) {
+            return false;
         }
     }
-    return lineStart ? rows : rows + 1;
 }

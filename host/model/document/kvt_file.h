@@ -1,6 +1,7 @@
 // host/model/document/kvt_file.h
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,11 +128,10 @@ private:
     // Bytes from the read position to the end: no count in the file can
     // announce more items than that.
     long Remaining();
-    // The rows of the plot table from the read position on: the lines up to
-    // the first that begins with a tag ("[PlotEnd]") or the end of the
-    // file, counted on the file's descriptor without moving the stream; 0
-    // when the stream has none.
-    long CountTableRows();
+    // Hands the file's bytes from offset `at` on to `block`, a block at a
+    // time, read on the file's descriptor without moving the stream, until
+    // `block` answers false. True when the file's end was reached.
+    bool ScanAhead(long at, const std::function<bool(std::string_view)>& block);
     int ReadTable(CGraphData& data, int width);
 
     [[maybe_unused]] CKVTDoc* m_pDoc;  // the document being read; no step of the reader needs it yet

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "commfunc/string_conv.h"
 #include "host/model/document/doc_strings.h"
@@ -125,50 +126,228 @@ bool read_plain_value(const char*& text, const char* end, double& value) {
     return true;
 }
 
-// A row of as many plain numbers as `values` holds, each ended by its
-// separator, and no separator after them: the tokens split_tokens would
-// give, read in one pass. False sends the row the general way.
+// The commas from `text` on, up to the first other byte.
+std::size_t comma_run(const char* text, const char* end) {
+    constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL;
+    const char* p = text;
+    while (end - p >= static_cast<std::ptrdiff_t>(sizeof kCommas)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        if (word != kCommas) {
+            break;
+        }
+        p += sizeof kCommas;
+    }
+    while (p != end && *p == ',') {
+        ++p;
+    }
+    return static_cast<std::size_t>(p - text);
+}
+
+// An empty field of a table row: no plain number reads as NaN.
+constexpr double kEmptyField = std::numeric_limits<double>::quiet_NaN();
+
+// A row of as many fields as `values` holds, each a plain number or empty
+// and each ended by its separator, and no separator after them: the tokens
+// split_tokens would give, read in one pass, an empty one as kEmptyField.
+// False sends the row the general way.
 bool read_plain_row(std::string_view row, std::vector<double>& values) {
     const char* text = row.data();
     const char* const end = text + row.size();
-    for (double& value : values) {
-        if (!read_plain_value(text, end, value)) {
+    double* value = values.data();
+    double* const last = value + values.size();
+    while (value != last) {
+        if (text != end && (*text == ',' || *text == '\n')) {
+            // A run of empty fields (the slots a measurement left empty) in
+            // one step.
+            const std::size_t run = std::min(comma_run(text, end), static_cast<std::size_t>(last - value));
+            const std::size_t taken = run != 0 ? run : 1;  // a line feed alone
+            std::fill_n(value, taken, kEmptyField);
+            value += taken;
+            text += taken;
+        } else if (!read_plain_value(text, end, *value)) {
             return false;
+        } else {
+            ++value;
         }
     }
     const std::string_view rest(text, static_cast<std::size_t>(end - text));
     return rest.find_first_of(",\n") == std::string_view::npos;
 }
 
-// The points of one plot written in place: the array is sized once to the
-// rows counted ahead, each point goes into the next element, and End cuts the
-// array to the points written. A table longer than counted grows the array
-// as appending would.
+// A point's fields of a row read by read_plain_row are all there.
+bool holds_point(const double* fields, int width) {
+    for (int i = 0; i < width; ++i) {
+        if (std::isnan(fields[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The points of one plot written in place: the array is allocated when the
+// plot's first point comes, to the points counted ahead for it, each point
+// goes into the next element, and End cuts the array to the points written.
+// A plot without points takes no memory; a table longer than counted (a
+// stream that could not be counted) grows the array as appending would.
 template <class Array, class Point>
 class PointFill {
 public:
-    void Begin(Array& array, INT_PTR rows) {
+    void Begin(Array& array, long expected) {
         m_array = &array;
-        m_array->SetSize(rows);
-        m_points = m_array->GetData();
-        m_room = rows;
+        m_expected = expected;
+        m_points = nullptr;
+        m_room = 0;
         m_count = 0;
     }
     void Add(const Point& point) {
         if (m_count == m_room) {
-            m_room = m_count + 1;
+            m_room = m_count == 0 ? std::max<INT_PTR>(m_expected, 1) : m_count + 1;
             m_array->SetSize(m_room);
             m_points = m_array->GetData();
         }
         m_points[m_count++] = point;
     }
-    void End() { m_array->SetSize(m_count); }
+    void End() {
+        if (m_array->GetSize() != m_count) {
+            m_array->SetSize(m_count);
+        }
+    }
 
 private:
     Array* m_array = nullptr;
     Point* m_points = nullptr;
+    INT_PTR m_expected = 0;
     INT_PTR m_room = 0;
     INT_PTR m_count = 0;
+};
+
+// Counts, over the bytes of a table from its first row on, the points each
+// plot takes as the table reader takes them: a row counts while it holds
+// the first row's number of separators ("," and line feed, a final CR LF
+// being one line feed; what follows a last separator is dropped), and a plot
+// has a point in a row whose `width` fields of its columns are all
+// non-empty. The first row that holds another number ends the table.
+class TablePoints {
+public:
+    TablePoints(std::size_t separators, int width, int plots)
+        : m_nSeparators(separators),
+          m_nWidth(static_cast<std::size_t>(width)),
+          m_counts(static_cast<std::size_t>(plots), 0) {}
+
+    // False once a row has ended the table.
+    bool Feed(std::string_view bytes) {
+        while (!bytes.empty() && !m_bEnded) {
+            const std::size_t feed = bytes.find('\n');
+            if (feed == std::string_view::npos) {
+                m_pending.append(bytes);  // a row that goes on in the next block
+                break;
+            }
+            if (m_pending.empty()) {
+                Row(bytes.substr(0, feed + 1));
+            } else {
+                m_pending.append(bytes.substr(0, feed + 1));
+                Row(m_pending);
+                m_pending.clear();
+            }
+            bytes.remove_prefix(feed + 1);
+        }
+        return !m_bEnded;
+    }
+    // The end of the file: a last row without its line end.
+    void Finish() {
+        if (!m_bEnded && !m_pending.empty()) {
+            Row(m_pending);
+        }
+    }
+    long Count(int plot) const { return m_counts[static_cast<std::size_t>(plot)]; }
+
+private:
+    // One row with its line end, or the file's last without it.
+    void Row(std::string_view line) {
+        const bool fed = !line.empty() && line.back() == '\n';
+        if (fed) {
+            line.remove_suffix(1);
+            if (!line.empty() && line.back() == '\r') {
+                line.remove_suffix(1);
+            }
+        }
+        const std::size_t commas = static_cast<std::size_t>(std::count(line.begin(), line.end(), ','));
+        if (commas + (fed ? 1 : 0) != m_nSeparators) {
+            m_bEnded = true;
+            return;
+        }
+        // The fields are the text before each separator; without a line end
+        // the text after the last comma is no field.
+        if (!fed) {
+            line = line.substr(0, line.rfind(',') + 1);
+        }
+        // Empty fields at the row's end (the slots a measurement left empty)
+        // are passed by in one step: only the fields before them are walked.
+        const std::string_view filled = line.substr(0, filled_length(line));
+        if (!filled.empty() && filled.front() != ',' && adjacent_commas(filled) == 0) {
+            // No empty field among them (a full row): a point for every plot
+            // whose fields they hold whole.
+            const std::size_t fields = static_cast<std::size_t>(std::count(filled.begin(), filled.end(), ',')) + 1;
+            const std::size_t points = std::min(fields / m_nWidth, m_counts.size());
+            for (std::size_t plot = 0; plot < points; ++plot) {
+                ++m_counts[plot];
+            }
+            return;
+        }
+        std::size_t plot = 0;
+        std::size_t inPoint = 0;
+        bool full = true;
+        for (std::size_t at = 0; at < filled.size() && plot < m_counts.size();) {
+            const std::size_t comma = filled.find(',', at);
+            const std::size_t fieldEnd = comma == std::string_view::npos ? filled.size() : comma;
+            full = full && fieldEnd > at;
+            if (++inPoint == m_nWidth) {
+                if (full) {
+                    ++m_counts[plot];
+                }
+                ++plot;
+                inPoint = 0;
+                full = true;
+            }
+            if (comma == std::string_view::npos) {
+                break;
+            }
+            at = comma + 1;
+        }
+    }
+    // Places where a comma follows a comma: an empty field. Counted
+    // without stopping at the first, which lets the loop run wide.
+    static std::size_t adjacent_commas(std::string_view text) {
+        std::size_t pairs = 0;
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            pairs += static_cast<std::size_t>(text[i - 1] == ',' && text[i] == ',');
+        }
+        return pairs;
+    }
+    // The row's length without the commas that end it.
+    static std::size_t filled_length(std::string_view line) {
+        constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL;
+        std::size_t length = line.size();
+        while (length >= sizeof kCommas) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, line.data() + length - sizeof kCommas, sizeof word);
+            if (word != kCommas) {
+                break;
+            }
+            length -= sizeof kCommas;
+        }
+        while (length > 0 && line[length - 1] == ',') {
+            --length;
+        }
+        return length;
+    }
+
+    std::size_t m_nSeparators;
+    std::size_t m_nWidth;
+    std::vector<long> m_counts;
+    std::string m_pending;  // the start of a row that a block ended inside
+    bool m_bEnded = false;
 };
 
 std::size_t count_separators(std::string_view line) {
@@ -190,6 +369,7 @@ int CKVTFile::IsTimeModeFile(const CString& path) {
 }
 
 int CKVTFile::ReadTable(CGraphData& data, int width) {
+    const long tableAt = m_pFile != nullptr ? std::ftell(m_pFile) : -1;
     // Rows are read in place: each view lasts until the next line is read.
     std::string_view row;
     if (!document::read_text_line_view(m_pFile, row)) {
@@ -217,22 +397,23 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
         }
         return 1;
     }
-    // Each plot takes at most one point a row: with the rows counted ahead
-    // its array is allocated once, not grown and copied as the rows come, and
-    // the points are written into it in place.
-    const long rows = 1 + CountTableRows();
-    const int growth = static_cast<int>(std::clamp<long>(rows, kPointGrowth, INT_MAX));
-    for (int p = 0; p < made; ++p) {
-        data.SetDPointArraySize(p, 0, growth);
-    }
     const int used = std::min(plots, made);
+    // With each plot's points counted ahead its array is allocated once, to
+    // its own points: a slot the table leaves empty takes nothing, and no
+    // array is grown and copied as the rows come.
+    TablePoints ahead(separators, width, used);
+    if (tableAt >= 0) {
+        if (ScanAhead(tableAt, [&](std::string_view bytes) { return ahead.Feed(bytes); })) {
+            ahead.Finish();
+        }
+    }
     std::vector<PointFill<CDPointArray, tagDPOINT>> fills(width == 2 ? static_cast<std::size_t>(used) : 0);
     std::vector<PointFill<CD3PointArray, tagDPOINT3>> fills3(width == 2 ? 0 : static_cast<std::size_t>(used));
     for (int j = 0; j < used; ++j) {
         if (width == 2) {
-            fills[static_cast<std::size_t>(j)].Begin(data.GetAt(j).m_DPointAry, rows);
+            fills[static_cast<std::size_t>(j)].Begin(data.GetAt(j).m_DPointAry, ahead.Count(j));
         } else {
-            fills3[static_cast<std::size_t>(j)].Begin(data.GetAt(j).m_D3PointAry, rows);
+            fills3[static_cast<std::size_t>(j)].Begin(data.GetAt(j).m_D3PointAry, ahead.Count(j));
         }
     }
     const auto add = [&](int j, const double* v) {
@@ -252,7 +433,9 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
         if (read_plain_row(row, values)) {
             const double* v = values.data();
             for (int j = 0; j < used; ++j, v += width) {
-                add(j, v);
+                if (holds_point(v, width)) {
+                    add(j, v);
+                }
             }
             continue;
         }
@@ -460,8 +643,30 @@ void CKVTFile::ReadAxis(CAxisInfo& axis) {
 namespace {
 
 // Every line the writer gives ends with its line feed: one without it is
-// where the file was cut.
+// where the file was cut, or the file's last line, which may have lost its
+// end alone.
 bool ends_whole(std::string_view line) { return !line.empty() && line.back() == '\n'; }
+
+// The value after a block's tag: the text from the tag's "," to the next
+// separator, or to the end of a last line that has no line end.
+std::string_view tag_value(std::string_view line) {
+    const std::size_t comma = line.find(',');
+    if (comma == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view rest = line.substr(comma + 1);
+    return rest.substr(0, rest.find_first_of(",\n"));
+}
+
+// A tag's whole number is there: a digit after its blanks and sign. The
+// file's last line counts then; a cut before the digit leaves none.
+bool holds_number(std::string_view value) {
+    std::size_t at = value.find_first_not_of(" \t");
+    if (at != std::string_view::npos && (value[at] == '-' || value[at] == '+')) {
+        ++at;
+    }
+    return at < value.size() && is_digit(value[at]);
+}
 
 }  // namespace
 
@@ -472,10 +677,13 @@ bool CKVTFile::ReadMemo(CStringArray& memo) {
     if (!ReadLine(line) || first_token(line) != "[MemoInfo]") {
         return true;
     }
-    if (!ends_whole(line)) {
+    const std::string_view count = tag_value(line);
+    if (!ends_whole(line) && !holds_number(count)) {
         return false;
     }
-    const int lines = to_int(token(split_tokens(line), 1));
+    const int lines = to_int(count);
+    // The graph kind's line follows the memo in every file the program
+    // writes: a memo line without its end was cut.
     for (int i = 0; i < lines; ++i) {
         if (!ReadLine(line) || !ends_whole(line)) {
             return false;
@@ -491,10 +699,11 @@ bool CKVTFile::ReadPlotType(CGraphInfo& graph) {
     if (!ReadLine(line) || first_token(line) != "[PlotType]") {
         return true;
     }
-    if (!ends_whole(line)) {
+    const std::string_view kind = tag_value(line);
+    if (!ends_whole(line) && !holds_number(kind)) {
         return false;
     }
-    graph.m_iGraphKind = to_int(token(split_tokens(line), 1));
+    graph.m_iGraphKind = to_int(kind);
     return true;
 }
 

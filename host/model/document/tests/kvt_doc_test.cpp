@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <dirent.h>
 #include <filesystem>
 #include <initializer_list>
 #include <cstdlib>
@@ -19,6 +21,8 @@
 #include "host/model/document/kvt_doc.h"
 #include "host/model/document/tests/test_data.h"
 #include "host/model/draw_setting_mng.h"
+#include "host/model/host_hooks.h"
+#include "host/model/local_temp_data.h"
 #include "platform/codec.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
@@ -125,6 +129,8 @@ public:
     int GetCommandIdByName(const CString& name) override {
         return name == CString("SpeedGain") ? 32775 : -1;
     }
+    void BeginWaitCursor() override { ++waitCursors; }
+    void EndWaitCursor() override { --waitCursors; }
 
     bool loaded = false;
     bool ioAvailable = true;
@@ -155,6 +161,7 @@ public:
     int textHands = 0;
     CStringArray shortcuts;
     UINT lastStarted = 0;
+    int waitCursors = 0;  // begun and not yet ended
 };
 
 CGraphInfo plotted(int points = 3, int type = graph::kGraphStandard) {
@@ -513,6 +520,49 @@ TEST_F(Document, CutFileIsRefusedAndLeavesTheOpenDocumentAsItWas) {
         EXPECT_EQ(CKVTCommonData::GetInstatnce().GetFilePath(), CString("previous.kvt"));
         ASSERT_EQ(doc.GetGraph(0).m_GraphData.GetPlotCount(), 1);
         EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 4);
+    }
+}
+
+// A document whose last line lost its line end (CR LF) on the way, as some
+// copies and editors leave a file, opens whole: its graph, its memo and its
+// graph kind. Saved again under its name it is written whole, and the saved
+// file opens to the same graph.
+TEST_F(Document, DocumentWithoutItsLastLineEndOpensWholeAndSavesWhole) {
+    const std::string whole = document::testing::read_data_file("standard.kvt");
+    ASSERT_EQ(whole.substr(whole.size() - 15), "[PlotType], 1\r\n");
+    const std::string path = scratch("no_last_line_end.kvt");
+    std::ofstream(path, std::ios::binary) << whole.substr(0, whole.size() - 2);
+    const CString second("second, with a comma");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "opened" : "saved and opened again");
+        Start({plotted(4)});
+        host.memo.RemoveAll();
+        host.programLine.clear();
+        host.openPath = path.c_str();
+        ScopedResponder boxes;
+        doc.SetPreselectedGraph(0);
+        doc.OnFileOpen();
+        EXPECT_TRUE(boxes.responder.boxes().empty());
+        EXPECT_EQ(CKVTCommonData::GetInstatnce().GetFilePath(), CString(path.c_str()));
+        const CGraphInfo& g = doc.GetGraph(0);
+        EXPECT_EQ(g.m_iGraphKind, 1);
+        EXPECT_EQ(g.m_iFftCycle, 8);
+        ASSERT_EQ(g.m_GraphData.GetPlotCount(), 2);
+        ASSERT_EQ(g.m_GraphData.GetDPointArraySize(0), 3);
+        EXPECT_EQ(g.m_GraphData.GetDPointArraySize(1), 2);
+        EXPECT_DOUBLE_EQ(g.m_GraphData.GetDPointArray(0, 2).y, -3.0);
+        EXPECT_DOUBLE_EQ(g.m_GraphData.GetDPointArray(1, 1).y, 1.0e6);
+        // The graph's banner, then the file's three memo lines.
+        ASSERT_EQ(host.memo.GetSize(), 4);
+        EXPECT_EQ(host.memo[2], CString());
+        EXPECT_EQ(host.memo[3], second);
+
+        doc.SetPreselectedGraph(0);
+        doc.OnFileSave();  // Ctrl+S: under the name it was opened from
+        const std::string saved = slurp(path);
+        EXPECT_EQ(saved.substr(saved.size() - 15), "[PlotType], 1\r\n");
+        EXPECT_NE(saved.find("[MemoInfo], 3\r\n"), std::string::npos);
+        EXPECT_NE(saved.find("\r\n\r\nsecond, with a comma\r\n[PlotType]"), std::string::npos);
     }
 }
 
@@ -911,7 +961,8 @@ TEST_F(Document, TimeFileCutInsideItsTimeBlocksIsRefused) {
 // Every cut of a time document after its time blocks: a memo or graph kind
 // that has begun with its tag must be whole, or the file is refused and the
 // open document stays; a cut inside a tag's word is a line the format reads
-// past, and the file opens without that block.
+// past, and the file opens without that block; a kind line that lost only
+// its line end (CR LF) is whole.
 TEST_F(Document, TimeFileCutInsideItsMemoOrGraphKindIsRefused) {
     const std::string whole = document::testing::read_data_file("time_common.kvt");
     const std::size_t memoAt = whole.find("[MemoInfo]");
@@ -921,7 +972,7 @@ TEST_F(Document, TimeFileCutInsideItsMemoOrGraphKindIsRefused) {
     const std::size_t tag = std::string_view("[MemoInfo]").size();
     for (std::size_t cut = memoAt; cut <= whole.size(); ++cut) {
         SCOPED_TRACE(whole.substr(memoAt, cut - memoAt));
-        const bool refused = (cut >= memoAt + tag && cut < kindAt) || (cut >= kindAt + tag && cut < whole.size());
+        const bool refused = (cut >= memoAt + tag && cut < kindAt) || (cut >= kindAt + tag && cut < whole.size() - 2);
         CKVTCommonData::GetInstatnce().ChangeGraphMode(0);
         Start({plotted(4)});
         host.memo.RemoveAll();
@@ -1106,6 +1157,252 @@ TEST_F(Document, MemoReadsBackAsTheUserWroteItAfterSaveAndOpen) {
     doc.OnFileSaveAs();
     EXPECT_NE(slurp(path).find("[MemoInfo], 6\r\nfirst line\r\n\r\nafter an empty line\r\nfirst line\r\n"),
               std::string::npos);
+}
+
+// ---- opening a time document: memory -------------------------------------
+
+// The program's own time document (two sampled waves, the second one point
+// shorter, in slots 0 to 3 of the 32) grown to a measurement's length.
+constexpr int kGrownRows = 100000;
+constexpr double kSamplingSeconds = 0.0002;
+
+// A value as the document writes it: "%.12e" with a three-digit exponent.
+std::string table_number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.12e", value);
+    std::string number(text);
+    const std::size_t e = number.find('e');
+    if (number.size() - e == 4) {
+        number.insert(e + 2, "0");
+    }
+    return number;
+}
+
+double first_wave(int i) { return 1.0 + (i % 977) * 0.01; }
+double second_wave(int i) { return 0.125 - (i % 613) * 0.003; }
+
+// time_common.kvt with its table grown to `rows` rows of the same shape;
+// the table's text.
+std::string write_grown_time_document(const std::string& path, int rows) {
+    const std::string fixture = document::testing::read_data_file("time_common.kvt");
+    const std::string start = "[PlotStart]\r\n";
+    const std::size_t table = fixture.find(start) + start.size();
+    const std::size_t end = fixture.find("[PlotEnd]\r\n");
+    std::string text;
+    const std::string emptySlots(60, ',');
+    for (int i = 0; i < rows; ++i) {
+        const std::string t = table_number(kSamplingSeconds * i);
+        text += t + "," + table_number(first_wave(i));
+        text += i + 1 < rows ? "," + t + "," + table_number(second_wave(i)) + emptySlots : ",," + emptySlots;
+        text += "\r\n";
+    }
+    std::ofstream(path, std::ios::binary) << fixture.substr(0, table) << text << fixture.substr(end);
+    return text;
+}
+
+std::string table_of(const std::string& document) {
+    const std::string start = "[PlotStart]\r\n";
+    const std::size_t table = document.find(start);
+    const std::size_t end = document.find("[PlotEnd]\r\n");
+    return table == std::string::npos || end == std::string::npos
+               ? std::string()
+               : document.substr(table + start.size(), end - table - start.size());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer maps its shadow memory up front and fails instead of
+// answering an allocation that passes a limit.
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
+std::size_t address_space() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    std::size_t kib = 0;
+    while (status >> key) {
+        if (key == "VmSize:" && status >> kib) {
+            return kib * 1024;
+        }
+    }
+    return 0;
+}
+
+// Lets this process's address space grow by at most `headroom` bytes from
+// here on; 0 lifts the limit.
+void limit_address_space(std::size_t headroom) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = headroom == 0 ? limit.rlim_max : address_space() + headroom;
+    ::setrlimit(RLIMIT_AS, &limit);
+}
+
+int open_descriptors() {
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir) != nullptr) {
+            ++count;
+        }
+        ::closedir(dir);
+    }
+    return count;
+}
+
+// The hooks the shell gives the data model: the plug-in's graphs, so that
+// an open stores the time graph's waves and converts its slots from them.
+class PluginHooks : public document::DocumentHostHooks {
+public:
+    PluginHooks(CKVTDoc* doc, FakeHost* host) : DocumentHostHooks(doc), m_pHost(host) { model::set_host_hooks(this); }
+    ~PluginHooks() override { model::set_host_hooks(nullptr); }
+    PluginHooks(const PluginHooks&) = delete;
+    PluginHooks& operator=(const PluginHooks&) = delete;
+    CGraphInfo* GetPluginGraph(int n) override { return m_pHost->GetPluginGraphInfoPtr(n); }
+    bool PluginHasPlotData() override {
+        for (const CGraphInfo& g : m_pHost->graphs) {
+            if (g.m_GraphData.IsPlot() != 0) return true;
+        }
+        return false;
+    }
+    void PluginSetGraphInfo(CGraphInfo& graph, int n) override { m_pHost->SetGraphInfo(graph, n); }
+
+private:
+    FakeHost* m_pHost;
+};
+
+// What a check in a child process found wrong, one line each.
+struct Findings {
+    std::string text;
+    void check(bool holds, const std::string& what) {
+        if (!holds) text += what + "\n";
+    }
+    // Ends the child: the findings go to its error output, which the test
+    // shows when the child does not end with 0. The waves an open stored go.
+    [[noreturn]] void end() {
+        CQVLocalTempData::GetInstance().DeleteTempDir();
+        std::fputs(text.c_str(), stderr);
+        std::fflush(stderr);
+        std::_Exit(text.empty() ? 0 : 1);
+    }
+};
+
+class TimeDocumentMemory : public Document {
+protected:
+    void SetUp() override {
+        Document::SetUp();
+        if (!kAddressSpaceCanBeLimited) {
+            GTEST_SKIP() << "the address space cannot be limited under the sanitizer";
+        }
+        // Each child starts afresh, its heap holding nothing of other tests.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        path = scratch("grown_time_common.kvt");
+        table = write_grown_time_document(path, kGrownRows);
+        // 16 bytes a point, two waves.
+        raw = std::size_t{16} * (2 * kGrownRows - 1);
+    }
+    void TearDown() override {
+        std::remove(path.c_str());
+        Document::TearDown();
+    }
+    // The user's open (ファイル > 開く) over the XY graph a plug-in shows.
+    void Open() {
+        host.openPath = path.c_str();
+        doc.SetPreselectedGraph(0);
+        doc.OnFileOpen();
+    }
+    // The time graph shows the grown waves whole.
+    void CheckTimeGraph(Findings& found) {
+        found.check(CKVTCommonData::GetInstatnce().IsTimeMode(), "the program is not in time mode");
+        const CGraphData& data = doc.GetGraph(0).m_GraphData;
+        found.check(data.GetPlotCount() == 32, "the time graph has not its 32 slots");
+        if (data.GetPlotCount() != 32) return;
+        found.check(data.GetDPointArraySize(0) == kGrownRows, "slot 0 does not show the first wave whole");
+        found.check(data.GetDPointArraySize(1) == kGrownRows - 1, "slot 1 does not show the second wave whole");
+        const int last = kGrownRows - 1;
+        found.check(data.GetDPointArraySize(0) == kGrownRows &&
+                        data.GetDPointArray(0, last).y == std::stod(table_number(first_wave(last))),
+                    "the first wave's last point is not the file's");
+    }
+
+    std::string path;
+    std::string table;
+    std::size_t raw = 0;
+};
+
+// A time document as a measurement leaves it fills a few of its 32 slots:
+// opening it takes the memory of the points it holds, with room for a
+// converted slot and the open's own buffers, not 32 slots of its length.
+// The opened document is saved under its name and opened again.
+TEST_F(TimeDocumentMemory, OpensWithinTheMemoryOfItsPointsAndSavesAndReopens) {
+    EXPECT_EXIT(
+        {
+            Findings found;
+            Start({plotted(4)});
+            PluginHooks hooks(&doc, &host);
+            ScopedResponder boxes;
+            limit_address_space(3 * raw + (std::size_t{16} << 20));
+            Open();
+            limit_address_space(0);
+            found.check(boxes.responder.boxes().empty(), "the open showed a message");
+            CheckTimeGraph(found);
+
+            doc.OnFileSave();  // Ctrl+S: under the name it was opened from
+            found.check(table_of(slurp(path)) == table, "the saved table is not the file's");
+            Open();
+            CheckTimeGraph(found);
+            found.check(boxes.responder.boxes().empty(), "saving or reopening showed a message");
+            found.end();
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// An open whose points do not fit in memory stops before anything of the
+// open document is reset: its graph, graph mode, file name and memo stay,
+// the file is closed, the wait cursor ends and the user is told that memory
+// ran out. Once memory allows, the same file opens.
+TEST_F(TimeDocumentMemory, OpenThatRunsOutOfMemoryKeepsTheDocumentAndSaysSo) {
+    EXPECT_EXIT(
+        {
+            Findings found;
+            Start({plotted(4)});
+            PluginHooks hooks(&doc, &host);
+            CKVTCommonData::GetInstatnce().SetFilePath("previous.kvt");
+            host.memo.Add("the user's note");
+            const int descriptors = open_descriptors();
+            // Converted before the limit, as the running program's texts are
+            // long before any open.
+            const std::string outOfMemory =
+                platform::codec::to_cp932("ﾒﾓﾘが不足しているため、ﾌｧｲﾙを開けませんでした。");
+            {
+                ScopedResponder boxes;
+                // Room for the points, but not for them and the buffers the
+                // read takes the rows through.
+                limit_address_space(raw);
+                Open();
+                limit_address_space(0);
+                std::string said;
+                for (const auto& box : boxes.responder.boxes()) said += " \"" + std::string(box.text) + "\"";
+                found.check(boxes.responder.boxes().size() == 1 && boxes.responder.boxes()[0].text == outOfMemory,
+                            "the open did not say that memory ran out; it said" + said);
+            }
+            found.check(CKVTCommonData::GetInstatnce().IsXYMode(), "the graph mode changed");
+            found.check(CKVTCommonData::GetInstatnce().GetFilePath() == CString("previous.kvt"),
+                        "the document's file name changed");
+            found.check(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0) == 4 &&
+                            host.graphs[0].m_GraphData.GetDPointArraySize(0) == 4,
+                        "the document's graph changed");
+            found.check(host.memo.GetSize() == 1 && host.memo[0] == CString("the user's note"), "the memo changed");
+            found.check(open_descriptors() == descriptors, "the file was left open");
+            found.check(host.waitCursors == 0, "the wait cursor did not end");
+
+            ScopedResponder boxes;
+            Open();
+            found.check(boxes.responder.boxes().empty(), "the second open showed a message");
+            CheckTimeGraph(found);
+            found.check(host.waitCursors == 0, "the second open's wait cursor did not end");
+            found.end();
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -412,9 +412,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A sample document cut after every byte. Up to the end of the type's own
 // line (where the memo starts) the graph is not whole and the read fails.
 // From there on a block that has begun with its tag must be whole: the memo
-// with every line its count announces, the graph kind with its line end. A
-// cut inside a tag's own word leaves a line that is no tag, which the format
-// reads past. Results are gathered as runs of cut lengths.
+// with every line its count announces, the graph kind with its number (the
+// file's last line may lose its line end alone). A cut inside a tag's own
+// word leaves a line that is no tag, which the format reads past. Results
+// are gathered as runs of cut lengths.
 struct CutRun {
     std::size_t from;
     std::size_t to;  // last cut length of the run
@@ -473,7 +474,8 @@ TEST_P(CutDocument, FailsUntilTheGraphIsWholeAndThenReadsTheWholeGraph) {
     }
     const std::string wholeGraph = graph_of(full);
     // The memo: "[MemoInfo], 3", a line, an empty line and a last line, which
-    // ends where the graph kind begins.
+    // ends where the graph kind begins; the kind is "[PlotType], 1" and its
+    // line end.
     const std::size_t memoTag = std::string_view("[MemoInfo]").size();
     const std::size_t kindTag = std::string_view("[PlotType]").size();
     const std::vector<CutRun> expected{
@@ -481,8 +483,8 @@ TEST_P(CutDocument, FailsUntilTheGraphIsWholeAndThenReadsTheWholeGraph) {
         {memoAt, memoAt + memoTag - 1, 1, wholeGraph, 0},
         {memoAt + memoTag, kindAt - 1, 0, "", 0},
         {kindAt, kindAt + kindTag - 1, 1, wholeGraph, 3},
-        {kindAt + kindTag, whole.size() - 1, 0, "", 0},
-        {whole.size(), whole.size(), 1, wholeGraph, 3},
+        {kindAt + kindTag, whole.size() - 3, 0, "", 0},
+        {whole.size() - 2, whole.size(), 1, wholeGraph, 3},
     };
     EXPECT_EQ(runs, expected);
 }
@@ -839,6 +841,28 @@ std::string random_field(std::mt19937_64& random) {
     }
 }
 
+// The table read from bytes holds, plot by plot, the model's points.
+void expect_table_as_model(const std::string& bytes, FakeHost& host) {
+    const auto expected = table_model(bytes);
+    FILE* in = file_of(bytes);
+    CGraphData data;
+    ASSERT_EQ(CKVTFile(nullptr, in, &host).ReadPlotTable(data), 1);
+    std::fclose(in);
+    ASSERT_EQ(data.GetPlotCount(), static_cast<int>(expected.size()));
+    for (int p = 0; p < data.GetPlotCount(); ++p) {
+        const std::vector<tagDPOINT>& want = expected[static_cast<std::size_t>(p)];
+        ASSERT_EQ(data.GetDPointArraySize(p), static_cast<LONG>(want.size())) << bytes;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            const tagDPOINT got = data.GetDPointArray(p, static_cast<int>(i));
+            // Bit for bit: the sign of a zero and a NaN's payload count.
+            ASSERT_EQ(std::memcmp(&got, &want[i], sizeof got), 0)
+                << "plot " << p << " point " << i << ": " << got.x << "," << got.y << " against " << want[i].x << ","
+                << want[i].y << " in\n"
+                << bytes;
+        }
+    }
+}
+
 // The reader's quick reading of the writer's rows must give what the
 // format's own reading gives, on its rows and on rows that differ from them
 // by a character: blanks, CR, signs, exponents of any length, denormals,
@@ -857,24 +881,42 @@ TEST(PlotTable, EveryRowReadsAsTheFormatReadsIt) {
             }
         }
         if (random() % 4 == 0) bytes.resize(bytes.size() - 1 - random() % 8);  // cut inside the last row
-        const auto expected = table_model(bytes);
-        FILE* in = file_of(bytes);
-        CGraphData data;
-        ASSERT_EQ(CKVTFile(nullptr, in, &host).ReadPlotTable(data), 1);
-        std::fclose(in);
-        ASSERT_EQ(data.GetPlotCount(), static_cast<int>(expected.size()));
-        for (int p = 0; p < data.GetPlotCount(); ++p) {
-            const std::vector<tagDPOINT>& want = expected[static_cast<std::size_t>(p)];
-            ASSERT_EQ(data.GetDPointArraySize(p), static_cast<LONG>(want.size())) << bytes;
-            for (std::size_t i = 0; i < want.size(); ++i) {
-                const tagDPOINT got = data.GetDPointArray(p, static_cast<int>(i));
-                // Bit for bit: the sign of a zero and a NaN's payload count.
-                ASSERT_EQ(std::memcmp(&got, &want[i], sizeof got), 0)
-                    << "plot " << p << " point " << i << ": " << got.x << "," << got.y << " against " << want[i].x
-                    << "," << want[i].y << " in\n"
-                    << bytes;
+        expect_table_as_model(bytes, host);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Rows as a time document's or a CSV file's plots of different lengths
+// leave them: a short plot's pairs empty, runs of empty pairs between and
+// after the plots that have points, now and then a pair with only one value.
+TEST(PlotTable, SparseRowsOfPlotsOfDifferentLengthsReadAsTheFormatReadsThem) {
+    std::mt19937_64 random(7);
+    FakeHost host;
+    for (int file = 0; file < 300; ++file) {
+        const int plots = 1 + static_cast<int>(random() % 32);
+        std::vector<int> lengths(static_cast<std::size_t>(plots));
+        int rows = 1;
+        for (int& length : lengths) {
+            length = random() % 3 == 0 ? 0 : static_cast<int>(random() % 60);
+            rows = std::max(rows, length);
+        }
+        std::string bytes;
+        for (int row = 0; row < rows; ++row) {
+            for (int p = 0; p < plots; ++p) {
+                if (row < lengths[static_cast<std::size_t>(p)]) {
+                    const int lone = random() % 40 == 0 ? static_cast<int>(1 + random() % 2) : 0;
+                    bytes += lone == 1 ? "" : platform::numtext::crt_format("%.12e", 0.0002 * row);
+                    bytes += ",";
+                    bytes += lone == 2 ? "" : platform::numtext::crt_format("%.12e", 1.0 + p - 0.01 * row);
+                } else {
+                    bytes += ",";
+                }
+                bytes += p + 1 < plots ? "," : (file % 2 == 0 ? "\r\n" : "\n");
             }
         }
+        if (rows > 1 && random() % 4 == 0) bytes.resize(bytes.size() - 1 - random() % 3);  // the last row cut
+        expect_table_as_model(bytes, host);
+        if (HasFatalFailure()) return;
     }
 }
 
