@@ -35,13 +35,14 @@ inline std::vector<double> record_gain(const freqrsps::CFreqRsps& engine, int ba
     // The bins the grid asks for, each once.
     std::vector<std::complex<double>> in(period / 2 + 1), out(period / 2 + 1);
     std::vector<bool> done(period / 2 + 1, false);
+    std::vector<std::complex<double>> turns(period);
+    for (int k = 0; k < period; ++k) turns[k] = std::polar(1.0, -2.0 * std::numbers::pi * k / period);
     const auto spectra = [&](int bin) {
         if (done[bin]) return;
         std::complex<double> x = 0, y = 0;
-        for (int n = 0; n < period; ++n) {
-            const std::complex<double> turn = std::polar(1.0, -2.0 * std::numbers::pi * bin * n / period);
-            x += record[0][start + n] * turn;
-            y += record[1][start + n] * turn;
+        for (int n = 0, k = 0; n < period; ++n, k = (k + bin) % period) {
+            x += record[0][start + n] * turns[k];
+            y += record[1][start + n] * turns[k];
         }
         in[bin] = x;
         out[bin] = y;
