@@ -9,14 +9,19 @@ documented behaviour (sim/README.md, "The drive's loop periods"), once per
 servo period T = 1/4500 s:
 - position loop: the droop against the position detector's count (RNG1
   thousand pulses per turn) times PGN1, with the lead from the zero PGN2 to
-  the pole VQJC [rad/s] as a first-order filter of the droop;
+  the pole VQJC [rad/s] as a first-order filter of the droop, at the
+  PGN1 15, PGN2 40 and VQJC 90 every frequency-response measurement holds
+  while it excites the axis;
 - velocity loop: the speed fed back as the speed detector's count (RNG2) over
   the period, a PI (proportional VGN1 / RNG2 x 0.4 A per rad/s, integral
-  corner VIA / 10 rad/s), the notches at the servo rate, the limit at the
+  corner VIA / 10 rad/s), the notches at the servo rate (second-order
+  sections of width 0.35, bilinear with the frequency pre-warped, as
+  sim/README.md describes them), the limit at the
   amplifier's maximum current with the integrator held against it; the
   command so formed holds for the period;
 - current loop: a first-order lag at CurrentLoopHz stepped twice per period on
-  that command, with the current's noise (Noise % rms, own seeded generator);
+  that command from the period's first step, with the current's noise
+  (Noise % rms, own seeded generator);
 - mechanics: motor and load on a spring-damper (ResonanceHz, SpringDamping),
   viscous friction on the load, stepped exactly over each current-loop step;
   on the load a constant gravity torque and the Coulomb friction, which turns
@@ -56,16 +61,26 @@ the phase margin there, the gain margin (the smallest over the phase's
 crossings of -180 + 360 k); from the fast band above the join, averaged over
 1 % only so as not to flatten the peaks, the resonance (highest local gain
 peak) and the anti-resonance (lowest point below it). From the machine
-response (fast band only: FrameBode measures one band): its 0 dB crossing
+response (both bands joined, as FrameBode measures it): its 0 dB crossing
 below the anti-resonance, the inertia 1 / (2 pi fc) it stands for, and the
-inertias the single bins' 0 dB crossings near it stand for (the band's
-scatter); the resonance and anti-resonance as the highest point of the gain
-with the inertia's slope taken off and the lowest below it.
+inertias the fast band's single bins' 0 dB crossings near it stand for (the
+scatter of one record); the resonance and anti-resonance as the highest point
+of the gain with the inertia's slope taken off and the lowest below it.
+
+Beside that response of the axis, what the engine makes of its records: the
+record it keeps is a band's first 2,048 samples from the excitation's start.
+record_crossover_hz is the H1 of those records (the cross spectrum of the
+loop's input, command minus feedback, with the feedback over the input's auto
+spectrum, on the record's last whole period of the sequence, smoothed as
+above, the bands joined); fit_* is what the engine's identification reports
+from them (engine_fit.py): the crossover, phase margin and gain margin of the
+velocity loop, FrameBode's crossing and inertia.
 
 Every figure is computed for four frictions: the machine file's ("friction"),
 none ("none": the linear loop, which meets ../axes/axis_models.txt within
 0.8 % and 0.4 deg, and SpeedGain's loops within the same but on Y, whose
-excitation at VGN1 301 reaches the current limit), half the Coulomb friction
+excitation at VGN1 301 reaches the current limit; FrameBode's Y crosses in the
+slow band, which ../axes leaves out), half the Coulomb friction
 ("half") and the machine file's turning over 0.1 um instead of its distance
 ("sharp": the pre-sliding spring fifty times stiffer).
 
@@ -73,7 +88,8 @@ Output: velocity_loop.txt (the axes at the machine file's gains, as BodeScan
 measures them), speedgain_tuned.txt (at the gains SpeedGain leaves), and
 machine_response.txt (FrameBode). Each: a header, then per axis
 and friction a line: axis, friction, the measurement's gain, then the figures
-the header names.
+the header names. speedgain_tuned.txt has no resonance columns: with the notch
+SpeedGain sets on the resonance no peak stands out to read.
 Usage: /usr/bin/python3 axis_time_domain.py [machine.ini]  (default: sim/ncsim.ini)
 """
 import configparser
