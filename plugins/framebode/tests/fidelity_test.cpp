@@ -26,7 +26,7 @@ namespace {
 // excitation's start, which the friction bends, crosses higher still: 14.1
 // kg cm2 in the oracle's records as in the measurement's. Y and Z: 30.8 and
 // 21.8 kg cm2 from the fit, 31.1 and 22.7 in the axis's response.
-constexpr double kInertiaTolerance = 0.02;  // relative: the noise's draws move the fit by some 0.5 %
+constexpr double kInertiaTolerance = 0.02;  // relative: the noise's draws move the fit by some 0.2 %
 constexpr double kPeakTolerance = 0.03;     // relative
 
 using AxisCase = freqrsps_test::AxisFidelity;
