@@ -5,10 +5,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "graph/draw_graph.h"
 #include "plugin_framework/kvtif.h"
@@ -69,51 +72,87 @@ inline AxisModel axis_model(const std::string& fixture, const std::string& name)
 // One line of the time-domain oracle of tests/oracle/friction: the axis
 // stepped as its drive runs it, with the machine file's friction ("friction"),
 // none ("none"), half of it ("half") or the friction turning over 0.1 um
-// ("sharp"), measured with the measurement's M-sequence and gain. Velocity
-// loops (velocity_loop.txt, speedgain_tuned.txt) fill the first five figures;
-// the machine response (machine_response.txt, whose header names the inertia)
-// the crossing, the inertia and the spread of its single bins, the anti-
-// resonance and the resonance.
+// ("sharp"), measured with the measurement's M-sequence and gain. The
+// columns, named by the fixture's header: the axis's own response (the cross
+// spectra with the excitation over four periods of it once settled: crossover,
+// margins, resonances; for the machine response the crossing, the inertia and
+// the spread of its single bins); record_crossover_hz, the H1 of the records
+// as the engine keeps them (their first points from the excitation's start);
+// and fit_*, what the engine's identification reports on those records. A
+// column a fixture lacks reads 0.
 struct FrictionOracle {
     int gain = 0;  // the M-sequence gain the measurement chose
     double crossover = 0, phaseMargin = 0, gainMargin = 0, resonance = 0, antiResonance = 0;
-    double inertia = 0, inertiaLow = 0, inertiaHigh = 0;  // kg cm2
+    double recordCrossover = 0, fitCrossover = 0, fitPhaseMargin = 0, fitGainMargin = 0;
+    double inertia = 0, inertiaLow = 0, inertiaHigh = 0, fitInertia = 0;  // kg cm2
 };
 
 inline FrictionOracle friction_oracle(const std::string& fixture, const std::string& name, const std::string& friction) {
     std::ifstream in(fixture);
     std::string line;
-    bool machine = false;
+    std::vector<std::string> columns;
     while (std::getline(in, line)) {
+        std::istringstream fields(line);
         if (line.rfind("#", 0) == 0) {
-            machine = line.find("inertia_kgcm2") != std::string::npos;
+            columns.clear();
+            std::string column;
+            fields >> column;  // the comment mark
+            while (fields >> column) columns.push_back(column);
             continue;
         }
-        std::istringstream fields(line);
-        std::string axis, kind;
-        FrictionOracle o;
-        fields >> axis >> kind >> o.gain;
-        if (axis != name || kind != friction) continue;
-        if (machine) {
-            fields >> o.crossover >> o.inertia >> o.inertiaLow >> o.inertiaHigh >> o.antiResonance >> o.resonance;
-        } else {
-            fields >> o.crossover >> o.phaseMargin >> o.gainMargin >> o.resonance >> o.antiResonance;
+        std::map<std::string, double> value;
+        std::string word;
+        for (std::size_t i = 0; i < columns.size() && fields >> word; ++i) {
+            if (i == 0 && word != name) break;
+            if (i == 1 && word != friction) break;
+            if (i >= 2) value[columns[i]] = std::atof(word.c_str());
         }
-        if (fields) return o;
+        if (value.size() + 2 != columns.size()) continue;
+        // The fixture's columns and the figures they fill; the machine
+        // response names its crossover a crossing.
+        using Field = double FrictionOracle::*;
+        static const std::pair<const char*, Field> kColumns[] = {
+            {"crossover_hz", &FrictionOracle::crossover},
+            {"crossing_hz", &FrictionOracle::crossover},
+            {"phase_margin_deg", &FrictionOracle::phaseMargin},
+            {"gain_margin_db", &FrictionOracle::gainMargin},
+            {"resonance_hz", &FrictionOracle::resonance},
+            {"anti_resonance_hz", &FrictionOracle::antiResonance},
+            {"record_crossover_hz", &FrictionOracle::recordCrossover},
+            {"fit_crossover_hz", &FrictionOracle::fitCrossover},
+            {"fit_crossing_hz", &FrictionOracle::fitCrossover},
+            {"fit_phase_margin_deg", &FrictionOracle::fitPhaseMargin},
+            {"fit_gain_margin_db", &FrictionOracle::fitGainMargin},
+            {"inertia_kgcm2", &FrictionOracle::inertia},
+            {"inertia_low_kgcm2", &FrictionOracle::inertiaLow},
+            {"inertia_high_kgcm2", &FrictionOracle::inertiaHigh},
+            {"fit_inertia_kgcm2", &FrictionOracle::fitInertia},
+        };
+        FrictionOracle o;
+        o.gain = static_cast<int>(value["gain"]);
+        for (const auto& [column, field] : kColumns) {
+            if (value.count(column) != 0) o.*field = value[column];
+        }
+        return o;
     }
     ADD_FAILURE() << "no " << friction << " line of " << name << " in " << fixture;
     return {};
 }
 
-// How close a velocity-loop measurement meets the oracle. The phase and gain
-// margins are held as the oracle reads them. The crossover: the engine reads
-// it from the models it fits to each band's record, and those read it above
-// the cross spectra, by 2 % without friction (X: 76.3 Hz against 75.1) and by
-// up to 4.5 % with it (X: 78.6 Hz against 75.2), where the friction's
-// distortion scatters single bins by some 1 dB about the crossover.
-constexpr double kOracleCrossoverTolerance = 0.05;  // relative
-constexpr double kOraclePhaseMarginTolerance = 3.0;  // deg
-constexpr double kOracleGainMarginTolerance = 2.0;   // dB
+// How close a measurement meets the oracle. What the engine reports is its
+// identification's fit to the records (an order-20 model per decimation
+// stage), not the records' own spectra: on a record the friction bends, the
+// fit reads the crossover above them (X: 78.4 Hz against the record's H1 of
+// 74.9), the more the smaller the excitation. The oracle applies the same
+// identification to its own records of the axis (fit_*), and the measurement
+// is held to that: the simulator's current noise and the oracle's are
+// independent draws, which move the fit by some 0.3 % and 0.1 deg.
+constexpr double kFitCrossoverTolerance = 0.015;  // relative
+constexpr double kFitPhaseMarginTolerance = 1.5;  // deg
+constexpr double kFitGainMarginTolerance = 0.5;   // dB
+// The records themselves are the axis's: their H1 (record_h1.h) meets the H1
+// of the oracle's records within this.
+constexpr double kRecordCrossoverTolerance = 0.015;  // relative
 
 // An axis of a fidelity test: its name and serial index.
 struct AxisFidelity {

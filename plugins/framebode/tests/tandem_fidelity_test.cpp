@@ -18,8 +18,9 @@ namespace {
 
 using freqrsps_test::PairChoice;
 
-// The amount the shipped file gives the default machine's axes (it names none for V).
-constexpr const char* kAmount = "150";
+// The amount the shipped file gives every axis of the pair: choosing either
+// shows it, and the measurement goes on with it.
+constexpr const char* kShippedAmount = "150";
 // Within these of the model. The inertia a motor of the pair moves is its own
 // and half the load (the model's rigid-body figure, 15.0 kg cm2): Y as an
 // unconnected axis would read 18.8 kg cm2, and the slave's view has its
@@ -37,7 +38,8 @@ TEST_P(FrameBodeTandemFidelity, MeasuresTheInertiaAMotorOfThePairMoves) {
     const freqrsps_test::PairFrameBode m = freqrsps_test::pair_framebode(c.model);
     const freqrsps_test::PairFrameBode alone = freqrsps_test::pair_framebode("Y_alone");
     std::string text;
-    ASSERT_NO_FATAL_FAILURE(measure(c.serial, kAmount, text));
+    ASSERT_NO_FATAL_FAILURE(measure(c.serial, nullptr, text));
+    EXPECT_EQ(shownAmount, kShippedAmount);
     const double inertia = number_after(text, "Load Inertia: ");
     const double anti = number_after(text, "Anti Vib. Peaks :\n");
     const double resonance = number_after(text, "\nVib. Peaks :\n");

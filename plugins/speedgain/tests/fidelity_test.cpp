@@ -1,13 +1,16 @@
 // plugins/speedgain/tests/fidelity_test.cpp
 // SpeedGain from its wizard on the default machine's X, Y and Z axes with the
 // shipped KVT.ini and the machine's friction, through the real NC interface
-// library on the simulated NC, at the largest excitation level: the
-// crossover, phase margin and gain margin of the last response the tuning
-// measured, against the axis stepped in time as its drive runs it with the
-// same friction, M-sequence and gain at the gain and notch the tuning left
-// (tests/oracle/friction/speedgain_tuned.txt). The linear loop (tests/oracle/
-// axes/speedgain_tuned.txt, the view the engine's two bands join) is printed
-// beside it.
+// library on the simulated NC, at the largest excitation level: the last
+// response the tuning measured against the axis stepped in time as its drive
+// runs it with the same friction, M-sequence, gain and held position loop at
+// the gain and notch the tuning left (tests/oracle/friction/
+// speedgain_tuned.txt): the records' H1 crossover against the oracle's
+// records', and the crossover, phase margin and gain margin the tuning judged
+// (the engine's fit) against the same identification of the oracle's
+// records. The axis's own figures and the linear loop (tests/oracle/axes/
+// speedgain_tuned.txt, the view the engine's two bands join) are printed
+// beside them.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +21,7 @@
 
 #include "platform/uikit/driver.h"
 #include "plugin_framework/string_ids.h"
+#include "plugin_libs/freq_response/tests/record_h1.h"
 #include "plugin_libs/freq_response/tests/wrapper_fixture.h"
 #include "plugins/speedgain/frame.h"
 #include "plugins/speedgain/strings.h"
@@ -33,11 +37,11 @@ constexpr int kLargestLevelEntry = 2;
 
 // The linear loop leaves out the Coulomb friction, which takes energy from the
 // excitation's small, ever-reversing motion as a damper would (see BodeScan's
-// fidelity test): the oracle reads X's phase margin 9.8 deg above the linear
-// loop and Z's 7.2 deg. Y's 8.4 deg are 5.5 deg friction and 2.8 deg the
-// current limit, which the excitation at VGN1 301 reaches and the linear loop
-// leaves out too (without friction the oracle reads Y at 60.2 Hz and 70.3 deg,
-// with the limit lifted at 62.5 Hz and 67.6 deg, the linear loop's figures).
+// fidelity test): the oracle reads X's phase margin 10.5 deg above the linear
+// loop and Z's 7.6 deg. Y's 7.6 deg are friction and the current limit, which
+// the excitation at VGN1 301 reaches and the linear loop leaves out too
+// (without friction the oracle reads Y at 60.3 Hz and 70.4 deg against the
+// linear loop's 62.2 Hz and 67.5 deg).
 using AxisCase = freqrsps_test::AxisFidelity;
 
 struct TunedModel {
@@ -102,20 +106,23 @@ TEST_P(SpeedGainFidelity, TheLastResponseIsTheAxisAsItsDriveRunsIt) {
     const double crossover = v.m_mCrossovers[0][0], margin = v.m_mPhaseMargins[0][0];
     const double gainMargin = v.m_mGainMargins[0][0];
     const int gain = v.m_nVgn1 > 0 ? v.m_nMsigAmplitude / v.m_nVgn1 : 0;
+    const double recorded = freqrsps_test::record_crossover(v.m_FreqRsps);
     std::printf(
-        "%s: VGN1 %d, FHz1 %d, SSF2 %04X, gain %d (oracle %d): crossover %.2f Hz (oracle %.2f, linear %.2f), "
-        "phase margin %.2f deg (%.2f, %.2f), gain margin %.2f dB (%.2f, %.2f)\n",
+        "%s: VGN1 %d, FHz1 %d, SSF2 %04X, gain %d (oracle %d): crossover %.2f Hz (fit %.2f; records %.2f, oracle's "
+        "%.2f; axis %.2f, linear %.2f), phase margin %.2f deg (fit %.2f; axis %.2f, linear %.2f), gain margin %.2f dB "
+        "(fit %.2f; axis %.2f, linear %.2f)\n",
         c.name, servo("VGN1", c.serial), servo("FHz1", c.serial), servo("SSF2", c.serial) & 0xFFFF, gain, o.gain,
-        crossover, o.crossover, m.crossover, margin, o.phaseMargin, m.phaseMargin, gainMargin, o.gainMargin,
-        m.gainMargin);
+        crossover, o.fitCrossover, recorded, o.recordCrossover, o.crossover, m.crossover, margin, o.fitPhaseMargin,
+        o.phaseMargin, m.phaseMargin, gainMargin, o.fitGainMargin, o.gainMargin, m.gainMargin);
     // The models stand for the gain, notch and excitation the tuning left.
     EXPECT_EQ(servo("VGN1", c.serial), m.vgn1);
     EXPECT_EQ(servo("FHz1", c.serial), m.fhz1);
     EXPECT_EQ(servo("SSF2", c.serial) & 0xFFFF, m.ssf2);
     EXPECT_EQ(gain, o.gain);
-    EXPECT_NEAR(crossover, o.crossover, freqrsps_test::kOracleCrossoverTolerance * o.crossover);
-    EXPECT_NEAR(margin, o.phaseMargin, freqrsps_test::kOraclePhaseMarginTolerance);
-    EXPECT_NEAR(gainMargin, o.gainMargin, freqrsps_test::kOracleGainMarginTolerance);
+    EXPECT_NEAR(recorded, o.recordCrossover, freqrsps_test::kRecordCrossoverTolerance * o.recordCrossover);
+    EXPECT_NEAR(crossover, o.fitCrossover, freqrsps_test::kFitCrossoverTolerance * o.fitCrossover);
+    EXPECT_NEAR(margin, o.fitPhaseMargin, freqrsps_test::kFitPhaseMarginTolerance);
+    EXPECT_NEAR(gainMargin, o.fitGainMargin, freqrsps_test::kFitGainMarginTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultMachine, SpeedGainFidelity,

@@ -9,14 +9,19 @@ documented behaviour (sim/README.md, "The drive's loop periods"), once per
 servo period T = 1/4500 s:
 - position loop: the droop against the position detector's count (RNG1
   thousand pulses per turn) times PGN1, with the lead from the zero PGN2 to
-  the pole VQJC [rad/s] as a first-order filter of the droop;
+  the pole VQJC [rad/s] as a first-order filter of the droop, at the
+  PGN1 15, PGN2 40 and VQJC 90 every frequency-response measurement holds
+  while it excites the axis;
 - velocity loop: the speed fed back as the speed detector's count (RNG2) over
   the period, a PI (proportional VGN1 / RNG2 x 0.4 A per rad/s, integral
-  corner VIA / 10 rad/s), the notches at the servo rate, the limit at the
+  corner VIA / 10 rad/s), the notches at the servo rate (second-order
+  sections of width 0.35, bilinear with the frequency pre-warped, as
+  sim/README.md describes them), the limit at the
   amplifier's maximum current with the integrator held against it; the
   command so formed holds for the period;
 - current loop: a first-order lag at CurrentLoopHz stepped twice per period on
-  that command, with the current's noise (Noise % rms, own seeded generator);
+  that command from the period's first step, with the current's noise
+  (Noise % rms, own seeded generator);
 - mechanics: motor and load on a spring-damper (ResonanceHz, SpringDamping),
   viscous friction on the load, stepped exactly over each current-loop step;
   on the load a constant gravity torque and the Coulomb friction, which turns
@@ -56,16 +61,26 @@ the phase margin there, the gain margin (the smallest over the phase's
 crossings of -180 + 360 k); from the fast band above the join, averaged over
 1 % only so as not to flatten the peaks, the resonance (highest local gain
 peak) and the anti-resonance (lowest point below it). From the machine
-response (fast band only: FrameBode measures one band): its 0 dB crossing
+response (both bands joined, as FrameBode measures it): its 0 dB crossing
 below the anti-resonance, the inertia 1 / (2 pi fc) it stands for, and the
-inertias the single bins' 0 dB crossings near it stand for (the band's
-scatter); the resonance and anti-resonance as the highest point of the gain
-with the inertia's slope taken off and the lowest below it.
+inertias the fast band's single bins' 0 dB crossings near it stand for (the
+scatter of one record); the resonance and anti-resonance as the highest point
+of the gain with the inertia's slope taken off and the lowest below it.
+
+Beside that response of the axis, what the engine makes of its records: the
+record it keeps is a band's first 2,048 samples from the excitation's start.
+record_crossover_hz is the H1 of those records (the cross spectrum of the
+loop's input, command minus feedback, with the feedback over the input's auto
+spectrum, on the record's last whole period of the sequence, smoothed as
+above, the bands joined); fit_* is what the engine's identification reports
+from them (engine_fit.py): the crossover, phase margin and gain margin of the
+velocity loop, FrameBode's crossing and inertia.
 
 Every figure is computed for four frictions: the machine file's ("friction"),
 none ("none": the linear loop, which meets ../axes/axis_models.txt within
 0.8 % and 0.4 deg, and SpeedGain's loops within the same but on Y, whose
-excitation at VGN1 301 reaches the current limit), half the Coulomb friction
+excitation at VGN1 301 reaches the current limit; FrameBode's Y crosses in the
+slow band, which ../axes leaves out), half the Coulomb friction
 ("half") and the machine file's turning over 0.1 um instead of its distance
 ("sharp": the pre-sliding spring fifty times stiffer).
 
@@ -73,7 +88,8 @@ Output: velocity_loop.txt (the axes at the machine file's gains, as BodeScan
 measures them), speedgain_tuned.txt (at the gains SpeedGain leaves), and
 machine_response.txt (FrameBode). Each: a header, then per axis
 and friction a line: axis, friction, the measurement's gain, then the figures
-the header names.
+the header names. speedgain_tuned.txt has no resonance columns: with the notch
+SpeedGain sets on the resonance no peak stands out to read.
 Usage: /usr/bin/python3 axis_time_domain.py [machine.ini]  (default: sim/ncsim.ini)
 """
 import configparser
@@ -84,16 +100,20 @@ import sys
 import numpy as np
 from scipy.linalg import expm
 
+import engine_fit
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 SERVO_HZ = 4500.0
 SUBSTEPS = 2                    # current-loop (and mechanics) steps per servo period
-NOTCH_DAMPING = 0.35
+NOTCH_DAMPING = 0.35            # every notch's width (sim/README.md, "The drive's loop periods")
 RIGID_RESONANCE_HZ = 4000.0     # a rigid load: a spring far above the loops
 STAGES, TAP = 11, 9             # the M-sequence's register and its second tap
 SEQUENCE = 2 ** STAGES - 1
 SLOW_EXPONENT = 3               # the slow band holds each bit 2^3 servo periods
 AVERAGED_PERIODS = 4            # periods of the sequence averaged after the first
+RECORD_POINTS = 2048            # the record the engine keeps: its points from the excitation's start
+PEAK_THRESHOLD_DB = -15.0       # FrameBode's anti-resonance threshold (the shipped KVT.ini)
 GRID = np.logspace(1.0, math.log10(2250.0), 400)
 KGM2_TO_KGCM2 = 1.0e4
 AXES = (("X", "System1.Axis1"), ("Y", "System1.Axis2"), ("Z", "System1.Axis3"))
@@ -102,10 +122,9 @@ BODESCAN_GAIN = {"X": 3466, "Y": 13820, "Z": 1508}
 # VGN1, FHz1, SSF2 and the gain of SpeedGain's last measurement on each axis.
 SPEEDGAIN_TUNED = {"X": (180, 660, 0, 5777), "Y": (301, 720, 0, 4518), "Z": (220, 475, 0, 2545)}
 FRAMEBODE_GAIN = {"X": 2400, "Y": 2400, "Z": 1200}
-# FrameBode's hold of the position loop while it measures the machine.
-MACHINE_PGN1, MACHINE_PGN2, MACHINE_VQJC = 15, 40, 90
+# The position loop every frequency-response measurement holds while it excites the axis.
+HELD_PGN1, HELD_PGN2, HELD_VQJC = 15, 40, 90
 SHARP_DISTANCE_MM = 0.0001
-LOOP_LINE = "%s %s %d %.4f %.4f %.4f %.4f %.4f"
 
 
 def read_axis(path, section):
@@ -284,11 +303,32 @@ def gain_phase(response):
 
 
 def band(p, point, amplitude, exponent):
-    """The bins of one band and the cross spectra of speed command, speed
-    feedback and torque command against the excitation."""
+    """The bins of one band, the cross spectra of speed command, speed
+    feedback and torque command against the excitation, and the record of the
+    three as the engine keeps it (its first points from the excitation's start)."""
     record, bits = run(p, point, amplitude, exponent)
     bins = np.fft.rfftfreq(SEQUENCE, (1 << exponent) / SERVO_HZ)
-    return bins, [cross_spectrum(bits, record[k]) for k in range(3)]
+    return bins, [cross_spectrum(bits, record[k]) for k in range(3)], record[:, :RECORD_POINTS]
+
+
+def record_h1(x, y, exponent, width=SMOOTHING):
+    """H1 of a record as the engine keeps it: the cross spectrum of its input x
+    and output y over the auto spectrum of x, on the record's last whole period
+    of the sequence, each grid frequency the bins within f (1 +- width)."""
+    fx, fy = np.fft.rfft(x[-SEQUENCE:]), np.fft.rfft(y[-SEQUENCE:])
+    bins = np.fft.rfftfreq(SEQUENCE, (1 << exponent) / SERVO_HZ)
+    out = np.zeros(len(GRID), dtype=complex)
+    for i, f in enumerate(GRID):
+        near = (bins >= f * (1 - width)) & (bins <= f * (1 + width)) & (bins > 0)
+        if not near.any():
+            near = bins == bins[np.argmin(np.abs(bins - f))]
+        out[i] = (np.conj(fx[near]) * fy[near]).sum() / (np.abs(fx[near]) ** 2).sum()
+    return gain_phase(out)
+
+
+def held(p):
+    """The axis with its position loop as the measurements hold it."""
+    return dict(p, pgn1=HELD_PGN1, pgn2=HELD_PGN2, vqjc=HELD_VQJC)
 
 
 def join(slow, fast):
@@ -337,12 +377,15 @@ def speed_amplitude(p, gain):
 
 def velocity_loop(p, gain):
     """Crossover, phase margin, gain margin, resonance, anti-resonance of the
-    joined open loop the measurement sees."""
-    bands = [band(p, "speed", speed_amplitude(p, gain), exponent) for exponent in (SLOW_EXPONENT, 0)]
+    joined open loop the measurement sees; the crossover of the H1 of the
+    records as the engine keeps them (command minus feedback in, feedback out);
+    and the crossover, phase margin and gain margin of the engine's fit to them."""
+    exponents = (SLOW_EXPONENT, 0)
+    bands = [band(held(p), "speed", speed_amplitude(p, gain), exponent) for exponent in exponents]
 
     def view(width):
         views = []
-        for bins, (cmd, fb, _) in bands:
+        for bins, (cmd, fb, _), _ in bands:
             cmd, fb = smoothed(bins, cmd, GRID, width), smoothed(bins, fb, GRID, width)
             views.append(gain_phase(fb / (cmd - fb)))
         return join(*views)
@@ -359,32 +402,47 @@ def velocity_loop(p, gain):
     # With a notch on the resonance (SpeedGain's loops) no peak stands out, and
     # these two say little.
     anti = min((i for i in above if i < res), key=lambda i: raw[i], default=res)
-    return cross, margin, gain_margin(gain_db, phase), GRID[res], GRID[anti]
+
+    records = [(rec[0] - rec[1], rec[1]) for _, _, rec in bands]
+    h1 = join(*(record_h1(x, y, e) for (x, y), e in zip(records, exponents)))
+    recorded, _ = zero_crossing(*h1)
+    fit = engine_fit.loop_response(records[::-1], SERVO_HZ, GRID[0], GRID[-1])
+    fit_cross, fit_margin = engine_fit.crossings(fit)[0]
+    return (cross, margin, gain_margin(gain_db, phase), GRID[res], GRID[anti], recorded, fit_cross, fit_margin,
+            engine_fit.gain_margin(fit))
 
 
 def machine_response(p, gain):
-    """FrameBode's view (one band, current command in, motor speed out): the
-    0 dB crossing below the anti-resonance and the inertia it stands for
-    [kg cm2]; the spread of the inertia the single bins' crossings near it
-    stand for [kg cm2], the band's scatter; the anti-resonance and the
-    resonance [Hz]: the highest point of the gain with the inertia's slope
-    taken off, above the first crossing, and the lowest below it."""
-    p = dict(p, pgn1=MACHINE_PGN1, pgn2=MACHINE_PGN2, vqjc=MACHINE_VQJC)
-    bins, (_, fb, torque) = band(p, "current", gain * p["factor"] / 65536.0, 0)
-    raw_db = 20 * np.log10(np.maximum(np.abs(fb / torque), 1e-12))
-    flat = gain_phase(smoothed(bins, fb, GRID, PEAK_SMOOTHING) / smoothed(bins, torque, GRID, PEAK_SMOOTHING))[0]
-    flat = flat + 20 * np.log10(GRID)
-    gain_db, phase = gain_phase(smoothed(bins, fb, GRID, SMOOTHING) / smoothed(bins, torque, GRID, SMOOTHING))
+    """FrameBode's view (current command in, motor speed out, both bands
+    joined): the 0 dB crossing below the anti-resonance and the inertia it
+    stands for [kg cm2]; the spread of the inertia the fast band's single bins'
+    crossings near it stand for [kg cm2], the scatter of one record; the
+    anti-resonance and the resonance [Hz]: the highest point of the gain with
+    the inertia's slope taken off, above the first crossing, and the lowest
+    below it; and the crossing and inertia of the engine's fit to the records."""
+    bands = [band(held(p), "current", gain * p["factor"] / 65536.0, exponent) for exponent in (SLOW_EXPONENT, 0)]
+
+    def view(width):
+        return join(*(gain_phase(smoothed(bins, fb, GRID, width) / smoothed(bins, torque, GRID, width))
+                      for bins, (_, fb, torque), _ in bands))
+
+    flat = view(PEAK_SMOOTHING)[0] + 20 * np.log10(GRID)
+    gain_db, phase = view(SMOOTHING)
     first, _ = zero_crossing(gain_db, phase)
     above = [i for i in range(len(GRID)) if GRID[i] > first]
     res = max(above, key=lambda i: flat[i])
     anti = min((i for i in above if i < res), key=lambda i: flat[i])
     cross, _ = zero_crossing(gain_db, phase, below=GRID[anti])
+    bins, (_, fb, torque), _ = bands[1]
+    raw_db = 20 * np.log10(np.maximum(np.abs(fb / torque), 1e-12))
     near = [bins[i] for i in range(1, len(bins)) if abs(bins[i] / cross - 1) < 2 * SMOOTHING and
             (raw_db[i] > 0) != (raw_db[i - 1] > 0)]
     inertia = lambda f: KGM2_TO_KGCM2 / (2 * math.pi * f)
+    records = [(rec[2], rec[1]) for _, _, rec in bands[::-1]]
+    fit = engine_fit.loop_response(records, SERVO_HZ, GRID[0], GRID[-1])
+    fit_cross = engine_fit.machine_crossing(fit, PEAK_THRESHOLD_DB)
     return (cross, inertia(cross), inertia(max(near, default=cross)), inertia(min(near, default=cross)),
-            GRID[anti], GRID[res])
+            GRID[anti], GRID[res], fit_cross, inertia(fit_cross))
 
 
 def write(name, header, lines):
@@ -393,6 +451,10 @@ def write(name, header, lines):
         for line in lines:
             out.write(line + "\n")
             print(name, line)
+
+
+def line(name, label, gain, figures):
+    return " ".join([name, label, str(gain)] + ["%.4f" % v for v in figures])
 
 
 def main():
@@ -406,16 +468,20 @@ def main():
                  ("sharp", dict(p, fdist=SHARP_DISTANCE_MM)))
         vgn1, fhz1, ssf2, tuned_gain = SPEEDGAIN_TUNED[name]
         for label, q in cases:
-            scan.append(LOOP_LINE % ((name, label, BODESCAN_GAIN[name]) + velocity_loop(q, BODESCAN_GAIN[name])))
+            scan.append(line(name, label, BODESCAN_GAIN[name], velocity_loop(q, BODESCAN_GAIN[name])))
             qt = dict(q, vgn1=vgn1, fhz=[fhz1] + q["fhz"][1:], ssf2=ssf2)
-            tuned.append(LOOP_LINE % ((name, label, tuned_gain) + velocity_loop(qt, tuned_gain)))
-            frame.append("%s %s %d %.4f %.4f %.4f %.4f %.4f %.4f" % ((name, label, FRAMEBODE_GAIN[name]) +
-                                                                   machine_response(q, FRAMEBODE_GAIN[name])))
-    loop_header = "# axis friction gain crossover_hz phase_margin_deg gain_margin_db resonance_hz anti_resonance_hz"
-    write("velocity_loop.txt", loop_header, scan)
-    write("speedgain_tuned.txt", loop_header, tuned)
+            # With the notch on the resonance no peak stands out: the tuned loop has no resonance figures.
+            figures = velocity_loop(qt, tuned_gain)
+            tuned.append(line(name, label, tuned_gain, figures[:3] + figures[5:]))
+            frame.append(line(name, label, FRAMEBODE_GAIN[name], machine_response(q, FRAMEBODE_GAIN[name])))
+    fit_columns = "record_crossover_hz fit_crossover_hz fit_phase_margin_deg fit_gain_margin_db"
+    write("velocity_loop.txt", "# axis friction gain crossover_hz phase_margin_deg gain_margin_db resonance_hz "
+          "anti_resonance_hz " + fit_columns, scan)
+    write("speedgain_tuned.txt", "# axis friction gain crossover_hz phase_margin_deg gain_margin_db " + fit_columns,
+          tuned)
     write("machine_response.txt", "# axis friction gain crossing_hz inertia_kgcm2 inertia_low_kgcm2 "
-          "inertia_high_kgcm2 anti_resonance_hz resonance_hz", frame)
+          "inertia_high_kgcm2 anti_resonance_hz resonance_hz fit_crossing_hz fit_inertia_kgcm2",
+          frame)
 
 
 if __name__ == "__main__":
