@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include "graph/global_info.h"
 #include "host/shell/document_link.h"
@@ -154,6 +155,24 @@ bool CMemoView::OnArrowCommand(UINT id) {
     return true;
 }
 
+int CMemoView::GetFirstVisibleLine() const {
+    const QTextBlock top = firstVisibleBlock();
+    int line = 0;
+    for (QTextBlock block = document()->firstBlock(); block.isValid() && block != top; block = block.next()) {
+        line += static_cast<int>(block.text().count(QChar::LineSeparator)) + 1;
+    }
+    // Of the top paragraph's lines (one layout line each, as lines do not
+    // wrap), those scrolled out above the pane.
+    const qreal blockTop = blockBoundingGeometry(top).translated(contentOffset()).top();
+    const QTextLayout* layout = top.layout();
+    for (int i = 0; layout != nullptr && i + 1 < layout->lineCount(); ++i) {
+        const QTextLine row = layout->lineAt(i);
+        if (blockTop + row.y() + row.height() / 2 > 0) break;
+        ++line;
+    }
+    return line;
+}
+
 void CMemoView::PrintMemo() {
     CGlobalInfo& info = graph::global_info();
     const CRect area(info.m_rcMemoArea);
@@ -183,7 +202,7 @@ void CMemoView::PrintMemo() {
 
     CStringArray lines;
     shell::memo_lines(from_qt(toPlainText()), 0x7FFFFFFF, lines);
-    const int first = firstVisibleBlock().blockNumber();
+    const int first = GetFirstVisibleLine();
     int y = top;
     for (INT_PTR i = first; i < lines.GetSize(); ++i) {
         const CString line = lines[i].IsEmpty() ? CString("\r\n") : lines[i];

@@ -46,4 +46,9 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // The number of the line at the top of the pane, counting lines as
+    // GetMemoLines does.
+    int GetFirstVisibleLine() const;
 };

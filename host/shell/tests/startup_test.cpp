@@ -18,6 +18,8 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QPrinter>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <png.h>
 
 #include "host/shell/graph_view.h"
@@ -647,6 +649,75 @@ TEST_F(DocumentDialogs, TheMemoLineLimitCountsLinesBrokenWithShiftEnterAndNotThe
     EXPECT_EQ(memo_block_of(shell_test::read_file(second + ".kvt")), "[MemoInfo], 2\r\na\r\nb\r\n")
         << shell_test::read_file(second + ".kvt");
     EXPECT_TRUE(driver.boxes().empty());
+    app.ExitInstance();
+}
+
+// The lines the memo's print draws into its area, top to bottom.
+std::vector<std::string> printed_memo_lines(const CRecordingDC& printer, const CRect& memoArea) {
+    constexpr std::string_view kDrawText = "DrawText(\"";
+    std::vector<std::string> lines;
+    for (const std::string& call : printer.calls()) {
+        if (!call.starts_with(kDrawText)) continue;
+        const std::size_t close = call.rfind('"');
+        int left = 0, top = 0;
+        if (std::sscanf(call.c_str() + close + 1, ",%d,%d", &left, &top) != 2) continue;
+        if (!memoArea.PtInRect(CPoint(left, top))) continue;
+        lines.push_back(call.substr(kDrawText.size(), close - kDrawText.size()));
+    }
+    return lines;
+}
+
+// The print starts with the line at the top of the memo pane. Lines broken
+// with Shift+Enter above it are lines of their own, so the print starts
+// neither earlier nor at the start of the paragraph that holds that line.
+TEST_F(DocumentDialogs, TheMemoPrintStartsAtTheLineAtTheTopOfThePane) {
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.GetMainFrame();
+    frame.OnCommand(32772);
+    CMemoView& memo = *frame.GetMemoView();
+    memo.setFocus();
+    // "a", "b" and "c" in one paragraph, then a paragraph a line up to "z".
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> keys{{Qt::Key_A, Qt::NoModifier},
+                                                            {Qt::Key_Return, Qt::ShiftModifier},
+                                                            {Qt::Key_B, Qt::NoModifier},
+                                                            {Qt::Key_Return, Qt::ShiftModifier},
+                                                            {Qt::Key_C, Qt::NoModifier}};
+    std::vector<std::string> typed{"a", "b", "c"};
+    for (int key = Qt::Key_D; key <= Qt::Key_Z; ++key) {
+        keys.push_back({Qt::Key_Return, Qt::NoModifier});
+        keys.push_back({key, Qt::NoModifier});
+        typed.push_back(std::string(1, static_cast<char>('a' + (key - Qt::Key_A))));
+    }
+    type_keys(memo, keys);
+    ASSERT_EQ(memo.blockCount(), 24);
+    QApplication::processEvents();
+
+    constexpr int kPageWidth = 2000;
+    constexpr int kPageHeight = 1400;
+    // The line to scroll to the top: inside the broken paragraph, the first
+    // after it, and one further down.
+    for (const int top : {1, 3, 6}) {
+        SCOPED_TRACE("top line " + typed[top]);
+        // Scrolled down a line at a time, as the scroll bar's arrow does it.
+        memo.verticalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        for (int step = 0; step < top; ++step) {
+            memo.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            QApplication::processEvents();
+        }
+        // What the pane shows at its top, as the user sees it.
+        const int margin = static_cast<int>(memo.document()->documentMargin());
+        QTextCursor shown = memo.cursorForPosition(QPoint(margin, margin + memo.fontMetrics().height() / 2));
+        shown.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        ASSERT_EQ(shown.selectedText().toStdString(), typed[top]);
+
+        CRecordingDC printer(kPageWidth, kPageHeight);
+        frame.GetGraphView()->PrintPage(&printer, kPageWidth, kPageHeight);
+        const std::vector<std::string> printed = printed_memo_lines(printer, graph::global_info().m_rcMemoArea);
+        ASSERT_FALSE(printed.empty());
+        ASSERT_LE(printed.size(), typed.size() - top);
+        EXPECT_EQ(printed, std::vector<std::string>(typed.begin() + top, typed.begin() + top + printed.size()));
+    }
     app.ExitInstance();
 }
 
