@@ -19,6 +19,7 @@ const char* library_copy();
 
 #define KVTIF_LIBRARY parameters_testing::library_copy()
 #include "ncwire/nc_item_numbers.h"
+#include "ncwire/nc_item_table.h"
 #include "kvtif/tests/kvtif_fixture.h"
 #include "sim/zpk_server.h"
 
@@ -928,6 +929,72 @@ TEST_F(AxisNumbering, RotationDirectionChecks) {
     const std::string log = trace();
     EXPECT_NE(log.find("IsCounterClockwise()"), std::string::npos);
     EXPECT_NE(log.find("IsEqualCCW()"), std::string::npos);
+}
+
+// Axes X, Y, Z of one part system, no PLC axis, the spindle.
+class AxisNumberingAcrossSetUps : public Parameters {
+protected:
+    AxisNumberingAcrossSetUps() : Parameters(kvtif_testing::machine()) {}
+
+    // The excluded flag of an axis of part system 1, as the NC's operator sets it.
+    void set_excluded(int axis, bool excluded) {
+        const nc_item::Row& row = nc_item::kSystemRows[nc_item::kExcluded];
+        const nc_item::Classes item = nc.controller_type() == 1 ? row.r31 : row.r5qt;
+        ASSERT_EQ(nc.set_data(1, axis + 1, item.major, item.minor, item.type,
+                              sim::Datum::of(std::string(excluded ? "1" : "0"))),
+                  0);
+    }
+    void set_up_again() {
+        ASSERT_EQ(lib->call("KvtNcIfQuit"), 0);
+        ASSERT_EQ(lib->call("KvtNcIfReset"), 0);
+        ASSERT_EQ(init_and_target(), 0) << trace();
+    }
+    std::string shown_axes() {
+        char text[64] = {};
+        EXPECT_EQ(fn<int (*)(const char*, char*, int)>("NcGetInformation")("AXISNUM", text, 0), 0);
+        return text;
+    }
+    // What each serial number of the shown axes converts to: "system,axis", or
+    // "-" and the result where the conversion fails.
+    std::vector<std::string> targets(int count) {
+        auto convert = fn<int (*)(int, int*, int*)>("ConvertSerialAxisToSystemAxis");
+        std::vector<std::string> out;
+        for (int serial = 0; serial < count; ++serial) {
+            int system = -7, axis = -7;
+            const int r = convert(serial, &system, &axis);
+            out.push_back(r == 0 ? std::to_string(system) + "," + std::to_string(axis) : "-" + std::to_string(r));
+        }
+        return out;
+    }
+};
+
+// The numbering the plug-ins show follows the NC's exclusions at each set-up:
+// an excluded axis has no number of its own, the NC axes after it move up,
+// and the spindle keeps its place right after the last counted NC axis. A
+// number the shown axes no longer reach names no axis.
+TEST_F(AxisNumberingAcrossSetUps, ExclusionChangedOnTheNcRenumbersAtTheNextSetUp) {
+    start();
+    using Targets = std::vector<std::string>;
+    EXPECT_EQ(shown_axes(), "3");
+    EXPECT_EQ(targets(5), (Targets{"0,0", "0,1", "0,2", "2,0", "-1"}));
+
+    set_excluded(2, true);
+    set_up_again();
+    EXPECT_EQ(shown_axes(), "2");
+    EXPECT_EQ(targets(5), (Targets{"0,0", "0,1", "2,0", "-1", "-1"}));
+    int serial = -7;
+    EXPECT_EQ(fn<int (*)(int, int, int*)>("ConvertSystemAxisToSerialAxis")(0, 2, &serial), 0);
+    EXPECT_EQ(serial, 2) << "the plain numbering still counts Z";
+
+    set_excluded(0, true);
+    set_excluded(2, false);
+    set_up_again();
+    EXPECT_EQ(shown_axes(), "2");
+    EXPECT_EQ(targets(5), (Targets{"0,1", "0,2", "2,0", "-1", "-1"}));
+
+    set_excluded(0, false);
+    set_up_again();
+    EXPECT_EQ(targets(5), (Targets{"0,0", "0,1", "0,2", "2,0", "-1"}));
 }
 
 }  // namespace parameters_testing
