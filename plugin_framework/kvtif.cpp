@@ -186,6 +186,7 @@ int CKVTIF::Unload(int pluginType) {
         m_hKvtif = nullptr;
         m_bReopenPending = false;
         m_KnownAxes.clear();
+        m_MovedAxes.clear();
         LogViewer().LogResult(0, kLogSuccess, "CKVTIF::Unload( %d ) was succeeded.", pluginType);
         LogViewer().SendCallEnd();
         return 0;
@@ -216,7 +217,20 @@ int CKVTIF::Reopen(bool now) {
     m_nNotInitialized = result;
     m_bReopenPending = result != 0;
     m_bReopening = false;
+    if (result == 0) CheckKnownAxes();
     return result;
+}
+
+void CKVTIF::CheckKnownAxes() {
+    auto fn = Export<decltype(&::ConvertSerialAxisToSystemAxis)>("ConvertSerialAxisToSystemAxis");
+    if (fn == nullptr) return;
+    m_MovedAxes.resize(m_KnownAxes.size(), false);
+    for (std::size_t s = 0; s < m_KnownAxes.size(); ++s) {
+        if (m_KnownAxes[s].first < 0 || m_MovedAxes[s]) continue;
+        int system = -1, axis = -1;
+        const bool same = fn(static_cast<int>(s), &system, &axis) == 0 && std::pair(system, axis) == m_KnownAxes[s];
+        if (!same) m_MovedAxes[s] = true;
+    }
 }
 
 int CKVTIF::KvtNcIfReset() {
@@ -779,8 +793,10 @@ int CKVTIF::GetNcProgramRunState(int system, int* run, char* alarmText, int text
 }
 
 // With the link lost (the NC gone, its set-up failing), the conversions answer
-// what the library answered before: the machine's axes do not change while
-// the plug-in runs, and a restore must still know where to put a value back.
+// what the library answered before: a restore must still know where to put a
+// value back. The plug-in sized its axes when it started; a serial axis that
+// names another axis once the link is set up again is refused, so that
+// nothing is written to the axis that took its number.
 int CKVTIF::ConvertSystemAxisToSerialAxis(int system, int axis, int* serialAxis) const {
     if (!IsReady()) {
         if (!m_bReopenPending || serialAxis == nullptr) return kNotUsable;
@@ -797,6 +813,16 @@ int CKVTIF::ConvertSystemAxisToSerialAxis(int system, int axis, int* serialAxis)
 }
 
 int CKVTIF::ConvertSerialAxisToSystemAxis(int serialAxis, int* system, int* axis) const {
+    if (serialAxis >= 0 && static_cast<std::size_t>(serialAxis) < m_MovedAxes.size() &&
+        m_MovedAxes[static_cast<std::size_t>(serialAxis)]) {
+        LogViewer().LogResult(0, kLogFailure,
+                              "CKVTIF: the NC's axes changed while the plug-in ran (serial axis %d was $%d axis %d); "
+                              "start the plug-in again.",
+                              serialAxis, m_KnownAxes[static_cast<std::size_t>(serialAxis)].first + 1,
+                              m_KnownAxes[static_cast<std::size_t>(serialAxis)].second + 1);
+        LogViewer().SendCallEnd();
+        return kNotUsable;
+    }
     const bool known = serialAxis >= 0 && static_cast<std::size_t>(serialAxis) < m_KnownAxes.size() &&
                        m_KnownAxes[static_cast<std::size_t>(serialAxis)].first >= 0;
     if (!IsReady()) {

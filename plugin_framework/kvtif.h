@@ -69,6 +69,8 @@ public:
     // that needs the link tries again, so that a dialog left open across an
     // NC restart works on its next call.
     // now: at once; else not within kReopenPause of the last attempt.
+    // A serial axis converted before that names another axis on the NC set
+    // up again is refused from then on (see ConvertSerialAxisToSystemAxis).
     int Reopen(bool now = false);
 
     // The logged members; results are the library's, unchanged.
@@ -237,6 +239,9 @@ private:
         return reinterpret_cast<Fn>(GetProcAddress(m_hKvtif, name));
     }
     static void LogMissingExport(const char* name);
+    // After the link was set up again: marks each known serial axis the
+    // library now converts otherwise (or not at all) as moved.
+    void CheckKnownAxes();
 
     HMODULE m_hKvtif = nullptr;
     int m_nNotInitialized = 1;
@@ -247,6 +252,9 @@ private:
     // (system, axis) of each serial axis the library converted; -1 unknown.
     static constexpr int kMaxKnownAxes = 64;
     mutable std::vector<std::pair<int, int>> m_KnownAxes;
+    // Serial axes whose (system, axis) changed under the plug-in: the NC's
+    // axis layout changed while it ran, and its columns name the old axes.
+    std::vector<bool> m_MovedAxes;
 };
 
 // The plug-in's one wrapper.
