@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "ncwire/nc_item_numbers.h"
 #include "platform/clock.h"
 #include "platform/dynamic_library.h"
 #include "platform/window.h"
@@ -189,6 +190,15 @@ inline std::vector<CompensationWord> default_compensation_words(int controller_t
     }
     for (int j = 0; j < 32; ++j) w.push_back({0, 56, 105700 + 2 * j, 3});
     return w;
+}
+
+// The excluded flag of an axis of part system 1, as the NC's operator sets it.
+inline void set_axis_excluded(sim::Nc& nc, int axis, bool excluded) {
+    const nc_item::Row& row = nc_item::kSystemRows[nc_item::kExcluded];
+    const nc_item::Classes item = nc.controller_type() == 1 ? row.r31 : row.r5qt;
+    ASSERT_EQ(
+        nc.set_data(1, axis + 1, item.major, item.minor, item.type, sim::Datum::of(std::string(excluded ? "1" : "0"))),
+        0);
 }
 
 // Gives the words the values base, base + 1, ... in their order.

@@ -936,14 +936,7 @@ class AxisNumberingAcrossSetUps : public Parameters {
 protected:
     AxisNumberingAcrossSetUps() : Parameters(kvtif_testing::machine()) {}
 
-    // The excluded flag of an axis of part system 1, as the NC's operator sets it.
-    void set_excluded(int axis, bool excluded) {
-        const nc_item::Row& row = nc_item::kSystemRows[nc_item::kExcluded];
-        const nc_item::Classes item = nc.controller_type() == 1 ? row.r31 : row.r5qt;
-        ASSERT_EQ(nc.set_data(1, axis + 1, item.major, item.minor, item.type,
-                              sim::Datum::of(std::string(excluded ? "1" : "0"))),
-                  0);
-    }
+    void set_excluded(int axis, bool excluded) { kvtif_testing::set_axis_excluded(nc, axis, excluded); }
     void set_up_again() {
         ASSERT_EQ(lib->call("KvtNcIfQuit"), 0);
         ASSERT_EQ(lib->call("KvtNcIfReset"), 0);

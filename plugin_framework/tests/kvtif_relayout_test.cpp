@@ -43,13 +43,7 @@ protected:
     }
 
     // The operator's exclusion of an axis of part system 1 on the NC.
-    void SetExcluded(int axis, bool excluded) {
-        const nc_item::Row& row = nc_item::kSystemRows[nc_item::kExcluded];
-        const nc_item::Classes item = nc.controller_type() == 1 ? row.r31 : row.r5qt;
-        ASSERT_EQ(nc.set_data(1, axis + 1, item.major, item.minor, item.type,
-                              sim::Datum::of(std::string(excluded ? "1" : "0"))),
-                  0);
-    }
+    void SetExcluded(int axis, bool excluded) { kvtif_testing::set_axis_excluded(nc, axis, excluded); }
     std::pair<int, int> Convert(int serial, int* result) {
         int system = -7, axis = -7;
         *result = Kvtif().ConvertSerialAxisToSystemAxis(serial, &system, &axis);
