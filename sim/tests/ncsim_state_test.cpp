@@ -181,6 +181,16 @@ protected:
         ::chmod(tmp.c_str(), 01777);  // as /tmp
         const fs::path machines = base / "machines";
         fs::create_directory(machines);
+        // ncsim and the libraries of its own, where the victim can run them: the
+        // build folder may be one that only its owner can enter.
+        program = base / "bin" / "ncsim";
+        fs::create_directory(program.parent_path());
+        const fs::path built = fs::path(NCSIM_PROGRAM).parent_path();
+        for (const char* file : {"ncsim", "libNcSim.so", "libPlatform.so"}) {
+            fs::copy_file(built / file, program.parent_path() / file);
+            ::chmod((program.parent_path() / file).c_str(), 0755);
+        }
+        ::chmod(program.parent_path().c_str(), 0755);
         machine = machines / "ncsim.ini";
         std::ofstream(machine) << sim::default_machine_text();
         ::chmod(machine.c_str(), 0644);
@@ -222,7 +232,7 @@ protected:
     // Starts ncsim as the victim, with the environment of an installed copy;
     // what it says goes to out.
     pid_t start_ncsim(const std::vector<std::string>& options) {
-        std::vector<std::string> args = {NCSIM_PROGRAM,
+        std::vector<std::string> args = {program.string(),
                                          "--scale",
                                          "0",
                                          "--machine",
@@ -230,10 +240,11 @@ protected:
                                          "--socket",
                                          (tmp / ("nc-" + std::to_string(++starts) + ".sock")).string()};
         args.insert(args.end(), options.begin(), options.end());
-        std::vector<std::string> env = {"TMPDIR=" + tmp.string()};
+        std::vector<std::string> env = {"TMPDIR=" + tmp.string(), "LD_LIBRARY_PATH=" + program.parent_path().string()};
         for (char** e = environ; *e; ++e) {
             const std::string v = *e;
-            if (v.rfind("HOME=", 0) != 0 && v.rfind("XDG_STATE_HOME=", 0) != 0 && v.rfind("TMPDIR=", 0) != 0)
+            if (v.rfind("HOME=", 0) != 0 && v.rfind("XDG_STATE_HOME=", 0) != 0 && v.rfind("TMPDIR=", 0) != 0 &&
+                v.rfind("LD_LIBRARY_PATH=", 0) != 0)
                 env.push_back(v);
         }
         out = base / ("ncsim-" + std::to_string(starts) + ".out");
@@ -250,7 +261,7 @@ protected:
             for (std::string& e : env) envp.push_back(e.data());
             argv.push_back(nullptr);
             envp.push_back(nullptr);
-            ::execve(NCSIM_PROGRAM, argv.data(), envp.data());
+            ::execve(program.c_str(), argv.data(), envp.data());
             ::_exit(127);
         }
         return pid;
@@ -299,7 +310,7 @@ protected:
 
     bool as_root = false;
     uid_t victim = 0, other = 0;
-    fs::path base, tmp, machine, folder, victim_file, out;
+    fs::path base, tmp, program, machine, folder, victim_file, out;
     sim::StatePlace place;
     std::string notes;
     int starts = 0;
