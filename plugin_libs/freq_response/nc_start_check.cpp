@@ -29,7 +29,7 @@ bool TakesKvtRequests() {
 
 }  // namespace
 
-UINT CheckNcForTuning() {
+UINT CheckNcForTuning(UnreadableTuningSwitch unreadable) {
     int type = -1;
     if (framework::GetNcControllerType(type) != 0) return kNcTypeNotFound;
     UINT result = 0;
@@ -37,10 +37,11 @@ UINT CheckNcForTuning() {
     if (type == 1 || (type == 0 && TakesKvtRequests())) {
         if (FirstByteOf("KVT", first) && first == 0) result = framework::IDS_ENABLE_TUNING;
     } else if (type == 0) {
-        // A tuning switch that cannot be read says nothing against the sampled output's test.
-        if (FirstByteOf("KVT", first) && first == 0) {
+        const bool switchRead = FirstByteOf("KVT", first);
+        if (switchRead && first == 0) {
             result = framework::IDS_ENABLE_TUNING;
-        } else if (FirstByteOf("AUX08", first) && first == 0) {
+        } else if ((switchRead || unreadable == UnreadableTuningSwitch::kTestsSampledOutput) &&
+                   FirstByteOf("AUX08", first) && first == 0) {
             result = framework::IDS_ENABLE_SAMPLED_OUTPUT;
         }
     }

@@ -42,6 +42,12 @@ private:
     int m_nActivated = 0;
 };
 
+// How a plug-in's start check treats what it cannot learn from the NC.
+struct StartCheckRules {
+    bool endsOnUnknownNcType;  // an unknown controller type ends the wizard after its message
+    UnreadableTuningSwitch unreadableTuningSwitch;
+};
+
 // The start page of a plug-in whose frame opens the link and reads the
 // targets (Sheet::Frame().LoadTargets(), Sheet::Frame().m_Targets), then
 // makes the tuning start check.
@@ -51,17 +57,19 @@ public:
     // The text of a start whose link or targets could not be had.
     static constexpr UINT kLinkFailed = 800;
 
-    CFrameStartPage(Sheet& sheet, UINT templateId, UINT headerTitle, bool endsOnUnknownNcType)
-        : CNcStartPage(sheet, templateId, headerTitle), m_Sheet(sheet), m_bEndsOnUnknownNcType(endsOnUnknownNcType) {}
+    CFrameStartPage(Sheet& sheet, UINT templateId, UINT headerTitle, StartCheckRules rules)
+        : CNcStartPage(sheet, templateId, headerTitle), m_Sheet(sheet), m_Rules(rules) {}
 
 protected:
-    WPARAM CheckNcState() override { return m_Sheet.Frame().LoadTargets() != 1 ? kLinkFailed : CheckNcForTuning(); }
+    WPARAM CheckNcState() override {
+        return m_Sheet.Frame().LoadTargets() != 1 ? kLinkFailed : CheckNcForTuning(m_Rules.unreadableTuningSwitch);
+    }
     const CAdjustInfoAryFreq& Targets() const override { return m_Sheet.Frame().m_Targets; }
-    bool EndsOnUnknownNcType() const override { return m_bEndsOnUnknownNcType; }
+    bool EndsOnUnknownNcType() const override { return m_Rules.endsOnUnknownNcType; }
 
 private:
     Sheet& m_Sheet;
-    bool m_bEndsOnUnknownNcType;
+    StartCheckRules m_Rules;
 };
 
 }  // namespace freqrsps

@@ -5,7 +5,9 @@
 
 namespace bodescan {
 
-CPage00::CPage00(CMainSheet& sheet) : CFrameStartPage(sheet, IDD_START, IDS_TITLE_START, false) {
+CPage00::CPage00(CMainSheet& sheet) : CFrameStartPage(sheet, IDD_START, IDS_TITLE_START,
+                      {.endsOnUnknownNcType = false,
+                       .unreadableTuningSwitch = freqrsps::UnreadableTuningSwitch::kTestsSampledOutput}) {
     m_strCaption = u8"BodeScan　設定画面";
 }
 

@@ -5,6 +5,8 @@
 
 namespace speedgain {
 
-CPage00::CPage00(CMainSheet& sheet) : CFrameStartPage(sheet, IDD_START, IDS_TITLE_START, true) {}
+CPage00::CPage00(CMainSheet& sheet) : CFrameStartPage(sheet, IDD_START, IDS_TITLE_START,
+                      {.endsOnUnknownNcType = true,
+                       .unreadableTuningSwitch = freqrsps::UnreadableTuningSwitch::kPasses}) {}
 
 }  // namespace speedgain

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "graph/draw_graph.h"
+#include "ncwire/codes.h"
+#include "ncwire/nc_item_numbers.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/servo_param.h"
 #include "plugin_framework/tests/wrapper_on_nc.h"
@@ -222,6 +224,10 @@ protected:
     }
     // Every servo parameter of every axis against the list taken before the run; the names that differ.
     std::string changed_parameters() const { return snapshot.changed(); }
+    // From now on every read of the NC's tuning switch times out.
+    void make_tuning_switch_unreadable() {
+        nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kTuningSwitch, sim::kTimeOut, -1});
+    }
 
     ServoSnapshot snapshot;
     const framework::CServoParamAry& before = snapshot.values();

@@ -322,12 +322,7 @@ protected:
 };
 
 TEST_F(SampledOutputSwitchedOff, TheStartCheckSaysSoAlsoWhenTheTuningSwitchCannotBeRead) {
-    sim::Fault unreadable;
-    unreadable.kind = sim::Fault::Kind::time_out;
-    unreadable.item = nc_item::kTuningSwitch;
-    unreadable.code = static_cast<std::int32_t>(0x82020014);
-    unreadable.count = -1;
-    nc.inject(unreadable);
+    make_tuning_switch_unreadable();
     ASSERT_TRUE(sheet.Prepare());
     ASSERT_TRUE(driver.open(sheet));
     driver.wait_until([this] { return sheet.IsEnded() != FALSE || sheet.GetActiveIndex() != 0; });

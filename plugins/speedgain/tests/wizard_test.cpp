@@ -564,6 +564,7 @@ struct StartCase {
     const char* kvt;
     const char* aux08;
     UINT box;             // 0: no box, the wizard reaches the axis page
+    bool kvtUnreadable = false;  // every read of the tuning switch fails
 };
 
 sim::MachineSpec start_machine(const StartCase& c) {
@@ -580,6 +581,7 @@ protected:
 };
 
 TEST_P(SpeedGainStart, ShowsWhatTheNcMustAllowAndEndsOrMovesOn) {
+    if (GetParam().kvtUnreadable) make_tuning_switch_unreadable();
     ASSERT_TRUE(sheet.Prepare());
     ASSERT_TRUE(driver.open(sheet));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -605,7 +607,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 framework::IDS_ENABLE_SAMPLED_OUTPUT},
                       // With the function bit the NC's own report stands: the sampling output is not asked.
                       StartCase{"SamplingOutputOffWithTheFunctionBit", 1, "1", "0", 0},
-                      StartCase{"BothOnWithoutTheFunctionBit", 0, "1", "1", 0}),
+                      StartCase{"BothOnWithoutTheFunctionBit", 0, "1", "1", 0},
+                      // A tuning switch that cannot be read holds nothing against the NC: the
+                      // sampling output is not asked either.
+                      StartCase{"TuningSwitchUnreadableWithoutTheFunctionBit", 0, "1", "0", 0, true}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 // A part system out of memory mode at the start: the start page says so and
