@@ -240,7 +240,9 @@ void post_wrong_mode_once() {
 // A program that started and ended between two looks (a short one, a busy
 // machine) has left item 37 at 2: that run is over. A run seen while the part
 // system is not in memory mode is the operator's own (MDI), and so is the end
-// it leaves, so after one an end counts no more.
+// it leaves, so after one an end counts no more until memory mode is back:
+// then the run state is cleared again, and the program's own end, however
+// fast, counts.
 int wait_for_start(int option, const std::string& slot) {
     const int field = selected_field();
     platform::clock::Clock& clock = platform::clock::current();
@@ -259,6 +261,11 @@ int wait_for_start(int option, const std::string& slot) {
             post_wrong_mode_once();
         } else {
             state().wrong_mode_posted = 0;
+            if (other_run_seen) {
+                const KindScope kind(state().selected_system);
+                if (const int r = write_int(nc_item::kRunState, field, 0, 0); r != 0) return fail(r);
+                other_run_seen = false;
+            }
         }
         Sleep(50);
         int item37 = 0;

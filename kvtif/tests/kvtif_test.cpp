@@ -228,8 +228,13 @@ TEST_F(StartBetweenPolls, AProgramThatEndedBeforeTheFirstLookIsARunThatEnded) {
 }
 
 // An end the operator's own run in another mode left (an MDI program) is not
-// that of the program the library waits for, once the mode is memory again.
-TEST_F(StartBetweenPolls, TheEndOfARunInAnotherModeIsNotTheProgramsEnd) {
+// that of the program the library waits for, once the mode is memory again;
+// the program's own end then counts again, also when the program started and
+// ended between two looks. Parameter: whether it ran so fast.
+class AfterAnMdiRun : public StartBetweenPolls, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AfterAnMdiRun, OnlyTheProgramsOwnRunCounts) {
+    const bool fast = GetParam();
     nc.set_auto_operator(false);
     nc.set_mode(1, sim::kModeMdi);
     ASSERT_EQ(nc.put_file("M01:\\PRG\\MDI\\MDI.PRG", "G04 X0.5\r\nM30\r\n%"), 0);
@@ -243,17 +248,27 @@ TEST_F(StartBetweenPolls, TheEndOfARunInAnotherModeIsNotTheProgramsEnd) {
     const WhenOnClock mdi_run(clock, after(1), [this] { nc.press_cycle_start(1); });
     const WhenOnClock memory_mode(clock, after(3), [this] { nc.set_mode(1, sim::kModeMem); });
     long long runs_before_start = -1;
-    const WhenOnClock cycle_start(clock, after(5), [this, &runs_before_start] {
+    const WhenOnClock cycle_start(clock, after(5), [this, fast, &runs_before_start] {
         runs_before_start = nc.runs_started(1);
         nc.press_cycle_start(1);
+        // The whole program runs while the clock stands still.
+        if (fast) nc.advance(sim::kTicksPerSecond);
     });
     EXPECT_EQ(load_program(program_file()), 0);
     EXPECT_EQ(runs_before_start, 1) << "the MDI run, and the library waited for the cycle start";
     EXPECT_EQ(nc.runs_started(1), 2);
     EXPECT_GE(clock.now() - start, std::chrono::seconds(5));
+    EXPECT_LT(clock.now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(trace().find("Program ended before its start was seen") != std::string::npos, fast);
     pump();
     EXPECT_GE(posted.count("KVTIF_MSG_WRONGMODE"), 1);
+    EXPECT_EQ(posted.count("KVTIF_MSG_SAMPLING"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Start, AfterAnMdiRun, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ProgramEndedBetweenTwoLooks" : "ProgramSeenRunning");
+                         });
 
 // A run whose time-out figures the NC does not give is still bounded: a
 // program that runs on ends the wait after five minutes.
