@@ -252,7 +252,9 @@ void CParamSetDlg::OnGet() {
 }
 
 bool CParamSetDlg::ReadFrequency(int axis, int& frequency) const {
-    const CString text = Controls().Grid(IDC_AXIS_GRID)->GetItemText(1, 1 + axis);
+    // Blanks typed around the number are no part of it.
+    CString text = Controls().Grid(IDC_AXIS_GRID)->GetItemText(1, 1 + axis);
+    text.Trim();
     // A cleared cell sets no filter, as 0 does.
     if (text.IsEmpty()) {
         frequency = 0;

@@ -140,12 +140,29 @@ TEST_F(FirstNotchOnNc, FrequencyCellsAcceptZeroOrTheBand) {
         const char* text;
         bool accepted;
     };
-    for (const Case& c : {Case{"50", false}, Case{"2251", false}, Case{"120", true}, Case{"0", true}, Case{"2250", true}}) {
+    // Blanks typed around a number are no part of it.
+    for (const Case& c : {Case{"50", false}, Case{"2251", false}, Case{"120", true}, Case{"0", true}, Case{"2250", true},
+                          Case{"500 ", true}, Case{" 500", true}, Case{" 2250 ", true}, Case{" 50 ", false}}) {
         EXPECT_EQ(driver.edit_cell(firstnotch::IDC_AXIS_GRID, 1, 1, c.text), c.accepted) << c.text;
     }
     EXPECT_TRUE(driver.enabled(firstnotch::IDC_SET));
-    ASSERT_EQ(driver.box_texts().size(), 2u);
+    ASSERT_EQ(driver.box_texts().size(), 3u);
     EXPECT_EQ(driver.box_texts()[0], "E005 入力値が不正です｡\n$1-X軸: 50\n0又は120～2250の値を設定してください。");
+}
+
+// A frequency Set finds with a blank after it is set as the number it is.
+TEST_F(FirstNotchOnNc, SetTakesAFrequencyWithBlanksAroundIt) {
+    open();
+    CGridModel& grid = *driver.controls(firstnotch::IDC_AXIS_GRID).Grid(firstnotch::IDC_AXIS_GRID);
+    ASSERT_TRUE(driver.edit_cell(firstnotch::IDC_AXIS_GRID, 1, 2, " 0"));
+    ASSERT_TRUE(driver.edit_cell(firstnotch::IDC_AXIS_GRID, 1, 3, "0 "));
+    grid.SetItemText(1, 1, "800 ");
+    const int start = writes();
+    ASSERT_TRUE(driver.click(firstnotch::IDC_SET));
+    EXPECT_TRUE(driver.boxes().empty()) << driver.box_texts().front();
+    EXPECT_EQ(dialog.GetFrequencies(), (std::vector<int>{800, 0, 0}));
+    EXPECT_GT(writes(), start);
+    EXPECT_NE(snapshot(), before);
 }
 
 // A frequency that is not a whole number is refused and named, when it is
@@ -153,7 +170,7 @@ TEST_F(FirstNotchOnNc, FrequencyCellsAcceptZeroOrTheBand) {
 TEST_F(FirstNotchOnNc, AFrequencyThatIsNoNumberIsNamedAndNothingIsSet) {
     open();
     CGridModel& grid = *driver.controls(firstnotch::IDC_AXIS_GRID).Grid(firstnotch::IDC_AXIS_GRID);
-    for (const char* text : {"abc", "12x", "1.5", "0x200", "500 ", "-", "99999999999"}) {
+    for (const char* text : {"abc", "12x", "1.5", "0x200", "5 00", "-", "99999999999"}) {
         SCOPED_TRACE(text);
         const std::size_t shown = driver.box_texts().size();
         EXPECT_FALSE(driver.edit_cell(firstnotch::IDC_AXIS_GRID, 1, 1, text));
