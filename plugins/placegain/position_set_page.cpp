@@ -110,11 +110,15 @@ static int EntryOfRow(const CGridModel& grid, const framework::CAdjustInfoAry& t
 BOOL CPositionSetPage::OnGridEndEdit(UINT id, int row, int column) {
     CGridModel* grid = Controls().Grid(IDC_LIMIT_GRID);
     if (id != IDC_LIMIT_GRID || grid == nullptr || column < 1) return TRUE;
-    const CString text = grid->GetItemText(row, column);
+    // Blanks typed around the number are no part of it.
+    CString text = grid->GetItemText(row, column);
+    text.Trim();
     char* end = nullptr;
     const double value = std::strtod(text.GetString(), &end);
-    if (text.IsEmpty() || end == nullptr || *end != '\0' || value < 0 || value > kMaxLimitUm) {
-        AfxMessageBox(framework::LoadText(framework::IDS_INVALID_INPUT).GetString(), MB_ICONERROR);
+    // Written so that a text read as not-a-number is refused too.
+    const bool inRange = value >= 0 && value <= kMaxLimitUm;
+    if (text.IsEmpty() || end == nullptr || *end != '\0' || !inRange) {
+        ShowRefusal(*grid, row, column);
         return FALSE;
     }
     grid->SetItemText(row, column, LimitText(value));
@@ -122,6 +126,19 @@ BOOL CPositionSetPage::OnGridEndEdit(UINT id, int row, int column) {
     if (entry >= 0) Limit(column, entry) = value;
     if (m_bTopOnly != 0) CopyTopRow();
     return TRUE;
+}
+
+void CPositionSetPage::ShowRefusal(const CGridModel& grid, int row, int column) const {
+    // The cell by its axis and its column's header on one line.
+    CString header = framework::LoadText(kHeaders[column]);
+    header.Replace("\n", " ");
+    CString cell;
+    cell.Format(framework::LoadText(IDS_REFUSED_LIMIT).GetString(), grid.GetItemText(row, 0).GetString(),
+                header.GetString(), grid.GetItemText(row, column).GetString());
+    CString range;
+    range.Format(framework::LoadText(IDS_LIMIT_RANGE).GetString(), LimitText(0.0).GetString(),
+                 LimitText(kMaxLimitUm).GetString());
+    AfxMessageBox(framework::LoadText(framework::IDS_INVALID_INPUT) + "\n" + cell + range, MB_ICONERROR);
 }
 
 void CPositionSetPage::OnClicked(UINT id) {

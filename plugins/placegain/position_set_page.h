@@ -3,6 +3,8 @@
 #include "platform/types.h"
 #include "plugin_framework/wizard_base_page.h"
 
+class CGridModel;
+
 namespace placegain {
 
 class CPositionSheet;
@@ -32,6 +34,8 @@ public:
 private:
     // The sheet's list a value column stands for, at the entry of a row.
     double& Limit(int column, int entry);
+    // The box of a refused edit: the cell named, and the range it takes.
+    void ShowRefusal(const CGridModel& grid, int row, int column) const;
     CPositionSheet& m_Sheet;
 };
 

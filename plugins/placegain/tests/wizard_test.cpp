@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/codec.h"
 #include "platform/uikit/driver.h"
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/kvt_ini_accessor.h"
@@ -134,12 +135,25 @@ TEST_F(LimitPage, ChecksEditsAndCopiesTheFirstTargetsLimits) {
     EXPECT_TRUE(Grid().IsItemReadOnly(1, 4));
     EXPECT_FALSE(Grid().IsItemReadOnly(1, 3));
     EXPECT_EQ(std::string(Grid().GetItemText(1, 3).GetString()), "2.5");
-    for (const char* bad : {"10001", "-1", "x"}) {
-        EXPECT_FALSE(driver.edit_cell(placegain::IDC_LIMIT_GRID, 2, 1, bad)) << bad;
+    // A refusal names the cell and the range, and keeps the old value.
+    const std::string name(Grid().GetItemText(2, 0).GetString());
+    const double kept = sheet.m_adDecLimit[0][1];
+    for (const char* bad : {"10001", "-1", "x", "abc", "nan", "1 0"}) {
+        SCOPED_TRACE(bad);
+        const std::size_t shown = driver.boxes().size();
+        EXPECT_FALSE(driver.edit_cell(placegain::IDC_LIMIT_GRID, 2, 1, bad));
+        ASSERT_EQ(driver.boxes().size(), shown + 1);
+        EXPECT_EQ(driver.box_texts().back(), "E005 入力値が不正です｡\n" + platform::codec::to_utf8(name) +
+                                                 "軸 停止時 早送り(G00) [um]: " + bad +
+                                                 "\n0～10000の値を設定してください。");
+        EXPECT_DOUBLE_EQ(sheet.m_adDecLimit[0][1], kept);
     }
-    EXPECT_EQ(driver.boxes().size(), 3u);
     EXPECT_TRUE(driver.edit_cell(placegain::IDC_LIMIT_GRID, 2, 1, "10000"));
     EXPECT_DOUBLE_EQ(sheet.m_adDecLimit[0][1], 10000.0);
+    // Blanks typed around a number are no part of it.
+    EXPECT_TRUE(driver.edit_cell(placegain::IDC_LIMIT_GRID, 2, 1, " 12.5 "));
+    EXPECT_DOUBLE_EQ(sheet.m_adDecLimit[0][1], 12.5);
+    EXPECT_EQ(std::string(Grid().GetItemText(2, 1).GetString()), "12.5");
     EXPECT_TRUE(driver.edit_cell(placegain::IDC_LIMIT_GRID, 2, 1, "0"));
     // "Use the first target's values for all": row 2 takes 2.5 and is read-only.
     ASSERT_TRUE(driver.click(placegain::IDC_TOP_ONLY));
