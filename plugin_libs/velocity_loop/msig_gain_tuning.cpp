@@ -55,6 +55,15 @@ void log_date_call(const char* format) {
     LogCall(format, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
+// Closes the call line opened before it on every way out of its scope.
+class CallEndOnExit {
+public:
+    CallEndOnExit() = default;
+    ~CallEndOnExit() { LogEnd(); }
+    CallEndOnExit(const CallEndOnExit&) = delete;
+    CallEndOnExit& operator=(const CallEndOnExit&) = delete;
+};
+
 // An integer answer read into a buffer with room for a double.
 int as_int(const double& buffer) {
     int value = 0;
@@ -195,6 +204,7 @@ int CMSigGainTuning::CalcConversionFactor() {
 
 int CMSigGainTuning::Run() {
     log_date_call(Utf8(u8"加振信号設定(%d年%d月%d日%d時%d分%d秒実施)"));
+    const CallEndOnExit runEnd;
     int status = CheckIniParameters();
     if (status != 0) return status;
     int dataSystem = 0, dataAxis = 0;
@@ -213,6 +223,7 @@ int CMSigGainTuning::Run() {
     LogResult(kLogInfo, Utf8(u8"測定で得られる振幅が振幅最小値より大きくなるまで繰り返します."));
     while (true) {
         LogCall(Utf8(u8"%d回目:加振量(電流指令)は%f"), m_nTrial + 1, m_dAmount);
+        const CallEndOnExit trialEnd;
         status = ExciteAndAcquire(exponent);
         if (status != 0) return status;
         const double cmax = m_mSamples.GetMax(kCurrentRow), cmin = m_mSamples.GetMin(kCurrentRow);

@@ -45,6 +45,35 @@ sim::MachineSpec machine_for(const SearchCase& c) {
     return spec;
 }
 
+// What is wrong with how the search's call lines are closed, empty when
+// nothing: every call line gets its call-end record, each trial's before the
+// next trial's call line (only the run's own call stays open across trials)
+// and the run's last of all.
+std::string unclosed_calls(const std::vector<pftest::Record>& records) {
+    std::vector<std::string> open;
+    std::string line;
+    std::string faults;
+    for (const pftest::Record& r : records) {
+        if (r.kind == framework::kRecordLine) {
+            line = platform::codec::to_utf8(r.text());
+        } else if (r.kind == framework::kRecordCallStart) {
+            const bool trial = line.find("回目:加振量(電流指令)は") != std::string::npos;
+            if (trial && (open.size() != 1 || open.front().rfind("加振信号設定(", 0) != 0)) {
+                faults += "[" + line + "] opened with " + std::to_string(open.size()) + " call(s) open; ";
+            }
+            open.push_back(line);
+        } else if (r.kind == framework::kRecordCallEnd) {
+            if (open.empty()) {
+                faults += "a call end without its call; ";
+                continue;
+            }
+            open.pop_back();
+        }
+    }
+    for (const std::string& call : open) faults += "[" + call + "] never closed; ";
+    return faults;
+}
+
 class AmplitudeSearch : public freqrsps_test::WrapperOnTheNc, public ::testing::WithParamInterface<SearchCase> {
 protected:
     AmplitudeSearch() : WrapperOnTheNc(machine_for(GetParam())) {}
@@ -83,6 +112,7 @@ TEST_P(AmplitudeSearch, EndsAtItsFirstExitThatHolds) {
     const int excitations = c.result == kTooManyTrials ? search.m_nTrial : search.m_nTrial + 1;
     EXPECT_EQ(excitations, c.trials) << log();
     EXPECT_DOUBLE_EQ(search.m_dAmount, 10.0 * c.trials);
+    EXPECT_EQ(unclosed_calls(viewer->records), "") << log();
     if (c.result == 0) {
         EXPECT_GT(search.m_nCurrentPP, c.requiredPP);
         EXPECT_EQ(search.m_nAmplitudeProduct, search.NoiseAmplitude() * search.m_nVgn1);
@@ -175,6 +205,8 @@ TEST_P(AmplitudeSearchOfSlaveData, SaysWhenTheAxisHasNoPartnerToTakeTheDataOf) {
     search.m_nSlaveData = 1;
     // The partner's sampled data that the flag asks for are not there to fetch.
     EXPECT_EQ(search.Run(), kFetchFailed) << log();
+    // A trial that fails closes its call lines as one that succeeds does.
+    EXPECT_EQ(unclosed_calls(viewer->records), "") << log();
     int warnings = 0;
     for (const pftest::Record& r : viewer->records) {
         if (r.kind == framework::kRecordLine && r.level() == 2 &&
