@@ -1,7 +1,9 @@
 // graph/text_info.cpp
 #include "graph/text_info.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <string>
 
 #include "graph/draw_tools.h"
 #include "graph/drawing_lock.h"
@@ -17,9 +19,59 @@ constexpr int kImageInset = 20;
 constexpr int kPrintInset = 10;
 constexpr int kPrintFontScale = 5;
 constexpr int kScreenInset = 10;
-// A row may end after these: the half-width full stop ("｡" in CP932) and a blank.
-constexpr unsigned char kHalfWidthFullStop = 0xA1;
 constexpr char kBlank = ' ';
+constexpr unsigned kBlankCode = ' ';
+
+// CP932 codes of the characters the rows are broken by.
+constexpr unsigned kHalfWidthFullStop = 0xA1;   // ｡
+constexpr unsigned kHalfWidthCloseQuote = 0xA3;  // ｣
+constexpr unsigned kHalfWidthComma = 0xA4;      // ､
+constexpr unsigned kHalfWidthLongVowel = 0xB0;  // ｰ
+constexpr unsigned kHalfWidthVoiced = 0xDE;     // ﾞ
+constexpr unsigned kHalfWidthSemiVoiced = 0xDF; // ﾟ
+constexpr unsigned kComma = 0x8141;             // 、
+constexpr unsigned kFullStop = 0x8142;          // 。
+constexpr unsigned kLongVowel = 0x815B;         // ー
+constexpr unsigned kCloseParenthesis = 0x816A;  // ）
+constexpr unsigned kCloseQuote = 0x8176;        // 」
+constexpr unsigned kFirstHiragana = 0x829F;     // ぁ
+constexpr unsigned kLastHiragana = 0x82F1;      // ん
+
+bool IsStop(unsigned code) {
+    return code == kHalfWidthFullStop || code == kHalfWidthComma || code == kComma || code == kFullStop;
+}
+
+// Stops, closing brackets, the long-vowel mark and the half-width voicing
+// marks belong to the character before them.
+bool CannotStartARow(unsigned code) {
+    switch (code) {
+    case kHalfWidthFullStop:
+    case kHalfWidthCloseQuote:
+    case kHalfWidthComma:
+    case kHalfWidthLongVowel:
+    case kHalfWidthVoiced:
+    case kHalfWidthSemiVoiced:
+    case kComma:
+    case kFullStop:
+    case kLongVowel:
+    case kCloseParenthesis:
+    case kCloseQuote:
+    case ')':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsHiragana(unsigned code) { return code >= kFirstHiragana && code <= kLastHiragana; }
+
+// Japanese writes no blanks between words: a phrase ends with its hiragana
+// (the ending or particle) where the next one starts with a character of
+// another kind, and a sentence or clause ends after its stop.
+bool EndsAWord(unsigned before, unsigned here) {
+    if (CannotStartARow(here)) return false;
+    return IsStop(before) || (IsHiragana(before) && !IsHiragana(here));
+}
 
 }  // namespace
 
@@ -102,36 +154,73 @@ void CTextInfo::OnDraw() const {
 }
 
 std::vector<CString> CTextInfo::WrapLine(CDC* dc, const CString& text, int width) {
+    return WrapLine(text, width, [dc](const CString& part) { return static_cast<int>(dc->GetTextExtent(part).cx); });
+}
+
+std::vector<CString> CTextInfo::WrapLine(const CString& text, int width, const WidthOf& widthOf) {
+    const std::string_view line = text.view();
+    std::size_t indentEnd = 0;
+    while (indentEnd < line.size() && line[indentEnd] == kBlank) ++indentEnd;
+    const std::string_view indent = line.substr(0, indentEnd);
     std::vector<CString> rows;
-    std::string_view rest = text.view();
-    auto fits = [&](std::string_view part) { return dc->GetTextExtent(CString(part)).cx <= width; };
-    while (!rest.empty()) {
-        if (fits(rest)) {
-            rows.emplace_back(rest);
+    std::size_t start = 0;
+    std::string lead;  // what the row starts with before its part of the line
+    while (true) {
+        const std::string_view rest = line.substr(start);
+        auto fits = [&](std::size_t end) {
+            return widthOf(CString(lead + std::string(line.substr(start, end - start)))) <= width;
+        };
+        if (rest.empty() || fits(line.size())) {
+            rows.emplace_back(lead + std::string(rest));
             break;
         }
-        // The longest start that fits, and the last break inside it.
-        std::size_t fit = platform::mbcs::next_char(rest, 0);
-        std::size_t breakAt = 0;
-        for (std::size_t at = fit; at < rest.size();) {
-            const std::size_t next = platform::mbcs::next_char(rest, at);
-            if (!fits(rest.substr(0, next))) break;
-            fit = next;
-            at = next;
+        // The longest start that fits, and the last break that leaves the
+        // row no wider.
+        std::size_t fit = start;
+        std::size_t breakEnd = 0;   // where the row ends at that break
+        std::size_t breakNext = 0;  // where the next row starts
+        const std::size_t firstBreak = std::max(start, indentEnd);
+        for (std::size_t at = start; at < line.size(); at = platform::mbcs::next_char(line, at)) {
+            if (at > firstBreak) {
+                const unsigned before = platform::mbcs::code_at(line, platform::mbcs::prev_char(line, at));
+                const unsigned here = platform::mbcs::code_at(line, at);
+                if (here == kBlankCode && before != kBlankCode) {
+                    breakEnd = at;
+                    breakNext = at;
+                    while (breakNext < line.size() && line[breakNext] == kBlank) ++breakNext;
+                } else if (here != kBlankCode && EndsAWord(before, here)) {
+                    breakEnd = at;
+                    breakNext = at;
+                }
+            }
+            if (!fits(platform::mbcs::next_char(line, at))) break;
+            fit = platform::mbcs::next_char(line, at);
         }
-        for (std::size_t at = 0; at < fit; at = platform::mbcs::next_char(rest, at)) {
-            const bool single = platform::mbcs::char_length(rest, at) == 1;
-            const auto c = static_cast<unsigned char>(rest[at]);
-            if (single && (c == kHalfWidthFullStop || c == kBlank)) breakAt = at + 1;
+        std::size_t end = breakEnd;
+        std::size_t next = breakNext;
+        if (end <= start) {
+            // A word wider than the row is cut where the row is full, though
+            // not before a character that belongs to the one before it.
+            end = std::max(fit, platform::mbcs::next_char(line, start));
+            std::size_t keep = end;
+            while (keep < line.size() && keep > start && CannotStartARow(platform::mbcs::code_at(line, keep))) {
+                keep = platform::mbcs::prev_char(line, keep);
+            }
+            if (keep > start) end = keep;
+            next = end;
         }
-        const std::size_t end = breakAt > 0 ? breakAt : fit;
-        std::string_view row = rest.substr(0, end);
+        std::string_view row = line.substr(start, end - start);
         while (!row.empty() && row.back() == kBlank) row.remove_suffix(1);
-        rows.emplace_back(row);
-        rest.remove_prefix(end);
-        while (!rest.empty() && rest.front() == kBlank) rest.remove_prefix(1);
+        rows.emplace_back(lead + std::string(row));
+        while (next < line.size() && line[next] == kBlank) ++next;
+        if (next >= line.size()) break;
+        start = next;
+        // The rows a line goes on in keep its indent, while a character fits after it.
+        const std::size_t first = platform::mbcs::next_char(line, start);
+        lead = widthOf(CString(std::string(indent) + std::string(line.substr(start, first - start)))) <= width
+                   ? std::string(indent)
+                   : std::string();
     }
-    if (rows.empty()) rows.emplace_back();
     return rows;
 }
 

@@ -1,5 +1,6 @@
 // graph/text_info.h
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "graph/export.h"
@@ -41,10 +42,17 @@ public:
     void OnDraw() const;
 
     // The rows a line takes on dc within width: the whole line when it fits;
-    // else each row as much as fits, broken after its last "｡" or blank when
-    // it has one (a blank at a break is left out), never inside a character.
-    // A row holds one character at least.
+    // else each row holds the words that fit and the word that does not goes
+    // on in the next row. Words end at blanks (left out at a break), after a
+    // stop ("｡", "､") and where a run of hiragana meets another kind of
+    // character; a stop, a closing bracket or a voicing mark never starts a
+    // row. Only a word wider than a row is cut inside, where the row is full.
+    // The rows after the first keep the line's indent. A row holds one
+    // character at least.
     static std::vector<CString> WrapLine(CDC* dc, const CString& text, int width);
+    // The same with the width of a text as widthOf measures it.
+    using WidthOf = std::function<int(const CString&)>;
+    static std::vector<CString> WrapLine(const CString& text, int width, const WidthOf& widthOf);
 
 private:
     void DrawLines(CDC* dc, POINT at, int scale, int width) const;
