@@ -62,6 +62,13 @@ CString NcAlarmReason(int system) {
     return reason;
 }
 
+UINT TuningErrorTextId() {
+    // The library's time-out flag stands after an access the NC did not
+    // answer; the wrapper answers -1 while the link is down.
+    const bool ncGone = Kvtif().IsLoaded() && Kvtif().GetTimeOutFlg() != 0;
+    return ncGone ? IDS_TUNING_ERROR_NC_GONE : IDS_TUNING_ERROR;
+}
+
 CString TakeRunFailureReason() {
     const std::lock_guard lock(g_reasonMutex);
     CString reason = g_reason;

@@ -66,6 +66,11 @@ CString TakeRunFailureReason();
 // or the NC cannot tell (it stopped answering).
 CString NcAlarmReason(int system);
 
+// The error a tuning ends with before its parameters are put back: E011 says
+// they go back, or, while the NC does not answer, that they go back once it
+// answers again.
+UINT TuningErrorTextId();
+
 // What the runners of test and measurement programs share.
 
 // Samples per channel the NC's sampling buffer holds for its model.

@@ -103,7 +103,7 @@ void CExecuteStatusPage::OnRunEnded(int result) {
         return;
     }
     ShowStatus(IDS_TUNING_FAILED);
-    CString text = LoadText(result == kAmplitudeTooSmall ? IDS_AMPLITUDE_TOO_SMALL : IDS_TUNING_ERROR);
+    CString text = LoadText(result == kAmplitudeTooSmall ? IDS_AMPLITUDE_TOO_SMALL : TuningErrorTextId());
     if (!reason.IsEmpty()) text += "\n" + reason;
     CString code;
     code.Format("\n(%08x)", static_cast<unsigned>(result));

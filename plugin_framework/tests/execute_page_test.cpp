@@ -178,6 +178,20 @@ TEST_F(ExecutePage, OtherFailuresShowTheGeneralErrorWithTheirCode) {
     EXPECT_EQ(m_driver.box_texts()[0], "E011 調整中にｴﾗｰが発生しました｡ﾊﾟﾗﾒｰﾀを調整前に戻します｡\n(fffffffc)");
 }
 
+// An error met while the NC does not answer (the library's time-out flag
+// stands) says that the parameters go back once the NC answers again.
+TEST_F(ExecutePage, AFailureWhileTheNcDoesNotAnswerSaysTheRestoreWaitsForTheNc) {
+    link.fake.set("GetTimeOutFlg", 1);
+    script.result = -4;
+    script.release = true;
+    Start();
+    WaitForResult();
+    ASSERT_EQ(m_driver.box_texts().size(), 1u);
+    EXPECT_EQ(m_driver.box_texts()[0],
+              "E011 調整中にｴﾗｰが発生しました｡NCとの通信が戻るのを待ってﾊﾟﾗﾒｰﾀを調整前に戻します｡\n(fffffffc)");
+    EXPECT_EQ(m_sheet.restored, "params(0,0);tc(0);");
+}
+
 TEST_F(ExecutePage, AProcedureThatThrowsFailsTheRunAndTheParametersAreRestored) {
     script.throws = true;
     Start();

@@ -164,7 +164,7 @@ void CPage03::OnRunEnded(int result) {
         CString text;
         text.Format(
             "\n%s%s(%08X)",
-            LoadText(result == kFeedbackNotFound ? IDS_FEEDBACK_ERROR : framework::IDS_TUNING_ERROR).GetString(),
+            LoadText(result == kFeedbackNotFound ? IDS_FEEDBACK_ERROR : framework::TuningErrorTextId()).GetString(),
             reason.GetString(), static_cast<unsigned>(result));
         AfxMessageBox(text, MB_ICONERROR);
     }

@@ -476,6 +476,8 @@ TEST_P(Lmc3KilledNc, CompensationAndParametersStandAsBeforeOrTheOneBoxNamesThem)
     framework_testing::ExpectOneAccount(c.back, shown, before, kept, 1);
     ASSERT_FALSE(boxes.empty());
     EXPECT_NE(boxes.front().find("E011"), std::string::npos) << "the run's error comes first: " << told;
+    // The NC is gone when the error is shown: the error says the parameters wait for it.
+    EXPECT_NE(boxes.front().find("NCとの通信が戻るのを待ってﾊﾟﾗﾒｰﾀを調整前に戻します｡"), std::string::npos) << told;
     const auto beforeValues = framework_testing::ParseSnapshot(before);
     if (c.back) {
         EXPECT_EQ(framework_testing::BoxesWith(boxes, framework_testing::kRestoredText), 1) << told;

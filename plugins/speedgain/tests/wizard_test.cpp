@@ -836,7 +836,10 @@ TEST_P(SpeedGainOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot)
     std::string told;
     for (const std::string& b : boxes) told += "[" + b + "] ";
     ASSERT_FALSE(boxes.empty());
-    EXPECT_NE(boxes[0].find(text(framework::IDS_TUNING_ERROR)), std::string::npos) << told;
+    // The NC is away when the run's error is shown (at a restore's fault
+    // point it went at the run's own putting back of the position loop): the
+    // error says that the parameters go back once it answers again.
+    EXPECT_NE(boxes[0].find(text(framework::IDS_TUNING_ERROR_NC_GONE)), std::string::npos) << told;
     nc.clear_faults();
     framework_testing::ExpectOutageOutcome(c, boxes, start, [this] { return parameter_snapshot(); }, names, answers,
                                            outage, c.point != FaultPoint::BeforeFirstWrite);
