@@ -23,19 +23,19 @@ constexpr char kBlank = ' ';
 constexpr unsigned kBlankCode = ' ';
 
 // CP932 codes of the characters the rows are broken by.
-constexpr unsigned kHalfWidthFullStop = 0xA1;   // ｡
+constexpr unsigned kHalfWidthFullStop = 0xA1;    // ｡
 constexpr unsigned kHalfWidthCloseQuote = 0xA3;  // ｣
-constexpr unsigned kHalfWidthComma = 0xA4;      // ､
-constexpr unsigned kHalfWidthLongVowel = 0xB0;  // ｰ
-constexpr unsigned kHalfWidthVoiced = 0xDE;     // ﾞ
-constexpr unsigned kHalfWidthSemiVoiced = 0xDF; // ﾟ
-constexpr unsigned kComma = 0x8141;             // 、
-constexpr unsigned kFullStop = 0x8142;          // 。
-constexpr unsigned kLongVowel = 0x815B;         // ー
-constexpr unsigned kCloseParenthesis = 0x816A;  // ）
-constexpr unsigned kCloseQuote = 0x8176;        // 」
-constexpr unsigned kFirstHiragana = 0x829F;     // ぁ
-constexpr unsigned kLastHiragana = 0x82F1;      // ん
+constexpr unsigned kHalfWidthComma = 0xA4;       // ､
+constexpr unsigned kHalfWidthLongVowel = 0xB0;   // ｰ
+constexpr unsigned kHalfWidthVoiced = 0xDE;      // ﾞ
+constexpr unsigned kHalfWidthSemiVoiced = 0xDF;  // ﾟ
+constexpr unsigned kComma = 0x8141;              // 、
+constexpr unsigned kFullStop = 0x8142;           // 。
+constexpr unsigned kLongVowel = 0x815B;          // ー
+constexpr unsigned kCloseParenthesis = 0x816A;   // ）
+constexpr unsigned kCloseQuote = 0x8176;         // 」
+constexpr unsigned kFirstHiragana = 0x829F;      // ぁ
+constexpr unsigned kLastHiragana = 0x82F1;       // ん
 
 bool IsStop(unsigned code) {
     return code == kHalfWidthFullStop || code == kHalfWidthComma || code == kComma || code == kFullStop;
@@ -56,10 +56,8 @@ bool CannotStartARow(unsigned code) {
     case kLongVowel:
     case kCloseParenthesis:
     case kCloseQuote:
-    case ')':
-        return true;
-    default:
-        return false;
+    case ')': return true;
+    default: return false;
     }
 }
 
