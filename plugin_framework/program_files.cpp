@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -69,79 +70,144 @@ std::string program_bytes(std::string_view text) {
 
 // How a program file ends, as its readers judge it.
 enum class Ending {
-    Complete,   // its last line of code an M code, then the line "%"
+    Complete,   // its last line of code holds an M code, then the line "%"
     NoEndMark,  // no "%" line at the end: cut short, as a cut loses that line first
-    NoMCode,    // "%" at the end, but no M code as the last line of code before it
+    NoMCode,    // "%" at the end, but no M code on the last line of code before it
+    // The last line of code holds its M code, but another block follows it
+    // there after an end of block ";": that block is the program's last.
+    CodeAfterEndOfBlock,
+};
+
+struct ProgramEnd {
+    Ending ending = Ending::NoEndMark;
+    int lastCodeLine = 0;  // 1-based line of the last line of code; 0 when there is none
 };
 
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kDigits = "0123456789";
-// What may follow a program's closing M word on its line: the end of block, a
-// blank (and whatever comes after it) or a comment.
-constexpr std::string_view kAfterMWord = "; \t(";
+constexpr char kEndOfBlock = ';';
+// Older editors end a file with the DOS end-of-file byte; it and blanks may
+// follow the "%" on its line and stand on the lines after it.
+constexpr std::string_view kAfterEndMark = " \t\x1A";
 
-std::size_t skip_blanks(std::string_view line, std::size_t at) {
-    return std::min(line.find_first_not_of(kBlanks, at), line.size());
+// The blocks of a line as the NC reads them: its text cut at each end of
+// block ";", with each comment "(...)" a blank (one left open runs to the
+// line's end, its ";" a part of it).
+std::vector<std::string> line_blocks(std::string_view line) {
+    std::vector<std::string> blocks(1);
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        if (line[at] == '(') {
+            at = std::min(line.find(')', at), line.size());
+            blocks.back() += ' ';
+        } else if (line[at] == kEndOfBlock) {
+            blocks.emplace_back();
+        } else {
+            blocks.back() += line[at];
+        }
+    }
+    return blocks;
 }
 
-// Where the word of an address letter (either case) and its digits that
-// starts at `at` ends; npos when no such word starts there.
-std::size_t word_end(std::string_view line, std::size_t at, char address) {
-    if (at >= line.size() || std::toupper(static_cast<unsigned char>(line[at])) != address)
-        return std::string_view::npos;
-    const std::size_t end = std::min(line.find_first_not_of(kDigits, at + 1), line.size());
-    return end > at + 1 ? end : std::string_view::npos;
-}
+bool has_code(std::string_view block) { return block.find_first_not_of(kBlanks) != std::string_view::npos; }
 
-// A line of code, not a comment line nor one of blanks or an end of block alone.
+// A line with a block of code, not a comment line nor one of blanks or ends of block alone.
 bool is_code_line(std::string_view line) {
-    const std::size_t at = skip_blanks(line, 0);
-    return at < line.size() && line[at] != '(' && line[at] != ';';
+    const std::vector<std::string> blocks = line_blocks(line);
+    return std::any_of(blocks.begin(), blocks.end(), [](const std::string& b) { return has_code(b); });
 }
 
-// Whether a line of code is an M code: its first word an M word, after the
-// line's N word when it has one, and nothing but the line's end, ";", a
-// blank or a comment right after it.
-bool is_m_code_line(std::string_view line) {
-    std::size_t at = skip_blanks(line, 0);
-    if (const std::size_t sequence = word_end(line, at, 'N'); sequence != std::string_view::npos)
-        at = skip_blanks(line, sequence);
-    const std::size_t end = word_end(line, at, 'M');
-    if (end == std::string_view::npos) return false;
-    return end == line.size() || kAfterMWord.find(line[end]) != std::string_view::npos;
+// Whether a block holds an M code: an M word (either case) of whole digits,
+// wherever it stands among the block's words.
+bool holds_m_word(std::string_view block) {
+    for (std::size_t at = 0; at < block.size(); ++at) {
+        if (std::toupper(static_cast<unsigned char>(block[at])) != 'M') continue;
+        const std::size_t end = std::min(block.find_first_not_of(kDigits, at + 1), block.size());
+        if (end > at + 1 && (end == block.size() || block[end] != '.')) return true;
+    }
+    return false;
 }
 
-// The lines a program's readers take from a file's bytes (every line neither
-// empty nor beginning with "%", ended by CR LF) into kept, when given, and
-// how the file ends.
-Ending scan_program(std::string_view bytes, CString* kept) {
-    std::string_view lastCode;
-    std::string_view lastLine;
+// How the last line of code ends the program: its last block holds the M code.
+Ending judge_last_code_line(std::string_view line) {
+    std::vector<std::string> blocks = line_blocks(line);
+    std::erase_if(blocks, [](const std::string& b) { return !has_code(b); });
+    if (blocks.empty()) return Ending::NoMCode;
+    if (holds_m_word(blocks.back())) return Ending::Complete;
+    const bool earlier =
+        std::any_of(blocks.begin(), blocks.end() - 1, [](const std::string& b) { return holds_m_word(b); });
+    return earlier ? Ending::CodeAfterEndOfBlock : Ending::NoMCode;
+}
+
+// A line that may follow the end mark: empty, or blanks and end-of-file bytes.
+bool is_after_end_mark(std::string_view line) {
+    return line.find_first_not_of(kAfterEndMark) == std::string_view::npos;
+}
+
+// The line "%" that ends a program, with what may follow it on its line.
+bool is_end_mark(std::string_view line) {
+    return !line.empty() && line.front() == '%' && is_after_end_mark(line.substr(1));
+}
+
+// The lines of a file's bytes, each without its line end.
+std::vector<std::string_view> split_lines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
         if (end == std::string_view::npos) end = bytes.size();
         std::string_view line = bytes.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty()) lastLine = line;
-        if (!line.empty() && line.front() != '%') {
-            if (is_code_line(line)) lastCode = line;
-            if (kept != nullptr) {
-                *kept += CString(line);
-                *kept += "\r\n";
-            }
-        }
+        lines.push_back(line);
         start = end + 1;
     }
-    if (lastLine != "%") return Ending::NoEndMark;
-    return is_m_code_line(lastCode) ? Ending::Complete : Ending::NoMCode;
+    return lines;
+}
+
+// The lines a program's readers take from a file's bytes (every line up to
+// the end mark neither empty nor beginning with "%", ended by CR LF) into
+// kept, when given, and how the file ends.
+ProgramEnd scan_program(std::string_view bytes, CString* kept) {
+    const std::vector<std::string_view> lines = split_lines(bytes);
+    std::size_t programEnd = lines.size();
+    while (programEnd > 0 && is_after_end_mark(lines[programEnd - 1])) --programEnd;
+    const bool ended = programEnd > 0 && is_end_mark(lines[programEnd - 1]);
+    // What follows the end mark is no part of the program; without one, every line is.
+    if (!ended) programEnd = lines.size();
+    ProgramEnd found;
+    for (std::size_t i = 0; i < programEnd; ++i) {
+        const std::string_view line = lines[i];
+        if (line.empty() || line.front() == '%') continue;
+        if (is_code_line(line)) found.lastCodeLine = static_cast<int>(i) + 1;
+        if (kept != nullptr) {
+            *kept += CString(line);
+            *kept += "\r\n";
+        }
+    }
+    if (!ended) {
+        found.ending = Ending::NoEndMark;
+    } else if (found.lastCodeLine == 0) {
+        found.ending = Ending::NoMCode;
+    } else {
+        found.ending = judge_last_code_line(lines[static_cast<std::size_t>(found.lastCodeLine) - 1]);
+    }
+    return found;
 }
 
 // What a program that does not end as a program lacks, with its file.
-CString refusal_text(Ending ending, const char* path) {
+CString refusal_text(const ProgramEnd& end, const char* path) {
+    const char* const file = path != nullptr ? path : "";
     CString why;
-    why.Format(LoadText(ending == Ending::NoEndMark ? IDS_PROGRAM_NOT_ENDED : IDS_PROGRAM_NO_M_CODE).GetString(),
-               path != nullptr ? path : "");
+    switch (end.ending) {
+    case Ending::NoEndMark:
+        why.Format(LoadText(IDS_PROGRAM_NOT_ENDED).GetString(), file);
+        break;
+    case Ending::CodeAfterEndOfBlock:
+        why.Format(LoadText(IDS_PROGRAM_BLOCK_AFTER_M_CODE).GetString(), end.lastCodeLine, file);
+        break;
+    default:
+        why.Format(LoadText(IDS_PROGRAM_NO_M_CODE).GetString(), file);
+        break;
+    }
     return why;
 }
 
@@ -218,8 +284,8 @@ int ReadProgramText(const char* path, CString& text, ProgramFileState* state) {
     CString kept;
     // A file cut short (a save cut off, a partial copy) would send the NC a
     // program that stops anywhere, even inside a move: it is refused.
-    if (const Ending ending = scan_program(bytes, &kept); ending != Ending::Complete) {
-        AfxMessageBox(LoadText(IDS_FILE_READ_FAILED) + "\n" + refusal_text(ending, path), MB_ICONERROR);
+    if (const ProgramEnd end = scan_program(bytes, &kept); end.ending != Ending::Complete) {
+        AfxMessageBox(LoadText(IDS_FILE_READ_FAILED) + "\n" + refusal_text(end, path), MB_ICONERROR);
         tell(ProgramFileState::Refused);
         return 0;
     }
@@ -232,7 +298,7 @@ ProgramFileState ReadProgramLines(const char* path, CString& text) {
     std::string bytes;
     std::error_code error;
     if (!platform::fs::read_file(ResolveProgramPath(path), bytes, error)) return ProgramFileState::Missing;
-    return scan_program(bytes, &text) == Ending::Complete ? ProgramFileState::Read : ProgramFileState::Refused;
+    return scan_program(bytes, &text).ending == Ending::Complete ? ProgramFileState::Read : ProgramFileState::Refused;
 }
 
 bool IsCutProgramFile(const char* path) {
@@ -243,9 +309,9 @@ bool IsCutProgramFile(const char* path) {
 }
 
 bool CheckProgramTextEnds(const char* text, const char* path) {
-    const Ending ending = scan_program(program_bytes(text != nullptr ? text : ""), nullptr);
-    if (ending == Ending::Complete) return true;
-    AfxMessageBox(refusal_text(ending, path), MB_ICONERROR);
+    const ProgramEnd end = scan_program(program_bytes(text != nullptr ? text : ""), nullptr);
+    if (end.ending == Ending::Complete) return true;
+    AfxMessageBox(refusal_text(end, path), MB_ICONERROR);
     return false;
 }
 

@@ -34,12 +34,15 @@ enum class ProgramFileState {
 };
 
 // The program's lines without empty lines and "%" lines, each ended by CR LF;
-// 1 when the file could be read. A program ends with its last line of code an
-// M code (M30, or a measurement's own; an N word before it, and ";", a blank
-// or a comment after it, as editors leave them) and then the line "%". A file
-// that does not end so, one cut short among them (a cut loses the final "%"
-// line first), is refused with a message saying what it lacks, and 0; text is
-// left as it was. state, when given, says which of the three it was.
+// 1 when the file could be read. A program ends with an M code (M30, or a
+// measurement's own) on its last line of code, among that line's other words
+// and comments, and then the line "%" (blank lines, blanks and the DOS
+// end-of-file byte may follow it, and are not read). ";" ends a block as on
+// the NC: a block of code after the M code's ";" on that line would be the
+// program's last. A file that does not end so, one cut short among them (a
+// cut loses the final "%" line first), is refused with a message saying what
+// it lacks, and 0; text is left as it was. state, when given, says which of
+// the three it was.
 int ReadProgramText(const char* path, CString& text, ProgramFileState* state = nullptr);
 // The program's lines as ReadProgramText gives them, however the file ends,
 // without a message: what an editor shows, so that a refused file can be

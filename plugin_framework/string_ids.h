@@ -64,6 +64,8 @@ constexpr UINT IDS_NC_COMMUNICATION_ERROR = 856;
 constexpr UINT IDS_RELEASE_FAILED = 858;
 constexpr UINT IDS_PROGRAM_NOT_ENDED = 859;
 constexpr UINT IDS_PROGRAM_NO_M_CODE = 860;
+// The last line of code holds its M code, but a block follows it after ";".
+constexpr UINT IDS_PROGRAM_BLOCK_AFTER_M_CODE = 890;
 
 // Putting parameters back, and writing them, with the NC gone.
 constexpr UINT IDS_WAITING_FOR_NC = 870;

@@ -56,16 +56,24 @@ bool read_number(const std::string& text, std::size_t& pos, double& value, bool&
     return true;
 }
 
-bool parse_line(const std::string& line, int number, Block& block, ParseError& error) {
+// The end of block: what follows it on the line is the next block.
+constexpr char kEndOfBlock = ';';
+
+// Reads one block of a line from pos up to its end of block or the line's
+// end; pos is left past the end of block.
+bool parse_block(const std::string& line, int number, std::size_t& pos, Block& block, ParseError& error) {
     block.line = number;
-    std::size_t pos = 0;
     auto fail = [&](const std::string& message) {
         error = ParseError{number, message};
         return false;
     };
     while (pos < line.size()) {
         const char raw = line[pos];
-        if (raw == ' ' || raw == '\t' || raw == ';') {
+        if (raw == kEndOfBlock) {
+            ++pos;
+            return true;
+        }
+        if (raw == ' ' || raw == '\t') {
             ++pos;
             continue;
         }
@@ -129,11 +137,13 @@ std::optional<Program> parse_program(const std::string& text, ParseError& error)
             if (any_block) break;  // end of tape
             continue;              // leading tape mark
         }
-        Block block;
-        if (!parse_line(line, number, block, error)) return std::nullopt;
-        if (block.g.empty() && block.m.empty() && block.words.empty() && !block.comma_r) continue;
-        any_block = true;
-        program.blocks.push_back(std::move(block));
+        for (std::size_t pos = 0; pos < line.size();) {
+            Block block;
+            if (!parse_block(line, number, pos, block, error)) return std::nullopt;
+            if (block.g.empty() && block.m.empty() && block.words.empty() && !block.comma_r) continue;
+            any_block = true;
+            program.blocks.push_back(std::move(block));
+        }
         if (end == text.size()) break;
     }
     return program;

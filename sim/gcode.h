@@ -7,8 +7,10 @@
 #include "sim/export.h"
 
 // The NC's program reader: turns program text into blocks of address words.
-// A block is one line; comments in parentheses, sequence numbers and the tape
-// marks "%" are dropped. The first "%" after a block ends the program.
+// A block is one line, or the part of a line up to an end of block ";" (what
+// follows it is the next block, on the same line); comments in parentheses,
+// sequence numbers and the tape marks "%" are dropped. The first "%" after a
+// block ends the program.
 namespace sim {
 
 struct Word {

@@ -201,7 +201,9 @@ void CDispProgramPage::OnClicked(UINT id) {
     CProgramSheetHooks* hooks = Hooks();
     CEditProgramDlg dialog(m_Programs, SerialAxis(), hooks != nullptr ? hooks->GetMachineType() : 0, m_TestRun, this,
                            m_Set);
-    if (dialog.DoModal() == 1) ShowPrograms();
+    // What is on disk is what the tuning samples for: read again once
+    // anything was saved, also when the editor closed without a full save.
+    if (dialog.DoModal() == 1 || dialog.SavedAny()) ShowPrograms();
 }
 
 CEditProgramDlg::CEditProgramDlg(const PositionPrograms& programs, int serialAxis, int machineType,
@@ -312,6 +314,7 @@ void CEditProgramDlg::OnOK() {
             return;
         }
         if (SaveProgramText(text, m_Programs.paths[i]) == 0) return;
+        m_bSavedAny = true;
         m_strLoaded[i] = GetProgramText(static_cast<int>(i));
         m_anModified[i] = 0;
         Controls().SetBackColour(m_Set.slots[i].editorEdit, kWhite);

@@ -168,6 +168,9 @@ public:
 
     CString GetProgramText(int index) const;
     int IsAnyProgramModified() const;
+    // Whether any program was saved, however the editor then closed: a save
+    // stopped at a refused program has still replaced the ones before it.
+    bool SavedAny() const { return m_bSavedAny; }
 
 private:
     const CProgramSet& m_Set;
@@ -178,6 +181,7 @@ private:
     std::vector<CString> m_strLoaded;
     std::vector<int> m_anModified;
     std::vector<bool> m_abRefused;  // on disk, but refused by the readers as it ends
+    bool m_bSavedAny = false;
 };
 
 }  // namespace framework

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "kvtif/kvtif.h"
@@ -268,6 +269,48 @@ TEST_F(ProgramPage, TheEditorRefusesToTestAnEmptyProgram) {
     ASSERT_TRUE(m_driver.click(framework::IDC_DISP_EDIT_BUTTON));
     ASSERT_EQ(m_driver.box_texts().size(), 2u);
     EXPECT_EQ(m_driver.box_texts()[1], "E013 調整用ﾌﾟﾛｸﾞﾗﾑが作成されていません｡");
+}
+
+// The editor saves in order and stops at the first program it refuses; the
+// programs saved before it are on disk. However the editor is then left
+// (No to the question, or the window closed), the page shows what is on disk
+// and hands the saved program's length to the tuning; the refused program
+// keeps the one on disk.
+TEST_F(ProgramPage, AfterAPartialSaveThePageReadsTheProgramsOnDisk) {
+    const struct {
+        const char* leaving;
+        std::function<bool(Driver&)> leave;
+    } leavings[] = {
+        {"No to the question",
+         [](Driver& d) {
+             d.answer(IDNO);
+             return d.click(IDOK);
+         }},
+        {"the window closed", [](Driver& d) { return d.close(); }},
+    };
+    for (const auto& l : leavings) {
+        SCOPED_TRACE(l.leaving);
+        Start start;
+        ASSERT_EQ(start.sheet.GetActivePage(), &start.page);
+        start.driver.on_modal(IDD_EDIT_PROGRAM, [&](Driver& d) {
+            ASSERT_TRUE(d.set_text(1041, "(smptime=3.5)\r\nG00 X30\r\nM30\r\n"));       // G0a
+            ASSERT_TRUE(d.set_text(1034, "(smptime=4)\r\nG01 X40\r\nG04\r\nG00 X0\r\n"));  // G1aa: no M code
+            d.answer(IDYES);
+            ASSERT_TRUE(d.click(IDOK));
+            CDialogLogic* const editor = d.top();
+            ASSERT_FALSE(editor->IsEnded()) << "stopped at G1aa";
+            ASSERT_TRUE(l.leave(d));
+            EXPECT_TRUE(editor->IsEnded());
+        });
+        ASSERT_TRUE(start.driver.click(framework::IDC_DISP_EDIT_BUTTON));
+        EXPECT_EQ(read_program("G0a.eia"), "(smptime=3.5)\r\nG00 X30\r\nM30\r\n%");
+        EXPECT_EQ(read_program("G1aa.eia"), "(smptime=2.25)\r\nG01 X10\r\nG04\r\nM30\r\n%");
+        EXPECT_EQ(start.driver.text(1066), "(smptime=3.5)\r\nG00 X30\r\nM30\r\n");
+        EXPECT_EQ(start.sheet.times[2], 3.5);
+        EXPECT_EQ(start.driver.text(1067), "(smptime=2.25)\r\nG01 X10\r\nG04\r\nM30\r\n");
+        EXPECT_EQ(start.sheet.times[3], 2.25);
+        write("G0a.eia", "(smptime=1.5)\r\nG00 X10\r\nM30\r\n%");  // as it was, for the next leaving
+    }
 }
 
 // A test run sent from the editor is followed by the page after the editor

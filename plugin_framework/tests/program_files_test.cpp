@@ -105,13 +105,15 @@ TEST(ProgramText, EveryPrefixOfAShippedProgramIsRefusedWithAMessageOrReadWhole) 
 // The endings the program editors let users write: each is saved and read
 // back whole, and every shorter prefix of the file saved is still refused
 // (a cut loses the final "%" line first). The endings no reader takes are
-// refused on save with the reader's words, and nothing is written.
+// refused on save with the reader's words saying what the ending lacks, and
+// nothing is written.
 TEST(ProgramText, EditedEndingsAreSavedAndReadBackAndEveryPrefixOfThemIsRefused) {
     const char* const taken[] = {
-        "N20 M30",   "N20M30",   "M30;",
-        "M30 (END)", "M30(END)", "m30",
-        "n20 m30",   "  M30  ",  "M30\r\n(END OF PROGRAM)",
-        "M30\r\n;",  "M99",      "M2\r\n\r\n",
+        "N20 M30",         "N20M30",       "M30;",         "M30 (END)",       "M30(END)",
+        "m30",             "n20 m30",      "  M30  ",      "M30\r\n(END OF PROGRAM)",
+        "M30\r\n;",        "M99",          "M2\r\n\r\n",   "N20 G00 M30",     "G91G28Z0M30",
+        "G00 X0 M30",      "M30X0",        "G00 X0 ;M30",  "M30 ;(END)",      "M30 (END;OK)",
+        "M30;;  ;",        "(GO) M30",     "G28 M30\r\n(END)\r\n;",
     };
     const std::string path = data_path("Program/edited/G1Pos.eia");
     for (const char* ending : taken) {
@@ -131,28 +133,53 @@ TEST(ProgramText, EditedEndingsAreSavedAndReadBackAndEveryPrefixOfThemIsRefused)
             EXPECT_EQ(framework::ReadProgramText(cut.c_str(), prefix), 0) << ending << ", prefix of " << length;
         }
         ASSERT_EQ(driver.box_texts().size(), whole.size()) << ending;
-        EXPECT_NE(driver.box_texts().back().find("途中で切れたﾌｧｲﾙは使えません｡"), std::string::npos)
+        EXPECT_NE(driver.box_texts().back().find("最後に\"%\"の行がありません｡途中で切れたﾌｧｲﾙは使えません｡"),
+                  std::string::npos)
             << "a file without its final \"%\" line may have been cut: " << driver.box_texts().back();
     }
 
-    const char* const refused[] = {"G01 X0", "M", "N20", "N20 G00 M30", "M30X0", "(M30)", "MA30", "M30.", ""};
-    for (const char* ending : refused) {
-        const std::string text = std::string("(smptime=0.5)\r\nM30\r\nG01 X10. F1000\r\n") + ending;
+    const std::string lacks = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡";
+    const std::string noMCode = lacks + "最後のｺｰﾄﾞの行にMｺｰﾄﾞ(M30など)がありません｡";
+    // What follows ";" is the line's next block, the program's last, as the NC
+    // reads it: line 4 of the text, 5 of the file (which has an empty line more).
+    const auto blockAfter = [&](int line) {
+        return lacks + std::to_string(line) + "行目: \";\"(ﾌﾞﾛｯｸの終わり)の後のﾌﾞﾛｯｸにMｺｰﾄﾞがありません｡";
+    };
+    const struct {
+        const char* ending;
+        std::string saveLacks;
+        std::string readLacks;
+    } refused[] = {
+        {"G01 X0", noMCode, noMCode},
+        {"M", noMCode, noMCode},
+        {"N20", noMCode, noMCode},
+        {"(M30)", noMCode, noMCode},
+        {"MA30", noMCode, noMCode},
+        {"M30.", noMCode, noMCode},
+        {"M-30", noMCode, noMCode},
+        {"", noMCode, noMCode},
+        {"G00 X0 ;end", noMCode, noMCode},
+        {"M30\r\n;end", noMCode, noMCode},
+        {"M30 ;end", blockAfter(4), blockAfter(5)},
+        {"N20 M30; G00 X0", blockAfter(4), blockAfter(5)},
+        {"M30 (END) ; (AND) X1 ;", blockAfter(4), blockAfter(5)},
+    };
+    for (const auto& r : refused) {
+        const std::string text = std::string("(smptime=0.5)\r\nM30\r\nG01 X10. F1000\r\n") + r.ending;
         const std::string file = data_path("Program/edited/refused.eia");
         fs::remove(file);
         platform::uikit::Driver driver;
-        EXPECT_EQ(framework::SaveProgramText(text.c_str(), file.c_str()), 0) << ending;
-        EXPECT_FALSE(fs::exists(file)) << ending;
-        const std::string lacks =
-            "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡最後のｺｰﾄﾞの行にMｺｰﾄﾞ(M30など)がありません｡\n" + file;
-        EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{lacks})) << ending;
+        EXPECT_EQ(framework::SaveProgramText(text.c_str(), file.c_str()), 0) << r.ending;
+        EXPECT_FALSE(fs::exists(file)) << r.ending;
+        EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{r.saveLacks + "\n" + file})) << r.ending;
         // The same file written by another program: refused on read with the same words.
-        std::ofstream(file, std::ios::binary) << text << "\r\n%";
+        std::ofstream(file, std::ios::binary) << "(smptime=0.5)\r\n\r\nM30\r\nG01 X10. F1000\r\n" << r.ending << "\r\n%";
         CString read = "kept";
-        EXPECT_EQ(framework::ReadProgramText(file.c_str(), read), 0) << ending;
+        EXPECT_EQ(framework::ReadProgramText(file.c_str(), read), 0) << r.ending;
         EXPECT_EQ(read, "kept");
-        ASSERT_EQ(driver.box_texts().size(), 2u) << ending;
-        EXPECT_EQ(driver.box_texts()[1], "E003 ﾌｧｲﾙの読込みに失敗しました｡\n" + lacks) << "not called cut";
+        ASSERT_EQ(driver.box_texts().size(), 2u) << r.ending;
+        EXPECT_EQ(driver.box_texts()[1], "E003 ﾌｧｲﾙの読込みに失敗しました｡\n" + r.readLacks + "\n" + file)
+            << "not called cut";
         // An editor still shows it, to mend it.
         CString lines;
         EXPECT_EQ(framework::ReadProgramLines(file.c_str(), lines), framework::ProgramFileState::Refused);
@@ -162,6 +189,47 @@ TEST(ProgramText, EditedEndingsAreSavedAndReadBackAndEveryPrefixOfThemIsRefused)
     CString none;
     EXPECT_EQ(framework::ReadProgramLines(data_path("Program/edited/none.eia").c_str(), none),
               framework::ProgramFileState::Missing);
+}
+
+// What older editors leave after the final "%" (blanks, blank lines, the DOS
+// end-of-file byte) is no part of the program: the file is read as its lines
+// before the "%", and saved again from them it is the program as written.
+// Cut before its "%", it is refused as cut; anything else after the "%"
+// leaves the file without its end.
+TEST(ProgramText, WhatOlderEditorsLeaveAfterTheFinalPercentIsTakenAndNotRead) {
+    const std::string body = "(smptime=0.5)\r\nG01 X10. F1000\r\nM30\r\n";
+    const char* const tails[] = {"%  ", "% \t\r\n", "%\r\n   ", "%\r\n\r\n", "%\n\n\n", "%\x1A",
+                                 "%\r\n\x1A", "%\r\n\r\n \x1A", "%\r\n\x1A\x1A"};
+    const std::string path = data_path("Program/older/G1Pos.eia");
+    fs::create_directories(fs::path(path).parent_path());
+    for (const std::string tail : tails) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << body << tail;
+        platform::uikit::Driver driver;
+        CString read;
+        EXPECT_EQ(framework::ReadProgramText(path.c_str(), read), 1) << tail;
+        EXPECT_EQ(std::string(read.GetString()), body) << tail;
+        EXPECT_FALSE(framework::IsCutProgramFile(path.c_str())) << tail;
+        CString lines;
+        EXPECT_EQ(framework::ReadProgramLines(path.c_str(), lines), framework::ProgramFileState::Read) << tail;
+        EXPECT_EQ(std::string(lines.GetString()), body) << tail;
+        EXPECT_TRUE(framework::CheckProgramTextEnds(lines, path.c_str())) << tail;
+        EXPECT_TRUE(driver.boxes().empty()) << tail << ": " << driver.box_texts()[0];
+        const std::string whole = body + tail;
+        const std::string cut = data_path("Program/older/cut.eia");
+        for (std::size_t length = 0; length <= body.size(); ++length) {
+            std::ofstream(cut, std::ios::binary | std::ios::trunc) << whole.substr(0, length);
+            CString prefix;
+            EXPECT_EQ(framework::ReadProgramText(cut.c_str(), prefix), 0) << tail << ", prefix of " << length;
+        }
+    }
+    for (const char* tail : {"%\r\nG00 X0", "%\r\n(END)", "%END", "%\r\n%\r\nX"}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << body << tail;
+        platform::uikit::Driver driver;
+        CString read;
+        EXPECT_EQ(framework::ReadProgramText(path.c_str(), read), 0) << tail;
+        ASSERT_EQ(driver.box_texts().size(), 1u) << tail;
+        EXPECT_NE(driver.box_texts()[0].find("最後に\"%\"の行がありません｡"), std::string::npos) << tail;
+    }
 }
 
 TEST(ProgramText, ReportsAFailedSave) {

@@ -111,4 +111,24 @@ TEST_F(RunnerOnSimulatedNc, InManualDataInputModeTheNcSaysSoUntilTheOperatorCanc
     EXPECT_EQ(user_programs(), programs_before);
 }
 
+// A measurement program as users and older editors end one: the M code after
+// other words on its last line, and the DOS end-of-file byte after the "%".
+// The runner takes it and the NC runs its whole move.
+class RunnerOnAnEditedProgram : public RunnerOnSimulatedNc {
+protected:
+    std::string ProgramText() const override {
+        return "(smptime=2)\r\nG91 G01 X20. F1000\r\nN20 G00 M30\r\n%\r\n\x1A";
+    }
+};
+
+TEST_F(RunnerOnAnEditedProgram, RunsTheProgramToItsEnd) {
+    platform::uikit::Driver driver;
+    CMatrix raw;
+    ASSERT_EQ(Sample(raw), 0) << (driver.box_texts().empty() ? "" : driver.box_texts().back());
+    ASSERT_GT(raw.Col(), 100);
+    EXPECT_NEAR(raw[1][raw.Col() - 1] - raw[1][0], 0.020, 1e-6);
+    EXPECT_TRUE(driver.box_texts().empty());
+    EXPECT_EQ(user_programs(), programs_before);
+}
+
 }  // namespace

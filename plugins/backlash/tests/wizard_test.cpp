@@ -392,6 +392,56 @@ TEST_F(BacklashWizard, ARefusedProgramIsMendedInTheEditorAndAnEditedOneIsRunOnTh
     EXPECT_GT(nc.runs_started(1), 0);
 }
 
+// The editor and the NC read a last line alike. X's minus program ended
+// "M30 ;end": on the NC ";" ends the block, so "end" would be a block of its
+// own that stops the run; the save refuses it and names its line, and the
+// editor stays open. Ended "G00 X0 M30", its M code after other words, it is
+// saved, and X's run on the NC takes it to its end.
+TEST_F(BacklashWizard, TheEditorTakesTheLastLinesTheNcRunsAndNamesOneItWouldStopAt) {
+    CStringArray paths;
+    double seconds[3] = {};
+    Programs(kX, paths, seconds);
+    CString minus;
+    ASSERT_EQ(framework::ReadProgramText(paths[2], minus), 1);
+    ASSERT_TRUE(std::string(minus.GetString()).ends_with("\r\nM30\r\n"));
+    const std::string body = minus.Left(minus.GetLength() - 5).GetString();
+    const long lastLine = std::count(body.begin(), body.end(), '\n') + 1;
+    const std::string stopping = body + "M30 ;end\r\n";
+    const std::string taken = body + "G00 X0 M30\r\n";
+    constexpr UINT kMinusEdit = 1024, kMinusPage = 1067;
+
+    ASSERT_EQ(sheet.Setup(), 1);
+    framework_testing::ShownPages shown{sheet};
+    ASSERT_TRUE(driver.open(sheet));
+    ASSERT_TRUE(driver.next()) << driver.failure();
+    ASSERT_TRUE(driver.next()) << driver.failure();
+    ASSERT_EQ(sheet.GetActiveIndex(), kProgramPage);
+    driver.on_modal(508, [&](Driver& d) {
+        ASSERT_TRUE(d.set_text(kMinusEdit, stopping));
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+        CDialogLogic* const editor = d.top();
+        EXPECT_FALSE(editor->IsEnded()) << "kept open on the refused program";
+        ASSERT_TRUE(d.set_text(kMinusEdit, taken));
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+        EXPECT_TRUE(editor->IsEnded());
+    });
+    ASSERT_TRUE(driver.click(backlash::BacklashVariant().editButton));
+    ASSERT_EQ(driver.box_texts().size(), 3u) << driver.box_texts().back();
+    const std::string refusal = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡" + std::to_string(lastLine) +
+                                "行目: \";\"(ﾌﾞﾛｯｸの終わり)の後のﾌﾞﾛｯｸにMｺｰﾄﾞがありません｡\n";
+    EXPECT_TRUE(driver.box_texts()[1].starts_with(refusal)) << driver.box_texts()[1];
+    EXPECT_EQ(std::string(driver.controls(kMinusPage).GetText(kMinusPage).GetString()), taken);
+
+    ASSERT_TRUE(driver.next()) << driver.failure();
+    ASSERT_EQ(shown.Last(), kExecutePage);
+    driver.wait_until([&] { return sheet.m_ExecutePage.IsRunning() == 0 || sheet.IsEnded(); });
+    EXPECT_FALSE(sheet.IsEnded()) << (driver.box_texts().empty() ? "" : driver.box_texts().back());
+    EXPECT_EQ(nc.alarm(1), "");
+    EXPECT_GT(nc.runs_started(1), 0);
+}
+
 // --- runs that fail or are cancelled: every parameter as before the wizard ------
 
 enum class Fault {

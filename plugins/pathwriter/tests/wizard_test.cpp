@@ -2,6 +2,7 @@
 // library on the simulated NC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -380,6 +381,16 @@ TEST_F(ProgramPages, AProgramEndedByHandIsWrittenAndTheNextStartShowsItsSetAsMad
     const std::string said = driver.box_texts().back();
     ASSERT_TRUE(said.starts_with(lacks)) << said;
     EXPECT_EQ(pathwriter::files::resolve(said.substr(lacks.size()).c_str()), file) << "names the program's file";
+    // After ";" the NC reads the next block, the program's last: the page
+    // names the line whose block has no M code.
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_TEXT, body + "M30 ;end\r\n"));
+    ASSERT_TRUE(driver.next());
+    EXPECT_EQ(Shown(), (ProgramStep{0, 0})) << "the page stays";
+    const long lastLine = std::count(body.begin(), body.end(), '\n') + 1;
+    EXPECT_TRUE(driver.box_texts().back().starts_with("ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡" +
+                                                      std::to_string(lastLine) +
+                                                      "行目: \";\"(ﾌﾞﾛｯｸの終わり)の後のﾌﾞﾛｯｸにMｺｰﾄﾞがありません｡\n"))
+        << driver.box_texts().back();
 
     const std::string edited = body + "N20 M30\r\n";
     ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_TEXT, edited));

@@ -81,4 +81,43 @@ TEST_F(FirstTuning, MeasuresTheAccelerationOvershootOfXAndYInBothDirections) {
     }
 }
 
+// In the program editor the user gives the after-interpolation rapid
+// program (G0a) a new sampling length and breaks the next one (G1aa, its M30
+// line deleted): the save keeps G0a and stops at G1aa, and the user leaves
+// with No. The tuning samples G0a for the length now on disk, not the old one.
+TEST_F(FirstTuning, AfterAPartialSaveTheTuningSamplesForTheSavedLength) {
+    constexpr UINT kG0aEditor = 1041, kG1aaEditor = 1034, kG0aPage = 1066;
+    constexpr int kG0a = 2;
+    ASSERT_EQ(sheet.Setup(), 1);
+    ASSERT_TRUE(driver.open(sheet)) << driver.failure();
+    for (int page = 1; page <= kProgramPage; ++page) ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
+    ASSERT_EQ(sheet.GetActiveIndex(), kProgramPage) << Boxes();
+    const double before = sheet.m_adSamplingTime[kG0a];
+    ASSERT_GT(before, 0);
+    const double saved = before + 1.25;
+    std::string savedText;
+    driver.on_modal(framework::IDD_EDIT_PROGRAM, [&](Driver& d) {
+        const std::string g0a = d.text(kG0aEditor).GetString();
+        const std::size_t firstLineEnd = g0a.find("\r\n");
+        ASSERT_EQ(g0a.rfind("(smptime=", 0), 0u) << g0a;
+        savedText = "(smptime=" + std::to_string(saved) + ")" + g0a.substr(firstLineEnd);
+        std::string g1aa = d.text(kG1aaEditor).GetString();
+        const std::size_t mLine = g1aa.rfind("M30");
+        ASSERT_NE(mLine, std::string::npos) << g1aa;
+        g1aa.erase(mLine);
+        ASSERT_TRUE(d.set_text(kG0aEditor, savedText.c_str()));
+        ASSERT_TRUE(d.set_text(kG1aaEditor, g1aa.c_str()));
+        d.answer(IDYES);
+        ASSERT_TRUE(d.click(IDOK));
+        CDialogLogic* const editor = d.top();
+        ASSERT_FALSE(editor->IsEnded()) << "the save stopped at G1aa";
+        d.answer(IDNO);
+        ASSERT_TRUE(d.click(IDOK));
+        EXPECT_TRUE(editor->IsEnded());
+    });
+    ASSERT_TRUE(driver.click(framework::IDC_DISP_EDIT_BUTTON)) << driver.failure();
+    EXPECT_EQ(std::string(driver.text(kG0aPage).GetString()), savedText);
+    EXPECT_DOUBLE_EQ(sheet.m_adSamplingTime[kG0a], saved);
+}
+
 }  // namespace
