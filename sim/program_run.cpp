@@ -18,12 +18,17 @@ std::string format_g(double g) {
     return buffer;
 }
 
+bool is_code(double g, double code) { return std::fabs(g - code) < 1e-9; }
+
 bool is_tapping(double g) {
     for (double t : {74.0, 84.0, 88.0, 84.1, 88.1}) {
-        if (std::fabs(g - t) < 1e-9) return true;
+        if (is_code(g, t)) return true;
     }
     return false;
 }
+
+// A lathe's G88 and G88.1 tap into the side of the work, along X.
+bool is_side_tapping(double g) { return is_code(g, 88.0) || is_code(g, 88.1); }
 
 Segment exact_stop() {
     Segment s;
@@ -200,23 +205,37 @@ bool ProgramExecutor::add_arc(Step& step, const Block& block, const std::vector<
     return true;
 }
 
-bool ProgramExecutor::add_tapping(Step& step, const Block& block, int cycle_dir) {
-    int axis = -1;
-    double depth = 0;
+int ProgramExecutor::tapping_axis(double cycle) const {
+    bool inc;
+    if (m_bLathe) return axis_of(is_side_tapping(cycle) ? 'X' : 'Z', inc);
+    switch (m_modal.plane) {
+    case 18: return axis_of('Y', inc);
+    case 19: return axis_of('X', inc);
+    default: return axis_of('Z', inc);
+    }
+}
+
+bool ProgramExecutor::add_tapping(Step& step, const Block& block, double cycle, int cycle_dir) {
+    // The tapping axis's word gives the depth; the block's other axis words
+    // position the hole first.
+    const int axis = tapping_axis(cycle);
+    const Word* depth_word = nullptr;
     bool depth_incremental = false;  // U, V, W: from the R point
+    std::vector<double> hole = m_pos;
     for (const Word& w : block.words) {
         if (w.letter == 'R' || w.letter == 'P' || w.letter == 'F' || w.letter == 'L' || w.letter == 'K') continue;
         bool inc = false;
         const int a = axis_of(w.letter, inc);
-        if (a >= 0) {
-            axis = a;
-            depth = length(w);
+        if (a < 0) continue;
+        if (a == axis) {
+            depth_word = &w;
             depth_incremental = inc;
-            break;
+        } else {
+            hole[a] = (m_modal.absolute && !inc) ? length(w) : m_pos[a] + length(w);
         }
     }
     const Word* wf = block.find('F');
-    if (axis < 0 || !wf || wf->value <= 0) {
+    if (axis < 0 || !depth_word || !wf || wf->value <= 0) {
         step.alarm = as_text(u8"ﾀｯﾌﾟｻｲｸﾙに穴あけ軸とﾋﾟｯﾁがありません");
         return false;
     }
@@ -235,6 +254,8 @@ bool ProgramExecutor::add_tapping(Step& step, const Block& block, int cycle_dir)
         step.alarm = as_text(u8"ﾀｯﾌﾟｻｲｸﾙの繰返し数かﾄﾞｳｪﾙが不正です");
         return false;
     }
+    if (hole != m_pos && !add_line(step, hole, true, true)) return false;
+    const double depth = length(*depth_word);
     const std::vector<double> initial = m_pos;
     std::vector<double> r_point = initial, bottom = initial;
     r_point[axis] = m_modal.absolute && !m_bLathe ? rvalue : initial[axis] + rvalue;
@@ -313,6 +334,7 @@ ProgramExecutor::Status ProgramExecutor::next(Step& step) {
     m_nLine = block.line;
     bool dwell = false, reference = false, end = false;
     int tapping = 0;
+    double tapping_code = 0;
     for (double g : block.g) {
         const int whole = static_cast<int>(g);
         if (g == whole && whole >= 0 && whole <= 3) {
@@ -333,7 +355,8 @@ ProgramExecutor::Status ProgramExecutor::next(Step& step) {
         } else if (g == 90 || g == 91) {
             m_modal.absolute = g == 90;
         } else if (is_tapping(g)) {
-            tapping = (g == 74 || std::fabs(g - 84.1) < 1e-9 || std::fabs(g - 88.1) < 1e-9) ? -1 : 1;
+            tapping = (is_code(g, 74.0) || is_code(g, 84.1) || is_code(g, 88.1)) ? -1 : 1;
+            tapping_code = g;
         } else {
             step.alarm = format_g(g) + as_text(u8"は使用できません");
             return Status::alarm;
@@ -372,7 +395,7 @@ ProgramExecutor::Status ProgramExecutor::next(Step& step) {
     } else if (reference) {
         ok = add_reference_return(step, block);
     } else if (tapping) {
-        ok = add_tapping(step, block, tapping);
+        ok = add_tapping(step, block, tapping_code, tapping);
     } else {
         std::vector<double> target = m_pos;
         bool axis_words = false;

@@ -58,7 +58,13 @@ private:
     bool check_limits(const std::vector<double>& target, std::string& alarm) const;
     bool add_line(Step& step, const std::vector<double>& target, bool rapid, bool stop_after);
     bool add_arc(Step& step, const Block& block, const std::vector<double>& target, bool cw);
-    bool add_tapping(Step& step, const Block& block, int cycle);
+    // The axis a tapping cycle taps along: on a lathe the cycle's own (G88 and
+    // G88.1 X, the others Z), on a machining centre the one normal to the
+    // plane. -1 when the machine has no such axis.
+    int tapping_axis(double cycle) const;
+    // `cycle` the cycle's G code, `cycle_dir` +1 when it turns the spindle
+    // forward into the hole, -1 in reverse.
+    bool add_tapping(Step& step, const Block& block, double cycle, int cycle_dir);
     bool add_reference_return(Step& step, const Block& block);
     // False with the alarm when the block names an axis that follows another.
     bool commands_no_follower(Step& step, const Block& block) const;

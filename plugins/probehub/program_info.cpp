@@ -36,7 +36,9 @@ constexpr FieldRange kSquareRange{"0.000001", "99999.999999"};
 constexpr FieldRange kDwellRange{"0.001", "99999.999"};
 constexpr FieldRange kRepeatRange{"1", "100"};
 constexpr FieldRange kSpinRange{"0", "999999"};
-constexpr FieldRange kScrewRange{"0.0", "100.0"};
+// A pitch of 0 cuts no thread (the cycle's F0 would stop at the NC's alarm),
+// so the range the box names starts above it.
+constexpr FieldRange kScrewRange{"0.000001", "100.0"};
 
 constexpr const char* kNewLine = "\r\n";
 
@@ -381,12 +383,6 @@ int CProgramInfo::MakeSynchronousTap(CString& text, const CStringArray& letters,
     if (UINT m = CheckField(m_strRPoint, TRUE, TRUE, kLengthRange.lower, kLengthRange.upper, IDS_RANGE_RPOINT))
         return m;
     if (UINT m = CheckField(m_strScrew, FALSE, TRUE, kScrewRange.lower, kScrewRange.upper, IDS_RANGE_SCREW)) return m;
-    // A pitch of 0 is in the range the box names but no thread: the cycle's F0
-    // would stop at the NC's alarm.
-    if (!(std::atof(m_strScrew) > 0.0)) {
-        AfxMessageBox(FormatRangeMessage(IDS_RANGE_SCREW, kScrewRange.lower, kScrewRange.upper), MB_ICONEXCLAMATION);
-        return IDS_RANGE_SCREW;
-    }
     if (UINT m = CheckField(m_strRepeat, FALSE, FALSE, kRepeatRange.lower, kRepeatRange.upper, IDS_RANGE_REPEAT))
         return m;
     CString dwell = "0";

@@ -116,13 +116,29 @@ std::vector<ProgramWord> program_words(const std::string& text) {
     return words;
 }
 
+bool is_code(double value, double code) { return std::fabs(value - code) < 1e-6; }
+
 // +1 or -1 for a tapping cycle's G code, 0 for any other code.
 int tapping_rotation_of(double code) {
-    const auto is = [code](double g) { return std::fabs(code - g) < 1e-6; };
-    if (is(84.0) || is(88.0)) return 1;
-    if (is(74.0) || is(84.1) || is(88.1)) return -1;
+    if (is_code(code, 84.0) || is_code(code, 88.0)) return 1;
+    if (is_code(code, 74.0) || is_code(code, 84.1) || is_code(code, 88.1)) return -1;
     return 0;
 }
+
+constexpr int kXyPlane = 17, kZxPlane = 18, kYzPlane = 19;
+
+// The letter of the axis a tapping cycle taps along: on a lathe the cycle's
+// own (G88 and G88.1 tap into the side, along X; the others along Z), on a
+// machining centre the axis normal to the plane.
+char tapping_axis_letter(double cycle, int plane, bool lathe) {
+    if (lathe) return is_code(cycle, 88.0) || is_code(cycle, 88.1) ? 'X' : 'Z';
+    if (plane == kZxPlane) return 'Y';
+    if (plane == kYzPlane) return 'X';
+    return 'Z';
+}
+
+// U, V and W: X, Y and Z counted from where the axis stands.
+char incremental_letter(char axis) { return static_cast<char>('U' + (axis - 'X')); }
 
 }  // namespace
 
@@ -133,29 +149,43 @@ int TappingRotation(const CString& program) {
     return 0;
 }
 
-int TappingHoleDirection(const CString& program) {
+int TappingHoleDirection(const CString& program, bool lathe) {
     constexpr double kAbsolute = 90.0, kIncremental = 91.0;
     const std::vector<ProgramWord> words = program_words(program.GetString());
     bool absolute = true;  // G90 until the program says otherwise
+    int plane = kXyPlane;  // G17 until the program says otherwise
+    const auto takeMode = [&](const ProgramWord& w) {
+        if (w.letter != 'G') return;
+        if (w.value == kAbsolute) absolute = true;
+        if (w.value == kIncremental) absolute = false;
+        for (int p : {kXyPlane, kZxPlane, kYzPlane}) {
+            if (w.value == p) plane = p;
+        }
+    };
     for (std::size_t i = 0; i < words.size(); ++i) {
         const ProgramWord& w = words[i];
-        if (w.letter == 'G' && w.value == kAbsolute) absolute = true;
-        if (w.letter == 'G' && w.value == kIncremental) absolute = false;
+        takeMode(w);
         if (w.letter != 'G' || tapping_rotation_of(w.value) == 0) continue;
-        // The cycle's block: its mode words, its R point and the hole axis's word.
+        // The cycle's block: its mode words, its R point and the tapping axis's word.
         const ProgramWord* r = nullptr;
-        const ProgramWord* depth = nullptr;
         for (const ProgramWord& b : words) {
             if (b.block != w.block || b.comma) continue;
-            if (b.letter == 'G' && b.value == kAbsolute) absolute = true;
-            if (b.letter == 'G' && b.value == kIncremental) absolute = false;
+            takeMode(b);
             if (b.letter == 'R' && r == nullptr) r = &b;
-            if (depth == nullptr && std::string_view("XYZUVW").find(b.letter) != std::string_view::npos) depth = &b;
+        }
+        const char axis = tapping_axis_letter(w.value, plane, lathe);
+        const ProgramWord* depth = nullptr;
+        for (const ProgramWord& b : words) {
+            if (b.block != w.block || b.comma || depth != nullptr) continue;
+            if (b.letter == axis || b.letter == incremental_letter(axis)) depth = &b;
         }
         if (depth == nullptr) return 0;
-        // U, V and W, and every word in G91, give the depth from the R point;
-        // in G90 the bottom and the R point are both positions (no R: 0).
-        const bool fromRPoint = !absolute || std::string_view("UVW").find(depth->letter) != std::string_view::npos;
+        // U, V and W, and every word in G91, give the depth from the R point.
+        // In G90 the bottom is a position; so is a machining centre's R point
+        // (no R: 0), while a lathe's counts from the initial point, which the
+        // block does not give.
+        const bool fromRPoint = !absolute || depth->letter == incremental_letter(axis);
+        if (!fromRPoint && lathe) return 0;
         const double down = fromRPoint ? depth->length() : depth->length() - (r != nullptr ? r->length() : 0.0);
         return down > 0.0 ? 1 : (down < 0.0 ? -1 : 0);
     }
@@ -251,17 +281,26 @@ double CRigidThreadMeasurement::SpindleSign() const {
     double sign = m_iSpindleReverse == 1 ? -1.0 : 1.0;
     if (m_iTappingRotation == 0) return sign;
     // Into the hole the cycle turns the spindle its own way. The hole's side is
-    // the cycle's own, from its R point to its bottom; without it (no cycle
-    // block read), where the axis goes farthest from its start.
-    if (m_iHoleDirection != 0) return sign * m_iHoleDirection * m_iTappingRotation;
+    // the cycle's own, from its R point to its bottom; where the program text
+    // does not tell it, the samples do.
+    const int hole = m_iHoleDirection != 0 ? m_iHoleDirection : HoleDirectionFromSamples();
+    return sign * hole * m_iTappingRotation;
+}
+
+int CRigidThreadMeasurement::HoleDirectionFromSamples() const {
+    // The spindle stands while the axis goes to the R point and turns farthest
+    // at the bottom: the stroke into the hole runs from the last sample before
+    // the bottom where the spindle still stood near its start to the bottom.
+    constexpr double kNearStart = 0.01;  // of the spindle's largest turn
     const int n = m_mtxRawData.Col();
-    double farthest = 0.0;
+    const auto turn = [this](int i) { return std::fabs(m_mtxRawData[2][i] - m_mtxRawData[2][0]); };
+    int bottom = 0;
     for (int i = 0; i < n; ++i) {
-        const double travel = m_mtxRawData[1][i] - m_mtxRawData[1][0];
-        if (std::fabs(travel) > std::fabs(farthest)) farthest = travel;
+        if (turn(i) > turn(bottom)) bottom = i;
     }
-    const double into = farthest < 0.0 ? -1.0 : 1.0;
-    return sign * into * m_iTappingRotation;
+    int rPoint = bottom;
+    while (rPoint > 0 && turn(rPoint) > kNearStart * turn(bottom)) --rPoint;
+    return m_mtxRawData[1][bottom] < m_mtxRawData[1][rPoint] ? -1 : 1;
 }
 
 int CRigidThreadMeasurement::ComputeSyncError() {

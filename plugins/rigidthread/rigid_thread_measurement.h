@@ -16,11 +16,15 @@ constexpr int kNoSpindle = 0x80002;
 // 0 when the program holds no tapping cycle. The first cycle word outside
 // comments counts.
 int TappingRotation(const CString& program);
-// The side of the hole of the program's first tapping cycle, along its hole
-// axis: +1 when the bottom lies above the R point, -1 below, 0 when the
-// program holds no cycle with a hole axis word (G90 and G91 as the program
-// sets them; U, V and W give the depth from the R point).
-int TappingHoleDirection(const CString& program);
+// The side of the hole of the program's first tapping cycle, along its
+// tapping axis (on a machining centre the axis normal to the plane, on a
+// lathe the cycle's own: X for G88 and G88.1, Z for the others): +1 when the
+// bottom lies above the R point, -1 below. G90 and G91 as the program sets
+// them; U, V and W give the depth from the R point; a lathe counts R from the
+// initial point. 0 when the program holds no cycle with a word of its tapping
+// axis, or the side hangs on where the axis stood before it (a lathe's bottom
+// given as a position).
+int TappingHoleDirection(const CString& program, bool lathe);
 
 // The synchronous-tapping error measurement: the NC runs a rigid tapping
 // cycle while the tapping axis and spindle 1 are sampled; per sample the
@@ -47,7 +51,9 @@ public:
     int SetSpindleReverse(int on);
     // The program's cycle (TappingRotation); 0 leaves the spindle's own sense.
     int SetTappingRotation(int rotation);
-    // The program's hole side (TappingHoleDirection); 0 takes it from the samples.
+    // The program's hole side (TappingHoleDirection); 0 takes it from the
+    // samples: the axis's travel from where the spindle starts to turn to
+    // where it has turned farthest.
     int SetHoleDirection(int direction);
 
     // The evaluation of the raw data; always 0.
@@ -74,6 +80,8 @@ private:
     double PitchMm() const;
     // +1 or -1: the sense in which the spindle angle follows the axis travel.
     double SpindleSign() const;
+    // +1 or -1: the side of the hole as the samples show it.
+    int HoleDirectionFromSamples() const;
 
     int m_iInch = 0;
     int m_iNcInch = 0;

@@ -1,6 +1,7 @@
 // plugins/rigidthread/rigid_thread_sheet.cpp
 #include "plugins/rigidthread/rigid_thread_sheet.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "plugin_framework/kvt_ini_accessor.h"
@@ -15,6 +16,7 @@ namespace {
 constexpr char kItemSection[] = "SynchronousTap_Pre";
 constexpr char kConditionSection[] = "SynchronousTap";
 constexpr int kChannels = 2;  // the tapping axis and the spindle
+constexpr int kLathe = 0;     // the launcher's machine kind of a lathe's programs
 
 }  // namespace
 
@@ -36,6 +38,10 @@ void CRigidThreadSheet::LoadOwnSettings(const measure::LauncherSettings& setting
     m_dScrew = settings.Double(kItemSection, "Screw", 0.0);
     m_iDirection = settings.Int(kItemSection, "Direction", 0);
     m_dSpin = settings.Double(kItemSection, "Spin", 0.0);
+    // The machine kind the launcher wrote the program for; the launcher owns
+    // the key, so nothing is written back when it is missing (a machining centre).
+    CString machine;
+    m_bLathe = settings.Present(kItemSection, "Machine", machine) && std::atoi(machine) == kLathe;
     LoadRanges(settings, kGraphs, m_dXMin, m_dXMax, m_dYMin, m_dYMax);
     // Position feedback when nothing is stored: what the file then holds is
     // what this run measures.
@@ -88,7 +94,7 @@ void CRigidThreadSheet::CreateMeasurement() {
     measurement->SetNcInch(m_iNcInchMode);
     measurement->SetSpindleReverse(m_SamplingInfo.m_iSpindleReverse);
     measurement->SetTappingRotation(TappingRotation(program.m_sProgram));
-    measurement->SetHoleDirection(TappingHoleDirection(program.m_sProgram));
+    measurement->SetHoleDirection(TappingHoleDirection(program.m_sProgram, m_bLathe));
     m_ExecutePage.SetJob(std::move(measurement));
     m_ExecutePage.SetTargetAxes(tap.m_iAxis, -1);
 }

@@ -43,6 +43,7 @@ private:
     double m_dSpin = 0.0;
     int m_iSpReverse = 0;
     int m_iNcInchMode = 0;  // the NC's own input unit, read before the dialog
+    bool m_bLathe = false;  // the program is a lathe's
 };
 
 }  // namespace rigidthread

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "ncwire/codes.h"
 #include "sim/alarm_text.h"
@@ -215,6 +220,98 @@ INSTANTIATE_TEST_SUITE_P(
                       TapCase{"lathe_absolute_depth", 3, "G84Z-10.R-2.F1.", 3, -10},
                       TapCase{"lathe_incremental_depth", 3, "G84W-10.R-2.F1.", 3, -7}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The cycle blocks of the table under tests/oracle/rigidthread/, which the
+// tapping measurement's tests read as well: each taps along the axis the table
+// names, from its R point to its bottom with the spindle turning the cycle's
+// way into the hole, after its other axis words have positioned the hole.
+struct TableCycle {
+    std::map<std::string, std::string> fields;  // the case line's names and values
+    std::vector<std::string> lines;             // the program, without the start
+    double number(const std::string& key) const { return std::stod(fields.at(key)); }
+};
+
+std::vector<TableCycle> read_cycle_table(double& start_mm) {
+    std::ifstream in(NCSIM_HOLE_SIDE_TABLE);
+    std::vector<TableCycle> cases;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string head;
+        words >> head;
+        if (head == "start_mm") words >> start_mm;
+        if (head == "case") {
+            TableCycle c;
+            words >> c.fields["name"];
+            for (std::string key, value; words >> key;) {
+                if (key != "end") {
+                    words >> c.fields[key];
+                    continue;
+                }
+                while (words >> value) c.fields["end_" + value.substr(0, 1)] = value.substr(2);
+            }
+            cases.push_back(std::move(c));
+        }
+        if (head == "program") {
+            std::string rest = line.substr(head.size() + 1);
+            for (std::size_t cut; (cut = rest.find(" / ")) != std::string::npos; rest.erase(0, cut + 3))
+                cases.back().lines.push_back(rest.substr(0, cut));
+            cases.back().lines.push_back(rest);
+        }
+    }
+    return cases;
+}
+
+TEST(Programs, EveryCycleBlockOfTheSharedTableTapsWhereTheTableSays) {
+    double start = 0;
+    const std::vector<TableCycle> cases = read_cycle_table(start);
+    ASSERT_GE(cases.size(), 10u) << NCSIM_HOLE_SIDE_TABLE;
+    for (const TableCycle& c : cases) {
+        SCOPED_TRACE(c.fields.at("name"));
+        const bool lathe = c.fields.at("machine") == "lathe";
+        sim::MachineSpec spec = simtest::machine();
+        spec.auto_operator = false;
+        if (lathe) {
+            spec.systems[0].axes.erase(spec.systems[0].axes.begin() + 1);  // X and Z
+            spec.systems[0].params["cmdtyp"].value = "3";
+        }
+        const std::string letters = lathe ? "XZ" : "XYZ";
+        const auto axis = static_cast<std::size_t>(letters.find(c.fields.at("axis")));
+        std::string text = "(smptime=3)\r\nG00";
+        for (char a : letters) text += std::string(1, a) + std::to_string(start) + " ";
+        text += "\r\nS600\r\n";
+        for (const std::string& l : c.lines) text += l + "\r\n";
+        text += "M30\r\n%";
+
+        sim::Nc nc(spec);
+        ASSERT_EQ(nc.put_file(simtest::kSlot, text), sim::kOk);
+        ASSERT_EQ(nc.select_program(1, "99999999"), sim::kOk);
+        nc.press_cycle_start();
+        double last = nc.position(1)[axis], r_point = NAN, bottom = NAN, turned = 0;
+        long i = 0;
+        for (; i < ticks(60) && nc.run_item(1) != 2 && nc.running(1); ++i) {
+            nc.advance(1);
+            const double at = nc.position(1)[axis], angle = nc.spindle_angle();
+            if (std::isnan(r_point) && angle != 0) r_point = last;  // where the spindle started to turn
+            if (std::fabs(angle) > std::fabs(turned)) {
+                turned = angle;
+                bottom = at;
+            }
+            last = at;
+        }
+        ASSERT_EQ(nc.alarm(1), "");
+        ASSERT_EQ(nc.run_item(1), 2) << "the program ran to its end";
+        EXPECT_NEAR(r_point, c.number("r_point"), 0.01);
+        EXPECT_NEAR(bottom, c.number("bottom"), 1e-6);
+        const double pitch = 1.0;
+        EXPECT_NEAR(turned, c.number("rotation") * std::fabs(c.number("bottom") - c.number("r_point")) * 360.0 / pitch,
+                    1e-3)
+            << "the cycle's turn into the hole";
+        const std::vector<double> end = nc.position(1);
+        for (std::size_t a = 0; a < letters.size(); ++a)
+            EXPECT_NEAR(end[a], c.number("end_" + letters.substr(a, 1)), 1e-6) << letters[a];
+    }
+}
 
 struct Alarm {
     std::string text;

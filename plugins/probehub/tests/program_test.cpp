@@ -399,14 +399,15 @@ TEST(ProgramGeneratorTest, RefusesABadFieldWithItsRangeAndKeepsTheOldProgram) {
              i.m_nProgType = kProgSynchronousTap;
              i.m_strScrew = "100.1";
          },
-         50007, "(0.0～100.0)"},
-        // No thread: the NC would refuse the cycle's F0 with an alarm.
+         50007, "(0.000001～100.0)"},
+        // No thread: the NC would refuse the cycle's F0 with an alarm, and the
+        // range the box names leaves 0 out.
         {"tap pitch 0",
          [](CProgramInfo& i) {
              i.m_nProgType = kProgSynchronousTap;
              i.m_strScrew = "0.000";
          },
-         50007, "(0.0～100.0)"},
+         50007, "(0.000001～100.0)"},
         {"tap depth with a sign inside",
          [](CProgramInfo& i) {
              i.m_nProgType = kProgSynchronousTap;

@@ -160,6 +160,33 @@ TEST_F(FineTap, AnRPointAboveTheStartAddsNoErrorToTheStrokeToIt) {
     for (const tagDPOINT& p : error) ASSERT_LT(std::fabs(p.y), kRPointDeg * kRapidOvershoot) << "at " << p.x << " s";
 }
 
+class FineLatheTap : public RigidThreadOnSimulatedNc {
+protected:
+    FineLatheTap() : RigidThreadOnSimulatedNc(rigidthread_test::Lathe(FineZ()), probehub::kMachineLathe) {}
+};
+
+// A lathe's own program in G90 after Z has gone 10 mm up: its R point counts
+// from there (R0: at 10), so the tap goes down to the bottom at 5, although
+// the bottom's position lies above R0 read as a position. The launcher's
+// machine kind tells the measurement so; as on the R point above, the
+// strokes of the tap add nothing to the stroke that led to it.
+TEST_F(FineLatheTap, InG90TheRPointCountsFromWhereTheAxisStood) {
+    framework::CKvtIniAccessor("ProbeHub.ini").WriteInt("SynchronousTap_Pre", "Machine", probehub::kMachineLathe);
+    kvtif_testing::write_file(program.string(),
+                              "(smptime=10.00)\r\nG94G97G90G40\r\nG00Z10.\r\nS100\r\nG84Z5.R0.P0F1.K1,R1\r\n"
+                              "G04X1.\r\nM30\r\n%");
+    ASSERT_TRUE(Measure());
+    const std::vector<tagDPOINT> error = Plot(0, 0), spindle = Plot(1, 1);
+    ASSERT_GT(error.size(), 2000u);
+    constexpr double kStartDeg = 10.0 / rigidthread_test::kPitch * 360.0;
+    constexpr double kTolerance = 0.1;  // the loops' lag in the strokes and where Z settled at the R point
+    const auto strokes = Strokes(spindle);
+    ASSERT_EQ(strokes.size(), 2u) << "in and out";
+    for (const auto& stroke : strokes) {
+        for (std::size_t i : stroke) ASSERT_NEAR(error[i].y, kStartDeg, kTolerance) << "at " << error[i].x << " s";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, BothMachineKinds,
                          ::testing::Values(KindCase{"CentreForward", false, 0}, KindCase{"CentreReverse", false, 1},
                                            KindCase{"LatheForward", true, 0}, KindCase{"LatheReverse", true, 1}),

@@ -197,7 +197,8 @@ TEST(SyncError, TheCycleWordGivesTheSpindlesTurn) {
 }
 
 // The side of the hole is the cycle's own, from its R point to its bottom, in
-// the coordinate mode the program sets.
+// the coordinate mode the program sets (on a machining centre; the table
+// below holds both machine kinds).
 TEST(SyncError, TheCycleBlockGivesTheSideOfTheHole) {
     const struct {
         const char* program;
@@ -212,11 +213,85 @@ TEST(SyncError, TheCycleBlockGivesTheSideOfTheHole) {
         {"G90G84W-5.R3.F1,R1\r\n", -1},  // W: from the R point
         {"G91(G90)\r\nG84Z-5.R3.F1,R1\r\n", -1},
         {"g91\r\ng84z5.r-3.f1,r1\r\n", 1},
-        {"G19\r\nG88X-5.R0.P0F1.K1,R1\r\n", -1},
-        {"G91G84R3.F1,R1\r\n", 0},  // no hole axis word
+        {"G19\r\nG84X-5.R0.P0F1.L1,R1\r\n", -1},
+        {"G91G84R3.F1,R1\r\n", 0},      // no hole axis word
+        {"G91G84X-5.R3.F1,R1\r\n", 0},  // in G17 X only positions the hole
         {"(G84Z-5.)\r\nG01X1.F100\r\n", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(rigidthread::TappingHoleDirection(c.program), c.direction) << c.program;
+    for (const auto& c : cases)
+        EXPECT_EQ(rigidthread::TappingHoleDirection(c.program, false), c.direction) << c.program;
+}
+
+// The cycle blocks of the table under tests/oracle/rigidthread/, which the
+// simulated NC's tests run as well: the side each program's text tells (none
+// where a lathe's bottom is a position and its R point counts from where the
+// axis stood), and a perfect tap along the strokes the table gives, from the
+// start to the R point with the spindle still, into the hole and back with
+// it turning the cycle's way, and back to the start, reads no error: where
+// the text cannot tell the side, the samples do.
+TEST(SyncError, EveryCycleBlockOfTheSharedTableReadsAPerfectTapAsOne) {
+    std::ifstream in(HOLE_SIDE_REFERENCE);
+    ASSERT_TRUE(in) << HOLE_SIDE_REFERENCE;
+    constexpr double kPitchMm = 1.0;  // every case's F1.
+    constexpr int kSamplesPerStroke = 25;
+    double start = 0;
+    int cases = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string word, name, machine, axis;
+        words >> word;
+        if (word == "start_mm") words >> start;
+        if (word != "case") continue;
+        int rotation = 0, side = 0, textSide = 0;
+        double rPoint = 0, bottom = 0;
+        words >> name >> word >> machine >> word >> rotation >> word >> axis >> word >> rPoint >> word >> bottom >>
+            word >> side >> word >> textSide;
+        ASSERT_EQ(word, "text_side") << line;
+        ASSERT_TRUE(std::getline(in, line));
+        ASSERT_EQ(line.rfind("program ", 0), 0u) << line;
+        std::string program = line.substr(std::string("program ").size());
+        for (std::size_t cut; (cut = program.find(" / ")) != std::string::npos;) program.replace(cut, 3, "\r\n");
+        SCOPED_TRACE(name + ": " + program);
+
+        const bool lathe = machine == "lathe";
+        EXPECT_EQ(rigidthread::TappingRotation(program.c_str()), rotation);
+        const int read = rigidthread::TappingHoleDirection(program.c_str(), lathe);
+        EXPECT_EQ(read, textSide);
+
+        // The strokes in millimetres and the spindle's turn in degrees.
+        std::vector<double> z, theta;
+        const auto stroke = [&](double from, double to, bool turning) {
+            for (int i = 1; i <= kSamplesPerStroke; ++i) {
+                const double at = from + (to - from) * i / kSamplesPerStroke;
+                const double turned = theta.empty() ? 0.0 : theta.back() * 1000.0;
+                z.push_back(at / 1000.0);
+                const double step = turning ? std::fabs(to - from) / kSamplesPerStroke * 360.0 / kPitchMm : 0.0;
+                const double into = (to - from) * side > 0 ? 1.0 : -1.0;
+                theta.push_back((turned + into * rotation * step) / 1000.0);
+            }
+        };
+        z.push_back(start / 1000.0);
+        theta.push_back(0.0);
+        stroke(start, rPoint, false);
+        stroke(rPoint, bottom, true);
+        stroke(bottom, rPoint, true);
+        stroke(rPoint, start, false);
+
+        TrackedTap tap;
+        ASSERT_EQ(tap.SetScrew(kPitchMm), 1);
+        tap.SetTappingRotation(rigidthread::TappingRotation(program.c_str()));
+        tap.SetHoleDirection(read);
+        tap.SetTrack(z, theta, kBasePeriodMs);
+        tap.ComputeSyncError();
+        // The error follows the axis while it goes to the R point with the
+        // spindle still; from there on the tap adds none.
+        const double toRPoint = (rPoint - start) * 360.0 / kPitchMm;
+        for (int i = kSamplesPerStroke; i <= 3 * kSamplesPerStroke; ++i)
+            ASSERT_NEAR(tap.SyncError()[0][i], toRPoint, 1e-6) << "sample " << i;
+        ++cases;
+    }
+    EXPECT_GE(cases, 10);
 }
 
 // With the hole's side from the cycle, a track whose axis went farther up to
