@@ -76,6 +76,22 @@ protected:
         }
     }
     static bool Enabled(Driver& d, UINT id) { return d.target() != nullptr && d.target()->Controls().IsEnabled(id); }
+    // The conditions taken as they are; once the page waits for the run, the
+    // operator starts the program selected on part system `system` (from 1),
+    // and the waveform is asked for when the sampling has ended.
+    void OperatorStartsTheRunOf(int system) {
+        driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
+        driver.on_modal(0, [this, system](Driver& d) {
+            bool started = false;
+            PumpUntilEnded(d, [&](Driver& dd) {
+                if (!started && Enabled(dd, ampsample::IDC_SAMPLING_START)) {
+                    nc.press_cycle_start(system);
+                    started = true;
+                }
+                return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
+            });
+        });
+    }
     // How far the first wave of the host's time graph (CH1's position
     // command) goes, in mm; 0 without one such graph of a sampled move.
     static double CommandTravelMm() {
@@ -335,6 +351,37 @@ TEST_F(AmpSampleSheetOnSimulatedNc, AProgramCutShortIsRefusedInOneBoxNamingItAnd
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
+// What the launcher hands over when it sends nothing: a spindle as 軸1 with
+// whatever the program box held, or an axis whose program was never made
+// (the box's empty text). The program is read for its sampling time only,
+// with no box, and the operator's own program is measured.
+TEST_F(AmpSampleSheetOnSimulatedNc, AProgramThatIsNotSentIsMeasuredWithNoBoxHoweverItEnds) {
+    constexpr int kSpindleSerial = 3;  // after the three servo axes
+    const struct {
+        int axis1;
+        const char* handedOver;
+    } cases[] = {{kSpindleSerial, "(smptime=2.00)\r\nG91 G01 X20. F1000\r\n"}, {0, "\r\n%"}};
+    nc.set_auto_operator(false);
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\USER\\100", "G91 G01 X20. F1000\r\nM30\r\n%"), 0);
+    ASSERT_EQ(nc.select_program(1, "100"), 0);
+    int runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handedOver);
+        const framework::CKvtIniAccessor ini("ProbeHub.ini");
+        ini.WriteInt("TimeSeries_Pre", "Axis1", c.axis1);
+        ini.WriteInt("TimeSeries_Pre", "SendPrg", 0);
+        kvtif_testing::write_file(program.string(), c.handedOver);
+        const std::vector<std::string> programs = user_programs();
+        OperatorStartsTheRunOf(1);
+        ampsample::CAmpSampleSheet measured(1, nullptr, 0, nullptr, nullptr, nullptr);
+        EXPECT_EQ(measured.RunModal(), kLoopEnded);
+        EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
+        EXPECT_EQ(nc.runs_started(1), ++runs);
+        EXPECT_NEAR(CommandTravelMm(), 20.0, 1e-3);
+        EXPECT_EQ(user_programs(), programs) << "nothing of the launcher's was sent";
+    }
+}
+
 // The dialog's rules as the user meets them: the trigger groups follow each
 // other, and OK refuses a channel without a signal and a position command
 // beside the speed command of the same axis, naming what is wrong.
@@ -477,17 +524,7 @@ TEST_F(AmpSampleOnTwoSystems, TheUsersOwnProgramOnTheSecondSystemIsSampledWhenNo
     ASSERT_EQ(nc.put_file("M01:\\PRG\\USER\\100", "G91 G01 X20. F1000\r\nM30\r\n%"), 0);
     ASSERT_EQ(nc.select_program(2, "100"), 0);
     const std::vector<std::string> programs = user_programs();
-    bool started = false;
-    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
-    driver.on_modal(0, [&](Driver& d) {
-        PumpUntilEnded(d, [&](Driver& dd) {
-            if (!started && Enabled(dd, ampsample::IDC_SAMPLING_START)) {
-                nc.press_cycle_start(2);
-                started = true;
-            }
-            return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
-        });
-    });
+    OperatorStartsTheRunOf(2);
     EXPECT_EQ(sheet->RunModal(), kLoopEnded);
     EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
     EXPECT_EQ(nc.runs_started(2), 1);

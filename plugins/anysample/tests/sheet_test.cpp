@@ -162,6 +162,24 @@ TEST_F(AnySampleOnSimulatedNc, AProgramCutShortStopsBeforeTheWizardAndTheNextSta
     EXPECT_EQ(user_programs(), programs_before);
 }
 
+// A program the launcher does not send is read for its sampling time only,
+// however it ends and with no box: the NC runs the operator's own program.
+TEST_F(AnySampleOnSimulatedNc, AProgramThatIsNotSentIsMeasuredWithNoBoxHoweverItEnds) {
+    const std::string whole = kvtif_testing::read_file(program.string());
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\USER\\100", whole), 0);
+    ASSERT_EQ(nc.select_program(1, "100"), 0);
+    framework::CKvtIniAccessor("ProbeHub.ini").WriteInt("AnySample_Pre", "SendPrg", 0);
+    kvtif_testing::write_file(program.string(), whole.substr(0, whole.rfind("M30")));
+    const std::vector<std::string> programs = user_programs();
+    ChooseConditions();
+    FollowWizard();
+    EXPECT_EQ(sheet.RunModal(), kWizardShown);
+    EXPECT_EQ(sheet.ExecutePage().IsDone(), 1);
+    EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
+    EXPECT_EQ(nc.runs_started(1), 1);
+    EXPECT_EQ(user_programs(), programs) << "nothing of the launcher's was sent";
+}
+
 TEST_F(AnySampleOnSimulatedNc, MissingAxesPreselectTheFirstTwoAndTheDialogKeepsThem) {
     kvtif_testing::write_file(settings.string(), "[AnySample_Pre]\r\nSendPrg=1\r\n");
     ChooseConditions();
