@@ -16,6 +16,7 @@
 #include "graph/draw_graph.h"
 #include "graph/graph_info.h"
 #include "host/model/common_data.h"
+#include "platform/clock.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/plugin_frame.h"
@@ -535,9 +536,10 @@ TEST_F(AmpSampleOnTwoSystems, TheUsersOwnProgramOnTheSecondSystemIsSampledWhenNo
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
-// A program that is not sent and that nobody starts: the manual start the
-// user tries is not the run's start, the sampling ends without a sample, and
-// the waveform button says so instead of drawing an empty graph.
+// A program that is not sent and that nobody starts: after the manual start
+// the series waits for the run's trigger, the user ends it by hand, and the
+// waveform button says that nothing was sampled instead of drawing an empty
+// graph.
 TEST_F(AmpSampleOnTwoSystems, ARunThatSampledNothingSaysSo) {
     WriteSettings(kSecondSystemX);
     framework::CKvtIniAccessor("ProbeHub.ini").WriteInt("TimeSeries_Pre", "SendPrg", 0);
@@ -546,6 +548,10 @@ TEST_F(AmpSampleOnTwoSystems, ARunThatSampledNothingSaysSo) {
     driver.on_modal(0, [](Driver& d) {
         PumpUntilEnded(d, [](Driver& dd) {
             if (Enabled(dd, ampsample::IDC_SAMPLING_START)) dd.click(ampsample::IDC_SAMPLING_START);
+            if (Enabled(dd, ampsample::IDC_SAMPLING_END) &&
+                dd.utf8(ampsample::IDC_STATUS).find("ﾄﾘｶﾞ待機中です。") != std::string::npos) {
+                dd.click(ampsample::IDC_SAMPLING_END);
+            }
             return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
         });
     });
@@ -556,6 +562,65 @@ TEST_F(AmpSampleOnTwoSystems, ARunThatSampledNothingSaysSo) {
                                         "ｻﾝﾌﾟﾘﾝｸﾞの準備が整う前にﾌﾟﾛｸﾞﾗﾑが運転されたか、ﾌﾟﾛｸﾞﾗﾑが運転されていません。"}));
     EXPECT_EQ(nc.runs_started(2), 0);
     EXPECT_FALSE(CKVTCommonData::m_lpcKvtCommData.IsTimeMode()) << "no empty time graph";
+}
+
+}  // namespace
+
+namespace {
+
+using platform::uikit::Driver;
+
+// The launcher sends nothing; the operator presses ｻﾝﾌﾟﾘﾝｸﾞ開始 as the page asks,
+// then, a while later, starts a program of their own on $2 that goes there and
+// back: the page waits for the run without asking again, and the series holds
+// the whole run, the way back too, and ends with it.
+TEST_F(AmpSampleOnTwoSystems, AManualStartThenTheOperatorsOwnRunIsSampledToTheRunsEnd) {
+    const std::string before = parameter_snapshot();
+    WriteSettings(kSecondSystemX);
+    const framework::CKvtIniAccessor ini("ProbeHub.ini");
+    ini.WriteInt("TimeSeries_Pre", "Axis1", 0);
+    ini.WriteInt("TimeSeries_Pre", "SendPrg", 0);
+    nc.set_auto_operator(false);
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\USER\\100", "G91 G01 X20. F1000\r\nG04 X0.5\r\nX-20.\r\nM30\r\n%"), 0);
+    ASSERT_EQ(nc.select_program(2, "100"), 0);
+    constexpr char kAskForTheStart[] = "ｻﾝﾌﾟﾘﾝｸﾞ開始ﾎﾞﾀﾝを押してください";
+    bool asked_again = false;
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
+    driver.on_modal(0, [&](Driver& d) {
+        bool pressed = false, answered = false, started = false;
+        platform::clock::TimePoint pressed_at{};
+        PumpUntilEnded(d, [&](Driver& dd) {
+            platform::clock::Clock& clock = platform::clock::current();
+            const bool asks = dd.utf8(ampsample::IDC_STATUS).find(kAskForTheStart) != std::string::npos;
+            if (pressed && !asks) answered = true;
+            if (answered && asks) asked_again = true;
+            if (!pressed && Enabled(dd, ampsample::IDC_SAMPLING_START)) {
+                pressed = dd.click(ampsample::IDC_SAMPLING_START);
+                pressed_at = clock.now();
+            }
+            // Longer than the wait for an NC that does not take the start up.
+            if (pressed && !started && clock.now() - pressed_at > std::chrono::seconds(5)) {
+                nc.press_cycle_start(2);
+                started = true;
+            }
+            return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
+        });
+    });
+    EXPECT_EQ(sheet->RunModal(), kLoopEnded);
+    EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
+    EXPECT_FALSE(asked_again) << "the page asked again for the start it had been given";
+    EXPECT_EQ(nc.runs_started(2), 1);
+    CDrawGraph& graphs = framework::PluginFrame().GetDrawGraph();
+    ASSERT_EQ(graphs.GetGraphInfoSize(), 1);
+    const CGraphData& waves = graphs.GetGraphInfoPtr(0)->m_GraphData;
+    const long points = waves.GetDPointArraySize(0);
+    ASSERT_GT(points, 500);
+    double farthest = 0.0;
+    for (long i = 0; i < points; ++i) farthest = std::max(farthest, waves.GetDPointArray(0, i).y - waves.GetDPointArray(0, 0).y);
+    EXPECT_NEAR(farthest, 20.0, 1e-3) << "the way there";
+    EXPECT_NEAR(waves.GetDPointArray(0, points - 1).y, waves.GetDPointArray(0, 0).y, 1e-3) << "and the way back";
+    sheet.reset();
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 }  // namespace
