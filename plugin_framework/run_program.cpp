@@ -34,11 +34,6 @@ constexpr int kCycleStartTimedOut = -3;
 std::mutex g_reasonMutex;
 CString g_reason;
 
-void SetRunFailureReason(const CString& reason) {
-    const std::lock_guard lock(g_reasonMutex);
-    g_reason = reason;
-}
-
 void log_line(CWriteTuningLog& log, const char* format, auto... args) {
     CString text;
     text.Format(format, args...);
@@ -60,6 +55,11 @@ CString NcAlarmReason(int system) {
     CString reason;
     reason.Format(LoadText(IDS_RUN_ALARM).GetString(), alarm);
     return reason;
+}
+
+void SetRunFailureReason(const CString& reason) {
+    const std::lock_guard lock(g_reasonMutex);
+    g_reason = reason;
 }
 
 CString TakeRunFailureReason() {

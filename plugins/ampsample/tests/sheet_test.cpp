@@ -312,6 +312,34 @@ TEST_F(AmpSampleSheetOnSimulatedNc, ACancelBeforeTheWaveformEndsWithoutAResult) 
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
+// An NC alarm stops the program in its second line: the series ends there
+// instead of waiting out its length, one box names the alarm, the conditions
+// open again, and the program sent goes from the NC.
+TEST_F(AmpSampleSheetOnSimulatedNc, AnNcAlarmEndsTheSamplingAndIsNamed) {
+    const std::string before = parameter_snapshot();
+    kvtif_testing::write_file(program.string(), "G91 G01 X20. F1000\r\nG01X1.F0.\r\nM30\r\n%");
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) {
+        EXPECT_TRUE(d.click(IDOK)) << d.failure();
+        d.on_modal(ampsample::IDD_CONDITIONS, [](Driver& again) { EXPECT_TRUE(again.cancel()); });
+    });
+    const auto start = platform::clock::current().now();
+    driver.on_modal(0, [](Driver& d) {
+        PumpUntilEnded(d, [](Driver& dd) {
+            return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
+        });
+    });
+    EXPECT_EQ(sheet->RunModal(), kStopped) << "the reopened conditions were cancelled";
+    EXPECT_LT(platform::clock::current().now() - start, std::chrono::seconds(30)) << "not the series' whole length";
+    EXPECT_EQ(driver.box_texts(),
+              (std::vector<std::string>{"非常停止、またはﾘｾｯﾄが入力されました。\n測定を中止します。\n"
+                                        "運転がNCのｱﾗｰﾑで停止しました｡\n2行目: 送り速度の指令がありません"}));
+    EXPECT_EQ(nc.runs_started(1), 1);
+    sheet.reset();
+    EXPECT_EQ(user_programs(), programs_before);
+    nc.reset();
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
 // A measurement program cut short (a save cut off), or missing: one box says
 // so, naming the file, before anything reaches the NC, and the plug-in ends
 // for the launcher to build it again; with the program whole the next start
