@@ -551,6 +551,7 @@ int NcLoadProgramForTimeSeries(const char* program_file, int option, int value10
     bool trigger_seen = false;
     bool sampling_seen = false;
     bool manual_armed = false;
+    int stopped = 0;  // the result of a run an emergency stop or an alarm ended
     if (run_state == 0) {
         s.run_started = 0;
         arm_poster(wait_timer, 1000, kMsgWaitSmp);
@@ -602,6 +603,13 @@ int NcLoadProgramForTimeSeries(const char* program_file, int option, int value10
             continue;
         }
         if (s.time_out) break;
+        // An NC alarm or an emergency stop ends the run where it stands: the
+        // series would otherwise wait out its whole length for a program
+        // that no longer moves.
+        if (run_status(field) == kRunStatusEmergency) {
+            stopped = sampling_seen ? kEmergencyDuringRun : kEmergencyBeforeRun;
+            break;
+        }
         CreateNcOperationMode(bit0);
         CreateNcOperationCondition(bit0);
         if (!s.time_out) SamplingGetSmpTimer(nullptr, nullptr, 1);
@@ -611,6 +619,13 @@ int NcLoadProgramForTimeSeries(const char* program_file, int option, int value10
     kill_timer(s.draw_timer);
 
     if (s.time_out) return last;
+    if (stopped != 0) {
+        WriteTraceLine("Emergency stop or NC alarm during the time series\n");
+        // The program stays with the host's name of it, for the page's own
+        // deletion, as after a series that ran to its end.
+        if (const int stop = SamplingStop(); stop != 0) KVTIF_ERROR_CHECK(stop);
+        return fail(stopped);
+    }
     if (cancelled()) {
         // Only the program this run uploaded is removed, and the host's name
         // of it goes with it, so that no later deletion fails on a gone file.

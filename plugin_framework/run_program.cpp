@@ -34,11 +34,6 @@ constexpr int kCycleStartTimedOut = -3;
 std::mutex g_reasonMutex;
 CString g_reason;
 
-void SetRunFailureReason(const CString& reason) {
-    const std::lock_guard lock(g_reasonMutex);
-    g_reason = reason;
-}
-
 void log_line(CWriteTuningLog& log, const char* format, auto... args) {
     CString text;
     text.Format(format, args...);
@@ -67,6 +62,11 @@ UINT TuningErrorTextId() {
     // answer; the wrapper answers -1 while the link is down.
     const bool ncGone = Kvtif().IsLoaded() && Kvtif().GetTimeOutFlg() != 0;
     return ncGone ? IDS_TUNING_ERROR_NC_GONE : IDS_TUNING_ERROR;
+}
+
+void SetRunFailureReason(const CString& reason) {
+    const std::lock_guard lock(g_reasonMutex);
+    g_reason = reason;
 }
 
 CString TakeRunFailureReason() {

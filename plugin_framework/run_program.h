@@ -60,6 +60,9 @@ private:
 // no reason. Kept from the failure until it is taken or the next run starts;
 // the page that shows the run's error takes it.
 CString TakeRunFailureReason();
+// Keeps the reason of a failed run for the page that shows its error: the
+// measurements' runners set it as the tunings' runner does.
+void SetRunFailureReason(const CString& reason);
 
 // "運転がNCのｱﾗｰﾑで停止しました｡" with the alarm's text while an NC alarm stands
 // on part system `system` (0-based) and stops its run; empty when none does,

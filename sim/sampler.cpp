@@ -28,8 +28,14 @@ void Sampler::write(int item, long long value) {
     case nc_item::kSamplingCommand:
         if (value == 1) {
             if (m_bTimeSeries && m_nSeriesState <= 2) {
-                // During a time series this is the operator's start.
-                if (m_nSeriesState <= 1 && m_nStartKind == kManual) m_bManualStart = true;
+                // During a time series this is the operator's start: with a
+                // manual start it starts the recording, with a run's or a
+                // device's trigger the series now waits for that trigger.
+                if (m_nSeriesState <= 1 && m_nStartKind == kManual) {
+                    m_bManualStart = true;
+                } else if (m_nSeriesState == 0 && run_trigger(m_nStartKind)) {
+                    m_nSeriesState = 1;
+                }
             } else {
                 m_bTimeSeries = false;
                 arm();
@@ -202,7 +208,7 @@ void Sampler::take_start(const Source& source, bool period_start) {
     m_nSystem = system;
     if (!m_bTimeSeries) {
         start(source);
-    } else if (run_trigger(m_nStartKind) && m_nSeriesState == 0) {
+    } else if (run_trigger(m_nStartKind) && m_nSeriesState <= 1) {
         m_nSeriesState = 1;
         m_bTriggerDue = true;
     }

@@ -651,6 +651,39 @@ TEST_F(TimeSeries, AManualSeriesThatStartedRunsUntilItsEnd) {
     EXPECT_NE(trace().find("SamplingManualEnd()"), std::string::npos) << "state 3 ends the series";
 }
 
+// An emergency stop (an NC alarm stands as one) ends the wait at once, with
+// the stop's code: -2 while the series still waits, -4 once it samples. The
+// series is not said to have ended, and the program stays for the host's
+// deletion.
+TEST_F(TimeSeries, AnEmergencyStopEndsTheSeriesWithItsCode) {
+    struct Case {
+        int state_when_stopped;
+        int expected;
+    };
+    for (const Case c : {Case{0, -2}, Case{1, -2}, Case{2, -4}}) {
+        SCOPED_TRACE(c.state_when_stopped);
+        posted = Posted{};
+        const auto start = clock.now();
+        on_post = [this, c](UINT m) {
+            if (is(m, "KVTIF_MSG_WAITSMP")) {
+                if (c.state_when_stopped > 0) set_run_state(c.state_when_stopped);
+                else nc.set_emergency_stop(true);
+            }
+            if (is(m, "KVTIF_MSG_WAITTRG") || is(m, "KVTIF_MSG_UPDATE_STATUS")) nc.set_emergency_stop(true);
+        };
+        EXPECT_EQ(run(program_file().c_str(), 1, 0, 0, 0, ""), c.expected);
+        EXPECT_LT(std::chrono::duration<double>(clock.now() - start).count(), 5.0);
+        pump();
+        EXPECT_EQ(posted.count("KVTIF_MSG_SAMPEND"), 0);
+        EXPECT_EQ(user_programs(), std::vector<std::string>{"99999999"});
+        EXPECT_EQ(lib->call("DeleteProcessingProgramFile"), 0);
+        on_post = nullptr;
+        nc.set_emergency_stop(false);
+        nc.reset();
+        set_run_state(0);
+    }
+}
+
 TEST_F(TimeSeries, FailedUploadPostsTheConnectErrorAndWritesNothing) {
     nc.set_program_area_full(true);
     const auto before = trace().size();

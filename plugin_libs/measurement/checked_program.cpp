@@ -34,7 +34,10 @@ int LoadProgramToSend(const char* path, CMesProgramData& program) {
 
 int LoadMeasurementProgram(const char* section, const char* path, CMesProgramData& program) {
     if (LauncherSendsProgram(section)) return LoadProgramToSend(path, program);
-    program.Load(path);
+    // Read for its "(smptime=" line only, however it ends and without a box:
+    // the NC runs a program of the operator's.
+    program.m_sProgram.Empty();
+    framework::ReadProgramLines(path, program.m_sProgram);
     return 1;
 }
 

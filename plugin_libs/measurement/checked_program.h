@@ -12,7 +12,8 @@ namespace measure {
 int LoadProgramToSend(const char* path, CMesProgramData& program);
 // The measurement program of an item section ("TimeSeries_Pre") read for
 // what the sheet takes from it: a program the launcher sends by
-// LoadProgramToSend, any other as it is (the NC runs a program of its own).
+// LoadProgramToSend, any other as it is and without a message, however it
+// ends (the NC runs a program of its own; only its sampling time is taken).
 // 0 only for a program to be sent that cannot be used.
 int LoadMeasurementProgram(const char* section, const char* path, CMesProgramData& program);
 

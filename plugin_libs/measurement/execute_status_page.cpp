@@ -4,6 +4,7 @@
 #include "platform/message_box.h"
 #include "plugin_framework/adjust_info.h"
 #include "plugin_framework/messages.h"
+#include "plugin_framework/run_program.h"
 #include "plugin_framework/strings.h"
 #include "plugin_framework/wizard_base_sheet.h"
 #include "plugin_libs/measurement/mes_run_program.h"
@@ -97,6 +98,8 @@ bool CExecuteStatusPage::OnProgress(UINT message, WPARAM) {
 
 void CExecuteStatusPage::OnRunEnded(int result) {
     m_nDone = 1;
+    // Said with this run's error alone, never with a later one's.
+    const CString reason = framework::TakeRunFailureReason();
     CPropertySheetLogic* sheet = GetParentSheet();
     if (result == 0) {
         ShowStatus(framework::IDS_MEASUREMENT_DONE);
@@ -109,9 +112,11 @@ void CExecuteStatusPage::OnRunEnded(int result) {
         return;
     }
     ShowStatus(framework::IDS_MEASUREMENT_ERROR);
-    CString text;
-    text.Format("%s\n(%08x)", framework::LoadText(ResultTextId(result, m_OwnResults)).GetString(),
-                static_cast<unsigned>(result));
+    CString text = framework::LoadText(ResultTextId(result, m_OwnResults));
+    if (!reason.IsEmpty()) text += "\n" + reason;
+    CString code;
+    code.Format("\n(%08x)", static_cast<unsigned>(result));
+    text += code;
     AfxMessageBox(text, MB_ICONSTOP);
     if (sheet != nullptr) sheet->EndDialog(-1);
 }

@@ -236,9 +236,15 @@ int CMesRunProgram::FetchData(CMatrix& raw, int fetchMode) {
 int CMesRunProgram::GetData(CMatrix& raw) { return FetchData(raw, kFetchMode); }
 
 int SampleMeasurement(CMesRunProgram& run, int item, CMatrix& raw) {
+    framework::SetRunFailureReason(CString());
     const int result = run.Run(item);
     if (result == 0) return run.GetData(raw);
-    if (result == kRunEmergencyStop || result == kRunReset) return kMesStoppedDuringRun;
+    if (result == kRunEmergencyStop || result == kRunReset) {
+        const CString reason = framework::NcAlarmReason(run.FirstSystem());
+        if (!reason.IsEmpty()) run.Write(reason + "\n");
+        framework::SetRunFailureReason(reason);
+        return kMesStoppedDuringRun;
+    }
     return result;
 }
 

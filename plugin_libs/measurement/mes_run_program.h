@@ -77,6 +77,8 @@ public:
     int GetStartTriggerKind() const { return m_iStartKind; }
     int GetEndTriggerKind() const { return m_iEndKind; }
     int GetNumberOfTarget() const { return m_iNumberOfTarget; }
+    // The part system of the first target, where the program runs; -1 without one.
+    int FirstSystem() const { return m_iSystemNum.empty() ? -1 : m_iSystemNum.front(); }
 
     // 1 when the settings can be used; each fault found is logged.
     int CheckSettings();
@@ -125,7 +127,8 @@ protected:
 
 // The sampling step of a measurement: runs the program with the configured
 // runner and fetches the data into raw. A stop or a reset during the run
-// becomes kMesStoppedDuringRun; every other code comes back unchanged.
+// becomes kMesStoppedDuringRun, with the NC alarm that stopped it kept as the
+// run's failure reason; every other code comes back unchanged.
 int SampleMeasurement(CMesRunProgram& run, int item, CMatrix& raw);
 
 }  // namespace measure

@@ -7,10 +7,12 @@
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
+#include "plugin_framework/run_program.h"
 #include "plugin_framework/strings.h"
 #include "plugin_libs/measurement/mes_measurement.h"
 #include "plugin_libs/measurement/mes_run_program.h"
 #include "plugin_libs/measurement/samp_item_info.h"
+#include "plugin_libs/measurement/strings.h"
 #include "plugin_libs/measurement/time_series_run_program.h"
 #include "plugins/ampsample/strings.h"
 
@@ -401,6 +403,16 @@ void CAmpSampleMeasurement::ReportNothingSampled() {
     AfxMessageBox(text, MB_ICONEXCLAMATION);
 }
 
+void CAmpSampleMeasurement::ReportStoppedRun() {
+    // The series' part system is that of its first channel, where the run's
+    // state is followed.
+    CString text = framework::LoadText(measure::IDS_STOPPED);
+    const CString reason = framework::NcAlarmReason(m_iTargetSystemNum[0]);
+    if (!reason.IsEmpty()) text += "\n" + reason;
+    Write(text + "\n");
+    AfxMessageBox(text, MB_ICONSTOP);
+}
+
 int CAmpSampleMeasurement::Execute() {
     framework::CKVTIF& kvtif = framework::Kvtif();
     DebugBox("Check DLL Function Pointer and Parameters.");
@@ -423,6 +435,10 @@ int CAmpSampleMeasurement::Execute() {
     if (r == measure::kMesBadSettings) return r;
     if (cancelRead == 0) {
         if (r != 0) {
+            if (r == measure::kRunEmergencyStop || r == measure::kRunReset) {
+                ReportStoppedRun();
+                return r;
+            }
             UINT text = framework::IDS_NC_COMMUNICATION_ERROR;
             if (r == measure::kRunNoProgramArea)
                 text = framework::IDS_NO_PROGRAM_AREA;

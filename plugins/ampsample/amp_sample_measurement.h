@@ -84,6 +84,9 @@ private:
     // Tells the user that a run ended without a sample, and why where the
     // settings show it.
     void ReportNothingSampled();
+    // Says that an emergency stop, a reset or an NC alarm stopped the run,
+    // naming the alarm.
+    void ReportStoppedRun();
     void LogFinding(const char* format, auto... args);
     void DebugBox(const char* text) const;
 

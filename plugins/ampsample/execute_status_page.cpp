@@ -206,7 +206,9 @@ bool CExecuteStatusPage::TimesShown() {
 }
 
 void CExecuteStatusPage::OnWaitSampling() {
-    ShowStatus(IDS_PRESS_START);
+    // Once the start button was used the page waits for the NC to take the
+    // start up, and does not ask for it again.
+    ShowStatus(m_iManualStartDone == 0 ? IDS_PRESS_START : IDS_WAIT_TRIGGER);
     EnableButtons(m_iManualStartDone == 0, false, true, true, false);
     EnableControl(IDC_AUTO_SCALE, m_iAutoScaleEnabled);
     EnableControl(IDC_AUTO_DRAW, TRUE);

@@ -155,12 +155,10 @@ void CMesProgMakeDlg::OnMeasure() {
             AfxMessageBox(framework::LoadText(IDS_NO_PROGRAM), MB_ICONSTOP);
             return;
         }
+        // A program the runners would refuse to send is mended here first;
+        // one that is not sent the NC never sees (the operator runs their own).
+        if (!framework::CheckProgramTextEnds(text, m_Table.programPath)) return;
     }
-    // The measurement reads the program whether or not it sends it: a text
-    // it would refuse is mended here first.
-    CString program;
-    GetDlgItemText(IDC_PROGRAM, program);
-    if (!framework::CheckProgramTextEnds(program, m_Table.programPath)) return;
     if (firstAmp != 0) return;
     if (twoAxes && framework::CheckAmpConnection(m_Work.m_nAxis2, second) != 0) return;
     if (CheckAutoScaleMemory() == 0) return;

@@ -597,6 +597,29 @@ TEST(TimeSeries, DeviceTriggersSampleFromTheStartToTheEndOfTheProgram) {
     EXPECT_NEAR(lines.back()[0] / 2e6, 20.0 / kMmPerMetre, 1e-6) << "the last sample (m) at the end point";
 }
 
+// The operator's start under a run's trigger is taken up: the series waits
+// for the trigger (1) instead of for a start (0), and the run then starts it.
+TEST(TimeSeries, AManualStartUnderARunTriggerWaitsForTheRun) {
+    Sampling t(Sampling::machine());
+    t.load(kMove);
+    t.configure({0x1000001}, 1, 1279);
+    t.put(nc_item::kSeriesStartKind, 2);
+    t.put(nc_item::kSeriesEndKind, 2);
+    t.put(nc_item::kSamplingCommand, 1);
+    t.nc.advance(100);
+    EXPECT_EQ(t.get(nc_item::kSeriesState, 1), 1) << "waiting for the trigger";
+    t.start();
+    t.nc.advance(10);
+    EXPECT_EQ(t.get(nc_item::kSeriesState, 1), 2);
+    ASSERT_TRUE(t.nc.run_until_idle(ticks(5)));
+    t.nc.advance(1);
+    EXPECT_EQ(t.get(nc_item::kSeriesState, 1), 3) << "ended with the run";
+    const auto lines = t.file();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front()[0], 0) << "from the run's start";
+    EXPECT_NEAR(lines.back()[0] / 2e6, 20.0 / kMmPerMetre, 1e-6);
+}
+
 TEST(TimeSeries, RingRecordingKeepsTheLatestSamplesAndCountsItsWraps) {
     Sampling t(Sampling::machine());
     t.load(kMove);

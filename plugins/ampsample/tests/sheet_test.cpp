@@ -16,6 +16,7 @@
 #include "graph/draw_graph.h"
 #include "graph/graph_info.h"
 #include "host/model/common_data.h"
+#include "platform/clock.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/plugin_frame.h"
@@ -76,6 +77,22 @@ protected:
         }
     }
     static bool Enabled(Driver& d, UINT id) { return d.target() != nullptr && d.target()->Controls().IsEnabled(id); }
+    // The conditions taken as they are; once the page waits for the run, the
+    // operator starts the program selected on part system `system` (from 1),
+    // and the waveform is asked for when the sampling has ended.
+    void OperatorStartsTheRunOf(int system) {
+        driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
+        driver.on_modal(0, [this, system](Driver& d) {
+            bool started = false;
+            PumpUntilEnded(d, [&](Driver& dd) {
+                if (!started && Enabled(dd, ampsample::IDC_SAMPLING_START)) {
+                    nc.press_cycle_start(system);
+                    started = true;
+                }
+                return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
+            });
+        });
+    }
     // How far the first wave of the host's time graph (CH1's position
     // command) goes, in mm; 0 without one such graph of a sampled move.
     static double CommandTravelMm() {
@@ -295,6 +312,34 @@ TEST_F(AmpSampleSheetOnSimulatedNc, ACancelBeforeTheWaveformEndsWithoutAResult) 
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
+// An NC alarm stops the program in its second line: the series ends there
+// instead of waiting out its length, one box names the alarm, the conditions
+// open again, and the program sent goes from the NC.
+TEST_F(AmpSampleSheetOnSimulatedNc, AnNcAlarmEndsTheSamplingAndIsNamed) {
+    const std::string before = parameter_snapshot();
+    kvtif_testing::write_file(program.string(), "G91 G01 X20. F1000\r\nG01X1.F0.\r\nM30\r\n%");
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) {
+        EXPECT_TRUE(d.click(IDOK)) << d.failure();
+        d.on_modal(ampsample::IDD_CONDITIONS, [](Driver& again) { EXPECT_TRUE(again.cancel()); });
+    });
+    const auto start = platform::clock::current().now();
+    driver.on_modal(0, [](Driver& d) {
+        PumpUntilEnded(d, [](Driver& dd) {
+            return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
+        });
+    });
+    EXPECT_EQ(sheet->RunModal(), kStopped) << "the reopened conditions were cancelled";
+    EXPECT_LT(platform::clock::current().now() - start, std::chrono::seconds(30)) << "not the series' whole length";
+    EXPECT_EQ(driver.box_texts(),
+              (std::vector<std::string>{"非常停止、またはﾘｾｯﾄが入力されました。\n測定を中止します。\n"
+                                        "運転がNCのｱﾗｰﾑで停止しました｡\n2行目: 送り速度の指令がありません"}));
+    EXPECT_EQ(nc.runs_started(1), 1);
+    sheet.reset();
+    EXPECT_EQ(user_programs(), programs_before);
+    nc.reset();
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
 // A measurement program cut short (a save cut off), or missing: one box says
 // so, naming the file, before anything reaches the NC, and the plug-in ends
 // for the launcher to build it again; with the program whole the next start
@@ -333,6 +378,37 @@ TEST_F(AmpSampleSheetOnSimulatedNc, AProgramCutShortIsRefusedInOneBoxNamingItAnd
     EXPECT_EQ(nc.runs_started(1), 1);
     EXPECT_NEAR(CommandTravelMm(), 20.0, 1e-3);
     EXPECT_EQ(parameter_snapshot(), before);
+}
+
+// What the launcher hands over when it sends nothing: a spindle as 軸1 with
+// whatever the program box held, or an axis whose program was never made
+// (the box's empty text). The program is read for its sampling time only,
+// with no box, and the operator's own program is measured.
+TEST_F(AmpSampleSheetOnSimulatedNc, AProgramThatIsNotSentIsMeasuredWithNoBoxHoweverItEnds) {
+    constexpr int kSpindleSerial = 3;  // after the three servo axes
+    const struct {
+        int axis1;
+        const char* handedOver;
+    } cases[] = {{kSpindleSerial, "(smptime=2.00)\r\nG91 G01 X20. F1000\r\n"}, {0, "\r\n%"}};
+    nc.set_auto_operator(false);
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\USER\\100", "G91 G01 X20. F1000\r\nM30\r\n%"), 0);
+    ASSERT_EQ(nc.select_program(1, "100"), 0);
+    int runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handedOver);
+        const framework::CKvtIniAccessor ini("ProbeHub.ini");
+        ini.WriteInt("TimeSeries_Pre", "Axis1", c.axis1);
+        ini.WriteInt("TimeSeries_Pre", "SendPrg", 0);
+        kvtif_testing::write_file(program.string(), c.handedOver);
+        const std::vector<std::string> programs = user_programs();
+        OperatorStartsTheRunOf(1);
+        ampsample::CAmpSampleSheet measured(1, nullptr, 0, nullptr, nullptr, nullptr);
+        EXPECT_EQ(measured.RunModal(), kLoopEnded);
+        EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
+        EXPECT_EQ(nc.runs_started(1), ++runs);
+        EXPECT_NEAR(CommandTravelMm(), 20.0, 1e-3);
+        EXPECT_EQ(user_programs(), programs) << "nothing of the launcher's was sent";
+    }
 }
 
 // The dialog's rules as the user meets them: the trigger groups follow each
@@ -477,17 +553,7 @@ TEST_F(AmpSampleOnTwoSystems, TheUsersOwnProgramOnTheSecondSystemIsSampledWhenNo
     ASSERT_EQ(nc.put_file("M01:\\PRG\\USER\\100", "G91 G01 X20. F1000\r\nM30\r\n%"), 0);
     ASSERT_EQ(nc.select_program(2, "100"), 0);
     const std::vector<std::string> programs = user_programs();
-    bool started = false;
-    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
-    driver.on_modal(0, [&](Driver& d) {
-        PumpUntilEnded(d, [&](Driver& dd) {
-            if (!started && Enabled(dd, ampsample::IDC_SAMPLING_START)) {
-                nc.press_cycle_start(2);
-                started = true;
-            }
-            return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
-        });
-    });
+    OperatorStartsTheRunOf(2);
     EXPECT_EQ(sheet->RunModal(), kLoopEnded);
     EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
     EXPECT_EQ(nc.runs_started(2), 1);
@@ -498,9 +564,10 @@ TEST_F(AmpSampleOnTwoSystems, TheUsersOwnProgramOnTheSecondSystemIsSampledWhenNo
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
-// A program that is not sent and that nobody starts: the manual start the
-// user tries is not the run's start, the sampling ends without a sample, and
-// the waveform button says so instead of drawing an empty graph.
+// A program that is not sent and that nobody starts: after the manual start
+// the series waits for the run's trigger, the user ends it by hand, and the
+// waveform button says that nothing was sampled instead of drawing an empty
+// graph.
 TEST_F(AmpSampleOnTwoSystems, ARunThatSampledNothingSaysSo) {
     WriteSettings(kSecondSystemX);
     framework::CKvtIniAccessor("ProbeHub.ini").WriteInt("TimeSeries_Pre", "SendPrg", 0);
@@ -509,6 +576,10 @@ TEST_F(AmpSampleOnTwoSystems, ARunThatSampledNothingSaysSo) {
     driver.on_modal(0, [](Driver& d) {
         PumpUntilEnded(d, [](Driver& dd) {
             if (Enabled(dd, ampsample::IDC_SAMPLING_START)) dd.click(ampsample::IDC_SAMPLING_START);
+            if (Enabled(dd, ampsample::IDC_SAMPLING_END) &&
+                dd.utf8(ampsample::IDC_STATUS).find("ﾄﾘｶﾞ待機中です。") != std::string::npos) {
+                dd.click(ampsample::IDC_SAMPLING_END);
+            }
             return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
         });
     });
@@ -519,6 +590,65 @@ TEST_F(AmpSampleOnTwoSystems, ARunThatSampledNothingSaysSo) {
                                         "ｻﾝﾌﾟﾘﾝｸﾞの準備が整う前にﾌﾟﾛｸﾞﾗﾑが運転されたか、ﾌﾟﾛｸﾞﾗﾑが運転されていません。"}));
     EXPECT_EQ(nc.runs_started(2), 0);
     EXPECT_FALSE(CKVTCommonData::m_lpcKvtCommData.IsTimeMode()) << "no empty time graph";
+}
+
+}  // namespace
+
+namespace {
+
+using platform::uikit::Driver;
+
+// The launcher sends nothing; the operator presses ｻﾝﾌﾟﾘﾝｸﾞ開始 as the page asks,
+// then, a while later, starts a program of their own on $2 that goes there and
+// back: the page waits for the run without asking again, and the series holds
+// the whole run, the way back too, and ends with it.
+TEST_F(AmpSampleOnTwoSystems, AManualStartThenTheOperatorsOwnRunIsSampledToTheRunsEnd) {
+    const std::string before = parameter_snapshot();
+    WriteSettings(kSecondSystemX);
+    const framework::CKvtIniAccessor ini("ProbeHub.ini");
+    ini.WriteInt("TimeSeries_Pre", "Axis1", 0);
+    ini.WriteInt("TimeSeries_Pre", "SendPrg", 0);
+    nc.set_auto_operator(false);
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\USER\\100", "G91 G01 X20. F1000\r\nG04 X0.5\r\nX-20.\r\nM30\r\n%"), 0);
+    ASSERT_EQ(nc.select_program(2, "100"), 0);
+    constexpr char kAskForTheStart[] = "ｻﾝﾌﾟﾘﾝｸﾞ開始ﾎﾞﾀﾝを押してください";
+    bool asked_again = false;
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
+    driver.on_modal(0, [&](Driver& d) {
+        bool pressed = false, answered = false, started = false;
+        platform::clock::TimePoint pressed_at{};
+        PumpUntilEnded(d, [&](Driver& dd) {
+            platform::clock::Clock& clock = platform::clock::current();
+            const bool asks = dd.utf8(ampsample::IDC_STATUS).find(kAskForTheStart) != std::string::npos;
+            if (pressed && !asks) answered = true;
+            if (answered && asks) asked_again = true;
+            if (!pressed && Enabled(dd, ampsample::IDC_SAMPLING_START)) {
+                pressed = dd.click(ampsample::IDC_SAMPLING_START);
+                pressed_at = clock.now();
+            }
+            // Longer than the wait for an NC that does not take the start up.
+            if (pressed && !started && clock.now() - pressed_at > std::chrono::seconds(5)) {
+                nc.press_cycle_start(2);
+                started = true;
+            }
+            return Enabled(dd, ampsample::IDC_SHOW_WAVEFORM) && dd.click(ampsample::IDC_SHOW_WAVEFORM);
+        });
+    });
+    EXPECT_EQ(sheet->RunModal(), kLoopEnded);
+    EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
+    EXPECT_FALSE(asked_again) << "the page asked again for the start it had been given";
+    EXPECT_EQ(nc.runs_started(2), 1);
+    CDrawGraph& graphs = framework::PluginFrame().GetDrawGraph();
+    ASSERT_EQ(graphs.GetGraphInfoSize(), 1);
+    const CGraphData& waves = graphs.GetGraphInfoPtr(0)->m_GraphData;
+    const long points = waves.GetDPointArraySize(0);
+    ASSERT_GT(points, 500);
+    double farthest = 0.0;
+    for (long i = 0; i < points; ++i) farthest = std::max(farthest, waves.GetDPointArray(0, i).y - waves.GetDPointArray(0, 0).y);
+    EXPECT_NEAR(farthest, 20.0, 1e-3) << "the way there";
+    EXPECT_NEAR(waves.GetDPointArray(0, points - 1).y, waves.GetDPointArray(0, 0).y, 1e-3) << "and the way back";
+    sheet.reset();
+    EXPECT_EQ(parameter_snapshot(), before);
 }
 
 }  // namespace

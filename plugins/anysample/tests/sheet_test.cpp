@@ -162,6 +162,42 @@ TEST_F(AnySampleOnSimulatedNc, AProgramCutShortStopsBeforeTheWizardAndTheNextSta
     EXPECT_EQ(user_programs(), programs_before);
 }
 
+// An NC alarm stops the program on the square's second side: the measurement
+// ends with one box that names the alarm, and the program goes from the NC.
+TEST_F(AnySampleOnSimulatedNc, AnNcAlarmThatStopsTheRunIsNamed) {
+    kvtif_testing::write_file(program.string(),
+                              "(smptime=6)\r\nG91G94G61.1G49G40\r\nG01X20.F1000\r\nG01Y20.F0.\r\nM30\r\n%");
+    const std::string before = parameter_snapshot();
+    ChooseConditions();
+    FollowWizard();
+    sheet.RunModal();
+    EXPECT_EQ(driver.box_texts(),
+              (std::vector<std::string>{"非常停止、またはﾘｾｯﾄが入力されました。\n測定を中止します。\n"
+                                        "運転がNCのｱﾗｰﾑで停止しました｡\n4行目: 送り速度の指令がありません\n(00000204)"}));
+    EXPECT_EQ(nc.runs_started(1), 1);
+    EXPECT_EQ(user_programs(), programs_before);
+    nc.reset();
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+// A program the launcher does not send is read for its sampling time only,
+// however it ends and with no box: the NC runs the operator's own program.
+TEST_F(AnySampleOnSimulatedNc, AProgramThatIsNotSentIsMeasuredWithNoBoxHoweverItEnds) {
+    const std::string whole = kvtif_testing::read_file(program.string());
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\USER\\100", whole), 0);
+    ASSERT_EQ(nc.select_program(1, "100"), 0);
+    framework::CKvtIniAccessor("ProbeHub.ini").WriteInt("AnySample_Pre", "SendPrg", 0);
+    kvtif_testing::write_file(program.string(), whole.substr(0, whole.rfind("M30")));
+    const std::vector<std::string> programs = user_programs();
+    ChooseConditions();
+    FollowWizard();
+    EXPECT_EQ(sheet.RunModal(), kWizardShown);
+    EXPECT_EQ(sheet.ExecutePage().IsDone(), 1);
+    EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
+    EXPECT_EQ(nc.runs_started(1), 1);
+    EXPECT_EQ(user_programs(), programs) << "nothing of the launcher's was sent";
+}
+
 TEST_F(AnySampleOnSimulatedNc, MissingAxesPreselectTheFirstTwoAndTheDialogKeepsThem) {
     kvtif_testing::write_file(settings.string(), "[AnySample_Pre]\r\nSendPrg=1\r\n");
     ChooseConditions();

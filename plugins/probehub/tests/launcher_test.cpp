@@ -240,10 +240,11 @@ TEST_F(LauncherOnNc, MeasureWithoutAutoScaleNeedsTheHostsLastCircleScaleAndHands
 }
 
 // The program box edited by hand: a program ended as users end one
-// ("N20 M30") is handed over and the measurement's reader takes it, whether
-// the program is sent or not; one without its M code is mended first, the
-// launcher saying what it lacks and handing nothing over.
-TEST_F(LauncherOnNc, MeasureHandsOverAProgramEndedByHandAndRefusesOneWithoutItsMCode) {
+// ("N20 M30") is handed over and the measurement's reader takes it; one
+// without its M code is mended first while it is to be sent, the launcher
+// saying what it lacks and handing nothing over. A program that is not sent
+// is not the launcher's to refuse: it goes over as it stands.
+TEST_F(LauncherOnNc, MeasureHandsOverAProgramEndedByHandAndRefusesOneToSendWithoutItsMCode) {
     const std::string lacks = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡最後のｺｰﾄﾞの行にMｺｰﾄﾞ(M30など)がありません｡\n";
     for (const bool send : {true, false}) {
         SCOPED_TRACE(send ? "sent" : "not sent");
@@ -260,13 +261,24 @@ TEST_F(LauncherOnNc, MeasureHandsOverAProgramEndedByHandAndRefusesOneWithoutItsM
             ASSERT_TRUE(driver.check(IDC_SEND_PROGRAM, send));
         };
 
-        edit(body + "G04X1.\r\n");
         const std::size_t boxes = driver.box_texts().size();
+        const std::string unended = body + "G04X1.\r\n";
+        edit(unended);
         ASSERT_TRUE(driver.click(IDC_MEASURE));
-        EXPECT_FALSE(driver.ended());
-        ASSERT_EQ(driver.box_texts().size(), boxes + 1);
-        EXPECT_EQ(driver.box_texts().back(), lacks + dialog->GetProgramPath().GetString());
-        EXPECT_FALSE(std::filesystem::exists(file)) << "nothing handed over";
+        if (send) {
+            EXPECT_FALSE(driver.ended());
+            ASSERT_EQ(driver.box_texts().size(), boxes + 1);
+            EXPECT_EQ(driver.box_texts().back(), lacks + dialog->GetProgramPath().GetString());
+            EXPECT_FALSE(std::filesystem::exists(file)) << "nothing handed over";
+        } else {
+            ASSERT_TRUE(driver.ended()) << driver.box_texts().back();
+            EXPECT_EQ(driver.box_texts().size(), boxes) << driver.box_texts().back();
+            CString lines;
+            EXPECT_EQ(framework::ReadProgramLines(dialog->GetProgramPath(), lines),
+                      framework::ProgramFileState::Refused);
+            EXPECT_EQ(lines.GetString(), unended) << "handed over as it stands";
+            continue;
+        }
 
         const std::string edited = body + "N20 M30\r\n";
         edit(edited);
@@ -280,6 +292,33 @@ TEST_F(LauncherOnNc, MeasureHandsOverAProgramEndedByHandAndRefusesOneWithoutItsM
         EXPECT_EQ(driver.box_texts().size(), boxes + 1);
     }
 }
+
+// Nothing to send: a spindle as the first axis (the program box and 作成 are
+// off), and an axis whose program is not sent and was never made. 測定 hands
+// each over at once, with no box, for the operator's own program.
+class LauncherWithoutAProgramToSend : public LauncherOnNc, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LauncherWithoutAProgramToSend, MeasureHandsOverWithNoBox) {
+    const bool spindle = GetParam();
+    open();
+    ASSERT_TRUE(driver.select(IDC_AXIS1, spindle ? 4 : 1));
+    if (!spindle) {
+        ASSERT_TRUE(driver.check(IDC_SEND_PROGRAM, false));
+    }
+    ASSERT_TRUE(driver.text(IDC_PROGRAM).IsEmpty());
+    EXPECT_FALSE(driver.enabled(IDC_PROGRAM));
+    ASSERT_TRUE(driver.enabled(IDC_MEASURE));
+    ASSERT_TRUE(driver.click(IDC_MEASURE));
+    EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
+    ASSERT_TRUE(driver.ended());
+    EXPECT_EQ(driver.result(), kStartMeasurement);
+    CProgramInfo stored;
+    ReadItemSection(framework::CKvtIniAccessor(kSettingsFile), 0, stored);
+    EXPECT_EQ(stored.m_nSendPrg, 0);
+    EXPECT_EQ(stored.m_nAxis1, spindle ? 3 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SpindleAndUnsent, LauncherWithoutAProgramToSend, ::testing::Bool());
 
 // No NC answers: the library loads but its link does not open.
 class LauncherWithoutNc : public ::testing::Test {
