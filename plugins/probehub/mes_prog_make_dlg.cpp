@@ -296,10 +296,15 @@ int CMesProgMakeDlg::FallbackAxisEntry(UINT id) const {
     const int entries = Controls().GetCount(id);
     // The other list's entry, which the second axis must not repeat.
     const int taken = second ? Controls().GetCurSel(IDC_AXIS1) : -1;
+    // A spindle or PLC axis is never taken unasked: it would turn the sending
+    // of the program off.
+    const auto fits = [&](int entry) {
+        return entry > 0 && entry < entries && entry != taken && !IsSpecialEntry(Controls().GetItemText(id, entry));
+    };
     const int last = m_nLastAxis[second ? 1 : 0] + 1;
-    if (last > 0 && last < entries && last != taken) return last;
+    if (fits(last)) return last;
     for (int entry = 1; entry < entries; ++entry) {
-        if (entry != taken) return entry;
+        if (fits(entry)) return entry;
     }
     return 0;
 }

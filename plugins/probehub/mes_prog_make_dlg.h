@@ -129,8 +129,8 @@ private:
     // the first real axis (with box 845 when asked) for an index beyond the
     // list. With no axis stored (-1) and the NC's axes listed, the axis last
     // chosen is kept when the list holds it, else the first that fits is
-    // taken; the second axis so only where the kind moves two, and never the
-    // first axis again.
+    // taken (never a spindle or PLC axis); the second axis so only where the
+    // kind moves two, and never the first axis again.
     void SelectStoredAxis(UINT id, int axis, bool warn);
     // The entry for an axis list that has no stored axis to show.
     int FallbackAxisEntry(UINT id) const;

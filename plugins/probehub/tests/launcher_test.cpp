@@ -356,6 +356,16 @@ TEST_F(LauncherOnNc, KeepsTheAxesChosenAcrossItemsAndOpenings) {
     ASSERT_TRUE(again.select(IDC_AXIS1, 3));
     ASSERT_TRUE(again.select(IDC_MES_ITEM, 3));  // the square, never chosen
     EXPECT_EQ(axes(again), Axes("$1-Z", "$1-X"));
+    // A spindle is kept where it was chosen, never carried to another item:
+    // it would turn off the sending of that item's program.
+    ASSERT_TRUE(again.select(IDC_MES_ITEM, 0));
+    ASSERT_TRUE(again.select(IDC_AXIS1, 4));
+    EXPECT_FALSE(again.controls(IDC_SEND_PROGRAM).GetCheck(IDC_SEND_PROGRAM));
+    ASSERT_TRUE(again.select(IDC_MES_ITEM, 2));  // the tap, never chosen
+    EXPECT_EQ(axes(again), Axes("$1-X", ""));
+    EXPECT_TRUE(again.controls(IDC_SEND_PROGRAM).GetCheck(IDC_SEND_PROGRAM));
+    ASSERT_TRUE(again.select(IDC_MES_ITEM, 0));
+    EXPECT_EQ(axes(again), Axes("SP-1", ""));
     EXPECT_TRUE(again.box_texts().empty()) << again.box_texts().front();
     EXPECT_TRUE(again.cancel());
 }
