@@ -127,6 +127,7 @@ CMesProgMakeDlg::CMesProgMakeDlg(CDialogLogic* pParentWnd) : CDialogLogic(IDD_ME
         {IDC_TEST_PROGRAM, Kind::Button, u8"ﾃｽﾄ", 15, 1},
         {IDC_MEASURE, Kind::Button, u8"測定", 15, 3},
         {IDCANCEL, Kind::Button, u8"閉じる", 15, 5},
+        {IDC_BUTTON_HINT, Kind::Label, "", 16, 0, 7},
     });
     Menu().AddPopup(MenuItem(Cp932(u8"ﾌｧｲﾙ(&F)"), {MenuItem(ID_LAUNCHER_CLOSE, Cp932(u8"閉じる"))}));
     Menu().AddPopup(MenuItem(Cp932(u8"編集(&E)"), {MenuItem(ID_LAUNCHER_CUT, Cp932(u8"切り取り(&T)\tCtrl+X")),
@@ -276,12 +277,36 @@ void CMesProgMakeDlg::FillFromSelected() {
 
 void CMesProgMakeDlg::SelectStoredAxis(UINT id, int axis, bool warn) {
     const int entries = Controls().GetCount(id);
+    if (axis < 0 && m_nNcConnected != 0) {
+        Controls().SetCurSel(id, FallbackAxisEntry(id));
+        return;
+    }
     if (axis < entries - 1) {
         Controls().SetCurSel(id, axis + 1);
         return;
     }
     if (warn) AfxMessageBox(LoadText(framework::IDS_TARGET_AXES_RESET), MB_OK);
     Controls().SetCurSel(id, 1);
+}
+
+int CMesProgMakeDlg::FallbackAxisEntry(UINT id) const {
+    const int kind = m_Work.m_nProgType;
+    const bool second = id == IDC_AXIS2;
+    if (second && kind != kProgCircle && kind != kProgSquare) return 0;
+    const int entries = Controls().GetCount(id);
+    // The other list's entry, which the second axis must not repeat.
+    const int taken = second ? Controls().GetCurSel(IDC_AXIS1) : -1;
+    // A spindle or PLC axis is never taken unasked: it would turn the sending
+    // of the program off.
+    const auto fits = [&](int entry) {
+        return entry > 0 && entry < entries && entry != taken && !IsSpecialEntry(Controls().GetItemText(id, entry));
+    };
+    const int last = m_nLastAxis[second ? 1 : 0] + 1;
+    if (fits(last)) return last;
+    for (int entry = 1; entry < entries; ++entry) {
+        if (fits(entry)) return entry;
+    }
+    return 0;
 }
 
 void CMesProgMakeDlg::SetEditText(UINT id, const CString& text) {
@@ -366,6 +391,8 @@ void CMesProgMakeDlg::OnSelChange(UINT id) {
 }
 
 void CMesProgMakeDlg::OnItemChange() {
+    // The item left keeps what was chosen for it, its axes above all.
+    if (!m_bInitialising) CopyWorkToItem();
     m_Settings.item = Controls().GetCurSel(IDC_MES_ITEM);
     if (m_Settings.item < 0 || m_Settings.item >= kItemCount) m_Settings.item = 0;
     if (!m_bInitialising) {
@@ -416,6 +443,7 @@ void CMesProgMakeDlg::OnKindChange() {
 void CMesProgMakeDlg::OnAxis1Change() {
     const int selection = Controls().GetCurSel(IDC_AXIS1);
     m_Work.m_nAxis1 = selection >= 0 && ControllerKnown() ? selection - 1 : -1;
+    if (m_Work.m_nAxis1 >= 0) m_nLastAxis[0] = m_Work.m_nAxis1;
     if (m_Work.m_nFeed == kRapidTraverse) SetEditText(IDC_VELOCITY, RapidSpeedText());
     UpdateControlStates();
 }
@@ -423,6 +451,7 @@ void CMesProgMakeDlg::OnAxis1Change() {
 void CMesProgMakeDlg::OnAxis2Change() {
     const int selection = Controls().GetCurSel(IDC_AXIS2);
     m_Work.m_nAxis2 = selection >= 0 ? selection - 1 : -1;
+    if (m_Work.m_nAxis2 >= 0) m_nLastAxis[1] = m_Work.m_nAxis2;
     UpdateControlStates();
 }
 
@@ -522,10 +551,39 @@ void CMesProgMakeDlg::UpdateControlStates() {
     enable(IDC_CLOCKWISE, twoAxes);
     enable(IDC_COUNTER_CLOCKWISE, twoAxes && !special);
     enable(IDC_PROGRAM, send);
-    enable(IDC_MAKE_PROGRAM, first && (!twoAxes || second) && !special);
-    enable(IDC_TEST_PROGRAM, program && connected && send && !special);
-    enable(IDC_MEASURE, connected && (program || m_Work.m_nSendPrg == 0) && (!twoAxes || (first && second)) &&
-                            (first || second));
+    // Each button's first missing condition, 0 when it has none: the button
+    // is enabled exactly then, and the reason is shown below the buttons.
+    UINT makeLacks = 0;
+    if (special) makeLacks = IDS_HINT_SPECIAL_AXIS;
+    else if (!first) makeLacks = IDS_HINT_CHOOSE_AXIS1;
+    else if (twoAxes && !second) makeLacks = IDS_HINT_CHOOSE_AXIS2;
+    UINT testLacks = 0;
+    if (special) testLacks = IDS_HINT_SPECIAL_AXIS;
+    else if (!connected) testLacks = IDS_HINT_NOT_CONNECTED;
+    else if (!send) testLacks = IDS_HINT_NOT_SENT;
+    else if (!program) testLacks = IDS_HINT_MAKE_PROGRAM;
+    UINT measureLacks = 0;
+    if (!connected) measureLacks = IDS_HINT_NOT_CONNECTED;
+    else if (twoAxes ? !first : (!first && !second)) measureLacks = IDS_HINT_CHOOSE_AXIS1;
+    else if (twoAxes && !second) measureLacks = IDS_HINT_CHOOSE_AXIS2;
+    else if (!program && m_Work.m_nSendPrg != 0) measureLacks = IDS_HINT_MAKE_PROGRAM;
+    enable(IDC_MAKE_PROGRAM, makeLacks == 0);
+    enable(IDC_TEST_PROGRAM, testLacks == 0);
+    enable(IDC_MEASURE, measureLacks == 0);
+    ShowButtonHints({{IDC_MAKE_PROGRAM, makeLacks}, {IDC_TEST_PROGRAM, testLacks}, {IDC_MEASURE, measureLacks}});
+}
+
+void CMesProgMakeDlg::ShowButtonHints(std::initializer_list<std::pair<UINT, UINT>> buttonsAndReasons) {
+    CString hints;
+    for (const auto& [button, reason] : buttonsAndReasons) {
+        if (reason == 0) continue;
+        CString line;
+        line.Format(LoadText(IDS_HINT_LINE).GetString(), Controls().GetText(button).GetString(),
+                    LoadText(reason).GetString());
+        if (!hints.IsEmpty()) hints += "\n";
+        hints += line;
+    }
+    SetDlgItemText(IDC_BUTTON_HINT, hints);
 }
 
 // --- Building the program -----------------------------------------------------

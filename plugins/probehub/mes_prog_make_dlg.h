@@ -1,5 +1,8 @@
 // plugins/probehub/mes_prog_make_dlg.h
 #pragma once
+#include <initializer_list>
+#include <utility>
+
 #include "platform/containers.h"
 #include "platform/string.h"
 #include "platform/types.h"
@@ -48,6 +51,8 @@ constexpr UINT IDC_UNIT_SCREW = 1056;
 constexpr UINT IDC_UNIT_SQUARE = 1057;
 constexpr UINT IDC_UNIT_RPOINT = 1058;
 constexpr UINT IDC_UNIT_DEPTH = 1059;
+// Below the buttons: why each grey one of 作成, ﾃｽﾄ and 測定 is grey.
+constexpr UINT IDC_BUTTON_HINT = 1060;
 constexpr UINT IDC_CLOCKWISE = 6001;
 constexpr UINT IDC_COUNTER_CLOCKWISE = 6002;
 constexpr UINT IDC_MCODE = 6003;
@@ -121,8 +126,17 @@ private:
     // A drop list's selection set by the dialog, with its handler run.
     void SelectItem(UINT id, int index);
     // Selects the entry of a stored axis: the entry after the empty one, or
-    // the first real axis (with box 845 when asked) for an index beyond the list.
+    // the first real axis (with box 845 when asked) for an index beyond the
+    // list. With no axis stored (-1) and the NC's axes listed, the axis last
+    // chosen is kept when the list holds it, else the first that fits is
+    // taken (never a spindle or PLC axis); the second axis so only where the
+    // kind moves two, and never the first axis again.
     void SelectStoredAxis(UINT id, int axis, bool warn);
+    // The entry for an axis list that has no stored axis to show.
+    int FallbackAxisEntry(UINT id) const;
+    // What each grey button lacks (button id and reason string, 0 when it
+    // lacks nothing), one line each, in IDC_BUTTON_HINT.
+    void ShowButtonHints(std::initializer_list<std::pair<UINT, UINT>> buttonsAndReasons);
     // The feed-rate text of rapid traverse: the first axis's rapid speed, or
     // "*****" when it cannot be known.
     CString RapidSpeedText();
@@ -164,6 +178,9 @@ private:
     CStringArray m_AxisList;
     CStringArray m_IncrementalNames;
     int m_nAxisListFromNc = 0;
+    // The last real axis the lists showed, by the list's index (-1 none):
+    // refilling a list empties it, the choice stays.
+    int m_nLastAxis[2] = {-1, -1};
 
     int m_nNcConnected = 0;
     int m_nInch = 0;

@@ -60,6 +60,13 @@ constexpr platform::strings::Entry kStrings[] = {
      u8"Mに不正な値が設定されている､もしくは未設定です｡\n適切"
      u8"な値(%s～%s)を設定してください｡"},
     {IDS_SQUARE_CORNER_TOO_LARGE, u8"R付き半径が一辺距離をの半分を上回っています。"},
+    {IDS_HINT_LINE, u8"%s: %s"},
+    {IDS_HINT_CHOOSE_AXIS1, u8"軸1を選択してください｡"},
+    {IDS_HINT_CHOOSE_AXIS2, u8"軸2を選択してください｡"},
+    {IDS_HINT_SPECIAL_AXIS, u8"主軸･PLC軸の加工ﾌﾟﾛｸﾞﾗﾑは作成･送信しません｡"},
+    {IDS_HINT_NOT_CONNECTED, u8"NCと接続されていません｡"},
+    {IDS_HINT_NOT_SENT, u8"加工ﾌﾟﾛｸﾞﾗﾑを送信する設定ではありません｡"},
+    {IDS_HINT_MAKE_PROGRAM, u8"加工ﾌﾟﾛｸﾞﾗﾑがありません｡作成してください｡"},
 };
 
 }  // namespace

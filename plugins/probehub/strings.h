@@ -19,6 +19,15 @@ constexpr UINT IDS_NO_AUTO_SCALE_MEMORY = 61002;
 constexpr UINT IDS_PROGRAM_INCONSISTENT = 61004;
 constexpr UINT IDS_NO_BASE_AXES = 61007;
 
+// Why a button is grey, shown below the buttons: "%s" the button, "%s" the reason.
+constexpr UINT IDS_HINT_LINE = 900;
+constexpr UINT IDS_HINT_CHOOSE_AXIS1 = 901;
+constexpr UINT IDS_HINT_CHOOSE_AXIS2 = 902;
+constexpr UINT IDS_HINT_SPECIAL_AXIS = 903;
+constexpr UINT IDS_HINT_NOT_CONNECTED = 904;
+constexpr UINT IDS_HINT_NOT_SENT = 905;
+constexpr UINT IDS_HINT_MAKE_PROGRAM = 906;
+
 // The checks on the chosen axes.
 constexpr UINT IDS_AXES_OTHER_SYSTEM = 61003;
 constexpr UINT IDS_TAP_AXIS_NOT_XZ = 61006;

@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "kvtif/tests/kvtif_fixture.h"
@@ -320,6 +322,101 @@ TEST_P(LauncherWithoutAProgramToSend, MeasureHandsOverWithNoBox) {
 
 INSTANTIATE_TEST_SUITE_P(SpindleAndUnsent, LauncherWithoutAProgramToSend, ::testing::Bool());
 
+// The axes stay what the user chose: through a change of measurement and
+// back, and into the next opening; an item never measured takes the axes
+// last chosen, or the first that fit (the second never the first again).
+TEST_F(LauncherOnNc, KeepsTheAxesChosenAcrossItemsAndOpenings) {
+    const auto axes = [](const Driver& d) { return std::pair(d.utf8(IDC_AXIS1), d.utf8(IDC_AXIS2)); };
+    using Axes = std::pair<std::string, std::string>;
+    open();  // no settings yet
+    EXPECT_EQ(axes(driver), Axes("$1-X", ""));
+    EXPECT_TRUE(driver.enabled(IDC_MAKE_PROGRAM));
+    ASSERT_TRUE(driver.select(IDC_AXIS1, 2));
+    ASSERT_TRUE(driver.select(IDC_MES_ITEM, 1));  // the circle moves two axes
+    EXPECT_EQ(axes(driver), Axes("$1-Y", "$1-X"));
+    EXPECT_TRUE(driver.enabled(IDC_MAKE_PROGRAM));
+    ASSERT_TRUE(driver.select(IDC_AXIS2, 3));
+    ASSERT_TRUE(driver.select(IDC_MES_ITEM, 0));
+    EXPECT_EQ(axes(driver), Axes("$1-Y", ""));
+    ASSERT_TRUE(driver.select(IDC_MES_ITEM, 1));
+    EXPECT_EQ(axes(driver), Axes("$1-Y", "$1-Z"));
+    ASSERT_TRUE(driver.command(ID_LAUNCHER_CLOSE));
+    ASSERT_TRUE(driver.ended());
+    EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
+
+    Driver again;
+    CMesProgMakeDlg reopened;
+    reopened.CheckConnection();
+    ASSERT_TRUE(again.open(reopened));
+    EXPECT_EQ(again.controls(IDC_MES_ITEM).GetCurSel(IDC_MES_ITEM), 1);
+    EXPECT_EQ(axes(again), Axes("$1-Y", "$1-Z"));
+    ASSERT_TRUE(again.select(IDC_MES_ITEM, 0));
+    EXPECT_EQ(axes(again), Axes("$1-Y", ""));
+    // A second axis that would repeat the first gives way to the first other one.
+    ASSERT_TRUE(again.select(IDC_AXIS1, 3));
+    ASSERT_TRUE(again.select(IDC_MES_ITEM, 3));  // the square, never chosen
+    EXPECT_EQ(axes(again), Axes("$1-Z", "$1-X"));
+    // A spindle is kept where it was chosen, never carried to another item:
+    // it would turn off the sending of that item's program.
+    ASSERT_TRUE(again.select(IDC_MES_ITEM, 0));
+    ASSERT_TRUE(again.select(IDC_AXIS1, 4));
+    EXPECT_FALSE(again.controls(IDC_SEND_PROGRAM).GetCheck(IDC_SEND_PROGRAM));
+    ASSERT_TRUE(again.select(IDC_MES_ITEM, 2));  // the tap, never chosen
+    EXPECT_EQ(axes(again), Axes("$1-X", ""));
+    EXPECT_TRUE(again.controls(IDC_SEND_PROGRAM).GetCheck(IDC_SEND_PROGRAM));
+    ASSERT_TRUE(again.select(IDC_MES_ITEM, 0));
+    EXPECT_EQ(axes(again), Axes("SP-1", ""));
+    EXPECT_TRUE(again.box_texts().empty()) << again.box_texts().front();
+    EXPECT_TRUE(again.cancel());
+}
+
+// While 作成, ﾃｽﾄ or 測定 is grey, the line below the buttons says what it
+// lacks, one line per grey button; a line goes once the button is usable.
+TEST_F(LauncherOnNc, SaysWhatEachGreyButtonLacks) {
+    const std::string chooseAxis1 = "軸1を選択してください｡";
+    const std::string chooseAxis2 = "軸2を選択してください｡";
+    const std::string makeIt = "加工ﾌﾟﾛｸﾞﾗﾑがありません｡作成してください｡";
+    const std::string special = "主軸･PLC軸の加工ﾌﾟﾛｸﾞﾗﾑは作成･送信しません｡";
+    const std::string notSent = "加工ﾌﾟﾛｸﾞﾗﾑを送信する設定ではありません｡";
+    open();
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        std::string hint;
+    } steps[] = {
+        {"opened on the first axis", [] {}, "ﾃｽﾄ: " + makeIt + "\n測定: " + makeIt},
+        {"no axis", [&] { ASSERT_TRUE(driver.select(IDC_AXIS1, 0)); },
+         "作成: " + chooseAxis1 + "\nﾃｽﾄ: " + makeIt + "\n測定: " + chooseAxis1},
+        {"a spindle", [&] { ASSERT_TRUE(driver.select(IDC_AXIS1, 4)); }, "作成: " + special + "\nﾃｽﾄ: " + special},
+        {"an axis, not sent", [&] {
+             ASSERT_TRUE(driver.select(IDC_AXIS1, 1));
+             ASSERT_TRUE(driver.check(IDC_SEND_PROGRAM, false));
+         },
+         "ﾃｽﾄ: " + notSent},
+        {"the circle without its second axis", [&] {
+             ASSERT_TRUE(driver.select(IDC_MES_ITEM, 1));
+             ASSERT_TRUE(driver.check(IDC_SEND_PROGRAM, true));
+             ASSERT_TRUE(driver.select(IDC_AXIS2, 0));
+         },
+         "作成: " + chooseAxis2 + "\nﾃｽﾄ: " + makeIt + "\n測定: " + chooseAxis2},
+        {"built", [&] {
+             ASSERT_TRUE(driver.select(IDC_AXIS2, 2));
+             ASSERT_TRUE(driver.click(IDC_MAKE_PROGRAM));
+         },
+         ""},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.act();
+        EXPECT_EQ(driver.utf8(IDC_BUTTON_HINT), s.hint);
+        for (const UINT button : {IDC_MAKE_PROGRAM, IDC_TEST_PROGRAM, IDC_MEASURE}) {
+            const std::string name = driver.utf8(button) + ": ";
+            EXPECT_EQ(driver.enabled(button), s.hint.find(name) == std::string::npos) << name;
+        }
+    }
+    EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
+}
+
 // No NC answers: the library loads but its link does not open.
 class LauncherWithoutNc : public ::testing::Test {
 protected:
@@ -353,6 +450,7 @@ TEST_F(LauncherWithoutNc, ListsXYZAndKeepsTestAndMeasureOff) {
                                        "G01X-100.F1000.\r\nG04X0.5\r\nM30\r\n");
         EXPECT_FALSE(d.enabled(IDC_TEST_PROGRAM));
         EXPECT_FALSE(d.enabled(IDC_MEASURE));
+        EXPECT_EQ(d.utf8(IDC_BUTTON_HINT), "ﾃｽﾄ: NCと接続されていません｡\n測定: NCと接続されていません｡");
         // Rapid traverse has no known speed; cutting feed brings the stored rate back.
         ASSERT_TRUE(d.select(IDC_FEED, 0));
         EXPECT_EQ(d.utf8(IDC_VELOCITY), "*****");
