@@ -76,6 +76,8 @@ enum class Ending {
     // The last line of code holds its M code, but another block follows it
     // there after an end of block ";": that block is the program's last.
     CodeAfterEndOfBlock,
+    // The last line of code leaves a comment open: the NC stops on it.
+    OpenComment,
 };
 
 struct ProgramEnd {
@@ -127,8 +129,18 @@ bool holds_m_word(std::string_view block) {
     return false;
 }
 
+// Whether a comment "(" on the line is never closed by its ")".
+bool leaves_comment_open(std::string_view line) {
+    for (std::size_t at = line.find('('); at != std::string_view::npos; at = line.find('(', at + 1)) {
+        at = line.find(')', at);
+        if (at == std::string_view::npos) return true;
+    }
+    return false;
+}
+
 // How the last line of code ends the program: its last block holds the M code.
 Ending judge_last_code_line(std::string_view line) {
+    if (leaves_comment_open(line)) return Ending::OpenComment;
     std::vector<std::string> blocks = line_blocks(line);
     std::erase_if(blocks, [](const std::string& b) { return !has_code(b); });
     if (blocks.empty()) return Ending::NoMCode;
@@ -203,6 +215,9 @@ CString refusal_text(const ProgramEnd& end, const char* path) {
         break;
     case Ending::CodeAfterEndOfBlock:
         why.Format(LoadText(IDS_PROGRAM_BLOCK_AFTER_M_CODE).GetString(), end.lastCodeLine, file);
+        break;
+    case Ending::OpenComment:
+        why.Format(LoadText(IDS_PROGRAM_OPEN_COMMENT).GetString(), end.lastCodeLine, file);
         break;
     default:
         why.Format(LoadText(IDS_PROGRAM_NO_M_CODE).GetString(), file);

@@ -62,10 +62,15 @@ constexpr UINT IDS_ENABLE_SAMPLED_OUTPUT = 851;
 constexpr UINT IDS_DISABLE_TUNING = 855;
 constexpr UINT IDS_NC_COMMUNICATION_ERROR = 856;
 constexpr UINT IDS_RELEASE_FAILED = 858;
-constexpr UINT IDS_PROGRAM_NOT_ENDED = 859;
+// What a program that does not end as a program lacks. The plug-ins' own
+// tables come first in their lookup, so these ids are ones no plug-in uses
+// (859 is the launcher's "加工プログラムがありません", 890 AmpSample's).
+constexpr UINT IDS_PROGRAM_NOT_ENDED = 896;
 constexpr UINT IDS_PROGRAM_NO_M_CODE = 860;
 // The last line of code holds its M code, but a block follows it after ";".
-constexpr UINT IDS_PROGRAM_BLOCK_AFTER_M_CODE = 890;
+constexpr UINT IDS_PROGRAM_BLOCK_AFTER_M_CODE = 895;
+// The last line of code leaves a comment "(" open, which the NC refuses.
+constexpr UINT IDS_PROGRAM_OPEN_COMMENT = 897;
 
 // Putting parameters back, and writing them, with the NC gone.
 constexpr UINT IDS_WAITING_FOR_NC = 870;

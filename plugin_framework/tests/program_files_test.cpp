@@ -145,6 +145,10 @@ TEST(ProgramText, EditedEndingsAreSavedAndReadBackAndEveryPrefixOfThemIsRefused)
     const auto blockAfter = [&](int line) {
         return lacks + std::to_string(line) + "行目: \";\"(ﾌﾞﾛｯｸの終わり)の後のﾌﾞﾛｯｸにMｺｰﾄﾞがありません｡";
     };
+    // A comment left open runs to the line's end on the NC, which stops on it.
+    const auto openComment = [&](int line) {
+        return lacks + std::to_string(line) + "行目: ｺﾒﾝﾄの\"(\"が\")\"で閉じていません｡";
+    };
     const struct {
         const char* ending;
         std::string saveLacks;
@@ -163,6 +167,8 @@ TEST(ProgramText, EditedEndingsAreSavedAndReadBackAndEveryPrefixOfThemIsRefused)
         {"M30 ;end", blockAfter(4), blockAfter(5)},
         {"N20 M30; G00 X0", blockAfter(4), blockAfter(5)},
         {"M30 (END) ; (AND) X1 ;", blockAfter(4), blockAfter(5)},
+        {"M30 (END", openComment(4), openComment(5)},
+        {"M30 (END) (AND", openComment(4), openComment(5)},
     };
     for (const auto& r : refused) {
         const std::string text = std::string("(smptime=0.5)\r\nM30\r\nG01 X10. F1000\r\n") + r.ending;

@@ -380,6 +380,31 @@ TEST_F(AmpSampleSheetOnSimulatedNc, AProgramCutShortIsRefusedInOneBoxNamingItAnd
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
+// A program whose last line goes on after its M code, or leaves a comment
+// open, is refused in one box that names the line, in the framework's words,
+// not in a text of AmpSample's own that shares the message's number.
+TEST_F(AmpSampleSheetOnSimulatedNc, AProgramWhoseLastLineTheNcWouldStopOnIsRefusedNamingTheLine) {
+    const std::string lacks = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡2行目: ";
+    const struct {
+        const char* last;
+        std::string says;
+    } cases[] = {
+        {"M30 ;end", lacks + "\";\"(ﾌﾞﾛｯｸの終わり)の後のﾌﾞﾛｯｸにMｺｰﾄﾞがありません｡"},
+        {"M30 (END", lacks + "ｺﾒﾝﾄの\"(\"が\")\"で閉じていません｡"},
+    };
+    for (const auto& c : cases) {
+        kvtif_testing::write_file(program.string(), std::string("G91 G01 X20. F1000\r\n") + c.last + "\r\n%");
+        const std::size_t boxesBefore = driver.box_texts().size();
+        driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
+        ampsample::CAmpSampleSheet refused(1, nullptr, 0, nullptr, nullptr, nullptr);
+        EXPECT_EQ(refused.RunModal(), kStopped) << c.last;
+        const std::vector<std::string> boxes = driver.box_texts();
+        ASSERT_EQ(boxes.size(), boxesBefore + 1) << c.last;
+        EXPECT_NE(boxes.back().find("\n" + c.says + "\n"), std::string::npos) << boxes.back();
+        EXPECT_EQ(nc.runs_started(1), 0);
+    }
+}
+
 // What the launcher hands over when it sends nothing: a spindle as 軸1 with
 // whatever the program box held, or an axis whose program was never made
 // (the box's empty text). The program is read for its sampling time only,
