@@ -82,8 +82,10 @@ expect 2 'unknown option --frob' "$dist/ncpanel" --frob
 expect 1 'does not answer' "$dist/ncpanel" status
 
 # Axiotune already running for this user (from another clone: here a process
-# that holds its instance lock): tools/run says so and how to reach it, and
-# starts neither an NC nor an axiotune that would end without a window.
+# that holds its instance lock) and this folder's NC stopped, as for a tuning
+# waiting for its NC: tools/run brings the NC back (and the panel, which finds
+# no display here), then says that Axiotune runs and how to reach it, and
+# starts no axiotune that would end without a window.
 export AXIOTUNE_NAME_PREFIX="axiotune-run-test-$$."
 lock="/dev/shm/${AXIOTUNE_NAME_PREFIX}l.KVTInstance"
 (exec 9>"$lock" && flock 9 && exec sleep 60) >/dev/null 2>&1 &
@@ -92,12 +94,35 @@ for _ in $(seq 100); do
     flock -n "$lock" true 2>/dev/null || break
     sleep 0.05
 done
-expect 1 "Axiotune already runs for this user \(pid [0-9]+.*Switch to its window" env DISPLAY=:none "$run"
+expect 1 "Axiotune already runs for this user \(pid [0-9]+.*Switch to its window" \
+    env DISPLAY=:none "$run" --machine two_systems
 [[ -e $scratch/axiotune-args ]] && fail "axiotune was started beside the running one"
-pgrep -u "$(id -u)" -f "^$dist/ncsim --daemon" >/dev/null && fail "an NC was started for an axiotune that would not come"
+ncsim=$(pgrep -u "$(id -u)" -f "^$dist/ncsim --daemon --machine $dist/machines/two_systems.ini\$" | head -n 1)
+[[ -n $ncsim ]] || fail "the NC was not brought back while Axiotune runs"
+expect 0 '^machine two_systems$' "$run" --nc status
+expect 0 'simulated NC \(machine two_systems\) has stopped' "$run" --stop
+ended "$ncsim" && ncsim=""
 kill "$holder" 2>/dev/null
 wait "$holder" 2>/dev/null
 rm -f "$lock"
+
+# An ncsim started by hand, from another folder and with relative paths, is this
+# folder's NC for --nc status and --stop.
+for start in "build|run/dist/ncsim --daemon --machine run/dist/machines/tandem.ini|tandem" \
+             "build/run/dist|./ncsim --daemon --machine ncsim.ini|default"; do
+    IFS='|' read -r folder command machine <<<"$start"
+    (cd "$tree/$folder" && $command) || fail "ncsim did not start by hand as $command"
+    ncsim=""
+    for pid in $(pgrep -u "$(id -u)" -x ncsim); do
+        [[ $(readlink "/proc/$pid/cwd") == "$(realpath "$tree/$folder")" ]] && ncsim=$pid
+    done
+    [[ -n $ncsim ]] || fail "the ncsim started by hand as $command is not found"
+    expect 0 "^machine $machine\$" "$run" --nc status
+    expect 1 "runs the machine $machine;" env DISPLAY=:none "$run" --machine \
+        "$([[ $machine == tandem ]] && echo two_systems || echo tandem)"
+    expect 0 "simulated NC \(machine $machine\) has stopped" "$run" --stop
+    ended "$ncsim" && ncsim=""
+done
 
 # A start on the tandem machine: its NC, then axiotune with the arguments given.
 # (The panel finds no display here and ends at once.)
