@@ -47,7 +47,9 @@ mkdir -p "$tree/tools" "$tree/sim" "$dist/machines"
 cp "$source_dir/tools/run" "$tree/tools/run"
 cp "$source_dir/CMakeLists.txt" "$tree/"
 cp -r "$source_dir/sim/machines" "$tree/sim/machines"
-ln -s "$built/ncsim" "$dist/ncsim"
+# A copy, not a link: ncsim takes its installation's own addresses from the
+# folder it runs from.
+cp "$built/ncsim" "$dist/ncsim"
 # Stand-ins: the build does nothing, axiotune notes its arguments.
 printf '#!/bin/sh\n' >"$tree/tools/install-deps"
 mkdir -p "$scratch/bin"
@@ -57,7 +59,7 @@ printf '#!/bin/sh\necho "$@" >"%s/axiotune-args"\n[ -z "$AXIOTUNE_TEST_STAY" ] |
 chmod +x "$tree/tools/install-deps" "$scratch/bin/cmake" "$dist/axiotune"
 export PATH="$scratch/bin:$PATH"
 ln -s "$built/ncpanel" "$dist/ncpanel"
-cp "$built/ncsim.ini" "$dist/"
+cp "$built/ncsim.ini" "$built/KVT.ini" "$dist/"
 cp "$built"/machines/*.ini "$dist/machines/"
 export AXIOTUNE_NCSIM_SOCKET="$scratch/nc.sock"
 run="$tree/tools/run"
@@ -193,6 +195,42 @@ else
     ncsim=""
 fi
 expect 1 'no simulated NC of this folder is running' "$run" --nc status
+
+# Two clones of one user, each on the tcp machine at once: the controller's
+# ports are fixed, so each folder's ncsim listens on a loopback address of its
+# own, and KVT.ini's route to the NC on this computer names the address of the
+# folder whose Axiotune starts. A route to an NC on the network stays.
+tree2="$scratch/tree2"
+cp -r "$tree" "$tree2"
+export AXIOTUNE_DATA_HOME="$scratch/data"
+settings="$AXIOTUNE_DATA_HOME/KVT.ini"
+route() { tr -d '\r' <"$settings" | sed -n "s/^$1=//p"; }
+answers() { (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; }
+loopback='^127\.[0-9]+\.[0-9]+\.[0-9]+$'
+expect 0 'runs the machine tcp' env DISPLAY=:none "$run" --machine tcp
+[[ $(tr -d '\r' <"$settings" | grep -c '^VersionNo=100$') == 1 ]] || fail "KVT.ini was not made from the shipped one"
+first=$(route TCP1)
+[[ ${first%,*} =~ $loopback && ${first%,*} != 127.0.0.1 && ${first#*,} == 683 ]] ||
+    fail "the first folder's route is $first"
+# The user switches to the TCP controller (R47), and keeps a route to a real NC.
+sed -i "s/^TCP1=.*\r\$/TCP1=${first%,*},64758\r/; s/^Controller=.*\r\$/Controller=R31\r/" "$settings"
+sed -i 's/^\[KezIoSetting\]\r$/&\nTCP2=192.168.200.1,64758\r/' "$settings"
+expect 0 'runs the machine tcp' env DISPLAY=:none AXIOTUNE_NCSIM_SOCKET="$scratch/nc2.sock" \
+    "$tree2/tools/run" --machine tcp
+second=$(route TCP1)
+[[ ${second%,*} =~ $loopback && ${second%,*} != "${first%,*}" && ${second#*,} == 64758 ]] ||
+    fail "the second folder's route is $second beside the first's $first"
+[[ $(route TCP2) == 192.168.200.1,64758 && $(route Controller) == R31 ]] ||
+    fail "the other settings changed: $(tr -d '\r' <"$settings" | sed -n '/KezIoSetting/,/^\[L/p')"
+for address in "${first%,*}" "${second%,*}"; do
+    for port in 64760 64761; do
+        answers "$address" "$port" || fail "no controller answers on $address:$port beside the other folder's"
+    done
+done
+expect 0 'simulated NC \(machine tcp\) has stopped' env AXIOTUNE_NCSIM_SOCKET="$scratch/nc2.sock" "$tree2/tools/run" --stop
+answers "${second%,*}" 64760 && fail "the second folder's controller still answers after its --stop"
+answers "${first%,*}" 64760 || fail "the first folder's controller went with the second's"
+expect 0 'simulated NC \(machine tcp\) has stopped' "$run" --stop
 
 if ((failures)); then
     echo "$failures check(s) failed" >&2
