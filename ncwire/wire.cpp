@@ -142,23 +142,49 @@ bool receive_frame(int fd, std::string& frame, int timeout_ms) {
     return true;
 }
 
-std::string default_socket_path(const std::filesystem::path& program_folder) {
-    // FNV-1a of the folder: short enough for a socket address, and the same
-    // in every program of the installation.
+namespace {
+
+// FNV-1a of a text.
+std::uint64_t fnv1a(const std::string& text) {
     constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
     constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+    std::uint64_t hash = kFnvOffset;
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
+    return hash;
+}
+
+// The program folder as one text whichever way it was written: the same in
+// every program of the installation.
+std::string folder_text(const std::filesystem::path& program_folder) {
     std::filesystem::path folder_path = program_folder.lexically_normal();
     if (!folder_path.has_filename() && folder_path.has_parent_path()) folder_path = folder_path.parent_path();
-    std::uint64_t hash = kFnvOffset;
-    for (const char c : folder_path.string()) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
-    }
+    return folder_path.string();
+}
+
+}  // namespace
+
+std::string default_socket_path(const std::filesystem::path& program_folder) {
+    // A hash of the folder: short enough for a socket address.
+    const std::uint64_t hash = fnv1a(folder_text(program_folder));
     char folder[17];
     std::snprintf(folder, sizeof folder, "%016llx", static_cast<unsigned long long>(hash));
     if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
         return std::string(run) + "/axiotune-ncsim-" + folder + ".sock";
     }
     return private_socket_folder() + "/" + folder + ".sock";
+}
+
+std::string default_tcp_address(const std::filesystem::path& program_folder, unsigned user) {
+    // 127.A.B.C: A and C from 1 to 254, B from 0 to 255, so that no address
+    // ends in 0 or 255 and none lies in 127.0.x.x, where other local services sit.
+    constexpr unsigned kInnerValues = 254;
+    std::uint64_t hash = fnv1a(folder_text(program_folder) + '\0' + std::to_string(user));
+    const unsigned last = 1 + static_cast<unsigned>(hash % kInnerValues);
+    hash /= kInnerValues;
+    const unsigned middle = static_cast<unsigned>(hash % 256);
+    hash /= 256;
+    const unsigned second = 1 + static_cast<unsigned>(hash % kInnerValues);
+    return "127." + std::to_string(second) + "." + std::to_string(middle) + "." + std::to_string(last);
 }
 
 std::string private_socket_folder() { return "/tmp/axiotune-ncsim-" + std::to_string(::getuid()); }

@@ -76,6 +76,13 @@ std::string socket_path(const std::string& configured);
 // The default of socket_path for programs in `program_folder`.
 std::string default_socket_path(const std::filesystem::path& program_folder);
 
+// The loopback address (in 127.0.0.0/8, never in 127.0.0.0/16, so never
+// 127.0.0.1) at which a simulated TCP controller of the programs in
+// `program_folder`, run by `user`, listens. The controller's ports are fixed,
+// so each installation and user gets an address of its own, as each gets a
+// socket of its own.
+std::string default_tcp_address(const std::filesystem::path& program_folder, unsigned user);
+
 // The user's own folder for sockets when there is no XDG_RUNTIME_DIR:
 // /tmp/axiotune-ncsim-<uid>. Another user could make that name first, so it
 // is used only when it is a real folder (not a link) of this user's that

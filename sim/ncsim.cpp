@@ -40,13 +40,16 @@ constexpr int kExitUsage = 2;
 void usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: ncsim [--machine FILE] [--socket PATH] [--scale X] [--daemon]\n"
-                 "       ncsim --help | --version\n"
+                 "       ncsim --tcp-address | --help | --version\n"
                  "  --machine FILE  machine settings file (default: ncsim.ini beside ncsim)\n"
                  "  --socket PATH   local socket to serve (default: the machine file's Socket)\n"
                  "  --scale X       simulated seconds per wall second; 0 lets clients drive time\n"
                  "  --daemon        run in the background; messages go to the log file beside\n"
                  "                  the state file (<machine file>.log, or under\n"
                  "                  $XDG_STATE_HOME/axiotune/ncsim/ when that folder is read-only)\n"
+                 "  --tcp-address   print the loopback address at which a TCP controller (R31)\n"
+                 "                  listens, at its configured port + 2 and + 3: this\n"
+                 "                  installation's and this user's own\n"
                  "  --help          print this text\n"
                  "  --version       print the version\n");
 }
@@ -171,6 +174,10 @@ int main(int argc, char** argv) {
             usage(stdout);
             return 0;
         }
+        if (a == "--tcp-address") {
+            std::printf("%s\n", sim::wire::default_tcp_address(platform::fs::program_dir(), ::getuid()).c_str());
+            return 0;
+        }
         if (a == "--version") {
             std::printf("ncsim (Axiotune) %s\n", NCSIM_VERSION_TEXT);
             return 0;
@@ -233,13 +240,19 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     sim::Server server(nc);
     if (!server.start(path, error)) return start_failed(error);
-    // A TCP controller is reached on loopback as well, at the configured port + 2 and + 3.
+    // A TCP controller is reached on loopback as well, at the configured port + 2 and + 3, on
+    // an address of this installation's own: the ports are fixed, and another user's or
+    // another folder's controller may listen on them too.
     sim::ZpkServer tcp(nc);
-    if (spec.controller_type == 1 && !tcp.start(spec.port, error)) {
+    const std::string tcp_address = sim::wire::default_tcp_address(platform::fs::program_dir(), ::getuid());
+    if (spec.controller_type == 1 && !tcp.start(spec.port, error, tcp_address)) {
         server.stop();
         return start_failed(error);
     }
-    std::printf("ncsim: serving %s on %s; state in %s\n", machine_file.c_str(), path.c_str(), place.state.c_str());
+    const std::string tcp_ports =
+        spec.controller_type == 1 ? " and " + tcp_address + ":" + std::to_string(spec.port + 2) : std::string();
+    std::printf("ncsim: serving %s on %s%s; state in %s\n", machine_file.c_str(), path.c_str(), tcp_ports.c_str(),
+                place.state.c_str());
     std::fflush(stdout);
     report_start({});
 

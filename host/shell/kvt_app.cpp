@@ -1,7 +1,9 @@
 // host/shell/kvt_app.cpp
 #include "host/shell/kvt_app.h"
 
+#include <QEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include "graph/global_info.h"
 #include "graph/ini_file.h"
@@ -39,6 +41,45 @@ constexpr const char* kNotFound = "NotFound";
 double share_or_default(int present, double value, double fallback) {
     return present != 0 && value > 0.0 && value < 1.0 ? value : fallback;
 }
+
+// Keeps a window's frame, edges and title bar included, to the place it was
+// given. The toolkit sizes the window's inside, and a window manager adds its
+// edges only once the window is mapped: the fit is made when the window is
+// first shown on screen, and made again when the edges it counted with change,
+// until the window manager's edges are in.
+class FrameFit : public QObject {
+public:
+    FrameFit(QWidget& window, const QRect& place) : QObject(&window), m_window(window), m_place(place) {
+        m_window.windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Expose || type == QEvent::Move || type == QEvent::Resize) {
+            // After the event has been handled, when the window's frame is up to date.
+            QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit() {
+        if (!m_window.windowHandle()->isExposed()) return;
+        const QSize edges = m_window.frameGeometry().size() - m_window.size();
+        if (m_fitted && edges == m_edges) return;
+        m_fitted = true;
+        m_edges = edges;
+        m_window.resize(m_place.size() - edges);
+        m_window.move(m_place.topLeft());
+        // Without a window manager there are no edges, and it may still come.
+        if (edges != QSize(0, 0)) deleteLater();
+    }
+
+    QWidget& m_window;
+    const QRect m_place;
+    QSize m_edges;
+    bool m_fitted = false;
+};
 
 }  // namespace
 
@@ -109,9 +150,7 @@ BOOL CKVTApp::InitInstance() {
         // The place is the frame's: the window's edges and title go inside it.
         m_MainFrame->setGeometry(*m_OpeningGeometry);
         m_MainFrame->show();
-        const QSize edges = m_MainFrame->frameGeometry().size() - m_MainFrame->size();
-        m_MainFrame->resize(m_OpeningGeometry->size() - edges);
-        m_MainFrame->move(m_OpeningGeometry->topLeft());
+        new FrameFit(*m_MainFrame, *m_OpeningGeometry);
     } else {
         // A window manager maximises the frame; without one it would keep its small default size, so its
         // normal size is the screen's work area as well.

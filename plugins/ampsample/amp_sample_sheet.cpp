@@ -12,7 +12,9 @@
 #include "plugin_framework/strings.h"
 #include "plugins/ampsample/amp_sample_measurement.h"
 #include "plugins/ampsample/mes_cond_set_dlg.h"
+#include "plugins/ampsample/strings.h"
 #include "plugin_libs/measurement/checked_program.h"
+#include "plugin_libs/measurement/kept_axis.h"
 #include "plugin_libs/measurement/launcher_settings.h"
 #include "plugin_libs/measurement/mes_program_data.h"
 #include "plugin_libs/measurement/samp_item_info.h"
@@ -99,12 +101,32 @@ void CAmpSampleSheet::LoadTimeSeriesSettings() {
     s.Int(kItemSection, "Axis1", -1);
     s.Switch(kItemSection, "AutoScale", 1);
     m_iNcInch = s.Switch("ProbeHub_Pre", "NCInch", 0);
+    // The channels' serial axes count the axes of the NC they were kept on
+    // (the saved counts): each goes to the same axis of this NC, and one whose
+    // axis this NC lacks is emptied, and said.
+    const measure::AxisLayout now{m_AxisTable.m_nNcAxisCount, m_AxisTable.m_nPlcAxisCount,
+                                  m_AxisTable.m_nSpindleCount};
+    const measure::AxisLayout kept{s.Int(kCountSection, "SrvAxisCount", now.ncAxes),
+                                   s.Int(kCountSection, "PLCAxisCount", now.plcAxes),
+                                   s.Int(kCountSection, "SPAxisCount", now.spindles)};
+    CString emptied;
     for (int c = 0; c < kMaxChannels; ++c) {
         m_iChannelCheck[c] = s.Int(kConditionSection, ChannelKey("SmpChkCH", c), 1);
         m_iChannelAxis[c] = s.Int(kConditionSection, ChannelKey("SmpAxisCH", c), -1);
         if (m_iChannelAxis[c] > m_iSelectableAxes) {
             m_iChannelAxis[c] = -1;
             s.Ini().WriteInt(kConditionSection, ChannelKey("SmpAxisCH", c), -1);
+        }
+        const int carried = measure::CarryKeptAxis(m_iChannelAxis[c], kept, now);
+        if (carried != m_iChannelAxis[c]) {
+            if (carried == measure::kNoKeptAxis) {
+                CString line;
+                line.Format("%sCH%d: %s", emptied.IsEmpty() ? "" : "\n", c + 1,
+                            measure::KeptAxisName(m_iChannelAxis[c], kept).GetString());
+                emptied += line;
+            }
+            m_iChannelAxis[c] = carried;
+            s.Ini().WriteInt(kConditionSection, ChannelKey("SmpAxisCH", c), carried);
         }
         m_iChannelData[c] = s.Int(kConditionSection, ChannelKey("SmpDataCH", c), kDefaultData[c]);
         m_iChannelConversion[c] = s.Int(kConditionSection, ChannelKey("CnvUnitNoCH", c), 0);
@@ -127,6 +149,15 @@ void CAmpSampleSheet::LoadTimeSeriesSettings() {
     m_iSamplingTime = s.Int(kConditionSection, "SampTime", 639);
     m_iFormProcess = s.Int(kConditionSection, "SampFormProcess", 0);
     m_iSamplingCycle = s.Int(kConditionSection, "SamplingCycle", 1);
+    // The channels now count this NC's axes.
+    s.Ini().WriteInt(kCountSection, "SrvAxisCount", now.ncAxes);
+    s.Ini().WriteInt(kCountSection, "PLCAxisCount", now.plcAxes);
+    s.Ini().WriteInt(kCountSection, "SPAxisCount", now.spindles);
+    if (!emptied.IsEmpty()) {
+        CString text;
+        text.Format(framework::LoadText(IDS_KEPT_CHANNELS_EMPTIED).GetString(), emptied.GetString());
+        AfxMessageBox(text, MB_ICONINFORMATION);
+    }
 }
 
 int CAmpSampleSheet::CheckNc() {

@@ -42,6 +42,8 @@ constexpr UINT IDS_CHANNELS_ON_OTHER_SYSTEM = 891;
 constexpr UINT IDS_RUN_START_NOT_SEEN = 892;
 constexpr UINT IDS_NO_START_TRIGGER = 893;
 constexpr UINT IDS_SAMPLING_NOT_STARTED = 894;
+// Kept channels whose axis the NC lacks (one "CH<n>: <axis>" line each).
+constexpr UINT IDS_KEPT_CHANNELS_EMPTIED = 930;
 constexpr UINT IDS_PREPARING = 3120;
 constexpr UINT IDS_CONNECT_ERROR = 3121;
 constexpr UINT IDS_PRESS_START = 3122;

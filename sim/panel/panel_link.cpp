@@ -14,13 +14,16 @@ constexpr int kReplyTimeoutMs = 5000;
 bool PanelLink::exchange(const wire::Writer& request, std::string& reply) {
     if (!m_client.transact(request.frame(), reply, kReplyTimeoutMs)) {
         m_error = "the simulated NC does not answer on " + m_socket;
+        m_fault = Fault::no_answer;
         return false;
     }
     if (wire::Reader(reply).status() != kOk) {
         m_error = "the simulated NC refused the request";
+        m_fault = Fault::refused;
         return false;
     }
     m_error.clear();
+    m_fault = Fault::none;
     return true;
 }
 

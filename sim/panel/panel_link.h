@@ -46,7 +46,11 @@ public:
     bool emergency_stop(bool pressed);
     bool auto_operator(bool on);
 
+    // What went wrong with the last call, for a script (English) and for the
+    // window (which says it in its own words).
+    enum class Fault { none, no_answer, refused };
     const std::string& error() const { return m_error; }
+    Fault fault() const { return m_fault; }
     const std::string& socket() const { return m_socket; }
 
 private:
@@ -56,6 +60,7 @@ private:
     wire::Client m_client;
     std::string m_socket;
     std::string m_error;
+    Fault m_fault = Fault::none;
 };
 
 // The texts of item 4's and item 5's codes ("RDY", "MDI", ...).

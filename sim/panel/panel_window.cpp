@@ -188,7 +188,9 @@ void PanelWindow::refresh() {
     const bool reached = m_link.status(system(), s);
     m_keys->setEnabled(reached);
     if (!reached) {
-        m_linkState->setText(utf8(u8"模擬NCに接続できません: ") + QString::fromStdString(m_link.error()));
+        m_linkState->setText(m_link.fault() == PanelLink::Fault::refused
+                                 ? utf8(u8"模擬NCが要求を受け付けませんでした｡")
+                                 : utf8(u8"模擬NCから応答がありません: ") + QString::fromStdString(m_link.socket()));
         light(m_modeLamp, "-", kLampOff);
         light(m_runLamp, "-", kLampOff);
         light(m_alarmLamp, "-", kLampOff);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -186,6 +189,29 @@ TEST(NcsimSocket, EachProgramFolderHasItsOwnUnlessOneIsGiven) {
     }
     ScopedEnv given("AXIOTUNE_NCSIM_SOCKET", "/tmp/given.sock");
     EXPECT_EQ(sim::wire::socket_path("/tmp/configured.sock"), "/tmp/given.sock");
+}
+
+// Each installation and user has a loopback address of its own for the TCP
+// controller's fixed ports, away from 127.0.0.1 and the addresses beside it.
+TEST(NcsimTcpAddress, EachProgramFolderAndUserHasItsOwnLoopbackAddress) {
+    const std::string first = sim::wire::default_tcp_address("/home/a/axiotune/build/run/dist", 1000);
+    EXPECT_EQ(first, sim::wire::default_tcp_address("/home/a/axiotune/build/run/dist/", 1000));
+    EXPECT_EQ(first, sim::wire::default_tcp_address("/home/a/axiotune/build/../build/run/dist", 1000));
+    EXPECT_NE(first, sim::wire::default_tcp_address("/home/a/axiotune/build/run/dist", 1001));
+    std::set<std::string> seen;
+    const std::regex kLoopback(R"(127\.([0-9]+)\.([0-9]+)\.([0-9]+))");
+    for (int clone = 0; clone < 200; ++clone) {
+        for (const unsigned user : {0u, 1000u, 1001u}) {
+            const std::string address =
+                sim::wire::default_tcp_address("/home/u/clone" + std::to_string(clone) + "/build/run/dist", user);
+            std::smatch parts;
+            ASSERT_TRUE(std::regex_match(address, parts, kLoopback)) << address;
+            const int second = std::stoi(parts[1]), third = std::stoi(parts[2]), fourth = std::stoi(parts[3]);
+            EXPECT_TRUE(second >= 1 && second <= 254 && third <= 255 && fourth >= 1 && fourth <= 254) << address;
+            seen.insert(address);
+        }
+    }
+    EXPECT_EQ(seen.size(), 600u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "ncwire/codes.h"
+#include "ncwire/wire.h"
 #include "ncwire/nc_item_numbers.h"
 #include "platform/codec.h"
 #include "sim/alarm_text.h"
@@ -41,10 +43,10 @@ constexpr unsigned address(int system, int axis) { return ZPK_ADDRESS(1, 0, syst
 
 sim::ItemClass cls(int item, sim::Variant v = sim::Variant::system) { return *sim::item_class(1, v, item); }
 
-void configure_machine1(decltype(zpkIoctl)* ioctl, int port) {
+void configure_machine1(decltype(zpkIoctl)* ioctl, int port, const std::string& address = "127.0.0.1") {
     int unused = 0;
     ASSERT_EQ(ioctl(nullptr, 0, ZPK_IOCTL_START_SOCKETS, &unused), 0);
-    ZpkProtocol record = TcpRecord("127.0.0.1", port);
+    ZpkProtocol record = TcpRecord(address.c_str(), port);
     ASSERT_EQ(ioctl(nullptr, kMachine1, ZPK_IOCTL_SET_PROTOCOL, &record), 0);
 }
 
@@ -253,15 +255,20 @@ TEST_F(ZpkThroughLibrary, ACachedValueIsNotServedOnceTheReaderHearsNothing) {
 
 // --- the reader port, in frames ------------------------------------------
 
+sockaddr_in loopback(const std::string& address, int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    EXPECT_EQ(::inet_pton(AF_INET, address.c_str(), &a.sin_addr), 1) << address;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    return a;
+}
+
 // One TCP connection to a port of the simulated NC, exchanging whole frames.
 class FrameLink {
 public:
-    explicit FrameLink(int port) {
+    explicit FrameLink(int port, const std::string& address = "127.0.0.1") {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        sockaddr_in a = loopback(address, port);
         EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
         timeval tv{2, 0};
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -543,6 +550,10 @@ public:
         EXPECT_TRUE(serving()) << "ncsim did not start serving on any of " << kStartAttempts << " ports";
     }
 
+    // Where ncsim's TCP controller listens: its installation's and this user's own address.
+    static std::string address() {
+        return sim::wire::default_tcp_address(std::filesystem::canonical(NCSIM_PROGRAM).parent_path(), ::getuid());
+    }
     int port() const { return m_nPort; }
     int data_port() const { return m_nPort + 2; }
     int reader_port() const { return m_nPort + 3; }
@@ -556,14 +567,16 @@ private:
     int m_nPort = 0;
 };
 
-TEST(NcsimTcpController, ServesTheLibraryOnLoopbackAtThePortPlusTwo) {
+// On an address of its installation's own, so that another folder's or
+// another user's controller can listen on the same fixed ports beside it.
+TEST(NcsimTcpController, ServesTheLibraryOnItsOwnLoopbackAddressAtThePortPlusTwo) {
     NcsimOnTcp ncsim;
     ASSERT_TRUE(ncsim.serving());
     WriteKezcfg("");
     {
         ZpkLinkModule module;
         auto read = module.Get<decltype(zpkReadData)>("zpkReadData");
-        configure_machine1(module.Get<decltype(zpkIoctl)>("zpkIoctl"), ncsim.port());
+        configure_machine1(module.Get<decltype(zpkIoctl)>("zpkIoctl"), ncsim.port(), ncsim.address());
         char text[32] = {};
         ZpkText record{sizeof text, text};
         const auto model = cls(11);
@@ -589,7 +602,7 @@ TEST(NcsimTcpController, AfterAFloodOfConnectionsTheLibraryReadsTheNcsValuesAgai
     ZpkLinkModule module;
     auto read = module.Get<decltype(zpkReadData)>("zpkReadData");
     auto ioctl = module.Get<decltype(zpkIoctl)>("zpkIoctl");
-    configure_machine1(ioctl, ncsim.port());
+    configure_machine1(ioctl, ncsim.port(), ncsim.address());
     const auto item = cls(nc_item::kCommonVariable);
     auto read_value = [&] {
         std::int32_t v = -1;
@@ -597,7 +610,7 @@ TEST(NcsimTcpController, AfterAFloodOfConnectionsTheLibraryReadsTheNcsValuesAgai
     };
     // Written over a link of its own, as another client of the NC would.
     auto write_elsewhere = [&](std::int32_t value) {
-        FrameLink link(ncsim.data_port());
+        FrameLink link(ncsim.data_port(), ncsim.address());
         auto r = request(layout::kWriteItem, 312);
         frame::Frame f(r);
         f.PutI32(layout::kItemMajor, item.major);
@@ -632,10 +645,7 @@ TEST(NcsimTcpController, AfterAFloodOfConnectionsTheLibraryReadsTheNcsValuesAgai
         std::vector<int> flood;
         for (int k = 0; k < kPerBurst; ++k) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(static_cast<std::uint16_t>(k % 2 ? ncsim.reader_port() : ncsim.data_port()));
+            sockaddr_in a = loopback(ncsim.address(), k % 2 ? ncsim.reader_port() : ncsim.data_port());
             if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
                 flood.push_back(fd);
             else

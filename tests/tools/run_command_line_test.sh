@@ -47,7 +47,9 @@ mkdir -p "$tree/tools" "$tree/sim" "$dist/machines"
 cp "$source_dir/tools/run" "$tree/tools/run"
 cp "$source_dir/CMakeLists.txt" "$tree/"
 cp -r "$source_dir/sim/machines" "$tree/sim/machines"
-ln -s "$built/ncsim" "$dist/ncsim"
+# A copy, not a link: ncsim takes its installation's own addresses from the
+# folder it runs from.
+cp "$built/ncsim" "$dist/ncsim"
 # Stand-ins: the build does nothing, axiotune notes its arguments.
 printf '#!/bin/sh\n' >"$tree/tools/install-deps"
 mkdir -p "$scratch/bin"
@@ -57,7 +59,7 @@ printf '#!/bin/sh\necho "$@" >"%s/axiotune-args"\n[ -z "$AXIOTUNE_TEST_STAY" ] |
 chmod +x "$tree/tools/install-deps" "$scratch/bin/cmake" "$dist/axiotune"
 export PATH="$scratch/bin:$PATH"
 ln -s "$built/ncpanel" "$dist/ncpanel"
-cp "$built/ncsim.ini" "$dist/"
+cp "$built/ncsim.ini" "$built/KVT.ini" "$dist/"
 cp "$built"/machines/*.ini "$dist/machines/"
 export AXIOTUNE_NCSIM_SOCKET="$scratch/nc.sock"
 run="$tree/tools/run"
@@ -82,8 +84,10 @@ expect 2 'unknown option --frob' "$dist/ncpanel" --frob
 expect 1 'does not answer' "$dist/ncpanel" status
 
 # Axiotune already running for this user (from another clone: here a process
-# that holds its instance lock): tools/run says so and how to reach it, and
-# starts neither an NC nor an axiotune that would end without a window.
+# that holds its instance lock) and this folder's NC stopped, as for a tuning
+# waiting for its NC: tools/run brings the NC back (and the panel, which finds
+# no display here), then says that Axiotune runs and how to reach it, and
+# starts no axiotune that would end without a window.
 export AXIOTUNE_NAME_PREFIX="axiotune-run-test-$$."
 lock="/dev/shm/${AXIOTUNE_NAME_PREFIX}l.KVTInstance"
 (exec 9>"$lock" && flock 9 && exec sleep 60) >/dev/null 2>&1 &
@@ -92,12 +96,35 @@ for _ in $(seq 100); do
     flock -n "$lock" true 2>/dev/null || break
     sleep 0.05
 done
-expect 1 "Axiotune already runs for this user \(pid [0-9]+.*Switch to its window" env DISPLAY=:none "$run"
+expect 1 "Axiotune already runs for this user \(pid [0-9]+.*Switch to its window" \
+    env DISPLAY=:none "$run" --machine two_systems
 [[ -e $scratch/axiotune-args ]] && fail "axiotune was started beside the running one"
-pgrep -u "$(id -u)" -f "^$dist/ncsim --daemon" >/dev/null && fail "an NC was started for an axiotune that would not come"
+ncsim=$(pgrep -u "$(id -u)" -f "^$dist/ncsim --daemon --machine $dist/machines/two_systems.ini\$" | head -n 1)
+[[ -n $ncsim ]] || fail "the NC was not brought back while Axiotune runs"
+expect 0 '^machine two_systems$' "$run" --nc status
+expect 0 'simulated NC \(machine two_systems\) has stopped' "$run" --stop
+ended "$ncsim" && ncsim=""
 kill "$holder" 2>/dev/null
 wait "$holder" 2>/dev/null
 rm -f "$lock"
+
+# An ncsim started by hand, from another folder and with relative paths, is this
+# folder's NC for --nc status and --stop.
+for start in "build|run/dist/ncsim --daemon --machine run/dist/machines/tandem.ini|tandem" \
+             "build/run/dist|./ncsim --daemon --machine ncsim.ini|default"; do
+    IFS='|' read -r folder command machine <<<"$start"
+    (cd "$tree/$folder" && $command) || fail "ncsim did not start by hand as $command"
+    ncsim=""
+    for pid in $(pgrep -u "$(id -u)" -x ncsim); do
+        [[ $(readlink "/proc/$pid/cwd") == "$(realpath "$tree/$folder")" ]] && ncsim=$pid
+    done
+    [[ -n $ncsim ]] || fail "the ncsim started by hand as $command is not found"
+    expect 0 "^machine $machine\$" "$run" --nc status
+    expect 1 "runs the machine $machine;" env DISPLAY=:none "$run" --machine \
+        "$([[ $machine == tandem ]] && echo two_systems || echo tandem)"
+    expect 0 "simulated NC \(machine $machine\) has stopped" "$run" --stop
+    ended "$ncsim" && ncsim=""
+done
 
 # A start on the tandem machine: its NC, then axiotune with the arguments given.
 # (The panel finds no display here and ends at once.)
@@ -168,6 +195,42 @@ else
     ncsim=""
 fi
 expect 1 'no simulated NC of this folder is running' "$run" --nc status
+
+# Two clones of one user, each on the tcp machine at once: the controller's
+# ports are fixed, so each folder's ncsim listens on a loopback address of its
+# own, and KVT.ini's route to the NC on this computer names the address of the
+# folder whose Axiotune starts. A route to an NC on the network stays.
+tree2="$scratch/tree2"
+cp -r "$tree" "$tree2"
+export AXIOTUNE_DATA_HOME="$scratch/data"
+settings="$AXIOTUNE_DATA_HOME/KVT.ini"
+route() { tr -d '\r' <"$settings" | sed -n "s/^$1=//p"; }
+answers() { (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; }
+loopback='^127\.[0-9]+\.[0-9]+\.[0-9]+$'
+expect 0 'runs the machine tcp' env DISPLAY=:none "$run" --machine tcp
+[[ $(tr -d '\r' <"$settings" | grep -c '^VersionNo=100$') == 1 ]] || fail "KVT.ini was not made from the shipped one"
+first=$(route TCP1)
+[[ ${first%,*} =~ $loopback && ${first%,*} != 127.0.0.1 && ${first#*,} == 683 ]] ||
+    fail "the first folder's route is $first"
+# The user switches to the TCP controller (R47), and keeps a route to a real NC.
+sed -i "s/^TCP1=.*\r\$/TCP1=${first%,*},64758\r/; s/^Controller=.*\r\$/Controller=R31\r/" "$settings"
+sed -i 's/^\[KezIoSetting\]\r$/&\nTCP2=192.168.200.1,64758\r/' "$settings"
+expect 0 'runs the machine tcp' env DISPLAY=:none AXIOTUNE_NCSIM_SOCKET="$scratch/nc2.sock" \
+    "$tree2/tools/run" --machine tcp
+second=$(route TCP1)
+[[ ${second%,*} =~ $loopback && ${second%,*} != "${first%,*}" && ${second#*,} == 64758 ]] ||
+    fail "the second folder's route is $second beside the first's $first"
+[[ $(route TCP2) == 192.168.200.1,64758 && $(route Controller) == R31 ]] ||
+    fail "the other settings changed: $(tr -d '\r' <"$settings" | sed -n '/KezIoSetting/,/^\[L/p')"
+for address in "${first%,*}" "${second%,*}"; do
+    for port in 64760 64761; do
+        answers "$address" "$port" || fail "no controller answers on $address:$port beside the other folder's"
+    done
+done
+expect 0 'simulated NC \(machine tcp\) has stopped' env AXIOTUNE_NCSIM_SOCKET="$scratch/nc2.sock" "$tree2/tools/run" --stop
+answers "${second%,*}" 64760 && fail "the second folder's controller still answers after its --stop"
+answers "${first%,*}" 64760 || fail "the first folder's controller went with the second's"
+expect 0 'simulated NC \(machine tcp\) has stopped' "$run" --stop
 
 if ((failures)); then
     echo "$failures check(s) failed" >&2

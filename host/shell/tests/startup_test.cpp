@@ -787,16 +787,27 @@ TEST_F(DocumentDialogs, ALineWiderThanTheTextViewShowsWholeInTheRowsBelow) {
 }
 
 // Given a place (the rest of the screen beside the NC's operator's panel),
-// the main window opens there, not maximised over the panel.
-TEST_F(DocumentDialogs, GivenAPlaceTheMainWindowOpensThereInsteadOfMaximised) {
-    const QRect place(0, 0, 700, 500);
-    app.SetOpeningGeometry(place);
-    ASSERT_TRUE(app.InitInstance());
-    CMainFrame& frame = *app.GetMainFrame();
-    QApplication::processEvents();
-    EXPECT_EQ(frame.frameGeometry(), place);
-    EXPECT_FALSE(frame.isMaximized());
-    app.ExitInstance();
+// the main window opens there, not maximised over the panel, its whole frame
+// inside it: the status bar, which carries the function bar's prompts, too.
+// The toolkit gives -qwindowgeometry to the window's inside as the window is
+// shown, so the inside may take the whole place before the window is framed.
+TEST_F(DocumentDialogs, GivenAPlaceTheMainWindowsWholeFrameOpensThereInsteadOfMaximised) {
+    for (const bool insideTakesThePlace : {false, true}) {
+        SCOPED_TRACE(insideTakesThePlace ? "the inside sized to the place as the window shows" : "as shown");
+        const QRect place(0, 0, 700, 500);
+        app.SetOpeningGeometry(place);
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.GetMainFrame();
+        if (insideTakesThePlace) frame.resize(place.size());
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(frame.frameGeometry(), place);
+        EXPECT_FALSE(frame.isMaximized());
+        const QStatusBar& status = *frame.statusBar();
+        EXPECT_TRUE(place.contains(QRect(status.mapToGlobal(QPoint(0, 0)), status.size())))
+            << "status bar at " << status.mapToGlobal(QPoint(0, 0)).y() << " + " << status.height();
+        app.ExitInstance();
+    }
 }
 
 TEST_F(DocumentDialogs, OpeningWithoutTheIOModuleIsReportedAndLoadsNothing) {

@@ -10,6 +10,7 @@
 #include "platform/archive.h"
 #include "platform/paths.h"
 #include "platform/uikit/driver.h"
+#include "plugin_libs/measurement/kept_axis.h"
 #include "plugin_libs/measurement/mes_program_data.h"
 #include "plugin_libs/measurement/mes_run_program.h"
 #include "plugin_libs/measurement/mes_sampling_info.h"
@@ -30,6 +31,40 @@ std::filesystem::path scratch_file(const char* name) {
 
 void write(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A kept channel's axis on another machine: the same kind of axis at the same
+// place among its kind, never whatever axis now has its serial number.
+TEST(KeptAxis, IsCarriedToTheAxisOfItsKindAndPlaceOrToNoneWhenTheNcLacksIt) {
+    using measure::AxisLayout;
+    const AxisLayout tandem{4, 0, 1};        // X Y Z V, S
+    const AxisLayout plain{3, 0, 1};         // X Y Z, S
+    const AxisLayout withPlc{3, 2, 1};       // X Y Z, PLC1 PLC2, S
+    const AxisLayout twoSpindles{3, 0, 2};   // X Y Z, S1 S2
+    struct Case {
+        int serial;
+        AxisLayout kept, now;
+        int carried;
+        const char8_t* name;
+    } const cases[] = {
+        {0, tandem, plain, 0, u8"NC軸1"},
+        {2, tandem, plain, 2, u8"NC軸3"},
+        {3, tandem, plain, -1, u8"NC軸4"},      // V: not the spindle that serial 3 is now
+        {4, tandem, plain, 3, u8"SP-1"},          // the spindle, now serial 3
+        {3, plain, tandem, 4, u8"SP-1"},
+        {4, withPlc, plain, -1, u8"PLC2"},
+        {5, withPlc, tandem, 4, u8"SP-1"},
+        {3, plain, withPlc, 5, u8"SP-1"},
+        {4, twoSpindles, plain, -1, u8"SP-2"},
+        {3, plain, plain, 3, u8"SP-1"},
+        {4, plain, plain, -1, u8""},              // named no axis of its own NC
+        {-1, tandem, plain, -1, u8""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("serial " + std::to_string(c.serial));
+        EXPECT_EQ(measure::CarryKeptAxis(c.serial, c.kept, c.now), c.carried);
+        EXPECT_EQ(measure::KeptAxisName(c.serial, c.kept), CString(c.name));
+    }
 }
 
 TEST(SampItemInfoAry, StoresTheCountThenEachItemAndReadsItBack) {

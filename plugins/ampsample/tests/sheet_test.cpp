@@ -478,6 +478,36 @@ TEST_F(AmpSampleSheetOnSimulatedNc, TheConditionDialogKeepsItsTriggersConsistent
     EXPECT_NE(boxes[1].find("($1-X)"), std::string::npos) << boxes[1];
 }
 
+// Channels kept on the tandem machine (X Y Z V and a spindle) meet the
+// default machine (X Y Z and a spindle): the one on V, the fourth NC axis, is
+// emptied and said, not taken to the spindle that now has its serial number,
+// and the one on the spindle stays on the spindle.
+TEST_F(AmpSampleSheetOnSimulatedNc, KeptChannelsGoToTheirOwnAxesAndOneWhoseAxisTheNcLacksIsEmptiedAndSaid) {
+    kvtif_testing::write_file(
+        settings.string(),
+        "[ProbeHub_Pre]\r\nNCInch=0\r\n[TimeSeries_Pre]\r\nAxis1=0\r\nSendPrg=1\r\n"
+        "[TimeSeries_AxisCnt]\r\nSrvAxisCount=4\r\nPLCAxisCount=0\r\nSPAxisCount=1\r\n[TimeSeries]\r\n"
+        "SmpChkCH1=1\r\nSmpAxisCH1=3\r\nSmpDataCH1=33\r\nCnvUnitNoCH1=5\r\n"
+        "SmpChkCH2=1\r\nSmpAxisCH2=1\r\nSmpDataCH2=33\r\nCnvUnitNoCH2=5\r\n"
+        "SmpChkCH3=1\r\nSmpAxisCH3=4\r\nSmpDataCH3=34\r\nCnvUnitNoCH3=0\r\n"
+        "SmpChkCH4=0\r\nSmpChkCH5=0\r\nSmpChkCH6=0\r\nSmpChkCH7=0\r\nSmpChkCH8=0\r\n"
+        "SampTrgStart=0\r\nSampTrgEnd=0\r\nSampPlcDevice=XC12\r\n");
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.cancel()); });
+    EXPECT_EQ(sheet->RunModal(), kStopped);
+    EXPECT_EQ(driver.box_texts(),
+              (std::vector<std::string>{"保存されていた次のｻﾝﾌﾟﾘﾝｸﾞﾁｬﾝﾈﾙの軸はこのNCにありません｡ﾁｬﾝﾈﾙを空にしました｡\n"
+                                        "CH1: NC軸4"}));
+    EXPECT_EQ(Setting("SmpAxisCH1"), "-1");
+    EXPECT_EQ(Setting("SmpAxisCH2"), "1");
+    EXPECT_EQ(Setting("SmpAxisCH3"), "3") << "the spindle, serial 3 on this NC";
+    // Kept as this NC's now: the next start carries nothing again and says nothing.
+    sheet = std::make_unique<ampsample::CAmpSampleSheet>(1, nullptr, 0, nullptr, nullptr, nullptr);
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.cancel()); });
+    EXPECT_EQ(sheet->RunModal(), kStopped);
+    EXPECT_EQ(driver.box_texts().size(), 1u);
+    EXPECT_EQ(Setting("SmpAxisCH3"), "3");
+}
+
 }  // namespace
 
 namespace {

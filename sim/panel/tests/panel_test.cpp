@@ -198,7 +198,8 @@ TEST_F(PanelOnNc, TheWindowsKeysActOnTheNcAndItsLampsFollowTheNc) {
     window.refresh();
     EXPECT_FALSE(Child<QPushButton>(window, "cycleStart")->isEnabled());
     EXPECT_FALSE(Lit(window, "modeLamp"));
-    EXPECT_TRUE(Lamp(window, "linkState").contains(QString::fromStdString(path)));
+    // In the system's words, with the socket it looked at.
+    EXPECT_EQ(Lamp(window, "linkState"), QString::fromUtf8(u8"模擬NCから応答がありません: ") + QString::fromStdString(path));
 }
 
 TEST_F(PanelOnNc, TheWindowOffersEveryPartSystemAndActsOnTheOneChosen) {
