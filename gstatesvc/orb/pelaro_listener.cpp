@@ -422,7 +422,7 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
     std::vector<PelaroConnection*> done;
     m_nextSweep = PelaroConnection::Clock::now() + std::chrono::milliseconds(kSweepPeriodMs);
     for (;;) {
-        if (m_bStop) {
+        if (m_bEnded) {
             return 1;
         }
         const int n = ::epoll_wait(m_nEpoll, events, kEvents, SweepWaitMs(PelaroConnection::Clock::now()));
@@ -442,7 +442,7 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
                     env.RaiseSystem(PelaroSystemKind::INTERNAL, pelaro::kMinorWakeReset, COMPLETED_NO);
                     return 0;
                 }
-                if (m_bStop) {
+                if (m_bEnded) {
                     return 1;
                 }
                 {
@@ -468,11 +468,10 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
                 ReceiveFrom(connection, ready);
             }
         }
-        // Every connection made ready in this pass goes to the workers at once.
-        if (!ready.empty() && !m_queue.PutAll(ready)) {
-            if (m_bStop) {
-                return 1;
-            }
+        // Every connection made ready in this pass goes to the workers at
+        // once. Once the end has begun the queue takes none: the workers are
+        // ending, and the loop goes on until they have.
+        if (!ready.empty() && !m_queue.PutAll(ready) && !m_bStop) {
             env.RaiseSystem(PelaroSystemKind::INTERNAL, pelaro::kMinorQueue, COMPLETED_NO);
             return 0;
         }
@@ -498,13 +497,21 @@ void PelaroServer::HandBack(PelaroConnection* connection, std::vector<PelaroConn
 }
 
 void PelaroServer::Shutdown(PelaroEnv& /*env*/) {
-    m_bStop = true;
-    m_queue.Stop();
-    Signal(m_nCancel);   // cuts short any read or send a worker is in
-    for (auto& worker : m_workers) {
-        worker->Join();
-    }
-    Signal(m_nWake);
+    // One end, however many ask for it: a second caller (the destructor
+    // after the watch thread's call) waits until the first has finished
+    // instead of joining the same workers again.
+    std::call_once(m_shutdownOnce, [this] {
+        m_bStop = true;
+        m_queue.Stop();
+        Signal(m_nCancel);   // cuts short any read or send a worker is in
+        for (auto& worker : m_workers) {
+            worker->Join();
+        }
+        // Only now may the loop end: whoever runs it destroys the server
+        // next, which must not happen while the workers are being joined.
+        m_bEnded = true;
+        Signal(m_nWake);
+    });
 }
 
 void PelaroServer::RequestClose(PelaroConnection& connection) {

@@ -1,6 +1,7 @@
 // The program itself: start-up through the process manager, what it creates,
 // where it listens, and how it ends.
 #include "gstatesvc/tests/service_fixture.h"
+#include "gstatesvc/tests/giop_wire.h"
 
 #include "gstatesvc/client_watch.h"
 #include "gstatesvc/sender_filter.h"
@@ -17,6 +18,7 @@
 #include <functional>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -459,6 +461,162 @@ TEST_F(Program, ServesThisPcThroughItsOwnNetworkAddress) {
     PelaroClient::CloseAll();
     const auto log = std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "axiotune" / "gstatesvc.log";
     EXPECT_EQ(line_with(log, "refused a connection"), "");
+}
+
+// A loopback socket connected to the port from a loopback address of its own
+// (127.0.0.x), so that the service counts it apart from other peers; -1 when
+// it cannot connect within a second. With abort_on_close, its close resets
+// the connection.
+int connect_from(const char* own_address, int port, bool abort_on_close = false) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const timeval connect_limit{1, 0};   // a full backlog would hold connect for minutes
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &connect_limit, sizeof connect_limit);
+    if (abort_on_close) {
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    ::inet_pton(AF_INET, own_address, &own.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// One two-way request to the service's object and its answer (an operation
+// it does not have: answered by the broker's dispatch, changing nothing);
+// false when no answer came within the time.
+bool ask(int fd, std::uint32_t id, int timeout_ms) {
+    PelaroBuffer request;
+    gstatetest::begin_request(request, id, true, pelaro::slot_key(1), "noSuchOperation");
+    return gstatetest::send_bytes(fd, gstatetest::message_bytes(request)) &&
+           gstatetest::recv_message(fd, timeout_ms).has_value();
+}
+
+// Threads that each do something to the service over and over until they go.
+class Busy {
+public:
+    template <typename Body> Busy(int threads, Body body) {
+        for (int i = 0; i < threads; ++i) m_threads.emplace_back([this, body] { body(m_bStop); });
+    }
+    ~Busy() {
+        m_bStop = true;
+        for (auto& thread : m_threads) thread.join();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    std::atomic<bool> m_bStop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// True once the process follows the other process through a descriptor of
+// its own (a pidfd), within the time.
+bool watches_process(pid_t watcher, std::uint32_t watched, std::chrono::milliseconds limit) {
+    namespace fs = std::filesystem;
+    const std::string wanted = "Pid:\t" + std::to_string(watched);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    do {
+        std::error_code error;
+        const fs::path fds = "/proc/" + std::to_string(watcher) + "/fd";
+        for (const auto& fd : fs::directory_iterator(fds, error)) {
+            if (fs::read_symlink(fd.path(), error).string() != "anon_inode:[pidfd]") continue;
+            std::ifstream info("/proc/" + std::to_string(watcher) + "/fdinfo/" + fd.path().filename().string());
+            for (std::string line; std::getline(info, line);)
+                if (line == wanted) return true;
+        }
+        std::this_thread::sleep_for(1ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+// How many ends the test of ends under traffic runs: GSTATESVC_TEST_ENDS, or
+// a count that keeps the suite's time short.
+int ends_to_run() {
+    constexpr int kSuiteEnds = 50;
+    const char* wanted = std::getenv("GSTATESVC_TEST_ENDS");
+    return wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : kSuiteEnds;
+}
+
+// The service's end, by SIGTERM or after its last client, while eight peers
+// keep asking every 200 us on connections of their own, and connect again
+// when theirs goes: every end comes, within the time, with exit code 0, and
+// leaves nothing in /dev/shm.
+TEST_F(Program, EndsOnceAndCleanlyWhilePeersKeepAsking) {
+    constexpr int kPeers = 8;
+    constexpr auto kPause = 200us;
+    constexpr auto kEndLimit = 10s;
+    write_config("ModalService", "UseDeviceTable", "0");
+    const int ends = ends_to_run();
+    int hung = 0, failed = 0, left_objects = 0;
+    for (int end = 0; end < ends; ++end) {
+        const bool by_signal = end % 2 == 0;
+        const int port = free_port();
+        ASSERT_EQ(Start({"-P", std::to_string(port)}), 0) << end;
+        ClientProcess client;
+        if (!by_signal) {
+            ASSERT_GE(procman::register_client(client.Pid()), 0) << end;
+            // A client killed before the service has looked was never one
+            // of its clients, and the service would wait for another: it is
+            // killed only once it is watched.
+            ASSERT_TRUE(watches_process(m_pid, client.Pid(), 5s)) << end;
+        }
+        {
+            // An NC's area, which the end must take out of /dev/shm too.
+            NcModalStub stub(PelaroObjectRef(ncmodal::kInterfaceId, "127.0.0.1", static_cast<std::uint16_t>(port),
+                                             pelaro::slot_key(1)));
+            PelaroEnv env;
+            ASSERT_EQ(stub.modalFirstRegist1(12, 1, 20000, 4, {{2, 0, 16000, 3, 0, 0}}, {7, 8, 9}, env), 0) << end;
+            PelaroClient::CloseAll();
+        }
+        std::atomic<int> answered{0};
+        {
+            Busy peers(kPeers, [&](const std::atomic<bool>& stop) {
+                std::uint32_t id = 0;
+                while (!stop) {
+                    const int fd = connect_from("127.0.0.1", port);
+                    while (fd >= 0 && !stop && ask(fd, ++id, 1000)) {
+                        ++answered;
+                        std::this_thread::sleep_for(kPause);
+                    }
+                    if (fd >= 0) ::close(fd);
+                    else std::this_thread::sleep_for(1ms);
+                }
+            });
+            const auto until = std::chrono::steady_clock::now() + 2s;
+            while (answered < 10 * kPeers && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(1ms);
+            if (by_signal) ::kill(m_pid, SIGTERM);
+            else client.End();
+            const int code = wait_exit(m_pid, kEndLimit);
+            if (code == -1000) {
+                ++hung;
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, nullptr, 0);
+            } else if (code != 0) {
+                ++failed;
+                std::printf("end %d (%s): exit %d\n", end, by_signal ? "SIGTERM" : "last client", code);
+            }
+            m_pid = 0;
+        }
+        if (const auto left = named_object_files(); !left.empty()) {
+            ++left_objects;
+            for (const std::string& name : left) std::filesystem::remove(std::filesystem::path("/dev/shm") / name);
+        }
+    }
+    std::printf("ends under traffic: %d of %d hung, %d ended otherwise than with 0, %d left objects\n", hung, ends,
+                failed, left_objects);
+    EXPECT_EQ(hung, 0) << "of " << ends;
+    EXPECT_EQ(failed, 0) << "of " << ends;
+    EXPECT_EQ(left_objects, 0) << "of " << ends;
 }
 
 TEST(CommandLine, SplitsAtSingleBlanksAndDropsEmptyWords) {
