@@ -279,57 +279,61 @@ bool PelaroServer::MakeRoom(const std::string& peer) {
 }
 
 void PelaroServer::Accept(PelaroEnv& env, bool& failed) {
-    for (;;) {
-        const int fd = ::accept4(m_pListener->m_nSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if ((errno == EMFILE || errno == ENFILE) && !m_connections.empty()) {
-                // Out of descriptors: the longest-idle connection gives way.
-                const int caps = m_settings.m_nMaxConnections;
-                m_settings.m_nMaxConnections = m_nConnections.load();
-                const bool made = MakeRoom(std::string());
-                m_settings.m_nMaxConnections = caps;
-                if (made) {
-                    continue;
-                }
+    // One connection per pass: a peer that connects over and over must keep
+    // the loop neither from the others' requests nor from its end. The next
+    // waiting connection leaves the listener readable for the next pass.
+    const int fd = ::accept4(m_pListener->m_nSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error != EMFILE && error != ENFILE) {
+            return;   // nothing waiting, or a failed accept: no entry
+        }
+        if (!m_connections.empty()) {
+            // Out of descriptors: the longest-idle connection gives way, and
+            // the next pass takes the newcomer.
+            const int caps = m_settings.m_nMaxConnections;
+            m_settings.m_nMaxConnections = m_nConnections.load();
+            const bool made = MakeRoom(std::string());
+            m_settings.m_nMaxConnections = caps;
+            if (made) {
+                return;
             }
-            if (errno == EMFILE || errno == ENFILE) {
-                // Nothing to give way: listen again at the next sweep
-                // instead of spinning on a connection that cannot be taken.
-                ::epoll_ctl(m_nEpoll, EPOLL_CTL_DEL, m_pListener->m_nSocket, nullptr);
-                m_bListenerPaused = true;
-            }
-            return;   // nothing more waiting, or a failed accept: no entry
         }
-        const int on = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        std::string peer = pelaro::net::peer_address(fd);
-        if (m_settings.m_acceptPeer && !m_settings.m_acceptPeer(peer)) {
-            ::close(fd);
-            continue;
-        }
-        // A flood of connections, from one peer or many, must neither use up
-        // the descriptors the service needs nor lock new clients out.
-        if (!MakeRoom(peer)) {
-            ::close(fd);
-            continue;
-        }
-        std::unique_ptr<PelaroConnection> entry;
-        try {
-            entry = std::make_unique<PelaroConnection>(fd, peer, false);
-        } catch (const std::bad_alloc&) {
-            ::close(fd);
-            env.RaiseSystem(PelaroSystemKind::NO_MEMORY, pelaro::kMinorServerConnection, COMPLETED_NO);
-            failed = true;
-            return;
-        }
-        PelaroConnection* raw = entry.get();
-        if (!Arm(raw, EPOLL_CTL_ADD)) {
-            continue;   // entry closes its socket
-        }
-        ++m_peerCounts[peer];
-        m_connections.emplace(raw, std::move(entry));
-        ++m_nConnections;
+        // Nothing to give way: listen again at the next sweep instead of
+        // spinning on a connection that cannot be taken.
+        ::epoll_ctl(m_nEpoll, EPOLL_CTL_DEL, m_pListener->m_nSocket, nullptr);
+        m_bListenerPaused = true;
+        return;
     }
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    std::string peer = pelaro::net::peer_address(fd);
+    if (m_settings.m_acceptPeer && !m_settings.m_acceptPeer(peer)) {
+        ::close(fd);
+        return;
+    }
+    // A flood of connections, from one peer or many, must neither use up
+    // the descriptors the service needs nor lock new clients out.
+    if (!MakeRoom(peer)) {
+        ::close(fd);
+        return;
+    }
+    std::unique_ptr<PelaroConnection> entry;
+    try {
+        entry = std::make_unique<PelaroConnection>(fd, peer, false);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        env.RaiseSystem(PelaroSystemKind::NO_MEMORY, pelaro::kMinorServerConnection, COMPLETED_NO);
+        failed = true;
+        return;
+    }
+    PelaroConnection* raw = entry.get();
+    if (!Arm(raw, EPOLL_CTL_ADD)) {
+        return;   // entry closes its socket
+    }
+    ++m_peerCounts[peer];
+    m_connections.emplace(raw, std::move(entry));
+    ++m_nConnections;
 }
 
 void PelaroServer::ReceiveFrom(PelaroConnection* connection, std::vector<PelaroConnection*>& ready) {

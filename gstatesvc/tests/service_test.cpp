@@ -619,6 +619,58 @@ TEST_F(Program, EndsOnceAndCleanlyWhilePeersKeepAsking) {
     EXPECT_EQ(left_objects, 0) << "of " << ends;
 }
 
+// One local program that connects over and over: a peer that was connected
+// before is answered as ever, so is one that connects meanwhile, and SIGTERM
+// still ends the service at once.
+TEST_F(Program, AFloodOfConnectionsStopsNeitherTheServingNorTheEnd) {
+    constexpr int kFlooders = 4;
+    constexpr auto kAnswerLimit = 100ms;
+    constexpr auto kEndLimit = 1s;
+    write_config("ModalService", "UseDeviceTable", "0");
+    const int port = free_port();
+    ASSERT_EQ(Start({"-P", std::to_string(port)}), 0);
+    const int peer = connect_from("127.0.0.2", port);
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(ask(peer, 1, 3000));
+    std::atomic<int> connects{0};
+    Busy flood(kFlooders, [&](const std::atomic<bool>& stop) {
+        while (!stop) {
+            const int fd = connect_from("127.0.0.3", port, true);
+            if (fd >= 0) {
+                ++connects;
+                ::close(fd);
+            }
+        }
+    });
+    std::this_thread::sleep_for(300ms);
+    const auto since = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    };
+    auto slowest = 0ms;
+    auto slowest_newcomer = 0ms;
+    for (std::uint32_t id = 2; id < 12; ++id) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(ask(peer, id, 5000)) << id;
+        slowest = std::max(slowest, since(start));
+        start = std::chrono::steady_clock::now();
+        const int newcomer = connect_from("127.0.0.4", port);
+        EXPECT_TRUE(newcomer >= 0 && ask(newcomer, id, 5000)) << id;
+        slowest_newcomer = std::max(slowest_newcomer, since(start));
+        if (newcomer >= 0) ::close(newcomer);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_LT(slowest, kAnswerLimit) << connects << " connections meanwhile";
+    EXPECT_LT(slowest_newcomer, kAnswerLimit) << connects << " connections meanwhile";
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(m_pid, SIGTERM), 0);
+    const int code = wait_exit(m_pid, 10s);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(code, 0);
+    if (code != -1000) m_pid = 0;
+    EXPECT_LT(took, kEndLimit) << connects << " connections meanwhile";
+    ::close(peer);
+}
+
 TEST(CommandLine, SplitsAtSingleBlanksAndDropsEmptyWords) {
     using gstatesvc::split_command_line;
     EXPECT_EQ(split_command_line(""), std::vector<std::string>{});
