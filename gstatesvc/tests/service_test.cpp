@@ -705,6 +705,30 @@ TEST(SenderFilter, TakesLoopbackAndTheConfiguredNcsAndLogsARefusalOnce) {
     EXPECT_EQ(lines, 1);
 }
 
+// A machine's name of digits and dots is its address, each part decimal
+// whatever its leading zeros, as the machine table reads it; digits and dots
+// that make no address of four parts name no machine at all (the resolver
+// would read "001.010" as octal and "10.1.5" as 10.1.0.5).
+TEST(SenderFilter, ReadsEachPartOfADottedNameAsDecimal) {
+    const char* names[] = {"192.168.001.010", "010.000.000.009", "10.1.5", "10.2.0.256", "10.3.0.1."};
+    for (int i = 0; i < 5; ++i) {
+        const std::string section = "Machine" + std::to_string(i + 1);
+        write_config(section.c_str(), "Device", std::to_string(i).c_str());
+        write_config(section.c_str(), "Name", names[i]);
+    }
+    const auto log = std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "axiotune" / "gstatesvc.log";
+    std::filesystem::remove(log);
+    gstatesvc::SenderFilter filter(kezcfg::machine_names());
+    const std::pair<const char*, bool> cases[] = {
+        {"192.168.1.10", true}, {"192.168.1.8", false}, {"10.0.0.9", true}, {"8.0.0.9", false},
+        {"10.1.0.5", false},    {"10.1.5.0", false},    {"10.3.0.1", false},
+    };
+    for (const auto& [peer, accepted] : cases) EXPECT_EQ(filter.Accept(peer), accepted) << peer;
+    for (const char* ignored : {"\"10.1.5\"", "\"10.2.0.256\"", "\"10.3.0.1.\""})
+        EXPECT_NE(line_with(log, ignored).find("is ignored"), std::string::npos) << ignored;
+    EXPECT_EQ(line_with(log, "\"192.168.001.010\""), "");
+}
+
 // A machine named by host name is resolved when the service starts; a name
 // that resolves to nothing is said to be ignored, at the start.
 TEST(SenderFilter, ResolvesAHostNameAtStartAndSaysWhenANameIsIgnored) {
