@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -854,4 +855,102 @@ TEST(ServiceLog, IsNeverWrittenThroughALinkNorIntoAFolderOfAnotherUser) {
     }
     std::error_code ignored;
     fs::remove_all(open_root, ignored);
+}
+
+// Without XDG_STATE_HOME and HOME the log goes to a folder of the user's own
+// in the temporary folder, axiotune-<uid>: each user has a log, and what
+// another user put at a user's name is refused, said for what it is.
+TEST(ServiceLog, WithoutAStateHomeEachUserLogsInAFolderOfTheirOwn) {
+    namespace fs = std::filesystem;
+    constexpr uid_t kOtherUser = 65534;
+    char open_root[] = "/tmp/gstatesvc-tmp-XXXXXX";
+    ASSERT_NE(::mkdtemp(open_root), nullptr);
+    ::chmod(open_root, 01777);   // as /tmp
+    const fs::path tmp = open_root;
+    // The environment as the test found it, again at the end.
+    struct Kept {
+        std::vector<std::pair<std::string, std::optional<std::string>>> values;
+        Kept() {
+            for (const char* name : {"XDG_STATE_HOME", "HOME", "TMPDIR"}) {
+                const char* value = std::getenv(name);
+                values.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+            }
+        }
+        ~Kept() {
+            for (const auto& [name, value] : values)
+                value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+        }
+    } kept;
+    ::unsetenv("XDG_STATE_HOME");
+    ::unsetenv("HOME");
+    ::setenv("TMPDIR", open_root, 1);
+    const fs::path mine = tmp / ("axiotune-" + std::to_string(::getuid()));
+    const auto line_said = [](const fs::path& folder, const std::string& text) {
+        return line_with(folder / "gstatesvc.log", "gstatesvc: " + text);
+    };
+
+    gstatesvc::log_line("the user's line", false);
+    EXPECT_NE(line_said(mine, "the user's line"), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(mine.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        const fs::path others = tmp / ("axiotune-" + std::to_string(kOtherUser));
+        EXPECT_TRUE(as_other_user([] {
+            gstatesvc::log_line("the other user's line", false);
+            return true;
+        }));
+        EXPECT_NE(line_said(others, "the other user's line"), "") << "a second user has a log too";
+        EXPECT_EQ(line_said(mine, "the other user's line"), "");
+    } else {
+        std::printf("not checked that a second user has a log: needs root to act as another user\n");
+    }
+
+    // What another user could put at a user's name first: a link, or a
+    // folder of their own, which the user may not even open. Each is refused
+    // and said for what it is.
+    const fs::path victim = tmp / "victim";
+    struct Case {
+        const char* what;
+        uid_t user;                                          // who logs
+        std::function<bool(const fs::path& folder)> plant;   // as this test's user
+        const char* said;
+        bool a_link;
+    };
+    const Case cases[] = {
+        {"a link", ::geteuid(), [&](const fs::path& folder) { return ::symlink(victim.c_str(), folder.c_str()) == 0; },
+         " is a link, which is not followed", true},
+        {"another user's folder", kOtherUser, [](const fs::path& folder) { return ::mkdir(folder.c_str(), 0700) == 0; },
+         " is not this user's folder: another user may have made it", false},
+    };
+    for (const Case& c : cases) {
+        const bool as_other = c.user != ::geteuid();
+        if (as_other && !root) {
+            std::printf("skipped \"%s\": needs root to act as another user\n", c.what);
+            continue;
+        }
+        const fs::path folder = tmp / ("axiotune-" + std::to_string(c.user));
+        fs::remove_all(folder);
+        fs::create_directory(victim);
+        ASSERT_TRUE(c.plant(folder)) << c.what;
+        const auto log = [&] {
+            gstatesvc::log_line(std::string("a line past ") + c.what, false);
+            return true;
+        };
+        CapturedStderr said;
+        if (as_other) EXPECT_TRUE(as_other_user(log)) << c.what;
+        else log();
+        said.Stop();
+        EXPECT_EQ(line_said(victim, "a line past"), "") << c.what;
+        EXPECT_EQ(line_said(folder, "a line past"), "") << c.what;
+        const std::string why = said.LineStartingWith("gstatesvc: writes no log: ");
+        EXPECT_NE(why.find(folder.string() + c.said), std::string::npos) << c.what << ": " << why;
+        EXPECT_EQ(why.find("link") != std::string::npos, c.a_link) << c.what << ": " << why;
+        fs::remove_all(victim);
+        fs::remove_all(folder);
+    }
+    std::error_code ignored;
+    fs::remove_all(tmp, ignored);
 }
