@@ -149,8 +149,13 @@ int ClientWatchThread::Run() {
             const DWORD handed = WaitForSingleObject(m_handInEvent, 0);
             if (handed == WAIT_FAILED) return -1;
             if (handed == WAIT_OBJECT_0) {
-                const std::uint32_t i = words[65];
-                if (i < static_cast<std::uint32_t>(kClientSlots)) HandIn(slots[i], words[i + 1], displaced);
+                // One event may stand for several hand-ins, and word 65 names
+                // only the last of them: every slot that names a process the
+                // watch does not follow there yet is taken.
+                for (int i = 0; i < kClientSlots; ++i) {
+                    const std::uint32_t pid = words[i + 1];
+                    if (pid != 0 && (slots[i].fd < 0 || slots[i].pid != pid)) HandIn(slots[i], pid, displaced);
+                }
                 break;
             }
             const int ready = ::poll(waits.data(), waits.size(), kSliceMs);

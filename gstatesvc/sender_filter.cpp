@@ -6,6 +6,8 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <algorithm>
+
 #include "gstatesvc/service_log.h"
 
 namespace gstatesvc {
@@ -25,11 +27,31 @@ std::string dotted(const in_addr& address) {
     return ::inet_ntop(AF_INET, &address, out, sizeof out) != nullptr ? out : std::string();
 }
 
-// The dotted form the peer's address is given in; empty for no address.
-std::string canonical(const std::string& text) {
-    in_addr address{};
-    if (::inet_pton(AF_INET, text.c_str(), &address) != 1) return {};
-    return dotted(address);
+// A name of digits and dots only names no host: it is an address or nothing.
+bool digits_and_dots(const std::string& name) {
+    return !name.empty() && name.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+// The address a name of digits and dots stands for, its four parts read as
+// decimal whatever their leading zeros, as the machine table reads them (the
+// resolver would take "010" for octal and "10.1.5" for 10.1.0.5); empty when
+// it is not four parts of 0 to 255.
+std::string decimal_address(const std::string& name) {
+    constexpr int kParts = 4;
+    constexpr int kLargestPart = 255;
+    std::string address;
+    int parts = 0;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('.', start), name.size());
+        if (end == start || parts == kParts) return {};
+        int value = 0;
+        for (std::size_t i = start; i < end && value <= kLargestPart; ++i) value = value * 10 + (name[i] - '0');
+        if (value > kLargestPart) return {};
+        address += (parts++ == 0 ? "" : ".") + std::to_string(value);
+        start = end + 1;
+    }
+    return parts == kParts ? address : std::string();
 }
 
 // The addresses a host name stands for; none when it does not resolve.
@@ -65,8 +87,15 @@ bool is_own_address(const std::string& peer) {
 
 SenderFilter::SenderFilter(const std::vector<std::string>& ncs) {
     for (const std::string& nc : ncs) {
-        if (const std::string address = canonical(nc); !address.empty()) {
-            m_ncs.insert(address);
+        if (digits_and_dots(nc)) {
+            if (const std::string address = decimal_address(nc); !address.empty()) {
+                m_ncs.insert(address);
+            } else {
+                log_line("the NC \"" + nc +
+                             "\" of kezcfg.ini is not an address of four parts of 0 to 255: "
+                             "it is ignored, and its connections are refused",
+                         true);
+            }
             continue;
         }
         const std::vector<std::string> addresses = resolve(nc);

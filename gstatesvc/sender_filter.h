@@ -14,9 +14,9 @@ namespace gstatesvc {
 // address is logged once.
 class SenderFilter {
 public:
-    // ncs: the machines' names in kezcfg.ini, dotted addresses or host names,
-    // which are resolved here, once; a name that does not resolve is logged
-    // as ignored.
+    // ncs: the machines' names in kezcfg.ini, dotted addresses (each part
+    // decimal) or host names, which are resolved here, once; a name that is
+    // neither is logged as ignored.
     explicit SenderFilter(const std::vector<std::string>& ncs);
 
     // True when the peer may be served; logs a refused peer the first time.

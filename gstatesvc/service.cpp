@@ -150,6 +150,16 @@ int GStateSvcMain(const std::string& command_line) {
             if (!failure_detail.empty()) text += ": " + failure_detail;
             report_start_failure(text);
         }
+        if (watch_running) {
+            // The watch ends before the servant and the server go, as it
+            // uses both until then. A start that failed ends it without
+            // ending the service; after a normal end it has shut the server
+            // down and is just finishing (its last client or a stop signal).
+            if (code != kExitNormal) watch->RequestStop();
+            const auto until = std::chrono::steady_clock::now() + kWatchEndLimit;
+            while (!watch->Finished() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(kWatchEndPoll);
+        }
         servant.reset();
         adapter.reset();
         if (!watch_running) {
@@ -157,14 +167,8 @@ int GStateSvcMain(const std::string& command_line) {
             state->m_table.Close();
             delete state;
         } else {
-            // A start that failed ends the watch without ending the service;
-            // after a normal end it has ended already (its last client or a
-            // stop signal). Then what it held goes too, so that nothing is
-            // left in /dev/shm.
-            if (code != kExitNormal) watch->RequestStop();
-            const auto until = std::chrono::steady_clock::now() + kWatchEndLimit;
-            while (!watch->Finished() && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(kWatchEndPoll);
+            // What the watch held goes too, so that nothing is left in
+            // /dev/shm.
             if (watch->Finished()) {
                 watch->CloseControlArea();
                 state->m_areas.Shutdown();

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -25,6 +26,26 @@ constexpr mode_t kOpenToOthers = 077;
 
 std::string reason(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+bool set_and_not_empty(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+// The user's state folder; without one (no XDG_STATE_HOME, no HOME) a folder
+// of the user's own in the temporary folder, which every user shares.
+std::filesystem::path log_folder() {
+    if (set_and_not_empty("XDG_STATE_HOME") || set_and_not_empty("HOME")) return platform::fs::user_state_dir();
+    return platform::fs::temp_dir() / ("axiotune-" + std::to_string(::geteuid()));
+}
+
+// Why the folder as it stands cannot hold the log; empty when it can.
+std::string unfit_folder(const std::filesystem::path& folder, const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return folder.string() + " is a link, which is not followed";
+    if (!S_ISDIR(st.st_mode)) return folder.string() + " is not a folder";
+    if (st.st_uid != ::geteuid()) return folder.string() + " is not this user's folder: another user may have made it";
+    return {};
+}
+
 // The log's folder, made for this user alone when missing; -1 with why when
 // it is a link or another user's, who could plant a link at the log's path
 // in it. A folder of this user's that others may enter is closed to them.
@@ -35,15 +56,23 @@ int open_log_folder(const std::filesystem::path& folder, std::string& why) {
         why = reason("cannot make " + folder.string());
         return -1;
     }
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        why = reason("cannot open " + folder.string() + " (a link is not followed)");
+    // Said for what it is before it is opened: another user's folder closed
+    // to this one could not even be opened.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        why = reason("cannot look at " + folder.string());
         return -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+    if (why = unfit_folder(folder, st); !why.empty()) return -1;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        why = reason("cannot open " + folder.string());
+        return -1;
+    }
+    // What was opened is looked at again: the name may have been swapped.
+    if (::fstat(fd, &st) != 0 || !(why = unfit_folder(folder, st)).empty()) {
         ::close(fd);
-        why = folder.string() + " is not this user's folder: another user may have made it";
+        if (why.empty()) why = reason("cannot look at " + folder.string());
         return -1;
     }
     if ((st.st_mode & kOpenToOthers) != 0 && ::fchmod(fd, kOwnerOnlyFolder) != 0) {
@@ -81,7 +110,7 @@ int open_log(const std::filesystem::path& folder, std::string& why) {
 void log_line(const std::string& text, bool to_stderr) {
     if (to_stderr) std::fprintf(stderr, "gstatesvc: %s\n", text.c_str());
     std::string why;
-    const int log = open_log(platform::fs::user_state_dir(), why);
+    const int log = open_log(log_folder(), why);
     if (log < 0) {
         // Said once for each reason: the service goes on without its log.
         static std::mutex lock;

@@ -279,57 +279,61 @@ bool PelaroServer::MakeRoom(const std::string& peer) {
 }
 
 void PelaroServer::Accept(PelaroEnv& env, bool& failed) {
-    for (;;) {
-        const int fd = ::accept4(m_pListener->m_nSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if ((errno == EMFILE || errno == ENFILE) && !m_connections.empty()) {
-                // Out of descriptors: the longest-idle connection gives way.
-                const int caps = m_settings.m_nMaxConnections;
-                m_settings.m_nMaxConnections = m_nConnections.load();
-                const bool made = MakeRoom(std::string());
-                m_settings.m_nMaxConnections = caps;
-                if (made) {
-                    continue;
-                }
+    // One connection per pass: a peer that connects over and over must keep
+    // the loop neither from the others' requests nor from its end. The next
+    // waiting connection leaves the listener readable for the next pass.
+    const int fd = ::accept4(m_pListener->m_nSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error != EMFILE && error != ENFILE) {
+            return;   // nothing waiting, or a failed accept: no entry
+        }
+        if (!m_connections.empty()) {
+            // Out of descriptors: the longest-idle connection gives way, and
+            // the next pass takes the newcomer.
+            const int caps = m_settings.m_nMaxConnections;
+            m_settings.m_nMaxConnections = m_nConnections.load();
+            const bool made = MakeRoom(std::string());
+            m_settings.m_nMaxConnections = caps;
+            if (made) {
+                return;
             }
-            if (errno == EMFILE || errno == ENFILE) {
-                // Nothing to give way: listen again at the next sweep
-                // instead of spinning on a connection that cannot be taken.
-                ::epoll_ctl(m_nEpoll, EPOLL_CTL_DEL, m_pListener->m_nSocket, nullptr);
-                m_bListenerPaused = true;
-            }
-            return;   // nothing more waiting, or a failed accept: no entry
         }
-        const int on = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        std::string peer = pelaro::net::peer_address(fd);
-        if (m_settings.m_acceptPeer && !m_settings.m_acceptPeer(peer)) {
-            ::close(fd);
-            continue;
-        }
-        // A flood of connections, from one peer or many, must neither use up
-        // the descriptors the service needs nor lock new clients out.
-        if (!MakeRoom(peer)) {
-            ::close(fd);
-            continue;
-        }
-        std::unique_ptr<PelaroConnection> entry;
-        try {
-            entry = std::make_unique<PelaroConnection>(fd, peer, false);
-        } catch (const std::bad_alloc&) {
-            ::close(fd);
-            env.RaiseSystem(PelaroSystemKind::NO_MEMORY, pelaro::kMinorServerConnection, COMPLETED_NO);
-            failed = true;
-            return;
-        }
-        PelaroConnection* raw = entry.get();
-        if (!Arm(raw, EPOLL_CTL_ADD)) {
-            continue;   // entry closes its socket
-        }
-        ++m_peerCounts[peer];
-        m_connections.emplace(raw, std::move(entry));
-        ++m_nConnections;
+        // Nothing to give way: listen again at the next sweep instead of
+        // spinning on a connection that cannot be taken.
+        ::epoll_ctl(m_nEpoll, EPOLL_CTL_DEL, m_pListener->m_nSocket, nullptr);
+        m_bListenerPaused = true;
+        return;
     }
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    std::string peer = pelaro::net::peer_address(fd);
+    if (m_settings.m_acceptPeer && !m_settings.m_acceptPeer(peer)) {
+        ::close(fd);
+        return;
+    }
+    // A flood of connections, from one peer or many, must neither use up
+    // the descriptors the service needs nor lock new clients out.
+    if (!MakeRoom(peer)) {
+        ::close(fd);
+        return;
+    }
+    std::unique_ptr<PelaroConnection> entry;
+    try {
+        entry = std::make_unique<PelaroConnection>(fd, peer, false);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        env.RaiseSystem(PelaroSystemKind::NO_MEMORY, pelaro::kMinorServerConnection, COMPLETED_NO);
+        failed = true;
+        return;
+    }
+    PelaroConnection* raw = entry.get();
+    if (!Arm(raw, EPOLL_CTL_ADD)) {
+        return;   // entry closes its socket
+    }
+    ++m_peerCounts[peer];
+    m_connections.emplace(raw, std::move(entry));
+    ++m_nConnections;
 }
 
 void PelaroServer::ReceiveFrom(PelaroConnection* connection, std::vector<PelaroConnection*>& ready) {
@@ -422,7 +426,7 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
     std::vector<PelaroConnection*> done;
     m_nextSweep = PelaroConnection::Clock::now() + std::chrono::milliseconds(kSweepPeriodMs);
     for (;;) {
-        if (m_bStop) {
+        if (m_bEnded) {
             return 1;
         }
         const int n = ::epoll_wait(m_nEpoll, events, kEvents, SweepWaitMs(PelaroConnection::Clock::now()));
@@ -442,7 +446,7 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
                     env.RaiseSystem(PelaroSystemKind::INTERNAL, pelaro::kMinorWakeReset, COMPLETED_NO);
                     return 0;
                 }
-                if (m_bStop) {
+                if (m_bEnded) {
                     return 1;
                 }
                 {
@@ -468,11 +472,10 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
                 ReceiveFrom(connection, ready);
             }
         }
-        // Every connection made ready in this pass goes to the workers at once.
-        if (!ready.empty() && !m_queue.PutAll(ready)) {
-            if (m_bStop) {
-                return 1;
-            }
+        // Every connection made ready in this pass goes to the workers at
+        // once. Once the end has begun the queue takes none: the workers are
+        // ending, and the loop goes on until they have.
+        if (!ready.empty() && !m_queue.PutAll(ready) && !m_bStop) {
             env.RaiseSystem(PelaroSystemKind::INTERNAL, pelaro::kMinorQueue, COMPLETED_NO);
             return 0;
         }
@@ -498,13 +501,21 @@ void PelaroServer::HandBack(PelaroConnection* connection, std::vector<PelaroConn
 }
 
 void PelaroServer::Shutdown(PelaroEnv& /*env*/) {
-    m_bStop = true;
-    m_queue.Stop();
-    Signal(m_nCancel);   // cuts short any read or send a worker is in
-    for (auto& worker : m_workers) {
-        worker->Join();
-    }
-    Signal(m_nWake);
+    // One end, however many ask for it: a second caller (the destructor
+    // after the watch thread's call) waits until the first has finished
+    // instead of joining the same workers again.
+    std::call_once(m_shutdownOnce, [this] {
+        m_bStop = true;
+        m_queue.Stop();
+        Signal(m_nCancel);   // cuts short any read or send a worker is in
+        for (auto& worker : m_workers) {
+            worker->Join();
+        }
+        // Only now may the loop end: whoever runs it destroys the server
+        // next, which must not happen while the workers are being joined.
+        m_bEnded = true;
+        Signal(m_nWake);
+    });
 }
 
 void PelaroServer::RequestClose(PelaroConnection& connection) {

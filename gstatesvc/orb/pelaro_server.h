@@ -74,9 +74,12 @@ public:
 
     // Port 0 takes any free port (see Port()). 1, or 0 with the exception in env.
     int Open(int port, const char* host, unsigned worker_count, PelaroEnv& env);
-    // 1 after a shutdown, 0 with the exception in env.
+    // 1 once a shutdown has finished (its workers ended), 0 with the
+    // exception in env.
     int RunEventLoop(PelaroEnv& env);
-    // Stops the workers (cutting short any transfer they are in) and ends the loop.
+    // Stops the workers (cutting short any transfer they are in), then ends
+    // the loop. Runs once: a later or concurrent call returns when the first
+    // has finished.
     void Shutdown(PelaroEnv& env);
     // Answers the connection's next whole message, if one waits (a worker's job).
     void HandleMessage(PelaroConnection& connection, PelaroEnv& env);
@@ -133,7 +136,9 @@ private:
     std::size_t m_nFreedSinceTrim = 0;
     int m_nPort = 0;
     std::string m_sHost;
-    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bStop{false};    // the end has begun: workers stop taking work
+    std::atomic<bool> m_bEnded{false};   // the workers have ended: the loop returns
+    std::once_flag m_shutdownOnce;
     int m_nEpoll = -1;
     int m_nWake = -1;       // eventfd: a worker finished, or the loop must end
     int m_nCancel = -1;     // eventfd: readable once shutting down

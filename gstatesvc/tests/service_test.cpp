@@ -1,6 +1,7 @@
 // The program itself: start-up through the process manager, what it creates,
 // where it listens, and how it ends.
 #include "gstatesvc/tests/service_fixture.h"
+#include "gstatesvc/tests/giop_wire.h"
 
 #include "gstatesvc/client_watch.h"
 #include "gstatesvc/sender_filter.h"
@@ -15,8 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -461,6 +464,214 @@ TEST_F(Program, ServesThisPcThroughItsOwnNetworkAddress) {
     EXPECT_EQ(line_with(log, "refused a connection"), "");
 }
 
+// A loopback socket connected to the port from a loopback address of its own
+// (127.0.0.x), so that the service counts it apart from other peers; -1 when
+// it cannot connect within a second. With abort_on_close, its close resets
+// the connection.
+int connect_from(const char* own_address, int port, bool abort_on_close = false) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const timeval connect_limit{1, 0};   // a full backlog would hold connect for minutes
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &connect_limit, sizeof connect_limit);
+    if (abort_on_close) {
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    sockaddr_in own{};
+    own.sin_family = AF_INET;
+    ::inet_pton(AF_INET, own_address, &own.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// One two-way request to the service's object and its answer (an operation
+// it does not have: answered by the broker's dispatch, changing nothing);
+// false when no answer came within the time.
+bool ask(int fd, std::uint32_t id, int timeout_ms) {
+    PelaroBuffer request;
+    gstatetest::begin_request(request, id, true, pelaro::slot_key(1), "noSuchOperation");
+    return gstatetest::send_bytes(fd, gstatetest::message_bytes(request)) &&
+           gstatetest::recv_message(fd, timeout_ms).has_value();
+}
+
+// Threads that each do something to the service over and over until they go.
+class Busy {
+public:
+    template <typename Body> Busy(int threads, Body body) {
+        for (int i = 0; i < threads; ++i) m_threads.emplace_back([this, body] { body(m_bStop); });
+    }
+    ~Busy() {
+        m_bStop = true;
+        for (auto& thread : m_threads) thread.join();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    std::atomic<bool> m_bStop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// True once the process follows the other process through a descriptor of
+// its own (a pidfd), within the time.
+bool watches_process(pid_t watcher, std::uint32_t watched, std::chrono::milliseconds limit) {
+    namespace fs = std::filesystem;
+    const std::string wanted = "Pid:\t" + std::to_string(watched);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    do {
+        std::error_code error;
+        const fs::path fds = "/proc/" + std::to_string(watcher) + "/fd";
+        for (const auto& fd : fs::directory_iterator(fds, error)) {
+            if (fs::read_symlink(fd.path(), error).string() != "anon_inode:[pidfd]") continue;
+            std::ifstream info("/proc/" + std::to_string(watcher) + "/fdinfo/" + fd.path().filename().string());
+            for (std::string line; std::getline(info, line);)
+                if (line == wanted) return true;
+        }
+        std::this_thread::sleep_for(1ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+// How many ends the test of ends under traffic runs: GSTATESVC_TEST_ENDS, or
+// a count that keeps the suite's time short.
+int ends_to_run() {
+    constexpr int kSuiteEnds = 50;
+    const char* wanted = std::getenv("GSTATESVC_TEST_ENDS");
+    return wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : kSuiteEnds;
+}
+
+// The service's end, by SIGTERM or after its last client, while eight peers
+// keep asking every 200 us on connections of their own, and connect again
+// when theirs goes: every end comes, within the time, with exit code 0, and
+// leaves nothing in /dev/shm.
+TEST_F(Program, EndsOnceAndCleanlyWhilePeersKeepAsking) {
+    constexpr int kPeers = 8;
+    constexpr auto kPause = 200us;
+    constexpr auto kEndLimit = 10s;
+    write_config("ModalService", "UseDeviceTable", "0");
+    const int ends = ends_to_run();
+    int hung = 0, failed = 0, left_objects = 0;
+    for (int end = 0; end < ends; ++end) {
+        const bool by_signal = end % 2 == 0;
+        const int port = free_port();
+        ASSERT_EQ(Start({"-P", std::to_string(port)}), 0) << end;
+        ClientProcess client;
+        if (!by_signal) {
+            ASSERT_GE(procman::register_client(client.Pid()), 0) << end;
+            // A client killed before the service has looked was never one
+            // of its clients, and the service would wait for another: it is
+            // killed only once it is watched.
+            ASSERT_TRUE(watches_process(m_pid, client.Pid(), 5s)) << end;
+        }
+        {
+            // An NC's area, which the end must take out of /dev/shm too.
+            NcModalStub stub(PelaroObjectRef(ncmodal::kInterfaceId, "127.0.0.1", static_cast<std::uint16_t>(port),
+                                             pelaro::slot_key(1)));
+            PelaroEnv env;
+            ASSERT_EQ(stub.modalFirstRegist1(12, 1, 20000, 4, {{2, 0, 16000, 3, 0, 0}}, {7, 8, 9}, env), 0) << end;
+            PelaroClient::CloseAll();
+        }
+        std::atomic<int> answered{0};
+        {
+            Busy peers(kPeers, [&](const std::atomic<bool>& stop) {
+                std::uint32_t id = 0;
+                while (!stop) {
+                    const int fd = connect_from("127.0.0.1", port);
+                    while (fd >= 0 && !stop && ask(fd, ++id, 1000)) {
+                        ++answered;
+                        std::this_thread::sleep_for(kPause);
+                    }
+                    if (fd >= 0) ::close(fd);
+                    else std::this_thread::sleep_for(1ms);
+                }
+            });
+            const auto until = std::chrono::steady_clock::now() + 2s;
+            while (answered < 10 * kPeers && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(1ms);
+            if (by_signal) ::kill(m_pid, SIGTERM);
+            else client.End();
+            const int code = wait_exit(m_pid, kEndLimit);
+            if (code == -1000) {
+                ++hung;
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, nullptr, 0);
+            } else if (code != 0) {
+                ++failed;
+                std::printf("end %d (%s): exit %d\n", end, by_signal ? "SIGTERM" : "last client", code);
+            }
+            m_pid = 0;
+        }
+        if (const auto left = named_object_files(); !left.empty()) {
+            ++left_objects;
+            for (const std::string& name : left) std::filesystem::remove(std::filesystem::path("/dev/shm") / name);
+        }
+    }
+    std::printf("ends under traffic: %d of %d hung, %d ended otherwise than with 0, %d left objects\n", hung, ends,
+                failed, left_objects);
+    EXPECT_EQ(hung, 0) << "of " << ends;
+    EXPECT_EQ(failed, 0) << "of " << ends;
+    EXPECT_EQ(left_objects, 0) << "of " << ends;
+}
+
+// One local program that connects over and over: a peer that was connected
+// before is answered as ever, so is one that connects meanwhile, and SIGTERM
+// still ends the service at once.
+TEST_F(Program, AFloodOfConnectionsStopsNeitherTheServingNorTheEnd) {
+    constexpr int kFlooders = 4;
+    constexpr auto kAnswerLimit = 100ms;
+    constexpr auto kEndLimit = 1s;
+    write_config("ModalService", "UseDeviceTable", "0");
+    const int port = free_port();
+    ASSERT_EQ(Start({"-P", std::to_string(port)}), 0);
+    const int peer = connect_from("127.0.0.2", port);
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(ask(peer, 1, 3000));
+    std::atomic<int> connects{0};
+    Busy flood(kFlooders, [&](const std::atomic<bool>& stop) {
+        while (!stop) {
+            const int fd = connect_from("127.0.0.3", port, true);
+            if (fd >= 0) {
+                ++connects;
+                ::close(fd);
+            }
+        }
+    });
+    std::this_thread::sleep_for(300ms);
+    const auto since = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    };
+    auto slowest = 0ms;
+    auto slowest_newcomer = 0ms;
+    for (std::uint32_t id = 2; id < 12; ++id) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(ask(peer, id, 5000)) << id;
+        slowest = std::max(slowest, since(start));
+        start = std::chrono::steady_clock::now();
+        const int newcomer = connect_from("127.0.0.4", port);
+        EXPECT_TRUE(newcomer >= 0 && ask(newcomer, id, 5000)) << id;
+        slowest_newcomer = std::max(slowest_newcomer, since(start));
+        if (newcomer >= 0) ::close(newcomer);
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_LT(slowest, kAnswerLimit) << connects << " connections meanwhile";
+    EXPECT_LT(slowest_newcomer, kAnswerLimit) << connects << " connections meanwhile";
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(m_pid, SIGTERM), 0);
+    const int code = wait_exit(m_pid, 10s);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(code, 0);
+    if (code != -1000) m_pid = 0;
+    EXPECT_LT(took, kEndLimit) << connects << " connections meanwhile";
+    ::close(peer);
+}
+
 TEST(CommandLine, SplitsAtSingleBlanksAndDropsEmptyWords) {
     using gstatesvc::split_command_line;
     EXPECT_EQ(split_command_line(""), std::vector<std::string>{});
@@ -493,6 +704,30 @@ TEST(SenderFilter, TakesLoopbackAndTheConfiguredNcsAndLogsARefusalOnce) {
     for (std::string line; std::getline(log, line);)
         if (line.find("refused a connection from 192.168.10.6") != std::string::npos) ++lines;
     EXPECT_EQ(lines, 1);
+}
+
+// A machine's name of digits and dots is its address, each part decimal
+// whatever its leading zeros, as the machine table reads it; digits and dots
+// that make no address of four parts name no machine at all (the resolver
+// would read "001.010" as octal and "10.1.5" as 10.1.0.5).
+TEST(SenderFilter, ReadsEachPartOfADottedNameAsDecimal) {
+    const char* names[] = {"192.168.001.010", "010.000.000.009", "10.1.5", "10.2.0.256", "10.3.0.1."};
+    for (int i = 0; i < 5; ++i) {
+        const std::string section = "Machine" + std::to_string(i + 1);
+        write_config(section.c_str(), "Device", std::to_string(i).c_str());
+        write_config(section.c_str(), "Name", names[i]);
+    }
+    const auto log = std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "axiotune" / "gstatesvc.log";
+    std::filesystem::remove(log);
+    gstatesvc::SenderFilter filter(kezcfg::machine_names());
+    const std::pair<const char*, bool> cases[] = {
+        {"192.168.1.10", true}, {"192.168.1.8", false}, {"10.0.0.9", true}, {"8.0.0.9", false},
+        {"10.1.0.5", false},    {"10.1.5.0", false},    {"10.3.0.1", false},
+    };
+    for (const auto& [peer, accepted] : cases) EXPECT_EQ(filter.Accept(peer), accepted) << peer;
+    for (const char* ignored : {"\"10.1.5\"", "\"10.2.0.256\"", "\"10.3.0.1.\""})
+        EXPECT_NE(line_with(log, ignored).find("is ignored"), std::string::npos) << ignored;
+    EXPECT_EQ(line_with(log, "\"192.168.001.010\""), "");
 }
 
 // A machine named by host name is resolved when the service starts; a name
@@ -620,4 +855,102 @@ TEST(ServiceLog, IsNeverWrittenThroughALinkNorIntoAFolderOfAnotherUser) {
     }
     std::error_code ignored;
     fs::remove_all(open_root, ignored);
+}
+
+// Without XDG_STATE_HOME and HOME the log goes to a folder of the user's own
+// in the temporary folder, axiotune-<uid>: each user has a log, and what
+// another user put at a user's name is refused, said for what it is.
+TEST(ServiceLog, WithoutAStateHomeEachUserLogsInAFolderOfTheirOwn) {
+    namespace fs = std::filesystem;
+    constexpr uid_t kOtherUser = 65534;
+    char open_root[] = "/tmp/gstatesvc-tmp-XXXXXX";
+    ASSERT_NE(::mkdtemp(open_root), nullptr);
+    ::chmod(open_root, 01777);   // as /tmp
+    const fs::path tmp = open_root;
+    // The environment as the test found it, again at the end.
+    struct Kept {
+        std::vector<std::pair<std::string, std::optional<std::string>>> values;
+        Kept() {
+            for (const char* name : {"XDG_STATE_HOME", "HOME", "TMPDIR"}) {
+                const char* value = std::getenv(name);
+                values.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+            }
+        }
+        ~Kept() {
+            for (const auto& [name, value] : values)
+                value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+        }
+    } kept;
+    ::unsetenv("XDG_STATE_HOME");
+    ::unsetenv("HOME");
+    ::setenv("TMPDIR", open_root, 1);
+    const fs::path mine = tmp / ("axiotune-" + std::to_string(::getuid()));
+    const auto line_said = [](const fs::path& folder, const std::string& text) {
+        return line_with(folder / "gstatesvc.log", "gstatesvc: " + text);
+    };
+
+    gstatesvc::log_line("the user's line", false);
+    EXPECT_NE(line_said(mine, "the user's line"), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(mine.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        const fs::path others = tmp / ("axiotune-" + std::to_string(kOtherUser));
+        EXPECT_TRUE(as_other_user([] {
+            gstatesvc::log_line("the other user's line", false);
+            return true;
+        }));
+        EXPECT_NE(line_said(others, "the other user's line"), "") << "a second user has a log too";
+        EXPECT_EQ(line_said(mine, "the other user's line"), "");
+    } else {
+        std::printf("not checked that a second user has a log: needs root to act as another user\n");
+    }
+
+    // What another user could put at a user's name first: a link, or a
+    // folder of their own, which the user may not even open. Each is refused
+    // and said for what it is.
+    const fs::path victim = tmp / "victim";
+    struct Case {
+        const char* what;
+        uid_t user;                                          // who logs
+        std::function<bool(const fs::path& folder)> plant;   // as this test's user
+        const char* said;
+        bool a_link;
+    };
+    const Case cases[] = {
+        {"a link", ::geteuid(), [&](const fs::path& folder) { return ::symlink(victim.c_str(), folder.c_str()) == 0; },
+         " is a link, which is not followed", true},
+        {"another user's folder", kOtherUser, [](const fs::path& folder) { return ::mkdir(folder.c_str(), 0700) == 0; },
+         " is not this user's folder: another user may have made it", false},
+    };
+    for (const Case& c : cases) {
+        const bool as_other = c.user != ::geteuid();
+        if (as_other && !root) {
+            std::printf("skipped \"%s\": needs root to act as another user\n", c.what);
+            continue;
+        }
+        const fs::path folder = tmp / ("axiotune-" + std::to_string(c.user));
+        fs::remove_all(folder);
+        fs::create_directory(victim);
+        ASSERT_TRUE(c.plant(folder)) << c.what;
+        const auto log = [&] {
+            gstatesvc::log_line(std::string("a line past ") + c.what, false);
+            return true;
+        };
+        CapturedStderr said;
+        if (as_other) EXPECT_TRUE(as_other_user(log)) << c.what;
+        else log();
+        said.Stop();
+        EXPECT_EQ(line_said(victim, "a line past"), "") << c.what;
+        EXPECT_EQ(line_said(folder, "a line past"), "") << c.what;
+        const std::string why = said.LineStartingWith("gstatesvc: writes no log: ");
+        EXPECT_NE(why.find(folder.string() + c.said), std::string::npos) << c.what << ": " << why;
+        EXPECT_EQ(why.find("link") != std::string::npos, c.a_link) << c.what << ": " << why;
+        fs::remove_all(victim);
+        fs::remove_all(folder);
+    }
+    std::error_code ignored;
+    fs::remove_all(tmp, ignored);
 }

@@ -219,6 +219,42 @@ TEST_F(Watch, ARegistrationOverAWatchedSlotCountsEachProcessOnce) {
     EXPECT_EQ(m_client.Record(1).InUse(), 0);
 }
 
+// Two clients that hand themselves in before the watch has looked (one event
+// for both, and word 65 naming the second): both are watched, so that the
+// first one's end releases its devices and the service stays for the second.
+TEST_F(Watch, TwoHandInsBeforeOneLookAreBothWatched) {
+    ClientProcess a;
+    ClientProcess b;
+    m_client.Use(0, "10.1.1.1", a.Pid());
+    m_client.Use(1, "10.1.1.2", b.Pid());
+    StartWatch();
+    RegisterAreas({"10.1.1.1", "10.1.1.2"});
+    std::error_code error;
+    auto area = platform::named::SharedMemory::open(gstatesvc::kControlAreaName, error);
+    ASSERT_TRUE(area);
+    auto event = platform::named::Event::open(gstatesvc::kHandInEventName, error);
+    ASSERT_TRUE(event);
+    auto* words = static_cast<std::uint32_t*>(area->data());
+    words[1] = a.Pid();
+    words[65] = 0;
+    words[2] = b.Pid();
+    words[65] = 1;
+    ASSERT_TRUE(event->set());
+    ASSERT_TRUE(eventually([&] { return m_watch->LiveClients() == 2; })) << m_watch->LiveClients();
+
+    a.End();
+    ASSERT_TRUE(eventually([&] { return m_client.Record(0).InUse() == 0; }));
+    EXPECT_EQ(m_client.Record(0).Key(0), 0u);
+    EXPECT_EQ(m_areas.FindArea("10.1.1.1"), nullptr);
+    EXPECT_EQ(m_watch->LiveClients(), 1);
+    EXPECT_EQ(words[1], 0u) << "the slot is free for the next client";
+    EXPECT_FALSE(m_bLoopEnded);
+
+    b.End();
+    ASSERT_TRUE(eventually([&] { return m_bLoopEnded.load(); }));
+    EXPECT_EQ(m_client.Record(1).InUse(), 0);
+}
+
 // The watch's time-out runs the sweep: a sender silent for longer than its
 // alive count allows loses its area's event.
 TEST(WatchTimeOut, ASilentSenderLosesItsEvent) {
