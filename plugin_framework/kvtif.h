@@ -113,6 +113,8 @@ public:
     int CommSetParameter(const char* key, const char* value);  // needs only a loaded library
     int ParameterReadList();
     int NcSetMachineCompensationStatus(int restore);
+    // Needs only a loaded library: it tells what the library keeps, not the NC.
+    int NcGetMachineCompensationApart(int index, char* name, int* serialAxis, int* saved, int* unconfirmed);
     int SetReleaseTranFlg(int value);
     int ReleaseTran();
     int IsNoServo(int system, int axis);
