@@ -75,6 +75,7 @@ constexpr platform::strings::Entry kStrings[] = {
     {880, u8"ﾃｽﾄ運転がNCのｱﾗｰﾑで停止しました｡\n%s"},
     {881, u8"※一部のﾊﾟﾗﾒｰﾀを調整前の値に戻せませんでした｡以下の結果がNCに設定されているとは限りません｡"},
     {883, u8"運転がNCのｱﾗｰﾑで停止しました｡\n%s"},
+    {920, u8"NCがﾊﾟﾗﾒｰﾀの値を保存できませんでした｡"},
     {884, u8"ｻｲｸﾙｽﾀｰﾄが5分以内に押されませんでした(ﾀｲﾑｱｳﾄ)｡"},
     {3000, u8"加工ﾌﾟﾛｸﾞﾗﾑをNCに転送します｡\n転送された加工ﾌﾟﾛｸﾞﾗﾑはMDIﾓｰﾄﾞにて運転(ﾃｽﾄ)可能です｡\n注意：多系統システムの場合、NC側で選択中の系統と対象軸の系統が同一であることを確認して下さい。"},
     {3002, u8"調整を終了しますか?"},
@@ -156,6 +157,11 @@ CString NcRouteText() {
 }
 
 }  // namespace
+
+CString NcResultText(int result) {
+    if (result != kNcCouldNotSave) return CString();
+    return "\n" + LoadText(IDS_NC_COULD_NOT_SAVE);
+}
 
 CString LoadText(UINT id) {
     CString text;

@@ -112,6 +112,7 @@ void CExecuteStatusPage::OnRunEnded(int result) {
     CString text;
     text.Format("%s\n(%08x)", framework::LoadText(ResultTextId(result, m_OwnResults)).GetString(),
                 static_cast<unsigned>(result));
+    text += framework::NcResultText(result);
     AfxMessageBox(text, MB_ICONSTOP);
     if (sheet != nullptr) sheet->EndDialog(-1);
 }
