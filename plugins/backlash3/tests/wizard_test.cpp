@@ -40,6 +40,10 @@ class Lmc3Wizard : public lmc3_test::ProjectOnTheNc {
 protected:
     void SetUp() override {
         ProjectOnTheNc::SetUp();
+        // No compensation words kept by an earlier test's run.
+        std::error_code ignored;
+        std::filesystem::remove(platform::fs::from_system_path(backlash3::CompensationSaveFilePath().GetString()),
+                                ignored);
         ASSERT_EQ(sheet.Setup(), 1);
         sheet.m_ProjectPage.m_strProjectName = lmc3_test::kProject;
         sheet.SetMachineType(pathwriter::kMachineCentre);
