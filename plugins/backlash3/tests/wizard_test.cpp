@@ -396,7 +396,8 @@ std::vector<std::pair<std::string, std::string>> CompensationNames(const framewo
 // comp2 of each axis among them) meeting the line cut once it is off: the
 // tuning's first LMC1 write fails, and putting the compensation back on
 // meets the NC gone. With the NC back after the user's answer it is put back
-// on once the NC answers; with the NC never back the box names it.
+// on once the NC answers; with the NC never back the box names each word
+// with the value to set, and the save file keeps them until they are back.
 class Lmc3CompensationOutage : public Lmc3Wizard, public ::testing::WithParamInterface<framework_testing::Comeback> {};
 
 TEST_P(Lmc3CompensationOutage, IsPutBackWhenTheNcReturnsAndNamedWhenItDoesNot) {
@@ -473,8 +474,8 @@ INSTANTIATE_TEST_SUITE_P(Comebacks, Lmc3CompensationOutage,
 // page's one restore. Once the NC is back every parameter and every
 // compensation word stands as before, and the one box that says so comes
 // last, once the NC holds it all; with the NC never back the user is asked
-// once whether to wait on and then told, in one box, which parameters stand
-// apart and that the machine compensation does.
+// once whether to wait on and then told, in one box, which parameters and
+// which words of the machine compensation stand apart.
 struct CompensationKill {
     int blockWord;  // the kill comes as ncsim holds this block word cleared
     bool back;
