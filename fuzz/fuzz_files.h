@@ -10,12 +10,15 @@
 #include <fstream>
 #include <string>
 
+#include "platform/paths.h"
+
 namespace fuzzing {
 
+// Made once per process in the user's temporary folder ($TMPDIR, else /tmp).
 inline const std::filesystem::path& scratch_dir() {
     static const std::filesystem::path dir = [] {
-        char pattern[] = "/tmp/axiotune_fuzz_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
+        std::string pattern = (platform::fs::temp_dir() / "axiotune_fuzz_XXXXXX").string();
+        const char* made = ::mkdtemp(pattern.data());
         if (made == nullptr) std::abort();
         return std::filesystem::path(made);
     }();

@@ -1,24 +1,18 @@
 // Settings-file parser and editor on arbitrary bytes: every read and write
 // must stay inside its buffer, and a written file must read back the value.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "fuzz/fuzz_files.h"
 #include "platform/profile.h"
 
 namespace {
 
 std::string file_name() {
-    static const std::string name = [] {
-        char pattern[] = "/tmp/fuzz_profile_XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        if (dir == nullptr) std::abort();
-        return std::string(dir) + "/f.ini";
-    }();
+    static const std::string name = (fuzzing::scratch_dir() / "f.ini").string();
     return name;
 }
 

@@ -88,6 +88,12 @@ KVTIF_API int CreateNcOperationCondition(int supported);
 KVTIF_API int GetNcOperationMode(int system_field, int as_text, void* out);
 KVTIF_API int GetNcOperatingCondition(int system_field, int as_text, void* out);
 KVTIF_API int NcSetMachineCompensationStatus(int mode);
+/* The index-th word of the machine compensation that was switched off and
+ * does not stand at its saved value (or may not: unconfirmed 1), from 0: its
+ * name (kCompensationNameSize bytes), its serial axis (-1 for a word of the
+ * whole NC) and the value it is to hold; -1 past the last. */
+enum { kCompensationNameSize = 16 };
+KVTIF_API int NcGetMachineCompensationApart(int index, char* name, int* serial_axis, int* saved, int* unconfirmed);
 KVTIF_API int CheckInputCommonNo(int number, int* ok);
 KVTIF_API int CheckInputPlcDevice(const char* device, int* ok);
 

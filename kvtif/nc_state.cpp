@@ -4,6 +4,7 @@
 // machine-compensation store and the checks of what the user typed.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -149,26 +150,41 @@ int table_entry(const std::vector<CString>& table, int index, CString* text) {
 
 // --- machine compensation -------------------------------------------------
 
+// What the NC holds of one word of the compensation, as far as the library knows.
+enum class Held {
+    saved,    // the value saved from it: it stands as before
+    cleared,  // the clear was answered: it holds 0
+    unknown,  // a write to it went unanswered: it may hold 0 or its value
+};
+
 // One word of the compensation that a tuning run switches off: an item at a
 // minor class of its own, with the value saved from the NC.
 struct CompensationWord {
+    int item = 0;
     int major = 0;
     int minor = 0;
     int type = 0;
     int axis_field = 0;
     std::int32_t saved = 0;
+    Held held = Held::saved;
 };
 
 constexpr int kBlockWords = 28;
 constexpr int kMaxCompensationAxes = kMaxSerialAxes;
+// How a word's name begins: the block words, the words of item 6, the
+// parameters of each axis.
+constexpr const char* kBlockWordMark = "B";
+constexpr const char* kWordMark = "W";
+constexpr const char* kAxisWordMark = "#";
 
 struct CompensationStore {
     std::vector<CompensationWord> words;  // in the order they are read, cleared and restored
-    // How many of the words, from the first, a clear was sent to: they hold
-    // 0, or (a write that went unanswered) may. Kept until every one of them
-    // has its value again, so that an NC that went away in the middle of the
-    // switch-off gets them back once it answers.
-    std::size_t touched = 0;
+    // A word does not hold its saved value, or may not: the store is kept
+    // until every word has its value again, so that an NC that went away in
+    // the middle of the switch-off gets them back once it answers.
+    bool apart() const {
+        return std::any_of(words.begin(), words.end(), [](const CompensationWord& w) { return w.held != Held::saved; });
+    }
 };
 
 CompensationStore g_compensation;
@@ -194,33 +210,40 @@ int compensation_words(std::vector<CompensationWord>& words) {
     int major = 0, minor = 0, type = 0;
     if (const int r = LookupNcDataAddress(nc_item::kCompensationBlock, &major, &minor, &type); r != 0) return fail(r);
     for (int i = 0; i < kBlockWords; ++i)
-        words.push_back({major, r5qt ? 142 + i : 52 + 32 * i, type, 0, 0});
+        words.push_back({nc_item::kCompensationBlock, major, r5qt ? 142 + i : 52 + 32 * i, type, 0, 0});
     int major63 = 0, minor63 = 0, type63 = 0, major64 = 0, minor64 = 0, type64 = 0;
     if (const int r = LookupNcDataAddress(nc_item::kCompensation1, &major63, &minor63, &type63); r != 0) return fail(r);
     if (const int r = LookupNcDataAddress(nc_item::kCompensation2, &major64, &minor64, &type64); r != 0) return fail(r);
     for (int serial = 0; serial < axes; ++serial) {
-        words.push_back({major63, minor63, type63, serial + 1, 0});
-        words.push_back({major64, minor64, type64, serial + 1, 0});
+        words.push_back({nc_item::kCompensation1, major63, minor63, type63, serial + 1, 0});
+        words.push_back({nc_item::kCompensation2, major64, minor64, type64, serial + 1, 0});
     }
     if (const int r = LookupNcDataAddress(nc_item::kCompensationWords, &major, &minor, &type); r != 0) return fail(r);
     const int count = r5qt ? 32 : 16;
-    for (int j = 0; j < count; ++j) words.push_back({major, r5qt ? 105700 + 2 * j : 3100 + 10 * j, type, 0, 0});
+    for (int j = 0; j < count; ++j)
+        words.push_back({nc_item::kCompensationWords, major, r5qt ? 105700 + 2 * j : 3100 + 10 * j, type, 0, 0});
     return kOk;
 }
 
-int write_word(const CompensationWord& w, std::int32_t value) {
+// Writes value to the word and notes what the NC holds after: the value once
+// answered, the word unchanged when refused, either when unanswered.
+int write_word(CompensationWord& w, std::int32_t value, Held after) {
     std::int32_t raw = value;
-    return NcWriteItem(1, 0, w.axis_field, w.major, w.minor, &raw, w.type);
+    const int r = NcWriteItem(1, 0, w.axis_field, w.major, w.minor, &raw, w.type);
+    if (r == 0) w.held = after;
+    else if (is_time_out(r)) w.held = Held::unknown;
+    return r;
 }
 
-// Writes the saved values of the touched words back; the store is emptied
-// once all of them were taken.
+// Writes the saved values back to every word that may not hold its own; the
+// store is emptied once all of them hold theirs.
 int restore_touched() {
     CompensationStore& store = g_compensation;
-    for (std::size_t k = 0; k < store.touched; ++k) {
-        if (const int r = write_word(store.words[k], store.words[k].saved); r != 0) return fail(r);
+    for (CompensationWord& w : store.words) {
+        if (w.held == Held::saved) continue;
+        if (const int r = write_word(w, w.saved, Held::saved); r != 0) return fail(r);
     }
-    store.touched = 0;
+    store.words.clear();
     return kOk;
 }
 
@@ -228,7 +251,7 @@ int save_and_clear() {
     CompensationStore& store = g_compensation;
     // A second save before the restore would take the cleared zeros for the
     // machine's values; the values saved first are kept and only cleared again.
-    if (store.touched == 0) {
+    if (!store.apart()) {
         std::vector<CompensationWord> words;
         if (const int r = compensation_words(words); r != 0) return r;
         for (CompensationWord& w : words) {
@@ -238,13 +261,11 @@ int save_and_clear() {
         }
         store.words = std::move(words);
     }
-    for (std::size_t k = 0; k < store.words.size(); ++k) {
-        // Counted before the write: one the NC does not answer may still have taken it.
-        store.touched = std::max(store.touched, k + 1);
-        if (const int r = write_word(store.words[k], 0); r != 0) {
+    for (CompensationWord& w : store.words) {
+        if (const int r = write_word(w, 0, Held::cleared); r != 0) {
             KVTIF_ERROR_CHECK(r);
             // Nothing may stay cleared without a restore to bring it back:
-            // the words touched so far get their values again now, or, with
+            // the words cleared so far get their values again now, or, with
             // the NC gone, from the restore once it answers.
             restore_touched();
             return r;
@@ -254,8 +275,23 @@ int save_and_clear() {
 }
 
 int restore_saved() {
-    if (g_compensation.touched == 0) return kOk;
+    if (!g_compensation.apart()) return kOk;
     return restore_touched();
+}
+
+// The words that do not stand at their saved value, or may not: a word
+// whose value is 0 stands as before whatever the clear did.
+std::vector<const CompensationWord*> words_apart() {
+    std::vector<const CompensationWord*> apart;
+    for (const CompensationWord& w : g_compensation.words)
+        if (w.held != Held::saved && w.saved != 0) apart.push_back(&w);
+    return apart;
+}
+
+const char* word_mark(int item) {
+    if (item == nc_item::kCompensationBlock) return kBlockWordMark;
+    if (item == nc_item::kCompensationWords) return kWordMark;
+    return kAxisWordMark;
 }
 
 }  // namespace
@@ -294,6 +330,18 @@ int GetNcOperatingCondition(int system_field, int as_text, void* out) {
 int NcSetMachineCompensationStatus(int mode) {
     if (mode == 0) return save_and_clear();
     if (mode == 1) return restore_saved();
+    return kOk;
+}
+
+int NcGetMachineCompensationApart(int index, char* name, int* serial_axis, int* saved, int* unconfirmed) {
+    const std::vector<const CompensationWord*> apart = words_apart();
+    if (index < 0 || index >= static_cast<int>(apart.size()) || !name || !serial_axis || !saved || !unconfirmed)
+        return kFailed;
+    const CompensationWord& w = *apart[static_cast<std::size_t>(index)];
+    std::snprintf(name, kCompensationNameSize, "%s%d", word_mark(w.item), w.minor);
+    *serial_axis = w.axis_field - 1;
+    *saved = w.saved;
+    *unconfirmed = w.held == Held::unknown ? 1 : 0;
     return kOk;
 }
 

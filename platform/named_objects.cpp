@@ -163,6 +163,31 @@ bool holders_besides_us(int fd) {
     return true;
 }
 
+// With the guard held: removes the guard file when no object of the prefix
+// is left (a lock file does without the guard), so that nothing of a program
+// stays in the folder once its last object is closed.
+void remove_guard_when_unused() {
+    const std::string stem = escape(prefix());
+    bool in_use = false;
+    if (DIR* folder = ::opendir(kObjectFolder)) {
+        while (const dirent* entry = ::readdir(folder)) {
+            // "<prefix><kind>.<name>"
+            const std::string_view name(entry->d_name);
+            if (name.size() > stem.size() + 1 && name.substr(0, stem.size()) == stem && name[stem.size()] != 'l' &&
+                name[stem.size() + 1] == '.') {
+                in_use = true;
+                break;
+            }
+        }
+        ::closedir(folder);
+    } else {
+        in_use = true;
+    }
+    if (!in_use) {
+        ::unlink(guard_path().c_str());
+    }
+}
+
 timespec monotonic_after(long long nanoseconds) {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -193,26 +218,7 @@ void remove_guard_if_unused() {
     if (!guard.ok()) {
         return;
     }
-    // Only the objects take the guard; a lock file does without it.
-    const std::string stem = escape(prefix());
-    bool in_use = false;
-    if (DIR* folder = ::opendir(kObjectFolder)) {
-        while (const dirent* entry = ::readdir(folder)) {
-            // "<prefix><kind>.<name>"
-            const std::string_view name(entry->d_name);
-            if (name.size() > stem.size() + 1 && name.substr(0, stem.size()) == stem && name[stem.size()] != 'l' &&
-                name[stem.size() + 1] == '.') {
-                in_use = true;
-                break;
-            }
-        }
-        ::closedir(folder);
-    } else {
-        in_use = true;
-    }
-    if (!in_use) {
-        ::unlink(guard_path().c_str());
-    }
+    remove_guard_when_unused();
 }
 
 // ---- single instance ----
@@ -264,10 +270,14 @@ struct Backing {
         ::close(fd);  // our shared lock goes with our descriptor
         const int probe = open_file(path.c_str(), O_RDWR);
         if (probe >= 0) {
-            if (!holders_besides_us(probe)) {
+            const bool last = !holders_besides_us(probe);
+            if (last) {
                 ::unlink(path.c_str());
             }
             ::close(probe);
+            if (last && guard.ok()) {
+                remove_guard_when_unused();
+            }
         }
     }
 };

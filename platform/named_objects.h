@@ -36,10 +36,11 @@ enum class ObjectKind : char { mutex = 'm', mutex_group = 'g', event = 'e', shar
 // when the name is too long), for messages that name it.
 PLATFORM_API std::string object_file(ObjectKind kind, std::string_view name);
 // The file every open and close under the prefix locks: when another user
-// made it, no object of the prefix can be opened.
+// made it, no object of the prefix can be opened. It goes with the last
+// object of the prefix closed, and the next open makes it again.
 PLATFORM_API std::string guard_file();
 // Removes that file when no object of the prefix is left (for a program's
-// end): it is made again by the next open.
+// end whose objects were left by processes that died).
 PLATFORM_API void remove_guard_if_unused();
 
 // Holds a named lock for this process's life (or the object's): one atomic

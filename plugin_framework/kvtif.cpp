@@ -576,6 +576,14 @@ int CKVTIF::NcSetMachineCompensationStatus(int restore) {
                                                              restore);
 }
 
+int CKVTIF::NcGetMachineCompensationApart(int index, char* name, int* serialAxis, int* saved, int* unconfirmed) {
+    return CallShowing<decltype(&::NcGetMachineCompensationApart)>(
+        kLoaded, "NcGetMachineCompensationApart",
+        Shown("( %d, 0x%08X, 0x%08X, 0x%08X, 0x%08X )", index, addr(name), addr(serialAxis), addr(saved),
+              addr(unconfirmed)),
+        index, name, serialAxis, saved, unconfirmed);
+}
+
 int CKVTIF::SetReleaseTranFlg(int value) {
     return Call<decltype(&::SetReleaseTranFlg)>(kReady, "SetReleaseTranFlg", "( %d )", value);
 }

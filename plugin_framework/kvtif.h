@@ -15,6 +15,9 @@ namespace framework {
 
 // What a wrapper member answers when it cannot call its export.
 constexpr int kKvtifNotUsable = -1;
+// What the NC answers to a write it cannot keep (its storage full): it
+// refuses the value and keeps the one it had.
+constexpr int kNcCouldNotSave = static_cast<int>(0x82010006u);
 
 // What a member needs to call its export: the library loaded, or also the
 // link open.
@@ -113,6 +116,8 @@ public:
     int CommSetParameter(const char* key, const char* value);  // needs only a loaded library
     int ParameterReadList();
     int NcSetMachineCompensationStatus(int restore);
+    // Needs only a loaded library: it tells what the library keeps, not the NC.
+    int NcGetMachineCompensationApart(int index, char* name, int* serialAxis, int* saved, int* unconfirmed);
     int SetReleaseTranFlg(int value);
     int ReleaseTran();
     int IsNoServo(int system, int axis);

@@ -202,8 +202,7 @@ bool CParameterRestore::WaitForNc() {
     }
 }
 
-bool CParameterRestore::PutBack(const CString& axis, const CString& name, int standing, int wanted,
-                                const std::function<int()>& call) {
+bool CParameterRestore::PutBack(const std::function<int()>& call, const LeftOverList& apart) {
     for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
         if (call() == 0) return true;
         // A call the NC did not answer is made again once it answers; one it
@@ -211,8 +210,7 @@ bool CParameterRestore::PutBack(const CString& axis, const CString& name, int st
         // often as a write.
         if (!WaitForNc()) break;
     }
-    ParameterLeftOver left{NcParameter(0, 0, name.GetString()), standing, true, wanted, axis};
-    m_LeftOver.push_back(left);
+    for (ParameterLeftOver& left : apart()) m_LeftOver.push_back(std::move(left));
     return false;
 }
 
@@ -312,12 +310,10 @@ bool CheckedWrite(const ParameterPlace& place, int value, CParameterRestore::Whe
     return own.Write(place, value, when);
 }
 
-bool CheckedPutBack(const CString& axis, const CString& name, int standing, int wanted,
-                    const std::function<int()>& call) {
-    if (CParameterRestore* active = CParameterRestore::Active())
-        return active->PutBack(axis, name, standing, wanted, call);
+bool CheckedPutBack(const std::function<int()>& call, const CParameterRestore::LeftOverList& apart) {
+    if (CParameterRestore* active = CParameterRestore::Active()) return active->PutBack(call, apart);
     CParameterRestore own(CParameterRestore::Purpose::Restore);
-    return own.PutBack(axis, name, standing, wanted, call);
+    return own.PutBack(call, apart);
 }
 
 std::optional<int> CheckedRead(const ParameterPlace& place) {

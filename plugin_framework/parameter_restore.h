@@ -59,9 +59,10 @@ public:
     // Makes a call of the library that puts back what the library itself
     // kept rather than one parameter (the machine compensation it switched
     // off), waiting for the NC and calling again as for a write; true once it
-    // succeeded. When it cannot be made, the box tells `name` of `axis` as
-    // standing at `standing` since a write went unanswered, wanted at `wanted`.
-    bool PutBack(const CString& axis, const CString& name, int standing, int wanted, const std::function<int()>& call);
+    // succeeded. When it cannot be made, the box tells what `apart` gives
+    // then: each word the library kept that does not stand at its value.
+    using LeftOverList = std::function<std::vector<ParameterLeftOver>()>;
+    bool PutBack(const std::function<int()>& call, const LeftOverList& apart);
 
     // Counts a parameter the caller could not bring to value among those told
     // (the NC's value is the one last seen).
@@ -129,8 +130,7 @@ bool CheckedWrite(const ParameterPlace& place, int value,
 
 // CParameterRestore::PutBack through the restore alive on this thread, or
 // through one of its own that reports at once.
-bool CheckedPutBack(const CString& axis, const CString& name, int standing, int wanted,
-                    const std::function<int()>& call);
+bool CheckedPutBack(const std::function<int()>& call, const CParameterRestore::LeftOverList& apart);
 
 // A read through the restore alive on this thread (waiting for the NC as it
 // does), or a plain read when none is; none when it cannot be read.

@@ -75,6 +75,7 @@ constexpr platform::strings::Entry kStrings[] = {
     {880, u8"ﾃｽﾄ運転がNCのｱﾗｰﾑで停止しました｡\n%s"},
     {881, u8"※一部のﾊﾟﾗﾒｰﾀを調整前の値に戻せませんでした｡以下の結果がNCに設定されているとは限りません｡"},
     {883, u8"運転がNCのｱﾗｰﾑで停止しました｡\n%s"},
+    {920, u8"NCがﾊﾟﾗﾒｰﾀの値を保存できませんでした｡"},
     {884, u8"ｻｲｸﾙｽﾀｰﾄが5分以内に押されませんでした(ﾀｲﾑｱｳﾄ)｡"},
     {895, u8"ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%%\"の行で終わっていません｡%d行目: \";\"(ﾌﾞﾛｯｸの終わり)の後のﾌﾞﾛｯｸにMｺｰﾄﾞがありません｡\n%s"},
     {896, u8"ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%%\"の行で終わっていません｡最後に\"%%\"の行がありません｡途中で切れたﾌｧｲﾙは使えません｡\n%s"},
@@ -159,6 +160,11 @@ CString NcRouteText() {
 }
 
 }  // namespace
+
+CString NcResultText(int result) {
+    if (result != kNcCouldNotSave) return CString();
+    return "\n" + LoadText(IDS_NC_COULD_NOT_SAVE);
+}
 
 CString LoadText(UINT id) {
     CString text;

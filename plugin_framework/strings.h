@@ -16,6 +16,10 @@ std::span<const platform::strings::Entry> Strings();
 // A text of the plug-in's string table (empty for id 0 or an unknown id).
 CString LoadText(UINT id);
 
+// The line that names an NC result the user can act on, for a box that
+// shows the result's code ("\n" and the text); empty for any other result.
+CString NcResultText(int result);
+
 // A message box with a text of the string table, as it stands or with its
 // one "%d" or "%s" filled in; returns the box's answer.
 int TextBox(UINT id, UINT style);

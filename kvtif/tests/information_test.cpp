@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -691,6 +692,86 @@ TEST_F(Compensation, AClearCutShortIsPutBackOnceTheNcAnswersAgain) {
     fill(300);
     EXPECT_EQ(status(1), 0);
     EXPECT_EQ(values(), sequence(300)) << "the store was emptied";
+}
+
+// The words that stand apart, as the library tells them for the user to set
+// by hand: each named by its word, with its axis and the value read from it
+// before the switch-off, marked unconfirmed only where a write to it went
+// unanswered. A word that read 0 stands as before and is not told.
+class CompensationApart : public Compensation {
+protected:
+    struct Word {
+        std::string name;
+        int serial_axis;
+        int saved;
+        bool unconfirmed;
+        bool operator==(const Word&) const = default;
+        friend std::ostream& operator<<(std::ostream& out, const Word& w) {
+            return out << w.name << "@" << w.serial_axis << "=" << w.saved << (w.unconfirmed ? "?" : "");
+        }
+    };
+    std::vector<Word> apart() {
+        auto get = lib->fn<int (*)(int, char*, int*, int*, int*)>("NcGetMachineCompensationApart");
+        std::vector<Word> out;
+        for (int index = 0;; ++index) {
+            char name[16] = {};
+            int axis = 0, saved = 0, unconfirmed = 0;
+            if (get(index, name, &axis, &saved, &unconfirmed) != 0) break;
+            out.push_back({name, axis, saved, unconfirmed != 0});
+        }
+        return out;
+    }
+    // Every word of the default machine in the library's order, saved from
+    // base, base + 1, ...: the block words, comp1 (#2011) and comp2 (#2012)
+    // of each servo axis, the words of item 6.
+    static std::vector<Word> every_word(int base) {
+        std::vector<Word> out;
+        for (int i = 0; i < 28; ++i) out.push_back({"B" + std::to_string(142 + i), -1, base++, false});
+        for (int serial = 0; serial < 3; ++serial) {
+            out.push_back({"#2011", serial, base++, false});
+            out.push_back({"#2012", serial, base++, false});
+        }
+        for (int j = 0; j < 32; ++j) out.push_back({"W" + std::to_string(105700 + 2 * j), -1, base++, false});
+        return out;
+    }
+};
+
+TEST_F(CompensationApart, TheLineCutInTheSwitchOffLeavesTheClearedWordsNamedWithTheirValues) {
+    fill(100);
+    // The first block word reads 0: it stands as before however the clear went.
+    ASSERT_EQ(nc.set_data(0, 0, 102, 142, 2, sim::Datum::of(0LL)), 0);
+    EXPECT_EQ(apart(), std::vector<Word>{}) << "nothing switched off yet";
+    nc.inject(sim::ParameterFault{"comp1", 0, 1, 1, 0, true});
+    EXPECT_NE(status(0), 0);
+    ASSERT_TRUE(nc.link_down());
+    // The block words were cleared and answered; the clear of comp1 of the
+    // first axis went unanswered (and so did the put-back tried at once, which
+    // met the cut at the first block word).
+    const std::vector<Word> all = every_word(100);
+    std::vector<Word> expected(all.begin() + 1, all.begin() + 28);
+    expected.push_back({"#2011", 0, 128, true});
+    EXPECT_EQ(apart(), expected);
+    EXPECT_NE(status(1), 0) << "no NC to write to";
+    EXPECT_EQ(apart(), expected);
+
+    nc.set_link_down(false);
+    EXPECT_EQ(status(1), 0);
+    EXPECT_EQ(apart(), std::vector<Word>{}) << "every word holds its value again";
+}
+
+TEST_F(CompensationApart, APutBackTheNcRefusesLeavesTheWordsNamedAsClearedNotUnconfirmed) {
+    fill(100);
+    EXPECT_EQ(status(0), 0);
+    const std::vector<Word> all = every_word(100);
+    EXPECT_EQ(apart(), all) << "all cleared and answered";
+    const auto refused = static_cast<std::int32_t>(0x80030104u);
+    nc.inject(sim::Fault{sim::Fault::Kind::refuse_write, nc_item::kCompensation1, refused, 1});
+    EXPECT_EQ(status(1), refused);
+    // The block words went back; the refused comp1 and all after it stand at 0.
+    EXPECT_EQ(apart(), std::vector<Word>(all.begin() + 28, all.end()));
+    EXPECT_EQ(status(1), 0);
+    EXPECT_EQ(apart(), std::vector<Word>{});
+    EXPECT_EQ(values(), sequence(100));
 }
 
 // --- controller type 1 ----------------------------------------------------------

@@ -65,7 +65,7 @@ struct Child {
     }
 };
 
-// Lock and guard files outlive their users by design; objects whose holders
+// Lock files outlive their users by design; objects whose holders
 // all died wait for the next creator. This process's test names go when it ends.
 class RemoveTestObjects : public ::testing::Environment {
 public:
@@ -471,19 +471,50 @@ TEST(NamedObjects, FilesAnotherUserMadeFirstAreRefused) {
     EXPECT_NE(platform::named::Event::create("Squatted", false, false, created, error), nullptr);
 }
 
-// The guard file of a prefix goes at a program's end once no object of the
-// prefix is left, and the next object brings it back and works as before.
+// The guard file of a prefix goes with the last object of the prefix closed,
+// here or in another process, and the next object brings it back and works
+// as before.
 TEST(NamedObjects, TheGuardFileGoesOnceNoObjectIsLeft) {
+    // A prefix of its own: objects the other tests leave waiting for their
+    // next creator keep the guard of theirs.
+    const std::string mine = platform::named::prefix();
+    ::setenv("AXIOTUNE_NAME_PREFIX", (mine + "guard_").c_str(), 1);
+    struct PrefixBack {
+        std::string prefix;
+        ~PrefixBack() { ::setenv("AXIOTUNE_NAME_PREFIX", prefix.c_str(), 1); }
+    } back{mine};
     const std::string guard = platform::named::guard_file();
     std::error_code error;
-    bool created = false;
-    auto event = platform::named::Event::create("Kept", true, false, created, error);
-    ASSERT_NE(event, nullptr);
     std::error_code ignored;
-    auto lock = platform::named::SingleInstanceLock::try_acquire("Instance", ignored);  // needs no guard
-    platform::named::remove_guard_if_unused();
-    EXPECT_TRUE(std::filesystem::exists(guard, ignored)) << "an event is still open";
-    event.reset();
+    bool created = false;
+    std::unique_ptr<platform::named::Event> event;
+    {
+        // Another process holds an object of the prefix: made before any of
+        // ours, so that it shares none of our descriptors (as a process of its
+        // own would), its close is the last.
+        Child holder([](int in, int out) {
+            std::error_code e;
+            bool made = false;
+            auto held = platform::named::Event::create("Held", true, false, made, e);
+            send_on(out, held ? 'o' : 'x');
+            return receive_on(in) == 'g' && held ? 0 : 1;
+        });
+        ASSERT_EQ(holder.receive(), 'o');
+        event = platform::named::Event::create("Kept", true, false, created, error);
+        ASSERT_NE(event, nullptr);
+        auto mutex = platform::named::Mutex::create("KeptMutex", false, created, error);
+        ASSERT_NE(mutex, nullptr);
+        auto lock = platform::named::SingleInstanceLock::try_acquire("Instance", ignored);  // needs no guard
+        platform::named::remove_guard_if_unused();
+        EXPECT_TRUE(std::filesystem::exists(guard, ignored)) << "an event is still open";
+        mutex.reset();
+        EXPECT_TRUE(std::filesystem::exists(guard, ignored)) << "the event is still open";
+        event.reset();
+        EXPECT_TRUE(std::filesystem::exists(guard, ignored)) << "the other process still holds its event";
+        holder.send('g');
+        EXPECT_EQ(holder.wait(), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(guard, ignored)) << "the last close takes it";
     platform::named::remove_guard_if_unused();
     EXPECT_FALSE(std::filesystem::exists(guard, ignored));
 

@@ -83,6 +83,23 @@ bool Driver::open(CDialogLogic& dialog) {
     return finish_action();
 }
 
+CDialogLogic* Driver::modal_top() const {
+    CDialogLogic* dialog = top();
+    return dialog != nullptr && dialog != m_opened ? dialog : nullptr;
+}
+
+// A dialog run modally stays on the stack until its script returns, so that
+// the script can ask whether its own dialog ended.
+bool Driver::ended() const {
+    if (const CDialogLogic* dialog = modal_top()) return dialog->IsEnded();
+    return m_bEnded;
+}
+
+INT_PTR Driver::result() const {
+    if (const CDialogLogic* dialog = modal_top()) return dialog->IsEnded() ? dialog->GetResult() : -1;
+    return m_nResult;
+}
+
 CPropertySheetLogic* Driver::sheet() const { return dynamic_cast<CPropertySheetLogic*>(top()); }
 
 namespace {

@@ -57,8 +57,11 @@ public:
     // The dialog whose controls the actions address: a sheet's active page.
     CDialogLogic* target() const;
     CPropertySheetLogic* sheet() const;
-    bool ended() const { return m_bEnded; }
-    INT_PTR result() const { return m_nResult; }
+    // Whether the dialog the actions address has ended, and its result: in a
+    // script, the dialog run modally that the script was given; else the
+    // dialog opened directly.
+    bool ended() const;
+    INT_PTR result() const;
 
     // Actions.
     bool focus(UINT id);
@@ -117,6 +120,8 @@ private:
     bool refuse(std::string why);
     bool finish_action();
     void settle_top();
+    // The dialog on top when it was run modally (a script's), else nullptr.
+    CDialogLogic* modal_top() const;
 
     platform::message_box::ScopedResponder m_boxes;
     ModalRunner* m_previous;

@@ -117,6 +117,7 @@ void CExecuteStatusPage::OnRunEnded(int result) {
     CString code;
     code.Format("\n(%08x)", static_cast<unsigned>(result));
     text += code;
+    text += framework::NcResultText(result);
     AfxMessageBox(text, MB_ICONSTOP);
     if (sheet != nullptr) sheet->EndDialog(-1);
 }

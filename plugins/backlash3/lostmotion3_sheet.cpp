@@ -17,6 +17,7 @@
 #include "plugin_libs/lost_motion_pages/lostmotion_select_info_dlg.h"
 #include "plugin_libs/lost_motion/lostmotion_tuning.h"
 #include "plugins/backlash3/circle_program.h"
+#include "plugins/backlash3/compensation_apart.h"
 #include "plugins/backlash3/strings.h"
 
 namespace backlash3 {
@@ -192,15 +193,25 @@ int CLostMotion3Sheet::WriteParameterSet(int refresh, int set) {
 }
 
 bool CLostMotion3Sheet::PutBackMachineCompensation() {
-    // The library answers at once when it keeps nothing; the box names the
-    // compensation by the tuned plane's part system.
+    // The library answers at once when it keeps nothing; the box names each
+    // word it could not put back, those of the whole NC by the tuned plane's
+    // part system.
     int system = 0, axis = 0;
     framework::ToSystemAxis(m_ExecutePage.m_nTargetIndex, system, axis);
     CString systemText;
     systemText.Format("$%d", (system >= 0 ? system : 0) + 1);
-    return framework::CheckedPutBack(systemText, framework::LoadText(framework::IDS_MACHINE_COMPENSATION),
-                                     kCompensationOff, kCompensationOn,
-                                     [] { return framework::Kvtif().NcSetMachineCompensationStatus(kCompensationOn); });
+    const std::vector<CompensationWordApart> before = CompensationApart();
+    std::vector<CompensationWordApart> apart;
+    const bool back = framework::CheckedPutBack(
+        [] { return framework::Kvtif().NcSetMachineCompensationStatus(kCompensationOn); },
+        [&] {
+            apart = CompensationApart();
+            return CompensationLeftOver(apart, systemText);
+        });
+    // The file keeps what still stands apart: a word put back leaves it.
+    ForgetCompensationApart(before, systemText);
+    if (!back) KeepCompensationApart(apart, systemText);
+    return back;
 }
 
 void CLostMotion3Sheet::SetProgramSamplingTime(int program, double seconds) {

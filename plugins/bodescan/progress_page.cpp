@@ -77,6 +77,16 @@ CString MeasurementFailureText(int result) {
     return LoadText(IDS_RUN_FAULT);
 }
 
+void ReportLeftOver(framework::CParameterRestore& restore, const CString& values,
+                    const std::function<void(const CString&)>& box) {
+    if (!values.IsEmpty() && restore.LeftOver().empty()) {
+        CString text;
+        text.Format(LoadText(IDS_NOT_RESTORED).GetString(), values.GetString());
+        box(text);
+    }
+    restore.Report();
+}
+
 CPage02::CPage02(CMainSheet& sheet) : CRunPage(IDD_PROGRESS, 0, IDS_TITLE_PROGRESS, 0), m_Sheet(sheet) {
     m_strCaption = u8"BodeScan　状況表示画面";
     AddControls({{IDC_AXIS_CAPTION, Kind::Label, "", 0, 0},
@@ -128,16 +138,11 @@ void CPage02::ReportNotRestored() {
     MeasurementRun& run = m_Sheet.Frame().m_Setup.m_Run;
     if (run.UnrestoredValues().IsEmpty()) return;
     // What the worker could not put back (the NC gone) is tried again here,
-    // waiting for the NC; what still stays is told in the page's box and then
-    // with its axes and values.
+    // waiting for the NC; what still stays is told in one box.
     framework::CParameterRestore restore;
     ShowRestoreWaiting(restore, IDC_STATUS, LoadText(framework::IDS_MEASUREMENT_ERROR));
     const CString values = run.PutBackLeftOver();
-    if (values.IsEmpty()) return;
-    CString text;
-    text.Format(LoadText(IDS_NOT_RESTORED).GetString(), values.GetString());
-    AfxMessageBox(text, MB_ICONERROR);
-    restore.Report();
+    ReportLeftOver(restore, values, [](const CString& text) { AfxMessageBox(text, MB_ICONERROR); });
 }
 
 void CPage02::OnRunEnded(int result) {

@@ -212,25 +212,22 @@ LRESULT CSelectInfoDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         text.Format("\n(%08x)%s", static_cast<unsigned>(result),
                     LoadText(framework::IDS_MEASUREMENT_ERROR).GetString());
+        text += framework::NcResultText(result);
         break;
     }
     MessageBox(GetSafeHwnd(), text, caption, MB_ICONERROR);
     MeasurementRun& run = m_Frame.m_Setup.m_Run;
     if (!run.UnrestoredValues().IsEmpty()) {
         // What the worker could not put back (the NC gone) is tried again,
-        // waiting for the NC; what still stays is told, then with its axes and values.
+        // waiting for the NC; what still stays is told in one box.
         framework::CParameterRestore restore;
         restore.SetStatusSink([this](const CString& status) {
             SetDlgItemText(IDC_STATUS, status);
             ShowControl(IDC_STATUS, !status.IsEmpty());
         });
         const CString values = run.PutBackLeftOver();
-        if (!values.IsEmpty()) {
-            CString left;
-            left.Format(LoadText(IDS_NOT_RESTORED).GetString(), values.GetString());
-            MessageBox(GetSafeHwnd(), left, caption, MB_ICONERROR);
-            restore.Report();
-        }
+        ReportLeftOver(restore, values,
+                       [this, &caption](const CString& left) { MessageBox(GetSafeHwnd(), left, caption, MB_ICONERROR); });
     }
     EndDialog(IDCANCEL);
     return 0;

@@ -1,11 +1,13 @@
 // plugins/bodescan/wizard.h
 #pragma once
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "platform/string.h"
 #include "platform/types.h"
+#include "plugin_framework/parameter_restore.h"
 #include "plugin_framework/run_page.h"
 #include "plugin_framework/wizard_base_page.h"
 #include "plugin_framework/wizard_base_sheet.h"
@@ -42,6 +44,12 @@ constexpr int kMaxAmount = 300;
 
 // The message of a measurement that ended with a result other than 0.
 CString MeasurementFailureText(int result);
+
+// Tells, in one box shown through `box`, what stays apart of the values the
+// worker could not put back: the restore's box, which names each parameter
+// with its axis and values; the values alone only when it names none.
+void ReportLeftOver(framework::CParameterRestore& restore, const CString& values,
+                    const std::function<void(const CString&)>& box);
 
 // Start: opens the NC link and reads the targets on a worker, checks that
 // the NC allows the measurement, and moves on by itself; an unknown

@@ -148,6 +148,7 @@ void CExecuteStatusPage::OnRunEnded(int result) {
     ShowStatus(framework::IDS_MEASUREMENT_ERROR);
     CString text;
     text.Format("%s\n(%08x)", LoadText(ResultText(result)).GetString(), static_cast<unsigned>(result));
+    text += framework::NcResultText(result);
     AfxMessageBox(text, MB_OK | MB_ICONERROR);
     RestoreServoParams();
     m_Sheet.EndDialog(kClosedResult);

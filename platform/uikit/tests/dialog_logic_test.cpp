@@ -239,6 +239,30 @@ TEST(DialogLogic, NestedDialogsFollowTheirScript) {
     EXPECT_EQ(driver.top(), &dialog);
 }
 
+// In a script, whether the dialog ended is asked of the dialog the script
+// was given, not of the one opened below it.
+TEST(DialogLogic, AScriptAsksItsOwnDialogWhetherItEnded) {
+    GainDialog dialog;
+    Driver driver;
+    ASSERT_TRUE(driver.open(dialog));
+    driver.on_modal(kDetailsTemplate, [](Driver& d) {
+        ASSERT_TRUE(d.set_text(10, "x"));
+        ASSERT_TRUE(d.click(IDOK));  // refused: not a number
+        EXPECT_FALSE(d.ended());
+        EXPECT_EQ(d.result(), -1);
+        ASSERT_TRUE(d.set_text(10, "5"));
+        ASSERT_TRUE(d.click(IDOK));
+        EXPECT_TRUE(d.ended());
+        EXPECT_EQ(d.result(), IDOK);
+    });
+    ASSERT_TRUE(driver.click(kDetails));
+    EXPECT_EQ(dialog.m_nCount, 5);
+    EXPECT_FALSE(driver.ended()) << "the dialog opened below is still open";
+    ASSERT_TRUE(driver.click(IDCANCEL));
+    EXPECT_TRUE(driver.ended());
+    EXPECT_EQ(driver.result(), IDCANCEL);
+}
+
 TEST(DialogLogic, TopLevelDoModalRunsTheScript) {
     Driver driver;
     driver.on_modal(100, [](Driver& d) {

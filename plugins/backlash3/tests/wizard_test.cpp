@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "lmc3_fixture.h"
 #include "platform/codec.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/parameter_restore.h"
@@ -19,6 +24,7 @@
 #include "plugin_framework/tests/nc_outage.h"
 #include "plugin_framework/tests/ncsim_outage.h"
 #include "plugin_libs/lost_motion_pages/lostmotion_variant.h"
+#include "plugins/backlash3/compensation_apart.h"
 #include "plugins/backlash3/lostmotion3_pages.h"
 #include "plugins/backlash3/lostmotion3_sheet.h"
 
@@ -34,6 +40,10 @@ class Lmc3Wizard : public lmc3_test::ProjectOnTheNc {
 protected:
     void SetUp() override {
         ProjectOnTheNc::SetUp();
+        // No compensation words kept by an earlier test's run.
+        std::error_code ignored;
+        std::filesystem::remove(platform::fs::from_system_path(backlash3::CompensationSaveFilePath().GetString()),
+                                ignored);
         ASSERT_EQ(sheet.Setup(), 1);
         sheet.m_ProjectPage.m_strProjectName = lmc3_test::kProject;
         sheet.SetMachineType(pathwriter::kMachineCentre);
@@ -337,11 +347,57 @@ TEST_P(Lmc3Outage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) {
 INSTANTIATE_TEST_SUITE_P(Outages, Lmc3Outage, ::testing::ValuesIn(framework_testing::EveryOutageCase()),
                          framework_testing::OutageCaseName);
 
+// How the box names a word of the machine compensation that stands apart:
+// comp1 and comp2 by their NC numbers (#2011, #2012) with their axis, a
+// block word (B142-B169) and a word of item 6 (W105700-W105762) by their own
+// with the tuned plane's part system; then the value it holds and the one to
+// set.
+std::string CompensationLine(const std::string& axis, const std::string& word, long long now, long long wanted) {
+    return axis + "  機械補正 " + word + "  " + std::to_string(now) + " -> " + std::to_string(wanted);
+}
+
+// The save file's text of the words to set by hand, from the lines the box
+// should show: "[<axis>]" then "機械補正 <word>=<value>".
+std::map<std::string, std::map<std::string, std::string>> SavedCompensation() {
+    std::map<std::string, std::map<std::string, std::string>> saved;
+    std::ifstream in(platform::fs::from_system_path(backlash3::CompensationSaveFilePath().GetString()));
+    std::string section;
+    for (std::string line; std::getline(in, line);) {
+        line = platform::codec::to_utf8(line);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 2 && line.front() == '[') {
+            section = line.substr(1, line.size() - 2);
+        } else if (const auto eq = line.find('='); eq != std::string::npos) {
+            saved[section][line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return saved;
+}
+
+// The words of the default machine's compensation as the box names them, in
+// kvtif_testing's order: the block words, comp1 and comp2 of each axis, the
+// words of item 6.
+std::vector<std::pair<std::string, std::string>> CompensationNames(const framework_testing::ParameterNames& names,
+                                                                   const std::vector<kvtif_testing::CompensationWord>& words) {
+    std::vector<std::pair<std::string, std::string>> out;
+    constexpr std::size_t kBlock = 28;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const kvtif_testing::CompensationWord& w = words[k];
+        if (w.axis == 0) {
+            out.push_back({"$1", (k < kBlock ? "B" : "W") + std::to_string(w.minor)});
+        } else {
+            out.push_back({names.axes.at("Axis" + std::to_string(w.axis)), "#" + std::to_string(w.minor)});
+        }
+    }
+    return out;
+}
+
 // The machine compensation (every word the library switches off, comp1 and
 // comp2 of each axis among them) meeting the line cut once it is off: the
 // tuning's first LMC1 write fails, and putting the compensation back on
 // meets the NC gone. With the NC back after the user's answer it is put back
-// on once the NC answers; with the NC never back the box names it.
+// on once the NC answers; with the NC never back the box names each word
+// with the value to set, and the save file keeps them until they are back.
 class Lmc3CompensationOutage : public Lmc3Wizard, public ::testing::WithParamInterface<framework_testing::Comeback> {};
 
 TEST_P(Lmc3CompensationOutage, IsPutBackWhenTheNcReturnsAndNamedWhenItDoesNot) {
@@ -352,6 +408,7 @@ TEST_P(Lmc3CompensationOutage, IsPutBackWhenTheNcReturnsAndNamedWhenItDoesNot) {
     kvtif_testing::fill_compensation(nc, words, kFirstWord);
     const std::vector<long long> compensation = kvtif_testing::compensation_values(nc, words);
     const std::string before = parameter_snapshot();
+    const auto shown = CompensationNames(framework_testing::ParameterNames::FromNc(3), words);
     framework_testing::NcOutage outage(nc, server, socket, framework_testing::Outage::LinkDown);
     framework_testing::OutageAnswers answers(clock, outage, back);
     m_boxes.responder.answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
@@ -367,15 +424,39 @@ TEST_P(Lmc3CompensationOutage, IsPutBackWhenTheNcReturnsAndNamedWhenItDoesNot) {
     answers.Stop();
     std::string told;
     for (const auto& box : m_boxes.responder.boxes()) told += "[" + platform::codec::to_utf8(box.text) + "] ";
-    const std::string named = "$1  機械補正  0(未確認) -> 1";
     if (back == Comeback::Never) {
-        EXPECT_NE(told.find(named), std::string::npos) << told;
+        // Each word stands cleared (the first one's put-back went unanswered):
+        // every one is named with the value to set, and kept in the save file
+        // until it is back.
+        std::set<std::string> lines;
+        std::map<std::string, std::map<std::string, std::string>> file;
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            lines.insert(CompensationLine(shown[k].first, shown[k].second, 0, compensation[k]));
+            file[shown[k].first]["機械補正 " + shown[k].second] = std::to_string(compensation[k]);
+        }
+        std::vector<std::string> boxes;
+        for (const auto& box : m_boxes.responder.boxes()) boxes.push_back(platform::codec::to_utf8(box.text));
+        std::set<std::string> compensationLines;
+        for (const std::string& line : framework_testing::LeftOverLines(boxes))
+            if (line.find("機械補正") != std::string::npos) compensationLines.insert(line);
+        EXPECT_EQ(compensationLines, lines) << told;
+        EXPECT_EQ(told.find("機械補正  "), std::string::npos) << "no line for the compensation as a whole: " << told;
+        EXPECT_EQ(SavedCompensation(), file);
+
+        // Back later, the wizard's before set puts the words back and the file goes.
         outage.ComeBack();
+        {
+            framework::CParameterRestore restore;
+            EXPECT_EQ(sheet.WriteParameterSet(0, 0), 1);
+        }
+        EXPECT_EQ(kvtif_testing::compensation_values(nc, words), compensation);
+        EXPECT_FALSE(std::filesystem::exists(platform::fs::from_system_path(backlash3::CompensationSaveFilePath().GetString())));
         return;
     }
     EXPECT_EQ(told.find("機械補正"), std::string::npos) << told;
     EXPECT_EQ(kvtif_testing::compensation_values(nc, words), compensation);
     EXPECT_EQ(parameter_snapshot(), before) << told;
+    EXPECT_FALSE(std::filesystem::exists(platform::fs::from_system_path(backlash3::CompensationSaveFilePath().GetString())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Comebacks, Lmc3CompensationOutage,
@@ -393,8 +474,8 @@ INSTANTIATE_TEST_SUITE_P(Comebacks, Lmc3CompensationOutage,
 // page's one restore. Once the NC is back every parameter and every
 // compensation word stands as before, and the one box that says so comes
 // last, once the NC holds it all; with the NC never back the user is asked
-// once whether to wait on and then told, in one box, which parameters stand
-// apart and that the machine compensation does.
+// once whether to wait on and then told, in one box, which parameters and
+// which words of the machine compensation stand apart.
 struct CompensationKill {
     int blockWord;  // the kill comes as ncsim holds this block word cleared
     bool back;
@@ -487,10 +568,37 @@ TEST_P(Lmc3KilledNc, CompensationAndParametersStandAsBeforeOrTheOneBoxNamesThem)
     }
     const auto keptValues = framework_testing::ParseSnapshot(kept);
     ASSERT_NE(Split(keptValues, true), Split(beforeValues, true)) << "the kill came before any word was cleared";
-    EXPECT_TRUE(framework_testing::ToldExactly(
-        boxes, framework_testing::ExpectedLeftOverLines(Split(beforeValues, false), Split(keptValues, false), names)))
-        << told;
-    EXPECT_NE(told.find("$1  機械補正  0(未確認) -> 1"), std::string::npos) << told;
+    // Each compensation word the NC kept other than before is named with the
+    // value to set (a word whose write went unanswered may be named though it
+    // kept its value), and the save file keeps the words the box names.
+    std::set<std::string> compensationLines;
+    for (const auto& [key, value] : Split(beforeValues, true)) {
+        const auto now = keptValues.find(key);
+        const std::string kept = now == keptValues.end() ? "0" : now->second;  // ncsim keeps no word that reads 0
+        if (kept == value) continue;
+        const bool ofAxis = key.first != "Compensation";
+        const std::string word = !ofAxis ? key.second : key.second == "comp1" ? "#2011" : "#2012";
+        compensationLines.insert(CompensationLine(ofAxis ? names.axes.at(key.first) : "$1", word, std::stoll(kept),
+                                                  std::stoll(value)));
+    }
+    EXPECT_TRUE(framework_testing::ToldExactly(boxes, [&] {
+        std::set<std::string> all = framework_testing::ExpectedLeftOverLines(Split(beforeValues, false),
+                                                                             Split(keptValues, false), names);
+        all.insert(compensationLines.begin(), compensationLines.end());
+        return all;
+    }())) << told;
+    std::set<std::string> filed;
+    for (const auto& [axis, keys] : SavedCompensation())
+        for (const auto& [name, value] : keys) filed.insert(axis + "  " + name + "=" + value);
+    std::set<std::string> named;
+    for (const std::string& line : framework_testing::LeftOverLines(boxes)) {
+        if (line.find("機械補正 ") == std::string::npos) continue;
+        const auto arrow = line.rfind(" -> ");
+        const auto value = line.rfind("  ", arrow);
+        named.insert(line.substr(0, value) + "=" + line.substr(arrow + 4));
+    }
+    EXPECT_FALSE(named.empty()) << told;
+    EXPECT_EQ(filed, named);
     ncsim.ComeBack();
 }
 

@@ -250,11 +250,12 @@ TEST_P(LevelSearchFault, EndsTheDialogWithItsMessage) {
         EXPECT_EQ(changed_parameters(), "");
         return;
     }
-    // The page's box with the value to put back, then the parameter with its axis and values.
+    // One box tells it: the parameter with its axis, the value it stands at
+    // and the value to set; not the value alone beside it.
     const std::string pgn1 = std::to_string(before[before.FindByName("PGN1")][0]);
-    ASSERT_EQ(driver.box_texts().size(), 3u) << boxes();
-    EXPECT_NE(driver.box_texts()[1].find("SV003=" + pgn1), std::string::npos) << boxes();
-    EXPECT_NE(driver.box_texts()[2].find("$1-X  PGN1  15 -> " + pgn1), std::string::npos) << boxes();
+    ASSERT_EQ(driver.box_texts().size(), 2u) << boxes();
+    EXPECT_NE(driver.box_texts()[1].find("$1-X  PGN1  15 -> " + pgn1), std::string::npos) << boxes();
+    EXPECT_EQ(framework_testing::BoxesWith(driver.box_texts(), "SV003="), 0) << boxes();
     EXPECT_EQ(changed_parameters(), "PGN1 ");
 }
 
@@ -435,7 +436,7 @@ struct Fault {
     void (*inject)(sim::Nc& nc);
     bool afterStart;  // once the progress page has started the run
     UINT message;
-    const char* unrestored;  // what the report of the refused restore names, or nullptr
+    const char* unrestored;  // how the values alone would name the refused restore, or nullptr
 };
 
 constexpr int kY = 1;
@@ -468,11 +469,11 @@ TEST_P(FaultRun, EndsWithItsMessageAndEveryParameterAsBefore) {
         EXPECT_EQ(changed_parameters(), "");
         return;
     }
-    // The refused restore is named with the value to set by hand, then with
-    // its axis and the value it stands at; the NC holds the fixed value.
-    ASSERT_EQ(driver.box_texts().size(), 3u) << boxes();
-    EXPECT_NE(driver.box_texts()[1].find(std::string(c.unrestored) + pgn1), std::string::npos) << boxes();
-    EXPECT_NE(driver.box_texts()[2].find("PGN1  15 -> " + pgn1), std::string::npos) << boxes();
+    // The refused restore is told in one box, with its axis, the value it
+    // stands at and the value to set; the NC holds the fixed value.
+    ASSERT_EQ(driver.box_texts().size(), 2u) << boxes();
+    EXPECT_NE(driver.box_texts()[1].find("PGN1  15 -> " + pgn1), std::string::npos) << boxes();
+    EXPECT_EQ(framework_testing::BoxesWith(driver.box_texts(), c.unrestored), 0) << "the values alone: " << boxes();
     EXPECT_EQ(changed_parameters(), "PGN1 ");
     EXPECT_EQ(servo("PGN1", kY), 15);
 }
@@ -635,6 +636,8 @@ TEST_P(BodeScanOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) 
     }
     const std::vector<std::string> shown = driver.box_texts();
     ASSERT_FALSE(shown.empty());
+    EXPECT_LE(framework_testing::BoxesWith(shown, framework_testing::kCouldNotPutBackText), 1)
+        << "one box tells what could not be put back: " << boxes();
     nc.clear_faults();
     framework_testing::ExpectOutageOutcome(c, shown, start, [this] { return parameter_snapshot(); }, names, answers,
                                            outage, c.point != FaultPoint::BeforeFirstWrite);
@@ -668,6 +671,8 @@ TEST_P(BodeScanKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKept)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     driver.wait_until([&] { return sheet.IsEnded() || std::chrono::steady_clock::now() > deadline; });
     EXPECT_TRUE(sheet.IsEnded()) << boxes();
+    EXPECT_LE(framework_testing::BoxesWith(driver.box_texts(), framework_testing::kCouldNotPutBackText), 1)
+        << "one box tells what could not be put back: " << boxes();
     framework_testing::ExpectKillOutcome(c, ncsim, driver.box_texts(), start, names);
 }
 

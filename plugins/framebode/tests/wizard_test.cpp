@@ -171,6 +171,7 @@ struct FaultRun {
     std::function<void(sim::Nc&, Driver&)> fault;
     std::vector<UINT> boxes;  // the texts the message boxes begin with, in order
     bool pgn1Refused;         // the write back of PGN1 was refused and stays reported
+    UINT named = 0;           // what the first box names besides its text and the result's code
 };
 
 constexpr std::int32_t kRefused = static_cast<std::int32_t>(0x82010006u);
@@ -223,6 +224,9 @@ TEST_P(FrameBodeFault, EndsWithItsMessageAndEveryParameterAsBefore) {
     }
     ASSERT_EQ(boxes.size(), expected.size()) << texts();
     for (std::size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].rfind(expected[i], 0), 0u) << texts();
+    if (c.named != 0) {
+        EXPECT_TRUE(boxes[0].ends_with("\n" + utf8(c.named))) << texts();
+    }
 
     nc.set_emergency_stop(false);
     nc.clear_faults();
@@ -250,11 +254,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, FrameBodeFault,
                                                     [](sim::Nc& nc, Driver&) { nc.reset_after_start(kIntoSampling); },
                                                     {IDS_EMERGENCY_OR_RESET},
                                                     false},
+                                           // The NC refuses a value it cannot keep (its storage
+                                           // full): the box names that beside the code.
                                            FaultRun{"RefusedPgn1AtTheSetUp",
                                                     0,
                                                     [](sim::Nc& nc, Driver&) { nc.inject(refuse_pgn1(1, 1)); },
                                                     {IDS_MEASUREMENT_FAULT},
-                                                    false},
+                                                    false,
+                                                    framework::IDS_NC_COULD_NOT_SAVE},
                                            FaultRun{"WrongMode",
                                                     framework::IDS_MEASUREMENT_WAIT_START,
                                                     [](sim::Nc& nc, Driver&) { nc.set_mode(1, sim::kModeMdi); },
