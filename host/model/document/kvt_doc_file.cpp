@@ -17,6 +17,7 @@
 #include "host/model/graph_mode_state.h"
 #include "host/model/two_point_cursor.h"
 #include "platform/files.h"
+#include "platform/mbcs.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 
@@ -31,12 +32,43 @@ constexpr UINT kIdsTooManyPlots = 61472;
 constexpr UINT kIdsFileReadWrite = 61580;
 constexpr UINT kIdsNoWaves = 61600;
 constexpr UINT kIdsOutOfMemory = 61601;
+constexpr UINT kIdsNoNumber = 61950;
+// The most of a refused field's text the message shows.
+constexpr std::size_t kShownFieldBytes = 40;
 constexpr int kMaxPlots = 20;
 constexpr int kBothFiles = 3;
 
 CKVTCommonData& common() { return CKVTCommonData::GetInstatnce(); }
 
 void message(UINT id, UINT icon = 0) { show_doc_message(id, icon); }
+
+// Runs a read whose points may not fit in memory: when they do not, the
+// user is told so. The read must leave the document as it was until its
+// points are in.
+template <class Read>
+void within_memory(const Read& read) {
+    try {
+        read();
+    } catch (const CMemoryException&) {
+        message(kIdsOutOfMemory, MB_ICONWARNING);
+    } catch (const std::bad_alloc&) {
+        message(kIdsOutOfMemory, MB_ICONWARNING);
+    }
+}
+
+// A read that failed says why: the line and text of a table field that is
+// no number, else that the file is wrong.
+void say_read_failed(const CKVTFile& reader) {
+    const CKVTFile::RefusedValue& refused = reader.GetRefusedValue();
+    if (refused.line == 0) {
+        message(kIdsFileWrong);
+        return;
+    }
+    CString text;
+    text.Format(doc_string(kIdsNoNumber), refused.line,
+                std::string(platform::mbcs::cut(refused.text, kShownFieldBytes)).c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
 
 // Reads a file into a graph without touching the common data, so that a
 // file that cannot be read, or whose points do not fit in memory, leaves the
@@ -202,13 +234,7 @@ void CKVTDoc::OpenGraphFile(int n) {
             host->EndWaitCursor();
         }
     } end{file, m_pHost};
-    try {
-        OpenGraphFromFile(n, path, file);
-    } catch (const CMemoryException&) {
-        message(kIdsOutOfMemory, MB_ICONWARNING);
-    } catch (const std::bad_alloc&) {
-        message(kIdsOutOfMemory, MB_ICONWARNING);
-    }
+    within_memory([&] { OpenGraphFromFile(n, path, file); });
 }
 
 void CKVTDoc::OpenGraphFromFile(int n, const CString& path, FILE*& file) {
@@ -216,15 +242,27 @@ void CKVTDoc::OpenGraphFromFile(int n, const CString& path, FILE*& file) {
     // a file that cannot be read, or whose points do not fit in memory,
     // leaves the document as it is.
     CGraphInfo g;
-    g.SetDisableFftFrq(m_pHost->GetFftFrqEditable() != 0 ? 0 : 1);
     CStringArray memo;
     DeferredModeHost read;
-    {
+    for (bool converted = false;; converted = true) {
+        g = CGraphInfo();
+        g.SetDisableFftFrq(m_pHost->GetFftFrqEditable() != 0 ? 0 : 1);
+        memo.RemoveAll();
+        read = DeferredModeHost();
         CKVTFile reader(this, file, &read);
         if (reader.ReadGraphFromFile(g, memo) == 0 || read.BlocksCut()) {
-            message(kIdsFileWrong);
+            say_read_failed(reader);
             return;
         }
+        // A document an editor saved in UTF-8 is read again from its copy in
+        // CP932, which the program holds and saves.
+        FILE* copy = converted ? nullptr
+                               : cp932_copy_of_utf8_document(file, reader.GetTableBegin(), reader.GetTableEnd());
+        if (copy == nullptr) {
+            break;
+        }
+        std::fclose(file);
+        file = copy;
     }
     if (CKVTGraphModeState* state = common().GetCurrentGraphMode()) {
         state->OnDeleteGraph(n);
@@ -508,6 +546,6 @@ void CKVTDoc::ReadPlotData(int n) {
         m_pHost->RedrawGraph();
     } else if (!refused) {
         // A file that gave no point changes nothing; the user learns why.
-        message(kIdsFileWrong);
+        say_read_failed(reader);
     }
 }
