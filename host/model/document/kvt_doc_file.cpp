@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -485,67 +486,75 @@ void CKVTDoc::ReadPlotData(int n) {
         message(kIdsFileNotOpen);
         return;
     }
-    SyncGraphsWithPlugin(true);
-    CKVTFile reader(this, file, &m_FileHost);
-    bool ok = false;
-    bool refused = false;  // read, but too many plots to add
-    if (n >= GetGraphCount() || !HasPlotData(n)) {
-        CGraphInfo g;
-        if (reader.ReadPlotTable(g.m_GraphData) != 0 && holds_points(g.m_GraphData)) {
-            g.MakeDefaultData();
-            AppendDefaultGraphsUntil(n);
-            g.UpdateScale();
-            m_Graphs[n] = g;
-            SetValidAxisSet(n, g);
-            ok = true;
-        }
-    } else if (mode != 0) {
-        CGraphInfo copy(m_Graphs[n]);
-        CGraphData data;
-        const int read = copy.m_iGraphType == graph::kGraph3D ? reader.ReadPlotTable3D(data)
-                                                              : reader.ReadPlotTable(data);
-        if (read != 0 && holds_points(data)) {
-            CGraphInfo& g = m_Graphs[n];
-            g.m_GraphData = data;
-            g.UpdateScale();
-            SetValidAxisSet(n, g);
-            ok = true;
-        }
-    } else {
-        CGraphInfo& g = m_Graphs[n];
-        CGraphData added;
-        const int read = g.m_iGraphType == graph::kGraph3D ? reader.ReadPlotTable3D(added)
-                                                           : reader.ReadPlotTable(added);
-        if (read != 0 && holds_points(added)) {
-            if (g.m_GraphData.GetPlotCount() + added.GetPlotCount() > kMaxPlots) {
-                message(kIdsTooManyPlots);
-                refused = true;
-            } else {
-                const int type = g.m_iGraphType;
-                if (g.m_GraphData.GetPlotCount() == 0) {
-                    g.m_GraphData = added;
-                    g.MakeDefaultData();
-                    g.m_iGraphType = type;
-                } else {
-                    g.m_GraphData.AddPlot(added);
-                }
-                g.m_bAutoScale = 0;
+    // However the read ends, the file is closed.
+    const std::unique_ptr<FILE, int (*)(FILE*)> closing(file, &std::fclose);
+    // The points are read, and the graph they go to made, beside the
+    // document: it changes only in steps that take no memory, so that a read
+    // whose points do not fit leaves it as it was.
+    within_memory([&] {
+        SyncGraphsWithPlugin(true);
+        CKVTFile reader(this, file, &m_FileHost);
+        bool ok = false;
+        bool refused = false;  // read, but too many plots to add
+        if (n >= GetGraphCount() || !HasPlotData(n)) {
+            CGraphInfo g;
+            if (reader.ReadPlotTable(g.m_GraphData) != 0 && holds_points(g.m_GraphData)) {
+                g.MakeDefaultData();
                 g.UpdateScale();
-                if (n >= GetAxisSetCount() || m_InitialAxes[n].m_bValid == 0) {
-                    SetValidAxisSet(n, g);
-                }
+                AppendDefaultGraphsUntil(n);
+                SetValidAxisSet(n, g);
+                m_Graphs[n] = std::move(g);
                 ok = true;
             }
+        } else if (mode != 0) {
+            CGraphInfo g(m_Graphs[n]);
+            CGraphData data;
+            const int read = g.m_iGraphType == graph::kGraph3D ? reader.ReadPlotTable3D(data)
+                                                               : reader.ReadPlotTable(data);
+            if (read != 0 && holds_points(data)) {
+                g.m_GraphData = std::move(data);
+                g.UpdateScale();
+                SetValidAxisSet(n, g);
+                m_Graphs[n] = std::move(g);
+                ok = true;
+            }
+        } else {
+            CGraphInfo& g = m_Graphs[n];
+            CGraphData added;
+            const int read = g.m_iGraphType == graph::kGraph3D ? reader.ReadPlotTable3D(added)
+                                                               : reader.ReadPlotTable(added);
+            if (read != 0 && holds_points(added)) {
+                if (g.m_GraphData.GetPlotCount() + added.GetPlotCount() > kMaxPlots) {
+                    message(kIdsTooManyPlots);
+                    refused = true;
+                } else {
+                    const int type = g.m_iGraphType;
+                    if (g.m_GraphData.GetPlotCount() == 0) {
+                        g.m_GraphData = std::move(added);
+                        g.MakeDefaultData();
+                        g.m_iGraphType = type;
+                    } else {
+                        CGraphData plots(g.m_GraphData);
+                        plots.AddPlot(added);
+                        g.m_GraphData = std::move(plots);
+                    }
+                    g.m_bAutoScale = 0;
+                    g.UpdateScale();
+                    if (n >= GetAxisSetCount() || m_InitialAxes[n].m_bValid == 0) {
+                        SetValidAxisSet(n, g);
+                    }
+                    ok = true;
+                }
+            }
         }
-    }
-    std::fclose(file);
-    if (ok) {
-        for (int i = 0; i <= n; ++i) {
-            m_pHost->SetGraphInfo(m_Graphs[i], i);
+        if (ok) {
+            for (int i = 0; i <= n; ++i) {
+                m_pHost->SetGraphInfo(m_Graphs[i], i);
+            }
+            m_pHost->RedrawGraph();
+        } else if (!refused) {
+            // A file that gave no point changes nothing; the user learns why.
+            say_read_failed(reader);
         }
-        m_pHost->RedrawGraph();
-    } else if (!refused) {
-        // A file that gave no point changes nothing; the user learns why.
-        say_read_failed(reader);
-    }
+    });
 }

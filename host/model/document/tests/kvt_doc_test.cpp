@@ -1500,4 +1500,83 @@ TEST_F(TimeDocumentMemory, OpenThatRunsOutOfMemoryKeepsTheDocumentAndSaysSo) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// ---- reading plot data: memory -------------------------------------------
+
+class PlotDataMemory : public Document {
+protected:
+    static constexpr int kRows = 100000;
+    void SetUp() override {
+        Document::SetUp();
+        if (!kAddressSpaceCanBeLimited) {
+            GTEST_SKIP() << "the address space cannot be limited under the sanitizer";
+        }
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        path = scratch("large_plot_data.csv");
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < kRows; ++i) {
+            const std::string t = table_number(kSamplingSeconds * i);
+            out << t << ',' << table_number(first_wave(i)) << ',' << t << ',' << table_number(second_wave(i))
+                << "\r\n";
+        }
+    }
+    void TearDown() override {
+        std::remove(path.c_str());
+        Document::TearDown();
+    }
+    // The reads of the test below, in a child whose address space is limited.
+    [[noreturn]] void ReadsInAChild() {
+        Findings found;
+        Start({plotted(4), CGraphInfo()}, 1, 2);
+        host.openPath = path.c_str();
+        const int descriptors = open_descriptors();
+        const std::string outOfMemory =
+            platform::codec::to_cp932("ﾒﾓﾘが不足しているため、ﾌｧｲﾙを開けませんでした。");
+        const struct {
+            const char* name;
+            int graph;
+            int mode;
+        } reads[] = {{"new graph", 1, 0}, {"added plots", 0, 0}, {"replaced plots", 0, 1}};
+        for (const auto& read : reads) {
+            const std::string in = std::string(" (") + read.name + ")";
+            host.readMode = read.mode;
+            ScopedResponder boxes;
+            // Room for half the points.
+            limit_address_space(raw / 2);
+            doc.ReadPlotData(read.graph);
+            limit_address_space(0);
+            std::string said;
+            for (const auto& box : boxes.responder.boxes()) said += " \"" + std::string(box.text) + "\"";
+            found.check(boxes.responder.boxes().size() == 1 && boxes.responder.boxes()[0].text == outOfMemory,
+                        "the read did not say that memory ran out; it said" + said + in);
+            found.check(doc.GetGraph(0).m_GraphData.GetPlotCount() == 1 &&
+                            doc.GetGraph(0).m_GraphData.GetDPointArraySize(0) == 4 &&
+                            host.graphs[0].m_GraphData.GetDPointArraySize(0) == 4,
+                        "the graph read into changed" + in);
+            found.check(doc.GetGraphCount() < 2 || doc.GetGraph(1).m_GraphData.GetPlotCount() == 0,
+                        "the empty graph changed" + in);
+            found.check(open_descriptors() == descriptors, "the file was left open" + in);
+        }
+        ScopedResponder boxes;
+        host.readMode = 1;
+        doc.ReadPlotData(0);
+        found.check(boxes.responder.boxes().empty(), "the read within memory showed a message");
+        found.check(doc.GetGraph(0).m_GraphData.GetPlotCount() == 2 &&
+                        doc.GetGraph(0).m_GraphData.GetDPointArraySize(1) == kRows,
+                    "the read within memory did not give the file's plots");
+        found.end();
+    }
+
+    std::string path;
+    // 16 bytes a point, two plots.
+    const std::size_t raw = std::size_t{16} * 2 * kRows;
+};
+
+// CSV plot data whose points do not fit in memory, read into a new graph,
+// added to a graph's plots or replacing them: the file is closed, the user
+// is told that memory ran out, and the document stays as it was. Once memory
+// allows, the same file is read.
+TEST_F(PlotDataMemory, ReadThatRunsOutOfMemoryKeepsTheDocumentAndSaysSo) {
+    EXPECT_EXIT(ReadsInAChild(), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
