@@ -129,4 +129,10 @@ std::string to_cp932(std::string_view utf8) {
     return out;
 }
 
+bool is_utf8(std::string_view text) {
+    // Decoding to code points fails exactly where the bytes are no UTF-8.
+    std::string decoded;
+    return convert(text, decoded, "UTF-32LE", "UTF-8", skip_utf8, nullptr, nullptr);
+}
+
 }  // namespace platform::codec

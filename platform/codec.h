@@ -29,4 +29,8 @@ PLATFORM_API bool utf8_to_cp932(std::string_view utf8, std::string& cp932,
 PLATFORM_API std::string to_utf8(std::string_view cp932);
 PLATFORM_API std::string to_cp932(std::string_view utf8);
 
+// Whether the text is well-formed UTF-8 (pure ASCII is): no stray or missing
+// continuation byte, no overlong form, surrogate or code point past U+10FFFF.
+PLATFORM_API bool is_utf8(std::string_view text);
+
 }  // namespace platform::codec

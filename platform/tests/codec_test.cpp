@@ -75,3 +75,22 @@ TEST(Codec, LenientFormsReplaceEachBadCharacterOnce) {
     EXPECT_EQ(codec::to_utf8("\x85\x40x\x80" "\x95\x5c"), "?x?表");
     EXPECT_EQ(codec::to_utf8("end\x95"), "end?");
 }
+
+TEST(Codec, TellsWellFormedUtf8FromOtherBytes) {
+    const struct {
+        std::string bytes;
+        bool utf8;
+    } cases[] = {
+        {"", true},
+        {"plain ASCII", true},
+        {"日本語のメモ😀", true},
+        {"\xb7\xac\xdd\xbe\xd9", false},       // CP932 half-width kana
+        {"\x8c\x88\x92\xe8", false},           // CP932 kanji
+        {"\xe6\x97", false},                   // a sequence cut at the end
+        {"\xc0\x80", false},                   // an overlong NUL
+        {"\xed\xa0\x80", false},               // a surrogate
+        {"\xf4\x90\x80\x80", false},           // past U+10FFFF
+        {"\x80" "abc", false},                 // a stray continuation byte
+    };
+    for (const auto& c : cases) EXPECT_EQ(codec::is_utf8(c.bytes), c.utf8) << c.bytes;
+}

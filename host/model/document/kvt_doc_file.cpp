@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "host/model/graph_mode_state.h"
 #include "host/model/two_point_cursor.h"
 #include "platform/files.h"
+#include "platform/mbcs.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 
@@ -31,12 +33,43 @@ constexpr UINT kIdsTooManyPlots = 61472;
 constexpr UINT kIdsFileReadWrite = 61580;
 constexpr UINT kIdsNoWaves = 61600;
 constexpr UINT kIdsOutOfMemory = 61601;
+constexpr UINT kIdsNoNumber = 61950;
+// The most of a refused field's text the message shows.
+constexpr std::size_t kShownFieldBytes = 40;
 constexpr int kMaxPlots = 20;
 constexpr int kBothFiles = 3;
 
 CKVTCommonData& common() { return CKVTCommonData::GetInstatnce(); }
 
 void message(UINT id, UINT icon = 0) { show_doc_message(id, icon); }
+
+// Runs a read whose points may not fit in memory: when they do not, the
+// user is told so. The read must leave the document as it was until its
+// points are in.
+template <class Read>
+void within_memory(const Read& read) {
+    try {
+        read();
+    } catch (const CMemoryException&) {
+        message(kIdsOutOfMemory, MB_ICONWARNING);
+    } catch (const std::bad_alloc&) {
+        message(kIdsOutOfMemory, MB_ICONWARNING);
+    }
+}
+
+// A read that failed says why: the line and text of a table field that is
+// no number, else that the file is wrong.
+void say_read_failed(const CKVTFile& reader) {
+    const CKVTFile::RefusedValue& refused = reader.GetRefusedValue();
+    if (refused.line == 0) {
+        message(kIdsFileWrong);
+        return;
+    }
+    CString text;
+    text.Format(doc_string(kIdsNoNumber), refused.line,
+                std::string(platform::mbcs::cut(refused.text, kShownFieldBytes)).c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
 
 // Reads a file into a graph without touching the common data, so that a
 // file that cannot be read, or whose points do not fit in memory, leaves the
@@ -202,13 +235,7 @@ void CKVTDoc::OpenGraphFile(int n) {
             host->EndWaitCursor();
         }
     } end{file, m_pHost};
-    try {
-        OpenGraphFromFile(n, path, file);
-    } catch (const CMemoryException&) {
-        message(kIdsOutOfMemory, MB_ICONWARNING);
-    } catch (const std::bad_alloc&) {
-        message(kIdsOutOfMemory, MB_ICONWARNING);
-    }
+    within_memory([&] { OpenGraphFromFile(n, path, file); });
 }
 
 void CKVTDoc::OpenGraphFromFile(int n, const CString& path, FILE*& file) {
@@ -216,15 +243,27 @@ void CKVTDoc::OpenGraphFromFile(int n, const CString& path, FILE*& file) {
     // a file that cannot be read, or whose points do not fit in memory,
     // leaves the document as it is.
     CGraphInfo g;
-    g.SetDisableFftFrq(m_pHost->GetFftFrqEditable() != 0 ? 0 : 1);
     CStringArray memo;
     DeferredModeHost read;
-    {
+    for (bool converted = false;; converted = true) {
+        g = CGraphInfo();
+        g.SetDisableFftFrq(m_pHost->GetFftFrqEditable() != 0 ? 0 : 1);
+        memo.RemoveAll();
+        read = DeferredModeHost();
         CKVTFile reader(this, file, &read);
         if (reader.ReadGraphFromFile(g, memo) == 0 || read.BlocksCut()) {
-            message(kIdsFileWrong);
+            say_read_failed(reader);
             return;
         }
+        // A document an editor saved in UTF-8 is read again from its copy in
+        // CP932, which the program holds and saves.
+        FILE* copy = converted ? nullptr
+                               : cp932_copy_of_utf8_document(file, reader.GetTableBegin(), reader.GetTableEnd());
+        if (copy == nullptr) {
+            break;
+        }
+        std::fclose(file);
+        file = copy;
     }
     if (CKVTGraphModeState* state = common().GetCurrentGraphMode()) {
         state->OnDeleteGraph(n);
@@ -447,67 +486,75 @@ void CKVTDoc::ReadPlotData(int n) {
         message(kIdsFileNotOpen);
         return;
     }
-    SyncGraphsWithPlugin(true);
-    CKVTFile reader(this, file, &m_FileHost);
-    bool ok = false;
-    bool refused = false;  // read, but too many plots to add
-    if (n >= GetGraphCount() || !HasPlotData(n)) {
-        CGraphInfo g;
-        if (reader.ReadPlotTable(g.m_GraphData) != 0 && holds_points(g.m_GraphData)) {
-            g.MakeDefaultData();
-            AppendDefaultGraphsUntil(n);
-            g.UpdateScale();
-            m_Graphs[n] = g;
-            SetValidAxisSet(n, g);
-            ok = true;
-        }
-    } else if (mode != 0) {
-        CGraphInfo copy(m_Graphs[n]);
-        CGraphData data;
-        const int read = copy.m_iGraphType == graph::kGraph3D ? reader.ReadPlotTable3D(data)
-                                                              : reader.ReadPlotTable(data);
-        if (read != 0 && holds_points(data)) {
-            CGraphInfo& g = m_Graphs[n];
-            g.m_GraphData = data;
-            g.UpdateScale();
-            SetValidAxisSet(n, g);
-            ok = true;
-        }
-    } else {
-        CGraphInfo& g = m_Graphs[n];
-        CGraphData added;
-        const int read = g.m_iGraphType == graph::kGraph3D ? reader.ReadPlotTable3D(added)
-                                                           : reader.ReadPlotTable(added);
-        if (read != 0 && holds_points(added)) {
-            if (g.m_GraphData.GetPlotCount() + added.GetPlotCount() > kMaxPlots) {
-                message(kIdsTooManyPlots);
-                refused = true;
-            } else {
-                const int type = g.m_iGraphType;
-                if (g.m_GraphData.GetPlotCount() == 0) {
-                    g.m_GraphData = added;
-                    g.MakeDefaultData();
-                    g.m_iGraphType = type;
-                } else {
-                    g.m_GraphData.AddPlot(added);
-                }
-                g.m_bAutoScale = 0;
+    // However the read ends, the file is closed.
+    const std::unique_ptr<FILE, int (*)(FILE*)> closing(file, &std::fclose);
+    // The points are read, and the graph they go to made, beside the
+    // document: it changes only in steps that take no memory, so that a read
+    // whose points do not fit leaves it as it was.
+    within_memory([&] {
+        SyncGraphsWithPlugin(true);
+        CKVTFile reader(this, file, &m_FileHost);
+        bool ok = false;
+        bool refused = false;  // read, but too many plots to add
+        if (n >= GetGraphCount() || !HasPlotData(n)) {
+            CGraphInfo g;
+            if (reader.ReadPlotTable(g.m_GraphData) != 0 && holds_points(g.m_GraphData)) {
+                g.MakeDefaultData();
                 g.UpdateScale();
-                if (n >= GetAxisSetCount() || m_InitialAxes[n].m_bValid == 0) {
-                    SetValidAxisSet(n, g);
-                }
+                AppendDefaultGraphsUntil(n);
+                SetValidAxisSet(n, g);
+                m_Graphs[n] = std::move(g);
                 ok = true;
             }
+        } else if (mode != 0) {
+            CGraphInfo g(m_Graphs[n]);
+            CGraphData data;
+            const int read = g.m_iGraphType == graph::kGraph3D ? reader.ReadPlotTable3D(data)
+                                                               : reader.ReadPlotTable(data);
+            if (read != 0 && holds_points(data)) {
+                g.m_GraphData = std::move(data);
+                g.UpdateScale();
+                SetValidAxisSet(n, g);
+                m_Graphs[n] = std::move(g);
+                ok = true;
+            }
+        } else {
+            CGraphInfo& g = m_Graphs[n];
+            CGraphData added;
+            const int read = g.m_iGraphType == graph::kGraph3D ? reader.ReadPlotTable3D(added)
+                                                               : reader.ReadPlotTable(added);
+            if (read != 0 && holds_points(added)) {
+                if (g.m_GraphData.GetPlotCount() + added.GetPlotCount() > kMaxPlots) {
+                    message(kIdsTooManyPlots);
+                    refused = true;
+                } else {
+                    const int type = g.m_iGraphType;
+                    if (g.m_GraphData.GetPlotCount() == 0) {
+                        g.m_GraphData = std::move(added);
+                        g.MakeDefaultData();
+                        g.m_iGraphType = type;
+                    } else {
+                        CGraphData plots(g.m_GraphData);
+                        plots.AddPlot(added);
+                        g.m_GraphData = std::move(plots);
+                    }
+                    g.m_bAutoScale = 0;
+                    g.UpdateScale();
+                    if (n >= GetAxisSetCount() || m_InitialAxes[n].m_bValid == 0) {
+                        SetValidAxisSet(n, g);
+                    }
+                    ok = true;
+                }
+            }
         }
-    }
-    std::fclose(file);
-    if (ok) {
-        for (int i = 0; i <= n; ++i) {
-            m_pHost->SetGraphInfo(m_Graphs[i], i);
+        if (ok) {
+            for (int i = 0; i <= n; ++i) {
+                m_pHost->SetGraphInfo(m_Graphs[i], i);
+            }
+            m_pHost->RedrawGraph();
+        } else if (!refused) {
+            // A file that gave no point changes nothing; the user learns why.
+            say_read_failed(reader);
         }
-        m_pHost->RedrawGraph();
-    } else if (!refused) {
-        // A file that gave no point changes nothing; the user learns why.
-        message(kIdsFileWrong);
-    }
+    });
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commfunc/file_ctrl.h"
+#include "platform/codec.h"
 
 namespace document {
 
@@ -143,6 +144,68 @@ void split_tokens(std::string_view line, std::vector<std::string_view>& tokens) 
     }
 }
 
+namespace {
+
+// Bytes [from, to) of a file (to -1: its end), read without moving its stream.
+bool read_bytes(int fd, long from, long to, std::string& bytes) {
+    bytes.clear();
+    std::vector<char> block(kCountBlock);
+    off_t offset = from;
+    while (to < 0 || offset < to) {
+        const std::size_t wanted = to < 0 ? block.size() : std::min<std::size_t>(block.size(), to - offset);
+        const ssize_t got = ::pread(fd, block.data(), wanted, offset);
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return to < 0;
+        }
+        bytes.append(block.data(), static_cast<std::size_t>(got));
+        offset += got;
+    }
+    return true;
+}
+
+bool write_bytes(FILE* file, std::string_view bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+}  // namespace
+
+FILE* cp932_copy_of_utf8_document(FILE* file, long tableBegin, long tableEnd) {
+    const int fd = file != nullptr ? ::fileno(file) : -1;
+    std::string head;
+    std::string tail;
+    if (fd < 0 || tableBegin < 0 || tableEnd < tableBegin || !read_bytes(fd, 0, tableBegin, head) ||
+        !read_bytes(fd, tableEnd, -1, tail)) {
+        return nullptr;
+    }
+    // Valid CP932 stays CP932, so that no document the program wrote changes
+    // its meaning, even one whose bytes also happen to be UTF-8.
+    std::string decoded;
+    if ((platform::codec::cp932_to_utf8(head, decoded) && platform::codec::cp932_to_utf8(tail, decoded)) ||
+        !platform::codec::is_utf8(head) || !platform::codec::is_utf8(tail)) {
+        return nullptr;
+    }
+    FILE* copy = std::tmpfile();
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    bool written = write_bytes(copy, platform::codec::to_cp932(head));
+    std::string table;
+    for (long at = tableBegin; written && at < tableEnd; at += static_cast<long>(kCountBlock)) {
+        written = read_bytes(fd, at, std::min(tableEnd, at + static_cast<long>(kCountBlock)), table) &&
+                  write_bytes(copy, table);
+    }
+    written = written && write_bytes(copy, platform::codec::to_cp932(tail)) && std::fflush(copy) == 0;
+    if (!written) {
+        std::fclose(copy);
+        return nullptr;
+    }
+    std::rewind(copy);
+    return copy;
+}
+
 }  // namespace document
 
 CKVTFile::CKVTFile(CKVTDoc* doc, FILE* file, document::KvtFileHost* host)
@@ -189,4 +252,16 @@ bool CKVTFile::ScanAhead(long at, const std::function<bool(std::string_view)>& b
             return false;
         }
     }
+}
+
+long CKVTFile::LinesBefore(long at) {
+    long lines = 0;
+    long left = at;
+    ScanAhead(0, [&](std::string_view bytes) {
+        const std::string_view part = bytes.substr(0, static_cast<std::size_t>(std::max(left, 0L)));
+        lines += static_cast<long>(std::count(part.begin(), part.end(), '\n'));
+        left -= static_cast<long>(part.size());
+        return left > 0;
+    });
+    return lines;
 }

@@ -79,6 +79,14 @@ AXIOTUNE_API std::vector<std::string_view> split_tokens(std::string_view line);
 // The same into a vector kept by the caller, for reading many lines.
 AXIOTUNE_API void split_tokens(std::string_view line, std::vector<std::string_view>& tokens);
 
+// A document file's text (all of it but its plot table, which holds numbers
+// alone) is CP932. One whose text is not CP932 but is UTF-8, as an editor
+// that writes UTF-8 saves it, is given back as a copy with its text in CP932
+// (a character CP932 lacks as '?'), in a temporary file the caller closes.
+// nullptr when the text is CP932, or neither (read as CP932, as ever), or the
+// table's bytes [tableBegin, tableEnd) are not known.
+AXIOTUNE_API FILE* cp932_copy_of_utf8_document(FILE* file, long tableBegin, long tableEnd);
+
 }  // namespace document
 
 // Writes and reads one graph of the document as a document file, and one
@@ -107,6 +115,19 @@ public:
     // be judged whole before it is read without holding its points twice.
     void SetCheckOnly(bool checkOnly) { m_bCheckOnly = checkOnly; }
 
+    // A field of the last table read that holds no number (a value edited to
+    // "abc") refuses the table: its line in the file, from 1, and its text.
+    // Line 0 when the read refused nothing.
+    struct RefusedValue {
+        long line = 0;
+        std::string text;
+    };
+    const RefusedValue& GetRefusedValue() const { return m_refused; }
+    // The bytes of the last table read, from its first row up to the line
+    // after the row that ended it; -1 where the stream could not tell.
+    long GetTableBegin() const { return m_nTableBegin; }
+    long GetTableEnd() const { return m_nTableEnd; }
+
 private:
     bool Write(const CString& line);
     bool WriteLogPen(const LOGPEN& pen);
@@ -133,9 +154,14 @@ private:
     // `block` answers false. True when the file's end was reached.
     bool ScanAhead(long at, const std::function<bool(std::string_view)>& block);
     int ReadTable(CGraphData& data, int width);
+    // The lines of the file before offset `at` (its line feeds).
+    long LinesBefore(long at);
 
     [[maybe_unused]] CKVTDoc* m_pDoc;  // the document being read; no step of the reader needs it yet
     FILE* m_pFile;
     document::KvtFileHost* m_pHost;
     bool m_bCheckOnly = false;
+    RefusedValue m_refused;
+    long m_nTableBegin = -1;
+    long m_nTableEnd = -1;
 };

@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "commfunc/string_conv.h"
 #include "host/model/document/doc_strings.h"
 #include "host/model/document/kvt_file_format.h"
 #include "host/model/graph_setting_info.h"
+#include "platform/mbcs.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
 
@@ -38,22 +41,49 @@ std::string_view first_token(std::string_view line) {
 int to_int(std::string_view text) { return platform::numtext::atoi(text); }
 double to_double(std::string_view text) { return platform::numtext::atof(text); }
 
-// A table value: a plain decimal number read whole by from_chars, anything
-// else (blanks, '+', trailing text, infinity or NaN words, values out of
-// range) as the lax reader takes it.
-double to_table_double(std::string_view text) {
-    if (!text.empty()) {
-        const char lead = text[0] == '-' && text.size() > 1 ? text[1] : text[0];
-        if ((lead >= '0' && lead <= '9') || lead == '.') {
-            double value = 0.0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (error == std::errc{} && end == text.data() + text.size() &&
-                (value == 0.0 || std::isnormal(value))) {
-                return value;
-            }
-        }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view trim_space(std::string_view text) {
+    while (!text.empty() && platform::mbcs::is_space(static_cast<unsigned char>(text.front()))) {
+        text.remove_prefix(1);
     }
-    return to_double(text);
+    while (!text.empty() && platform::mbcs::is_space(static_cast<unsigned char>(text.back()))) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// A table field that holds no finite number as a writer gives it: "inf",
+// "-nan", or the "1.#INF00000000e+000" of files written on Windows.
+bool is_non_finite_form(std::string_view text) {
+    text = trim_space(text);
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        text.remove_prefix(1);
+    }
+    const auto is = [&](std::string_view word) {
+        return text.size() == word.size() &&
+               std::equal(word.begin(), word.end(), text.begin(), [](char a, char b) { return a == (b | 0x20); });
+    };
+    if (is("inf") || is("infinity") || is("nan")) {
+        return true;
+    }
+    return text.size() > 3 && is_digit(text[0]) && text.substr(1, 2) == ".#" &&
+           std::all_of(text.begin() + 3, text.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-';
+           });
+}
+
+// A table value: a decimal number, the whole field apart from blanks around
+// it, or a field of no finite number as a writer gives it; each read as the
+// C reader reads it, as the table always was. Nothing for a field that holds
+// no number ("abc", "1.5x"): read as 0 it would be a point nobody wrote.
+std::optional<double> table_value(std::string_view text) {
+    std::size_t consumed = 0;
+    const double value = platform::numtext::strtod(text, &consumed);
+    if ((consumed != 0 && trim_space(text.substr(consumed)).empty()) || is_non_finite_form(text)) {
+        return value;
+    }
+    return std::nullopt;
 }
 
 // A number in the form the table writer gives it ("%.12e": a digit, a point,
@@ -65,8 +95,6 @@ double to_table_double(std::string_view text) {
 constexpr int kExactDigits = 15;
 constexpr int kExactPower = 22;
 constexpr int kLongestExponent = 3;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool read_exponent_form(const char*& text, const char* end, double& value) {
     static constexpr double kPowers[kExactPower + 1] = {
@@ -370,6 +398,9 @@ int CKVTFile::IsTimeModeFile(const CString& path) {
 
 int CKVTFile::ReadTable(CGraphData& data, int width) {
     const long tableAt = m_pFile != nullptr ? std::ftell(m_pFile) : -1;
+    m_nTableBegin = tableAt;
+    m_nTableEnd = -1;
+    m_refused = RefusedValue{};
     // Rows are read in place: each view lasts until the next line is read.
     std::string_view row;
     if (!document::read_text_line_view(m_pFile, row)) {
@@ -429,7 +460,9 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
     const auto next_row = [&] {
         return lines.usable() ? lines.Next(row) : document::read_text_line_view(m_pFile, row);
     };
+    long rowNumber = 0;  // from 1, the table's first row
     do {
+        ++rowNumber;
         if (read_plain_row(row, values)) {
             const double* v = values.data();
             for (int j = 0; j < used; ++j, v += width) {
@@ -444,24 +477,28 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
             break;
         }
         for (int j = 0; j < used; ++j) {
-            const std::size_t at = static_cast<std::size_t>(j) * static_cast<std::size_t>(width);
-            const std::string_view x = tokens[at];
-            const std::string_view y = tokens[at + 1];
-            if (width == 2) {
-                if (!x.empty() && !y.empty()) {
-                    const double v[] = {to_table_double(x), to_table_double(y)};
-                    add(j, v);
+            const std::string_view* fields = tokens.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(width);
+            double v[3] = {};
+            bool whole = true;
+            for (int k = 0; k < width; ++k) {
+                if (fields[k].empty()) {
+                    whole = false;
+                    continue;
                 }
-            } else {
-                const std::string_view z = tokens[at + 2];
-                if (!x.empty() && !y.empty() && !z.empty()) {
-                    const double v[] = {to_table_double(x), to_table_double(y), to_table_double(z)};
-                    add(j, v);
+                const std::optional<double> value = table_value(fields[k]);
+                if (!value) {
+                    m_refused = RefusedValue{LinesBefore(tableAt) + rowNumber, std::string(fields[k])};
+                    return 0;
                 }
+                v[k] = *value;
+            }
+            if (whole) {
+                add(j, v);
             }
         }
     } while (next_row());
     lines.Finish();
+    m_nTableEnd = tableAt >= 0 ? std::ftell(m_pFile) : -1;
     for (auto& fill : fills) {
         fill.End();
     }

@@ -2,6 +2,7 @@
 // plug-in start flows, open and save, and the cursor read-outs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -1159,6 +1160,100 @@ TEST_F(Document, MemoReadsBackAsTheUserWroteItAfterSaveAndOpen) {
               std::string::npos);
 }
 
+// ---- documents edited outside the program ---------------------------------
+
+// A document an editor saved in UTF-8 (standard.kvt with every text of it in
+// UTF-8) opens to the texts the program wrote, held in CP932 as every open
+// holds them, and saves as the CP932 document saves: the same bytes.
+TEST_F(Document, DocumentAnEditorSavedInUtf8OpensInItsTextsAndSavesInCp932) {
+    const std::string cp932 = document::testing::read_data_file("standard.kvt");
+    const std::string utf8 = platform::codec::to_utf8(cp932);
+    std::string unused;
+    ASSERT_FALSE(platform::codec::cp932_to_utf8(utf8, unused)) << "the UTF-8 form must not read as CP932";
+    std::string saved[2];
+    for (int variant = 0; variant < 2; ++variant) {
+        SCOPED_TRACE(variant == 0 ? "CP932" : "UTF-8");
+        Start({plotted(4)});
+        host.memo.RemoveAll();
+        host.programLine.clear();
+        const std::string path = scratch("edited.kvt");
+        std::ofstream(path, std::ios::binary) << (variant == 0 ? cp932 : utf8);
+        host.openPath = path.c_str();
+        ScopedResponder boxes;
+        doc.SetPreselectedGraph(0);
+        doc.OnFileOpen();
+        EXPECT_TRUE(boxes.responder.boxes().empty());
+        const CGraphInfo& g = doc.GetGraph(0);
+        ASSERT_EQ(g.m_GraphData.GetPlotCount(), 2);
+        EXPECT_EQ(g.m_GraphData.GetDPointArraySize(0), 3);
+        EXPECT_EQ(g.m_Title.GetText(), CString(platform::codec::to_cp932("速度ゲイン").c_str()));
+        EXPECT_EQ(g.m_AxisX.GetLabelText(), CString(platform::codec::to_cp932("時間[s]").c_str()));
+        // The graph's banner, then the file's three memo lines.
+        ASSERT_EQ(host.memo.GetSize(), 4);
+        EXPECT_EQ(host.memo[1], CString(platform::codec::to_cp932("ﾒﾓ: 調整前").c_str()));
+        host.save.memoMode = 1;
+        SaveGraphZeroAs("edited_saved.kvt");
+        saved[variant] = slurp(scratch("edited_saved.kvt"));
+    }
+    EXPECT_NE(saved[1].find(platform::codec::to_cp932("[MemoInfo], 3\r\nﾒﾓ: 調整前\r\n")), std::string::npos);
+    EXPECT_EQ(saved[1], saved[0]);
+}
+
+// A table value that is no number ("abc", a number with text after it)
+// refuses the file, with its line in the file and its text named; the open
+// document stays as it was. Documents and CSV plot data alike.
+TEST_F(Document, TableValueThatIsNoNumberIsRefusedWithItsLine) {
+    const std::string standard = document::testing::read_data_file("standard.kvt");
+    const auto edited = [&](const std::string& value, const std::string& by) {
+        std::string bytes = standard;
+        const std::size_t at = bytes.find(value);
+        EXPECT_NE(at, std::string::npos) << value;
+        return bytes.replace(at, value.size(), by);
+    };
+    // The line, from 1, that holds `field`'s first occurrence.
+    const auto line_of = [](const std::string& bytes, const std::string& field) {
+        const std::size_t at = bytes.find(field);
+        return 1 + std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool csv;
+        std::string field;
+    } cases[] = {
+        {"value edited to a word", edited("2.500000000000e+000", "abc"), false, "abc"},
+        {"text after the last value", edited("1.000000000000e+006", "1.0e+006x"), false, "1.0e+006x"},
+        {"csv value edited to a word", "1.0,2.0\r\n3.0,4.0\r\n5.0,abc\r\n", true, "abc"},
+        {"csv number with text after it", "1.0,2.0,7.0,8.0\r\n3.0,4.0,9.5 mm,1.0\r\n", true, "9.5 mm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start({plotted(4)});
+        CKVTCommonData::GetInstatnce().SetFilePath("previous.kvt");
+        const std::string path = scratch(c.csv ? "no_number.csv" : "no_number.kvt");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        host.openPath = path.c_str();
+        const std::string said = platform::codec::to_cp932(
+            std::to_string(line_of(c.bytes, c.field)) + "行目の値「" + c.field +
+            "」は数値として読めないため、ﾌｧｲﾙを開けませんでした。");
+        for (int mode : c.csv ? std::vector<int>{0, 1} : std::vector<int>{-1}) {
+            ScopedResponder boxes;
+            if (c.csv) {
+                host.readMode = mode;  // add, replace
+                doc.ReadPlotData(0);
+            } else {
+                doc.SetPreselectedGraph(0);
+                doc.OnFileOpen();
+            }
+            ASSERT_EQ(boxes.responder.boxes().size(), 1u);
+            EXPECT_EQ(boxes.responder.boxes()[0].text, said);
+            EXPECT_EQ(CKVTCommonData::GetInstatnce().GetFilePath(), CString("previous.kvt"));
+            ASSERT_EQ(doc.GetGraph(0).m_GraphData.GetPlotCount(), 1);
+            EXPECT_EQ(doc.GetGraph(0).m_GraphData.GetDPointArraySize(0), 4);
+        }
+    }
+}
+
 // ---- opening a time document: memory -------------------------------------
 
 // The program's own time document (two sampled waves, the second one point
@@ -1403,6 +1498,85 @@ TEST_F(TimeDocumentMemory, OpenThatRunsOutOfMemoryKeepsTheDocumentAndSaysSo) {
             found.end();
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// ---- reading plot data: memory -------------------------------------------
+
+class PlotDataMemory : public Document {
+protected:
+    static constexpr int kRows = 100000;
+    void SetUp() override {
+        Document::SetUp();
+        if (!kAddressSpaceCanBeLimited) {
+            GTEST_SKIP() << "the address space cannot be limited under the sanitizer";
+        }
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        path = scratch("large_plot_data.csv");
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < kRows; ++i) {
+            const std::string t = table_number(kSamplingSeconds * i);
+            out << t << ',' << table_number(first_wave(i)) << ',' << t << ',' << table_number(second_wave(i))
+                << "\r\n";
+        }
+    }
+    void TearDown() override {
+        std::remove(path.c_str());
+        Document::TearDown();
+    }
+    // The reads of the test below, in a child whose address space is limited.
+    [[noreturn]] void ReadsInAChild() {
+        Findings found;
+        Start({plotted(4), CGraphInfo()}, 1, 2);
+        host.openPath = path.c_str();
+        const int descriptors = open_descriptors();
+        const std::string outOfMemory =
+            platform::codec::to_cp932("ﾒﾓﾘが不足しているため、ﾌｧｲﾙを開けませんでした。");
+        const struct {
+            const char* name;
+            int graph;
+            int mode;
+        } reads[] = {{"new graph", 1, 0}, {"added plots", 0, 0}, {"replaced plots", 0, 1}};
+        for (const auto& read : reads) {
+            const std::string in = std::string(" (") + read.name + ")";
+            host.readMode = read.mode;
+            ScopedResponder boxes;
+            // Room for half the points.
+            limit_address_space(raw / 2);
+            doc.ReadPlotData(read.graph);
+            limit_address_space(0);
+            std::string said;
+            for (const auto& box : boxes.responder.boxes()) said += " \"" + std::string(box.text) + "\"";
+            found.check(boxes.responder.boxes().size() == 1 && boxes.responder.boxes()[0].text == outOfMemory,
+                        "the read did not say that memory ran out; it said" + said + in);
+            found.check(doc.GetGraph(0).m_GraphData.GetPlotCount() == 1 &&
+                            doc.GetGraph(0).m_GraphData.GetDPointArraySize(0) == 4 &&
+                            host.graphs[0].m_GraphData.GetDPointArraySize(0) == 4,
+                        "the graph read into changed" + in);
+            found.check(doc.GetGraphCount() < 2 || doc.GetGraph(1).m_GraphData.GetPlotCount() == 0,
+                        "the empty graph changed" + in);
+            found.check(open_descriptors() == descriptors, "the file was left open" + in);
+        }
+        ScopedResponder boxes;
+        host.readMode = 1;
+        doc.ReadPlotData(0);
+        found.check(boxes.responder.boxes().empty(), "the read within memory showed a message");
+        found.check(doc.GetGraph(0).m_GraphData.GetPlotCount() == 2 &&
+                        doc.GetGraph(0).m_GraphData.GetDPointArraySize(1) == kRows,
+                    "the read within memory did not give the file's plots");
+        found.end();
+    }
+
+    std::string path;
+    // 16 bytes a point, two plots.
+    const std::size_t raw = std::size_t{16} * 2 * kRows;
+};
+
+// CSV plot data whose points do not fit in memory, read into a new graph,
+// added to a graph's plots or replacing them: the file is closed, the user
+// is told that memory ran out, and the document stays as it was. Once memory
+// allows, the same file is read.
+TEST_F(PlotDataMemory, ReadThatRunsOutOfMemoryKeepsTheDocumentAndSaysSo) {
+    EXPECT_EXIT(ReadsInAChild(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -750,12 +751,28 @@ TEST(PlotTable, LastRowWithoutLineEndAndRowsOfAnotherWidthEndTheTable) {
     }
 }
 
+// A non-empty field the table takes as a value: a decimal number, blanks
+// around it aside, or a value that is no finite number as the writers give
+// it ("inf", "-nan", "1.#INF00000000e+000").
+bool model_number(const std::string& field) {
+    static const std::regex decimal(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)");
+    static const std::regex nonFinite(R"(^\s*[+-]?(inf|infinity|nan|\d\.#[0-9a-z+-]+)\s*$)", std::regex::icase);
+    return std::regex_match(field, decimal) || std::regex_match(field, nonFinite);
+}
+
 // The table as the format defines it, for comparison with the reader: lines
 // end at a line feed (CR LF read as one), fields are split at "," and line
 // feed with what follows the last separator dropped, the first row's
 // separators s give s / 2 plots, a point stands where both of its fields are
-// there (each read by atof), and the first row of another count ends it.
-std::vector<std::vector<tagDPOINT>> table_model(const std::string& bytes) {
+// there (each read by atof), and the first row of another count ends it. A
+// field of a plot that holds no number refuses the table at its row.
+struct ModelTable {
+    std::vector<std::vector<tagDPOINT>> plots;
+    long refusedLine = 0;
+    std::string refusedText;
+};
+
+ModelTable table_model(const std::string& bytes) {
     std::vector<std::string> rows;
     for (std::size_t at = 0; at < bytes.size();) {
         std::size_t feed = bytes.find('\n', at);
@@ -777,20 +794,27 @@ std::vector<std::vector<tagDPOINT>> table_model(const std::string& bytes) {
         }
         return out;
     };
-    std::vector<std::vector<tagDPOINT>> plots;
-    if (rows.empty()) return plots;
+    ModelTable table;
+    if (rows.empty()) return table;
     const std::size_t separators = fields(rows[0]).size();
-    plots.resize(separators / 2);
-    for (const std::string& row : rows) {
-        const std::vector<std::string> f = fields(row);
+    table.plots.resize(separators / 2);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<std::string> f = fields(rows[r]);
         if (f.size() != separators) break;
-        for (std::size_t j = 0; j < plots.size(); ++j) {
+        for (std::size_t j = 0; j < table.plots.size(); ++j) {
+            for (const std::string& value : {f[2 * j], f[2 * j + 1]}) {
+                if (!value.empty() && !model_number(value)) {
+                    table.refusedLine = static_cast<long>(r + 1);
+                    table.refusedText = value;
+                    return table;
+                }
+            }
             if (!f[2 * j].empty() && !f[2 * j + 1].empty()) {
-                plots[j].push_back({platform::numtext::atof(f[2 * j]), platform::numtext::atof(f[2 * j + 1])});
+                table.plots[j].push_back({platform::numtext::atof(f[2 * j]), platform::numtext::atof(f[2 * j + 1])});
             }
         }
     }
-    return plots;
+    return table;
 }
 
 // One field of a row: mostly the writer's own form, else one of the forms
@@ -841,13 +865,24 @@ std::string random_field(std::mt19937_64& random) {
     }
 }
 
-// The table read from bytes holds, plot by plot, the model's points.
+// The table read from bytes holds, plot by plot, the model's points, or is
+// refused where the model refuses it.
 void expect_table_as_model(const std::string& bytes, FakeHost& host) {
-    const auto expected = table_model(bytes);
+    const ModelTable model = table_model(bytes);
     FILE* in = file_of(bytes);
     CGraphData data;
-    ASSERT_EQ(CKVTFile(nullptr, in, &host).ReadPlotTable(data), 1);
+    CKVTFile file(nullptr, in, &host);
+    const int read = file.ReadPlotTable(data);
     std::fclose(in);
+    if (model.refusedLine != 0) {
+        EXPECT_EQ(read, 0) << bytes;
+        EXPECT_EQ(file.GetRefusedValue().line, model.refusedLine) << bytes;
+        EXPECT_EQ(file.GetRefusedValue().text, model.refusedText) << bytes;
+        return;
+    }
+    ASSERT_EQ(read, 1) << bytes;
+    EXPECT_EQ(file.GetRefusedValue().line, 0);
+    const auto& expected = model.plots;
     ASSERT_EQ(data.GetPlotCount(), static_cast<int>(expected.size()));
     for (int p = 0; p < data.GetPlotCount(); ++p) {
         const std::vector<tagDPOINT>& want = expected[static_cast<std::size_t>(p)];
@@ -863,20 +898,42 @@ void expect_table_as_model(const std::string& bytes, FakeHost& host) {
     }
 }
 
+// Whether each field of a piece of a row is empty or a number.
+bool fields_hold_numbers(const std::string& text) {
+    std::stringstream pieces(text + ",");
+    std::string field;
+    while (std::getline(pieces, field, ',')) {
+        if (!field.empty() && !model_number(field)) return false;
+    }
+    return true;
+}
+
 // The reader's quick reading of the writer's rows must give what the
 // format's own reading gives, on its rows and on rows that differ from them
 // by a character: blanks, CR, signs, exponents of any length, denormals,
-// trailing text, fields missing or rows cut short.
+// trailing text, fields missing or rows cut short. One file in four holds a
+// field that is no number, which refuses the table at its line.
 TEST(PlotTable, EveryRowReadsAsTheFormatReadsIt) {
     std::mt19937_64 random(52);
     FakeHost host;
     for (int file = 0; file < 600; ++file) {
         const int plots = 1 + static_cast<int>(random() % 3);
+        bool noNumberLeft = random() % 4 == 0;
+        const auto field = [&] {
+            for (;;) {
+                const std::string text = random_field(random);
+                if (fields_hold_numbers(text)) return text;
+                if (noNumberLeft) {
+                    noNumberLeft = false;
+                    return text;
+                }
+            }
+        };
         std::string bytes;
         for (int row = 0; row < 40; ++row) {
             const int fields = 2 * plots + (row > 0 && random() % 50 == 0 ? 1 : 0);
             for (int f = 0; f < fields; ++f) {
-                bytes += row == 0 ? platform::numtext::crt_format("%.12e", 1.0 + f) : random_field(random);
+                bytes += row == 0 ? platform::numtext::crt_format("%.12e", 1.0 + f) : field();
                 bytes += f + 1 < fields ? "," : (random() % 2 == 0 ? "\r\n" : "\n");
             }
         }
