@@ -230,15 +230,15 @@ std::size_t comma_run(const char* text, const char* end) {
 // An empty field of a table row: no plain number reads as NaN.
 constexpr double kEmptyField = std::numeric_limits<double>::quiet_NaN();
 
-// A row of as many fields as `values` holds, each a plain number or empty
-// and each ended by its separator, and no separator after them: the tokens
+// A row of `count` fields, each a plain number or empty and each ended by
+// its separator, and no separator after them, into `values`: the tokens
 // split_tokens would give, read in one pass, an empty one as kEmptyField.
 // False sends the row the general way.
-bool read_plain_row(std::string_view row, std::vector<double>& values) {
+bool read_plain_row(std::string_view row, double* values, std::size_t count) {
     const char* text = row.data();
     const char* const end = text + row.size();
-    double* value = values.data();
-    double* const last = value + values.size();
+    double* value = values;
+    double* const last = value + count;
     while (value != last) {
         if (text != end && (*text == ',' || *text == '\n')) {
             // A run of empty fields (the slots a measurement left empty) in
@@ -257,6 +257,10 @@ bool read_plain_row(std::string_view row, std::vector<double>& values) {
     const std::string_view rest(text, static_cast<std::size_t>(end - text));
     return rest.find_first_of(",\n") == std::string_view::npos;
 }
+
+// The values of the rows a table read holds before their points are
+// written: some tens of rows of a time document, within the fastest cache.
+constexpr std::size_t kBlockValues = 4096;
 
 // A point's fields of a row read by read_plain_row are all there.
 bool holds_point(const double* fields, int width) {
@@ -378,7 +382,8 @@ public:
     TablePoints(std::size_t separators, int width, int plots)
         : m_nSeparators(separators),
           m_nWidth(static_cast<std::size_t>(width)),
-          m_counts(static_cast<std::size_t>(plots), 0) {}
+          m_counts(static_cast<std::size_t>(plots), 0),
+          m_leadingRows(static_cast<std::size_t>(plots) + 1, 0) {}
 
     // False once a row has ended the table.
     bool Feed(std::string_view bytes) {
@@ -405,7 +410,13 @@ public:
             Row(m_pending);
         }
     }
-    long Count(int plot) const { return m_counts[static_cast<std::size_t>(plot)]; }
+    long Count(int plot) const {
+        long count = m_counts[static_cast<std::size_t>(plot)];
+        for (std::size_t leading = static_cast<std::size_t>(plot) + 1; leading < m_leadingRows.size(); ++leading) {
+            count += m_leadingRows[leading];
+        }
+        return count;
+    }
 
 private:
     // One row with its line end, or the file's last without it.
@@ -439,10 +450,7 @@ private:
             // No empty field among them (a full row): a point for every plot
             // whose fields they hold whole.
             const std::size_t fields = count.commas - trailing + 1;
-            const std::size_t points = std::min(fields / m_nWidth, m_counts.size());
-            for (std::size_t plot = 0; plot < points; ++plot) {
-                ++m_counts[plot];
-            }
+            ++m_leadingRows[std::min(fields / m_nWidth, m_counts.size())];
             return;
         }
         std::size_t plot = 0;
@@ -487,6 +495,9 @@ private:
     std::size_t m_nSeparators;
     std::size_t m_nWidth;
     std::vector<long> m_counts;
+    // Rows whose points are those of their first n plots, by n: a full row
+    // is counted once, not once for each of its plots.
+    std::vector<long> m_leadingRows;
     std::string m_pending;  // the start of a row that a block ended inside
     bool m_bEnded = false;
 };
@@ -568,7 +579,24 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
         }
     };
     std::vector<std::string_view> tokens;
-    std::vector<double> values(separators);
+    // Rows read the quick way wait in a block, whose points then go plot by
+    // plot: each array is written a run of points at a time rather than one
+    // point in turn with every other plot's, whose arrays all begin at the
+    // same place of a page and so crowd the same few cache lines.
+    const std::size_t blockRows = std::max<std::size_t>(1, kBlockValues / separators);
+    std::vector<double> block(blockRows * separators);
+    std::size_t held = 0;
+    const auto write_block = [&] {
+        for (int j = 0; j < used; ++j) {
+            const double* v = block.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(width);
+            for (std::size_t r = 0; r < held; ++r, v += separators) {
+                if (holds_point(v, width)) {
+                    add(j, v);
+                }
+            }
+        }
+        held = 0;
+    };
     document::BlockLines lines(m_pFile);
     const auto next_row = [&] {
         return lines.usable() ? lines.Next(row) : document::read_text_line_view(m_pFile, row);
@@ -576,15 +604,14 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
     long rowNumber = 0;  // from 1, the table's first row
     do {
         ++rowNumber;
-        if (read_plain_row(row, values)) {
-            const double* v = values.data();
-            for (int j = 0; j < used; ++j, v += width) {
-                if (holds_point(v, width)) {
-                    add(j, v);
-                }
+        if (read_plain_row(row, block.data() + held * separators, separators)) {
+            if (++held == blockRows) {
+                write_block();
             }
             continue;
         }
+        // The points of a row read the general way follow those before it.
+        write_block();
         split_tokens(row, tokens);
         if (tokens.size() != separators) {
             break;
@@ -610,6 +637,7 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
             }
         }
     } while (next_row());
+    write_block();
     lines.Finish();
     m_nTableEnd = tableAt >= 0 ? std::ftell(m_pFile) : -1;
     for (auto& fill : fills) {
