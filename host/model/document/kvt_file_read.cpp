@@ -232,9 +232,9 @@ constexpr double kEmptyField = std::numeric_limits<double>::quiet_NaN();
 
 // A row of `count` fields, each a plain number or empty and each ended by
 // its separator, and no separator after them, into `values`: the tokens
-// split_tokens would give, read in one pass, an empty one as kEmptyField.
-// False sends the row the general way.
-bool read_plain_row(std::string_view row, double* values, std::size_t count) {
+// split_tokens would give, read in one pass, an empty one as kEmptyField;
+// `full` is cleared when one was empty. False sends the row the general way.
+bool read_plain_row(std::string_view row, double* values, std::size_t count, bool& full) {
     const char* text = row.data();
     const char* const end = text + row.size();
     double* value = values;
@@ -246,6 +246,7 @@ bool read_plain_row(std::string_view row, double* values, std::size_t count) {
             const std::size_t run = std::min(comma_run(text, end), static_cast<std::size_t>(last - value));
             const std::size_t taken = run != 0 ? run : 1;  // a line feed alone
             std::fill_n(value, taken, kEmptyField);
+            full = false;
             value += taken;
             text += taken;
         } else if (!read_plain_value(text, end, *value)) {
@@ -347,12 +348,13 @@ CommaCount count_commas(std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();
     // Each step looks at the byte after its sixteen, for a pair across the
-    // step's end: one byte is left to the tail.
-    while (static_cast<std::size_t>(end - p) > kLanes) {
+    // step's end: the last byte is left to the tail.
+    std::size_t steps = text.size() > kLanes ? (text.size() - 1) / kLanes : 0;
+    while (steps != 0) {
+        const std::size_t run = std::min(steps, kLaneSteps);
         ByteLanes commas = {};
         ByteLanes pairs = {};
-        for (std::size_t step = 0; step < kLaneSteps && static_cast<std::size_t>(end - p) > kLanes;
-             ++step, p += kLanes) {
+        for (std::size_t step = 0; step < run; ++step, p += kLanes) {
             // A lane that matches is all ones: subtracting it adds one.
             const ByteLanes here = reinterpret_cast<ByteLanes>(load_lanes(p) == comma);
             const ByteLanes next = reinterpret_cast<ByteLanes>(load_lanes(p + 1) == comma);
@@ -361,6 +363,7 @@ CommaCount count_commas(std::string_view text) {
         }
         count.commas += sum_lanes(commas);
         count.pairs += sum_lanes(pairs);
+        steps -= run;
     }
     for (; p != end; ++p) {
         if (*p == ',') {
@@ -586,16 +589,18 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
     const std::size_t blockRows = std::max<std::size_t>(1, kBlockValues / separators);
     std::vector<double> block(blockRows * separators);
     std::size_t held = 0;
+    bool heldFull = true;  // no field of the rows held is empty
     const auto write_block = [&] {
         for (int j = 0; j < used; ++j) {
             const double* v = block.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(width);
             for (std::size_t r = 0; r < held; ++r, v += separators) {
-                if (holds_point(v, width)) {
+                if (heldFull || holds_point(v, width)) {
                     add(j, v);
                 }
             }
         }
         held = 0;
+        heldFull = true;
     };
     document::BlockLines lines(m_pFile);
     const auto next_row = [&] {
@@ -604,7 +609,7 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
     long rowNumber = 0;  // from 1, the table's first row
     do {
         ++rowNumber;
-        if (read_plain_row(row, block.data() + held * separators, separators)) {
+        if (read_plain_row(row, block.data() + held * separators, separators, heldFull)) {
             if (++held == blockRows) {
                 write_block();
             }
