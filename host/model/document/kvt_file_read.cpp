@@ -86,6 +86,54 @@ std::optional<double> table_value(std::string_view text) {
     return std::nullopt;
 }
 
+// Eight digits read as one 64-bit word, the first digit in its lowest byte.
+constexpr int kDigitBlock = 8;
+
+bool holds_eight_digits(std::uint64_t block) {
+    // A byte below '0' borrows in the subtraction, one above '9' carries
+    // into its top bit in the addition.
+    return (((block + 0x4646464646464646ULL) | (block - 0x3030303030303030ULL)) & 0x8080808080808080ULL) == 0;
+}
+
+std::uint32_t eight_digits_value(std::uint64_t block) {
+    // Pairs of digits, then pairs of pairs, then the two halves, each step
+    // joining neighbours by one multiplication.
+    block -= 0x3030303030303030ULL;
+    block = (block * 10 + (block >> 8)) & 0x00FF00FF00FF00FFULL;
+    block = (block * 100 + (block >> 16)) & 0x0000FFFF0000FFFFULL;
+    return static_cast<std::uint32_t>(block * 10000 + (block >> 32));
+}
+
+// The writer's own form whole: a digit, a point, twelve decimals and an
+// exponent of a sign and three digits, "d.dddddddddddde+ddd". Its digits,
+// and the power of ten that scales them, from the kWriterFormLength bytes
+// at `p`.
+constexpr std::ptrdiff_t kWriterFormLength = 19;
+constexpr int kWriterDecimals = 12;
+constexpr std::uint64_t kFirstDigitScale = 1000000000000;  // 10^kWriterDecimals
+constexpr std::uint64_t kLastDecimalsScale = 10000;        // the decimals after the first eight
+
+bool read_writer_form(const char* p, std::uint64_t& whole, int& scale) {
+    if (!is_digit(p[0]) || p[1] != '.' || (p[14] != 'e' && p[14] != 'E') || (p[15] != '+' && p[15] != '-') ||
+        !is_digit(p[16]) || !is_digit(p[17]) || !is_digit(p[18])) {
+        return false;
+    }
+    // The decimals as two blocks of eight that overlap: the second one's
+    // last four digits follow the first one's eight.
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::memcpy(&first, p + 2, sizeof first);
+    std::memcpy(&second, p + 2 + kWriterDecimals - kDigitBlock, sizeof second);
+    if (!holds_eight_digits(first) || !holds_eight_digits(second)) {
+        return false;
+    }
+    whole = static_cast<std::uint64_t>(p[0] - '0') * kFirstDigitScale +
+            eight_digits_value(first) * kLastDecimalsScale + eight_digits_value(second) % kLastDecimalsScale;
+    const int power = (p[16] - '0') * 100 + (p[17] - '0') * 10 + (p[18] - '0');
+    scale = (p[15] == '-' ? -power : power) - kWriterDecimals;
+    return true;
+}
+
 // A number in the form the table writer gives it ("%.12e": a digit, a point,
 // digits, an exponent with its sign), up to 15 digits with a power of ten no
 // larger than 10^22, followed by its separator: the digits are one whole
@@ -103,27 +151,34 @@ bool read_exponent_form(const char*& text, const char* end, double& value) {
     const char* p = text;
     const bool negative = p != end && *p == '-';
     if (negative) ++p;
-    if (end - p < 3 || !is_digit(p[0]) || p[1] != '.') return false;
-    std::uint64_t whole = static_cast<std::uint64_t>(p[0] - '0');
-    p += 2;
-    int decimals = 0;
-    for (; p != end && is_digit(*p); ++p) {
-        if (++decimals >= kExactDigits) return false;
-        whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+    std::uint64_t whole = 0;
+    int scale = 0;
+    if (end - p > kWriterFormLength && read_writer_form(p, whole, scale)) {
+        p += kWriterFormLength;
+    } else {
+        if (end - p < 3 || !is_digit(p[0]) || p[1] != '.') return false;
+        whole = static_cast<std::uint64_t>(p[0] - '0');
+        p += 2;
+        int decimals = 0;
+        for (; p != end && is_digit(*p); ++p) {
+            if (++decimals >= kExactDigits) return false;
+            whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+        }
+        if (decimals == 0 || end - p < 2 || (*p != 'e' && *p != 'E') || (p[1] != '+' && p[1] != '-')) {
+            return false;
+        }
+        const bool downwards = p[1] == '-';
+        p += 2;
+        int power = 0;
+        int length = 0;
+        for (; p != end && is_digit(*p); ++p) {
+            if (++length > kLongestExponent) return false;
+            power = power * 10 + (*p - '0');
+        }
+        if (length == 0) return false;
+        scale = (downwards ? -power : power) - decimals;
     }
-    if (decimals == 0 || end - p < 2 || (*p != 'e' && *p != 'E') || (p[1] != '+' && p[1] != '-')) {
-        return false;
-    }
-    const bool downwards = p[1] == '-';
-    p += 2;
-    int power = 0;
-    int length = 0;
-    for (; p != end && is_digit(*p); ++p) {
-        if (++length > kLongestExponent) return false;
-        power = power * 10 + (*p - '0');
-    }
-    if (length == 0 || p == end || (*p != ',' && *p != '\n')) return false;
-    const int scale = (downwards ? -power : power) - decimals;
+    if (p == end || (*p != ',' && *p != '\n')) return false;
     if (scale < -kExactPower || scale > kExactPower) return false;
     const double digits = static_cast<double>(whole);
     const double magnitude = scale >= 0 ? digits * kPowers[scale] : digits / kPowers[-scale];
@@ -175,15 +230,15 @@ std::size_t comma_run(const char* text, const char* end) {
 // An empty field of a table row: no plain number reads as NaN.
 constexpr double kEmptyField = std::numeric_limits<double>::quiet_NaN();
 
-// A row of as many fields as `values` holds, each a plain number or empty
-// and each ended by its separator, and no separator after them: the tokens
-// split_tokens would give, read in one pass, an empty one as kEmptyField.
-// False sends the row the general way.
-bool read_plain_row(std::string_view row, std::vector<double>& values) {
+// A row of `count` fields, each a plain number or empty and each ended by
+// its separator, and no separator after them, into `values`: the tokens
+// split_tokens would give, read in one pass, an empty one as kEmptyField;
+// `full` is cleared when one was empty. False sends the row the general way.
+bool read_plain_row(std::string_view row, double* values, std::size_t count, bool& full) {
     const char* text = row.data();
     const char* const end = text + row.size();
-    double* value = values.data();
-    double* const last = value + values.size();
+    double* value = values;
+    double* const last = value + count;
     while (value != last) {
         if (text != end && (*text == ',' || *text == '\n')) {
             // A run of empty fields (the slots a measurement left empty) in
@@ -191,6 +246,7 @@ bool read_plain_row(std::string_view row, std::vector<double>& values) {
             const std::size_t run = std::min(comma_run(text, end), static_cast<std::size_t>(last - value));
             const std::size_t taken = run != 0 ? run : 1;  // a line feed alone
             std::fill_n(value, taken, kEmptyField);
+            full = false;
             value += taken;
             text += taken;
         } else if (!read_plain_value(text, end, *value)) {
@@ -202,6 +258,10 @@ bool read_plain_row(std::string_view row, std::vector<double>& values) {
     const std::string_view rest(text, static_cast<std::size_t>(end - text));
     return rest.find_first_of(",\n") == std::string_view::npos;
 }
+
+// The values of the rows a table read holds before their points are
+// written: some tens of rows of a time document, within the fastest cache.
+constexpr std::size_t kBlockValues = 4096;
 
 // A point's fields of a row read by read_plain_row are all there.
 bool holds_point(const double* fields, int width) {
@@ -250,6 +310,70 @@ private:
     INT_PTR m_count = 0;
 };
 
+// The commas of a text, and the places where a comma follows a comma (an
+// empty field between them).
+struct CommaCount {
+    std::size_t commas = 0;
+    std::size_t pairs = 0;
+};
+
+// Counted sixteen bytes at a time, each lane of a vector counting the commas
+// at its place: a row of a full table is over a kilobyte long, and every
+// twentieth byte of it is a comma.
+using ByteLanes = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = sizeof(ByteLanes);
+// A lane counts up to this many steps before its count would wrap.
+constexpr std::size_t kLaneSteps = 255;
+
+ByteLanes load_lanes(const char* text) {
+    ByteLanes lanes;
+    std::memcpy(&lanes, text, sizeof lanes);
+    return lanes;
+}
+
+std::size_t sum_lanes(ByteLanes lanes) {
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < kLanes; ++i) {
+        sum += lanes[i];
+    }
+    return sum;
+}
+
+CommaCount count_commas(std::string_view text) {
+    ByteLanes comma;
+    for (std::size_t i = 0; i < kLanes; ++i) {
+        comma[i] = ',';
+    }
+    CommaCount count;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    // Each step looks at the byte after its sixteen, for a pair across the
+    // step's end: the last byte is left to the tail.
+    std::size_t steps = text.size() > kLanes ? (text.size() - 1) / kLanes : 0;
+    while (steps != 0) {
+        const std::size_t run = std::min(steps, kLaneSteps);
+        ByteLanes commas = {};
+        ByteLanes pairs = {};
+        for (std::size_t step = 0; step < run; ++step, p += kLanes) {
+            // A lane that matches is all ones: subtracting it adds one.
+            const ByteLanes here = reinterpret_cast<ByteLanes>(load_lanes(p) == comma);
+            const ByteLanes next = reinterpret_cast<ByteLanes>(load_lanes(p + 1) == comma);
+            commas -= here;
+            pairs -= here & next;
+        }
+        count.commas += sum_lanes(commas);
+        count.pairs += sum_lanes(pairs);
+        steps -= run;
+    }
+    for (; p != end; ++p) {
+        if (*p == ',') {
+            ++count.commas;
+            count.pairs += static_cast<std::size_t>(p + 1 != end && p[1] == ',');
+        }
+    }
+    return count;
+}
+
 // Counts, over the bytes of a table from its first row on, the points each
 // plot takes as the table reader takes them: a row counts while it holds
 // the first row's number of separators ("," and line feed, a final CR LF
@@ -261,7 +385,8 @@ public:
     TablePoints(std::size_t separators, int width, int plots)
         : m_nSeparators(separators),
           m_nWidth(static_cast<std::size_t>(width)),
-          m_counts(static_cast<std::size_t>(plots), 0) {}
+          m_counts(static_cast<std::size_t>(plots), 0),
+          m_leadingRows(static_cast<std::size_t>(plots) + 1, 0) {}
 
     // False once a row has ended the table.
     bool Feed(std::string_view bytes) {
@@ -288,7 +413,13 @@ public:
             Row(m_pending);
         }
     }
-    long Count(int plot) const { return m_counts[static_cast<std::size_t>(plot)]; }
+    long Count(int plot) const {
+        long count = m_counts[static_cast<std::size_t>(plot)];
+        for (std::size_t leading = static_cast<std::size_t>(plot) + 1; leading < m_leadingRows.size(); ++leading) {
+            count += m_leadingRows[leading];
+        }
+        return count;
+    }
 
 private:
     // One row with its line end, or the file's last without it.
@@ -300,8 +431,9 @@ private:
                 line.remove_suffix(1);
             }
         }
-        const std::size_t commas = static_cast<std::size_t>(std::count(line.begin(), line.end(), ','));
-        if (commas + (fed ? 1 : 0) != m_nSeparators) {
+        // One pass over the row counts its separators and its empty fields.
+        const CommaCount count = count_commas(line);
+        if (count.commas + (fed ? 1 : 0) != m_nSeparators) {
             m_bEnded = true;
             return;
         }
@@ -313,14 +445,15 @@ private:
         // Empty fields at the row's end (the slots a measurement left empty)
         // are passed by in one step: only the fields before them are walked.
         const std::string_view filled = line.substr(0, filled_length(line));
-        if (!filled.empty() && filled.front() != ',' && adjacent_commas(filled) == 0) {
+        // The commas after the filled fields follow each other; the filled
+        // fields end in a byte that is no comma.
+        const std::size_t trailing = line.size() - filled.size();
+        const std::size_t trailingPairs = trailing > 0 ? trailing - 1 : 0;
+        if (!filled.empty() && filled.front() != ',' && count.pairs == trailingPairs) {
             // No empty field among them (a full row): a point for every plot
             // whose fields they hold whole.
-            const std::size_t fields = static_cast<std::size_t>(std::count(filled.begin(), filled.end(), ',')) + 1;
-            const std::size_t points = std::min(fields / m_nWidth, m_counts.size());
-            for (std::size_t plot = 0; plot < points; ++plot) {
-                ++m_counts[plot];
-            }
+            const std::size_t fields = count.commas - trailing + 1;
+            ++m_leadingRows[std::min(fields / m_nWidth, m_counts.size())];
             return;
         }
         std::size_t plot = 0;
@@ -344,15 +477,6 @@ private:
             at = comma + 1;
         }
     }
-    // Places where a comma follows a comma: an empty field. Counted
-    // without stopping at the first, which lets the loop run wide.
-    static std::size_t adjacent_commas(std::string_view text) {
-        std::size_t pairs = 0;
-        for (std::size_t i = 1; i < text.size(); ++i) {
-            pairs += static_cast<std::size_t>(text[i - 1] == ',' && text[i] == ',');
-        }
-        return pairs;
-    }
     // The row's length without the commas that end it.
     static std::size_t filled_length(std::string_view line) {
         constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL;
@@ -374,6 +498,9 @@ private:
     std::size_t m_nSeparators;
     std::size_t m_nWidth;
     std::vector<long> m_counts;
+    // Rows whose points are those of their first n plots, by n: a full row
+    // is counted once, not once for each of its plots.
+    std::vector<long> m_leadingRows;
     std::string m_pending;  // the start of a row that a block ended inside
     bool m_bEnded = false;
 };
@@ -455,7 +582,26 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
         }
     };
     std::vector<std::string_view> tokens;
-    std::vector<double> values(separators);
+    // Rows read the quick way wait in a block, whose points then go plot by
+    // plot: each array is written a run of points at a time rather than one
+    // point in turn with every other plot's, whose arrays all begin at the
+    // same place of a page and so crowd the same few cache lines.
+    const std::size_t blockRows = std::max<std::size_t>(1, kBlockValues / separators);
+    std::vector<double> block(blockRows * separators);
+    std::size_t held = 0;
+    bool heldFull = true;  // no field of the rows held is empty
+    const auto write_block = [&] {
+        for (int j = 0; j < used; ++j) {
+            const double* v = block.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(width);
+            for (std::size_t r = 0; r < held; ++r, v += separators) {
+                if (heldFull || holds_point(v, width)) {
+                    add(j, v);
+                }
+            }
+        }
+        held = 0;
+        heldFull = true;
+    };
     document::BlockLines lines(m_pFile);
     const auto next_row = [&] {
         return lines.usable() ? lines.Next(row) : document::read_text_line_view(m_pFile, row);
@@ -463,15 +609,14 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
     long rowNumber = 0;  // from 1, the table's first row
     do {
         ++rowNumber;
-        if (read_plain_row(row, values)) {
-            const double* v = values.data();
-            for (int j = 0; j < used; ++j, v += width) {
-                if (holds_point(v, width)) {
-                    add(j, v);
-                }
+        if (read_plain_row(row, block.data() + held * separators, separators, heldFull)) {
+            if (++held == blockRows) {
+                write_block();
             }
             continue;
         }
+        // The points of a row read the general way follow those before it.
+        write_block();
         split_tokens(row, tokens);
         if (tokens.size() != separators) {
             break;
@@ -497,6 +642,7 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
             }
         }
     } while (next_row());
+    write_block();
     lines.Finish();
     m_nTableEnd = tableAt >= 0 ? std::ftell(m_pFile) : -1;
     for (auto& fill : fills) {
