@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/message_box.h"
 #include "platform/uikit/clipboard.h"
@@ -127,7 +128,8 @@ CMesProgMakeDlg::CMesProgMakeDlg(CDialogLogic* pParentWnd) : CDialogLogic(IDD_ME
         {IDC_TEST_PROGRAM, Kind::Button, u8"ﾃｽﾄ", 15, 1},
         {IDC_MEASURE, Kind::Button, u8"測定", 15, 3},
         {IDCANCEL, Kind::Button, u8"閉じる", 15, 5},
-        {IDC_BUTTON_HINT, Kind::Label, "", 16, 0, 7},
+        // As many lines as there are buttons it speaks of, from the start.
+        {IDC_BUTTON_HINT, Kind::Label, "\n\n", 16, 0, 7},
     });
     Menu().AddPopup(MenuItem(Cp932(u8"ﾌｧｲﾙ(&F)"), {MenuItem(ID_LAUNCHER_CLOSE, Cp932(u8"閉じる"))}));
     Menu().AddPopup(MenuItem(Cp932(u8"編集(&E)"), {MenuItem(ID_LAUNCHER_CUT, Cp932(u8"切り取り(&T)\tCtrl+X")),
@@ -583,6 +585,14 @@ void CMesProgMakeDlg::ShowButtonHints(std::initializer_list<std::pair<UINT, UINT
         if (!hints.IsEmpty()) hints += "\n";
         hints += line;
     }
+    // The label keeps one line for each button whatever it says, so that the
+    // dialog keeps its height and no button moves under the pointer between
+    // two presses.
+    int lines = 1;
+    for (const char c : std::string_view(hints.GetString(), static_cast<std::size_t>(hints.GetLength()))) {
+        lines += c == '\n' ? 1 : 0;
+    }
+    for (; lines < static_cast<int>(buttonsAndReasons.size()); ++lines) hints += "\n";
     SetDlgItemText(IDC_BUTTON_HINT, hints);
 }
 

@@ -4,6 +4,7 @@
 // program area, and the Edit menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -408,7 +409,10 @@ TEST_F(LauncherOnNc, SaysWhatEachGreyButtonLacks) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
         s.act();
-        EXPECT_EQ(driver.utf8(IDC_BUTTON_HINT), s.hint);
+        // One line a button, whatever the hint says, so that nothing moves.
+        const std::string shown = driver.utf8(IDC_BUTTON_HINT);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 2) << shown;
+        EXPECT_EQ(shown.substr(0, shown.find_last_not_of('\n') + 1), s.hint);
         for (const UINT button : {IDC_MAKE_PROGRAM, IDC_TEST_PROGRAM, IDC_MEASURE}) {
             const std::string name = driver.utf8(button) + ": ";
             EXPECT_EQ(driver.enabled(button), s.hint.find(name) == std::string::npos) << name;
@@ -450,7 +454,7 @@ TEST_F(LauncherWithoutNc, ListsXYZAndKeepsTestAndMeasureOff) {
                                        "G01X-100.F1000.\r\nG04X0.5\r\nM30\r\n");
         EXPECT_FALSE(d.enabled(IDC_TEST_PROGRAM));
         EXPECT_FALSE(d.enabled(IDC_MEASURE));
-        EXPECT_EQ(d.utf8(IDC_BUTTON_HINT), "ﾃｽﾄ: NCと接続されていません｡\n測定: NCと接続されていません｡");
+        EXPECT_EQ(d.utf8(IDC_BUTTON_HINT), "ﾃｽﾄ: NCと接続されていません｡\n測定: NCと接続されていません｡\n");
         // Rapid traverse has no known speed; cutting feed brings the stored rate back.
         ASSERT_TRUE(d.select(IDC_FEED, 0));
         EXPECT_EQ(d.utf8(IDC_VELOCITY), "*****");
