@@ -19,7 +19,7 @@ namespace document {
 KvtFileHost::~KvtFileHost() = default;
 
 // The block the rows of a table are counted in ahead of the reading.
-constexpr std::size_t kCountBlock = std::size_t{1} << 20;
+constexpr std::size_t kCountBlock = std::size_t{1} << 18;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 #include "commfunc/string_conv.h"
 #include "host/model/document/doc_strings.h"
@@ -86,9 +87,25 @@ std::optional<double> table_value(std::string_view text) {
     return std::nullopt;
 }
 
-// Eight digits read as one 64-bit word, the first digit in its lowest byte.
-constexpr int kDigitBlock = 8;
+// Sixteen bytes of a text looked at together, a lane each; a comparison
+// makes a lane all ones where it holds.
+using ByteLanes = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = sizeof(ByteLanes);
 
+ByteLanes load_lanes(const char* text) {
+    ByteLanes lanes;
+    std::memcpy(&lanes, text, sizeof lanes);
+    return lanes;
+}
+
+// Whether every lane is all ones.
+bool all_lanes(ByteLanes lanes) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &lanes, sizeof halves);
+    return (halves[0] & halves[1]) == ~std::uint64_t{0};
+}
+
+// Eight digits read as one 64-bit word, the first digit in its lowest byte.
 bool holds_eight_digits(std::uint64_t block) {
     // A byte below '0' borrows in the subtraction, one above '9' carries
     // into its top bit in the addition.
@@ -104,36 +121,6 @@ std::uint32_t eight_digits_value(std::uint64_t block) {
     return static_cast<std::uint32_t>(block * 10000 + (block >> 32));
 }
 
-// The writer's own form whole: a digit, a point, twelve decimals and an
-// exponent of a sign and three digits, "d.dddddddddddde+ddd". Its digits,
-// and the power of ten that scales them, from the kWriterFormLength bytes
-// at `p`.
-constexpr std::ptrdiff_t kWriterFormLength = 19;
-constexpr int kWriterDecimals = 12;
-constexpr std::uint64_t kFirstDigitScale = 1000000000000;  // 10^kWriterDecimals
-constexpr std::uint64_t kLastDecimalsScale = 10000;        // the decimals after the first eight
-
-bool read_writer_form(const char* p, std::uint64_t& whole, int& scale) {
-    if (!is_digit(p[0]) || p[1] != '.' || (p[14] != 'e' && p[14] != 'E') || (p[15] != '+' && p[15] != '-') ||
-        !is_digit(p[16]) || !is_digit(p[17]) || !is_digit(p[18])) {
-        return false;
-    }
-    // The decimals as two blocks of eight that overlap: the second one's
-    // last four digits follow the first one's eight.
-    std::uint64_t first = 0;
-    std::uint64_t second = 0;
-    std::memcpy(&first, p + 2, sizeof first);
-    std::memcpy(&second, p + 2 + kWriterDecimals - kDigitBlock, sizeof second);
-    if (!holds_eight_digits(first) || !holds_eight_digits(second)) {
-        return false;
-    }
-    whole = static_cast<std::uint64_t>(p[0] - '0') * kFirstDigitScale +
-            eight_digits_value(first) * kLastDecimalsScale + eight_digits_value(second) % kLastDecimalsScale;
-    const int power = (p[16] - '0') * 100 + (p[17] - '0') * 10 + (p[18] - '0');
-    scale = (p[15] == '-' ? -power : power) - kWriterDecimals;
-    return true;
-}
-
 // A number in the form the table writer gives it ("%.12e": a digit, a point,
 // digits, an exponent with its sign), up to 15 digits with a power of ten no
 // larger than 10^22, followed by its separator: the digits are one whole
@@ -144,45 +131,126 @@ constexpr int kExactDigits = 15;
 constexpr int kExactPower = 22;
 constexpr int kLongestExponent = 3;
 
-bool read_exponent_form(const char*& text, const char* end, double& value) {
+// The digits `whole` times 10^scale (within kExactPower), rounded once.
+double scaled_exactly(std::uint64_t whole, int scale, bool negative) {
     static constexpr double kPowers[kExactPower + 1] = {
         1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double digits = static_cast<double>(whole);
+    const double magnitude = scale >= 0 ? digits * kPowers[scale] : digits / kPowers[-scale];
+    return negative ? -magnitude : magnitude;
+}
+
+std::uint64_t load_word(const char* p) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Four digits read as one 32-bit word, the first digit in its lowest byte.
+std::uint32_t four_digits_value(std::uint32_t block) {
+    block -= 0x30303030U;
+    block = (block * 10 + (block >> 8)) & 0x00FF00FFU;
+    return (block * 100 + (block >> 16)) & 0xFFFFU;
+}
+
+// Whether every test holds, each one made before any is looked at: the
+// writer's form is a dozen tests a number, and one well predicted branch
+// costs less than a dozen.
+template <class... Tests>
+bool all_true(Tests... tests) {
+    return (static_cast<unsigned>(tests) & ...) != 0;
+}
+
+// The writer's own form whole with its separator, "d.dddddddddddde+ddd,"
+// (the kWriterFormLength bytes of the number, then "," or a line feed), a
+// minus sign before it or not: the common case of a table value, its first
+// sixteen bytes tested at once as lanes of a vector and the exponent's
+// digits with the separator as one word. False leaves the value to the
+// general reading.
+constexpr std::ptrdiff_t kWriterFormLength = 19;
+constexpr int kWriterDecimals = 12;
+constexpr std::uint64_t kFirstDigitScale = 1000000000000;  // 10^kWriterDecimals
+constexpr std::uint64_t kLastDecimalsScale = 10000;        // the decimals after the first eight
+
+// The lanes of the form's first sixteen bytes, "d.dddddddddddde" and the
+// exponent's sign: where digits stand, the point, the e (either case) and
+// the sign.
+constexpr unsigned char kOn = 0xFF;
+constexpr ByteLanes kDigitLanes = {kOn, 0, kOn, kOn, kOn, kOn, kOn, kOn, kOn, kOn, kOn, kOn, kOn, kOn, 0, 0};
+constexpr ByteLanes kPointLane = {0, kOn, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr ByteLanes kLetterLane = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kOn, 0};
+constexpr ByteLanes kSignLane = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kOn};
+constexpr int kSignAt = 15;
+
+bool read_writer_value(const char*& text, const char* end, double& value) {
+    const bool negative = text != end && *text == '-';
+    const char* const p = text + (negative ? 1 : 0);
+    if (end - p <= kWriterFormLength) {
+        return false;
+    }
+    // The first sixteen bytes a lane each, all tested at once.
+    const ByteLanes lanes = load_lanes(p);
+    const ByteLanes digit = reinterpret_cast<ByteLanes>(static_cast<ByteLanes>(lanes - '0') <= 9);
+    const ByteLanes point = reinterpret_cast<ByteLanes>(lanes == '.');
+    const ByteLanes letter = reinterpret_cast<ByteLanes>((lanes | 0x20) == 'e');
+    const ByteLanes sign = reinterpret_cast<ByteLanes>((lanes == '+') | (lanes == '-'));
+    const ByteLanes form = (digit & kDigitLanes) | (point & kPointLane) | (letter & kLetterLane) | (sign & kSignLane);
+    // The exponent's three digits and the separator after them.
+    std::uint32_t tail = 0;
+    std::memcpy(&tail, p + kLanes, sizeof tail);
+    constexpr int kByte = 8;
+    const unsigned char separator = static_cast<unsigned char>(tail >> (3 * kByte));
+    constexpr std::uint32_t kSeparatorByte = 0xFF000000U;
+    const std::uint64_t exponentDigits = (tail & ~kSeparatorByte) | 0x3030303030000000ULL;
+    if (!all_true(all_lanes(form), holds_eight_digits(exponentDigits), separator == ',' || separator == '\n')) {
+        return false;
+    }
+    const int power = (p[16] - '0') * 100 + (p[17] - '0') * 10 + (p[18] - '0');
+    const int scale = (p[kSignAt] == '-' ? -power : power) - kWriterDecimals;
+    if (scale < -kExactPower || scale > kExactPower) {
+        return false;
+    }
+    // The first digit, decimals 1 to 8 and decimals 9 to 12.
+    std::uint32_t lastDecimals = 0;
+    std::memcpy(&lastDecimals, p + 10, sizeof lastDecimals);
+    const std::uint64_t whole = static_cast<std::uint64_t>(p[0] - '0') * kFirstDigitScale +
+                                std::uint64_t{eight_digits_value(load_word(p + 2))} * kLastDecimalsScale +
+                                four_digits_value(lastDecimals);
+    value = scaled_exactly(whole, scale, negative);
+    text = p + kWriterFormLength + 1;
+    return true;
+}
+
+// Any number of the form of "%.<n>e" with up to kExactDigits digits.
+bool read_exponent_form(const char*& text, const char* end, double& value) {
     const char* p = text;
     const bool negative = p != end && *p == '-';
     if (negative) ++p;
-    std::uint64_t whole = 0;
-    int scale = 0;
-    if (end - p > kWriterFormLength && read_writer_form(p, whole, scale)) {
-        p += kWriterFormLength;
-    } else {
-        if (end - p < 3 || !is_digit(p[0]) || p[1] != '.') return false;
-        whole = static_cast<std::uint64_t>(p[0] - '0');
-        p += 2;
-        int decimals = 0;
-        for (; p != end && is_digit(*p); ++p) {
-            if (++decimals >= kExactDigits) return false;
-            whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
-        }
-        if (decimals == 0 || end - p < 2 || (*p != 'e' && *p != 'E') || (p[1] != '+' && p[1] != '-')) {
-            return false;
-        }
-        const bool downwards = p[1] == '-';
-        p += 2;
-        int power = 0;
-        int length = 0;
-        for (; p != end && is_digit(*p); ++p) {
-            if (++length > kLongestExponent) return false;
-            power = power * 10 + (*p - '0');
-        }
-        if (length == 0) return false;
-        scale = (downwards ? -power : power) - decimals;
+    if (end - p < 3 || !is_digit(p[0]) || p[1] != '.') return false;
+    std::uint64_t whole = static_cast<std::uint64_t>(p[0] - '0');
+    p += 2;
+    int decimals = 0;
+    for (; p != end && is_digit(*p); ++p) {
+        if (++decimals >= kExactDigits) return false;
+        whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
     }
+    if (decimals == 0 || end - p < 2 || (*p != 'e' && *p != 'E') || (p[1] != '+' && p[1] != '-')) {
+        return false;
+    }
+    const bool downwards = p[1] == '-';
+    p += 2;
+    int power = 0;
+    int length = 0;
+    for (; p != end && is_digit(*p); ++p) {
+        if (++length > kLongestExponent) return false;
+        power = power * 10 + (*p - '0');
+    }
+    if (length == 0) return false;
+    const int scale = (downwards ? -power : power) - decimals;
     if (p == end || (*p != ',' && *p != '\n')) return false;
     if (scale < -kExactPower || scale > kExactPower) return false;
-    const double digits = static_cast<double>(whole);
-    const double magnitude = scale >= 0 ? digits * kPowers[scale] : digits / kPowers[-scale];
-    value = negative ? -magnitude : magnitude;
+    value = scaled_exactly(whole, scale, negative);
     text = p + 1;
     return true;
 }
@@ -193,7 +261,7 @@ bool read_plain_value(const char*& text, const char* end, double& value) {
     if (text == end) {
         return false;
     }
-    if (read_exponent_form(text, end, value)) {
+    if (read_writer_value(text, end, value) || read_exponent_form(text, end, value)) {
         return true;
     }
     const char lead = *text == '-' && text + 1 < end ? text[1] : *text;
@@ -240,7 +308,9 @@ bool read_plain_row(std::string_view row, double* values, std::size_t count, boo
     double* value = values;
     double* const last = value + count;
     while (value != last) {
-        if (text != end && (*text == ',' || *text == '\n')) {
+        if (read_writer_value(text, end, *value)) {
+            ++value;
+        } else if (text != end && (*text == ',' || *text == '\n')) {
             // A run of empty fields (the slots a measurement left empty) in
             // one step.
             const std::size_t run = std::min(comma_run(text, end), static_cast<std::size_t>(last - value));
@@ -296,6 +366,35 @@ public:
         }
         m_points[m_count++] = point;
     }
+    // The points of `rows` rows whose fields are all there, the first at
+    // `fields` and each next one `stride` values on: within the room counted
+    // ahead in one run, else one at a time.
+    void AddRows(const double* fields, std::size_t stride, std::size_t rows) {
+        if (rows != 0 && m_count == m_room) {
+            // The first point allocates the array to its count.
+            Add(point_of(fields));
+            fields += stride;
+            --rows;
+        }
+        if (m_room - m_count < static_cast<INT_PTR>(rows)) {
+            for (std::size_t r = 0; r < rows; ++r, fields += stride) {
+                Add(point_of(fields));
+            }
+            return;
+        }
+        Point* out = m_points + m_count;
+        for (std::size_t r = 0; r < rows; ++r, fields += stride) {
+            out[r] = point_of(fields);
+        }
+        m_count += static_cast<INT_PTR>(rows);
+    }
+    static Point point_of(const double* v) {
+        if constexpr (std::is_same_v<Point, tagDPOINT3>) {
+            return Point{v[0], v[1], v[2]};
+        } else {
+            return Point{v[0], v[1]};
+        }
+    }
     void End() {
         if (m_array->GetSize() != m_count) {
             m_array->SetSize(m_count);
@@ -320,16 +419,8 @@ struct CommaCount {
 // Counted sixteen bytes at a time, each lane of a vector counting the commas
 // at its place: a row of a full table is over a kilobyte long, and every
 // twentieth byte of it is a comma.
-using ByteLanes = unsigned char __attribute__((vector_size(16)));
-constexpr std::size_t kLanes = sizeof(ByteLanes);
 // A lane counts up to this many steps before its count would wrap.
 constexpr std::size_t kLaneSteps = 255;
-
-ByteLanes load_lanes(const char* text) {
-    ByteLanes lanes;
-    std::memcpy(&lanes, text, sizeof lanes);
-    return lanes;
-}
 
 std::size_t sum_lanes(ByteLanes lanes) {
     std::size_t sum = 0;
@@ -593,8 +684,16 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
     const auto write_block = [&] {
         for (int j = 0; j < used; ++j) {
             const double* v = block.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(width);
+            if (heldFull) {
+                if (width == 2) {
+                    fills[static_cast<std::size_t>(j)].AddRows(v, separators, held);
+                } else {
+                    fills3[static_cast<std::size_t>(j)].AddRows(v, separators, held);
+                }
+                continue;
+            }
             for (std::size_t r = 0; r < held; ++r, v += separators) {
-                if (heldFull || holds_point(v, width)) {
+                if (holds_point(v, width)) {
                     add(j, v);
                 }
             }

@@ -943,6 +943,63 @@ TEST(PlotTable, EveryRowReadsAsTheFormatReadsIt) {
     }
 }
 
+// The writer's form "d.dddddddddddde-ddd" read as from_chars reads it at
+// every power of ten whose quotient a double can round once: thirteen
+// digits of every kind (random ones, the first and last of thirteen, powers
+// of two, multiples of five to the power) over each such power. And the
+// same numbers with any one of their bytes changed read as the format reads
+// them.
+TEST(DocumentTable, WritersFormReadsAsFromCharsAndAsTheFormatWithAByteChanged) {
+    constexpr long long kFirst = 1000000000000LL;  // the least number of thirteen digits
+    constexpr long long kLast = 9999999999999LL;
+    std::mt19937_64 random(11);
+    std::vector<std::string> texts;
+    for (int exponent = 11; exponent >= -10; --exponent) {
+        const int power = 12 - exponent;  // the digits are divided by 10^power
+        std::vector<long long> digits = {kFirst, kLast, 1LL << 40, (1LL << 43) - 1, 1LL << 43};
+        long long five = 1;
+        for (int i = 0; i < power && five <= kLast / 5; ++i) five *= 5;
+        for (long long m = kFirst / five + 1; digits.size() < 40; m += 7) digits.push_back(m * five);
+        while (digits.size() < 400) digits.push_back(kFirst + static_cast<long long>(random() % (kLast - kFirst + 1)));
+        for (const long long d : digits) {
+            if (d < kFirst || d > kLast) continue;
+            const std::string number = std::to_string(d);
+            char exponentText[8];
+            std::snprintf(exponentText, sizeof exponentText, "e%c%03d", exponent < 0 ? '-' : '+', std::abs(exponent));
+            texts.push_back((random() % 2 == 0 ? "" : "-") + number.substr(0, 1) + "." + number.substr(1) + exponentText);
+        }
+    }
+    if (texts.size() % 2 != 0) texts.pop_back();
+    std::string table;
+    for (std::size_t i = 0; i < texts.size(); i += 2) table += texts[i] + "," + texts[i + 1] + "\r\n";
+    FakeHost host;
+    FILE* in = file_of(table);
+    CGraphData data;
+    ASSERT_EQ(CKVTFile(nullptr, in, &host).ReadPlotTable(data), 1);
+    std::fclose(in);
+    ASSERT_EQ(data.GetDPointArraySize(0), static_cast<LONG>(texts.size() / 2));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const tagDPOINT p = data.GetDPointArray(0, static_cast<int>(i / 2));
+        double expected = 0.0;
+        std::from_chars(texts[i].data(), texts[i].data() + texts[i].size(), expected);
+        ASSERT_EQ(i % 2 == 0 ? p.x : p.y, expected) << texts[i];
+    }
+    static const char kChanges[] = {'x', '.', ',', '5', '0', 'E', 'e', '+', '-', ' ', '\r', '\n', '/', ':', '\0'};
+    const std::size_t longest = 21;  // a sign, the form and its separator
+    for (std::size_t at = 0; at < longest; ++at) {
+        for (const char change : kChanges) {
+            std::string bytes = texts[0] + "," + texts[1] + "\r\n";
+            for (std::size_t i = 2; i + 1 < texts.size() && i < 60; i += 2) {
+                std::string changed = texts[i * 7 % texts.size()] + ",";
+                if (at < changed.size()) changed[at] = change;
+                bytes += changed + texts[i + 1] + "\r\n";
+            }
+            expect_table_as_model(bytes, host);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 // Rows as a time document's or a CSV file's plots of different lengths
 // leave them: a short plot's pairs empty, runs of empty pairs between and
 // after the plots that have points, now and then a pair with only one value.
