@@ -255,13 +255,14 @@ bool read_exponent_form(const char*& text, const char* end, double& value) {
     return true;
 }
 
-// A number of a table row: from_chars reads `text` from its start up to a
+// A number of a table row that is not of the writer's own form (the row's
+// reading tries that first): from_chars reads `text` from its start up to a
 // separator; false for anything the lax reading would take differently.
 bool read_plain_value(const char*& text, const char* end, double& value) {
     if (text == end) {
         return false;
     }
-    if (read_writer_value(text, end, value) || read_exponent_form(text, end, value)) {
+    if (read_exponent_form(text, end, value)) {
         return true;
     }
     const char lead = *text == '-' && text + 1 < end ? text[1] : *text;
