@@ -904,6 +904,39 @@ void CKVTFile::ReadPlotAttributes(CGraphData& data) {
     ReadLine(line);  // "[Plot]"
 }
 
+namespace {
+
+// The file's "%f" keeps six decimals of every position and of the range.
+constexpr double kWrittenResolution = 1e-6;
+constexpr double kRelativeResolution = 1e-9;
+
+// The number of even intervals of [minimum, maximum] whose ends (or, for
+// grid lines, whose inner ends alone) the positions are, as the axis's even
+// label and grid generators place them; 0 when they are not evenly spaced
+// so, or too few or too close to tell.
+int even_intervals(const std::vector<double>& positions, double minimum, double maximum, bool withEnds) {
+    const std::size_t count = positions.size();
+    if (count < (withEnds ? 2U : 1U) || count > static_cast<std::size_t>(INT_MAX) - 1) {
+        return 0;
+    }
+    const int intervals = static_cast<int>(withEnds ? count - 1 : count + 1);
+    const double span = maximum - minimum;
+    const double tolerance = kWrittenResolution + std::fabs(span) * kRelativeResolution;
+    const double step = span / intervals;
+    if (!(std::fabs(step) > 4 * tolerance)) {
+        return 0;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const double at = minimum + static_cast<double>(withEnds ? i : i + 1) * step;
+        if (!(std::fabs(positions[i] - at) <= tolerance)) {
+            return 0;
+        }
+    }
+    return intervals;
+}
+
+}  // namespace
+
 void CKVTFile::ReadAxis(CAxisInfo& axis) {
     std::string line;
     ReadLine(line);
@@ -939,6 +972,25 @@ void CKVTFile::ReadAxis(CAxisInfo& axis) {
         ReadLogPen(pen);
         grid.SetLogPen(pen);
         axis.AddGridArray(grid);
+    }
+    // The file holds the labels and grid lines the axis was drawn with, not
+    // the counts of intervals they were made from, and every drawing makes
+    // them again from those counts: the counts are taken back from evenly
+    // spaced ones, so that a graph opens with its labels where it was saved
+    // with them (a gain axis labelled every 12.5 dB, not every 20).
+    std::vector<double> positions;
+    for (int i = 0; i < axis.GetLabelArraySize(); ++i) {
+        positions.push_back(axis.GetLabelArrayAt(i).GetPos());
+    }
+    if (const int intervals = even_intervals(positions, axis.GetMinValue(), axis.GetMaxValue(), true)) {
+        axis.SetLabelNum(intervals);
+    }
+    positions.clear();
+    for (int i = 0; i < axis.GetGridArraySize(); ++i) {
+        positions.push_back(axis.GetGridArrayAt(i).GetPos());
+    }
+    if (const int intervals = even_intervals(positions, axis.GetMinValue(), axis.GetMaxValue(), false)) {
+        axis.SetGridNum(intervals);
     }
 }
 

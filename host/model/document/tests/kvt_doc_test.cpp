@@ -567,6 +567,64 @@ TEST_F(Document, DocumentWithoutItsLastLineEndOpensWholeAndSavesWhole) {
     }
 }
 
+// A velocity-loop tuning's gain graph as the tuning hands it over and the
+// host saves it: a Bode gain region (semi-logarithmic, -50 to 50 dB, eight
+// label and eight grid intervals), drawn once, so that its labels stand
+// every 12.5 dB. Opened again, through the IO library or over a graph that
+// scales itself, the labels and grid lines made at every drawing stand
+// where the file has them; an axis whose file labels are not evenly spaced
+// (the logarithmic frequency axis) keeps its own counts.
+TEST_F(Document, ReopenedGraphDrawsItsLabelsAndGridLinesWhereTheFileHasThem) {
+    CGraphInfo gain;
+    gain.m_iGraphType = graph::kGraphLog;
+    gain.m_iGraphKind = graph::kKindGain;
+    gain.m_Title.SetText("Gain");
+    gain.m_GraphData.MakePlotData(1);
+    for (int i = 0; i < 50; ++i) {
+        gain.m_GraphData.AddDPointArray(0, tagDPOINT{10.0 + 40.0 * i, 20.0 - 0.8 * i});
+    }
+    gain.m_AxisX.SetMinValue(10.0);
+    gain.m_AxisX.SetMaxValue(2250.0);
+    gain.m_AxisY.SetMinValue(-50.0);
+    gain.m_AxisY.SetMaxValue(50.0);
+    gain.m_AxisY.SetLabelNum(8);
+    gain.m_AxisY.SetGridNum(8);
+    gain.m_AxisY.SetLabelText("[dB]");
+    gain.SetLabelArray();  // as the drawing does
+    gain.m_AxisY.SetGridArray();
+    gain.m_AxisX.SetLogGridArray();
+    Start({gain});
+    SaveGraphZeroAs("gain.kvt");
+    const std::string saved = slurp(scratch("gain.kvt"));
+    ASSERT_NE(saved.find("-37.500000,(LabelPos)"), std::string::npos);
+    ASSERT_NE(saved.find("9,(m_LabelArray)"), std::string::npos);
+
+    for (const bool plugin : {false, true}) {
+        SCOPED_TRACE(plugin ? "over a graph that scales itself" : "through the IO library");
+        Start({plotted(4, graph::kGraphLog)});
+        if (!plugin) doc.ClearAll();
+        host.openPath = host.save.path;
+        ScopedResponder boxes;
+        doc.SetPreselectedGraph(0);
+        doc.OnFileOpen();
+        EXPECT_TRUE(boxes.responder.boxes().empty());
+        ASSERT_GE(doc.GetGraphCount(), 1);
+        CGraphInfo shown = doc.GetGraph(0);
+        shown.SetLabelArray();  // as the drawing does
+        shown.m_AxisY.SetGridArray();
+        ASSERT_EQ(shown.m_AxisY.GetLabelArraySize(), 9);
+        for (int i = 0; i <= 8; ++i) {
+            EXPECT_DOUBLE_EQ(shown.m_AxisY.GetLabelArrayAt(i).GetPos(), -50.0 + 12.5 * i) << i;
+        }
+        ASSERT_EQ(shown.m_AxisY.GetGridArraySize(), 7);
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_DOUBLE_EQ(shown.m_AxisY.GetGridArrayAt(i).GetPos(), -37.5 + 12.5 * i) << i;
+        }
+        EXPECT_EQ(shown.m_AxisX.GetLabelNum(), CAxisInfo().GetLabelNum());
+        EXPECT_EQ(shown.m_AxisX.GetGridNum(), CAxisInfo().GetGridNum());
+    }
+}
+
 TEST_F(Document, OpenOverAGraphOfTheSameTypeKeepsItsRangesWhenNotAutoScaled) {
     // A file with a different range, written from a graph.
     CGraphInfo file = plotted(6);
