@@ -172,9 +172,9 @@ private:
     int ReadTable(CGraphData& data, int width);
     // The lines of the file before offset `at` (its line feeds).
     long LinesBefore(long at);
-    // Notes the row that ended the table: its number from the table's
-    // first row, its fields, and whether it is a whole line that is not the
-    // document's end-of-table tag.
+    // Notes the row that ended the table, when it is a whole line and no
+    // end-of-table tag: its number from the table's first row and its
+    // fields.
     void NoteTableEndRow(std::string_view row, long rowNumber, std::size_t fields);
 
     [[maybe_unused]] CKVTDoc* m_pDoc;  // the document being read; no step of the reader needs it yet
