@@ -34,6 +34,7 @@ constexpr UINT kIdsFileReadWrite = 61580;
 constexpr UINT kIdsNoWaves = 61600;
 constexpr UINT kIdsOutOfMemory = 61601;
 constexpr UINT kIdsNoNumber = 61950;
+constexpr UINT kIdsRowOfAnotherWidth = 61951;
 // The most of a refused field's text the message shows.
 constexpr std::size_t kShownFieldBytes = 40;
 constexpr int kMaxPlots = 20;
@@ -58,16 +59,22 @@ void within_memory(const Read& read) {
 }
 
 // A read that failed says why: the line and text of a table field that is
-// no number, else that the file is wrong.
+// no number, the line of a document's table row of another width, else that
+// the file is wrong.
 void say_read_failed(const CKVTFile& reader) {
     const CKVTFile::RefusedValue& refused = reader.GetRefusedValue();
-    if (refused.line == 0) {
+    const CKVTFile::RefusedRow& row = reader.GetRefusedRow();
+    CString text;
+    if (refused.line != 0) {
+        text.Format(doc_string(kIdsNoNumber), refused.line,
+                    std::string(platform::mbcs::cut(refused.text, kShownFieldBytes)).c_str());
+    } else if (row.line != 0) {
+        text.Format(doc_string(kIdsRowOfAnotherWidth), row.line, static_cast<int>(row.fields),
+                    static_cast<int>(row.expected));
+    } else {
         message(kIdsFileWrong);
         return;
     }
-    CString text;
-    text.Format(doc_string(kIdsNoNumber), refused.line,
-                std::string(platform::mbcs::cut(refused.text, kShownFieldBytes)).c_str());
     AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 

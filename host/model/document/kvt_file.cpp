@@ -21,6 +21,9 @@ KvtFileHost::~KvtFileHost() = default;
 // The block the rows of a table are counted in ahead of the reading.
 constexpr std::size_t kCountBlock = std::size_t{1} << 18;
 
+// The UTF-8 form of U+FEFF that UTF-8 text may begin with.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 namespace {
 
 // getline's buffer, kept per thread between lines.
@@ -110,6 +113,17 @@ void BlockLines::Finish() {
     }
 }
 
+void skip_byte_order_mark(FILE* file) {
+    if (file == nullptr || std::ftell(file) != 0) {
+        return;
+    }
+    char start[kByteOrderMark.size()] = {};
+    const std::size_t got = std::fread(start, 1, sizeof start, file);
+    if (std::string_view(start, got) != kByteOrderMark) {
+        std::fseek(file, 0, SEEK_SET);
+    }
+}
+
 bool read_text_line(FILE* file, std::string& line) {
     std::string_view view;
     const bool read = read_text_line_view(file, view);
@@ -180,10 +194,15 @@ FILE* cp932_copy_of_utf8_document(FILE* file, long tableBegin, long tableEnd) {
         !read_bytes(fd, tableEnd, -1, tail)) {
         return nullptr;
     }
-    // Valid CP932 stays CP932, so that no document the program wrote changes
-    // its meaning, even one whose bytes also happen to be UTF-8.
+    // The mark says the text is UTF-8, and the copy goes without it. Without
+    // it valid CP932 stays CP932, so that no document the program wrote
+    // changes its meaning, even one whose bytes also happen to be UTF-8.
+    const bool marked = head.starts_with(kByteOrderMark);
+    if (marked) {
+        head.erase(0, kByteOrderMark.size());
+    }
     std::string decoded;
-    if ((platform::codec::cp932_to_utf8(head, decoded) && platform::codec::cp932_to_utf8(tail, decoded)) ||
+    if ((!marked && platform::codec::cp932_to_utf8(head, decoded) && platform::codec::cp932_to_utf8(tail, decoded)) ||
         !platform::codec::is_utf8(head) || !platform::codec::is_utf8(tail)) {
         return nullptr;
     }

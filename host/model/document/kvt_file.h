@@ -87,6 +87,12 @@ AXIOTUNE_API void split_tokens(std::string_view line, std::vector<std::string_vi
 // table's bytes [tableBegin, tableEnd) are not known.
 AXIOTUNE_API FILE* cp932_copy_of_utf8_document(FILE* file, long tableBegin, long tableEnd);
 
+// At the start of a file, moves past the UTF-8 byte-order mark that a
+// spreadsheet's or an editor's UTF-8 text begins with, so that the first
+// line reads as the program's own; anywhere else, and on a file without
+// the mark, does nothing.
+AXIOTUNE_API void skip_byte_order_mark(FILE* file);
+
 }  // namespace document
 
 // Writes and reads one graph of the document as a document file, and one
@@ -123,6 +129,16 @@ public:
         std::string text;
     };
     const RefusedValue& GetRefusedValue() const { return m_refused; }
+    // A document's table row that holds another number of fields than the
+    // rows before it (a value typed "1,5") refuses the document: its line,
+    // from 1, its fields and those of the rows before it. Line 0 when the
+    // read refused nothing for it.
+    struct RefusedRow {
+        long line = 0;
+        std::size_t fields = 0;
+        std::size_t expected = 0;
+    };
+    const RefusedRow& GetRefusedRow() const { return m_refusedRow; }
     // The bytes of the last table read, from its first row up to the line
     // after the row that ended it; -1 where the stream could not tell.
     long GetTableBegin() const { return m_nTableBegin; }
@@ -156,12 +172,24 @@ private:
     int ReadTable(CGraphData& data, int width);
     // The lines of the file before offset `at` (its line feeds).
     long LinesBefore(long at);
+    // Notes the row that ended the table, when it is a whole line and no
+    // end-of-table tag: its number from the table's first row and its
+    // fields.
+    void NoteTableEndRow(std::string_view row, long rowNumber, std::size_t fields);
 
     [[maybe_unused]] CKVTDoc* m_pDoc;  // the document being read; no step of the reader needs it yet
     FILE* m_pFile;
     document::KvtFileHost* m_pHost;
     bool m_bCheckOnly = false;
     RefusedValue m_refused;
+    RefusedRow m_refusedRow;
+    // The row that ended the last table when it is a whole line and no
+    // end-of-table tag, from the table's first row (0: none), with its
+    // fields and those of the table's rows: a document refuses it, while a
+    // CSV file's table ends there.
+    long m_nStrayRow = 0;
+    std::size_t m_nStrayFields = 0;
+    std::size_t m_nTableFields = 0;
     long m_nTableBegin = -1;
     long m_nTableEnd = -1;
 };

@@ -6,5 +6,7 @@ namespace document::file_format {
 
 constexpr int kTimeFileVersion = 100;
 const char kTimeVersionTag[] = "[KVTFileTimeVersion]";
+// The line that ends a document's plot table.
+const char kPlotEndTag[] = "[PlotEnd]";
 
 }  // namespace document::file_format

@@ -609,6 +609,7 @@ int CKVTFile::IsTimeModeFile(const CString& path) {
     if (file == nullptr) {
         return 0;
     }
+    document::skip_byte_order_mark(file);
     std::string line;
     document::read_text_line(file, line);
     std::fclose(file);
@@ -616,16 +617,19 @@ int CKVTFile::IsTimeModeFile(const CString& path) {
 }
 
 int CKVTFile::ReadTable(CGraphData& data, int width) {
+    document::skip_byte_order_mark(m_pFile);
     const long tableAt = m_pFile != nullptr ? std::ftell(m_pFile) : -1;
     m_nTableBegin = tableAt;
     m_nTableEnd = -1;
     m_refused = RefusedValue{};
+    m_nStrayRow = 0;
     // Rows are read in place: each view lasts until the next line is read.
     std::string_view row;
     if (!document::read_text_line_view(m_pFile, row)) {
         return 0;
     }
     const std::size_t separators = count_separators(row);
+    m_nTableFields = separators;
     const int plots = static_cast<int>(separators / static_cast<std::size_t>(width));
     if (plots == 0) {
         return 0;
@@ -643,7 +647,11 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
     data.MakePlotData(made);
     if (m_bCheckOnly) {
         // The row that ends the table is consumed, as the reading does.
-        while (document::read_text_line_view(m_pFile, row) && count_separators(row) == separators) {
+        for (long rowNumber = 2; document::read_text_line_view(m_pFile, row); ++rowNumber) {
+            if (const std::size_t fields = count_separators(row); fields != separators) {
+                NoteTableEndRow(row, rowNumber, fields);
+                break;
+            }
         }
         return 1;
     }
@@ -719,17 +727,19 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
         write_block();
         split_tokens(row, tokens);
         if (tokens.size() != separators) {
+            NoteTableEndRow(row, rowNumber, tokens.size());
             break;
         }
         for (int j = 0; j < used; ++j) {
             const std::string_view* fields = tokens.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(width);
+            // A point with an empty field is no point: what stands beside
+            // that field (the blank or the CR another program left in a
+            // shorter plot's empty pair) is no value and is not looked at.
+            if (std::any_of(fields, fields + width, [](std::string_view field) { return field.empty(); })) {
+                continue;
+            }
             double v[3] = {};
-            bool whole = true;
             for (int k = 0; k < width; ++k) {
-                if (fields[k].empty()) {
-                    whole = false;
-                    continue;
-                }
                 const std::optional<double> value = table_value(fields[k]);
                 if (!value) {
                     m_refused = RefusedValue{LinesBefore(tableAt) + rowNumber, std::string(fields[k])};
@@ -737,9 +747,7 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
                 }
                 v[k] = *value;
             }
-            if (whole) {
-                add(j, v);
-            }
+            add(j, v);
         }
     } while (next_row());
     write_block();
@@ -756,6 +764,17 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
         data.FreeExtraDPointArray(p);
     }
     return 1;
+}
+
+void CKVTFile::NoteTableEndRow(std::string_view row, long rowNumber, std::size_t fields) {
+    // A row without its line end is where the file was cut, which the
+    // reading of what follows finds; blanks and a CR another program left
+    // around the tag change nothing.
+    if (row.empty() || row.back() != '\n' || trim_space(first_token(row)) == document::file_format::kPlotEndTag) {
+        return;
+    }
+    m_nStrayRow = rowNumber;
+    m_nStrayFields = fields;
 }
 
 int CKVTFile::ReadPlotTable(CGraphData& data) { return ReadTable(data, 2); }
@@ -885,6 +904,39 @@ void CKVTFile::ReadPlotAttributes(CGraphData& data) {
     ReadLine(line);  // "[Plot]"
 }
 
+namespace {
+
+// The file's "%f" keeps six decimals of every position and of the range.
+constexpr double kWrittenResolution = 1e-6;
+constexpr double kRelativeResolution = 1e-9;
+
+// The number of even intervals of [minimum, maximum] whose ends (or, for
+// grid lines, whose inner ends alone) the positions are, as the axis's even
+// label and grid generators place them; 0 when they are not evenly spaced
+// so, or too few or too close to tell.
+int even_intervals(const std::vector<double>& positions, double minimum, double maximum, bool withEnds) {
+    const std::size_t count = positions.size();
+    if (count < (withEnds ? 2U : 1U) || count > static_cast<std::size_t>(INT_MAX) - 1) {
+        return 0;
+    }
+    const int intervals = static_cast<int>(withEnds ? count - 1 : count + 1);
+    const double span = maximum - minimum;
+    const double tolerance = kWrittenResolution + std::fabs(span) * kRelativeResolution;
+    const double step = span / intervals;
+    if (!(std::fabs(step) > 4 * tolerance)) {
+        return 0;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const double at = minimum + static_cast<double>(withEnds ? i : i + 1) * step;
+        if (!(std::fabs(positions[i] - at) <= tolerance)) {
+            return 0;
+        }
+    }
+    return intervals;
+}
+
+}  // namespace
+
 void CKVTFile::ReadAxis(CAxisInfo& axis) {
     std::string line;
     ReadLine(line);
@@ -920,6 +972,25 @@ void CKVTFile::ReadAxis(CAxisInfo& axis) {
         ReadLogPen(pen);
         grid.SetLogPen(pen);
         axis.AddGridArray(grid);
+    }
+    // The file holds the labels and grid lines the axis was drawn with, not
+    // the counts of intervals they were made from, and every drawing makes
+    // them again from those counts: the counts are taken back from evenly
+    // spaced ones, so that a graph opens with its labels where it was saved
+    // with them (a gain axis labelled every 12.5 dB, not every 20).
+    std::vector<double> positions;
+    for (int i = 0; i < axis.GetLabelArraySize(); ++i) {
+        positions.push_back(axis.GetLabelArrayAt(i).GetPos());
+    }
+    if (const int intervals = even_intervals(positions, axis.GetMinValue(), axis.GetMaxValue(), true)) {
+        axis.SetLabelNum(intervals);
+    }
+    positions.clear();
+    for (int i = 0; i < axis.GetGridArraySize(); ++i) {
+        positions.push_back(axis.GetGridArrayAt(i).GetPos());
+    }
+    if (const int intervals = even_intervals(positions, axis.GetMinValue(), axis.GetMaxValue(), false)) {
+        axis.SetGridNum(intervals);
     }
 }
 
@@ -991,6 +1062,8 @@ bool CKVTFile::ReadPlotType(CGraphInfo& graph) {
 }
 
 int CKVTFile::ReadGraphFromFile(CGraphInfo& graph, CStringArray& memo) {
+    m_refusedRow = RefusedRow{};
+    document::skip_byte_order_mark(m_pFile);
     std::string line;
     if (!ReadLine(line)) {
         document::show_doc_message(document::kIdsReadGraphInfoError);
@@ -1025,6 +1098,13 @@ int CKVTFile::ReadGraphFromFile(CGraphInfo& graph, CStringArray& memo) {
     ReadLine(line);  // "[PlotStart]"
     const int table = type == graph::kGraph3D ? ReadPlotTable3D(graph.m_GraphData)
                                               : ReadPlotTable(graph.m_GraphData);
+    // The table of a document ends at its tag: a row of another width
+    // before it would leave the rest of the table to be read as the lines
+    // after it, and the graph made of part of the file.
+    if (table != 0 && m_nStrayRow != 0) {
+        m_refusedRow = RefusedRow{LinesBefore(m_nTableBegin) + m_nStrayRow, m_nStrayFields, m_nTableFields};
+        return 0;
+    }
     if (table != 0) {
         ReadPlotAttributes(graph.m_GraphData);
         ReadAxis(graph.m_AxisX);

@@ -567,6 +567,64 @@ TEST_F(Document, DocumentWithoutItsLastLineEndOpensWholeAndSavesWhole) {
     }
 }
 
+// A velocity-loop tuning's gain graph as the tuning hands it over and the
+// host saves it: a Bode gain region (semi-logarithmic, -50 to 50 dB, eight
+// label and eight grid intervals), drawn once, so that its labels stand
+// every 12.5 dB. Opened again, through the IO library or over a graph that
+// scales itself, the labels and grid lines made at every drawing stand
+// where the file has them; an axis whose file labels are not evenly spaced
+// (the logarithmic frequency axis) keeps its own counts.
+TEST_F(Document, ReopenedGraphDrawsItsLabelsAndGridLinesWhereTheFileHasThem) {
+    CGraphInfo gain;
+    gain.m_iGraphType = graph::kGraphLog;
+    gain.m_iGraphKind = graph::kKindGain;
+    gain.m_Title.SetText("Gain");
+    gain.m_GraphData.MakePlotData(1);
+    for (int i = 0; i < 50; ++i) {
+        gain.m_GraphData.AddDPointArray(0, tagDPOINT{10.0 + 40.0 * i, 20.0 - 0.8 * i});
+    }
+    gain.m_AxisX.SetMinValue(10.0);
+    gain.m_AxisX.SetMaxValue(2250.0);
+    gain.m_AxisY.SetMinValue(-50.0);
+    gain.m_AxisY.SetMaxValue(50.0);
+    gain.m_AxisY.SetLabelNum(8);
+    gain.m_AxisY.SetGridNum(8);
+    gain.m_AxisY.SetLabelText("[dB]");
+    gain.SetLabelArray();  // as the drawing does
+    gain.m_AxisY.SetGridArray();
+    gain.m_AxisX.SetLogGridArray();
+    Start({gain});
+    SaveGraphZeroAs("gain.kvt");
+    const std::string saved = slurp(scratch("gain.kvt"));
+    ASSERT_NE(saved.find("-37.500000,(LabelPos)"), std::string::npos);
+    ASSERT_NE(saved.find("9,(m_LabelArray)"), std::string::npos);
+
+    for (const bool plugin : {false, true}) {
+        SCOPED_TRACE(plugin ? "over a graph that scales itself" : "through the IO library");
+        Start({plotted(4, graph::kGraphLog)});
+        if (!plugin) doc.ClearAll();
+        host.openPath = host.save.path;
+        ScopedResponder boxes;
+        doc.SetPreselectedGraph(0);
+        doc.OnFileOpen();
+        EXPECT_TRUE(boxes.responder.boxes().empty());
+        ASSERT_GE(doc.GetGraphCount(), 1);
+        CGraphInfo shown = doc.GetGraph(0);
+        shown.SetLabelArray();  // as the drawing does
+        shown.m_AxisY.SetGridArray();
+        ASSERT_EQ(shown.m_AxisY.GetLabelArraySize(), 9);
+        for (int i = 0; i <= 8; ++i) {
+            EXPECT_DOUBLE_EQ(shown.m_AxisY.GetLabelArrayAt(i).GetPos(), -50.0 + 12.5 * i) << i;
+        }
+        ASSERT_EQ(shown.m_AxisY.GetGridArraySize(), 7);
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_DOUBLE_EQ(shown.m_AxisY.GetGridArrayAt(i).GetPos(), -37.5 + 12.5 * i) << i;
+        }
+        EXPECT_EQ(shown.m_AxisX.GetLabelNum(), CAxisInfo().GetLabelNum());
+        EXPECT_EQ(shown.m_AxisX.GetGridNum(), CAxisInfo().GetGridNum());
+    }
+}
+
 TEST_F(Document, OpenOverAGraphOfTheSameTypeKeepsItsRangesWhenNotAutoScaled) {
     // A file with a different range, written from a graph.
     CGraphInfo file = plotted(6);
@@ -1199,6 +1257,82 @@ TEST_F(Document, DocumentAnEditorSavedInUtf8OpensInItsTextsAndSavesInCp932) {
     EXPECT_EQ(saved[1], saved[0]);
 }
 
+// Files other programs wrote from the system's own or from scratch open as
+// the system's own do, documents and CSV plot data alike: a blank or a CR
+// beside a shorter plot's empty field (a spreadsheet's blank cell, the
+// "\r\r\n" row ends of a CR LF file written again in text mode), and the
+// UTF-8 byte-order mark that a spreadsheet's "CSV UTF-8" or an editor's
+// UTF-8 text begins with.
+TEST_F(Document, FilesOtherProgramsWroteOpenAsTheSystemsOwn) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string standard = document::testing::read_data_file("standard.kvt");
+    const auto replaced = [](std::string bytes, const std::string& from, const std::string& to) {
+        for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size())) {
+            bytes.replace(at, from.size(), to);
+        }
+        return bytes;
+    };
+    // The CSV the system writes of plots of 3 and 2 points.
+    CGraphInfo two = plotted(3);
+    two.m_GraphData.MakePlotData(2);
+    for (int i = 0; i < 3; ++i) two.m_GraphData.AddDPointArray(0, tagDPOINT{double(i), 0.5 * i});
+    for (int i = 0; i < 2; ++i) two.m_GraphData.AddDPointArray(1, tagDPOINT{double(i), -2.0 * i});
+    Start({two});
+    host.save.path = scratch("own.csv").c_str();
+    host.save.extension = "csv";
+    doc.SetPreselectedGraph(0);
+    doc.OnFileSaveAs();
+    const std::string ownCsv = slurp(scratch("own.csv"));
+    ASSERT_NE(ownCsv.find(",,\r\n"), std::string::npos);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool csv;
+        std::vector<LONG> sizes;
+    } cases[] = {
+        {"csv with a blank beside an empty field", "1.0,2.0,3.0,4.0\n5.0,6.0,, \n", true, {2, 1}},
+        {"own csv written again in text mode", replaced(ownCsv, "\r\n", "\r\r\n"), true, {3, 2}},
+        {"own csv with the byte-order mark", bom + ownCsv, true, {3, 2}},
+        {"document with a blank beside an empty field", replaced(standard, ",,\r\n", ",, \r\n"), false, {3, 2}},
+        {"document with the byte-order mark", bom + standard, false, {3, 2}},
+        {"UTF-8 document with the byte-order mark", bom + platform::codec::to_utf8(standard), false, {3, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start({plotted(4)});
+        host.memo.RemoveAll();
+        host.programLine.clear();
+        const std::string path = scratch(c.csv ? "other.csv" : "other.kvt");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        host.openPath = path.c_str();
+        ScopedResponder boxes;
+        if (c.csv) {
+            host.readMode = 1;  // replace
+            doc.ReadPlotData(0);
+        } else {
+            doc.SetPreselectedGraph(0);
+            doc.OnFileOpen();
+        }
+        for (const auto& box : boxes.responder.boxes()) ADD_FAILURE() << box.text;
+        const CGraphInfo& g = doc.GetGraph(0);
+        EXPECT_EQ(g.m_GraphData.GetPlotCount(), static_cast<int>(c.sizes.size()));
+        if (g.m_GraphData.GetPlotCount() != static_cast<int>(c.sizes.size())) continue;
+        for (std::size_t p = 0; p < c.sizes.size(); ++p) {
+            EXPECT_EQ(g.m_GraphData.GetDPointArraySize(static_cast<int>(p)), c.sizes[p]);
+        }
+        if (!c.csv) {
+            EXPECT_EQ(CKVTCommonData::GetInstatnce().GetFilePath(), CString(path.c_str()));
+            EXPECT_EQ(g.m_Title.GetText(), CString(platform::codec::to_cp932("速度ゲイン").c_str()));
+            EXPECT_DOUBLE_EQ(g.m_GraphData.GetDPointArray(1, 1).y, 1.0e6);
+            EXPECT_EQ(host.memo.GetSize(), 4);
+            if (host.memo.GetSize() > 1) {
+                EXPECT_EQ(host.memo[1], CString(platform::codec::to_cp932("ﾒﾓ: 調整前").c_str()));
+            }
+        }
+    }
+}
+
 // A table value that is no number ("abc", a number with text after it)
 // refuses the file, with its line in the file and its text named; the open
 // document stays as it was. Documents and CSV plot data alike.
@@ -1215,16 +1349,26 @@ TEST_F(Document, TableValueThatIsNoNumberIsRefusedWithItsLine) {
         const std::size_t at = bytes.find(field);
         return 1 + std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at), '\n');
     };
+    // A value typed with a decimal comma ("2,5") gives its row one field
+    // more than the table's rows: the message names the line and counts.
+    const auto no_number = [](const std::string& field) {
+        return "行目の値「" + field + "」は数値として読めないため、ﾌｧｲﾙを開けませんでした。";
+    };
+    const std::string oneFieldMore = "行目の値の数（5個）が前の行（4個）と合わないため、ﾌｧｲﾙを開けませんでした。";
     const struct {
         const char* name;
         std::string bytes;
         bool csv;
         std::string field;
+        std::string said;  // after the line's number
     } cases[] = {
-        {"value edited to a word", edited("2.500000000000e+000", "abc"), false, "abc"},
-        {"text after the last value", edited("1.000000000000e+006", "1.0e+006x"), false, "1.0e+006x"},
-        {"csv value edited to a word", "1.0,2.0\r\n3.0,4.0\r\n5.0,abc\r\n", true, "abc"},
-        {"csv number with text after it", "1.0,2.0,7.0,8.0\r\n3.0,4.0,9.5 mm,1.0\r\n", true, "9.5 mm"},
+        {"value edited to a word", edited("2.500000000000e+000", "abc"), false, "abc", no_number("abc")},
+        {"text after the last value", edited("1.000000000000e+006", "1.0e+006x"), false, "1.0e+006x",
+         no_number("1.0e+006x")},
+        {"value with a decimal comma", edited("2.500000000000e+000", "2,5"), false, "2,5", oneFieldMore},
+        {"csv value edited to a word", "1.0,2.0\r\n3.0,4.0\r\n5.0,abc\r\n", true, "abc", no_number("abc")},
+        {"csv number with text after it", "1.0,2.0,7.0,8.0\r\n3.0,4.0,9.5 mm,1.0\r\n", true, "9.5 mm",
+         no_number("9.5 mm")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1233,9 +1377,7 @@ TEST_F(Document, TableValueThatIsNoNumberIsRefusedWithItsLine) {
         const std::string path = scratch(c.csv ? "no_number.csv" : "no_number.kvt");
         std::ofstream(path, std::ios::binary) << c.bytes;
         host.openPath = path.c_str();
-        const std::string said = platform::codec::to_cp932(
-            std::to_string(line_of(c.bytes, c.field)) + "行目の値「" + c.field +
-            "」は数値として読めないため、ﾌｧｲﾙを開けませんでした。");
+        const std::string said = platform::codec::to_cp932(std::to_string(line_of(c.bytes, c.field)) + c.said);
         for (int mode : c.csv ? std::vector<int>{0, 1} : std::vector<int>{-1}) {
             ScopedResponder boxes;
             if (c.csv) {

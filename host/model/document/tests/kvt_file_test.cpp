@@ -765,7 +765,8 @@ bool model_number(const std::string& field) {
 // feed with what follows the last separator dropped, the first row's
 // separators s give s / 2 plots, a point stands where both of its fields are
 // there (each read by atof), and the first row of another count ends it. A
-// field of a plot that holds no number refuses the table at its row.
+// field of a point whose fields are all there that holds no number refuses
+// the table at its row; beside an empty field nothing is a value.
 struct ModelTable {
     std::vector<std::vector<tagDPOINT>> plots;
     long refusedLine = 0;
@@ -802,16 +803,15 @@ ModelTable table_model(const std::string& bytes) {
         const std::vector<std::string> f = fields(rows[r]);
         if (f.size() != separators) break;
         for (std::size_t j = 0; j < table.plots.size(); ++j) {
+            if (f[2 * j].empty() || f[2 * j + 1].empty()) continue;
             for (const std::string& value : {f[2 * j], f[2 * j + 1]}) {
-                if (!value.empty() && !model_number(value)) {
+                if (!model_number(value)) {
                     table.refusedLine = static_cast<long>(r + 1);
                     table.refusedText = value;
                     return table;
                 }
             }
-            if (!f[2 * j].empty() && !f[2 * j + 1].empty()) {
-                table.plots[j].push_back({platform::numtext::atof(f[2 * j]), platform::numtext::atof(f[2 * j + 1])});
-            }
+            table.plots[j].push_back({platform::numtext::atof(f[2 * j]), platform::numtext::atof(f[2 * j + 1])});
         }
     }
     return table;
@@ -1031,6 +1031,53 @@ TEST(PlotTable, SparseRowsOfPlotsOfDifferentLengthsReadAsTheFormatReadsThem) {
         if (rows > 1 && random() % 4 == 0) bytes.resize(bytes.size() - 1 - random() % 3);  // the last row cut
         expect_table_as_model(bytes, host);
         if (HasFatalFailure()) return;
+    }
+}
+
+// A point with an empty field is no point, and what stands beside that
+// field is no value: the blank or CR another program leaves in a shorter
+// plot's empty pair ("\r\r\n" row ends of a CR LF file written again in
+// text mode) neither refuses the table nor makes a point. A point whose
+// fields are all there is still refused for one that is no number.
+TEST(PlotTable, WhatStandsBesideAnEmptyFieldIsNoValue) {
+    FakeHost host;
+    const struct {
+        const char* name;
+        std::string bytes;
+        int width;
+        std::vector<LONG> sizes;  // empty: refused
+        long refusedLine;
+        std::string refusedText;
+    } cases[] = {
+        {"blank beside an empty field", "1.0,2.0,3.0,4.0\n5.0,6.0,, \n", 2, {2, 1}, 0, ""},
+        {"CR beside an empty field", "1.0,2.0,3.0,4.0\r\r\n5.0,6.0,,\r\r\n", 2, {2, 1}, 0, ""},
+        {"blanks before the empty field", "1,2,3,4\r\n \t,,5,6\r\n", 2, {1, 2}, 0, ""},
+        {"text beside an empty field", "1,2\n,abc\n", 2, {1}, 0, ""},
+        {"three columns", "1,2,3\r\r\n4,,\r\r\n, ,\r\r\n7,8,9\r\r\n", 3, {2}, 0, ""},
+        {"blank in a whole point", "1,2,3,4\n5,6, ,7\n", 2, {}, 2, " "},
+        {"text in a whole point", "1,2,3,4\r\r\n5,6,7,abc\r\r\n", 2, {}, 2, "abc\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FILE* in = file_of(c.bytes);
+        CKVTFile file(nullptr, in, &host);
+        CGraphData data;
+        const int read = c.width == 3 ? file.ReadPlotTable3D(data) : file.ReadPlotTable(data);
+        std::fclose(in);
+        EXPECT_EQ(file.GetRefusedValue().line, c.refusedLine);
+        EXPECT_EQ(file.GetRefusedValue().text, c.refusedText);
+        if (c.sizes.empty()) {
+            EXPECT_EQ(read, 0);
+            continue;
+        }
+        ASSERT_EQ(read, 1);
+        ASSERT_EQ(data.GetPlotCount(), static_cast<int>(c.sizes.size()));
+        for (std::size_t p = 0; p < c.sizes.size(); ++p) {
+            EXPECT_EQ(c.width == 3 ? data.GetD3PointArraySize(static_cast<int>(p))
+                                   : data.GetDPointArraySize(static_cast<int>(p)),
+                      c.sizes[p]);
+        }
+        if (c.width == 2) expect_table_as_model(c.bytes, host);
     }
 }
 
