@@ -285,9 +285,7 @@ TEST_P(AnMdiRunGoingOnInMemoryMode, ItsEndIsNotTheProgramsEnd) {
     const bool automatic = GetParam();
     nc.set_auto_operator(automatic);
     nc.set_mode(1, sim::kModeMdi);
-    ASSERT_EQ(nc.put_file("M01:\\PRG\\MDI\\MDI.PRG",
-                          "G04 X" + std::to_string(kMdiDwellSeconds) + ".\r\nM30\r\n%"),
-              0);
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\MDI\\MDI.PRG", "G04 X" + std::to_string(kMdiDwellSeconds) + ".\r\nM30\r\n%"), 0);
     load();
     ASSERT_EQ(init_and_target(), 0);
     const auto start = clock.now();
@@ -302,13 +300,15 @@ TEST_P(AnMdiRunGoingOnInMemoryMode, ItsEndIsNotTheProgramsEnd) {
                                       [this] { nc.press_cycle_start(1); });
     }
     bool mdi_running_in_memory_mode = false;
-    const WhenOnClock memory_mode(clock, after(std::chrono::seconds(kMemoryModeAtSeconds)), [this, &mdi_running_in_memory_mode] {
-        nc.set_mode(1, sim::kModeMem);
-        mdi_running_in_memory_mode = nc.running(1) && nc.runs_started(1) == 1;
-    });
+    const WhenOnClock memory_mode(clock, after(std::chrono::seconds(kMemoryModeAtSeconds)),
+                                  [this, &mdi_running_in_memory_mode] {
+                                      nc.set_mode(1, sim::kModeMem);
+                                      mdi_running_in_memory_mode = nc.running(1) && nc.runs_started(1) == 1;
+                                  });
     std::chrono::nanoseconds program_started{-1};
-    const WhenOnClock program_start(clock, [this] { return nc.runs_started(1) == 2; },
-                                    [this, start, &program_started] { program_started = clock.now() - start; });
+    const WhenOnClock program_start(
+        clock, [this] { return nc.runs_started(1) == 2; },
+        [this, start, &program_started] { program_started = clock.now() - start; });
 
     EXPECT_EQ(load_program(program_file()), 0);
     const auto returned = clock.now() - start;
