@@ -240,14 +240,17 @@ void post_wrong_mode_once() {
 // A program that started and ended between two looks (a short one, a busy
 // machine) has left item 37 at 2: that run is over. A run seen while the part
 // system is not in memory mode is the operator's own (MDI), and so is the end
-// it leaves, so after one an end counts no more until memory mode is back:
-// then the run state is cleared again, and the program's own end, however
-// fast, counts.
+// it leaves. That run goes on after the mode switch is back at memory (the NC
+// does not stop a program for the switch), so it stays the operator's run
+// until it has ended: only then is the run state cleared again, and the
+// program's own end, however fast, counts. A part system runs one program at
+// a time, so a run still going then is that other run.
 int wait_for_start(int option, const std::string& slot) {
     const int field = selected_field();
     platform::clock::Clock& clock = platform::clock::current();
     const platform::clock::TimePoint deadline = platform::clock::deadline_after(kStartWaitMs, clock);
     bool other_run_seen = false;
+    int item37 = 0;
     while (true) {
         if (cancelled()) break;
         if (clock.now() >= deadline) {
@@ -261,24 +264,25 @@ int wait_for_start(int option, const std::string& slot) {
             post_wrong_mode_once();
         } else {
             state().wrong_mode_posted = 0;
-            if (other_run_seen) {
+            if (other_run_seen && item37 != kRunStarted) {
                 const KindScope kind(state().selected_system);
                 if (const int r = write_int(nc_item::kRunState, field, 0, 0); r != 0) return fail(r);
                 other_run_seen = false;
             }
         }
         Sleep(50);
-        int item37 = 0;
         if (const int r = read_int(nc_item::kRunState, field, 0, item37); r != 0) return fail(r);
         bool started = false;
         if (item37 == kRunStarted || item37 == kRunEnded) {
             if (CheckTuningExecReady(state().selected_system, 0, &ready) == 0 && ready != 0) {
                 other_run_seen = true;
                 post_wrong_mode_once();
+            } else if (other_run_seen) {
+                // The operator's run, still going or just ended in memory mode.
             } else if (item37 == kRunStarted) {
                 started = true;
                 WriteTraceLine("Cycle start bottun pressed\n");
-            } else if (!other_run_seen) {
+            } else {
                 started = true;
                 WriteTraceLine("Program ended before its start was seen\n");
             }

@@ -48,6 +48,10 @@ constexpr UINT IDS_TUNING_ERROR_NC_GONE = 912;  // E011 while the NC does not an
 constexpr UINT IDS_NO_AXIS_PROGRAMS = 814;
 constexpr UINT IDS_NO_TUNING_PROGRAM = 816;
 constexpr UINT IDS_NOTHING_TO_SAVE = 820;
+// A value typed into a table's cell that is refused: the cell by its axis,
+// its column and the text typed; the values the cell takes, lowest and highest.
+constexpr UINT IDS_REFUSED_CELL = 910;
+constexpr UINT IDS_CELL_RANGE = 911;
 constexpr UINT IDS_SYNCHRONOUS_AXIS = 826;
 constexpr UINT IDS_NO_AMPLIFIER = 829;
 constexpr UINT IDS_NO_PROGRAM_AREA = 830;

@@ -46,6 +46,8 @@ constexpr platform::strings::Entry kStrings[] = {
     {814, u8"E012 %s軸の加工ﾌﾟﾛｸﾞﾗﾑが作成されていません｡"},
     {816, u8"E013 調整用ﾌﾟﾛｸﾞﾗﾑが作成されていません｡"},
     {820, u8"E021 保存するﾊﾟﾗﾒｰﾀ情報がありません｡"},
+    {910, u8"%s軸 %s: %s"},
+    {911, u8"\n%s～%sの値を設定してください。"},
     {826, u8"同期軸は選択できません｡(%s軸)"},
     {829, u8"ｱﾝﾌﾟ未接続軸は選択できません｡(%s軸)"},
     {830, u8"NCにﾌﾟﾛｸﾞﾗﾑ保持用の空き領域がありません｡"},
@@ -173,6 +175,15 @@ CString LoadText(UINT id) {
     // shows where to look.
     if (id == IDS_NC_LINK_FAILED) text += NcRouteText();
     return text;
+}
+
+CString RefusedCellText(const char* axis, const char* column, const char* typed, const char* lowest,
+                        const char* highest) {
+    CString cell;
+    cell.Format(LoadText(IDS_REFUSED_CELL).GetString(), axis, column, typed);
+    CString range;
+    range.Format(LoadText(IDS_CELL_RANGE).GetString(), lowest, highest);
+    return LoadText(IDS_INVALID_INPUT) + "\n" + cell + range;
 }
 
 int TextBox(UINT id, UINT style) { return AfxMessageBox(LoadText(id), style); }

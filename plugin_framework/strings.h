@@ -20,6 +20,12 @@ CString LoadText(UINT id);
 // shows the result's code ("\n" and the text); empty for any other result.
 CString NcResultText(int result);
 
+// The text of the box that refuses a value typed into a table's cell: E005,
+// then the cell by its axis and column with the text typed, and the values
+// it takes, so that the user sees which cell and what to type.
+CString RefusedCellText(const char* axis, const char* column, const char* typed, const char* lowest,
+                        const char* highest);
+
 // A message box with a text of the string table, as it stands or with its
 // one "%d" or "%s" filled in; returns the box's answer.
 int TextBox(UINT id, UINT style);

@@ -270,6 +270,67 @@ INSTANTIATE_TEST_SUITE_P(Start, AfterAnMdiRun, ::testing::Values(false, true),
                              return std::string(info.param ? "ProgramEndedBetweenTwoLooks" : "ProgramSeenRunning");
                          });
 
+// The operator's MDI run goes on after the mode switch is back at memory (an
+// NC does not stop a program for the switch): its end, which comes in memory
+// mode, is still not that of the program the library waits for. Only the run
+// after it is followed, to its end. Parameter: whether the automatic operator
+// presses cycle start (into MDI mode at first, after the MDI run again) or
+// the operator does, at 0.5 s into MDI mode and at 6 s for the program.
+class AnMdiRunGoingOnInMemoryMode : public StartBetweenPolls, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnMdiRunGoingOnInMemoryMode, ItsEndIsNotTheProgramsEnd) {
+    constexpr int kMdiDwellSeconds = 3;
+    constexpr int kMemoryModeAtSeconds = 2;
+    constexpr int kCycleStartByHandAtSeconds = 6;
+    const bool automatic = GetParam();
+    nc.set_auto_operator(automatic);
+    nc.set_mode(1, sim::kModeMdi);
+    ASSERT_EQ(nc.put_file("M01:\\PRG\\MDI\\MDI.PRG", "G04 X" + std::to_string(kMdiDwellSeconds) + ".\r\nM30\r\n%"), 0);
+    load();
+    ASSERT_EQ(init_and_target(), 0);
+    const auto start = clock.now();
+    const auto after = [this, start](std::chrono::milliseconds time) {
+        return [this, start, time] { return clock.now() - start >= time; };
+    };
+    std::optional<WhenOnClock> mdi_start_by_hand;
+    std::optional<WhenOnClock> program_start_by_hand;
+    if (!automatic) {
+        mdi_start_by_hand.emplace(clock, after(std::chrono::milliseconds(500)), [this] { nc.press_cycle_start(1); });
+        program_start_by_hand.emplace(clock, after(std::chrono::seconds(kCycleStartByHandAtSeconds)),
+                                      [this] { nc.press_cycle_start(1); });
+    }
+    bool mdi_running_in_memory_mode = false;
+    const WhenOnClock memory_mode(clock, after(std::chrono::seconds(kMemoryModeAtSeconds)),
+                                  [this, &mdi_running_in_memory_mode] {
+                                      nc.set_mode(1, sim::kModeMem);
+                                      mdi_running_in_memory_mode = nc.running(1) && nc.runs_started(1) == 1;
+                                  });
+    std::chrono::nanoseconds program_started{-1};
+    const WhenOnClock program_start(
+        clock, [this] { return nc.runs_started(1) == 2; },
+        [this, start, &program_started] { program_started = clock.now() - start; });
+
+    EXPECT_EQ(load_program(program_file()), 0);
+    const auto returned = clock.now() - start;
+    EXPECT_TRUE(mdi_running_in_memory_mode) << "the MDI run still moves when memory mode is back";
+    EXPECT_EQ(nc.runs_started(1), 2) << "the MDI run, then the program's own";
+    EXPECT_FALSE(nc.running(1)) << "the program's own run has ended";
+    EXPECT_GT(program_started, std::chrono::seconds(kMdiDwellSeconds)) << "after the MDI run's end";
+    EXPECT_GT(returned, program_started);
+    if (!automatic) {
+        EXPECT_GE(returned, std::chrono::seconds(kCycleStartByHandAtSeconds));
+    }
+    EXPECT_TRUE(user_programs().empty()) << "the run's program is deleted";
+    EXPECT_EQ(trace().find("Cycle start Timeout"), std::string::npos);
+    pump();
+    EXPECT_EQ(posted.count("KVTIF_MSG_SAMPLING"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, AnMdiRunGoingOnInMemoryMode, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AutomaticOperator" : "OperatorByHand");
+                         });
+
 // A run whose time-out figures the NC does not give is still bounded: a
 // program that runs on ends the wait after five minutes.
 TEST_F(KvtifOnSimulatedNc, ARunWithoutItsTimeOutFiguresEndsAfterTheFixedBound) {

@@ -48,9 +48,12 @@ bool ServoValueAllowed(int value, int attribute, int minimum, int maximum) {
 }
 
 bool CheckServoCellText(const framework::CServoParam& param, CString& text) {
-    const int value = ParseServoValue(text, param.m_nAttribute);
+    // Read as a file's value is: a typing slip ("abc", "", "12x") would
+    // otherwise stand in the cell as 0 or a cut number and go to the NC.
+    const std::optional<int> value = ReadServoValueText(text, param.m_nAttribute);
+    if (!value) return false;
     // What the cell will show is what is checked and later written.
-    const CString rewritten = FormatServoValue(value, param.m_nAttribute);
+    const CString rewritten = FormatServoValue(*value, param.m_nAttribute);
     const int shown = ParseServoValue(rewritten, param.m_nAttribute);
     if (!ServoValueAllowed(shown, param.m_nAttribute, param.m_nLimit1, param.m_nLimit2)) return false;
     text = rewritten;

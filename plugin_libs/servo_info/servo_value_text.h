@@ -30,8 +30,9 @@ CString UnmarkedServoName(const CString& text);
 // switch it off; a hexadecimal value must hold every bit of the minimum and
 // none outside the maximum; a decimal one must lie within them.
 bool ServoValueAllowed(int value, int attribute, int minimum, int maximum);
-// The check of a typed cell: the text read as the parameter reads it and
-// rewritten in its form; false when refused (the text is left as it was).
+// The check of a typed cell: the text read strictly as ReadServoValueText
+// reads it and rewritten in its form; false when it is no number of the
+// parameter or the value is refused (the text is left as it was).
 bool CheckServoCellText(const framework::CServoParam& param, CString& text);
 
 }  // namespace servoinfo

@@ -132,13 +132,9 @@ void CPositionSetPage::ShowRefusal(const CGridModel& grid, int row, int column) 
     // The cell by its axis and its column's header on one line.
     CString header = framework::LoadText(kHeaders[column]);
     header.Replace("\n", " ");
-    CString cell;
-    cell.Format(framework::LoadText(IDS_REFUSED_LIMIT).GetString(), grid.GetItemText(row, 0).GetString(),
-                header.GetString(), grid.GetItemText(row, column).GetString());
-    CString range;
-    range.Format(framework::LoadText(IDS_LIMIT_RANGE).GetString(), LimitText(0.0).GetString(),
-                 LimitText(kMaxLimitUm).GetString());
-    AfxMessageBox(framework::LoadText(framework::IDS_INVALID_INPUT) + "\n" + cell + range, MB_ICONERROR);
+    AfxMessageBox(framework::RefusedCellText(grid.GetItemText(row, 0), header, grid.GetItemText(row, column),
+                                             LimitText(0.0), LimitText(kMaxLimitUm)),
+                  MB_ICONERROR);
 }
 
 void CPositionSetPage::OnClicked(UINT id) {

@@ -25,8 +25,6 @@ constexpr platform::strings::Entry kStrings[] = {
     {IDS_PGN1_OUT_OF_RANGE, u8"PGN1の値が設定されている位置ｹﾞｲﾝの範囲を超えています｡\nPGN1： %d"},
     {IDS_NO_FEED_MODE, u8"調整項目が未選択の軸があります｡\n調整項目を選択してください｡(%s軸)"},
     {IDS_LOWER_LIMIT, u8"位置ｹﾞｲﾝが下限値に達しました｡\n調整を終了します｡"},
-    {IDS_REFUSED_LIMIT, u8"%s軸 %s: %s"},
-    {IDS_LIMIT_RANGE, u8"\n%s～%sの値を設定してください。"},
 };
 
 }  // namespace

@@ -25,8 +25,6 @@ constexpr UINT IDS_PGN1_TOO_LOW = 156;
 constexpr UINT IDS_PGN1_OUT_OF_RANGE = 158;
 constexpr UINT IDS_NO_FEED_MODE = 166;
 constexpr UINT IDS_LOWER_LIMIT = 169;
-constexpr UINT IDS_REFUSED_LIMIT = 910;  // a refused limit cell: axis, column, text
-constexpr UINT IDS_LIMIT_RANGE = 911;    // the limits' range: lowest, highest
 
 // The texts above; the plug-in and its tests list them in their string table.
 std::span<const platform::strings::Entry> PlaceGainStrings();

@@ -1,7 +1,9 @@
 // plugins/speedgain/result_page.cpp
 #include <cstdlib>
+#include <optional>
 
 #include "platform/message_box.h"
+#include "platform/number_text.h"
 #include "platform/uikit/grid_model.h"
 #include "platform/uikit/wait_cursor.h"
 #include "plugin_framework/parameter_restore.h"
@@ -25,6 +27,8 @@ constexpr int kNameWidth = 60;
 constexpr int kValueWidth = 75;
 constexpr COLORREF kChangedColour = 0xFF0000;  // blue, as a colour reference
 constexpr COLORREF kDefaultColour = CLR_DEFAULT;
+constexpr int kHexBase = 16;
+constexpr int kDecimalBase = 10;
 // Shown whether or not the run changed them.
 constexpr const char* kAlwaysShown[] = {"VGN1", "FHz1", "FHz2", "FHz4", "FHz5", "SSF2", "SSF6"};
 
@@ -35,6 +39,17 @@ CString NameOfRow(const CGridModel& grid, int row) {
     CString name = grid.GetItemText(row, 1);
     const int star = name.Find('*');
     return star >= 0 ? name.Left(star) : name;
+}
+
+// Whether a value passes the record's limits. For a hexadecimal parameter
+// they are bit masks: every bit of the lower one set, none outside the upper one.
+bool WithinLimits(int value, const framework::CServoParam& record) {
+    if (IsHex(record)) {
+        const auto bits = static_cast<unsigned>(value);
+        return (bits & static_cast<unsigned>(record.m_nLimit1)) == static_cast<unsigned>(record.m_nLimit1) &&
+               (bits & ~static_cast<unsigned>(record.m_nLimit2)) == 0;
+    }
+    return value >= record.m_nLimit1 && value <= record.m_nLimit2;
 }
 
 bool Listed(const framework::CServoParam& before, const framework::CServoParam* after) {
@@ -148,26 +163,38 @@ BOOL CPage04::OnGridEndEdit(UINT id, int row, int column) {
     if (index < 0) return FALSE;
     const framework::CServoParam& record = before[index];
     const bool hex = IsHex(record);
-    const long value = std::strtol(grid->GetItemText(row, column), nullptr, hex ? 16 : 10);
-    bool accepted = false;
-    if (hex) {
-        // The limits are bit masks: every bit of the lower one set, none outside the upper one.
-        const auto bits = static_cast<unsigned>(value);
-        accepted = (bits & static_cast<unsigned>(record.m_nLimit1)) == static_cast<unsigned>(record.m_nLimit1) &&
-                   (bits & ~static_cast<unsigned>(record.m_nLimit2)) == 0;
-    } else {
-        accepted = value >= record.m_nLimit1 && value <= record.m_nLimit2;
-    }
-    if (!accepted) {
-        AfxMessageBox(LoadText(framework::IDS_INVALID_INPUT), MB_ICONERROR);
+    // The whole text one number of the parameter's base: a typing slip
+    // ("abc", "12x", an empty cell) is no value to write.
+    const std::optional<int> typed =
+        platform::numtext::parse_int(grid->GetItemText(row, column).GetString(), hex ? kHexBase : kDecimalBase);
+    if (!typed || !WithinLimits(*typed, record)) {
+        ShowRefusal(*grid, row, column, record);
         return FALSE;
     }
-    const CString text = FormatParameterValue(static_cast<int>(value), hex);
+    const int value = *typed;
+    const CString text = FormatParameterValue(value, hex);
     grid->SetItemText(row, column, text);
     grid->SetItemFgColour(row, column, text == grid->GetItemText(row, column - 1) ? kDefaultColour : kChangedColour);
     m_nChanged = 1;
     EnableControl(IDC_APPLY, TRUE);
     return TRUE;
+}
+
+void CPage04::ShowRefusal(const CGridModel& grid, int row, int column, const framework::CServoParam& record) const {
+    // The cell by its axis, its column's header on one line and its parameter.
+    const std::size_t target = static_cast<std::size_t>((column - kFixedColumns) / 2);
+    const auto& targets = m_Sheet.Frame().m_Targets;
+    const CString axis = target < m_ColumnTargets.size() && m_ColumnTargets[target] < targets.GetSize()
+                             ? targets[m_ColumnTargets[target]].m_strName
+                             : CString();
+    CString header = LoadText(IDS_AFTER_HEADER);
+    header.Replace("\n", " ");
+    header.Trim();
+    const CString cell = header + " " + record.m_strName;
+    AfxMessageBox(framework::RefusedCellText(axis, cell, grid.GetItemText(row, column),
+                                             FormatParameterValue(record.m_nLimit1, IsHex(record)),
+                                             FormatParameterValue(record.m_nLimit2, IsHex(record))),
+                  MB_ICONERROR);
 }
 
 void CPage04::OnClicked(UINT id) {

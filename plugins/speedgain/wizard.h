@@ -147,6 +147,8 @@ private:
     void Apply();
     void Restore();
     void ShowName(int row);
+    // E005 for a refused after cell, naming the cell and the values it takes.
+    void ShowRefusal(const CGridModel& grid, int row, int column, const framework::CServoParam& record) const;
     CMainSheet& m_Sheet;
     std::vector<int> m_ColumnTargets;  // target of each value column, column 2 first
     int m_nChanged = 0;

@@ -180,7 +180,9 @@ BOOL CParamSetDlg::OnGridEndEdit(UINT id, int row, int column) {
     const int index = m_params.FindByName(name);
     CString text = grid.GetItemText(row, column);
     if (index < 0 || !servoinfo::CheckServoCellText(m_params[index], text)) {
-        ErrorBox(framework::IDS_INVALID_INPUT);
+        // Named as the write names a refused cell, with the text typed; the
+        // cell keeps the value it had.
+        ErrorBox(framework::IDS_INVALID_INPUT, CellName(row, column));
         return FALSE;
     }
     grid.SetItemText(row, column, text);

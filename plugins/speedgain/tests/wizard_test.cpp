@@ -155,9 +155,29 @@ TEST_F(SpeedGainWizard, TunesTheSelectedAxisAndShowsBeforeAndAfter) {
     EXPECT_EQ(driver.utf8(IDC_PARAM_NAME), "VGN1\n");
     const framework::CServoParam& vgn1Record = before[before.FindByName("VGN1")];
     const std::string tuned = grid->GetItemText(vgn1Row, 3).GetString();
-    EXPECT_FALSE(driver.edit_cell(IDC_GRID, vgn1Row, 3, std::to_string(vgn1Record.m_nLimit2 + 1)));
-    EXPECT_EQ(driver.box_texts(), std::vector<std::string>{text(framework::IDS_INVALID_INPUT)});
-    EXPECT_EQ(grid->GetItemText(vgn1Row, 3).GetString(), tuned);
+    // A refused text, out of the limits or no whole number, is named by its
+    // cell with the values the cell takes; the cell keeps the tuned value.
+    const std::string range = "\n" + std::to_string(vgn1Record.m_nLimit1) + "～" +
+                              std::to_string(vgn1Record.m_nLimit2) + "の値を設定してください。";
+    for (const std::string& typed : {std::to_string(vgn1Record.m_nLimit2 + 1), std::string("abc"), std::string(),
+                                     std::string("12x"), std::string("1.5")}) {
+        EXPECT_FALSE(driver.edit_cell(IDC_GRID, vgn1Row, 3, typed)) << typed;
+        EXPECT_EQ(driver.box_texts().back(),
+                  text(framework::IDS_INVALID_INPUT) + "\n$1-X軸 調整後 VGN1: " + typed + range);
+        EXPECT_EQ(grid->GetItemText(vgn1Row, 3).GetString(), tuned) << typed;
+    }
+    EXPECT_EQ(driver.box_texts().size(), 5u) << "one box a refusal, no other";
+    // Also where 0 is a value the cell takes (a notch switched off): a slip is no 0.
+    int fhz1Row = 0;
+    for (int r = 1; r < grid->GetRowCount(); ++r) {
+        if (grid->GetItemText(r, 1) == "FHz1") fhz1Row = r;
+    }
+    ASSERT_GT(fhz1Row, 0);
+    ASSERT_LE(before[before.FindByName("FHz1")].m_nLimit1, 0);
+    const std::string notch = grid->GetItemText(fhz1Row, 3).GetString();
+    EXPECT_FALSE(driver.edit_cell(IDC_GRID, fhz1Row, 3, "abc"));
+    EXPECT_EQ(grid->GetItemText(fhz1Row, 3).GetString(), notch);
+    EXPECT_NE(driver.box_texts().back().find("$1-X軸 調整後 FHz1: abc"), std::string::npos);
     EXPECT_FALSE(driver.edit_cell(IDC_GRID, vgn1Row, 2, "100")) << "the before column is read-only";
     ASSERT_TRUE(driver.edit_cell(IDC_GRID, vgn1Row, 3, grid->GetItemText(vgn1Row, 2).GetString()));
     EXPECT_EQ(grid->GetItemFgColour(vgn1Row, 3), CLR_DEFAULT);

@@ -184,7 +184,41 @@ TEST_F(ValueBoardOnNc, CellChecksRefuseOutOfRangeAndMaskedValues) {
     EXPECT_EQ(cell("SSF2", 0), "01A0");
     const auto boxes = driver.box_texts();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], "E005 入力値が不正です｡");
+    EXPECT_EQ(boxes[1], "E005 入力値が不正です｡\nSV003 PGN1  $1-X軸: " + std::to_string(upper + 1));
+}
+
+// A typed text that is no whole number of the parameter (decimal digits, or
+// hexadecimal ones for a hexadecimal parameter) is refused with the cell
+// named; the cell keeps its value, and a write then leaves the NC as it is.
+TEST_F(ValueBoardOnNc, ATypedTextThatIsNoNumberIsRefusedNamingTheCell) {
+    read_from_nc();
+    const Snapshot before = snapshot();
+    struct Case {
+        const char* name;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"PGN2", "abc"}, {"PGN2", ""}, {"PGN2", " "}, {"PGN2", "12x"}, {"PGN2", "1.5"}, {"PGN2", "0x10"},
+        {"PGN2", "99999999999"}, {"SSF2", "xyz"}, {"SSF2", ""}, {"SSF2", "12G"},
+    };
+    for (const Case& c : cases) {
+        const int row = row_of(c.name);
+        ASSERT_GT(row, 0) << c.name;
+        const std::string shown = cell(c.name, 0);
+        EXPECT_FALSE(driver.edit_cell(IDC_PARAM_GRID, row, 2, c.typed)) << c.name << " \"" << c.typed << "\"";
+        EXPECT_EQ(cell(c.name, 0), shown) << c.typed;
+        EXPECT_EQ(driver.box_texts().back(), std::string("E005 入力値が不正です｡\n") +
+                                                 grid().GetItemText(row, 0).GetString() + " " + c.name +
+                                                 "  $1-X軸: " + c.typed);
+    }
+    EXPECT_FALSE(dialog.IsChanged());
+    const int start = writes();
+    write_to_nc();
+    EXPECT_EQ(writes(), start);
+    EXPECT_EQ(snapshot(), before);
+    // Blanks around a number are no part of it.
+    ASSERT_TRUE(driver.edit_cell(IDC_PARAM_GRID, row_of("PGN2"), 2, " 40 "));
+    EXPECT_EQ(cell("PGN2", 0), "40");
 }
 
 TEST_F(ValueBoardOnNc, CsvOfTwoAxesWithYesShowsTheThirdAxisFromTheNcAndDoesNotWriteIt) {
