@@ -33,6 +33,22 @@ struct LineBuffer {
     ~LineBuffer() { std::free(data); }
 };
 
+// A line's end given back as the one line feed it stands for, in place: its
+// line feed with every CR before it, the CR LF the program writes and the
+// CR CR LF of a CR LF file written again in text mode, so that a CR is never
+// part of a line's last tag or value. The line's new length.
+std::size_t fold_line_end(char* line, std::size_t length) {
+    if (length < 2 || line[length - 1] != '\n' || line[length - 2] != '\r') {
+        return length;
+    }
+    std::size_t feed = length - 2;
+    while (feed != 0 && line[feed - 1] == '\r') {
+        --feed;
+    }
+    line[feed] = '\n';
+    return feed + 1;
+}
+
 }  // namespace
 
 bool read_text_line_view(FILE* file, std::string_view& line) {
@@ -45,13 +61,7 @@ bool read_text_line_view(FILE* file, std::string_view& line) {
     if (read <= 0) {
         return false;
     }
-    std::size_t length = static_cast<std::size_t>(read);
-    // CR LF becomes a single line feed, in place.
-    if (length >= 2 && buffer.data[length - 1] == '\n' && buffer.data[length - 2] == '\r') {
-        buffer.data[length - 2] = '\n';
-        --length;
-    }
-    line = std::string_view(buffer.data, length);
+    line = std::string_view(buffer.data, fold_line_end(buffer.data, static_cast<std::size_t>(read)));
     return true;
 }
 
@@ -78,12 +88,7 @@ bool BlockLines::Next(std::string_view& line) {
         if (length != 0) {
             m_nBegin += length;
             m_nTaken += static_cast<long>(length);
-            // CR LF becomes a single line feed, in place.
-            if (length >= 2 && begin[length - 1] == '\n' && begin[length - 2] == '\r') {
-                begin[length - 2] = '\n';
-                --length;
-            }
-            line = std::string_view(begin, length);
+            line = std::string_view(begin, fold_line_end(begin, length));
             return true;
         }
         // The start of a line is moved to the front and the block filled up

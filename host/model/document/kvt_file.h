@@ -36,8 +36,9 @@ public:
     virtual int GetReadPlotNum(int plots) = 0;
 };
 
-// Reads one line; the line end (LF or CR LF) is given back as a single "\n"
-// when it was there. False at the end of the file with nothing read.
+// Reads one line; the line end (LF, CR LF, or CR CR LF from a CR LF file
+// written again in text mode) is given back as a single "\n" when it was
+// there. False at the end of the file with nothing read.
 AXIOTUNE_API bool read_text_line(FILE* file, std::string& line);
 // The same without a copy: the line stays in a buffer of the calling
 // thread, valid until its next line is read.

@@ -468,10 +468,10 @@ CommaCount count_commas(std::string_view text) {
 
 // Counts, over the bytes of a table from its first row on, the points each
 // plot takes as the table reader takes them: a row counts while it holds
-// the first row's number of separators ("," and line feed, a final CR LF
-// being one line feed; what follows a last separator is dropped), and a plot
-// has a point in a row whose `width` fields of its columns are all
-// non-empty. The first row that holds another number ends the table.
+// the first row's number of separators ("," and line feed, a final line
+// feed with the CRs before it being one; what follows a last separator is
+// dropped), and a plot has a point in a row whose `width` fields of its
+// columns are all non-empty. The first row that holds another number ends the table.
 class TablePoints {
 public:
     TablePoints(std::size_t separators, int width, int plots)
@@ -519,7 +519,7 @@ private:
         const bool fed = !line.empty() && line.back() == '\n';
         if (fed) {
             line.remove_suffix(1);
-            if (!line.empty() && line.back() == '\r') {
+            while (!line.empty() && line.back() == '\r') {
                 line.remove_suffix(1);
             }
         }
@@ -733,8 +733,8 @@ int CKVTFile::ReadTable(CGraphData& data, int width) {
         for (int j = 0; j < used; ++j) {
             const std::string_view* fields = tokens.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(width);
             // A point with an empty field is no point: what stands beside
-            // that field (the blank or the CR another program left in a
-            // shorter plot's empty pair) is no value and is not looked at.
+            // that field (the blank another program left in a shorter
+            // plot's empty pair) is no value and is not looked at.
             if (std::any_of(fields, fields + width, [](std::string_view field) { return field.empty(); })) {
                 continue;
             }

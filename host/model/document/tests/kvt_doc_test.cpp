@@ -1218,6 +1218,27 @@ TEST_F(Document, MemoReadsBackAsTheUserWroteItAfterSaveAndOpen) {
               std::string::npos);
 }
 
+// The hooks the shell gives the data model: the plug-in's graphs, so that
+// an open stores the time graph's waves and converts its slots from them.
+class PluginHooks : public document::DocumentHostHooks {
+public:
+    PluginHooks(CKVTDoc* doc, FakeHost* host) : DocumentHostHooks(doc), m_pHost(host) { model::set_host_hooks(this); }
+    ~PluginHooks() override { model::set_host_hooks(nullptr); }
+    PluginHooks(const PluginHooks&) = delete;
+    PluginHooks& operator=(const PluginHooks&) = delete;
+    CGraphInfo* GetPluginGraph(int n) override { return m_pHost->GetPluginGraphInfoPtr(n); }
+    bool PluginHasPlotData() override {
+        for (const CGraphInfo& g : m_pHost->graphs) {
+            if (g.m_GraphData.IsPlot() != 0) return true;
+        }
+        return false;
+    }
+    void PluginSetGraphInfo(CGraphInfo& graph, int n) override { m_pHost->SetGraphInfo(graph, n); }
+
+private:
+    FakeHost* m_pHost;
+};
+
 // ---- documents edited outside the program ---------------------------------
 
 // A document an editor saved in UTF-8 (standard.kvt with every text of it in
@@ -1259,24 +1280,35 @@ TEST_F(Document, DocumentAnEditorSavedInUtf8OpensInItsTextsAndSavesInCp932) {
 
 // Files other programs wrote from the system's own or from scratch open as
 // the system's own do, documents and CSV plot data alike: a blank or a CR
-// beside a shorter plot's empty field (a spreadsheet's blank cell, the
-// "\r\r\n" row ends of a CR LF file written again in text mode), and the
-// UTF-8 byte-order mark that a spreadsheet's "CSV UTF-8" or an editor's
-// UTF-8 text begins with.
+// beside a shorter plot's empty field (a spreadsheet's blank cell), the
+// "\r\r\n" line ends of a CR LF file written again in text mode (in every
+// line of a document: tags, values, labels, memo lines, the time blocks),
+// and the UTF-8 byte-order mark that a spreadsheet's "CSV UTF-8" or an
+// editor's UTF-8 text begins with. A document opens as the system's own it
+// came from: saved again, graph and memo, it gives the same bytes.
 TEST_F(Document, FilesOtherProgramsWroteOpenAsTheSystemsOwn) {
     const std::string bom = "\xEF\xBB\xBF";
     const std::string standard = document::testing::read_data_file("standard.kvt");
+    const std::string circle = document::testing::read_data_file("circle.kvt");
+    const std::string threeD = document::testing::read_data_file("three_d.kvt");
+    const std::string time = document::testing::read_data_file("time_common.kvt");
     const auto replaced = [](std::string bytes, const std::string& from, const std::string& to) {
         for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size())) {
             bytes.replace(at, from.size(), to);
         }
         return bytes;
     };
-    // The CSV the system writes of plots of 3 and 2 points.
+    const auto text_mode_again = [&](const std::string& bytes) { return replaced(bytes, "\r\n", "\r\r\n"); };
+    // The time document's waves are stored and its slots converted through
+    // the plug-in's graphs, and saving it takes them back.
+    PluginHooks hooks(&doc, &host);
+    // The CSV and the document the system writes of plots of 3 and 2
+    // points, with an axis shown in exponents and a memo.
     CGraphInfo two = plotted(3);
     two.m_GraphData.MakePlotData(2);
     for (int i = 0; i < 3; ++i) two.m_GraphData.AddDPointArray(0, tagDPOINT{double(i), 0.5 * i});
     for (int i = 0; i < 2; ++i) two.m_GraphData.AddDPointArray(1, tagDPOINT{double(i), -2.0 * i});
+    two.m_AxisY.SetExponent(1);
     Start({two});
     host.save.path = scratch("own.csv").c_str();
     host.save.extension = "csv";
@@ -1284,45 +1316,91 @@ TEST_F(Document, FilesOtherProgramsWroteOpenAsTheSystemsOwn) {
     doc.OnFileSaveAs();
     const std::string ownCsv = slurp(scratch("own.csv"));
     ASSERT_NE(ownCsv.find(",,\r\n"), std::string::npos);
+    host.memo.RemoveAll();
+    host.memo.Add("a line of the memo");
+    host.memo.Add("");
+    host.save.memoMode = 1;
+    SaveGraphZeroAs("own.kvt");
+    const std::string ownDocument = slurp(scratch("own.kvt"));
+    ASSERT_NE(ownDocument.find("[AxisInfo],1,"), std::string::npos);
+    ASSERT_NE(ownDocument.find("[MemoInfo], 2\r\n"), std::string::npos);
 
-    const struct {
-        const char* name;
-        std::string bytes;
-        bool csv;
-        std::vector<LONG> sizes;
-    } cases[] = {
-        {"csv with a blank beside an empty field", "1.0,2.0,3.0,4.0\n5.0,6.0,, \n", true, {2, 1}},
-        {"own csv written again in text mode", replaced(ownCsv, "\r\n", "\r\r\n"), true, {3, 2}},
-        {"own csv with the byte-order mark", bom + ownCsv, true, {3, 2}},
-        {"document with a blank beside an empty field", replaced(standard, ",,\r\n", ",, \r\n"), false, {3, 2}},
-        {"document with the byte-order mark", bom + standard, false, {3, 2}},
-        {"UTF-8 document with the byte-order mark", bom + platform::codec::to_utf8(standard), false, {3, 2}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Opens `bytes` as the user opens a document or reads plot data.
+    const auto open = [&](const std::string& bytes, bool csv) {
+        CKVTCommonData::GetInstatnce().ChangeGraphMode(0);
         Start({plotted(4)});
         host.memo.RemoveAll();
         host.programLine.clear();
-        const std::string path = scratch(c.csv ? "other.csv" : "other.kvt");
-        std::ofstream(path, std::ios::binary) << c.bytes;
+        const std::string path = scratch(csv ? "other.csv" : "other.kvt");
+        std::ofstream(path, std::ios::binary) << bytes;
         host.openPath = path.c_str();
-        ScopedResponder boxes;
-        if (c.csv) {
+        if (csv) {
             host.readMode = 1;  // replace
             doc.ReadPlotData(0);
         } else {
             doc.SetPreselectedGraph(0);
             doc.OnFileOpen();
         }
+        return path;
+    };
+    const auto saved_again = [&] {
+        host.save.memoMode = 1;
+        SaveGraphZeroAs("saved_again.kvt");
+        return slurp(scratch("saved_again.kvt"));
+    };
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool csv;
+        std::vector<LONG> sizes;  // empty: as the original's
+        std::string original;     // the system's own document it came from
+    } cases[] = {
+        {"csv with a blank beside an empty field", "1.0,2.0,3.0,4.0\n5.0,6.0,, \n", true, {2, 1}, {}},
+        {"own csv written again in text mode", text_mode_again(ownCsv), true, {3, 2}, {}},
+        {"own csv with the byte-order mark", bom + ownCsv, true, {3, 2}, {}},
+        {"document with a blank beside an empty field",
+         replaced(standard, ",,\r\n", ",, \r\n"),
+         false,
+         {3, 2},
+         standard},
+        {"document with the byte-order mark", bom + standard, false, {3, 2}, standard},
+        {"UTF-8 document with the byte-order mark", bom + platform::codec::to_utf8(standard), false, {3, 2}, standard},
+        {"document written again in text mode", text_mode_again(standard), false, {3, 2}, standard},
+        {"circle document written again in text mode", text_mode_again(circle), false, {4}, circle},
+        {"3-D document written again in text mode", text_mode_again(threeD), false, {}, threeD},
+        {"time document written again in text mode", text_mode_again(time), false, {}, time},
+        {"own document written again in text mode", text_mode_again(ownDocument), false, {3, 2}, ownDocument},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string asOriginal;
+        std::vector<LONG> sizes = c.sizes;
+        if (!c.original.empty()) {
+            ASSERT_NE(c.bytes, c.original);
+            ScopedResponder boxes;
+            open(c.original, false);
+            ASSERT_TRUE(boxes.responder.boxes().empty());
+            const CGraphData& data = doc.GetGraph(0).m_GraphData;
+            ASSERT_GT(data.GetPlotCount(), 0);
+            if (sizes.empty()) {
+                for (int p = 0; p < data.GetPlotCount(); ++p) sizes.push_back(data.GetDPointArraySize(p));
+            }
+            asOriginal = saved_again();
+        }
+        ScopedResponder boxes;
+        const std::string path = open(c.bytes, c.csv);
         for (const auto& box : boxes.responder.boxes()) ADD_FAILURE() << box.text;
         const CGraphInfo& g = doc.GetGraph(0);
-        EXPECT_EQ(g.m_GraphData.GetPlotCount(), static_cast<int>(c.sizes.size()));
-        if (g.m_GraphData.GetPlotCount() != static_cast<int>(c.sizes.size())) continue;
-        for (std::size_t p = 0; p < c.sizes.size(); ++p) {
-            EXPECT_EQ(g.m_GraphData.GetDPointArraySize(static_cast<int>(p)), c.sizes[p]);
+        EXPECT_EQ(g.m_GraphData.GetPlotCount(), static_cast<int>(sizes.size()));
+        if (g.m_GraphData.GetPlotCount() != static_cast<int>(sizes.size())) continue;
+        for (std::size_t p = 0; p < sizes.size(); ++p) {
+            EXPECT_EQ(g.m_GraphData.GetDPointArraySize(static_cast<int>(p)), sizes[p]);
         }
-        if (!c.csv) {
-            EXPECT_EQ(CKVTCommonData::GetInstatnce().GetFilePath(), CString(path.c_str()));
+        if (c.csv) continue;
+        EXPECT_EQ(CKVTCommonData::GetInstatnce().GetFilePath(), CString(path.c_str()));
+        EXPECT_EQ(CKVTCommonData::GetInstatnce().IsTimeMode(), c.original == time);
+        if (c.original == standard) {
             EXPECT_EQ(g.m_Title.GetText(), CString(platform::codec::to_cp932("速度ゲイン").c_str()));
             EXPECT_DOUBLE_EQ(g.m_GraphData.GetDPointArray(1, 1).y, 1.0e6);
             EXPECT_EQ(host.memo.GetSize(), 4);
@@ -1330,7 +1408,9 @@ TEST_F(Document, FilesOtherProgramsWroteOpenAsTheSystemsOwn) {
                 EXPECT_EQ(host.memo[1], CString(platform::codec::to_cp932("ﾒﾓ: 調整前").c_str()));
             }
         }
+        EXPECT_EQ(saved_again(), asOriginal);
     }
+    CQVLocalTempData::GetInstance().DeleteTempDir();
 }
 
 // A table value that is no number ("abc", a number with text after it)
@@ -1485,27 +1565,6 @@ int open_descriptors() {
     }
     return count;
 }
-
-// The hooks the shell gives the data model: the plug-in's graphs, so that
-// an open stores the time graph's waves and converts its slots from them.
-class PluginHooks : public document::DocumentHostHooks {
-public:
-    PluginHooks(CKVTDoc* doc, FakeHost* host) : DocumentHostHooks(doc), m_pHost(host) { model::set_host_hooks(this); }
-    ~PluginHooks() override { model::set_host_hooks(nullptr); }
-    PluginHooks(const PluginHooks&) = delete;
-    PluginHooks& operator=(const PluginHooks&) = delete;
-    CGraphInfo* GetPluginGraph(int n) override { return m_pHost->GetPluginGraphInfoPtr(n); }
-    bool PluginHasPlotData() override {
-        for (const CGraphInfo& g : m_pHost->graphs) {
-            if (g.m_GraphData.IsPlot() != 0) return true;
-        }
-        return false;
-    }
-    void PluginSetGraphInfo(CGraphInfo& graph, int n) override { m_pHost->SetGraphInfo(graph, n); }
-
-private:
-    FakeHost* m_pHost;
-};
 
 // What a check in a child process found wrong, one line each.
 struct Findings {

@@ -617,8 +617,9 @@ TEST(BlockLines, GiveTheLinesAndLeaveTheStreamAsReadingLineByLine) {
         "",
         "a,b\n",
         "a,b\r\nc,d\r\n[End]\r\n",
-        "1,2\n3,4\n5,6",           // the last line without its end
-        "\n\r\n\r\rx\n",          // empty lines and a lone CR
+        "1,2\n3,4\n5,6",              // the last line without its end
+        "\n\r\n\r\rx\n",              // empty lines and a lone CR
+        "a,b\r\r\n\r\r\r\nc\r\r",     // CRs before line ends, and at the end without one
         std::string("p\0q\nr\n", 6),  // a NUL inside a line
         "x\n" + longLine + "y,z\n",
     };
@@ -778,7 +779,13 @@ ModelTable table_model(const std::string& bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
         std::size_t feed = bytes.find('\n', at);
         std::string row = bytes.substr(at, feed == std::string::npos ? std::string::npos : feed + 1 - at);
-        if (row.size() >= 2 && row.compare(row.size() - 2, 2, "\r\n") == 0) row.erase(row.size() - 2, 1);
+        // The CRs before a line feed are part of the line end.
+        if (!row.empty() && row.back() == '\n') {
+            const std::size_t feed = row.size() - 1;
+            std::size_t crs = feed;
+            while (crs > 0 && row[crs - 1] == '\r') --crs;
+            row.erase(crs, feed - crs);
+        }
         rows.push_back(row);
         at = feed == std::string::npos ? bytes.size() : feed + 1;
     }
@@ -911,8 +918,9 @@ bool fields_hold_numbers(const std::string& text) {
 // The reader's quick reading of the writer's rows must give what the
 // format's own reading gives, on its rows and on rows that differ from them
 // by a character: blanks, CR, signs, exponents of any length, denormals,
-// trailing text, fields missing or rows cut short. One file in four holds a
-// field that is no number, which refuses the table at its line.
+// trailing text, fields missing or rows cut short, rows ended by LF, CR LF
+// or CR CR LF. One file in four holds a field that is no number, which
+// refuses the table at its line.
 TEST(PlotTable, EveryRowReadsAsTheFormatReadsIt) {
     std::mt19937_64 random(52);
     FakeHost host;
@@ -934,7 +942,8 @@ TEST(PlotTable, EveryRowReadsAsTheFormatReadsIt) {
             const int fields = 2 * plots + (row > 0 && random() % 50 == 0 ? 1 : 0);
             for (int f = 0; f < fields; ++f) {
                 bytes += row == 0 ? platform::numtext::crt_format("%.12e", 1.0 + f) : field();
-                bytes += f + 1 < fields ? "," : (random() % 2 == 0 ? "\r\n" : "\n");
+                static const char* const kLineEnds[] = {"\r\n", "\n", "\r\r\n"};
+                bytes += f + 1 < fields ? "," : kLineEnds[random() % 3];
             }
         }
         if (random() % 4 == 0) bytes.resize(bytes.size() - 1 - random() % 8);  // cut inside the last row
@@ -1055,7 +1064,7 @@ TEST(PlotTable, WhatStandsBesideAnEmptyFieldIsNoValue) {
         {"text beside an empty field", "1,2\n,abc\n", 2, {1}, 0, ""},
         {"three columns", "1,2,3\r\r\n4,,\r\r\n, ,\r\r\n7,8,9\r\r\n", 3, {2}, 0, ""},
         {"blank in a whole point", "1,2,3,4\n5,6, ,7\n", 2, {}, 2, " "},
-        {"text in a whole point", "1,2,3,4\r\r\n5,6,7,abc\r\r\n", 2, {}, 2, "abc\r"},
+        {"text in a whole point", "1,2,3,4\r\r\n5,6,7,abc\r\r\n", 2, {}, 2, "abc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
