@@ -73,10 +73,13 @@ std::string program_bytes(std::string_view text) {
 
 // How a program file ends, as its readers judge it.
 enum class Ending {
-    Complete,    // a block ends the program, and the file ends with the line "%"
-    NoEndMark,   // no "%" line at the end: cut short, as a cut loses that line first
-    NoCode,      // "%" at the end, but no block of code before it
-    NoMCode,     // the program's last block holds no M code
+    Complete,   // a block ends the program, and the file ends with the line "%"
+    NoEndMark,  // no "%" line at the end: cut short, as a cut loses that line first
+    NoCode,     // "%" at the end, but no block of code before it
+    NoMCode,    // the program's last block holds no M code
+    // A "%" line before the end mark ends the tape, and the last block before
+    // it holds no M code: the NC reads nothing after it.
+    TapeEndsEarly,
     Unreadable,  // a block before the program's end is one the NC cannot read
 };
 
@@ -84,6 +87,7 @@ struct ProgramEnd {
     Ending ending = Ending::NoEndMark;
     int line = 0;  // 1-based line the refusal names (the block's, or the file's last)
     CString why;   // what the NC cannot read in that line's block
+    int tapeEnd = 0;  // the "%" line before the end mark where the NC stops reading
 };
 
 constexpr std::string_view kBlanks = " \t";
@@ -257,8 +261,12 @@ ProgramEnd read_as_nc(const std::vector<std::string_view>& lines, std::size_t en
     for (std::size_t i = 0; i < endMark; ++i) {
         const int number = static_cast<int>(i) + 1;
         if (is_tape_mark_line(lines[i])) {
-            if (lastBlockLine != 0) break;  // the end of tape
-            continue;                       // a leading tape mark
+            if (lastBlockLine == 0) continue;  // a leading tape mark
+            // The end of tape: what follows is never read.
+            found.ending = lastHoldsM ? Ending::Complete : Ending::TapeEndsEarly;
+            found.line = lastBlockLine;
+            found.tapeEnd = number;
+            return found;
         }
         const LineReading reading = read_line(lines[i]);
         if (!reading.fault.IsEmpty()) {
@@ -322,6 +330,9 @@ CString refusal_text(const ProgramEnd& end, const char* path) {
     CString why;
     switch (end.ending) {
     case Ending::NoEndMark: why.Format(LoadText(IDS_PROGRAM_NOT_ENDED).GetString(), end.line, file.c_str()); break;
+    case Ending::TapeEndsEarly:
+        why.Format(LoadText(IDS_PROGRAM_TAPE_ENDS_EARLY).GetString(), end.line, end.tapeEnd, file.c_str());
+        break;
     case Ending::NoCode: why.Format(LoadText(IDS_PROGRAM_NO_CODE).GetString(), end.line, file.c_str()); break;
     case Ending::Unreadable:
         why.Format(LoadText(IDS_PROGRAM_UNREADABLE_BLOCK).GetString(), end.line, end.why.GetString(), file.c_str());

@@ -69,6 +69,8 @@ constexpr UINT IDS_RELEASE_FAILED = 858;
 constexpr UINT IDS_PROGRAM_NOT_ENDED = 896;
 constexpr UINT IDS_PROGRAM_NO_M_CODE = 860;
 constexpr UINT IDS_PROGRAM_NO_CODE = 898;
+// No M code in the last block before a "%" line (not the last) where the NC stops reading.
+constexpr UINT IDS_PROGRAM_TAPE_ENDS_EARLY = 899;
 // A block before the program's end that the NC cannot read, with why.
 constexpr UINT IDS_PROGRAM_UNREADABLE_BLOCK = 897;
 constexpr UINT IDS_PROGRAM_OPEN_COMMENT = 864;

@@ -49,16 +49,18 @@ int nc_refuses_at(const std::string& bytes, std::string& why) {
 struct Ending {
     const char* tail;
     int refusedAt;      // 0: taken; else the line every refusal names
-    const char* words;  // in the check's refusal
+    const char* words;  // in the check's refusal, after the line
 };
 
-const std::string kNoMCode = "ﾌﾟﾛｸﾞﾗﾑの最後のﾌﾞﾛｯｸにMｺｰﾄﾞ(M30など)がありません｡";
-const std::string kOpenComment = "ｺﾒﾝﾄの\"(\"が\")\"で閉じていません｡";
-const std::string kNotWhole = "Mｺｰﾄﾞは符号と小数点のない整数で書いてください｡";
-const std::string kCommaWord = "\",\"の後に書けるのは数値のある\"R\"だけです｡";
+const std::string kNoMCode = ": ﾌﾟﾛｸﾞﾗﾑの最後のﾌﾞﾛｯｸにMｺｰﾄﾞ(M30など)がありません｡";
+const std::string kOpenComment = ": ｺﾒﾝﾄの\"(\"が\")\"で閉じていません｡";
+const std::string kNotWhole = ": Mｺｰﾄﾞは符号と小数点のない整数で書いてください｡";
+// A "%" line after a block ends the tape: the NC reads nothing after it.
+const std::string kTapeEnds = ": ﾌﾟﾛｸﾞﾗﾑの最後のﾌﾞﾛｯｸにMｺｰﾄﾞ(M30など)がありません(NCは4行目の\"%\"で読むのをやめます)｡";
+const std::string kCommaWord = ": \",\"の後に書けるのは数値のある\"R\"だけです｡";
 
-std::string starts_no_word(const char* c) { return std::string("\"") + c + "\"で始まるﾜｰﾄﾞはありません｡"; }
-std::string no_number(const char* c) { return std::string(c) + "の後に数値がありません｡"; }
+std::string starts_no_word(const char* c) { return std::string(": \"") + c + "\"で始まるﾜｰﾄﾞはありません｡"; }
+std::string no_number(const char* c) { return std::string(": ") + c + "の後に数値がありません｡"; }
 
 TEST(ProgramEndings, TheEditorsTheReadersAndTheNcGiveOneVerdict) {
     const std::string noWordPercent = starts_no_word("%");
@@ -68,7 +70,7 @@ TEST(ProgramEndings, TheEditorsTheReadersAndTheNcGiveOneVerdict) {
     const std::string noNumberX = no_number("X");
     const std::string noNumberM = no_number("M");
     const std::string noNumberE = no_number("E");
-    const std::string range = "Gの値が範囲外です｡";
+    const std::string range = ": Gの値が範囲外です｡";
     const std::vector<Ending> endings = {
         // Nothing after the block that ends the program is read.
         {"M30\r\n(END OF PROGRAM", 0, ""},
@@ -119,7 +121,8 @@ TEST(ProgramEndings, TheEditorsTheReadersAndTheNcGiveOneVerdict) {
         // No end: the last block holds no M code.
         {"G01 X0", 3, kNoMCode.c_str()},
         {"M99 ; G00 X0", 3, kNoMCode.c_str()},
-        {"G01 X0\r\n %\r\nM30", 3, kNoMCode.c_str()},
+        {"G01 X0\r\n %\r\nM30", 3, kTapeEnds.c_str()},
+        {"G01 X0\r\n%comment\r\nM30", 3, kTapeEnds.c_str()},
         {"N20", 2, kNoMCode.c_str()},
         {"(M30)", 2, kNoMCode.c_str()},
         {"", 2, kNoMCode.c_str()},
@@ -160,7 +163,7 @@ TEST(ProgramEndings, TheEditorsTheReadersAndTheNcGiveOneVerdict) {
         // and the question whether the file is cut.
         ASSERT_EQ(driver.box_texts().size(), 4u);
         for (const std::string& box : driver.box_texts()) {
-            EXPECT_NE(box.find(line + ": " + e.words), std::string::npos) << box;
+            EXPECT_NE(box.find(line + e.words), std::string::npos) << box;
         }
     }
 }
