@@ -85,8 +85,8 @@ enum class Ending {
 
 struct ProgramEnd {
     Ending ending = Ending::NoEndMark;
-    int line = 0;  // 1-based line the refusal names (the block's, or the file's last)
-    CString why;   // what the NC cannot read in that line's block
+    int line = 0;     // 1-based line the refusal names (the block's, or the file's last)
+    CString why;      // what the NC cannot read in that line's block
     int tapeEnd = 0;  // the "%" line before the end mark where the NC stops reading
 };
 
