@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -70,84 +73,149 @@ std::string program_bytes(std::string_view text) {
 
 // How a program file ends, as its readers judge it.
 enum class Ending {
-    Complete,   // its last line of code holds an M code, then the line "%"
+    Complete,   // a block ends the program, and the file ends with the line "%"
     NoEndMark,  // no "%" line at the end: cut short, as a cut loses that line first
-    NoMCode,    // "%" at the end, but no M code on the last line of code before it
-    // The last line of code holds its M code, but another block follows it
-    // there after an end of block ";": that block is the program's last.
-    CodeAfterEndOfBlock,
-    // The last line of code leaves a comment open: the NC stops on it.
-    OpenComment,
+    NoCode,     // "%" at the end, but no block of code before it
+    NoMCode,    // the program's last block holds no M code
+    // A "%" line before the end mark ends the tape, and the last block before
+    // it holds no M code: the NC reads nothing after it.
+    TapeEndsEarly,
+    Unreadable,  // a block before the program's end is one the NC cannot read
 };
 
 struct ProgramEnd {
     Ending ending = Ending::NoEndMark;
-    int lastCodeLine = 0;  // 1-based line of the last line of code; 0 when there is none
+    int line = 0;     // 1-based line the refusal names (the block's, or the file's last)
+    CString why;      // what the NC cannot read in that line's block
+    int tapeEnd = 0;  // the "%" line before the end mark where the NC stops reading
 };
 
 constexpr std::string_view kBlanks = " \t";
-constexpr std::string_view kDigits = "0123456789";
 constexpr char kEndOfBlock = ';';
+constexpr char kTapeMark = '%';
+// The M codes after whose block the NC reads no further: program end and end-and-rewind.
+constexpr int kProgramEndCodes[] = {2, 30};
+// The largest G, M or L value the NC takes in a block.
+constexpr double kLargestWholeWord = std::numeric_limits<int>::max();
 // Older editors end a file with the DOS end-of-file byte; it and blanks may
 // follow the "%" on its line and stand on the lines after it.
 constexpr std::string_view kAfterEndMark = " \t\x1A";
 
-// The blocks of a line as the NC reads them: its text cut at each end of
-// block ";", with each comment "(...)" a blank (one left open runs to the
-// line's end, its ";" a part of it).
-std::vector<std::string> line_blocks(std::string_view line) {
-    std::vector<std::string> blocks(1);
-    for (std::size_t at = 0; at < line.size(); ++at) {
-        if (line[at] == '(') {
-            at = std::min(line.find(')', at), line.size());
-            blocks.back() += ' ';
-        } else if (line[at] == kEndOfBlock) {
-            blocks.emplace_back();
+// Reads a number at line[at] as the NC does: a sign, digits, a point and
+// digits, with at least a digit or the point; at is left past it.
+bool read_number(std::string_view line, std::size_t& at, double& value, bool& plain) {
+    const std::size_t start = at;
+    const bool sign = at < line.size() && (line[at] == '+' || line[at] == '-');
+    if (sign) ++at;
+    bool digits = false;
+    bool point = false;
+    for (; at < line.size(); ++at) {
+        if (std::isdigit(static_cast<unsigned char>(line[at])) != 0) {
+            digits = true;
+        } else if (line[at] == '.' && !point) {
+            point = true;
         } else {
-            blocks.back() += line[at];
+            break;
         }
     }
-    return blocks;
-}
-
-bool has_code(std::string_view block) { return block.find_first_not_of(kBlanks) != std::string_view::npos; }
-
-// A line with a block of code, not a comment line nor one of blanks or ends of block alone.
-bool is_code_line(std::string_view line) {
-    const std::vector<std::string> blocks = line_blocks(line);
-    return std::any_of(blocks.begin(), blocks.end(), [](const std::string& b) { return has_code(b); });
-}
-
-// Whether a block holds an M code: an M word (either case) of whole digits,
-// wherever it stands among the block's words.
-bool holds_m_word(std::string_view block) {
-    for (std::size_t at = 0; at < block.size(); ++at) {
-        if (std::toupper(static_cast<unsigned char>(block[at])) != 'M') continue;
-        const std::size_t end = std::min(block.find_first_not_of(kDigits, at + 1), block.size());
-        if (end > at + 1 && (end == block.size() || block[end] != '.')) return true;
+    if (!digits && !point) {
+        at = start;
+        return false;
     }
-    return false;
+    value = std::strtod(std::string(line.substr(start, at - start)).c_str(), nullptr);
+    plain = !sign && !point;
+    return true;
 }
 
-// Whether a comment "(" on the line is never closed by its ")".
-bool leaves_comment_open(std::string_view line) {
-    for (std::size_t at = line.find('('); at != std::string_view::npos; at = line.find('(', at + 1)) {
-        at = line.find(')', at);
-        if (at == std::string_view::npos) return true;
+// What the NC's reader makes of a line, block by block, up to the block that
+// ends the program (after it the NC reads nothing more).
+struct LineReading {
+    bool anyBlock = false;     // a block with a word the NC acts on (a sequence number alone is none)
+    bool lastHoldsM = false;   // the line's last such block holds an M code
+    bool endsProgram = false;  // a block holding M2 or M30
+    CString fault;             // why a block cannot be read; empty when every block read
+};
+
+// A character that starts no word, as the box names it (a double-byte one whole).
+CString stray_character(std::string_view line, std::size_t at) {
+    const bool doubleByte = static_cast<unsigned char>(line[at]) >= 0x80 && at + 1 < line.size();
+    return CString(std::string(line.substr(at, doubleByte ? 2 : 1)).c_str());
+}
+
+CString format_reason(UINT id, const char* what) {
+    CString reason;
+    reason.Format(LoadText(id).GetString(), what);
+    return reason;
+}
+
+LineReading read_line(std::string_view line) {
+    LineReading reading;
+    bool code = false;
+    bool holdsM = false;
+    bool ends = false;
+    const auto close_block = [&] {
+        if (code) {
+            reading.anyBlock = true;
+            reading.lastHoldsM = holdsM;
+            reading.endsProgram = ends;
+        }
+        code = holdsM = ends = false;
+    };
+    const auto fail = [&](CString why) {
+        reading.fault = std::move(why);
+        return reading;
+    };
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const char c = line[at];
+        if (c == kEndOfBlock) {
+            ++at;
+            close_block();
+            if (reading.endsProgram) return reading;
+            continue;
+        }
+        if (kBlanks.find(c) != std::string_view::npos) {
+            ++at;
+            continue;
+        }
+        if (c == '(') {
+            at = line.find(')', at);
+            if (at == std::string_view::npos) return fail(LoadText(IDS_PROGRAM_OPEN_COMMENT));
+            ++at;
+            continue;
+        }
+        double value = 0;
+        bool plain = false;
+        if (c == ',') {
+            // ",R" (synchronous tapping) is the one comma word; ",R0" is none.
+            ++at;
+            if (at >= line.size() || std::toupper(static_cast<unsigned char>(line[at])) != 'R') {
+                return fail(LoadText(IDS_PROGRAM_COMMA_WORD));
+            }
+            ++at;
+            if (!read_number(line, at, value, plain)) return fail(LoadText(IDS_PROGRAM_COMMA_WORD));
+            code = code || value != 0.0;
+            continue;
+        }
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (letter < 'A' || letter > 'Z') return fail(format_reason(IDS_PROGRAM_NOT_A_WORD, stray_character(line, at)));
+        ++at;
+        const char name[] = {letter, '\0'};
+        if (!read_number(line, at, value, plain)) return fail(format_reason(IDS_PROGRAM_NO_NUMBER, name));
+        if (letter == 'M' && !plain) return fail(LoadText(IDS_PROGRAM_M_CODE_NOT_WHOLE));
+        if (letter == 'N' || letter == 'O') continue;
+        if ((letter == 'G' || letter == 'M' || letter == 'L') && !(std::fabs(value) <= kLargestWholeWord)) {
+            return fail(format_reason(IDS_PROGRAM_VALUE_OUT_OF_RANGE, name));
+        }
+        if (letter == 'M') {
+            holdsM = true;
+            ends = ends || std::find(std::begin(kProgramEndCodes), std::end(kProgramEndCodes),
+                                     static_cast<int>(value)) != std::end(kProgramEndCodes);
+        }
+        code = true;
     }
-    return false;
-}
-
-// How the last line of code ends the program: its last block holds the M code.
-Ending judge_last_code_line(std::string_view line) {
-    if (leaves_comment_open(line)) return Ending::OpenComment;
-    std::vector<std::string> blocks = line_blocks(line);
-    std::erase_if(blocks, [](const std::string& b) { return !has_code(b); });
-    if (blocks.empty()) return Ending::NoMCode;
-    if (holds_m_word(blocks.back())) return Ending::Complete;
-    const bool earlier =
-        std::any_of(blocks.begin(), blocks.end() - 1, [](const std::string& b) { return holds_m_word(b); });
-    return earlier ? Ending::CodeAfterEndOfBlock : Ending::NoMCode;
+    close_block();
+    return reading;
 }
 
 // A line that may follow the end mark: empty, or blanks and end-of-file bytes.
@@ -157,7 +225,13 @@ bool is_after_end_mark(std::string_view line) {
 
 // The line "%" that ends a program, with what may follow it on its line.
 bool is_end_mark(std::string_view line) {
-    return !line.empty() && line.front() == '%' && is_after_end_mark(line.substr(1));
+    return !line.empty() && line.front() == kTapeMark && is_after_end_mark(line.substr(1));
+}
+
+// A tape mark line as the NC reads it: "%" its first character but blanks.
+bool is_tape_mark_line(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(kBlanks);
+    return first != std::string_view::npos && line[first] == kTapeMark;
 }
 
 // The lines of a file's bytes, each without its line end.
@@ -175,6 +249,52 @@ std::vector<std::string_view> split_lines(std::string_view bytes) {
     return lines;
 }
 
+// How the program before the end mark (its first endMark lines) ends as the
+// NC reads it: block by block, a tape mark line after a block ending the
+// tape, and nothing read after the block that ends the program (M2, M30).
+// Without such a block, the program's last block must hold its M code (a
+// measurement may end on its own M code): a file without one may be cut.
+ProgramEnd read_as_nc(const std::vector<std::string_view>& lines, std::size_t endMark) {
+    ProgramEnd found;
+    int lastBlockLine = 0;
+    bool lastHoldsM = false;
+    for (std::size_t i = 0; i < endMark; ++i) {
+        const int number = static_cast<int>(i) + 1;
+        if (is_tape_mark_line(lines[i])) {
+            if (lastBlockLine == 0) continue;  // a leading tape mark
+            // The end of tape: what follows is never read.
+            found.ending = lastHoldsM ? Ending::Complete : Ending::TapeEndsEarly;
+            found.line = lastBlockLine;
+            found.tapeEnd = number;
+            return found;
+        }
+        const LineReading reading = read_line(lines[i]);
+        if (!reading.fault.IsEmpty()) {
+            found.ending = Ending::Unreadable;
+            found.line = number;
+            found.why = reading.fault;
+            return found;
+        }
+        if (reading.anyBlock) {
+            lastBlockLine = number;
+            lastHoldsM = reading.lastHoldsM;
+        }
+        if (reading.endsProgram) {
+            found.ending = Ending::Complete;
+            found.line = number;
+            return found;
+        }
+    }
+    if (lastBlockLine == 0) {
+        found.ending = Ending::NoCode;
+        found.line = static_cast<int>(endMark) + 1;
+    } else {
+        found.ending = lastHoldsM ? Ending::Complete : Ending::NoMCode;
+        found.line = lastBlockLine;
+    }
+    return found;
+}
+
 // The lines a program's readers take from a file's bytes (every line up to
 // the end mark neither empty nor beginning with "%", ended by CR LF) into
 // kept, when given, and how the file ends.
@@ -184,44 +304,40 @@ ProgramEnd scan_program(std::string_view bytes, CString* kept) {
     while (programEnd > 0 && is_after_end_mark(lines[programEnd - 1])) --programEnd;
     const bool ended = programEnd > 0 && is_end_mark(lines[programEnd - 1]);
     // What follows the end mark is no part of the program; without one, every line is.
-    if (!ended) programEnd = lines.size();
-    ProgramEnd found;
-    for (std::size_t i = 0; i < programEnd; ++i) {
+    if (ended) {
+        --programEnd;
+    } else {
+        programEnd = lines.size();
+    }
+    for (std::size_t i = 0; kept != nullptr && i < programEnd; ++i) {
         const std::string_view line = lines[i];
-        if (line.empty() || line.front() == '%') continue;
-        if (is_code_line(line)) found.lastCodeLine = static_cast<int>(i) + 1;
-        if (kept != nullptr) {
-            *kept += CString(line);
-            *kept += "\r\n";
-        }
+        if (line.empty() || line.front() == kTapeMark) continue;
+        *kept += CString(line);
+        *kept += "\r\n";
     }
     if (!ended) {
-        found.ending = Ending::NoEndMark;
-    } else if (found.lastCodeLine == 0) {
-        found.ending = Ending::NoMCode;
-    } else {
-        found.ending = judge_last_code_line(lines[static_cast<std::size_t>(found.lastCodeLine) - 1]);
+        ProgramEnd cut;
+        cut.line = std::max(1, static_cast<int>(lines.size()));
+        return cut;
     }
-    return found;
+    return read_as_nc(lines, programEnd);
 }
 
-// What a program that does not end as a program lacks, with its file.
+// What a program that does not end as a program lacks, with its file as it
+// is named on this system (a stored path may hold the other separator).
 CString refusal_text(const ProgramEnd& end, const char* path) {
-    const char* const file = path != nullptr ? path : "";
+    const std::string file = platform::fs::to_system_path(ResolveProgramPath(path));
     CString why;
     switch (end.ending) {
-    case Ending::NoEndMark:
-        why.Format(LoadText(IDS_PROGRAM_NOT_ENDED).GetString(), file);
+    case Ending::NoEndMark: why.Format(LoadText(IDS_PROGRAM_NOT_ENDED).GetString(), end.line, file.c_str()); break;
+    case Ending::TapeEndsEarly:
+        why.Format(LoadText(IDS_PROGRAM_TAPE_ENDS_EARLY).GetString(), end.line, end.tapeEnd, file.c_str());
         break;
-    case Ending::CodeAfterEndOfBlock:
-        why.Format(LoadText(IDS_PROGRAM_BLOCK_AFTER_M_CODE).GetString(), end.lastCodeLine, file);
+    case Ending::NoCode: why.Format(LoadText(IDS_PROGRAM_NO_CODE).GetString(), end.line, file.c_str()); break;
+    case Ending::Unreadable:
+        why.Format(LoadText(IDS_PROGRAM_UNREADABLE_BLOCK).GetString(), end.line, end.why.GetString(), file.c_str());
         break;
-    case Ending::OpenComment:
-        why.Format(LoadText(IDS_PROGRAM_OPEN_COMMENT).GetString(), end.lastCodeLine, file);
-        break;
-    default:
-        why.Format(LoadText(IDS_PROGRAM_NO_M_CODE).GetString(), file);
-        break;
+    default: why.Format(LoadText(IDS_PROGRAM_NO_M_CODE).GetString(), end.line, file.c_str()); break;
     }
     return why;
 }

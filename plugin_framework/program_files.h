@@ -34,15 +34,18 @@ enum class ProgramFileState {
 };
 
 // The program's lines without empty lines and "%" lines, each ended by CR LF;
-// 1 when the file could be read. A program ends with an M code (M30, or a
-// measurement's own) on its last line of code, among that line's other words
-// and comments, and then the line "%" (blank lines, blanks and the DOS
-// end-of-file byte may follow it, and are not read). ";" ends a block as on
-// the NC: a block of code after the M code's ";" on that line would be the
-// program's last. A file that does not end so, one cut short among them (a
-// cut loses the final "%" line first), is refused with a message saying what
-// it lacks, and 0; text is left as it was. state, when given, says which of
-// the three it was.
+// 1 when the file could be read. A program file ends with the line "%"
+// (blanks, blank lines and the DOS end-of-file byte may follow it, and are
+// not read); a cut loses that line first. Before it the program is judged as
+// the NC reads it: block by block (";" ends a block), a "%" line after a
+// block ending the tape, and nothing read after the block that ends the
+// program (M2 or M30, among its other words). Every block up to there must be
+// one the NC reads (comments closed, each word a letter and a number, an M
+// code a plain whole number); without an M2 or M30 the last block must hold
+// the program's own M code (a measurement may choose it). A file that does
+// not end so is refused with a message naming the line and what it lacks,
+// and 0; text is left as it was. state, when given, says which of the three
+// it was.
 int ReadProgramText(const char* path, CString& text, ProgramFileState* state = nullptr);
 // The program's lines as ReadProgramText gives them, however the file ends,
 // without a message: what an editor shows, so that a refused file can be

@@ -66,15 +66,23 @@ constexpr UINT IDS_ENABLE_SAMPLED_OUTPUT = 851;
 constexpr UINT IDS_DISABLE_TUNING = 855;
 constexpr UINT IDS_NC_COMMUNICATION_ERROR = 856;
 constexpr UINT IDS_RELEASE_FAILED = 858;
-// What a program that does not end as a program lacks. The plug-ins' own
-// tables come first in their lookup, so these ids are ones no plug-in uses
-// (859 is the launcher's "加工プログラムがありません", 890 AmpSample's).
+// What a program that does not end as a program lacks, each with the line it
+// names. The plug-ins' own tables come first in their lookup, so these ids
+// are ones no plug-in uses (859 is the launcher's "加工プログラムがありません",
+// 890 AmpSample's).
 constexpr UINT IDS_PROGRAM_NOT_ENDED = 896;
 constexpr UINT IDS_PROGRAM_NO_M_CODE = 860;
-// The last line of code holds its M code, but a block follows it after ";".
-constexpr UINT IDS_PROGRAM_BLOCK_AFTER_M_CODE = 895;
-// The last line of code leaves a comment "(" open, which the NC refuses.
-constexpr UINT IDS_PROGRAM_OPEN_COMMENT = 897;
+constexpr UINT IDS_PROGRAM_NO_CODE = 898;
+// No M code in the last block before a "%" line (not the last) where the NC stops reading.
+constexpr UINT IDS_PROGRAM_TAPE_ENDS_EARLY = 899;
+// A block before the program's end that the NC cannot read, with why.
+constexpr UINT IDS_PROGRAM_UNREADABLE_BLOCK = 897;
+constexpr UINT IDS_PROGRAM_OPEN_COMMENT = 864;
+constexpr UINT IDS_PROGRAM_NOT_A_WORD = 865;
+constexpr UINT IDS_PROGRAM_NO_NUMBER = 866;
+constexpr UINT IDS_PROGRAM_VALUE_OUT_OF_RANGE = 867;
+constexpr UINT IDS_PROGRAM_M_CODE_NOT_WHOLE = 868;
+constexpr UINT IDS_PROGRAM_COMMA_WORD = 869;
 
 // Putting parameters back, and writing them, with the NC gone.
 constexpr UINT IDS_WAITING_FOR_NC = 870;

@@ -1,9 +1,11 @@
 // sim/gcode.cpp
 #include "sim/gcode.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 #include "sim/alarm_text.h"
@@ -13,6 +15,9 @@ namespace sim {
 namespace {
 // The largest G, M or L value a block may carry.
 constexpr double kLargestWholeWord = std::numeric_limits<int>::max();
+// The M codes that end the program (program end, end and rewind): the NC
+// reads no further than their block.
+constexpr int kProgramEndCodes[] = {2, 30};
 }  // namespace
 
 const Word* Block::find(char letter) const {
@@ -101,7 +106,11 @@ bool parse_block(const std::string& line, int number, std::size_t& pos, Block& b
         ++pos;
         double value = 0;
         bool point = false;
+        const bool sign = pos < line.size() && (line[pos] == '+' || line[pos] == '-');
         if (!read_number(line, pos, value, point)) return fail(letter + as_text(u8"の後に数値がありません"));
+        // An M code is a plain whole number, as the NC reads it: "M30." or
+        // "M-30" is refused, not taken for the program end.
+        if (letter == 'M' && (sign || point)) return fail(as_text(u8"Mｺｰﾄﾞに符号か小数点があります"));
         if (letter == 'N' || letter == 'O') continue;
         // Codes and counts are whole numbers the program later takes as int.
         if ((letter == 'G' || letter == 'M' || letter == 'L') && !(std::fabs(value) <= kLargestWholeWord)) {
@@ -116,6 +125,12 @@ bool parse_block(const std::string& line, int number, std::size_t& pos, Block& b
         }
     }
     return true;
+}
+
+bool ends_program(const Block& block) {
+    return std::any_of(block.m.begin(), block.m.end(), [](int m) {
+        return std::find(std::begin(kProgramEndCodes), std::end(kProgramEndCodes), m) != std::end(kProgramEndCodes);
+    });
 }
 
 }  // namespace
@@ -142,7 +157,11 @@ std::optional<Program> parse_program(const std::string& text, ParseError& error)
             if (!parse_block(line, number, pos, block, error)) return std::nullopt;
             if (block.g.empty() && block.m.empty() && block.words.empty() && !block.comma_r) continue;
             any_block = true;
+            const bool ends = ends_program(block);
             program.blocks.push_back(std::move(block));
+            // Like the NC, no further than the block that ends the program:
+            // what follows it (on its line or after) is never read.
+            if (ends) return program;
         }
         if (end == text.size()) break;
     }

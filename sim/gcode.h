@@ -9,8 +9,9 @@
 // The NC's program reader: turns program text into blocks of address words.
 // A block is one line, or the part of a line up to an end of block ";" (what
 // follows it is the next block, on the same line); comments in parentheses,
-// sequence numbers and the tape marks "%" are dropped. The first "%" after a
-// block ends the program.
+// sequence numbers and the tape marks "%" are dropped. As on the NC, nothing
+// after the block that ends the program (M2, M30) is read, and the first "%"
+// line after a block ends the tape. An M code is a plain whole number.
 namespace sim {
 
 struct Word {

@@ -195,7 +195,9 @@ struct Start {
     Driver driver;
 };
 
-const char* const kLacksMCode = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡最後のｺｰﾄﾞの行にMｺｰﾄﾞ(M30など)がありません｡";
+// The program's last block, on line 2, holds no M code.
+const char* const kLacksMCode =
+    "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡2行目: ﾌﾟﾛｸﾞﾗﾑの最後のﾌﾞﾛｯｸにMｺｰﾄﾞ(M30など)がありません｡";
 
 // A program ended as users end one by hand, saved in the editor, is the
 // program the page shows on the next start, and the tuning goes on.

@@ -138,7 +138,11 @@ protected:
             std::chrono::system_clock::from_time_t(std::mktime(&parts)));
         m_previous = platform::clock::install(m_clock.get());
     }
-    void TearDown() override { platform::clock::install(m_previous); }
+    void TearDown() override {
+        platform::clock::install(m_previous);
+        // The short line limits set here would move the log of a later test aside under it.
+        std::filesystem::remove(platform::fs::user_data_dir() / "KVT.ini");
+    }
 
     std::unique_ptr<platform::clock::VirtualClock> m_clock;
     platform::clock::Clock* m_previous = nullptr;

@@ -109,11 +109,32 @@ TEST(ProgramText, EveryPrefixOfAShippedProgramIsRefusedWithAMessageOrReadWhole) 
 // nothing is written.
 TEST(ProgramText, EditedEndingsAreSavedAndReadBackAndEveryPrefixOfThemIsRefused) {
     const char* const taken[] = {
-        "N20 M30",         "N20M30",       "M30;",         "M30 (END)",       "M30(END)",
-        "m30",             "n20 m30",      "  M30  ",      "M30\r\n(END OF PROGRAM)",
-        "M30\r\n;",        "M99",          "M2\r\n\r\n",   "N20 G00 M30",     "G91G28Z0M30",
-        "G00 X0 M30",      "M30X0",        "G00 X0 ;M30",  "M30 ;(END)",      "M30 (END;OK)",
-        "M30;;  ;",        "(GO) M30",     "G28 M30\r\n(END)\r\n;",
+        "N20 M30",
+        "N20M30",
+        "M30;",
+        "M30 (END)",
+        "M30(END)",
+        "m30",
+        "n20 m30",
+        "  M30  ",
+        "M30\r\n(END OF PROGRAM)",
+        "M30\r\n;",
+        "M99",
+        "M2\r\n\r\n",
+        "N20 G00 M30",
+        "G91G28Z0M30",
+        "G00 X0 M30",
+        "M30X0",
+        "G00 X0 ;M30",
+        "M30 ;(END)",
+        "M30 (END;OK)",
+        "M30;;  ;",
+        "(GO) M30",
+        "G28 M30\r\n(END)\r\n;",
+        // The NC reads no further than the block that ends the program.
+        "M30 ;end",
+        "M30\r\n; end",
+        "M30\r\n(END OF PROGRAM",
     };
     const std::string path = data_path("Program/edited/G1Pos.eia");
     for (const char* ending : taken) {
@@ -138,40 +159,33 @@ TEST(ProgramText, EditedEndingsAreSavedAndReadBackAndEveryPrefixOfThemIsRefused)
             << "a file without its final \"%\" line may have been cut: " << driver.box_texts().back();
     }
 
+    // Each refusal names its line: line N of the text is N + 1 of the file
+    // another program wrote (it has an empty line more).
     const std::string lacks = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡";
-    const std::string noMCode = lacks + "最後のｺｰﾄﾞの行にMｺｰﾄﾞ(M30など)がありません｡";
-    // What follows ";" is the line's next block, the program's last, as the NC
-    // reads it: line 4 of the text, 5 of the file (which has an empty line more).
-    const auto blockAfter = [&](int line) {
-        return lacks + std::to_string(line) + "行目: \";\"(ﾌﾞﾛｯｸの終わり)の後のﾌﾞﾛｯｸにMｺｰﾄﾞがありません｡";
+    const auto noMCode = [&](int line) {
+        return lacks + std::to_string(line) + "行目: ﾌﾟﾛｸﾞﾗﾑの最後のﾌﾞﾛｯｸにMｺｰﾄﾞ(M30など)がありません｡";
     };
-    // A comment left open runs to the line's end on the NC, which stops on it.
-    const auto openComment = [&](int line) {
-        return lacks + std::to_string(line) + "行目: ｺﾒﾝﾄの\"(\"が\")\"で閉じていません｡";
+    // A block before the program's end that the NC would stop on.
+    const auto unreadable = [&](int line, const std::string& why) {
+        return "ﾌﾟﾛｸﾞﾗﾑにNCが読めないﾌﾞﾛｯｸがあります｡" + std::to_string(line) + "行目: " + why;
     };
+    const std::string openComment = "ｺﾒﾝﾄの\"(\"が\")\"で閉じていません｡";
     const struct {
         const char* ending;
         std::string saveLacks;
         std::string readLacks;
     } refused[] = {
-        {"G01 X0", noMCode, noMCode},
-        {"M", noMCode, noMCode},
-        {"N20", noMCode, noMCode},
-        {"(M30)", noMCode, noMCode},
-        {"MA30", noMCode, noMCode},
-        {"M30.", noMCode, noMCode},
-        {"M-30", noMCode, noMCode},
-        {"", noMCode, noMCode},
-        {"G00 X0 ;end", noMCode, noMCode},
-        {"M30\r\n;end", noMCode, noMCode},
-        {"M30 ;end", blockAfter(4), blockAfter(5)},
-        {"N20 M30; G00 X0", blockAfter(4), blockAfter(5)},
-        {"M30 (END) ; (AND) X1 ;", blockAfter(4), blockAfter(5)},
-        {"M30 (END", openComment(4), openComment(5)},
-        {"M30 (END) (AND", openComment(4), openComment(5)},
+        {"G01 X0", noMCode(3), noMCode(4)},
+        {"(M30)", noMCode(2), noMCode(3)},
+        {"M", unreadable(3, "Mの後に数値がありません｡"), unreadable(4, "Mの後に数値がありません｡")},
+        {"M30.", unreadable(3, "Mｺｰﾄﾞは符号と小数点のない整数で書いてください｡"),
+         unreadable(4, "Mｺｰﾄﾞは符号と小数点のない整数で書いてください｡")},
+        {"G00 X0 ;end", unreadable(3, "Eの後に数値がありません｡"), unreadable(4, "Eの後に数値がありません｡")},
+        {"M30 (END", unreadable(3, openComment), unreadable(4, openComment)},
+        {"M30 )", unreadable(3, "\")\"で始まるﾜｰﾄﾞはありません｡"), unreadable(4, "\")\"で始まるﾜｰﾄﾞはありません｡")},
     };
     for (const auto& r : refused) {
-        const std::string text = std::string("(smptime=0.5)\r\nM30\r\nG01 X10. F1000\r\n") + r.ending;
+        const std::string text = std::string("(smptime=0.5)\r\nG01 X10. F1000\r\n") + r.ending;
         const std::string file = data_path("Program/edited/refused.eia");
         fs::remove(file);
         platform::uikit::Driver driver;
@@ -179,7 +193,7 @@ TEST(ProgramText, EditedEndingsAreSavedAndReadBackAndEveryPrefixOfThemIsRefused)
         EXPECT_FALSE(fs::exists(file)) << r.ending;
         EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{r.saveLacks + "\n" + file})) << r.ending;
         // The same file written by another program: refused on read with the same words.
-        std::ofstream(file, std::ios::binary) << "(smptime=0.5)\r\n\r\nM30\r\nG01 X10. F1000\r\n" << r.ending << "\r\n%";
+        std::ofstream(file, std::ios::binary) << "(smptime=0.5)\r\n\r\nG01 X10. F1000\r\n" << r.ending << "\r\n%";
         CString read = "kept";
         EXPECT_EQ(framework::ReadProgramText(file.c_str(), read), 0) << r.ending;
         EXPECT_EQ(read, "kept");
@@ -189,7 +203,7 @@ TEST(ProgramText, EditedEndingsAreSavedAndReadBackAndEveryPrefixOfThemIsRefused)
         // An editor still shows it, to mend it.
         CString lines;
         EXPECT_EQ(framework::ReadProgramLines(file.c_str(), lines), framework::ProgramFileState::Refused);
-        EXPECT_TRUE(std::string(lines.GetString()).starts_with("(smptime=0.5)\r\nM30\r\nG01 X10. F1000\r\n"));
+        EXPECT_TRUE(std::string(lines.GetString()).starts_with("(smptime=0.5)\r\nG01 X10. F1000\r\n"));
         EXPECT_EQ(driver.box_texts().size(), 2u) << "no message for the editor's read";
     }
     CString none;
@@ -243,6 +257,23 @@ TEST(ProgramText, ReportsAFailedSave) {
     std::ofstream(data_path("blocker"), std::ios::binary) << "a file where a folder should be";
     EXPECT_EQ(framework::SaveProgramText("M30", data_path("blocker/x/p.eia").c_str()), 0);
     EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{"E004 ﾌｧｲﾙの保存に失敗しました｡"}));
+}
+
+// Program paths are kept with either separator (the stored project's
+// "Program\\<project>\\..." among them): a refusal names the file as it is on
+// this system, with "/" and the letter case of the folders that are there.
+TEST(ProgramText, ARefusalNamesTheFileAsItIsOnThisSystem) {
+    const std::string folder = data_path("Program/P1/$1-X/LostMotion");
+    fs::create_directories(folder);
+    const std::string stored = data_path("Program\\p1\\$1-X\\LostMotion\\G1Min.eia");
+    const std::string shown = folder + "/G1Min.eia";
+    platform::uikit::Driver driver;
+    EXPECT_EQ(framework::SaveProgramText("(smptime=0.5)\r\nG01 X-10. F1000", stored.c_str()), 0);
+    std::ofstream(shown, std::ios::binary) << "(smptime=0.5)\r\nG01 X-10. F1000\r\n";
+    CString read;
+    EXPECT_EQ(framework::ReadProgramText(stored.c_str(), read), 0);
+    ASSERT_EQ(driver.box_texts().size(), 2u);
+    for (const std::string& box : driver.box_texts()) EXPECT_TRUE(box.ends_with("\n" + shown)) << box;
 }
 
 TEST(SmpTime, ReadsOnlyTheExactFirstLineForm) {

@@ -41,6 +41,14 @@ TEST(ProgramReader, AnEndOfBlockStartsTheNextBlockOnTheSameLine) {
         {"M30;\n%", {"M30"}, {1}},
         {";;G28 ; ;\n(ONLY ; A COMMENT)\nM30 (END; OK)\n%", {"G28", "M30"}, {1, 3}},
         {"N10 G00 X1. ; N20 M30\n%\nG00 X5.", {"G0 X1", "M30"}, {1, 1}},
+        // Nothing after the block that ends the program is read: not the rest
+        // of its line, nor a comment left open on a line after it.
+        {"G00 X1.\nM30 ;end\n%", {"G0 X1", "M30"}, {1, 2}},
+        {"G00 X1.\nM02 X2. ; G00 X5.\nG01 X(\n%", {"G0 X1", "M2 X2"}, {1, 2}},
+        {"G00 X1.\nM30\n(END OF PROGRAM\n%", {"G0 X1", "M30"}, {1, 2}},
+        // Another M code ends nothing: the program goes on to the "%" line
+        // (blanks may stand before it).
+        {"M5 ; G00 X1.\n %\nG00 X(\n%", {"M5", "G0 X1"}, {1, 1}},
         // What older editors leave after the final "%" is not read.
         {"G00 X1.\r\nM30\r\n%\r\n\x1A", {"G0 X1", "M30"}, {1, 2}},
         {"G00 X1.\r\nM30\r\n% \x1A\r\n\r\n  ", {"G0 X1", "M30"}, {1, 2}},
@@ -59,11 +67,26 @@ TEST(ProgramReader, AnEndOfBlockStartsTheNextBlockOnTheSameLine) {
         EXPECT_EQ(lines, c.lines) << c.text;
     }
     // After an end of block, text that is no word is a block of its own the
-    // NC refuses, named by its line.
-    sim::ParseError error;
-    EXPECT_FALSE(sim::parse_program("G00 X1.\nM30 ;end\n%", error).has_value());
-    EXPECT_EQ(error.line, 2);
-    EXPECT_EQ(error.message, sim::as_text(u8"Eの後に数値がありません"));
+    // NC refuses, named by its line; so is a block that ends the program but
+    // holds what is no word, and an M code with a sign or a point.
+    const struct {
+        const char* text;
+        int line;
+        const char8_t* message;
+    } refused[] = {
+        {"G00 X1.\nM5 ;end\n%", 2, u8"Eの後に数値がありません"},
+        {"G00 X1.\nM30 X\n%", 2, u8"Xの後に数値がありません"},
+        {"G00 X1.\nM30 %\n%", 2, u8"不正な文字です '%'"},
+        {"G00 X1. (back\nM30\n%", 1, u8"ｺﾒﾝﾄが閉じていません"},
+        {"G00 X1.\nM30.\n%", 2, u8"Mｺｰﾄﾞに符号か小数点があります"},
+        {"G00 X1.\nM-30\n%", 2, u8"Mｺｰﾄﾞに符号か小数点があります"},
+    };
+    for (const auto& r : refused) {
+        sim::ParseError error;
+        EXPECT_FALSE(sim::parse_program(r.text, error).has_value()) << r.text;
+        EXPECT_EQ(error.line, r.line) << r.text;
+        EXPECT_EQ(error.message, sim::as_text(r.message)) << r.text;
+    }
 }
 
 // Two moves on one line run one after the other, the second from where the

@@ -359,23 +359,26 @@ TEST(Programs, AlarmLeavesTheRunUnfinishedUntilReset) {
 TEST(ProgramText, CodesAndCountsBeyondAWholeNumberAreRefused) {
     struct Case {
         const char* text;
-        bool taken;
+        const char8_t* refusal;  // null when taken
     };
     const Case cases[] = {
-        {"M307777777777777\n%", false},
-        {"G99999999999 X1.\n%", false},
-        {"G91 G01 X1. F100 L99999999999\n%", false},
-        {"M-3000000000\n%", false},
-        {"M2147483647\n%", true},
-        {"G91 G01 X1. F100 L2147483647\n%", true},
-        {"M30\n%", true},
+        {"M307777777777777\n%", u8"範囲外"},
+        {"G99999999999 X1.\n%", u8"範囲外"},
+        {"G91 G01 X1. F100 L99999999999\n%", u8"範囲外"},
+        {"G-3000000000 X1.\n%", u8"範囲外"},
+        // An M code is a plain whole number: a sign is refused before its size.
+        {"M-3000000000\n%", u8"符号か小数点"},
+        {"M2147483647\n%", nullptr},
+        {"G91 G01 X1. F100 L2147483647\n%", nullptr},
+        {"M30\n%", nullptr},
     };
     for (const Case& c : cases) {
         sim::ParseError error;
         const auto program = sim::parse_program(c.text, error);
-        EXPECT_EQ(program.has_value(), c.taken) << c.text;
-        if (!c.taken) {
-            EXPECT_NE(error.message.find(sim::as_text(u8"範囲外")), std::string::npos) << c.text << ": " << error.message;
+        EXPECT_EQ(program.has_value(), c.refusal == nullptr) << c.text;
+        if (c.refusal != nullptr) {
+            EXPECT_NE(error.message.find(sim::as_text(c.refusal)), std::string::npos)
+                << c.text << ": " << error.message;
         }
     }
 }

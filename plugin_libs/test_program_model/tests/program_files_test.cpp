@@ -54,8 +54,10 @@ TEST(ProgramSaveFailure, ReportsAFileThatCannotBeCreatedAndKeepsTheModifiedFlag)
 TEST(ProgramLoad, DropsBlankAndPercentLinesAndAcceptsLfAlone) {
     const CString folder = pwtest::data_folder("load");
     const std::string expected = crlf({"(smptime=1.00)", "G91G94G64G49G40", "G00X10.", "M30"});
+    // A "%" line after a block ends the tape on the NC, so that a program may
+    // hold them only before its first block.
     write_bytes(local(folder + "/crlf.eia"),
-                "%\r\n(smptime=1.00)\r\n\r\nG91G94G64G49G40\r\n%comment\r\nG00X10.\r\n\r\nM30\r\n%");
+                "%\r\n%comment\r\n(smptime=1.00)\r\n\r\nG91G94G64G49G40\r\nG00X10.\r\n\r\nM30\r\n%");
     write_bytes(local(folder + "/lf.eia"), "(smptime=1.00)\nG91G94G64G49G40\n\nG00X10.\nM30\n%\n");
     for (const char* name : {"/crlf.eia", "/lf.eia"}) {
         CProgramData program;

@@ -380,17 +380,18 @@ TEST_F(AmpSampleSheetOnSimulatedNc, AProgramCutShortIsRefusedInOneBoxNamingItAnd
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
-// A program whose last line goes on after its M code, or leaves a comment
-// open, is refused in one box that names the line, in the framework's words,
-// not in a text of AmpSample's own that shares the message's number.
+// A program whose last line holds a block the NC would stop on (a word
+// without its number, a comment left open) is refused in one box that names
+// the line, in the framework's words, not in a text of AmpSample's own that
+// shares the message's number.
 TEST_F(AmpSampleSheetOnSimulatedNc, AProgramWhoseLastLineTheNcWouldStopOnIsRefusedNamingTheLine) {
-    const std::string lacks = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡2行目: ";
+    const std::string unreadable = "ﾌﾟﾛｸﾞﾗﾑにNCが読めないﾌﾞﾛｯｸがあります｡2行目: ";
     const struct {
         const char* last;
         std::string says;
     } cases[] = {
-        {"M30 ;end", lacks + "\";\"(ﾌﾞﾛｯｸの終わり)の後のﾌﾞﾛｯｸにMｺｰﾄﾞがありません｡"},
-        {"M30 (END", lacks + "ｺﾒﾝﾄの\"(\"が\")\"で閉じていません｡"},
+        {"M30 X", unreadable + "Xの後に数値がありません｡"},
+        {"M30 (END", unreadable + "ｺﾒﾝﾄの\"(\"が\")\"で閉じていません｡"},
     };
     for (const auto& c : cases) {
         kvtif_testing::write_file(program.string(), std::string("G91 G01 X20. F1000\r\n") + c.last + "\r\n%");

@@ -340,7 +340,10 @@ TEST_F(BacklashWizard, ARefusedProgramIsMendedInTheEditorAndAnEditedOneIsRunOnTh
     ASSERT_EQ(framework::ReadProgramText(paths[1], plus), 1);
     const std::string plusEdited = std::string(plus.Left(plus.GetLength() - 5).GetString()) + "N20 M30\r\n";
     const std::string minusMended = std::string(body.GetString()) + "M30 (END)\r\n";
-    const std::string lacks = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡最後のｺｰﾄﾞの行にMｺｰﾄﾞ(M30など)がありません｡";
+    // The minus program's last block, on the body's last line, holds no M code.
+    const std::string lacks = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡" +
+                              std::to_string(std::count(body.GetString(), body.GetString() + body.GetLength(), '\n')) +
+                              "行目: ﾌﾟﾛｸﾞﾗﾑの最後のﾌﾞﾛｯｸにMｺｰﾄﾞ(M30など)がありません｡";
     constexpr UINT kPlusEdit = 1023, kMinusEdit = 1024;
     constexpr UINT kPlusPage = 1066, kMinusPage = 1067;
     const auto page_text = [](Driver& d, UINT id) { return std::string(d.controls(id).GetText(id).GetString()); };
@@ -393,8 +396,8 @@ TEST_F(BacklashWizard, ARefusedProgramIsMendedInTheEditorAndAnEditedOneIsRunOnTh
 }
 
 // The editor and the NC read a last line alike. X's minus program ended
-// "M30 ;end": on the NC ";" ends the block, so "end" would be a block of its
-// own that stops the run; the save refuses it and names its line, and the
+// "M30 X": the NC reads the block that ends the program whole, and stops on
+// the X without its number; the save refuses it and names its line, and the
 // editor stays open. Ended "G00 X0 M30", its M code after other words, it is
 // saved, and X's run on the NC takes it to its end.
 TEST_F(BacklashWizard, TheEditorTakesTheLastLinesTheNcRunsAndNamesOneItWouldStopAt) {
@@ -406,7 +409,7 @@ TEST_F(BacklashWizard, TheEditorTakesTheLastLinesTheNcRunsAndNamesOneItWouldStop
     ASSERT_TRUE(std::string(minus.GetString()).ends_with("\r\nM30\r\n"));
     const std::string body = minus.Left(minus.GetLength() - 5).GetString();
     const long lastLine = std::count(body.begin(), body.end(), '\n') + 1;
-    const std::string stopping = body + "M30 ;end\r\n";
+    const std::string stopping = body + "M30 X\r\n";
     const std::string taken = body + "G00 X0 M30\r\n";
     constexpr UINT kMinusEdit = 1024, kMinusPage = 1067;
 
@@ -429,8 +432,8 @@ TEST_F(BacklashWizard, TheEditorTakesTheLastLinesTheNcRunsAndNamesOneItWouldStop
     });
     ASSERT_TRUE(driver.click(backlash::BacklashVariant().editButton));
     ASSERT_EQ(driver.box_texts().size(), 3u) << driver.box_texts().back();
-    const std::string refusal = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡" + std::to_string(lastLine) +
-                                "行目: \";\"(ﾌﾞﾛｯｸの終わり)の後のﾌﾞﾛｯｸにMｺｰﾄﾞがありません｡\n";
+    const std::string refusal =
+        "ﾌﾟﾛｸﾞﾗﾑにNCが読めないﾌﾞﾛｯｸがあります｡" + std::to_string(lastLine) + "行目: Xの後に数値がありません｡\n";
     EXPECT_TRUE(driver.box_texts()[1].starts_with(refusal)) << driver.box_texts()[1];
     EXPECT_EQ(std::string(driver.controls(kMinusPage).GetText(kMinusPage).GetString()), taken);
 

@@ -377,19 +377,19 @@ TEST_F(ProgramPages, AProgramEndedByHandIsWrittenAndTheNextStartShowsItsSetAsMad
     EXPECT_EQ(Shown(), (ProgramStep{0, 0})) << "the page stays";
     ASSERT_EQ(driver.boxes().size(), boxes + 1);
     const std::filesystem::path file = ProjectPath() / "$1-X" / "POSITION" / "G0Pos.eia";
-    const std::string lacks = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡最後のｺｰﾄﾞの行にMｺｰﾄﾞ(M30など)がありません｡\n";
+    const long lastLine = std::count(body.begin(), body.end(), '\n') + 1;
+    const std::string lacks = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡" + std::to_string(lastLine) +
+                              "行目: ﾌﾟﾛｸﾞﾗﾑの最後のﾌﾞﾛｯｸにMｺｰﾄﾞ(M30など)がありません｡\n";
     const std::string said = driver.box_texts().back();
     ASSERT_TRUE(said.starts_with(lacks)) << said;
     EXPECT_EQ(pathwriter::files::resolve(said.substr(lacks.size()).c_str()), file) << "names the program's file";
-    // After ";" the NC reads the next block, the program's last: the page
-    // names the line whose block has no M code.
-    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_TEXT, body + "M30 ;end\r\n"));
+    // A block the NC would stop on, after the M code on its line: the page
+    // names that line.
+    ASSERT_TRUE(driver.set_text(pathwriter::IDC_PROGRAM_TEXT, body + "M30 )\r\n"));
     ASSERT_TRUE(driver.next());
     EXPECT_EQ(Shown(), (ProgramStep{0, 0})) << "the page stays";
-    const long lastLine = std::count(body.begin(), body.end(), '\n') + 1;
-    EXPECT_TRUE(driver.box_texts().back().starts_with("ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡" +
-                                                      std::to_string(lastLine) +
-                                                      "行目: \";\"(ﾌﾞﾛｯｸの終わり)の後のﾌﾞﾛｯｸにMｺｰﾄﾞがありません｡\n"))
+    EXPECT_TRUE(driver.box_texts().back().starts_with(
+        "ﾌﾟﾛｸﾞﾗﾑにNCが読めないﾌﾞﾛｯｸがあります｡" + std::to_string(lastLine) + "行目: \")\"で始まるﾜｰﾄﾞはありません｡\n"))
         << driver.box_texts().back();
 
     const std::string edited = body + "N20 M30\r\n";

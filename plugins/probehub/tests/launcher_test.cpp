@@ -248,7 +248,6 @@ TEST_F(LauncherOnNc, MeasureWithoutAutoScaleNeedsTheHostsLastCircleScaleAndHands
 // saying what it lacks and handing nothing over. A program that is not sent
 // is not the launcher's to refuse: it goes over as it stands.
 TEST_F(LauncherOnNc, MeasureHandsOverAProgramEndedByHandAndRefusesOneToSendWithoutItsMCode) {
-    const std::string lacks = "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡最後のｺｰﾄﾞの行にMｺｰﾄﾞ(M30など)がありません｡\n";
     for (const bool send : {true, false}) {
         SCOPED_TRACE(send ? "sent" : "not sent");
         open_with_program();
@@ -271,7 +270,12 @@ TEST_F(LauncherOnNc, MeasureHandsOverAProgramEndedByHandAndRefusesOneToSendWitho
         if (send) {
             EXPECT_FALSE(driver.ended());
             ASSERT_EQ(driver.box_texts().size(), boxes + 1);
-            EXPECT_EQ(driver.box_texts().back(), lacks + dialog->GetProgramPath().GetString());
+            // The program's last block, on its last line, holds no M code; the
+            // box names the file as it is on this system.
+            const long lastLine = std::count(unended.begin(), unended.end(), '\n');
+            EXPECT_EQ(driver.box_texts().back(),
+                      "ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%\"の行で終わっていません｡" + std::to_string(lastLine) +
+                          "行目: ﾌﾟﾛｸﾞﾗﾑの最後のﾌﾞﾛｯｸにMｺｰﾄﾞ(M30など)がありません｡\n" + file.string());
             EXPECT_FALSE(std::filesystem::exists(file)) << "nothing handed over";
         } else {
             ASSERT_TRUE(driver.ended()) << driver.box_texts().back();
