@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <system_error>
 
 #include "platform/message_box.h"
@@ -25,8 +26,9 @@ int LoadProgramToSend(const char* path, CMesProgramData& program) {
     // The reader speaks of a file cut short, not of one it cannot open.
     if (!std::ifstream(framework::ResolveProgramPath(path), std::ios::binary)) {
         program.m_sProgram.Empty();
-        AfxMessageBox(framework::LoadText(framework::IDS_FILE_READ_FAILED) + "\n" + (path != nullptr ? path : ""),
-                      MB_ICONERROR);
+        // The file as it is named on this system, not as a setting stores it.
+        const std::string shown = platform::fs::to_system_path(framework::ResolveProgramPath(path));
+        AfxMessageBox(framework::LoadText(framework::IDS_FILE_READ_FAILED) + "\n" + shown.c_str(), MB_ICONERROR);
         return 0;
     }
     return program.Load(path);

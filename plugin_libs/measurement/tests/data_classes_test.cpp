@@ -2,6 +2,7 @@
 // runner's settings, without an NC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -231,6 +232,27 @@ TEST(MesRunProgram, AProgramFileCutShortGives259WhenItIsToBeSent) {
         EXPECT_EQ(run.Run(measure::kItemCircleError) == measure::kMesBadSettings, c.refused) << c.file;
         EXPECT_EQ(driver.boxes().size(), c.refused ? 1u : 0u) << c.file;
     }
+    std::filesystem::remove(settings);
+}
+
+// A program to send that is not there is named as this system names it, with
+// its folders' separators, however the launcher's setting stores the path.
+TEST(MesRunProgram, AMissingProgramToSendIsNamedAsItIsOnThisSystem) {
+    const auto absent = scratch_file("absent.eia");
+    std::filesystem::remove(absent);
+    std::string stored = absent.string();
+    std::replace(stored.begin(), stored.end(), '/', '\\');
+    const auto settings = platform::fs::user_data_dir() / "ProbeHub.ini";
+    write(settings, "[CircleError_Pre]\r\nSendPrg=1\r\n");
+    const int systems[] = {0}, axes[] = {0}, codes[] = {33}, flags[] = {1};
+    platform::uikit::Driver driver;
+    CMesRunProgram run;
+    run.SetSamplingMode(0);
+    EXPECT_EQ(run.SetTargets(1, systems, axes, codes, flags), 1);
+    run.SetProgramPath(stored.c_str());
+    EXPECT_EQ(run.Run(measure::kItemCircleError), measure::kMesBadSettings);
+    ASSERT_EQ(driver.box_texts().size(), 1u);
+    EXPECT_TRUE(driver.box_texts()[0].ends_with("\n" + absent.string())) << driver.box_texts()[0];
     std::filesystem::remove(settings);
 }
 
