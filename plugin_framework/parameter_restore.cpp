@@ -298,15 +298,18 @@ void CParameterRestore::Report() {
     CWriteTuningLog log;
     log.Write(m_Purpose == Purpose::Restore ? "Parameters not put back:\n" : "Parameters not written:\n");
     for (const ParameterLeftOver& left : m_LeftOver) {
-        CString axis = left.axisText.IsEmpty() ? KnownAxisName(left.place.system, left.place.axis) : left.axisText;
+        const CString axis =
+            left.axisText.IsEmpty() ? KnownAxisName(left.place.system, left.place.axis) : left.axisText;
+        CString shownAxis = axis;
         for (const AxisMark& m : m_AxisMarks) {
-            if (left.axisText.IsEmpty() && m.system == left.place.system && m.axis == left.place.axis) axis += m.mark;
+            if (left.axisText.IsEmpty() && m.system == left.place.system && m.axis == left.place.axis)
+                shownAxis += m.mark;
         }
         const CString name = ShownName(left.place);
         CString standing = ValueText(left.standing);
         if (left.standing && left.unconfirmed) standing += LoadText(IDS_UNCONFIRMED);
         CString line;
-        line.Format(LoadText(IDS_LEFT_OVER_LINE).GetString(), axis.GetString(), name.GetString(),
+        line.Format(LoadText(IDS_LEFT_OVER_LINE).GetString(), shownAxis.GetString(), name.GetString(),
                     standing.GetString(), left.wanted);
         lines += line;
         lines += "\n";

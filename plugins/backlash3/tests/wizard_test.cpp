@@ -62,6 +62,16 @@ protected:
         backlash::TorqueOffsetItem(t) = torqueOffset;
     }
 
+    // The X-Y plane's tuning, the compensation switched off, run into the
+    // line cut at its first LMC1 write.
+    void RunIntoTheLineCutAtLmc1(framework_testing::NcOutage& outage) {
+        ChooseTheXYPlane();
+        ASSERT_TRUE(sheet.ReadBeforeSet());
+        auto t = sheet.BuildTuning(kX, kY);
+        outage.GoAwayAtWriteOf("LMC1");
+        EXPECT_NE(t->Run(), 0);
+    }
+
     // X and Y, each with lost motion and torque offset, in the I-J plane.
     void ChooseTheXYPlane() {
         Choose(kX, 1, 1);
@@ -414,11 +424,8 @@ TEST_P(Lmc3CompensationOutage, IsPutBackWhenTheNcReturnsAndNamedWhenItDoesNot) {
     framework_testing::NcOutage outage(nc, server, socket, framework_testing::Outage::LinkDown);
     framework_testing::OutageAnswers answers(clock, outage, back);
     m_boxes.responder.answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
-    ChooseTheXYPlane();
-    ASSERT_TRUE(sheet.ReadBeforeSet());
-    auto t = sheet.BuildTuning(kX, kY);
-    outage.GoAwayAtWriteOf("LMC1");
-    EXPECT_NE(t->Run(), 0);
+    RunIntoTheLineCutAtLmc1(outage);
+    if (HasFatalFailure()) return;
     {
         framework::CParameterRestore restore;
         sheet.WriteParameterSet(0, 0);
@@ -483,11 +490,8 @@ TEST_F(Lmc3Wizard, ACompensationThatCannotBeKeptInItsFileForAFullDiskIsSaidInThe
     framework_testing::NcOutage outage(nc, server, socket, framework_testing::Outage::LinkDown);
     framework_testing::OutageAnswers answers(clock, outage, framework_testing::Comeback::Never);
     m_boxes.responder.answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
-    ChooseTheXYPlane();
-    ASSERT_TRUE(sheet.ReadBeforeSet());
-    auto t = sheet.BuildTuning(kX, kY);
-    outage.GoAwayAtWriteOf("LMC1");
-    EXPECT_NE(t->Run(), 0);
+    RunIntoTheLineCutAtLmc1(outage);
+    if (HasFatalFailure()) return;
     // The user's data folder from here on lies on a disk with no room left.
     const std::filesystem::path disk = std::filesystem::path(kvtif_testing::scratch()) / "full-data-disk";
     simtest::SmallFileSystem small(disk);
