@@ -140,7 +140,8 @@ bool CParameterRestore::Write(const ParameterPlace& place, int value, When when)
             continue;
         }
         if (now == value && when == When::Differing) return true;
-        if (WriteOnce(place, value) == 0) {
+        const int written = WriteOnce(place, value);
+        if (written == 0) {
             NoteWritten(place, value);
             return true;
         }
@@ -150,6 +151,7 @@ bool CParameterRestore::Write(const ParameterPlace& place, int value, When when)
                 NoteWritten(place, value);
                 return true;
             }
+            if (written == kNcCouldNotSave) m_bNcCouldNotSave = true;
             LeaveOver(place, now, false, value);
             return false;
         }
@@ -204,7 +206,9 @@ bool CParameterRestore::WaitForNc() {
 
 bool CParameterRestore::PutBack(const std::function<int()>& call, const LeftOverList& apart) {
     for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-        if (call() == 0) return true;
+        const int result = call();
+        if (result == 0) return true;
+        if (result == kNcCouldNotSave) m_bNcCouldNotSave = true;
         // A call the NC did not answer is made again once it answers; one it
         // refuses meets the NC answering at once, and is made again only as
         // often as a write.
@@ -250,6 +254,18 @@ void CParameterRestore::NotTaken(const ParameterPlace& place, int value) {
     LeaveOver(place, seen ? std::optional<int>(seen->value) : std::nullopt, seen && seen->unconfirmed, value);
 }
 
+void CParameterRestore::AddNote(const CString& line) { m_Notes.push_back(line); }
+
+void CParameterRestore::MarkAxis(int system, int axis, const CString& mark) {
+    for (AxisMark& m : m_AxisMarks) {
+        if (m.system == system && m.axis == axis) {
+            m.mark = mark;
+            return;
+        }
+    }
+    m_AxisMarks.push_back({system, axis, mark});
+}
+
 void CParameterRestore::LeaveOver(const ParameterPlace& place, std::optional<int> standing, bool unconfirmed,
                                   int wanted) {
     LearnAxisName(place);
@@ -284,11 +300,16 @@ void CParameterRestore::Report() {
     for (const ParameterLeftOver& left : m_LeftOver) {
         const CString axis =
             left.axisText.IsEmpty() ? KnownAxisName(left.place.system, left.place.axis) : left.axisText;
+        CString shownAxis = axis;
+        for (const AxisMark& m : m_AxisMarks) {
+            if (left.axisText.IsEmpty() && m.system == left.place.system && m.axis == left.place.axis)
+                shownAxis += m.mark;
+        }
         const CString name = ShownName(left.place);
         CString standing = ValueText(left.standing);
         if (left.standing && left.unconfirmed) standing += LoadText(IDS_UNCONFIRMED);
         CString line;
-        line.Format(LoadText(IDS_LEFT_OVER_LINE).GetString(), axis.GetString(), name.GetString(),
+        line.Format(LoadText(IDS_LEFT_OVER_LINE).GetString(), shownAxis.GetString(), name.GetString(),
                     standing.GetString(), left.wanted);
         lines += line;
         lines += "\n";
@@ -298,10 +319,31 @@ void CParameterRestore::Report() {
         logged.Format("  %s %s now:%s wanted:%d\n", axis.GetString(), name.GetString(), now.GetString(), left.wanted);
         log.Write(logged.GetString());
     }
+    // Why the NC kept a value apart, where it said why: a full disk is named in words.
+    if (m_bNcCouldNotSave) {
+        lines += LoadText(IDS_NC_COULD_NOT_SAVE);
+        lines += "\n";
+        log.Write("  The NC could not keep a value written (its storage full)\n");
+    }
+    for (const CString& note : m_Notes) {
+        lines += note;
+        lines += "\n";
+    }
     CString text;
     text.Format(LoadText(m_Purpose == Purpose::Restore ? IDS_NOT_RESTORED : IDS_NOT_WRITTEN).GetString(),
                 lines.GetString());
     AfxMessageBox(text, MB_ICONERROR);
+}
+
+bool AddNoteToReport(const CString& line) {
+    CParameterRestore* active = CParameterRestore::Active();
+    if (active == nullptr) return false;
+    active->AddNote(line);
+    return true;
+}
+
+void MarkAxisInReport(int system, int axis, const CString& mark) {
+    if (CParameterRestore* active = CParameterRestore::Active()) active->MarkAxis(system, axis, mark);
 }
 
 bool CheckedWrite(const ParameterPlace& place, int value, CParameterRestore::When when) {

@@ -68,6 +68,15 @@ public:
     // (the NC's value is the one last seen).
     void NotTaken(const ParameterPlace& place, int value);
 
+    // Adds a line of its own at the end of the box (what became of a file
+    // that keeps the values named); nothing shows without a box.
+    void AddNote(const CString& line);
+
+    // Adds `mark` after the axis's name wherever the box names a parameter of
+    // it (a tandem pair's slave: "(スレーブ側)"), so that the user sees which
+    // side of a pair a value belongs to.
+    void MarkAxis(int system, int axis, const CString& mark);
+
     // Tells, in a box and in the tuning log, which parameters did not come to
     // hold what they should; nothing when all did. Called once; the
     // destructor reports what was not reported.
@@ -114,6 +123,15 @@ private:
     std::vector<Written> m_Written;
     std::function<void(const CString&)> m_Status;
     std::vector<ParameterLeftOver> m_LeftOver;
+    struct AxisMark {
+        int system = 0;
+        int axis = 0;
+        CString mark;
+    };
+    std::vector<AxisMark> m_AxisMarks;
+    std::vector<CString> m_Notes;
+    // The NC refused a write or call for want of room to keep it (its disk full).
+    bool m_bNcCouldNotSave = false;
     bool m_bGaveUp = false;
     bool m_bGiveUpAsked = false;
     bool m_bWaiting = false;
@@ -138,6 +156,12 @@ std::optional<int> CheckedRead(const ParameterPlace& place);
 // CParameterRestore::NotTaken through the restore alive on this thread, or
 // told at once.
 void ReportNotTaken(const ParameterPlace& place, int value);
+// CParameterRestore::AddNote on the restore alive on this thread; false
+// (nothing added) without one.
+bool AddNoteToReport(const CString& line);
+// CParameterRestore::MarkAxis on the restore alive on this thread; nothing
+// without one (a write's own restore reports at once, unmarked).
+void MarkAxisInReport(int system, int axis, const CString& mark);
 
 // What stands on the NC of the results a plug-in shows once parameters were
 // put back or written: the results written, every parameter put back, or

@@ -108,6 +108,7 @@ void CExecuteStatusPage::OnRunEnded(int result) {
     CString code;
     code.Format("\n(%08x)", static_cast<unsigned>(result));
     text += code;
+    text += NcResultText(result);
     AfxMessageBox(text, MB_ICONERROR);
     RestoreParameters();
     if (CPropertySheetLogic* sheet = GetParentSheet()) sheet->EndDialog(IDCANCEL);

@@ -63,6 +63,8 @@ constexpr const char* kNcNotBackText = "[再試行]";
 constexpr const char* kNotRestoredText = "調整前の値に戻せませんでした";
 constexpr const char* kNotWrittenText = "NCに書き込めませんでした";
 constexpr const char* kUnconfirmedText = "(未確認)";
+// How a box marks the axis of a tandem pair's slave, after its name.
+constexpr const char* kSlaveMark = "(スレーブ側)";
 
 // The NC's side of an outage.
 class NcOutage {
@@ -225,9 +227,11 @@ inline std::set<std::string> LeftOverLines(const std::vector<std::string>& boxes
         std::istringstream in(box);
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("$", 0) != 0) continue;
-            // A value last seen before a write that went unanswered stands as seen on the simulated NC.
-            if (const auto at = line.find(kUnconfirmedText); at != std::string::npos)
-                line.erase(at, std::string(kUnconfirmedText).size());
+            // A value last seen before a write that went unanswered stands as seen on the simulated NC;
+            // the slave's mark is no part of the axis's name.
+            for (const char* mark : {kUnconfirmedText, kSlaveMark}) {
+                if (const auto at = line.find(mark); at != std::string::npos) line.erase(at, std::string(mark).size());
+            }
             lines.insert(line);
         }
     }
@@ -245,7 +249,10 @@ inline std::set<std::string> UnconfirmedLines(const std::vector<std::string>& bo
         for (std::string line; std::getline(in, line);) {
             const auto at = line.find(kUnconfirmedText);
             if (line.rfind("$", 0) != 0 || at == std::string::npos) continue;
-            lines.insert(line.erase(at, std::string(kUnconfirmedText).size()));
+            line.erase(at, std::string(kUnconfirmedText).size());
+            if (const auto slave = line.find(kSlaveMark); slave != std::string::npos)
+                line.erase(slave, std::string(kSlaveMark).size());
+            lines.insert(line);
         }
     }
     return lines;
@@ -265,6 +272,24 @@ inline ::testing::AssertionResult ToldExactly(const std::vector<std::string>& bo
         if (differing.count(line) == 0 && unconfirmed.count(line) == 0) wrong += "told but not so: " + line + "\n";
     if (wrong.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << wrong;
+}
+
+// Whether the box of what was not put back names the parameter with the
+// value the NC was last seen holding (marked as unconfirmed or not) and the
+// value to set: "<axis>  <name>  <now>[(未確認)] -> <wanted>".
+inline bool NamesLeftOver(const std::vector<std::string>& boxes, const std::string& axis, const std::string& name,
+                          const std::string& now, const std::string& wanted) {
+    const std::string start = axis + "  " + name + "  " + now;
+    for (const std::string& box : boxes) {
+        if (box.find(kNotRestoredText) == std::string::npos) continue;
+        std::istringstream in(box);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(start, 0) != 0) continue;
+            const std::string rest = line.substr(start.size());
+            if (rest == " -> " + wanted || rest == std::string(kUnconfirmedText) + " -> " + wanted) return true;
+        }
+    }
+    return false;
 }
 
 inline int BoxesWith(const std::vector<std::string>& boxes, const char* text) {

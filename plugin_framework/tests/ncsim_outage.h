@@ -73,10 +73,16 @@ public:
     NcsimOutage(const NcsimOutage&) = delete;
     NcsimOutage& operator=(const NcsimOutage&) = delete;
 
-    // Starts ncsim on the default machine with nothing kept from before, and
-    // points the library at it.
-    bool Start() {
+    // Starts ncsim with nothing kept from before, on the default machine or
+    // on a shipped one (its file under the shipped folder, "machines/tandem.ini"),
+    // and points the library at it.
+    bool Start(const std::string& shippedMachine = {}) {
         std::filesystem::remove(m_machine.string() + ".state");
+        // Without a file ncsim writes the default machine there.
+        std::filesystem::remove(m_machine);
+        if (!shippedMachine.empty() &&
+            !std::filesystem::copy_file(std::filesystem::path(AXIOTUNE_DIST_DIR) / shippedMachine, m_machine))
+            return false;
         if (!m_process.start()) return false;
         if (const char* old = std::getenv("AXIOTUNE_NCSIM_SOCKET")) m_previousSocket = old;
         ::setenv("AXIOTUNE_NCSIM_SOCKET", m_socket.c_str(), 1);

@@ -68,17 +68,27 @@ TuningRun::TuningRun() {
     for (int i = 0; i < kServoParamSlots; ++i) m_anSaved[i] = m_anSavedPartner[i] = kNothingSaved;
 }
 
-int TuningRun::PartnerOf(int* system, int* axis, int* tandem) const {
+int TuningRun::PartnerOf(int* system, int* axis, int* tandem) {
+    if (m_Partner.known && m_Partner.forSystem == m_nSystem && m_Partner.forAxis == m_nAxis) {
+        *system = m_Partner.system;
+        *axis = m_Partner.axis;
+        *tandem = m_Partner.tandem;
+        return 1;
+    }
     *tandem = 0;
     int serial = 0;
     if (Kvtif().ConvertSystemAxisToSerialAxis(m_nSystem, m_nAxis, &serial) != 0) return 0;
     char text[kItemRoom] = {};
-    const int count = Kvtif().NcGetInformation("AXISNUM", text, 0) == 0 ? std::atoi(text) : 0;
-    if (framework::IsTandemAxis(count, serial, 1, *tandem) != 0) return 0;
-    if (*tandem != 1) return 1;
-    int partner = 0;
-    framework::GetTandemAxisNumber(serial, partner);
-    return Kvtif().ConvertSerialAxisToSystemAxis(partner - 1, system, axis) == 0 ? 1 : 0;
+    const bool counted = Kvtif().NcGetInformation("AXISNUM", text, 0) == 0;
+    if (framework::IsTandemAxis(counted ? std::atoi(text) : 0, serial, 1, *tandem) != 0) return 0;
+    if (*tandem == 1) {
+        int partner = 0;
+        framework::GetTandemAxisNumber(serial, partner);
+        if (Kvtif().ConvertSerialAxisToSystemAxis(partner - 1, system, axis) != 0) return 0;
+    }
+    // An NC that did not answer counted no axis: that "no partner" is not kept.
+    if (counted) m_Partner = {true, m_nSystem, m_nAxis, *system, *axis, *tandem};
+    return 1;
 }
 
 int TuningRun::ChangeParameter(int number, const char* name, int value) {
@@ -100,6 +110,8 @@ int TuningRun::RevertParameter(int number, const char* name) {
 
 int TuningRun::SetFixedPositionLoop() {
     LogCall(Utf8(u8"調整/実行前のパラメータ保存"));
+    // Each fixing learns the pair afresh, while the NC answers.
+    m_Partner = KnownPartner{};
     int result = 1;
     for (const HeldParameter& p : kHeld) {
         result = ChangeParameter(p.number, p.name, p.value);
@@ -131,8 +143,12 @@ int TuningRun::PutBackLeftOver() {
         int& partner = m_anSavedPartner[p.number];
         if (partner == kNothingSaved) continue;
         int system = 0, axis = 0, tandem = 0;
-        if (PartnerOf(&system, &axis, &tandem) && tandem == 1 &&
-            framework::CheckedWrite(framework::ServoParameter(system, axis, p.name), partner))
+        if (!PartnerOf(&system, &axis, &tandem) || tandem != 1) {
+            result = 0;
+            continue;
+        }
+        framework::MarkAxisInReport(system, axis, CString(u8"(スレーブ側)"));
+        if (framework::CheckedWrite(framework::ServoParameter(system, axis, p.name), partner))
             partner = kNothingSaved;
         else
             result = 0;

@@ -41,7 +41,18 @@ public:
     CVelocityLoopTuning m_VelocityTuning;
 
 private:
-    int PartnerOf(int* system, int* axis, int* tandem) const;
+    // The target's tandem partner, asked of the NC once for the target and
+    // kept from then on: the putting back after the NC went away still knows
+    // it. 1 with the partner (tandem 1) or with none (tandem 0); 0 when it
+    // could not be learnt.
+    int PartnerOf(int* system, int* axis, int* tandem);
+
+    struct KnownPartner {
+        bool known = false;
+        int forSystem = 0, forAxis = 0;  // the target it was found for
+        int system = 0, axis = 0, tandem = 0;
+    };
+    KnownPartner m_Partner;
 };
 
 }  // namespace speedgain

@@ -79,15 +79,17 @@ std::vector<framework::ParameterLeftOver> CompensationLeftOver(const std::vector
 
 CString CompensationSaveFilePath() { return framework::GetUserDataFolder() + kSaveFileName; }
 
-void KeepCompensationApart(const std::vector<CompensationWordApart>& words, const CString& systemText) {
-    if (words.empty()) return;
+bool KeepCompensationApart(const std::vector<CompensationWordApart>& words, const CString& systemText) {
+    if (words.empty()) return true;
     const CString file = CompensationSaveFilePath();
+    bool kept = true;
     for (const CompensationWordApart& word : words) {
         CString value;
         value.Format("%d", word.saved);
-        WritePrivateProfileString(AxisText(word, systemText), ShownName(word), value, file);
+        if (!WritePrivateProfileString(AxisText(word, systemText), ShownName(word), value, file)) kept = false;
     }
     WritePrivateProfileString(nullptr, nullptr, nullptr, file);
+    return kept;
 }
 
 void ForgetCompensationApart(const std::vector<CompensationWordApart>& words, const CString& systemText) {

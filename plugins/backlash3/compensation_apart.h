@@ -30,7 +30,9 @@ std::vector<framework::ParameterLeftOver> CompensationLeftOver(const std::vector
 // values to set; a word put back is taken out, and the file goes with its
 // last word.
 CString CompensationSaveFilePath();
-void KeepCompensationApart(const std::vector<CompensationWordApart>& words, const CString& systemText);
+// False when the file could not be written (a full disk): the values then
+// live only in the box.
+bool KeepCompensationApart(const std::vector<CompensationWordApart>& words, const CString& systemText);
 void ForgetCompensationApart(const std::vector<CompensationWordApart>& words, const CString& systemText);
 
 }  // namespace backlash3

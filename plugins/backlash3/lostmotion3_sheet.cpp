@@ -210,7 +210,12 @@ bool CLostMotion3Sheet::PutBackMachineCompensation() {
         });
     // The file keeps what still stands apart: a word put back leaves it.
     ForgetCompensationApart(before, systemText);
-    if (!back) KeepCompensationApart(apart, systemText);
+    if (!back && !KeepCompensationApart(apart, systemText)) {
+        // The values then live only in the restore's box, which says so.
+        CString note;
+        note.Format(framework::LoadText(IDS_COMPENSATION_NOT_KEPT).GetString(), CompensationSaveFilePath().GetString());
+        if (!framework::AddNoteToReport(note)) AfxMessageBox(note, MB_ICONERROR);
+    }
     return back;
 }
 

@@ -14,6 +14,7 @@ constexpr UINT IDS_NO_LMC3_PROGRAMS = 819;
 constexpr UINT IDS_FIRST_LEVEL = 5030;
 constexpr UINT IDS_CHOOSE_TWO_PLANE_AXES = 9001;
 constexpr UINT IDS_PLANE_WITH_PROGRAMS = 9002;
+constexpr UINT IDS_COMPENSATION_NOT_KEPT = 9003;  // "…(%s)…": the save file
 
 // The Backlash3 plug-in's own texts; the plug-in and its tests list them in
 // their string table before the shared lost-motion and framework texts.

@@ -166,6 +166,7 @@ void CPage03::OnRunEnded(int result) {
             "\n%s%s(%08X)",
             LoadText(result == kFeedbackNotFound ? IDS_FEEDBACK_ERROR : framework::TuningErrorTextId()).GetString(),
             reason.GetString(), static_cast<unsigned>(result));
+        text += framework::NcResultText(result);
         AfxMessageBox(text, MB_ICONERROR);
     }
     RestoreBefore();

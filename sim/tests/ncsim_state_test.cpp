@@ -32,6 +32,7 @@
 #include "sim/servo_axis.h"
 #include "sim/state_place.h"
 #include "sim/tests/ncsim_process.h"
+#include "sim/tests/small_file_system.h"
 
 extern char** environ;
 
@@ -82,51 +83,13 @@ std::optional<long long> read_servo(const std::string& socket, int number) {
     return r.i64();
 }
 
-// A small file system of the test's own, mounted where it runs as root.
-class SmallFileSystem {
-public:
-    explicit SmallFileSystem(fs::path at) : m_at(std::move(at)) {
-        fs::create_directories(m_at);
-        if (::mount("tmpfs", m_at.c_str(), "tmpfs", 0, "size=256k") == 0) {
-            m_mounted = true;
-        } else {
-            m_why = std::strerror(errno);
-        }
-    }
-    ~SmallFileSystem() {
-        if (m_mounted) ::umount2(m_at.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    const std::string& why() const { return m_why; }
-    // Fills it to the last byte; false when it never became full.
-    bool fill(const fs::path& filler) {
-        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
-        const std::string block(4096, 'x');
-        bool full = false;
-        for (int i = 0; i < 100000 && !full; ++i) {
-            full = ::write(fd, block.data(), block.size()) < 0 && errno == ENOSPC;
-        }
-        // The last partial page too, byte by byte.
-        while (full && ::write(fd, "x", 1) == 1) {
-        }
-        ::close(fd);
-        return full;
-    }
-
-private:
-    fs::path m_at;
-    bool m_mounted = false;
-    std::string m_why;
-};
-
 // On a full disk ncsim cannot save a parameter it is asked to change: it
 // refuses the write and keeps the value it had, so that a kill right after
 // loses nothing it acknowledged; once there is room again writes are kept.
 TEST(NcsimOnAFullDisk, RefusesAWriteItCannotSaveSoThatAfterAKillTheNcHoldsWhatItAnswered) {
     if (::getuid() != 0) GTEST_SKIP() << "a full file system needs root here, to mount a small tmpfs";
     const fs::path disk = scratch() / "small-disk";
-    SmallFileSystem small(disk);
+    simtest::SmallFileSystem small(disk);
     if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs at " << disk << ": " << small.why();
     const fs::path machine = disk / "ncsim.ini";  // ncsim writes the default machine there
     const std::string socket = (scratch() / "small-disk.sock").string();

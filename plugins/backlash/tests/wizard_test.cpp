@@ -571,6 +571,24 @@ TEST_F(OffsetNotTaken, TheReportNamesTheOffsetWithTheValueItStandsAt) {
     EXPECT_EQ(report.find(framework_testing::kUnconfirmedText), std::string::npos) << "the NC answered: " << report;
 }
 
+// LMC1 refused as an NC refuses a value it cannot keep (its disk full): the
+// run's error box names that in words beside the code.
+TEST_F(OffsetNotTaken, TheRunsBoxNamesAValueTheNcCouldNotKeepInWords) {
+    nc.inject(sim::ParameterFault{"LMC1", kRefused, 1, 1, 0});
+    OpenToFirstRun();
+    WaitForRunEnd();
+    driver.pump();
+    EXPECT_TRUE(sheet.IsEnded());
+    nc.clear_faults();
+    std::string error;
+    for (const std::string& box : driver.box_texts()) {
+        if (box.find("E011") != std::string::npos) error = box;
+    }
+    const std::string couldNotKeep =
+        platform::codec::to_utf8(framework::LoadText(framework::IDS_NC_COULD_NOT_SAVE).GetString());
+    EXPECT_NE(error.find("(82010006)\n" + couldNotKeep), std::string::npos) << error;
+}
+
 // --- runs that meet the NC going away ------------------------------------------
 // The line cut or the NC started again at the first step of the torque
 // offset, between the offset's steps and LMC1, or at the restore's first

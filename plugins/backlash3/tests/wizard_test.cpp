@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,6 +28,7 @@
 #include "plugins/backlash3/compensation_apart.h"
 #include "plugins/backlash3/lostmotion3_pages.h"
 #include "plugins/backlash3/lostmotion3_sheet.h"
+#include "sim/tests/small_file_system.h"
 
 namespace {
 
@@ -58,6 +60,16 @@ protected:
         t.m_nSelected = 1;
         backlash::LostMotionItem(t) = lostMotion;
         backlash::TorqueOffsetItem(t) = torqueOffset;
+    }
+
+    // The X-Y plane's tuning, the compensation switched off, run into the
+    // line cut at its first LMC1 write.
+    void RunIntoTheLineCutAtLmc1(framework_testing::NcOutage& outage) {
+        ChooseTheXYPlane();
+        ASSERT_TRUE(sheet.ReadBeforeSet());
+        auto t = sheet.BuildTuning(kX, kY);
+        outage.GoAwayAtWriteOf("LMC1");
+        EXPECT_NE(t->Run(), 0);
     }
 
     // X and Y, each with lost motion and torque offset, in the I-J plane.
@@ -412,11 +424,8 @@ TEST_P(Lmc3CompensationOutage, IsPutBackWhenTheNcReturnsAndNamedWhenItDoesNot) {
     framework_testing::NcOutage outage(nc, server, socket, framework_testing::Outage::LinkDown);
     framework_testing::OutageAnswers answers(clock, outage, back);
     m_boxes.responder.answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
-    ChooseTheXYPlane();
-    ASSERT_TRUE(sheet.ReadBeforeSet());
-    auto t = sheet.BuildTuning(kX, kY);
-    outage.GoAwayAtWriteOf("LMC1");
-    EXPECT_NE(t->Run(), 0);
+    RunIntoTheLineCutAtLmc1(outage);
+    if (HasFatalFailure()) return;
     {
         framework::CParameterRestore restore;
         sheet.WriteParameterSet(0, 0);
@@ -466,6 +475,65 @@ INSTANTIATE_TEST_SUITE_P(Comebacks, Lmc3CompensationOutage,
                              return info.param == framework_testing::Comeback::Never ? "NeverBack"
                                                                                      : "BackAfterTheAnswer";
                          });
+
+// The same compensation left off with the NC never back, and the disk that
+// holds the user's data full, so that the save file cannot be written: the
+// one box names every word with the value to set, as before, and says that
+// the values could not be kept in the file.
+TEST_F(Lmc3Wizard, ACompensationThatCannotBeKeptInItsFileForAFullDiskIsSaidInTheBox) {
+    if (::getuid() != 0) GTEST_SKIP() << "a full file system needs root here, to mount a small tmpfs";
+    const std::vector<kvtif_testing::CompensationWord> words = kvtif_testing::default_compensation_words();
+    constexpr long long kFirstWord = 39;
+    kvtif_testing::fill_compensation(nc, words, kFirstWord);
+    const std::vector<long long> compensation = kvtif_testing::compensation_values(nc, words);
+    const auto shown = CompensationNames(framework_testing::ParameterNames::FromNc(3), words);
+    framework_testing::NcOutage outage(nc, server, socket, framework_testing::Outage::LinkDown);
+    framework_testing::OutageAnswers answers(clock, outage, framework_testing::Comeback::Never);
+    m_boxes.responder.answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
+    RunIntoTheLineCutAtLmc1(outage);
+    if (HasFatalFailure()) return;
+    // The user's data folder from here on lies on a disk with no room left.
+    const std::filesystem::path disk = std::filesystem::path(kvtif_testing::scratch()) / "full-data-disk";
+    simtest::SmallFileSystem small(disk);
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs at " << disk << ": " << small.why();
+    ASSERT_TRUE(small.fill(disk / "filler"));
+    const char* data = std::getenv("AXIOTUNE_DATA_HOME");
+    const std::string dataBefore = data != nullptr ? data : "";
+    ::setenv("AXIOTUNE_DATA_HOME", disk.c_str(), 1);
+    {
+        framework::CParameterRestore restore;
+        sheet.WriteParameterSet(0, 0);
+    }
+    const bool fileWritten =
+        std::filesystem::exists(platform::fs::from_system_path(backlash3::CompensationSaveFilePath().GetString()));
+    if (data != nullptr) {
+        ::setenv("AXIOTUNE_DATA_HOME", dataBefore.c_str(), 1);
+    } else {
+        ::unsetenv("AXIOTUNE_DATA_HOME");
+    }
+    answers.Stop();
+    std::vector<std::string> boxes;
+    std::string told;
+    for (const auto& box : m_boxes.responder.boxes()) {
+        boxes.push_back(platform::codec::to_utf8(box.text));
+        told += "[" + boxes.back() + "] ";
+    }
+    EXPECT_FALSE(fileWritten);
+    std::set<std::string> lines, compensationLines;
+    for (std::size_t k = 0; k < words.size(); ++k)
+        lines.insert(CompensationLine(shown[k].first, shown[k].second, 0, compensation[k]));
+    for (const std::string& line : framework_testing::LeftOverLines(boxes))
+        if (line.find("機械補正") != std::string::npos) compensationLines.insert(line);
+    EXPECT_EQ(compensationLines, lines) << told;
+    const std::string notKept = "機械補正の値をﾌｧｲﾙに保存できませんでした";
+    EXPECT_EQ(framework_testing::BoxesWith(boxes, notKept.c_str()), 1) << told;
+    for (const std::string& box : boxes) {
+        if (box.find(notKept) != std::string::npos) {
+            EXPECT_NE(box.find(framework_testing::kNotRestoredText), std::string::npos) << "in the one box: " << told;
+        }
+    }
+    outage.ComeBack();
+}
 
 // The run meeting ncsim itself killed (SIGKILL) while the library switches
 // the machine compensation off: at the clearing of a block word, some of the

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -586,22 +587,55 @@ namespace {
 // The excitation-level search and the measurement meeting the NC going away
 // (the line cut, the NC started again) at one of the position loop's fault
 // points, with the NC back while the box is open, after it was answered, or
-// never: once the NC is back every parameter stands as before the wizard;
+// never, on the default machine's X and on the tandem machine's Y with its
+// slave V: once the NC is back every parameter stands as before the wizard;
 // with an NC that never comes back the user is told exactly which do not.
 enum class Stage { LevelSearch, Measurement };
 struct StagedOutage {
+    const speedgain_test::LoopMachine* machine;
     Stage stage;
     framework_testing::OutageCase outage;
 };
 
 std::vector<StagedOutage> EveryStagedOutage() {
     std::vector<StagedOutage> all;
-    for (Stage s : {Stage::LevelSearch, Stage::Measurement})
-        for (const auto& c : framework_testing::EveryOutageCase()) all.push_back({s, c});
+    for (const speedgain_test::LoopMachine* m : {&speedgain_test::kDefaultMachine, &speedgain_test::kTandemMachine})
+        for (Stage s : {Stage::LevelSearch, Stage::Measurement})
+            for (const auto& c : framework_testing::EveryOutageCase()) all.push_back({m, s, c});
     return all;
 }
 
-class BodeScanOutage : public BodeScanWizard, public ::testing::WithParamInterface<StagedOutage> {};
+class BodeScanOutage : public BodeScanWizard, public ::testing::WithParamInterface<StagedOutage> {
+protected:
+    BodeScanOutage() : BodeScanWizard(GetParam().machine->spec()) {}
+    // Opens the wizard with the machine's target chosen, and runs the stage
+    // into the outage armed by `arm`.
+    void run_into_outage(Stage stage, const std::function<void()>& arm) {
+        open_to_settings_page();
+        select_axis(GetParam().machine->target);
+        if (stage == Stage::Measurement) {
+            search_level();
+            ASSERT_TRUE(driver.enabled(IDC_AMOUNT)) << boxes();
+        }
+        arm();
+        if (stage == Stage::LevelSearch) {
+            INT_PTR result = IDOK;
+            driver.on_modal(IDD_SELECT_INFO, [&result](Driver& d) {
+                CDialogLogic* dialog = d.top();
+                ASSERT_TRUE(d.click(IDOK)) << d.failure();
+                d.wait_until([dialog] { return dialog->IsEnded() != FALSE; });
+                result = dialog->GetResult();
+            });
+            ASSERT_TRUE(driver.click(IDC_LEVEL_BUTTON)) << driver.failure();
+            EXPECT_NE(result, IDOK);
+        } else {
+            EXPECT_TRUE(start_measurement("50")) << boxes();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            driver.wait_until([&] { return sheet.IsEnded() || std::chrono::steady_clock::now() > deadline; });
+            EXPECT_TRUE(sheet.IsEnded()) << boxes();
+        }
+    }
+};
 
 TEST_P(BodeScanOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) {
     using framework_testing::FaultPoint;
@@ -612,28 +646,8 @@ TEST_P(BodeScanOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) 
     framework_testing::NcOutage outage(nc, server, socket, c.outage);
     framework_testing::OutageAnswers answers(clock, outage, c.back);
     driver.responder().answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
-    open_to_settings_page();
-    if (staged.stage == Stage::Measurement) {
-        search_level();
-        ASSERT_TRUE(driver.enabled(IDC_AMOUNT)) << boxes();
-    }
-    speedgain_test::ArmPositionLoopOutage(nc, outage, c.point, before);
-    if (staged.stage == Stage::LevelSearch) {
-        INT_PTR result = IDOK;
-        driver.on_modal(IDD_SELECT_INFO, [&result](Driver& d) {
-            CDialogLogic* dialog = d.top();
-            ASSERT_TRUE(d.click(IDOK)) << d.failure();
-            d.wait_until([dialog] { return dialog->IsEnded() != FALSE; });
-            result = dialog->GetResult();
-        });
-        ASSERT_TRUE(driver.click(IDC_LEVEL_BUTTON)) << driver.failure();
-        EXPECT_NE(result, IDOK);
-    } else {
-        EXPECT_TRUE(start_measurement("50")) << boxes();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        driver.wait_until([&] { return sheet.IsEnded() || std::chrono::steady_clock::now() > deadline; });
-        EXPECT_TRUE(sheet.IsEnded()) << boxes();
-    }
+    run_into_outage(staged.stage,
+                    [&] { speedgain_test::ArmPositionLoopOutage(nc, outage, c.point, before, *staged.machine); });
     const std::vector<std::string> shown = driver.box_texts();
     ASSERT_FALSE(shown.empty());
     EXPECT_LE(framework_testing::BoxesWith(shown, framework_testing::kCouldNotPutBackText), 1)
@@ -645,28 +659,74 @@ TEST_P(BodeScanOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) 
 
 INSTANTIATE_TEST_SUITE_P(Outages, BodeScanOutage, ::testing::ValuesIn(EveryStagedOutage()),
                          [](const ::testing::TestParamInfo<StagedOutage>& info) {
-                             return std::string(info.param.stage == Stage::LevelSearch ? "LevelSearch_"
-                                                                                        : "Measurement_") +
+                             return std::string(info.param.machine->name) + "_" +
+                                    (info.param.stage == Stage::LevelSearch ? "LevelSearch_" : "Measurement_") +
                                     framework_testing::OutageCaseName({info.param.outage, info.index});
                          });
 
+// The tandem machine's Y with V, the line cut at Y's PGN2 write and never
+// back: the one box names V's fixed gain beside Y's, marked as the slave's,
+// each with the value to set.
+class BodeScanTandemNeverBack : public BodeScanOutage {};
+
+TEST_P(BodeScanTandemNeverBack, TheOneBoxNamesTheSlavesValuesBesideTheTargets) {
+    const StagedOutage staged = GetParam();
+    const int pgn1 = static_cast<int>(before.FindByName("PGN1"));
+    const std::string y = std::to_string(before[pgn1][staged.machine->target]);
+    const std::string v = std::to_string(before[pgn1][staged.machine->slave]);
+    framework_testing::NcOutage outage(nc, server, socket, framework_testing::Outage::LinkDown);
+    framework_testing::OutageAnswers answers(clock, outage, framework_testing::Comeback::Never);
+    driver.responder().answer_with([&](const platform::message_box::Box& box) { return answers.Answer(box); });
+    run_into_outage(staged.stage, [&] { outage.GoAwayAtWriteOf("PGN2"); });
+    answers.Stop();
+    EXPECT_TRUE(framework_testing::NamesLeftOver(driver.box_texts(), "$1-Y", "PGN1", "15", y)) << boxes();
+    EXPECT_TRUE(framework_testing::NamesLeftOver(driver.box_texts(), "$1-V(スレーブ側)", "PGN1", "15", v)) << boxes();
+    EXPECT_EQ(framework_testing::BoxesWith(driver.box_texts(), framework_testing::kCouldNotPutBackText), 1) << boxes();
+    outage.ComeBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, BodeScanTandemNeverBack,
+                         ::testing::Values(StagedOutage{&speedgain_test::kTandemMachine, Stage::LevelSearch, {}},
+                                           StagedOutage{&speedgain_test::kTandemMachine, Stage::Measurement, {}}),
+                         [](const ::testing::TestParamInfo<StagedOutage>& info) {
+                             return std::string(info.param.stage == Stage::LevelSearch ? "LevelSearch" : "Measurement");
+                         });
+
 // The measurement meeting ncsim itself killed (SIGKILL) the moment it holds
-// the fixed position loop's gain, or the putting back of it, with the NC
-// back two seconds of the clock later or never.
-class BodeScanKilledNc : public BodeScanWizard, public ::testing::WithParamInterface<framework_testing::KillCase> {};
+// the target's fixed position loop gain, or the putting back of it, with
+// the NC back two seconds of the clock later or never, on the default
+// machine's X and on the tandem machine's Y with its slave V.
+struct MachineKill {
+    const speedgain_test::LoopMachine* machine;
+    framework_testing::KillCase kill;
+};
+
+std::vector<MachineKill> EveryMachineKill() {
+    std::vector<MachineKill> all;
+    for (const speedgain_test::LoopMachine* m : {&speedgain_test::kDefaultMachine, &speedgain_test::kTandemMachine})
+        for (const auto& c : framework_testing::EveryKillCase()) all.push_back({m, c});
+    return all;
+}
+
+class BodeScanKilledNc : public BodeScanWizard, public ::testing::WithParamInterface<MachineKill> {
+protected:
+    BodeScanKilledNc() : BodeScanWizard(GetParam().machine->spec()) {}
+};
 
 TEST_P(BodeScanKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKept) {
-    const framework_testing::KillCase c = GetParam();
+    const speedgain_test::LoopMachine& machine = *GetParam().machine;
+    const framework_testing::KillCase c = GetParam().kill;
     framework_testing::NcsimOutage ncsim(clock, "bodescan-killed");
-    ASSERT_TRUE(ncsim.Start());
+    ASSERT_TRUE(ncsim.Start(machine.file));
     const std::string start = ncsim.Snapshot();
     const auto names = speedgain_test::NamesBeforeTheWizard(nc);
     ncsim.AnswerTheBoxesOf(driver);
     open_to_settings_page();
+    select_axis(machine.target);
     search_level();
     ASSERT_TRUE(driver.enabled(IDC_AMOUNT)) << boxes();
-    const auto gainX = framework_testing::NcItem::Servo(1, sim::sv::PGN1);
-    ncsim.KillAt(framework_testing::KillsOf(c, gainX, before[before.FindByName("PGN1")][0]), c.back);
+    const auto gain = framework_testing::NcItem::Servo(machine.target + 1, sim::sv::PGN1);
+    ncsim.KillAt(framework_testing::KillsOf(c, gain, before[before.FindByName("PGN1")][machine.target]), c.back);
     EXPECT_TRUE(start_measurement("50")) << boxes();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     driver.wait_until([&] { return sheet.IsEnded() || std::chrono::steady_clock::now() > deadline; });
@@ -676,7 +736,10 @@ TEST_P(BodeScanKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKept)
     framework_testing::ExpectKillOutcome(c, ncsim, driver.box_texts(), start, names);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kills, BodeScanKilledNc, ::testing::ValuesIn(framework_testing::EveryKillCase()),
-                         framework_testing::KillCaseName);
+INSTANTIATE_TEST_SUITE_P(Kills, BodeScanKilledNc, ::testing::ValuesIn(EveryMachineKill()),
+                         [](const ::testing::TestParamInfo<MachineKill>& info) {
+                             return std::string(info.param.machine->name) + "_" +
+                                    framework_testing::KillCaseText(info.param.kill);
+                         });
 
 }  // namespace

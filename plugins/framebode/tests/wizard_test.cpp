@@ -25,6 +25,7 @@
 #include "plugin_libs/freq_response/tests/wrapper_fixture.h"
 #include "plugin_framework/tests/nc_outage.h"
 #include "plugin_framework/tests/ncsim_outage.h"
+#include "plugin_libs/velocity_loop/tests/position_loop_outage.h"
 #include "plugin_framework/tests/shown_pages.h"
 #include "ncwire/nc_item_numbers.h"
 #include "sim/servo_axis.h"
@@ -57,6 +58,9 @@ sim::MachineSpec machine(bool friction) {
     if (!friction) spec.systems[0].axes[0].plant.coulomb = 0;
     return spec;
 }
+
+// The default machine (its X with friction) as the outage and kill tests run it.
+const speedgain_test::LoopMachine kFrameBodeDefault{"DefaultX", [] { return machine(true); }, "", 0, -1};
 
 std::string utf8(UINT id) { return platform::codec::to_utf8(framework::LoadText(id).GetString()); }
 
@@ -498,12 +502,31 @@ INSTANTIATE_TEST_SUITE_P(Types, FrameBodeOldTandem, ::testing::Values("KVNC1012M
 // follows is open, after it was answered, or never: once the NC is back every
 // parameter stands as before; with an NC that never comes back the user is
 // told exactly which do not.
-class FrameBodeOutage : public FrameBodeWizard, public ::testing::WithParamInterface<framework_testing::OutageCase> {};
+// On the default machine's X, and on the tandem machine's Y, whose
+// measurement holds its slave V's position loop with its own.
+struct MachineOutage {
+    const speedgain_test::LoopMachine* machine;
+    framework_testing::OutageCase outage;
+};
+
+template <typename Param>
+class FrameBodeOnMachine : public FrameBodeWizard, public ::testing::WithParamInterface<Param> {
+protected:
+    FrameBodeOnMachine() : FrameBodeWizard(machine().spec()) {}
+    const speedgain_test::LoopMachine& machine() const { return *this->GetParam().machine; }
+    // The wizard on its settings page with the machine's target chosen.
+    void open_on_target() {
+        open();
+        ASSERT_TRUE(driver.select(IDC_AXIS_COMBO, machine().target)) << driver.failure();
+    }
+};
+
+using FrameBodeOutage = FrameBodeOnMachine<MachineOutage>;
 
 TEST_P(FrameBodeOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot) {
     using framework_testing::Comeback;
     using framework_testing::FaultPoint;
-    const framework_testing::OutageCase c = GetParam();
+    const framework_testing::OutageCase c = GetParam().outage;
     const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
     framework_testing::NcOutage outage(nc, server, socket, c.outage);
     framework_testing::OutageAnswers answers(clock, outage, c.back);
@@ -516,9 +539,11 @@ TEST_P(FrameBodeOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot)
         }
         return answers.Answer(box);
     });
-    open();
-    // The engine's own restore of the gain refused: the page's restore has it to put back.
-    if (c.point == FaultPoint::DuringRestore) nc.inject(refuse_pgn1(2, 1));
+    open_on_target();
+    // The engine's own restore of the target's gain refused (it fixes the
+    // target's, then the slave's): the page's restore has it to put back.
+    const int fixedGains = machine().slave < 0 ? 1 : 2;
+    if (c.point == FaultPoint::DuringRestore) nc.inject(refuse_pgn1(fixedGains + 1, 1));
     start();
     bool done = c.point != FaultPoint::BetweenWrites;
     wait_for_end([&] {
@@ -549,40 +574,59 @@ TEST_P(FrameBodeOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot)
 
 // An NC gone before the start is refused on the settings page (E001) before
 // anything is written: the run's own cases start once it has begun.
-std::vector<framework_testing::OutageCase> OutagesOnceRunning() {
-    std::vector<framework_testing::OutageCase> cases;
-    for (const framework_testing::OutageCase& c : framework_testing::EveryOutageCase())
-        if (c.point != framework_testing::FaultPoint::BeforeFirstWrite) cases.push_back(c);
+std::vector<MachineOutage> OutagesOnceRunning() {
+    std::vector<MachineOutage> cases;
+    for (const speedgain_test::LoopMachine* m : {&kFrameBodeDefault, &speedgain_test::kTandemMachine})
+        for (const framework_testing::OutageCase& c : framework_testing::EveryOutageCase())
+            if (c.point != framework_testing::FaultPoint::BeforeFirstWrite) cases.push_back({m, c});
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Outages, FrameBodeOutage, ::testing::ValuesIn(OutagesOnceRunning()),
-                         framework_testing::OutageCaseName);
+                         [](const ::testing::TestParamInfo<MachineOutage>& info) {
+                             return std::string(info.param.machine->name) + "_" +
+                                    framework_testing::OutageCaseName({info.param.outage, info.index});
+                         });
 
 // The run meeting ncsim itself killed (SIGKILL) the moment it holds the fixed
 // gain, or the putting back of it, with the NC back two seconds of the clock
 // later or never.
-class FrameBodeKilledNc : public FrameBodeWizard, public ::testing::WithParamInterface<framework_testing::KillCase> {};
+struct MachineKill {
+    const speedgain_test::LoopMachine* machine;
+    framework_testing::KillCase kill;
+};
+
+std::vector<MachineKill> EveryMachineKill() {
+    std::vector<MachineKill> all;
+    for (const speedgain_test::LoopMachine* m : {&kFrameBodeDefault, &speedgain_test::kTandemMachine})
+        for (const auto& c : framework_testing::EveryKillCase()) all.push_back({m, c});
+    return all;
+}
+
+using FrameBodeKilledNc = FrameBodeOnMachine<MachineKill>;
 
 TEST_P(FrameBodeKilledNc, EveryParameterStandsAsBeforeOrTheBoxTellsWhatTheNcKept) {
-    const framework_testing::KillCase c = GetParam();
+    const framework_testing::KillCase c = GetParam().kill;
     framework_testing::NcsimOutage ncsim(clock, "framebode-killed");
-    ASSERT_TRUE(ncsim.Start());
+    ASSERT_TRUE(ncsim.Start(machine().file));
     const std::string beforeRun = ncsim.Snapshot();
     const auto names = framework_testing::ParameterNames::FromNc(static_cast<int>(nc.spec().systems[0].axes.size()));
     ncsim.AnswerTheBoxesOf(driver);
-    const auto gainX = framework_testing::NcItem::Servo(1, sim::sv::PGN1);
-    const auto standing = ncsim.Get(gainX);
+    const auto gain = framework_testing::NcItem::Servo(machine().target + 1, sim::sv::PGN1);
+    const auto standing = ncsim.Get(gain);
     ASSERT_TRUE(standing.has_value());
-    ncsim.KillAt(framework_testing::KillsOf(c, gainX, *standing), c.back);
-    open();
+    ncsim.KillAt(framework_testing::KillsOf(c, gain, *standing), c.back);
+    open_on_target();
     start();
     wait_for_end();
     driver.wait_until([this] { return sheet.IsEnded() != FALSE; });
     framework_testing::ExpectKillOutcome(c, ncsim, driver.box_texts(), beforeRun, names);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kills, FrameBodeKilledNc, ::testing::ValuesIn(framework_testing::EveryKillCase()),
-                         framework_testing::KillCaseName);
+INSTANTIATE_TEST_SUITE_P(Kills, FrameBodeKilledNc, ::testing::ValuesIn(EveryMachineKill()),
+                         [](const ::testing::TestParamInfo<MachineKill>& info) {
+                             return std::string(info.param.machine->name) + "_" +
+                                    framework_testing::KillCaseText(info.param.kill);
+                         });
 
 }  // namespace

@@ -395,13 +395,18 @@ int count_polls() {
     return 0;
 }
 
-TEST_P(SpeedGainWizardFault, EndsWithOneBoxAndEveryParameterAsBefore) {
+// The fault met in a measurement of the run through the engine's cancel callback.
+void arm_measurement_fault(const Fault& fault, sim::Nc& nc, CVelocityLoopTuning& tuning) {
     g_polls = 0;
     g_measurements = 0;
-    g_fault = GetParam();
+    g_fault = fault;
     g_nc = &nc;
-    g_tuning = &frame.m_Run.m_VelocityTuning;
-    frame.m_Run.m_VelocityTuning.m_FreqRsps.SetCancelCallback(&count_polls);
+    g_tuning = &tuning;
+    tuning.m_FreqRsps.SetCancelCallback(&count_polls);
+}
+
+TEST_P(SpeedGainWizardFault, EndsWithOneBoxAndEveryParameterAsBefore) {
+    arm_measurement_fault(GetParam(), nc, frame.m_Run.m_VelocityTuning);
     open_to_axis_page();
     start_run();
     wait_for_run_end();
@@ -483,13 +488,8 @@ TEST_F(SpeedGainWizard, AnNcAlarmThatStopsTheRunIsNamedInTheError) {
 }
 
 TEST_F(SpeedGainWizard, ARefusalThatOutlastsTheRunKeepsTheWorkingFileAndSaysSo) {
-    g_polls = 0;
-    g_measurements = 0;
     g_refused = nullptr;
-    g_fault = Fault{"RefusedRestore", &refuse_a_set_notch_then_reset, 3};
-    g_nc = &nc;
-    g_tuning = &frame.m_Run.m_VelocityTuning;
-    frame.m_Run.m_VelocityTuning.m_FreqRsps.SetCancelCallback(&count_polls);
+    arm_measurement_fault(Fault{"RefusedRestore", &refuse_a_set_notch_then_reset, 3}, nc, frame.m_Run.m_VelocityTuning);
     open_to_axis_page();
     start_run();
     wait_for_wizard_end();
@@ -516,6 +516,33 @@ TEST_F(SpeedGainWizard, ARefusalThatOutlastsTheRunKeepsTheWorkingFileAndSaysSo) 
     EXPECT_EQ(saved("$1-X", "MSG"), text(IDS_SAVE_INTERRUPTED));
     EXPECT_EQ(saved("$1-X", "SV005"), std::to_string(before[before.FindByName("VGN1")][0]));
     EXPECT_EQ(saved("$1-X", "SV038"), std::to_string(before[before.FindByName("FHz1")][0]));
+}
+
+// The NC's disk fills up in the second velocity measurement (the NC then
+// refuses every write that changes a value, as it cannot keep it) and the
+// NC is reset: the restore's box lists what stays and says in words that the
+// NC could not keep the values, rather than leaving the user a bare code.
+void fill_the_ncs_disk_then_reset(sim::Nc& nc) {
+    nc.set_state_keeper([] { return false; });
+    nc.reset();
+}
+
+TEST_F(SpeedGainWizard, ARestoreTheNcCannotKeepForAFullDiskSaysSoInWords) {
+    arm_measurement_fault(Fault{"DiskFull", &fill_the_ncs_disk_then_reset, 2}, nc, frame.m_Run.m_VelocityTuning);
+    open_to_axis_page();
+    start_run();
+    wait_for_wizard_end();
+    ASSERT_TRUE(sheet.IsEnded()) << driver.utf8(IDC_STATUS);
+    nc.set_state_keeper({});
+    std::string report, told;
+    for (const std::string& box : driver.box_texts()) {
+        told += "[" + box + "] ";
+        if (box.find(framework_testing::kNotRestoredText) != std::string::npos) report = box;
+    }
+    const std::string pgn1 = std::to_string(before[before.FindByName("PGN1")][0]);
+    EXPECT_TRUE(framework_testing::NamesLeftOver(driver.box_texts(), "$1-X", "PGN1", "15", pgn1)) << told;
+    EXPECT_NE(report.find("\n" + text(framework::IDS_NC_COULD_NOT_SAVE) + "\n"), std::string::npos) << told;
+    EXPECT_EQ(framework_testing::BoxesWith(driver.box_texts(), framework_testing::kNotRestoredText), 1) << told;
 }
 
 // The velocity-loop measurement's output stays below the accepted amplitude
@@ -547,12 +574,8 @@ struct WrongMode {
 class SpeedGainWizardWrongMode : public SpeedGainWizard, public ::testing::WithParamInterface<WrongMode> {};
 
 TEST_P(SpeedGainWizardWrongMode, EndsWithOneBoxTheLateResultIgnoredAndEveryParameterAsBefore) {
-    g_polls = 0;
-    g_measurements = 0;
-    g_fault = Fault{"Mdi", [](sim::Nc& nc) { nc.set_mode(1, sim::kModeMdi); }, GetParam().measurement};
-    g_nc = &nc;
-    g_tuning = &frame.m_Run.m_VelocityTuning;
-    frame.m_Run.m_VelocityTuning.m_FreqRsps.SetCancelCallback(&count_polls);
+    arm_measurement_fault(Fault{"Mdi", [](sim::Nc& nc) { nc.set_mode(1, sim::kModeMdi); }, GetParam().measurement}, nc,
+                          frame.m_Run.m_VelocityTuning);
     open_to_axis_page();
     if (GetParam().measurement == 0) nc.set_mode(1, sim::kModeMdi);
     start_run();
