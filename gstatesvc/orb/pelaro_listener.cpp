@@ -405,7 +405,7 @@ void PelaroServer::Sweep(PelaroConnection::Clock::time_point now) {
     // they would stay: give them back to the system.
     m_nFreedSinceTrim += m_budget.TakeReleased();
     if (m_nFreedSinceTrim >= kTrimAfterBytes || (m_nFreedSinceTrim > 0 && m_budget.Used() == 0)) {
-        m_graveyard.clear();
+        FreeClosed();
         ::malloc_trim(0);
         m_nFreedSinceTrim = 0;
     }
@@ -423,7 +423,6 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
     constexpr int kEvents = 64;
     epoll_event events[kEvents];
     std::vector<PelaroConnection*> ready;
-    std::vector<PelaroConnection*> done;
     m_nextSweep = PelaroConnection::Clock::now() + std::chrono::milliseconds(kSweepPeriodMs);
     for (;;) {
         if (m_bEnded) {
@@ -449,14 +448,7 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
                 if (m_bEnded) {
                     return 1;
                 }
-                {
-                    std::lock_guard<std::mutex> lock(m_doneLock);
-                    done.swap(m_done);
-                }
-                for (PelaroConnection* connection : done) {
-                    HandBack(connection, ready);
-                }
-                done.clear();
+                TakeHandedBack();
                 continue;
             }
             auto* connection = static_cast<PelaroConnection*>(tag);
@@ -483,11 +475,30 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
         if (now >= m_nextSweep) {
             Sweep(now);
         }
-        m_graveyard.clear();
+        FreeClosed();
     }
 }
 
-void PelaroServer::HandBack(PelaroConnection* connection, std::vector<PelaroConnection*>& /*ready*/) {
+void PelaroServer::TakeHandedBack() {
+    std::vector<PelaroConnection*> done;
+    {
+        std::lock_guard<std::mutex> lock(m_doneLock);
+        done.swap(m_done);
+    }
+    for (PelaroConnection* connection : done) {
+        HandBack(connection);
+    }
+}
+
+void PelaroServer::FreeClosed() {
+    // A worker may hand a connection back the moment before this pass closes
+    // it (seen idle by MakeRoom or Sweep): its hand-back is read while the
+    // connection still exists, never from freed memory in a later pass.
+    TakeHandedBack();
+    m_graveyard.clear();
+}
+
+void PelaroServer::HandBack(PelaroConnection* connection) {
     if (connection->m_bRemoved) {
         return;
     }

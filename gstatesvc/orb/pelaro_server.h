@@ -104,7 +104,11 @@ public:
 private:
     friend class PelaroWorker;
     // A connection a worker handed back: close it, unless it is held again.
-    void HandBack(PelaroConnection* connection, std::vector<PelaroConnection*>& ready);
+    void HandBack(PelaroConnection* connection);
+    // Reads every hand-back the workers have made so far.
+    void TakeHandedBack();
+    // Frees the connections closed in this pass, once their hand-backs are read.
+    void FreeClosed();
     void ReceiveFrom(PelaroConnection* connection, std::vector<PelaroConnection*>& ready);
     // A worker's read of the connection it holds, without waiting.
     void ReadHeld(PelaroConnection& connection, std::vector<std::uint8_t>& staging);
@@ -151,7 +155,7 @@ private:
     pelaro::HeldSet m_held;                   // outlives the workers that wait on it
     std::vector<std::unique_ptr<PelaroWorker>> m_workers;
     std::mutex m_doneLock;
-    std::vector<PelaroConnection*> m_done;    // handed back by a worker: to close
+    std::vector<PelaroConnection*> m_done;  // handed back by a worker: to close; read before any is freed
     PelaroConnection::Clock::time_point m_nextSweep{};
     bool m_bListenerPaused = false;           // out of descriptors: listen again at the next sweep
     std::vector<std::unique_ptr<PelaroConnection>> m_graveyard;   // closed in this pass, freed at its end
