@@ -220,9 +220,11 @@ void PelaroServer::CloseIdle(PelaroConnection* connection) {
 }
 
 bool PelaroServer::MakeRoom(const std::string& peer) {
-    // Who gives way first: connections already marked to close, then idle
-    // ones, then those inside a message that is not a request in flight.
-    enum Rank { kClosing, kIdle, kInsideMessage };
+    // Who gives way first: connections already marked to close, then those
+    // that have never sent a whole message (a flood's, not a client's), then
+    // idle clients, then clients inside a message that is not a request in
+    // flight.
+    enum Rank { kClosing, kStranger, kIdle, kInsideMessage };
     struct Candidate {
         PelaroConnection* connection;
         Rank rank;
@@ -236,11 +238,10 @@ bool PelaroServer::MakeRoom(const std::string& peer) {
         if (!all_full && !peer_full) {
             return true;
         }
-        // The longest-idle connection that no worker is serving gives way,
-        // from the peer's own when that peer's cap is the one reached. A
-        // request in flight on a connection that has been a client before
-        // (its bytes still coming in) never does; a stranger's partial
-        // message may.
+        // Within a rank the longest-idle connection that no worker is serving
+        // gives way, from the peer's own when that peer's cap is the one
+        // reached. A request in flight on a connection that has been a client
+        // before (its bytes still coming in) never does.
         const auto now = PelaroConnection::Clock::now();
         candidates.clear();
         for (const auto& [raw, entry] : m_connections) {
@@ -253,24 +254,26 @@ bool PelaroServer::MakeRoom(const std::string& peer) {
             }
             if (raw->m_bCloseWanted) {
                 candidates.push_back({raw, kClosing, raw->m_lastActivity});
+            } else if (!raw->SentWholeMessage()) {
+                candidates.push_back({raw, kStranger, raw->m_lastActivity});
             } else if (!raw->InsideMessage()) {
                 candidates.push_back({raw, kIdle, raw->m_lastActivity});
-            } else if (!raw->SentWholeMessage() ||
-                       now - raw->m_lastActivity >= std::chrono::milliseconds(kInFlightMs)) {
+            } else if (now - raw->m_lastActivity >= std::chrono::milliseconds(kInFlightMs)) {
                 candidates.push_back({raw, kInsideMessage, raw->m_lastActivity});
             }
         }
         std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
             return a.rank != b.rank ? a.rank < b.rank : a.last < b.last;
         });
-        // An idle connection whose next request waits unread is busy in all but name.
+        // A connection between messages whose next request (or a newcomer's
+        // first) waits unread is busy in all but name.
         auto chosen = std::find_if(candidates.begin(), candidates.end(), [](const Candidate& c) {
-            return c.rank != kIdle || !bytes_waiting(c.connection->m_nSocket);
+            return c.rank == kClosing || c.connection->InsideMessage() || !bytes_waiting(c.connection->m_nSocket);
         });
         if (chosen == candidates.end()) {
             return false;
         }
-        if (chosen->rank == kIdle) {
+        if (chosen->rank != kClosing && !chosen->connection->InsideMessage()) {
             CloseIdle(chosen->connection);
         } else {
             RemoveConnection(chosen->connection);

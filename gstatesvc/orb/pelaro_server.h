@@ -37,8 +37,9 @@ struct PelaroServerSettings {
     // CloseConnection, so its client reconnects); 0 or below: never.
     int m_nIdleTimeoutMs = 180000;
     // Caps on open connections; a new connection beyond one closes the
-    // longest-idle connection that has no request in flight, or is refused
-    // when there is none.
+    // longest-idle connection that has no request in flight, one that has
+    // never sent a whole message before a client, or is refused when there
+    // is none.
     int m_nMaxConnections = 1024;
     int m_nMaxConnectionsPerPeer = 128;
     // What the partial messages of all connections may hold together.

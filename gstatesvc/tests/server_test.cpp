@@ -674,6 +674,49 @@ TEST(BrokerServer, AFloodAboveTheCapLeavesARequestInFlightAlone) {
     }
 }
 
+// At a cap, a connection that has never sent a whole message gives way
+// before one that has been a client, however long that client has been idle
+// and whether the stranger sent nothing or the start of a message.
+TEST(BrokerServer, AtACapAStrangerGivesWayBeforeAnIdleClient) {
+    const Bytes request = get_config_request(3);
+    struct Case {
+        const char* what;
+        Bytes stranger_sends;
+        bool per_peer;
+    };
+    const Case cases[] = {
+        {"a stranger that sent nothing", {}, false},
+        {"a stranger that sent nothing, per peer", {}, true},
+        {"a stranger's partial header", Bytes(request.begin(), request.begin() + 5), false},
+        {"a stranger's partial body, per peer", Bytes(request.begin(), request.begin() + 20), true},
+    };
+    for (const Case& c : cases) {
+        PelaroServerSettings settings;
+        (c.per_peer ? settings.m_nMaxConnectionsPerPeer : settings.m_nMaxConnections) = 2;
+        LiveServer server(3, settings);
+        Peer client(server.Port());
+        ASSERT_TRUE(send_bytes(client.fd, get_config_request(1)));
+        ASSERT_TRUE(recv_message(client.fd));
+        // The client is the longest idle: the stranger comes after its call.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * PelaroWorker::kQuietMs));
+        Peer stranger(server.Port());
+        if (!c.stranger_sends.empty()) {
+            ASSERT_TRUE(send_bytes(stranger.fd, c.stranger_sends));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * PelaroWorker::kQuietMs));
+        EXPECT_LT(served_within(server.Port()), std::chrono::seconds(1)) << c.what;
+        // Between messages it is told to connect again, as an idle client would be.
+        if (c.stranger_sends.empty()) {
+            EXPECT_EQ(recv_message(stranger.fd), kCloseConnection) << c.what;
+        }
+        EXPECT_TRUE(peer_closed(stranger.fd)) << c.what;
+        ASSERT_TRUE(send_bytes(client.fd, get_config_request(2))) << c.what;
+        const auto reply = recv_message(client.fd);
+        ASSERT_TRUE(reply) << c.what;
+        EXPECT_EQ(parse_reply_id(*reply), 2u) << c.what << ": the client was sent CloseConnection";
+    }
+}
+
 // The loop may close a connection to make room for a newcomer in the moment
 // after a worker has handed it back to be closed: the hand-back is read while
 // the connection still exists (the address sanitizer ends the test on a read
