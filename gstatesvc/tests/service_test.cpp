@@ -246,6 +246,25 @@ TEST_F(Program, EndsCleanlyOnSigtermAndSigint) {
     }
 }
 
+// A pipe that another user put at the log's path (its folder left open to
+// others) holds up neither the start, which has a line to log, nor the end
+// on SIGTERM: the service serves, writes no log, and ends cleanly.
+TEST_F(Program, APipeAtTheLogsPathHoldsUpNeitherTheStartNorTheEnd) {
+    const auto folder = std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "axiotune";
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), 0777);
+    ASSERT_EQ(::mkfifo((folder / "gstatesvc.log").c_str(), 0666), 0);
+    write_config("ModalService", "UseDeviceTable", "0");
+    write_config("Machine1", "Device", "0");
+    write_config("Machine1", "Name", "10.1.5");  // said to be ignored at the start
+    ASSERT_EQ(Start({"-P", std::to_string(free_port())}, 5000), 0);
+    ASSERT_EQ(::kill(m_pid, SIGTERM), 0);
+    EXPECT_EQ(wait_exit(m_pid, 5s), 0);
+    m_pid = 0;
+    EXPECT_EQ(named_object_files(), std::vector<std::string>{});
+    ::unlink((folder / "gstatesvc.log").c_str());
+}
+
 // A start that fails ends at once, not after waiting for a client watch that
 // has no reason to end, and takes its objects out of /dev/shm: the next start
 // finds none of them. An object that another user made first (or a link
@@ -812,6 +831,11 @@ TEST(ServiceLog, IsNeverWrittenThroughALinkNorIntoAFolderOfAnotherUser) {
                  [&] { return ::mkdir(folder.c_str(), 0777) == 0 && ::chmod(folder.c_str(), 0777) == 0; });
          },
          false},
+        {"a pipe planted at the log's path",
+         [](const fs::path& folder) {
+             return fs::create_directories(folder) && ::mkfifo((folder / "gstatesvc.log").c_str(), 0666) == 0;
+         },
+         false},
     };
     // State homes open to all, as /tmp is, where another user can make the
     // folder: under a folder that other users may pass through.
@@ -834,14 +858,28 @@ TEST(ServiceLog, IsNeverWrittenThroughALinkNorIntoAFolderOfAnotherUser) {
         ASSERT_TRUE(c.prepare(folder)) << c.what;
 
         CapturedStderr said;
-        gstatesvc::log_line("first line", false);
-        gstatesvc::log_line("second line", false);
+        std::atomic<bool> logged{false};
+        std::thread writer([&] {
+            gstatesvc::log_line("first line", false);
+            gstatesvc::log_line("second line", false);
+            logged = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (!logged && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(logged) << c.what << ": the log lines hung";
+        // A writer held in its open is let go by a reader of the pipe.
+        const int reader = logged ? -1 : ::open((folder / "gstatesvc.log").c_str(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (reader >= 0) ::close(reader);
         said.Stop();
 
         std::ifstream in(victim);
         const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(content, "kept\n") << c.what;
-        const std::string second = line_with(folder / "gstatesvc.log", "gstatesvc: second line");
+        // (A pipe is not read: that would wait for a writer.)
+        const std::string second = fs::is_regular_file(folder / "gstatesvc.log")
+                                       ? line_with(folder / "gstatesvc.log", "gstatesvc: second line")
+                                       : std::string();
         struct stat st {};
         if (c.logged) {
             EXPECT_NE(second, "") << c.what;
