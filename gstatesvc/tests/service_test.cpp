@@ -749,6 +749,49 @@ TEST(SenderFilter, ReadsEachPartOfADottedNameAsDecimal) {
     EXPECT_EQ(line_with(log, "\"192.168.001.010\""), "");
 }
 
+// A name longer than a device's record holds would be cut into another
+// NC's address, and one the resolver reads as a number in another base names
+// another NC than it seems to: each is refused, and said to be ignored. A
+// name of the most the record holds is taken whole.
+TEST(SenderFilter, RefusesANameTheRecordCannotHoldWholeAndAnAddressNotInDecimal) {
+    struct Case {
+        const char* name;
+        const char* says;  // in the log line, empty when taken
+    };
+    const Case names[] = {
+        {"010.000.000.0090", "is longer than the 15 characters"},
+        {"nc-of-a-long-name", "is longer than the 15 characters"},
+        {"0x0A.0.0.9", "with other than decimal digits"},
+        {"0x0a000008", "with other than decimal digits"},
+        {"010.000.000.091", ""},
+    };
+    int machine = 0;
+    for (const Case& c : names) {
+        const std::string section = "Machine" + std::to_string(++machine);
+        write_config(section.c_str(), "Device", std::to_string(machine).c_str());
+        write_config(section.c_str(), "Name", c.name);
+    }
+    const auto log = std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "axiotune" / "gstatesvc.log";
+    std::filesystem::remove(log);
+    gstatesvc::SenderFilter filter(kezcfg::machine_names());
+    const std::pair<const char*, bool> peers[] = {
+        {"10.0.0.9", false},
+        {"10.0.0.90", false},
+        {"10.0.0.8", false},
+        {"10.0.0.91", true},
+    };
+    for (const auto& [peer, accepted] : peers) EXPECT_EQ(filter.Accept(peer), accepted) << peer;
+    for (const Case& c : names) {
+        const std::string line = line_with(log, std::string("\"") + c.name + "\"");
+        if (*c.says == '\0') {
+            EXPECT_EQ(line, "") << c.name;
+        } else {
+            EXPECT_NE(line.find(c.says), std::string::npos) << c.name << ": " << line;
+            EXPECT_NE(line.find("is ignored"), std::string::npos) << c.name << ": " << line;
+        }
+    }
+}
+
 // A machine named by host name is resolved when the service starts; a name
 // that resolves to nothing is said to be ignored, at the start.
 TEST(SenderFilter, ResolvesAHostNameAtStartAndSaysWhenANameIsIgnored) {
