@@ -9,7 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <cstring>
+
+#include <chrono>
 #include <thread>
 
 using namespace gstatetest;
@@ -137,6 +142,27 @@ TEST(ProcMan, ClientsTakeFreeSlotsUntilNoneIsLeft) {
     EXPECT_EQ(event->wait(0), platform::named::WaitResult::signalled);
     for (int i = 0; i < procman::kClientSlots; ++i) words[i + 1] = 1;
     EXPECT_EQ(procman::register_client(101), -1);
+}
+
+// Five clients, then two of them again: each keeps the slot it has, and
+// the next client still finds the slot after the five.
+TEST(ProcMan, AProcessRegisteredAgainKeepsItsSlot) {
+    bool created = false;
+    std::error_code error;
+    auto area = platform::named::SharedMemory::create(procman::kControlArea, procman::kControlAreaSize, created, error);
+    auto event = platform::named::Event::create(procman::kHandInEvent, false, false, created, error);
+    ASSERT_TRUE(area && event);
+    auto* words = static_cast<std::uint32_t*>(area->data());
+    std::memset(words, 0, procman::kControlAreaSize);
+    for (std::uint32_t pid = 201; pid <= 205; ++pid) EXPECT_EQ(procman::register_client(pid), int(pid - 201));
+    for (const std::uint32_t again : {202u, 205u}) {
+        EXPECT_EQ(procman::register_client(again), int(again - 201)) << again;
+        EXPECT_EQ(words[procman::kLastSlotWord], again - 201) << again;
+        EXPECT_EQ(event->wait(0), platform::named::WaitResult::signalled) << "the service is told again: " << again;
+    }
+    EXPECT_EQ(words[6], 0u);
+    EXPECT_EQ(words[7], 0u);
+    EXPECT_EQ(procman::register_client(206), 5);
 }
 
 }  // namespace

@@ -38,13 +38,17 @@ int register_client(std::uint32_t process_id) {
     auto event = platform::named::Event::open(kHandInEvent, error);
     if (!event) return -1;
     auto* words = static_cast<std::uint32_t*>(area->data());
-    for (int i = 0; i < kClientSlots; ++i) {
-        if (words[i + 1] != 0) continue;
-        words[i + 1] = process_id;
-        words[65] = static_cast<std::uint32_t>(i);
-        return event->set() ? i : -1;
-    }
-    return -1;
+    // A process registered already keeps its slot: a second one would take
+    // a slot from the next client.
+    int slot = -1;
+    for (int i = 0; i < kClientSlots && slot < 0; ++i)
+        if (words[i + 1] == process_id) slot = i;
+    for (int i = 0; i < kClientSlots && slot < 0; ++i)
+        if (words[i + 1] == 0) slot = i;
+    if (slot < 0) return -1;
+    words[slot + 1] = process_id;
+    words[kLastSlotWord] = static_cast<std::uint32_t>(slot);
+    return event->set() ? slot : -1;
 }
 
 }  // namespace procman
