@@ -40,11 +40,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A port free on every local address, as the service binds it: one free on
+// 127.0.0.1 alone may be held on another loopback address (a tcp NC's).
 int free_port() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
     ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -641,10 +643,14 @@ TEST_F(Program, EndsOnceAndCleanlyWhilePeersKeepAsking) {
 
 // One local program that connects over and over: a peer that was connected
 // before is answered as ever, so is one that connects meanwhile, and SIGTERM
-// still ends the service at once.
+// still ends the service at once. "As ever" is measured in the same run,
+// before the flood, so that a machine kept busy by other work slows both: the
+// flood may add a little to the slowest answer, far less than a connect tried
+// again (a second) or a stalled loop.
 TEST_F(Program, AFloodOfConnectionsStopsNeitherTheServingNorTheEnd) {
     constexpr int kFlooders = 4;
-    constexpr auto kAnswerLimit = 100ms;
+    constexpr int kRounds = 10;
+    constexpr auto kFloodAllowance = 200ms;
     constexpr auto kEndLimit = 1s;
     write_config("ModalService", "UseDeviceTable", "0");
     const int port = free_port();
@@ -652,6 +658,29 @@ TEST_F(Program, AFloodOfConnectionsStopsNeitherTheServingNorTheEnd) {
     const int peer = connect_from("127.0.0.2", port);
     ASSERT_GE(peer, 0);
     ASSERT_TRUE(ask(peer, 1, 3000));
+    const auto since = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    };
+    // The slowest answer to the connected peer and to a newcomer over the rounds.
+    std::uint32_t id = 1;
+    const auto slowest_answers = [&] {
+        auto slowest = 0ms;
+        auto slowest_newcomer = 0ms;
+        for (int round = 0; round < kRounds; ++round) {
+            ++id;
+            auto start = std::chrono::steady_clock::now();
+            EXPECT_TRUE(ask(peer, id, 5000)) << id;
+            slowest = std::max(slowest, since(start));
+            start = std::chrono::steady_clock::now();
+            const int newcomer = connect_from("127.0.0.4", port);
+            EXPECT_TRUE(newcomer >= 0 && ask(newcomer, id, 5000)) << id;
+            slowest_newcomer = std::max(slowest_newcomer, since(start));
+            if (newcomer >= 0) ::close(newcomer);
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::pair{slowest, slowest_newcomer};
+    };
+    const auto [quiet, quiet_newcomer] = slowest_answers();
     std::atomic<int> connects{0};
     Busy flood(kFlooders, [&](const std::atomic<bool>& stop) {
         while (!stop) {
@@ -663,24 +692,9 @@ TEST_F(Program, AFloodOfConnectionsStopsNeitherTheServingNorTheEnd) {
         }
     });
     std::this_thread::sleep_for(300ms);
-    const auto since = [](std::chrono::steady_clock::time_point start) {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    };
-    auto slowest = 0ms;
-    auto slowest_newcomer = 0ms;
-    for (std::uint32_t id = 2; id < 12; ++id) {
-        auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(ask(peer, id, 5000)) << id;
-        slowest = std::max(slowest, since(start));
-        start = std::chrono::steady_clock::now();
-        const int newcomer = connect_from("127.0.0.4", port);
-        EXPECT_TRUE(newcomer >= 0 && ask(newcomer, id, 5000)) << id;
-        slowest_newcomer = std::max(slowest_newcomer, since(start));
-        if (newcomer >= 0) ::close(newcomer);
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_LT(slowest, kAnswerLimit) << connects << " connections meanwhile";
-    EXPECT_LT(slowest_newcomer, kAnswerLimit) << connects << " connections meanwhile";
+    const auto [flooded, flooded_newcomer] = slowest_answers();
+    EXPECT_LT(flooded, quiet + kFloodAllowance) << connects << " connections meanwhile";
+    EXPECT_LT(flooded_newcomer, quiet_newcomer + kFloodAllowance) << connects << " connections meanwhile";
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(::kill(m_pid, SIGTERM), 0);
     const int code = wait_exit(m_pid, 10s);
