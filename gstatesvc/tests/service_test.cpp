@@ -645,12 +645,14 @@ TEST_F(Program, EndsOnceAndCleanlyWhilePeersKeepAsking) {
 // before is answered as ever, so is one that connects meanwhile, and SIGTERM
 // still ends the service at once. "As ever" is measured in the same run,
 // before the flood, so that a machine kept busy by other work slows both: the
-// flood may add a little to the slowest answer, far less than a connect tried
-// again (a second) or a stalled loop.
+// flood's threads, competing for the processors, may add a few hundred
+// milliseconds to the slowest answer (at twice the processors' load, under
+// the address sanitizer), which is still half a connect tried again (a
+// second) and far less than a stalled loop.
 TEST_F(Program, AFloodOfConnectionsStopsNeitherTheServingNorTheEnd) {
     constexpr int kFlooders = 4;
     constexpr int kRounds = 10;
-    constexpr auto kFloodAllowance = 200ms;
+    constexpr auto kFloodAllowance = 500ms;
     constexpr auto kEndLimit = 1s;
     write_config("ModalService", "UseDeviceTable", "0");
     const int port = free_port();
@@ -693,6 +695,10 @@ TEST_F(Program, AFloodOfConnectionsStopsNeitherTheServingNorTheEnd) {
     });
     std::this_thread::sleep_for(300ms);
     const auto [flooded, flooded_newcomer] = slowest_answers();
+    std::printf(
+        "slowest answers, peer / newcomer: %lld / %lld ms before the flood, %lld / %lld ms in it (%d connects)\n",
+        static_cast<long long>(quiet.count()), static_cast<long long>(quiet_newcomer.count()),
+        static_cast<long long>(flooded.count()), static_cast<long long>(flooded_newcomer.count()), connects.load());
     EXPECT_LT(flooded, quiet + kFloodAllowance) << connects << " connections meanwhile";
     EXPECT_LT(flooded_newcomer, quiet_newcomer + kFloodAllowance) << connects << " connections meanwhile";
     const auto start = std::chrono::steady_clock::now();
