@@ -281,15 +281,12 @@ bool PelaroServer::MakeRoom(const std::string& peer) {
     }
 }
 
-void PelaroServer::Accept(PelaroEnv& env, bool& failed) {
-    // One connection per pass: a peer that connects over and over must keep
-    // the loop neither from the others' requests nor from its end. The next
-    // waiting connection leaves the listener readable for the next pass.
+bool PelaroServer::Accept(PelaroEnv& env, bool& failed) {
     const int fd = ::accept4(m_pListener->m_nSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error != EMFILE && error != ENFILE) {
-            return;   // nothing waiting, or a failed accept: no entry
+            return false;  // nothing waiting, or a failed accept: no entry
         }
         if (!m_connections.empty()) {
             // Out of descriptors: the longest-idle connection gives way, and
@@ -299,27 +296,27 @@ void PelaroServer::Accept(PelaroEnv& env, bool& failed) {
             const bool made = MakeRoom(std::string());
             m_settings.m_nMaxConnections = caps;
             if (made) {
-                return;
+                return false;
             }
         }
         // Nothing to give way: listen again at the next sweep instead of
         // spinning on a connection that cannot be taken.
         ::epoll_ctl(m_nEpoll, EPOLL_CTL_DEL, m_pListener->m_nSocket, nullptr);
         m_bListenerPaused = true;
-        return;
+        return false;
     }
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     std::string peer = pelaro::net::peer_address(fd);
     if (m_settings.m_acceptPeer && !m_settings.m_acceptPeer(peer)) {
         ::close(fd);
-        return;
+        return true;
     }
     // A flood of connections, from one peer or many, must neither use up
     // the descriptors the service needs nor lock new clients out.
     if (!MakeRoom(peer)) {
         ::close(fd);
-        return;
+        return true;
     }
     std::unique_ptr<PelaroConnection> entry;
     try {
@@ -328,15 +325,16 @@ void PelaroServer::Accept(PelaroEnv& env, bool& failed) {
         ::close(fd);
         env.RaiseSystem(PelaroSystemKind::NO_MEMORY, pelaro::kMinorServerConnection, COMPLETED_NO);
         failed = true;
-        return;
+        return true;
     }
     PelaroConnection* raw = entry.get();
     if (!Arm(raw, EPOLL_CTL_ADD)) {
-        return;   // entry closes its socket
+        return true;  // entry closes its socket
     }
     ++m_peerCounts[peer];
     m_connections.emplace(raw, std::move(entry));
     ++m_nConnections;
+    return true;
 }
 
 void PelaroServer::ReceiveFrom(PelaroConnection* connection, std::vector<PelaroConnection*>& ready) {
@@ -456,10 +454,20 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
             }
             auto* connection = static_cast<PelaroConnection*>(tag);
             if (connection == m_pListener.get()) {
-                bool failed = false;
-                Accept(env, failed);
-                if (failed) {
-                    return 0;
+                // A bounded run of connections a pass: one at a time, a flood
+                // on a busy machine outpaces the loop, and the listen queue
+                // it fills drops a newcomer's connect, tried again only a
+                // second later; the bound keeps a peer that connects over
+                // and over from holding up the others' requests and the end.
+                for (int taken = 0; taken < kAcceptsPerPass; ++taken) {
+                    bool failed = false;
+                    const bool took = Accept(env, failed);
+                    if (failed) {
+                        return 0;
+                    }
+                    if (!took) {
+                        break;
+                    }
                 }
                 continue;
             }

@@ -59,6 +59,8 @@ class GSTATEORB_API PelaroServer {
 public:
     // How often the loop looks for connections past their deadline or idle.
     static constexpr int kSweepPeriodMs = 100;
+    // Connections the loop accepts in one pass at most.
+    static constexpr int kAcceptsPerPass = 16;
     // A message still coming in from a connection that has sent whole
     // messages before counts as a request in flight while its bytes came
     // this recently: a flood does not close it for a newcomer.
@@ -130,7 +132,8 @@ private:
     void SendMessageErrorAndClose(PelaroConnection& connection);
     bool SendReply(PelaroConnection& connection, PelaroBuffer& reply);
     PelaroReadLimits ReadLimits();
-    void Accept(PelaroEnv& env, bool& failed);
+    // Takes the next waiting connection; false when none was taken off the queue.
+    bool Accept(PelaroEnv& env, bool& failed);
     void RemoveConnection(PelaroConnection* connection);
     bool Arm(PelaroConnection* connection, int op);
     void Signal(int fd);
