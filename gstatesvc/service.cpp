@@ -112,12 +112,6 @@ int stop_signal_fd() {
 constexpr auto kWatchEndLimit = std::chrono::seconds(5);
 constexpr auto kWatchEndPoll = std::chrono::milliseconds(5);
 
-// What is kept to the process's end once the detached watch thread has run,
-// as the thread may still be in its object: held here, so that it is kept
-// on purpose rather than lost.
-ServiceState* g_keptState = nullptr;
-ClientWatchThread* g_keptWatch = nullptr;
-
 }  // namespace
 
 }  // namespace gstatesvc
@@ -173,8 +167,6 @@ int GStateSvcMain(const std::string& command_line) {
             state->m_table.Close();
             delete state;
         } else {
-            g_keptState = state;
-            g_keptWatch = watch;
             // What the watch held goes too, so that nothing is left in
             // /dev/shm.
             if (watch->Finished()) {

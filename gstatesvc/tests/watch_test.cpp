@@ -39,14 +39,6 @@ std::vector<std::string> read_lines(const std::string& path) {
     return lines;
 }
 
-// The watch threads of the tests, detached: each lives to the process's end,
-// kept here, as the service keeps its own, rather than lost (in a list that
-// is never destroyed, so that it still holds them at the leak check).
-std::vector<gstatesvc::ClientWatchThread*>& kept_watches() {
-    static auto* kept = new std::vector<gstatesvc::ClientWatchThread*>;
-    return *kept;
-}
-
 // The watch thread over a device table of three devices, a server whose loop
 // it ends, and the stand-in library beside the "program".
 class Watch : public ::testing::Test {
@@ -78,7 +70,6 @@ protected:
         m_areas.Init();
         m_ready = CreateEvent(nullptr, FALSE, FALSE, gstatesvc::kReadyEventName);
         m_watch = new gstatesvc::ClientWatchThread(Parts(), m_ready);
-        kept_watches().push_back(m_watch);
         ASSERT_EQ(m_watch->OpenControlArea(), 0);
         PelaroEnv env;
         ASSERT_EQ(m_adapter.Server().Open(0, "127.0.0.1", 1, env), 1);
