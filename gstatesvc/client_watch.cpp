@@ -1,6 +1,7 @@
 // gstatesvc/client_watch.cpp
 #include "gstatesvc/client_watch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -154,7 +155,17 @@ int ClientWatchThread::Run() {
                 // watch does not follow there yet is taken.
                 for (int i = 0; i < kClientSlots; ++i) {
                     const std::uint32_t pid = words[i + 1];
-                    if (pid != 0 && (slots[i].fd < 0 || slots[i].pid != pid)) HandIn(slots[i], pid, displaced);
+                    if (pid == 0 || (slots[i].fd >= 0 && slots[i].pid == pid)) continue;
+                    // A process that holds a slot keeps it: a second slot it
+                    // wrote is free again for the next client.
+                    const bool holds_another = std::any_of(slots.begin(), slots.end(), [pid](const WatchedClient& c) {
+                        return c.fd >= 0 && c.pid == pid;
+                    });
+                    if (holds_another) {
+                        words[i + 1] = 0;
+                        continue;
+                    }
+                    HandIn(slots[i], pid, displaced);
                 }
                 break;
             }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "gstatesvc/device_table.h"
 #include "gstatesvc/service_log.h"
 
 namespace gstatesvc {
@@ -83,27 +84,43 @@ bool is_own_address(const std::string& peer) {
     return own;
 }
 
+// True when the resolver would read the name as a numeric address, as it
+// reads "0x0A.0.0.9" (hexadecimal) or "10.9" (a short form).
+bool numeric_to_the_resolver(const std::string& name) {
+    in_addr ignored{};
+    return ::inet_aton(name.c_str(), &ignored) != 0;
+}
+
+void log_ignored(const std::string& nc, const std::string& why) {
+    log_line("the NC \"" + nc + "\" of kezcfg.ini " + why + ": it is ignored, and its connections are refused", true);
+}
+
 }  // namespace
 
 SenderFilter::SenderFilter(const std::vector<std::string>& ncs) {
     for (const std::string& nc : ncs) {
+        // The device record and the name an NC's requests carry hold this
+        // much: a longer name, cut, would name another NC.
+        if (nc.size() >= kDeviceNameSize) {
+            log_ignored(nc, "is longer than the " + std::to_string(kDeviceNameSize - 1) +
+                                " characters a device's name may have");
+            continue;
+        }
+        if (!digits_and_dots(nc) && numeric_to_the_resolver(nc)) {
+            log_ignored(nc, "is an address with other than decimal digits");
+            continue;
+        }
         if (digits_and_dots(nc)) {
             if (const std::string address = decimal_address(nc); !address.empty()) {
                 m_ncs.insert(address);
             } else {
-                log_line("the NC \"" + nc +
-                             "\" of kezcfg.ini is not an address of four parts of 0 to 255: "
-                             "it is ignored, and its connections are refused",
-                         true);
+                log_ignored(nc, "is not an address of four parts of 0 to 255");
             }
             continue;
         }
         const std::vector<std::string> addresses = resolve(nc);
         if (addresses.empty()) {
-            log_line("the NC \"" + nc +
-                         "\" of kezcfg.ini is neither an address nor a host name that resolves: "
-                         "it is ignored, and its connections are refused",
-                     true);
+            log_ignored(nc, "is neither an address nor a host name that resolves");
         }
         m_ncs.insert(addresses.begin(), addresses.end());
     }

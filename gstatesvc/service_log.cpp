@@ -89,10 +89,15 @@ int open_log(const std::filesystem::path& folder, std::string& why) {
     const int dir = open_log_folder(folder, why);
     if (dir < 0) return -1;
     const std::string path = (folder / kLogName).string();
-    const int fd = ::openat(dir, kLogName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kOwnerOnlyFile);
+    // Non-blocking for the open only: a pipe put at the name must not hold
+    // the service (it would wait for a reader for good, deaf to its stop).
+    const int fd = ::openat(
+        dir, kLogName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, kOwnerOnlyFile);
     ::close(dir);
     if (fd < 0) {
-        why = reason("cannot open " + path + " (a link is not followed)");
+        // ENXIO: a pipe that no one reads.
+        why = errno == ENXIO ? path + " is not a plain file of this user's alone"
+                             : reason("cannot open " + path + " (a link is not followed)");
         return -1;
     }
     // A second name of another file (a hard link) would be written through.
@@ -102,6 +107,7 @@ int open_log(const std::filesystem::path& folder, std::string& why) {
         why = path + " is not a plain file of this user's alone";
         return -1;
     }
+    ::fcntl(fd, F_SETFL, O_APPEND);
     return fd;
 }
 

@@ -220,9 +220,11 @@ void PelaroServer::CloseIdle(PelaroConnection* connection) {
 }
 
 bool PelaroServer::MakeRoom(const std::string& peer) {
-    // Who gives way first: connections already marked to close, then idle
-    // ones, then those inside a message that is not a request in flight.
-    enum Rank { kClosing, kIdle, kInsideMessage };
+    // Who gives way first: connections already marked to close, then those
+    // that have never sent a whole message (a flood's, not a client's), then
+    // idle clients, then clients inside a message that is not a request in
+    // flight.
+    enum Rank { kClosing, kStranger, kIdle, kInsideMessage };
     struct Candidate {
         PelaroConnection* connection;
         Rank rank;
@@ -236,11 +238,10 @@ bool PelaroServer::MakeRoom(const std::string& peer) {
         if (!all_full && !peer_full) {
             return true;
         }
-        // The longest-idle connection that no worker is serving gives way,
-        // from the peer's own when that peer's cap is the one reached. A
-        // request in flight on a connection that has been a client before
-        // (its bytes still coming in) never does; a stranger's partial
-        // message may.
+        // Within a rank the longest-idle connection that no worker is serving
+        // gives way, from the peer's own when that peer's cap is the one
+        // reached. A request in flight on a connection that has been a client
+        // before (its bytes still coming in) never does.
         const auto now = PelaroConnection::Clock::now();
         candidates.clear();
         for (const auto& [raw, entry] : m_connections) {
@@ -253,24 +254,26 @@ bool PelaroServer::MakeRoom(const std::string& peer) {
             }
             if (raw->m_bCloseWanted) {
                 candidates.push_back({raw, kClosing, raw->m_lastActivity});
+            } else if (!raw->SentWholeMessage()) {
+                candidates.push_back({raw, kStranger, raw->m_lastActivity});
             } else if (!raw->InsideMessage()) {
                 candidates.push_back({raw, kIdle, raw->m_lastActivity});
-            } else if (!raw->SentWholeMessage() ||
-                       now - raw->m_lastActivity >= std::chrono::milliseconds(kInFlightMs)) {
+            } else if (now - raw->m_lastActivity >= std::chrono::milliseconds(kInFlightMs)) {
                 candidates.push_back({raw, kInsideMessage, raw->m_lastActivity});
             }
         }
         std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
             return a.rank != b.rank ? a.rank < b.rank : a.last < b.last;
         });
-        // An idle connection whose next request waits unread is busy in all but name.
+        // A connection between messages whose next request (or a newcomer's
+        // first) waits unread is busy in all but name.
         auto chosen = std::find_if(candidates.begin(), candidates.end(), [](const Candidate& c) {
-            return c.rank != kIdle || !bytes_waiting(c.connection->m_nSocket);
+            return c.rank == kClosing || c.connection->InsideMessage() || !bytes_waiting(c.connection->m_nSocket);
         });
         if (chosen == candidates.end()) {
             return false;
         }
-        if (chosen->rank == kIdle) {
+        if (chosen->rank != kClosing && !chosen->connection->InsideMessage()) {
             CloseIdle(chosen->connection);
         } else {
             RemoveConnection(chosen->connection);
@@ -278,15 +281,12 @@ bool PelaroServer::MakeRoom(const std::string& peer) {
     }
 }
 
-void PelaroServer::Accept(PelaroEnv& env, bool& failed) {
-    // One connection per pass: a peer that connects over and over must keep
-    // the loop neither from the others' requests nor from its end. The next
-    // waiting connection leaves the listener readable for the next pass.
+bool PelaroServer::Accept(PelaroEnv& env, bool& failed) {
     const int fd = ::accept4(m_pListener->m_nSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error != EMFILE && error != ENFILE) {
-            return;   // nothing waiting, or a failed accept: no entry
+            return false;  // nothing waiting, or a failed accept: no entry
         }
         if (!m_connections.empty()) {
             // Out of descriptors: the longest-idle connection gives way, and
@@ -296,27 +296,27 @@ void PelaroServer::Accept(PelaroEnv& env, bool& failed) {
             const bool made = MakeRoom(std::string());
             m_settings.m_nMaxConnections = caps;
             if (made) {
-                return;
+                return false;
             }
         }
         // Nothing to give way: listen again at the next sweep instead of
         // spinning on a connection that cannot be taken.
         ::epoll_ctl(m_nEpoll, EPOLL_CTL_DEL, m_pListener->m_nSocket, nullptr);
         m_bListenerPaused = true;
-        return;
+        return false;
     }
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     std::string peer = pelaro::net::peer_address(fd);
     if (m_settings.m_acceptPeer && !m_settings.m_acceptPeer(peer)) {
         ::close(fd);
-        return;
+        return true;
     }
     // A flood of connections, from one peer or many, must neither use up
     // the descriptors the service needs nor lock new clients out.
     if (!MakeRoom(peer)) {
         ::close(fd);
-        return;
+        return true;
     }
     std::unique_ptr<PelaroConnection> entry;
     try {
@@ -325,15 +325,16 @@ void PelaroServer::Accept(PelaroEnv& env, bool& failed) {
         ::close(fd);
         env.RaiseSystem(PelaroSystemKind::NO_MEMORY, pelaro::kMinorServerConnection, COMPLETED_NO);
         failed = true;
-        return;
+        return true;
     }
     PelaroConnection* raw = entry.get();
     if (!Arm(raw, EPOLL_CTL_ADD)) {
-        return;   // entry closes its socket
+        return true;  // entry closes its socket
     }
     ++m_peerCounts[peer];
     m_connections.emplace(raw, std::move(entry));
     ++m_nConnections;
+    return true;
 }
 
 void PelaroServer::ReceiveFrom(PelaroConnection* connection, std::vector<PelaroConnection*>& ready) {
@@ -405,7 +406,7 @@ void PelaroServer::Sweep(PelaroConnection::Clock::time_point now) {
     // they would stay: give them back to the system.
     m_nFreedSinceTrim += m_budget.TakeReleased();
     if (m_nFreedSinceTrim >= kTrimAfterBytes || (m_nFreedSinceTrim > 0 && m_budget.Used() == 0)) {
-        m_graveyard.clear();
+        FreeClosed();
         ::malloc_trim(0);
         m_nFreedSinceTrim = 0;
     }
@@ -423,7 +424,6 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
     constexpr int kEvents = 64;
     epoll_event events[kEvents];
     std::vector<PelaroConnection*> ready;
-    std::vector<PelaroConnection*> done;
     m_nextSweep = PelaroConnection::Clock::now() + std::chrono::milliseconds(kSweepPeriodMs);
     for (;;) {
         if (m_bEnded) {
@@ -449,22 +449,25 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
                 if (m_bEnded) {
                     return 1;
                 }
-                {
-                    std::lock_guard<std::mutex> lock(m_doneLock);
-                    done.swap(m_done);
-                }
-                for (PelaroConnection* connection : done) {
-                    HandBack(connection, ready);
-                }
-                done.clear();
+                TakeHandedBack();
                 continue;
             }
             auto* connection = static_cast<PelaroConnection*>(tag);
             if (connection == m_pListener.get()) {
-                bool failed = false;
-                Accept(env, failed);
-                if (failed) {
-                    return 0;
+                // A bounded run of connections a pass: one at a time, a flood
+                // on a busy machine outpaces the loop, and the listen queue
+                // it fills drops a newcomer's connect, tried again only a
+                // second later; the bound keeps a peer that connects over
+                // and over from holding up the others' requests and the end.
+                for (int taken = 0; taken < kAcceptsPerPass; ++taken) {
+                    bool failed = false;
+                    const bool took = Accept(env, failed);
+                    if (failed) {
+                        return 0;
+                    }
+                    if (!took) {
+                        break;
+                    }
                 }
                 continue;
             }
@@ -483,11 +486,30 @@ int PelaroServer::RunEventLoop(PelaroEnv& env) {
         if (now >= m_nextSweep) {
             Sweep(now);
         }
-        m_graveyard.clear();
+        FreeClosed();
     }
 }
 
-void PelaroServer::HandBack(PelaroConnection* connection, std::vector<PelaroConnection*>& /*ready*/) {
+void PelaroServer::TakeHandedBack() {
+    std::vector<PelaroConnection*> done;
+    {
+        std::lock_guard<std::mutex> lock(m_doneLock);
+        done.swap(m_done);
+    }
+    for (PelaroConnection* connection : done) {
+        HandBack(connection);
+    }
+}
+
+void PelaroServer::FreeClosed() {
+    // A worker may hand a connection back the moment before this pass closes
+    // it (seen idle by MakeRoom or Sweep): its hand-back is read while the
+    // connection still exists, never from freed memory in a later pass.
+    TakeHandedBack();
+    m_graveyard.clear();
+}
+
+void PelaroServer::HandBack(PelaroConnection* connection) {
     if (connection->m_bRemoved) {
         return;
     }

@@ -37,8 +37,9 @@ struct PelaroServerSettings {
     // CloseConnection, so its client reconnects); 0 or below: never.
     int m_nIdleTimeoutMs = 180000;
     // Caps on open connections; a new connection beyond one closes the
-    // longest-idle connection that has no request in flight, or is refused
-    // when there is none.
+    // longest-idle connection that has no request in flight, one that has
+    // never sent a whole message before a client, or is refused when there
+    // is none.
     int m_nMaxConnections = 1024;
     int m_nMaxConnectionsPerPeer = 128;
     // What the partial messages of all connections may hold together.
@@ -58,6 +59,8 @@ class GSTATEORB_API PelaroServer {
 public:
     // How often the loop looks for connections past their deadline or idle.
     static constexpr int kSweepPeriodMs = 100;
+    // Connections the loop accepts in one pass at most.
+    static constexpr int kAcceptsPerPass = 16;
     // A message still coming in from a connection that has sent whole
     // messages before counts as a request in flight while its bytes came
     // this recently: a flood does not close it for a newcomer.
@@ -104,7 +107,11 @@ public:
 private:
     friend class PelaroWorker;
     // A connection a worker handed back: close it, unless it is held again.
-    void HandBack(PelaroConnection* connection, std::vector<PelaroConnection*>& ready);
+    void HandBack(PelaroConnection* connection);
+    // Reads every hand-back the workers have made so far.
+    void TakeHandedBack();
+    // Frees the connections closed in this pass, once their hand-backs are read.
+    void FreeClosed();
     void ReceiveFrom(PelaroConnection* connection, std::vector<PelaroConnection*>& ready);
     // A worker's read of the connection it holds, without waiting.
     void ReadHeld(PelaroConnection& connection, std::vector<std::uint8_t>& staging);
@@ -125,7 +132,8 @@ private:
     void SendMessageErrorAndClose(PelaroConnection& connection);
     bool SendReply(PelaroConnection& connection, PelaroBuffer& reply);
     PelaroReadLimits ReadLimits();
-    void Accept(PelaroEnv& env, bool& failed);
+    // Takes the next waiting connection; false when none was taken off the queue.
+    bool Accept(PelaroEnv& env, bool& failed);
     void RemoveConnection(PelaroConnection* connection);
     bool Arm(PelaroConnection* connection, int op);
     void Signal(int fd);
@@ -151,7 +159,7 @@ private:
     pelaro::HeldSet m_held;                   // outlives the workers that wait on it
     std::vector<std::unique_ptr<PelaroWorker>> m_workers;
     std::mutex m_doneLock;
-    std::vector<PelaroConnection*> m_done;    // handed back by a worker: to close
+    std::vector<PelaroConnection*> m_done;  // handed back by a worker: to close; read before any is freed
     PelaroConnection::Clock::time_point m_nextSweep{};
     bool m_bListenerPaused = false;           // out of descriptors: listen again at the next sweep
     std::vector<std::unique_ptr<PelaroConnection>> m_graveyard;   // closed in this pass, freed at its end

@@ -9,7 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <cstring>
+
+#include <chrono>
 #include <thread>
 
 using namespace gstatetest;
@@ -137,6 +142,52 @@ TEST(ProcMan, ClientsTakeFreeSlotsUntilNoneIsLeft) {
     EXPECT_EQ(event->wait(0), platform::named::WaitResult::signalled);
     for (int i = 0; i < procman::kClientSlots; ++i) words[i + 1] = 1;
     EXPECT_EQ(procman::register_client(101), -1);
+}
+
+// A start waits for the service's signal no longer than the program lives:
+// one that ends without signalling is told at once, its exit status left for
+// the caller; one that runs on without signalling is told at the time-out.
+TEST(ProcMan, AStartEndsWithTheProgramThatNeverSignals) {
+    constexpr auto kTold = std::chrono::seconds(2);
+    struct Case {
+        const char* script;
+        std::uint32_t timeout_ms;
+        bool ends;  // by itself, with exit status 3
+    };
+    for (const Case& c : {Case{"exit 3", 10000, true}, Case{"exec sleep 5", 300, false}}) {
+        pid_t pid = 0;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(procman::start_service("/bin/sh", {"-c", c.script}, c.timeout_ms, pid), -2) << c.script;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kTold) << c.script;
+        ASSERT_GT(pid, 0);
+        if (!c.ends) ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid) << "the caller reaps it: " << c.script;
+        if (c.ends) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+        }
+    }
+}
+
+// Five clients, then two of them again: each keeps the slot it has, and
+// the next client still finds the slot after the five.
+TEST(ProcMan, AProcessRegisteredAgainKeepsItsSlot) {
+    bool created = false;
+    std::error_code error;
+    auto area = platform::named::SharedMemory::create(procman::kControlArea, procman::kControlAreaSize, created, error);
+    auto event = platform::named::Event::create(procman::kHandInEvent, false, false, created, error);
+    ASSERT_TRUE(area && event);
+    auto* words = static_cast<std::uint32_t*>(area->data());
+    std::memset(words, 0, procman::kControlAreaSize);
+    for (std::uint32_t pid = 201; pid <= 205; ++pid) EXPECT_EQ(procman::register_client(pid), int(pid - 201));
+    for (const std::uint32_t again : {202u, 205u}) {
+        EXPECT_EQ(procman::register_client(again), int(again - 201)) << again;
+        EXPECT_EQ(words[procman::kLastSlotWord], again - 201) << again;
+        EXPECT_EQ(event->wait(0), platform::named::WaitResult::signalled) << "the service is told again: " << again;
+    }
+    EXPECT_EQ(words[6], 0u);
+    EXPECT_EQ(words[7], 0u);
+    EXPECT_EQ(procman::register_client(206), 5);
 }
 
 }  // namespace

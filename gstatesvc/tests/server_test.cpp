@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -670,6 +672,92 @@ TEST(BrokerServer, AFloodAboveTheCapLeavesARequestInFlightAlone) {
         EXPECT_TRUE(finish_call(a));
         EXPECT_TRUE(finish_call(b));
     }
+}
+
+// At a cap, a connection that has never sent a whole message gives way
+// before one that has been a client, however long that client has been idle
+// and whether the stranger sent nothing or the start of a message.
+TEST(BrokerServer, AtACapAStrangerGivesWayBeforeAnIdleClient) {
+    const Bytes request = get_config_request(3);
+    struct Case {
+        const char* what;
+        Bytes stranger_sends;
+        bool per_peer;
+    };
+    const Case cases[] = {
+        {"a stranger that sent nothing", {}, false},
+        {"a stranger that sent nothing, per peer", {}, true},
+        {"a stranger's partial header", Bytes(request.begin(), request.begin() + 5), false},
+        {"a stranger's partial body, per peer", Bytes(request.begin(), request.begin() + 20), true},
+    };
+    for (const Case& c : cases) {
+        PelaroServerSettings settings;
+        (c.per_peer ? settings.m_nMaxConnectionsPerPeer : settings.m_nMaxConnections) = 2;
+        LiveServer server(3, settings);
+        Peer client(server.Port());
+        ASSERT_TRUE(send_bytes(client.fd, get_config_request(1)));
+        ASSERT_TRUE(recv_message(client.fd));
+        // The client is the longest idle: the stranger comes after its call.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * PelaroWorker::kQuietMs));
+        Peer stranger(server.Port());
+        if (!c.stranger_sends.empty()) {
+            ASSERT_TRUE(send_bytes(stranger.fd, c.stranger_sends));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * PelaroWorker::kQuietMs));
+        EXPECT_LT(served_within(server.Port()), std::chrono::seconds(1)) << c.what;
+        // Between messages it is told to connect again, as an idle client would be.
+        if (c.stranger_sends.empty()) {
+            EXPECT_EQ(recv_message(stranger.fd), kCloseConnection) << c.what;
+        }
+        EXPECT_TRUE(peer_closed(stranger.fd)) << c.what;
+        ASSERT_TRUE(send_bytes(client.fd, get_config_request(2))) << c.what;
+        const auto reply = recv_message(client.fd);
+        ASSERT_TRUE(reply) << c.what;
+        EXPECT_EQ(parse_reply_id(*reply), 2u) << c.what << ": the client was sent CloseConnection";
+    }
+}
+
+// The loop may close a connection to make room for a newcomer in the moment
+// after a worker has handed it back to be closed: the hand-back is read while
+// the connection still exists (the address sanitizer ends the test on a read
+// of freed memory), and the server goes on serving. The loop is held in the
+// newcomer's accept, between its arrival and the making of room, while the
+// only worker refuses the leaving connection's message and hands it back.
+TEST(BrokerServer, AConnectionClosedForANewcomerWhileBeingHandedBackIsNotReadFreed) {
+    HeldUpServant servant;
+    std::atomic<bool> hold_next_accept{false};
+    std::atomic<bool> refused{false};
+    std::function<void()> while_accepting;
+    PelaroServerSettings settings;
+    settings.m_nMaxConnections = 2;
+    settings.m_acceptPeer = [&](const std::string&) {
+        if (hold_next_accept.exchange(false)) while_accepting();
+        return true;
+    };
+    LiveServer server(1, settings, &servant);
+    Peer busy(server.Port()), leaving(server.Port());
+    servant.HoldUpNextCall();
+    ASSERT_TRUE(send_bytes(busy.fd, get_config_request(1)));
+    ASSERT_TRUE(servant.WaitUntilHeldUp());
+    // Queued behind the held-up call: a message the worker refuses.
+    ASSERT_TRUE(send_bytes(leaving.fd, hex_bytes("47494f50 01000109 00000000")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while_accepting = [&] {
+        servant.LetGo();
+        refused = recv_message(leaving.fd).has_value();
+        // The worker hands the connection back right after its refusal.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    hold_next_accept = true;
+    Peer newcomer(server.Port());
+    ASSERT_TRUE(send_bytes(newcomer.fd, get_config_request(2)));
+    EXPECT_TRUE(recv_message(newcomer.fd)) << "the newcomer is served";
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(peer_closed(leaving.fd));
+    EXPECT_TRUE(recv_message(busy.fd)) << "the held-up call is answered";
+    EXPECT_LT(served_within(server.Port()), std::chrono::seconds(1));
+    server.Stop();
+    EXPECT_EQ(server.m_nLoopResult, 1);
 }
 
 TEST(BrokerServer, ShutdownIsNotHeldUpByAStalledPeer) {

@@ -40,11 +40,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A port free on every local address, as the service binds it: one free on
+// 127.0.0.1 alone may be held on another loopback address (a tcp NC's).
 int free_port() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
     ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -244,6 +246,25 @@ TEST_F(Program, EndsCleanlyOnSigtermAndSigint) {
         // Nor is the guard file of the name prefix left behind.
         EXPECT_FALSE(guard_file_exists()) << signal;
     }
+}
+
+// A pipe that another user put at the log's path (its folder left open to
+// others) holds up neither the start, which has a line to log, nor the end
+// on SIGTERM: the service serves, writes no log, and ends cleanly.
+TEST_F(Program, APipeAtTheLogsPathHoldsUpNeitherTheStartNorTheEnd) {
+    const auto folder = std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "axiotune";
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), 0777);
+    ASSERT_EQ(::mkfifo((folder / "gstatesvc.log").c_str(), 0666), 0);
+    write_config("ModalService", "UseDeviceTable", "0");
+    write_config("Machine1", "Device", "0");
+    write_config("Machine1", "Name", "10.1.5");  // said to be ignored at the start
+    ASSERT_EQ(Start({"-P", std::to_string(free_port())}, 5000), 0);
+    ASSERT_EQ(::kill(m_pid, SIGTERM), 0);
+    EXPECT_EQ(wait_exit(m_pid, 5s), 0);
+    m_pid = 0;
+    EXPECT_EQ(named_object_files(), std::vector<std::string>{});
+    ::unlink((folder / "gstatesvc.log").c_str());
 }
 
 // A start that fails ends at once, not after waiting for a client watch that
@@ -622,10 +643,16 @@ TEST_F(Program, EndsOnceAndCleanlyWhilePeersKeepAsking) {
 
 // One local program that connects over and over: a peer that was connected
 // before is answered as ever, so is one that connects meanwhile, and SIGTERM
-// still ends the service at once.
+// still ends the service at once. "As ever" is measured in the same run,
+// before the flood, so that a machine kept busy by other work slows both: the
+// flood's threads, competing for the processors, may add a few hundred
+// milliseconds to the slowest answer (at twice the processors' load, under
+// the address sanitizer), which is still half a connect tried again (a
+// second) and far less than a stalled loop.
 TEST_F(Program, AFloodOfConnectionsStopsNeitherTheServingNorTheEnd) {
     constexpr int kFlooders = 4;
-    constexpr auto kAnswerLimit = 100ms;
+    constexpr int kRounds = 10;
+    constexpr auto kFloodAllowance = 500ms;
     constexpr auto kEndLimit = 1s;
     write_config("ModalService", "UseDeviceTable", "0");
     const int port = free_port();
@@ -633,6 +660,29 @@ TEST_F(Program, AFloodOfConnectionsStopsNeitherTheServingNorTheEnd) {
     const int peer = connect_from("127.0.0.2", port);
     ASSERT_GE(peer, 0);
     ASSERT_TRUE(ask(peer, 1, 3000));
+    const auto since = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    };
+    // The slowest answer to the connected peer and to a newcomer over the rounds.
+    std::uint32_t id = 1;
+    const auto slowest_answers = [&] {
+        auto slowest = 0ms;
+        auto slowest_newcomer = 0ms;
+        for (int round = 0; round < kRounds; ++round) {
+            ++id;
+            auto start = std::chrono::steady_clock::now();
+            EXPECT_TRUE(ask(peer, id, 5000)) << id;
+            slowest = std::max(slowest, since(start));
+            start = std::chrono::steady_clock::now();
+            const int newcomer = connect_from("127.0.0.4", port);
+            EXPECT_TRUE(newcomer >= 0 && ask(newcomer, id, 5000)) << id;
+            slowest_newcomer = std::max(slowest_newcomer, since(start));
+            if (newcomer >= 0) ::close(newcomer);
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::pair{slowest, slowest_newcomer};
+    };
+    const auto [quiet, quiet_newcomer] = slowest_answers();
     std::atomic<int> connects{0};
     Busy flood(kFlooders, [&](const std::atomic<bool>& stop) {
         while (!stop) {
@@ -644,24 +694,13 @@ TEST_F(Program, AFloodOfConnectionsStopsNeitherTheServingNorTheEnd) {
         }
     });
     std::this_thread::sleep_for(300ms);
-    const auto since = [](std::chrono::steady_clock::time_point start) {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    };
-    auto slowest = 0ms;
-    auto slowest_newcomer = 0ms;
-    for (std::uint32_t id = 2; id < 12; ++id) {
-        auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(ask(peer, id, 5000)) << id;
-        slowest = std::max(slowest, since(start));
-        start = std::chrono::steady_clock::now();
-        const int newcomer = connect_from("127.0.0.4", port);
-        EXPECT_TRUE(newcomer >= 0 && ask(newcomer, id, 5000)) << id;
-        slowest_newcomer = std::max(slowest_newcomer, since(start));
-        if (newcomer >= 0) ::close(newcomer);
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_LT(slowest, kAnswerLimit) << connects << " connections meanwhile";
-    EXPECT_LT(slowest_newcomer, kAnswerLimit) << connects << " connections meanwhile";
+    const auto [flooded, flooded_newcomer] = slowest_answers();
+    std::printf(
+        "slowest answers, peer / newcomer: %lld / %lld ms before the flood, %lld / %lld ms in it (%d connects)\n",
+        static_cast<long long>(quiet.count()), static_cast<long long>(quiet_newcomer.count()),
+        static_cast<long long>(flooded.count()), static_cast<long long>(flooded_newcomer.count()), connects.load());
+    EXPECT_LT(flooded, quiet + kFloodAllowance) << connects << " connections meanwhile";
+    EXPECT_LT(flooded_newcomer, quiet_newcomer + kFloodAllowance) << connects << " connections meanwhile";
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(::kill(m_pid, SIGTERM), 0);
     const int code = wait_exit(m_pid, 10s);
@@ -728,6 +767,49 @@ TEST(SenderFilter, ReadsEachPartOfADottedNameAsDecimal) {
     for (const char* ignored : {"\"10.1.5\"", "\"10.2.0.256\"", "\"10.3.0.1.\""})
         EXPECT_NE(line_with(log, ignored).find("is ignored"), std::string::npos) << ignored;
     EXPECT_EQ(line_with(log, "\"192.168.001.010\""), "");
+}
+
+// A name longer than a device's record holds would be cut into another
+// NC's address, and one the resolver reads as a number in another base names
+// another NC than it seems to: each is refused, and said to be ignored. A
+// name of the most the record holds is taken whole.
+TEST(SenderFilter, RefusesANameTheRecordCannotHoldWholeAndAnAddressNotInDecimal) {
+    struct Case {
+        const char* name;
+        const char* says;  // in the log line, empty when taken
+    };
+    const Case names[] = {
+        {"010.000.000.0090", "is longer than the 15 characters"},
+        {"nc-of-a-long-name", "is longer than the 15 characters"},
+        {"0x0A.0.0.9", "with other than decimal digits"},
+        {"0x0a000008", "with other than decimal digits"},
+        {"010.000.000.091", ""},
+    };
+    int machine = 0;
+    for (const Case& c : names) {
+        const std::string section = "Machine" + std::to_string(++machine);
+        write_config(section.c_str(), "Device", std::to_string(machine).c_str());
+        write_config(section.c_str(), "Name", c.name);
+    }
+    const auto log = std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "axiotune" / "gstatesvc.log";
+    std::filesystem::remove(log);
+    gstatesvc::SenderFilter filter(kezcfg::machine_names());
+    const std::pair<const char*, bool> peers[] = {
+        {"10.0.0.9", false},
+        {"10.0.0.90", false},
+        {"10.0.0.8", false},
+        {"10.0.0.91", true},
+    };
+    for (const auto& [peer, accepted] : peers) EXPECT_EQ(filter.Accept(peer), accepted) << peer;
+    for (const Case& c : names) {
+        const std::string line = line_with(log, std::string("\"") + c.name + "\"");
+        if (*c.says == '\0') {
+            EXPECT_EQ(line, "") << c.name;
+        } else {
+            EXPECT_NE(line.find(c.says), std::string::npos) << c.name << ": " << line;
+            EXPECT_NE(line.find("is ignored"), std::string::npos) << c.name << ": " << line;
+        }
+    }
 }
 
 // A machine named by host name is resolved when the service starts; a name
@@ -812,6 +894,11 @@ TEST(ServiceLog, IsNeverWrittenThroughALinkNorIntoAFolderOfAnotherUser) {
                  [&] { return ::mkdir(folder.c_str(), 0777) == 0 && ::chmod(folder.c_str(), 0777) == 0; });
          },
          false},
+        {"a pipe planted at the log's path",
+         [](const fs::path& folder) {
+             return fs::create_directories(folder) && ::mkfifo((folder / "gstatesvc.log").c_str(), 0666) == 0;
+         },
+         false},
     };
     // State homes open to all, as /tmp is, where another user can make the
     // folder: under a folder that other users may pass through.
@@ -834,14 +921,28 @@ TEST(ServiceLog, IsNeverWrittenThroughALinkNorIntoAFolderOfAnotherUser) {
         ASSERT_TRUE(c.prepare(folder)) << c.what;
 
         CapturedStderr said;
-        gstatesvc::log_line("first line", false);
-        gstatesvc::log_line("second line", false);
+        std::atomic<bool> logged{false};
+        std::thread writer([&] {
+            gstatesvc::log_line("first line", false);
+            gstatesvc::log_line("second line", false);
+            logged = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (!logged && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(logged) << c.what << ": the log lines hung";
+        // A writer held in its open is let go by a reader of the pipe.
+        const int reader = logged ? -1 : ::open((folder / "gstatesvc.log").c_str(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (reader >= 0) ::close(reader);
         said.Stop();
 
         std::ifstream in(victim);
         const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(content, "kept\n") << c.what;
-        const std::string second = line_with(folder / "gstatesvc.log", "gstatesvc: second line");
+        // (A pipe is not read: that would wait for a writer.)
+        const std::string second = fs::is_regular_file(folder / "gstatesvc.log")
+                                       ? line_with(folder / "gstatesvc.log", "gstatesvc: second line")
+                                       : std::string();
         struct stat st {};
         if (c.logged) {
             EXPECT_NE(second, "") << c.what;

@@ -219,6 +219,32 @@ TEST_F(Watch, ARegistrationOverAWatchedSlotCountsEachProcessOnce) {
     EXPECT_EQ(m_client.Record(1).InUse(), 0);
 }
 
+// A process that holds a slot and writes itself into a second one keeps its
+// first: it counts once, the second slot is free again, and its end is the
+// end of the last client.
+TEST_F(Watch, AProcessHandedInToASecondSlotKeepsItsFirst) {
+    ClientProcess a;
+    m_client.Use(0, "10.1.1.1", a.Pid());
+    StartWatch();
+    RegisterAreas({"10.1.1.1"});
+    ASSERT_EQ(procman::register_client(a.Pid()), 0);
+    ASSERT_TRUE(eventually([&] { return m_watch->LiveClients() == 1; }));
+    std::error_code error;
+    auto area = platform::named::SharedMemory::open(gstatesvc::kControlAreaName, error);
+    ASSERT_TRUE(area);
+    const auto* words = static_cast<const std::uint32_t*>(area->data());
+
+    hand_in(1, a.Pid());
+    EXPECT_TRUE(eventually([&] { return words[2] == 0; })) << "the second slot stays taken";
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(m_watch->LiveClients(), 1);
+    EXPECT_EQ(words[1], a.Pid());
+
+    a.End();
+    ASSERT_TRUE(eventually([&] { return m_bLoopEnded.load(); }));
+    EXPECT_EQ(m_client.Record(0).InUse(), 0);
+}
+
 // Two clients that hand themselves in before the watch has looked (one event
 // for both, and word 65 naming the second): both are watched, so that the
 // first one's end releases its devices and the service stays for the second.

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr const char* kService = "ModalService";
+constexpr std::size_t kNameRoom = 256;
 
 std::string machine_section(int machine) {
     char section[32];
@@ -67,7 +68,9 @@ std::vector<std::string> machine_names() {
     for (int machine = 1; machine <= kMaxMachine; ++machine) {
         int device = -1;
         if (!machine_device(machine, device)) continue;
-        char name[sizeof KezCfgDeviceRecord::name] = {};
+        // Room beyond what a device record holds: a longer name comes back
+        // longer, for the caller to refuse, not cut into another address.
+        char name[kNameRoom] = {};
         GetPrivateProfileString(machine_section(machine).c_str(), "Name", "", name, sizeof name, kFileName);
         if (name[0] != '\0') names.emplace_back(name);
     }

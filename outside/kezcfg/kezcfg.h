@@ -47,7 +47,8 @@ constexpr int kMaxMachine = 255;
 // The one local address the modal-data service listens on when configured;
 // empty (the default): every local address, so that the NCs can reach it.
 KEZCFG_API std::string service_listen_address();
-// The names of the configured machines (their NCs' addresses), in order.
+// The names of the configured machines (their NCs' addresses), in order,
+// whole even where longer than a device record holds.
 KEZCFG_API std::vector<std::string> machine_names();
 // Milliseconds after which the service closes an idle connection; 0: never.
 KEZCFG_API int service_idle_timeout_ms();

@@ -1,15 +1,31 @@
 // outside/procman/procman.cpp
 #include "outside/procman/procman.h"
 
+#include <algorithm>
 #include <cstring>
+#include <sys/wait.h>
 #include <spawn.h>
 #include <system_error>
 
+#include "platform/clock.h"
 #include "platform/named_objects.h"
 
 extern char** environ;
 
 namespace procman {
+namespace {
+
+// How often a start looks whether the program has ended.
+constexpr std::uint32_t kLookMs = 10;
+
+// True once the child has ended; it is left to be reaped by the caller, who
+// may want its exit status.
+bool has_ended(pid_t child) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+}
+
+}  // namespace
 
 int start_service(const std::filesystem::path& program, const std::vector<std::string>& args,
                   std::uint32_t timeout_ms, pid_t& pid) {
@@ -28,7 +44,14 @@ int start_service(const std::filesystem::path& program, const std::vector<std::s
     pid_t child = 0;
     if (posix_spawn(&child, words[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
     pid = child;
-    return sync->wait(timeout_ms) == platform::named::WaitResult::signalled ? 0 : -2;
+    // A program that ends at its start never signals: the wait ends with it.
+    const auto& clock = platform::clock::current();
+    const auto deadline = platform::clock::deadline_after(timeout_ms, clock);
+    for (;;) {
+        if (sync->wait(std::min(timeout_ms, kLookMs)) == platform::named::WaitResult::signalled) return 0;
+        if (has_ended(child)) return sync->wait(0) == platform::named::WaitResult::signalled ? 0 : -2;
+        if (timeout_ms != INFINITE && clock.now() >= deadline) return -2;
+    }
 }
 
 int register_client(std::uint32_t process_id) {
@@ -38,13 +61,17 @@ int register_client(std::uint32_t process_id) {
     auto event = platform::named::Event::open(kHandInEvent, error);
     if (!event) return -1;
     auto* words = static_cast<std::uint32_t*>(area->data());
-    for (int i = 0; i < kClientSlots; ++i) {
-        if (words[i + 1] != 0) continue;
-        words[i + 1] = process_id;
-        words[65] = static_cast<std::uint32_t>(i);
-        return event->set() ? i : -1;
-    }
-    return -1;
+    // A process registered already keeps its slot: a second one would take
+    // a slot from the next client.
+    int slot = -1;
+    for (int i = 0; i < kClientSlots && slot < 0; ++i)
+        if (words[i + 1] == process_id) slot = i;
+    for (int i = 0; i < kClientSlots && slot < 0; ++i)
+        if (words[i + 1] == 0) slot = i;
+    if (slot < 0) return -1;
+    words[slot + 1] = process_id;
+    words[kLastSlotWord] = static_cast<std::uint32_t>(slot);
+    return event->set() ? slot : -1;
 }
 
 }  // namespace procman
