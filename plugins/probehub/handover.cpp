@@ -30,16 +30,35 @@ bool reads_back(const framework::CKvtIniAccessor& ini, const LauncherSettings& s
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kNcAxesKey = "NcAxes";
+constexpr const char* kProgramAxesKey = "ProgramAxes";
+constexpr const char* kProgramNcKey = "ProgramNc";
+
+}  // namespace
+
 void LauncherSettings::Load(const framework::CKvtIniAccessor& ini) {
     item = ReadMesItem(ini);
-    for (int n = 0; n < kItemCount; ++n) ReadItemSection(ini, n, items[n]);
+    for (int n = 0; n < kItemCount; ++n) {
+        ReadItemSection(ini, n, items[n]);
+        // No default: an absent key is not known, and stays absent.
+        ini.GetString(ItemSection(n), kNcAxesKey, kept[n].ncAxes);
+        ini.GetString(ItemSection(n), kProgramAxesKey, kept[n].programAxes);
+        ini.GetString(ItemSection(n), kProgramNcKey, kept[n].programNc);
+    }
 }
 
 void LauncherSettings::Save(const framework::CKvtIniAccessor& ini) const {
     ini.WriteInt(kLauncherSection, "MesItem", item);
     ini.WriteInt(kLauncherSection, "NCInch", ncInch);
     ini.WriteString(kLauncherSection, "PluginPath", pluginPath);
-    for (int n = 0; n < kItemCount; ++n) WriteItemSection(ini, n, items[n], autoScale);
+    for (int n = 0; n < kItemCount; ++n) {
+        WriteItemSection(ini, n, items[n], autoScale);
+        if (!kept[n].ncAxes.IsEmpty()) ini.WriteString(ItemSection(n), kNcAxesKey, kept[n].ncAxes);
+        ini.WriteString(ItemSection(n), kProgramAxesKey, kept[n].programAxes);
+        ini.WriteString(ItemSection(n), kProgramNcKey, kept[n].programNc);
+    }
 }
 
 int StoreMeasurementHandOver(const framework::CKvtIniAccessor& ini, LauncherSettings& settings,
