@@ -53,7 +53,9 @@ int CheckPlaneAxes(const CString& first, const CString& second) {
     return IsPlaneAxis(first) && IsPlaneAxis(second) ? 1 : refuse(IDS_AXES_NOT_XYZ, MB_ICONEXCLAMATION);
 }
 
-int CheckTapAxis(const CString& first) { return IsTapAxis(first) ? 1 : refuse(IDS_TAP_AXIS_NOT_XZ, MB_ICONEXCLAMATION); }
+int CheckTapAxis(const CString& first) {
+    return IsTapAxis(first) ? 1 : refuse(IDS_TAP_AXIS_NOT_XZ, MB_ICONEXCLAMATION);
+}
 
 CStringArray AxesWithoutNc() {
     CStringArray axes;

@@ -372,7 +372,8 @@ CString CMesProgMakeDlg::NcAxisNames() const { return framework::JoinAxisNames(m
 CString CMesProgMakeDlg::ChosenAxisNames() const {
     CStringArray chosen;
     chosen.Add(Controls().GetText(IDC_AXIS1));
-    if (m_Work.m_nProgType == kProgCircle || m_Work.m_nProgType == kProgSquare) chosen.Add(Controls().GetText(IDC_AXIS2));
+    if (m_Work.m_nProgType == kProgCircle || m_Work.m_nProgType == kProgSquare)
+        chosen.Add(Controls().GetText(IDC_AXIS2));
     return framework::JoinAxisNames(chosen);
 }
 
@@ -658,21 +659,34 @@ void CMesProgMakeDlg::UpdateControlStates() {
     };
     const CString mismatch = send ? ProgramMismatch() : CString();
     CString makeLacks;
-    if (special) makeLacks = LoadText(IDS_HINT_SPECIAL_AXIS);
-    else if (!first) makeLacks = choose(0, IDS_HINT_CHOOSE_AXIS1);
-    else if (twoAxes && !second) makeLacks = choose(1, IDS_HINT_CHOOSE_AXIS2);
+    if (special)
+        makeLacks = LoadText(IDS_HINT_SPECIAL_AXIS);
+    else if (!first)
+        makeLacks = choose(0, IDS_HINT_CHOOSE_AXIS1);
+    else if (twoAxes && !second)
+        makeLacks = choose(1, IDS_HINT_CHOOSE_AXIS2);
     CString testLacks;
-    if (special) testLacks = LoadText(IDS_HINT_SPECIAL_AXIS);
-    else if (!connected) testLacks = LoadText(IDS_HINT_NOT_CONNECTED);
-    else if (!send) testLacks = LoadText(IDS_HINT_NOT_SENT);
-    else if (!program) testLacks = LoadText(IDS_HINT_MAKE_PROGRAM);
-    else if (!mismatch.IsEmpty()) testLacks = mismatch;
+    if (special)
+        testLacks = LoadText(IDS_HINT_SPECIAL_AXIS);
+    else if (!connected)
+        testLacks = LoadText(IDS_HINT_NOT_CONNECTED);
+    else if (!send)
+        testLacks = LoadText(IDS_HINT_NOT_SENT);
+    else if (!program)
+        testLacks = LoadText(IDS_HINT_MAKE_PROGRAM);
+    else if (!mismatch.IsEmpty())
+        testLacks = mismatch;
     CString measureLacks;
-    if (!connected) measureLacks = LoadText(IDS_HINT_NOT_CONNECTED);
-    else if (twoAxes ? !first : (!first && !second)) measureLacks = choose(0, IDS_HINT_CHOOSE_AXIS1);
-    else if (twoAxes && !second) measureLacks = choose(1, IDS_HINT_CHOOSE_AXIS2);
-    else if (!program && m_Work.m_nSendPrg != 0) measureLacks = LoadText(IDS_HINT_MAKE_PROGRAM);
-    else if (!mismatch.IsEmpty()) measureLacks = mismatch;
+    if (!connected)
+        measureLacks = LoadText(IDS_HINT_NOT_CONNECTED);
+    else if (twoAxes ? !first : (!first && !second))
+        measureLacks = choose(0, IDS_HINT_CHOOSE_AXIS1);
+    else if (twoAxes && !second)
+        measureLacks = choose(1, IDS_HINT_CHOOSE_AXIS2);
+    else if (!program && m_Work.m_nSendPrg != 0)
+        measureLacks = LoadText(IDS_HINT_MAKE_PROGRAM);
+    else if (!mismatch.IsEmpty())
+        measureLacks = mismatch;
     enable(IDC_MAKE_PROGRAM, makeLacks.IsEmpty());
     enable(IDC_TEST_PROGRAM, testLacks.IsEmpty());
     enable(IDC_MEASURE, measureLacks.IsEmpty());
