@@ -2,6 +2,7 @@
 #include "plugins/probehub/handover.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "platform/message_box.h"
 #include "plugin_framework/strings.h"
@@ -43,9 +44,11 @@ void LauncherSettings::Load(const framework::CKvtIniAccessor& ini) {
     for (int n = 0; n < kItemCount; ++n) {
         ReadItemSection(ini, n, items[n]);
         // No default: an absent key is not known, and stays absent.
-        ini.GetString(ItemSection(n), kNcAxesKey, kept[n].ncAxes);
-        ini.GetString(ItemSection(n), kProgramAxesKey, kept[n].programAxes);
-        ini.GetString(ItemSection(n), kProgramNcKey, kept[n].programNc);
+        for (const auto& [key, value] :
+             {std::pair{kNcAxesKey, &kept[n].ncAxes}, std::pair{kProgramAxesKey, &kept[n].programAxes},
+              std::pair{kProgramNcKey, &kept[n].programNc}}) {
+            if (ini.GetString(ItemSection(n), key, *value) == 0) value->Empty();
+        }
     }
 }
 
