@@ -130,7 +130,7 @@ CMesProgMakeDlg::CMesProgMakeDlg(CDialogLogic* pParentWnd) : CDialogLogic(IDD_ME
         {IDC_MEASURE, Kind::Button, u8"測定", 15, 3},
         {IDCANCEL, Kind::Button, u8"閉じる", 15, 5},
         // As many lines as there are buttons it speaks of, from the start.
-        {IDC_BUTTON_HINT, Kind::Label, "\n\n", 16, 0, 7},
+        {IDC_BUTTON_HINT, Kind::Label, "\n\n", 16, 0, 7, platform::uikit::kStyleMultiLine},
     });
     Menu().AddPopup(MenuItem(Cp932(u8"ﾌｧｲﾙ(&F)"), {MenuItem(ID_LAUNCHER_CLOSE, Cp932(u8"閉じる"))}));
     Menu().AddPopup(MenuItem(Cp932(u8"編集(&E)"), {MenuItem(ID_LAUNCHER_CUT, Cp932(u8"切り取り(&T)\tCtrl+X")),
