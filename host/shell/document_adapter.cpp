@@ -36,6 +36,9 @@ namespace shell {
 
 namespace {
 
+// The main frame's timer that restarts the launcher after a cancelled measurement.
+constexpr UINT_PTR kRestartTimer = 3;
+
 CKVTApp& app() { return *CKVTApp::Get(); }
 CPlugin& plugin() { return app().GetPlugin(); }
 CMainFrame* frame() { return CKVTApp::Get() != nullptr ? CKVTApp::Get()->GetMainFrame() : nullptr; }
@@ -145,7 +148,11 @@ void ShellDocHost::RestoreFunctionBar() {
 }
 
 void ShellDocHost::SetRestartTimer() {
-    if (frame() != nullptr) SetTimer(frame()->GetSafeHwnd(), 3, 500);
+    if (frame() != nullptr) SetTimer(frame()->GetSafeHwnd(), kRestartTimer, 500);
+}
+
+void ShellDocHost::KillRestartTimer() {
+    if (frame() != nullptr) KillTimer(frame()->GetSafeHwnd(), kRestartTimer);
 }
 
 void ShellDocHost::UpdateAllViews() {

@@ -267,8 +267,20 @@ void CKVTDoc::StartPluginFromPath(const CString& path) {
 }
 
 void CKVTDoc::OnPluginCommand(UINT id) {
+    TakeOverPendingRestart(id);
     StartPluginIntoDocument(id);
     m_uLastPluginCommand = id;
+}
+
+void CKVTDoc::TakeOverPendingRestart(UINT id) {
+    if (m_bResults == 1) return;
+    // The restart's timer would start the launcher again over, or after,
+    // the start now asked for.
+    m_pHost->KillRestartTimer();
+    // A plug-in the user chose before the launcher came back starts as any
+    // start does, its results taken; the launcher itself runs once, as the
+    // restart would have run it.
+    if (id != m_uLastPluginCommand) m_bResults = 1;
 }
 
 // ---- clearing and views --------------------------------------------------
