@@ -347,6 +347,7 @@ CTextViewData* KvtDocument::GetTextViewData() { return &m_Doc->GetTextViewData()
 bool KvtDocument::HasAnyPlotData() { return m_Doc->HasAnyPlotData(); }
 void KvtDocument::StartMeasurement(const CString& path) { m_Doc->StartPluginFromPath(path); }
 void KvtDocument::SetMeasurementCancelled() { m_Doc->SetMeasurementCanceled(); }
+void KvtDocument::DropMeasurementRestart() { m_Doc->DropPendingRestart(); }
 void KvtDocument::SetCursorHide() { m_Doc->SetFreqResponseCanceled(); }
 UINT KvtDocument::GetLastToolCommandId() { return m_Doc->GetLastPluginCommand(); }
 void KvtDocument::ClearPreselectedGraph() { m_Doc->SetPreselectedGraph(-1); }

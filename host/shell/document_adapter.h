@@ -110,6 +110,7 @@ public:
     bool HasAnyPlotData() override;
     void StartMeasurement(const CString& path) override;
     void SetMeasurementCancelled() override;
+    void DropMeasurementRestart() override;
     void SetCursorHide() override;
     UINT GetLastToolCommandId() override;
     void ClearPreselectedGraph() override;

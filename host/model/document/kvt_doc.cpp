@@ -274,13 +274,20 @@ void CKVTDoc::OnPluginCommand(UINT id) {
 
 void CKVTDoc::TakeOverPendingRestart(UINT id) {
     if (m_bResults == 1) return;
-    // The restart's timer would start the launcher again over, or after,
-    // the start now asked for.
+    // The launcher itself runs once, as the restart would have run it, and
+    // its timer goes: it would start the launcher a second time.
+    if (id == m_uLastPluginCommand) {
+        m_pHost->KillRestartTimer();
+        return;
+    }
+    // Another plug-in starts as any start does, its results taken.
+    DropPendingRestart();
+}
+
+void CKVTDoc::DropPendingRestart() {
+    if (m_bResults == 1) return;
     m_pHost->KillRestartTimer();
-    // A plug-in the user chose before the launcher came back starts as any
-    // start does, its results taken; the launcher itself runs once, as the
-    // restart would have run it.
-    if (id != m_uLastPluginCommand) m_bResults = 1;
+    m_bResults = 1;
 }
 
 // ---- clearing and views --------------------------------------------------

@@ -102,6 +102,9 @@ public:
     // pending: the restart is dropped, and a plug-in other than the one to
     // restart starts as chosen.
     void TakeOverPendingRestart(UINT id);
+    // The user has taken another way (a menu opened) before the launcher
+    // came back after a cancelled measurement: it does not come back.
+    void DropPendingRestart();
     UINT GetLastPluginCommand() const { return m_uLastPluginCommand; }
     void SetMeasurementCanceled() { m_bMeasurementCanceled = 1; }
     void SetFreqResponseCanceled() { m_bCursorHide = 1; }

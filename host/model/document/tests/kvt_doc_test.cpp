@@ -400,6 +400,23 @@ TEST_F(Document, APluginChosenBeforeTheLauncherComesBackStartsAsChosen) {
     }
 }
 
+// A menu opened before the launcher comes back: it does not come back, and
+// the next start is a start as any other.
+TEST_F(Document, ARestartDroppedLeavesTheNextStartAsAnyOther) {
+    constexpr UINT kLauncher = 32780;
+    doc.OnPluginCommand(kLauncher);
+    host.cancelMeasurement = &doc;
+    doc.StartPluginFromPath("/pin_Measure/AmpSample.pin");
+    ASSERT_EQ(host.timers, 1);
+    doc.DropPendingRestart();
+    EXPECT_EQ(host.timers, 0);
+    EXPECT_EQ(doc.GetResultsFlag(), 1);
+    const int starts = host.starts;
+    doc.OnPluginCommand(kLauncher);
+    EXPECT_EQ(host.starts, starts + 1);
+    EXPECT_EQ(host.runsOnce, 0);
+}
+
 TEST_F(Document, PromptDoesNotStartWithoutPluginAndCancelRunsNothing) {
     EXPECT_EQ(doc.BeginGraphSelection(document::kPromptSaveAs, document::kPromptFrameColour), 0);
     EXPECT_EQ(doc.GetPendingPrompt(), -1);
