@@ -514,12 +514,15 @@ namespace {
 
 using platform::uikit::Driver;
 
-sim::MachineSpec TwoSystems() {
+// A machine of sim/machines.
+sim::MachineSpec Shipped(const char* name) {
     sim::MachineSpec spec;
     std::string error;
-    EXPECT_TRUE(sim::load_machine(std::string(AXIOTUNE_DIST_DIR) + "/machines/two_systems.ini", spec, error)) << error;
+    EXPECT_TRUE(sim::load_machine(std::string(AXIOTUNE_DIST_DIR) + "/machines/" + name + ".ini", spec, error)) << error;
     return spec;
 }
+
+sim::MachineSpec TwoSystems() { return Shipped("two_systems"); }
 
 // The machine with two part systems, the launcher's program on $2-X (serial
 // 3): the time series of a program that runs in the second part system.
@@ -706,22 +709,9 @@ TEST_F(AmpSampleOnTwoSystems, AManualStartThenTheOperatorsOwnRunIsSampledToTheRu
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
-}  // namespace
-
-namespace {
-
-using platform::uikit::Driver;
-
-sim::MachineSpec Tandem() {
-    sim::MachineSpec spec;
-    std::string error;
-    EXPECT_TRUE(sim::load_machine(std::string(AXIOTUNE_DIST_DIR) + "/machines/tandem.ini", spec, error)) << error;
-    return spec;
-}
-
 class AmpSampleOnTandem : public AmpSampleSheetOnSimulatedNc {
 protected:
-    AmpSampleOnTandem() : AmpSampleSheetOnSimulatedNc(Tandem()) {}
+    AmpSampleOnTandem() : AmpSampleSheetOnSimulatedNc(Shipped("tandem")) {}
 };
 
 // Channels kept on the machine with two part systems meet the tandem machine,

@@ -45,6 +45,13 @@ std::vector<std::string> items_of(const Driver& d, UINT id) {
 
 void remove_settings() { std::filesystem::remove(platform::fs::user_data_dir() / kSettingsFile); }
 
+// Keys of ProbeHub.ini as another launcher left them: section, key, value.
+using SettingRows = std::vector<std::tuple<const char*, const char*, const char*>>;
+void write_settings(const SettingRows& rows) {
+    const std::string file = (platform::fs::user_data_dir() / kSettingsFile).string();
+    for (const auto& [section, key, value] : rows) WritePrivateProfileString(section, key, value, file.c_str());
+}
+
 // A machine of sim/machines, as tools/run --machine starts it.
 sim::MachineSpec shipped(const std::string& name) {
     if (name == "default") return kvtif_testing::machine();
@@ -514,20 +521,18 @@ protected:
 TEST_F(LauncherFromTandem, KeepsAnAxisByItsNameAndEmptiesOneTheNcLacks) {
     const std::string file = (platform::fs::user_data_dir() / kSettingsFile).string();
     const char* tandem = "$1-X,$1-Y,$1-Z,$1-V,SP-1";
-    for (const auto& [section, key, value] : std::vector<std::tuple<const char*, const char*, const char*>>{
-             {"ProbeHub_Pre", "MesItem", "0"},
-             {"TimeSeries_Pre", "Axis1", "3"},  // $1-V; $2-X has that number here
-             {"TimeSeries_Pre", "NcAxes", tandem},
-             {"TimeSeries_Pre", "Program", "(smptime=13.00)!!G91G94G64G49G40!!N1G01V100.F1000.!!M30!!"},
-             {"TimeSeries_Pre", "ProgramAxes", "$1-V"},
-             {"TimeSeries_Pre", "ProgramNc", tandem},
-             {"CircleError_Pre", "ProgType", "1"},
-             {"CircleError_Pre", "Axis1", "1"},
-             {"CircleError_Pre", "Axis2", "2"},
-             {"CircleError_Pre", "NcAxes", tandem},
-         }) {
-        WritePrivateProfileString(section, key, value, file.c_str());
-    }
+    write_settings({
+        {"ProbeHub_Pre", "MesItem", "0"},
+        {"TimeSeries_Pre", "Axis1", "3"},  // $1-V; $2-X has that number here
+        {"TimeSeries_Pre", "NcAxes", tandem},
+        {"TimeSeries_Pre", "Program", "(smptime=13.00)!!G91G94G64G49G40!!N1G01V100.F1000.!!M30!!"},
+        {"TimeSeries_Pre", "ProgramAxes", "$1-V"},
+        {"TimeSeries_Pre", "ProgramNc", tandem},
+        {"CircleError_Pre", "ProgType", "1"},
+        {"CircleError_Pre", "Axis1", "1"},
+        {"CircleError_Pre", "Axis2", "2"},
+        {"CircleError_Pre", "NcAxes", tandem},
+    });
     open();
     EXPECT_EQ(driver.utf8(IDC_AXIS1), "");
     const std::string lacks = "保存されていた軸1の$1-VはこのNCにありません｡軸1を選択してください｡";
@@ -573,19 +578,16 @@ protected:
 };
 
 TEST_F(LauncherFromTwoSystems, MovesTheSpindleToItsNameAndEmptiesTheSecondSystemsAxes) {
-    const std::string file = (platform::fs::user_data_dir() / kSettingsFile).string();
     const char* twoSystems = "$1-X,$1-Y,$1-Z,$2-X,$2-Z,SP-1";
-    for (const auto& [section, key, value] : std::vector<std::tuple<const char*, const char*, const char*>>{
-             {"ProbeHub_Pre", "MesItem", "1"},
-             {"TimeSeries_Pre", "Axis1", "5"},  // the spindle
-             {"TimeSeries_Pre", "NcAxes", twoSystems},
-             {"CircleError_Pre", "ProgType", "1"},
-             {"CircleError_Pre", "Axis1", "3"},  // $2-X: V has its number here
-             {"CircleError_Pre", "Axis2", "4"},  // $2-Z: the spindle has its number here
-             {"CircleError_Pre", "NcAxes", twoSystems},
-         }) {
-        WritePrivateProfileString(section, key, value, file.c_str());
-    }
+    write_settings({
+        {"ProbeHub_Pre", "MesItem", "1"},
+        {"TimeSeries_Pre", "Axis1", "5"},  // the spindle
+        {"TimeSeries_Pre", "NcAxes", twoSystems},
+        {"CircleError_Pre", "ProgType", "1"},
+        {"CircleError_Pre", "Axis1", "3"},  // $2-X: V has its number here
+        {"CircleError_Pre", "Axis2", "4"},  // $2-Z: the spindle has its number here
+        {"CircleError_Pre", "NcAxes", twoSystems},
+    });
     open();
     EXPECT_EQ(driver.utf8(IDC_AXIS1), "");
     EXPECT_EQ(driver.utf8(IDC_AXIS2), "");
