@@ -36,6 +36,9 @@ namespace shell {
 
 namespace {
 
+// The main frame's timer that restarts the launcher after a cancelled measurement.
+constexpr UINT_PTR kRestartTimer = 3;
+
 CKVTApp& app() { return *CKVTApp::Get(); }
 CPlugin& plugin() { return app().GetPlugin(); }
 CMainFrame* frame() { return CKVTApp::Get() != nullptr ? CKVTApp::Get()->GetMainFrame() : nullptr; }
@@ -145,7 +148,11 @@ void ShellDocHost::RestoreFunctionBar() {
 }
 
 void ShellDocHost::SetRestartTimer() {
-    if (frame() != nullptr) SetTimer(frame()->GetSafeHwnd(), 3, 500);
+    if (frame() != nullptr) SetTimer(frame()->GetSafeHwnd(), kRestartTimer, 500);
+}
+
+void ShellDocHost::KillRestartTimer() {
+    if (frame() != nullptr) KillTimer(frame()->GetSafeHwnd(), kRestartTimer);
 }
 
 void ShellDocHost::UpdateAllViews() {
@@ -340,6 +347,7 @@ CTextViewData* KvtDocument::GetTextViewData() { return &m_Doc->GetTextViewData()
 bool KvtDocument::HasAnyPlotData() { return m_Doc->HasAnyPlotData(); }
 void KvtDocument::StartMeasurement(const CString& path) { m_Doc->StartPluginFromPath(path); }
 void KvtDocument::SetMeasurementCancelled() { m_Doc->SetMeasurementCanceled(); }
+void KvtDocument::DropMeasurementRestart() { m_Doc->DropPendingRestart(); }
 void KvtDocument::SetCursorHide() { m_Doc->SetFreqResponseCanceled(); }
 UINT KvtDocument::GetLastToolCommandId() { return m_Doc->GetLastPluginCommand(); }
 void KvtDocument::ClearPreselectedGraph() { m_Doc->SetPreselectedGraph(-1); }

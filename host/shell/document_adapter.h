@@ -58,6 +58,7 @@ public:
     void SetPromptItems(const CArray<document::SMenuItemInfo, const document::SMenuItemInfo&>& items) override;
     void RestoreFunctionBar() override;
     void SetRestartTimer() override;
+    void KillRestartTimer() override;
     void UpdateAllViews() override;
     void GetMemoLines(int maxLines, CStringArray& lines) override;
     bool IsMemoEmpty() override;
@@ -109,6 +110,7 @@ public:
     bool HasAnyPlotData() override;
     void StartMeasurement(const CString& path) override;
     void SetMeasurementCancelled() override;
+    void DropMeasurementRestart() override;
     void SetCursorHide() override;
     UINT GetLastToolCommandId() override;
     void ClearPreselectedGraph() override;

@@ -14,6 +14,7 @@ CTextViewData* DocumentLink::GetTextViewData() { return nullptr; }
 bool DocumentLink::HasAnyPlotData() { return false; }
 void DocumentLink::StartMeasurement(const CString&) {}
 void DocumentLink::SetMeasurementCancelled() {}
+void DocumentLink::DropMeasurementRestart() {}
 void DocumentLink::SetCursorHide() {}
 UINT DocumentLink::GetLastToolCommandId() { return 0; }
 void DocumentLink::ClearPreselectedGraph() {}

@@ -41,6 +41,8 @@ public:
     // start the plug-in at path kept loaded and take its results.
     virtual void StartMeasurement(const CString& path);
     virtual void SetMeasurementCancelled();
+    // The launcher's return after a cancelled measurement, when still to come, is dropped.
+    virtual void DropMeasurementRestart();
     // The frequency-response cancel: hide the cursors at the next drawing.
     virtual void SetCursorHide();
     // The command id of the plug-in last started from the Tools menu; 0 none.

@@ -639,6 +639,10 @@ BOOL CMainFrame::IsFunctionItemEnabled(int k) {
 
 void CMainFrame::OnInitMenu() {
     shell::DocumentLink& doc = shell::document_link();
+    // A menu opened while the launcher is about to come back after a
+    // cancelled measurement: the user goes another way, and the launcher
+    // would open over the menu and take the choice made in it.
+    doc.DropMeasurementRestart();
     doc.ClearPreselectedGraph();
     if (doc.IsGraphPickPromptRunning()) doc.CancelGraphPickPrompt();
 }

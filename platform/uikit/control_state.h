@@ -38,7 +38,7 @@ enum class Kind {
 
 // Style flags of a control's declaration.
 constexpr UINT kStyleGroup = 0x0001;      // starts a radio group
-constexpr UINT kStyleMultiLine = 0x0002;  // edit of several lines
+constexpr UINT kStyleMultiLine = 0x0002;  // edit of several lines; a label whose lines keep their height
 constexpr UINT kStyleReadOnly = 0x0004;
 constexpr UINT kStyleHidden = 0x0008;
 constexpr UINT kStyleDisabled = 0x0010;

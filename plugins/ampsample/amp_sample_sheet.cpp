@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/message_box.h"
+#include "plugin_framework/kept_axis_names.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/main_window.h"
@@ -41,6 +42,14 @@ constexpr int kDefaultData[kMaxChannels] = {measure::kDataSpeedFeedback, measure
                                              measure::kDataNone, measure::kDataNone, measure::kDataNone,
                                              measure::kDataNone};
 const char* const kRangeKeys[4] = {"_XMax", "_XMin", "_YMax", "_YMin"};
+
+constexpr char kAxisNamesKey[] = "AxisNames";
+
+CStringArray AxisNamesOf(const framework::CAdjustInfoAry& table) {
+    CStringArray names;
+    for (INT_PTR i = 0; i < table.GetSize(); ++i) names.Add(table.GetAt(i).m_strName);
+    return names;
+}
 
 CString ChannelKey(const char* stem, int c) {
     CString key;
@@ -102,13 +111,26 @@ void CAmpSampleSheet::LoadTimeSeriesSettings() {
     s.Switch(kItemSection, "AutoScale", 1);
     m_iNcInch = s.Switch("ProbeHub_Pre", "NCInch", 0);
     // The channels' serial axes count the axes of the NC they were kept on
-    // (the saved counts): each goes to the same axis of this NC, and one whose
-    // axis this NC lacks is emptied, and said.
+    // (its axis names, or only its counts in a file of an older AmpSample):
+    // each goes to the axis of the same name on this NC (of the same kind and
+    // place without the names), and one whose axis this NC lacks is emptied,
+    // and said.
     const measure::AxisLayout now{m_AxisTable.m_nNcAxisCount, m_AxisTable.m_nPlcAxisCount,
                                   m_AxisTable.m_nSpindleCount};
     const measure::AxisLayout kept{s.Int(kCountSection, "SrvAxisCount", now.ncAxes),
                                    s.Int(kCountSection, "PLCAxisCount", now.plcAxes),
                                    s.Int(kCountSection, "SPAxisCount", now.spindles)};
+    const CStringArray names = AxisNamesOf(m_AxisTable);
+    CString keptNames;
+    if (s.Ini().GetString(kCountSection, kAxisNamesKey, keptNames) == 0) keptNames.Empty();
+    const CStringArray keptAxes = framework::SplitAxisNames(keptNames);
+    const auto carry = [&](int serial) {
+        return keptAxes.GetSize() > 0 ? framework::CarryAxisByName(serial, keptAxes, names)
+                                      : measure::CarryKeptAxis(serial, kept, now);
+    };
+    const auto keptName = [&](int serial) {
+        return keptAxes.GetSize() > 0 ? keptAxes.GetAt(serial) : measure::KeptAxisName(serial, kept);
+    };
     CString emptied;
     for (int c = 0; c < kMaxChannels; ++c) {
         m_iChannelCheck[c] = s.Int(kConditionSection, ChannelKey("SmpChkCH", c), 1);
@@ -117,12 +139,12 @@ void CAmpSampleSheet::LoadTimeSeriesSettings() {
             m_iChannelAxis[c] = -1;
             s.Ini().WriteInt(kConditionSection, ChannelKey("SmpAxisCH", c), -1);
         }
-        const int carried = measure::CarryKeptAxis(m_iChannelAxis[c], kept, now);
+        const int carried = carry(m_iChannelAxis[c]);
         if (carried != m_iChannelAxis[c]) {
             if (carried == measure::kNoKeptAxis) {
                 CString line;
                 line.Format("%sCH%d: %s", emptied.IsEmpty() ? "" : "\n", c + 1,
-                            measure::KeptAxisName(m_iChannelAxis[c], kept).GetString());
+                            keptName(m_iChannelAxis[c]).GetString());
                 emptied += line;
             }
             m_iChannelAxis[c] = carried;
@@ -150,6 +172,7 @@ void CAmpSampleSheet::LoadTimeSeriesSettings() {
     m_iFormProcess = s.Int(kConditionSection, "SampFormProcess", 0);
     m_iSamplingCycle = s.Int(kConditionSection, "SamplingCycle", 1);
     // The channels now count this NC's axes.
+    s.Ini().WriteString(kCountSection, kAxisNamesKey, framework::JoinAxisNames(names));
     s.Ini().WriteInt(kCountSection, "SrvAxisCount", now.ncAxes);
     s.Ini().WriteInt(kCountSection, "PLCAxisCount", now.plcAxes);
     s.Ini().WriteInt(kCountSection, "SPAxisCount", now.spindles);
@@ -209,6 +232,7 @@ void CAmpSampleSheet::RebuildConditions() {
 
 void CAmpSampleSheet::SaveConditions() {
     const CKvtIniAccessor ini(kLauncherSettings);
+    ini.WriteString(kCountSection, kAxisNamesKey, framework::JoinAxisNames(AxisNamesOf(m_AxisTable)));
     ini.WriteInt(kCountSection, "SrvAxisCount", m_AxisTable.m_nNcAxisCount);
     ini.WriteInt(kCountSection, "PLCAxisCount", m_AxisTable.m_nPlcAxisCount);
     ini.WriteInt(kCountSection, "SPAxisCount", m_AxisTable.m_nSpindleCount);

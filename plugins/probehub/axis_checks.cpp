@@ -27,10 +27,22 @@ CString incremental_of(char letter) {
 
 }  // namespace
 
+bool IsSameSystem(const CString& first, const CString& second) {
+    return first.GetLength() <= 1 || second.GetLength() <= 1 || first.Left(2) == second.Left(2);
+}
+
+bool IsPlaneAxis(const CString& entry) {
+    const char c = last_letter(entry);
+    return c == 'X' || c == 'Y' || c == 'Z';
+}
+
+bool IsTapAxis(const CString& entry) {
+    const char c = last_letter(entry);
+    return c == 'X' || c == 'Z';
+}
+
 int CheckSameSystem(const CString& first, const CString& second) {
-    if (first.GetLength() > 1 && second.GetLength() > 1 && first.Left(2) != second.Left(2))
-        return refuse(IDS_AXES_OTHER_SYSTEM, MB_ICONSTOP);
-    return 1;
+    return IsSameSystem(first, second) ? 1 : refuse(IDS_AXES_OTHER_SYSTEM, MB_ICONSTOP);
 }
 
 int CheckDifferentAxes(const CString& first, const CString& second) {
@@ -38,13 +50,11 @@ int CheckDifferentAxes(const CString& first, const CString& second) {
 }
 
 int CheckPlaneAxes(const CString& first, const CString& second) {
-    const auto planar = [](char c) { return c == 'X' || c == 'Y' || c == 'Z'; };
-    return planar(last_letter(first)) && planar(last_letter(second)) ? 1 : refuse(IDS_AXES_NOT_XYZ, MB_ICONEXCLAMATION);
+    return IsPlaneAxis(first) && IsPlaneAxis(second) ? 1 : refuse(IDS_AXES_NOT_XYZ, MB_ICONEXCLAMATION);
 }
 
 int CheckTapAxis(const CString& first) {
-    const char c = last_letter(first);
-    return c == 'X' || c == 'Z' ? 1 : refuse(IDS_TAP_AXIS_NOT_XZ, MB_ICONEXCLAMATION);
+    return IsTapAxis(first) ? 1 : refuse(IDS_TAP_AXIS_NOT_XZ, MB_ICONEXCLAMATION);
 }
 
 CStringArray AxesWithoutNc() {

@@ -12,6 +12,10 @@ int CheckSameSystem(const CString& first, const CString& second);
 int CheckDifferentAxes(const CString& first, const CString& second);
 int CheckPlaneAxes(const CString& first, const CString& second);
 int CheckTapAxis(const CString& first);
+// The same rules without a box: true where the check passes.
+bool IsSameSystem(const CString& first, const CString& second);
+bool IsPlaneAxis(const CString& entry);
+bool IsTapAxis(const CString& entry);
 
 // The axis lists' entries without the NC.
 CStringArray AxesWithoutNc();

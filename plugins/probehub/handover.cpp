@@ -2,6 +2,7 @@
 #include "plugins/probehub/handover.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "platform/message_box.h"
 #include "plugin_framework/strings.h"
@@ -30,16 +31,37 @@ bool reads_back(const framework::CKvtIniAccessor& ini, const LauncherSettings& s
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kNcAxesKey = "NcAxes";
+constexpr const char* kProgramAxesKey = "ProgramAxes";
+constexpr const char* kProgramNcKey = "ProgramNc";
+
+}  // namespace
+
 void LauncherSettings::Load(const framework::CKvtIniAccessor& ini) {
     item = ReadMesItem(ini);
-    for (int n = 0; n < kItemCount; ++n) ReadItemSection(ini, n, items[n]);
+    for (int n = 0; n < kItemCount; ++n) {
+        ReadItemSection(ini, n, items[n]);
+        // No default: an absent key is not known, and stays absent.
+        for (const auto& [key, value] :
+             {std::pair{kNcAxesKey, &kept[n].ncAxes}, std::pair{kProgramAxesKey, &kept[n].programAxes},
+              std::pair{kProgramNcKey, &kept[n].programNc}}) {
+            if (ini.GetString(ItemSection(n), key, *value) == 0) value->Empty();
+        }
+    }
 }
 
 void LauncherSettings::Save(const framework::CKvtIniAccessor& ini) const {
     ini.WriteInt(kLauncherSection, "MesItem", item);
     ini.WriteInt(kLauncherSection, "NCInch", ncInch);
     ini.WriteString(kLauncherSection, "PluginPath", pluginPath);
-    for (int n = 0; n < kItemCount; ++n) WriteItemSection(ini, n, items[n], autoScale);
+    for (int n = 0; n < kItemCount; ++n) {
+        WriteItemSection(ini, n, items[n], autoScale);
+        if (!kept[n].ncAxes.IsEmpty()) ini.WriteString(ItemSection(n), kNcAxesKey, kept[n].ncAxes);
+        ini.WriteString(ItemSection(n), kProgramAxesKey, kept[n].programAxes);
+        ini.WriteString(ItemSection(n), kProgramNcKey, kept[n].programNc);
+    }
 }
 
 int StoreMeasurementHandOver(const framework::CKvtIniAccessor& ini, LauncherSettings& settings,

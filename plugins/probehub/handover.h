@@ -9,7 +9,18 @@ namespace probehub {
 // Everything the launcher keeps in ProbeHub.ini: the four item records, the
 // selected item, the NC's inch setting and the plug-in the host is to start.
 struct LauncherSettings {
+    // What an item keeps beside its record, each empty when not known (a file
+    // of an older launcher, or settings made without the NC): the axis names
+    // of the NC its axis numbers count, and the axes and the NC's axis names
+    // its program was made for. Names joined by ",".
+    struct KeptAxes {
+        CString ncAxes;       // NcAxes
+        CString programAxes;  // ProgramAxes
+        CString programNc;    // ProgramNc
+    };
+
     CProgramInfo items[kItemCount];
+    KeptAxes kept[kItemCount];
     int item = 0;
     int ncInch = 0;
     int autoScale = 1;

@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "platform/uikit/clipboard.h"
 #include "platform/uikit/wait_cursor.h"
+#include "plugin_framework/kept_axis_names.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/main_window.h"
 #include "plugin_framework/messages.h"
@@ -129,7 +130,7 @@ CMesProgMakeDlg::CMesProgMakeDlg(CDialogLogic* pParentWnd) : CDialogLogic(IDD_ME
         {IDC_MEASURE, Kind::Button, u8"測定", 15, 3},
         {IDCANCEL, Kind::Button, u8"閉じる", 15, 5},
         // As many lines as there are buttons it speaks of, from the start.
-        {IDC_BUTTON_HINT, Kind::Label, "\n\n", 16, 0, 7},
+        {IDC_BUTTON_HINT, Kind::Label, "\n\n", 16, 0, 7, platform::uikit::kStyleMultiLine},
     });
     Menu().AddPopup(MenuItem(Cp932(u8"ﾌｧｲﾙ(&F)"), {MenuItem(ID_LAUNCHER_CLOSE, Cp932(u8"閉じる"))}));
     Menu().AddPopup(MenuItem(Cp932(u8"編集(&E)"), {MenuItem(ID_LAUNCHER_CUT, Cp932(u8"切り取り(&T)\tCtrl+X")),
@@ -225,7 +226,10 @@ BOOL CMesProgMakeDlg::OnInitDialog() {
     SelectItem(IDC_FEED, 0);
     SelectItem(IDC_ADJUST, 0);
     SelectItem(IDC_DIRECTION, 0);
-    if (BuildAxisList() != 0) BuildIncrementalNames();
+    if (BuildAxisList() != 0) {
+        BuildIncrementalNames();
+        CarryKeptAxes();
+    }
     FillAxisLists();
 
     SelectItem(IDC_MES_ITEM, m_nLoadedItem);
@@ -274,12 +278,24 @@ void CMesProgMakeDlg::FillFromSelected() {
     SetEditText(IDC_SQUARE, m_Selected.m_strSquare);
     SetEditText(IDC_RPOINT, m_Selected.m_strRPoint);
     SetEditText(IDC_DEPTH, m_Selected.m_strDepth);
+    m_bShowingProgram = true;
     SetEditText(IDC_PROGRAM, m_Selected.m_Program.GetText());
+    m_bShowingProgram = false;
 }
 
 void CMesProgMakeDlg::SelectStoredAxis(UINT id, int axis, bool warn) {
     const int entries = Controls().GetCount(id);
+    const int list = id == IDC_AXIS2 ? 1 : 0;
+    m_strAxisNote[list].Empty();
     if (axis < 0 && m_nNcConnected != 0) {
+        const CString& lacking = m_strAxisNotOnNc[m_Settings.item][list];
+        const int kind = m_Work.m_nProgType;
+        if (!lacking.IsEmpty() && (list == 0 || kind == kProgCircle || kind == kProgSquare)) {
+            m_strAxisNote[list].Format(LoadText(IDS_HINT_AXIS_NOT_ON_NC).GetString(), list + 1, lacking.GetString(),
+                                       list + 1);
+            Controls().SetCurSel(id, 0);
+            return;
+        }
         Controls().SetCurSel(id, FallbackAxisEntry(id));
         return;
     }
@@ -291,24 +307,96 @@ void CMesProgMakeDlg::SelectStoredAxis(UINT id, int axis, bool warn) {
     Controls().SetCurSel(id, 1);
 }
 
-int CMesProgMakeDlg::FallbackAxisEntry(UINT id) const {
+int CMesProgMakeDlg::FallbackAxisEntry(UINT id) {
     const int kind = m_Work.m_nProgType;
     const bool second = id == IDC_AXIS2;
-    if (second && kind != kProgCircle && kind != kProgSquare) return 0;
+    const bool twoAxes = kind == kProgCircle || kind == kProgSquare;
+    if (second && !twoAxes) return 0;
+    const int list = second ? 1 : 0;
     const int entries = Controls().GetCount(id);
-    // The other list's entry, which the second axis must not repeat.
-    const int taken = second ? Controls().GetCurSel(IDC_AXIS1) : -1;
+    // The first axis, which the second must not repeat and whose part system
+    // it must share; without it the second has no rule to follow.
+    const CString first = second ? Controls().GetText(IDC_AXIS1) : CString();
+    if (second && first.IsEmpty()) return 0;
+    const auto text = [&](int entry) { return Controls().GetItemText(id, entry); };
     // A spindle or PLC axis is never taken unasked: it would turn the sending
     // of the program off.
-    const auto fits = [&](int entry) {
-        return entry > 0 && entry < entries && entry != taken && !IsSpecialEntry(Controls().GetItemText(id, entry));
+    const auto candidate = [&](int entry) {
+        return entry > 0 && entry < entries && !IsSpecialEntry(text(entry)) && (!second || text(entry) != first);
     };
-    const int last = m_nLastAxis[second ? 1 : 0] + 1;
-    if (fits(last)) return last;
+    // The item's own rule that refuses an axis, 0 when it takes it.
+    const auto refusal = [&](int entry) -> UINT {
+        if (kind == kProgSynchronousTap && !IsTapAxis(text(entry))) return IDS_HINT_AXIS_NOT_FOR_TAP;
+        if (twoAxes && !IsPlaneAxis(text(entry))) return IDS_HINT_AXIS_NOT_IN_PLANE;
+        if (second && !IsSameSystem(first, text(entry))) return IDS_HINT_AXIS2_OTHER_SYSTEM;
+        return 0;
+    };
+    const int last = m_nLastAxis[list] + 1;
+    if (candidate(last)) {
+        const UINT refused = refusal(last);
+        if (refused == 0) return last;
+        m_strAxisNote[list].Format(LoadText(refused).GetString(), list + 1, text(last).GetString());
+        return 0;
+    }
     for (int entry = 1; entry < entries; ++entry) {
-        if (fits(entry)) return entry;
+        if (candidate(entry) && refusal(entry) == 0) return entry;
+    }
+    if (kind == kProgSynchronousTap || twoAxes) {
+        m_strAxisNote[list].Format(LoadText(twoAxes ? IDS_HINT_NO_PLANE_AXIS : IDS_HINT_NO_TAP_AXIS).GetString(),
+                                   list + 1);
     }
     return 0;
+}
+
+void CMesProgMakeDlg::CarryKeptAxes() {
+    const CString now = NcAxisNames();
+    for (int n = 0; n < kItemCount; ++n) {
+        LauncherSettings::KeptAxes& kept = m_Settings.kept[n];
+        if (!kept.ncAxes.IsEmpty() && kept.ncAxes != now) {
+            const CStringArray before = framework::SplitAxisNames(kept.ncAxes);
+            int* axes[2] = {&m_Settings.items[n].m_nAxis1, &m_Settings.items[n].m_nAxis2};
+            for (int list = 0; list < 2; ++list) {
+                const int stored = *axes[list];
+                *axes[list] = framework::CarryAxisByName(stored, before, m_AxisList);
+                if (stored >= 0 && *axes[list] == framework::kAxisNotOnNc)
+                    m_strAxisNotOnNc[n][list] = before.GetAt(stored);
+            }
+        }
+        kept.ncAxes = now;
+    }
+    m_Selected = m_Settings.items[m_nLoadedItem];
+}
+
+CString CMesProgMakeDlg::NcAxisNames() const { return framework::JoinAxisNames(m_AxisList); }
+
+CString CMesProgMakeDlg::ChosenAxisNames() const {
+    CStringArray chosen;
+    chosen.Add(Controls().GetText(IDC_AXIS1));
+    if (m_Work.m_nProgType == kProgCircle || m_Work.m_nProgType == kProgSquare)
+        chosen.Add(Controls().GetText(IDC_AXIS2));
+    return framework::JoinAxisNames(chosen);
+}
+
+CString CMesProgMakeDlg::ProgramMismatch() const {
+    const LauncherSettings::KeptAxes& kept = m_Settings.kept[m_Settings.item];
+    if (m_nAxisListFromNc == 0 || kept.programAxes.IsEmpty() || m_Work.m_Program.GetText().IsEmpty()) return {};
+    if (kept.programNc != NcAxisNames()) return LoadText(IDS_HINT_PROGRAM_OTHER_NC);
+    if (kept.programAxes == ChosenAxisNames()) return {};
+    CString reason;
+    reason.Format(LoadText(IDS_HINT_PROGRAM_OTHER_AXES).GetString(), kept.programAxes.GetString());
+    return reason;
+}
+
+void CMesProgMakeDlg::KeepProgramAxes() {
+    LauncherSettings::KeptAxes& kept = m_Settings.kept[m_Settings.item];
+    if (m_nAxisListFromNc == 0) {
+        // Made for the axes of no NC: nothing to compare it with.
+        kept.programAxes.Empty();
+        kept.programNc.Empty();
+        return;
+    }
+    kept.programAxes = ChosenAxisNames();
+    kept.programNc = NcAxisNames();
 }
 
 void CMesProgMakeDlg::SetEditText(UINT id, const CString& text) {
@@ -354,6 +442,8 @@ void CMesProgMakeDlg::OnChange(UINT id) {
     case IDC_MCODE: m_Work.m_strMCode = text; return;
     case IDC_PROGRAM:
         m_Work.m_Program.ReadFrom(*this, IDC_PROGRAM);
+        // A program the user types is theirs, for the axes they have chosen.
+        if (!m_bShowingProgram) KeepProgramAxes();
         UpdateControlStates();
         return;
     case IDC_DWELL_VALUE: m_Work.m_strDwellValue = text; break;
@@ -445,7 +535,11 @@ void CMesProgMakeDlg::OnKindChange() {
 void CMesProgMakeDlg::OnAxis1Change() {
     const int selection = Controls().GetCurSel(IDC_AXIS1);
     m_Work.m_nAxis1 = selection >= 0 && ControllerKnown() ? selection - 1 : -1;
-    if (m_Work.m_nAxis1 >= 0) m_nLastAxis[0] = m_Work.m_nAxis1;
+    if (m_Work.m_nAxis1 >= 0) {
+        m_nLastAxis[0] = m_Work.m_nAxis1;
+        m_strAxisNote[0].Empty();
+        m_strAxisNotOnNc[m_Settings.item][0].Empty();
+    }
     if (m_Work.m_nFeed == kRapidTraverse) SetEditText(IDC_VELOCITY, RapidSpeedText());
     UpdateControlStates();
 }
@@ -453,7 +547,11 @@ void CMesProgMakeDlg::OnAxis1Change() {
 void CMesProgMakeDlg::OnAxis2Change() {
     const int selection = Controls().GetCurSel(IDC_AXIS2);
     m_Work.m_nAxis2 = selection >= 0 ? selection - 1 : -1;
-    if (m_Work.m_nAxis2 >= 0) m_nLastAxis[1] = m_Work.m_nAxis2;
+    if (m_Work.m_nAxis2 >= 0) {
+        m_nLastAxis[1] = m_Work.m_nAxis2;
+        m_strAxisNote[1].Empty();
+        m_strAxisNotOnNc[m_Settings.item][1].Empty();
+    }
     UpdateControlStates();
 }
 
@@ -555,33 +653,52 @@ void CMesProgMakeDlg::UpdateControlStates() {
     enable(IDC_PROGRAM, send);
     // Each button's first missing condition, 0 when it has none: the button
     // is enabled exactly then, and the reason is shown below the buttons.
-    UINT makeLacks = 0;
-    if (special) makeLacks = IDS_HINT_SPECIAL_AXIS;
-    else if (!first) makeLacks = IDS_HINT_CHOOSE_AXIS1;
-    else if (twoAxes && !second) makeLacks = IDS_HINT_CHOOSE_AXIS2;
-    UINT testLacks = 0;
-    if (special) testLacks = IDS_HINT_SPECIAL_AXIS;
-    else if (!connected) testLacks = IDS_HINT_NOT_CONNECTED;
-    else if (!send) testLacks = IDS_HINT_NOT_SENT;
-    else if (!program) testLacks = IDS_HINT_MAKE_PROGRAM;
-    UINT measureLacks = 0;
-    if (!connected) measureLacks = IDS_HINT_NOT_CONNECTED;
-    else if (twoAxes ? !first : (!first && !second)) measureLacks = IDS_HINT_CHOOSE_AXIS1;
-    else if (twoAxes && !second) measureLacks = IDS_HINT_CHOOSE_AXIS2;
-    else if (!program && m_Work.m_nSendPrg != 0) measureLacks = IDS_HINT_MAKE_PROGRAM;
-    enable(IDC_MAKE_PROGRAM, makeLacks == 0);
-    enable(IDC_TEST_PROGRAM, testLacks == 0);
-    enable(IDC_MEASURE, measureLacks == 0);
+    // An axis list the dialog left empty says why.
+    const auto choose = [this](int list, UINT reason) {
+        return m_strAxisNote[list].IsEmpty() ? LoadText(reason) : m_strAxisNote[list];
+    };
+    const CString mismatch = send ? ProgramMismatch() : CString();
+    CString makeLacks;
+    if (special)
+        makeLacks = LoadText(IDS_HINT_SPECIAL_AXIS);
+    else if (!first)
+        makeLacks = choose(0, IDS_HINT_CHOOSE_AXIS1);
+    else if (twoAxes && !second)
+        makeLacks = choose(1, IDS_HINT_CHOOSE_AXIS2);
+    CString testLacks;
+    if (special)
+        testLacks = LoadText(IDS_HINT_SPECIAL_AXIS);
+    else if (!connected)
+        testLacks = LoadText(IDS_HINT_NOT_CONNECTED);
+    else if (!send)
+        testLacks = LoadText(IDS_HINT_NOT_SENT);
+    else if (!program)
+        testLacks = LoadText(IDS_HINT_MAKE_PROGRAM);
+    else if (!mismatch.IsEmpty())
+        testLacks = mismatch;
+    CString measureLacks;
+    if (!connected)
+        measureLacks = LoadText(IDS_HINT_NOT_CONNECTED);
+    else if (twoAxes ? !first : (!first && !second))
+        measureLacks = choose(0, IDS_HINT_CHOOSE_AXIS1);
+    else if (twoAxes && !second)
+        measureLacks = choose(1, IDS_HINT_CHOOSE_AXIS2);
+    else if (!program && m_Work.m_nSendPrg != 0)
+        measureLacks = LoadText(IDS_HINT_MAKE_PROGRAM);
+    else if (!mismatch.IsEmpty())
+        measureLacks = mismatch;
+    enable(IDC_MAKE_PROGRAM, makeLacks.IsEmpty());
+    enable(IDC_TEST_PROGRAM, testLacks.IsEmpty());
+    enable(IDC_MEASURE, measureLacks.IsEmpty());
     ShowButtonHints({{IDC_MAKE_PROGRAM, makeLacks}, {IDC_TEST_PROGRAM, testLacks}, {IDC_MEASURE, measureLacks}});
 }
 
-void CMesProgMakeDlg::ShowButtonHints(std::initializer_list<std::pair<UINT, UINT>> buttonsAndReasons) {
+void CMesProgMakeDlg::ShowButtonHints(std::initializer_list<std::pair<UINT, CString>> buttonsAndReasons) {
     CString hints;
     for (const auto& [button, reason] : buttonsAndReasons) {
-        if (reason == 0) continue;
+        if (reason.IsEmpty()) continue;
         CString line;
-        line.Format(LoadText(IDS_HINT_LINE).GetString(), Controls().GetText(button).GetString(),
-                    LoadText(reason).GetString());
+        line.Format(LoadText(IDS_HINT_LINE).GetString(), Controls().GetText(button).GetString(), reason.GetString());
         if (!hints.IsEmpty()) hints += "\n";
         hints += line;
     }
@@ -644,6 +761,7 @@ void CMesProgMakeDlg::OnMakeProgram() {
     }
     if (built == 1) {
         m_Work.m_Program.Show(*this, IDC_PROGRAM);
+        KeepProgramAxes();
         UpdateControlStates();
         StoreWorkToItem();
     } else {

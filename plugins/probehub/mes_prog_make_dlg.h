@@ -132,11 +132,29 @@ private:
     // taken (never a spindle or PLC axis); the second axis so only where the
     // kind moves two, and never the first axis again.
     void SelectStoredAxis(UINT id, int axis, bool warn);
-    // The entry for an axis list that has no stored axis to show.
-    int FallbackAxisEntry(UINT id) const;
-    // What each grey button lacks (button id and reason string, 0 when it
-    // lacks nothing), one line each, in IDC_BUTTON_HINT.
-    void ShowButtonHints(std::initializer_list<std::pair<UINT, UINT>> buttonsAndReasons);
+    // The entry for an axis list that has no stored axis to show: the axis
+    // last chosen where the item's rules take it (the tap X or Z, the circle
+    // and the square X, Y or Z, their second axis in the first one's part
+    // system), else, for an axis last chosen that they refuse, none; the first
+    // axis that fits when none was chosen or the last is a spindle, a PLC axis
+    // or the first axis again. An empty entry for a reason leaves the reason
+    // in the list's note.
+    int FallbackAxisEntry(UINT id);
+    // The axis numbers of the item records, counted on the NC whose axis
+    // names they were kept with, moved to the axes of those names on this NC;
+    // an axis this NC lacks is emptied and named in its list's note.
+    void CarryKeptAxes();
+    // The NC's axis names joined as kept, and the axes the kind moves.
+    CString NcAxisNames() const;
+    CString ChosenAxisNames() const;
+    // Why the program shown is not the one for the axes chosen on this NC;
+    // empty when it is, or when that is not known.
+    CString ProgramMismatch() const;
+    // The program shown was made, or typed, for the axes chosen now.
+    void KeepProgramAxes();
+    // What each grey button lacks (button id and reason, empty when it lacks
+    // nothing), one line each, in IDC_BUTTON_HINT.
+    void ShowButtonHints(std::initializer_list<std::pair<UINT, CString>> buttonsAndReasons);
     // The feed-rate text of rapid traverse: the first axis's rapid speed, or
     // "*****" when it cannot be known.
     CString RapidSpeedText();
@@ -181,6 +199,12 @@ private:
     // The last real axis the lists showed, by the list's index (-1 none):
     // refilling a list empties it, the choice stays.
     int m_nLastAxis[2] = {-1, -1};
+    // Why each axis list was left empty by the dialog (empty: no reason to give).
+    CString m_strAxisNote[2];
+    // By item and list: a kept axis this NC does not have.
+    CString m_strAxisNotOnNc[kItemCount][2];
+    // While the dialog itself shows a stored program (not the user's typing).
+    bool m_bShowingProgram = false;
 
     int m_nNcConnected = 0;
     int m_nInch = 0;

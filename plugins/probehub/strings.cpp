@@ -16,8 +16,7 @@ constexpr platform::strings::Entry kStrings[] = {
      u8"軸の系統が同一であることを確認して下さい。"},
     {IDS_ASK_BUILD, u8"入力されたﾃﾞｰﾀを元に加工ﾌﾟﾛｸﾞﾗﾑを作成します｡"},
     {IDS_NO_AUTO_SCALE_MEMORY, u8"ｵｰﾄｽｹｰﾙの前回値が保持されていません｡\nｵｰﾄｽｹｰﾙをｵﾝに設定してください｡"},
-    {IDS_NO_BASE_AXES,
-     u8"NC側で平面を構成する基本軸ﾊﾟﾗﾒｰﾀが設定されていません｡適切な値を設定して下さい｡"},
+    {IDS_NO_BASE_AXES, u8"NC側で平面を構成する基本軸ﾊﾟﾗﾒｰﾀが設定されていません｡適切な値を設定して下さい｡"},
     {IDS_PROGRAM_INCONSISTENT,
      u8"測定ﾌﾟﾛｸﾞﾗﾑとNCﾊﾟﾗﾒｰﾀの整合性がありません｡NCﾊﾟﾗﾒｰﾀ(Gｺｰﾄﾞ系列､AbsIncの設定)を確認してください｡"},
     {IDS_AXES_OTHER_SYSTEM,
@@ -67,6 +66,14 @@ constexpr platform::strings::Entry kStrings[] = {
     {IDS_HINT_NOT_CONNECTED, u8"NCと接続されていません｡"},
     {IDS_HINT_NOT_SENT, u8"加工ﾌﾟﾛｸﾞﾗﾑを送信する設定ではありません｡"},
     {IDS_HINT_MAKE_PROGRAM, u8"加工ﾌﾟﾛｸﾞﾗﾑがありません｡作成してください｡"},
+    {IDS_HINT_AXIS_NOT_ON_NC, u8"保存されていた軸%dの%sはこのNCにありません｡軸%dを選択してください｡"},
+    {IDS_HINT_AXIS_NOT_FOR_TAP, u8"同期ﾀｯﾌﾟの軸%dはX軸かZ軸です(%sは選べません)｡"},
+    {IDS_HINT_AXIS_NOT_IN_PLANE, u8"円弧･四角の軸%dはX軸､Y軸､Z軸です(%sは選べません)｡"},
+    {IDS_HINT_AXIS2_OTHER_SYSTEM, u8"軸%dは軸1と同じ系統の軸です(%sは選べません)｡"},
+    {IDS_HINT_NO_TAP_AXIS, u8"軸%dに選べるX軸､Z軸がありません｡"},
+    {IDS_HINT_NO_PLANE_AXIS, u8"軸%dに選べる軸1と同じ系統のX軸､Y軸､Z軸がありません｡"},
+    {IDS_HINT_PROGRAM_OTHER_AXES, u8"加工ﾌﾟﾛｸﾞﾗﾑは%sのものです｡作成し直してください｡"},
+    {IDS_HINT_PROGRAM_OTHER_NC, u8"加工ﾌﾟﾛｸﾞﾗﾑは別のNCで作成されたものです｡作成し直してください｡"},
 };
 
 }  // namespace

@@ -27,6 +27,18 @@ constexpr UINT IDS_HINT_SPECIAL_AXIS = 903;
 constexpr UINT IDS_HINT_NOT_CONNECTED = 904;
 constexpr UINT IDS_HINT_NOT_SENT = 905;
 constexpr UINT IDS_HINT_MAKE_PROGRAM = 906;
+// Why an axis list the dialog filled is empty: "%d" the list (1 or 2), "%s"
+// the axis it did not take.
+constexpr UINT IDS_HINT_AXIS_NOT_ON_NC = 930;
+constexpr UINT IDS_HINT_AXIS_NOT_FOR_TAP = 931;
+constexpr UINT IDS_HINT_AXIS_NOT_IN_PLANE = 932;
+constexpr UINT IDS_HINT_AXIS2_OTHER_SYSTEM = 933;
+// No axis of the list fits the item: "%d" the list.
+constexpr UINT IDS_HINT_NO_TAP_AXIS = 934;
+constexpr UINT IDS_HINT_NO_PLANE_AXIS = 935;
+// The program shown was made for other axes ("%s" them) or on another NC.
+constexpr UINT IDS_HINT_PROGRAM_OTHER_AXES = 936;
+constexpr UINT IDS_HINT_PROGRAM_OTHER_NC = 937;
 
 // The checks on the chosen axes.
 constexpr UINT IDS_AXES_OTHER_SYSTEM = 61003;

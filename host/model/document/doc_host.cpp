@@ -35,6 +35,7 @@ void DocHost::RestoreFunctionBar() {}
 void DocHost::DrawRegionFrame(int, COLORREF) {}
 void DocHost::FocusMainFrame() {}
 void DocHost::SetRestartTimer() {}
+void DocHost::KillRestartTimer() {}
 void DocHost::UpdateAllViews() {}
 void DocHost::GetMemoLines(int, CStringArray&) {}
 bool DocHost::IsMemoEmpty() { return true; }

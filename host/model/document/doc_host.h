@@ -75,6 +75,7 @@ public:
     virtual void DrawRegionFrame(int region, COLORREF colour);
     virtual void FocusMainFrame();
     virtual void SetRestartTimer();
+    virtual void KillRestartTimer();
     virtual void UpdateAllViews();
     // Memo view: of its first maxLines lines (each at most 255 bytes) the
     // user's, that is all but the program's own lines the user left as they

@@ -267,8 +267,27 @@ void CKVTDoc::StartPluginFromPath(const CString& path) {
 }
 
 void CKVTDoc::OnPluginCommand(UINT id) {
+    TakeOverPendingRestart(id);
     StartPluginIntoDocument(id);
     m_uLastPluginCommand = id;
+}
+
+void CKVTDoc::TakeOverPendingRestart(UINT id) {
+    if (m_bResults == 1) return;
+    // The launcher itself runs once, as the restart would have run it, and
+    // its timer goes: it would start the launcher a second time.
+    if (id == m_uLastPluginCommand) {
+        m_pHost->KillRestartTimer();
+        return;
+    }
+    // Another plug-in starts as any start does, its results taken.
+    DropPendingRestart();
+}
+
+void CKVTDoc::DropPendingRestart() {
+    if (m_bResults == 1) return;
+    m_pHost->KillRestartTimer();
+    m_bResults = 1;
 }
 
 // ---- clearing and views --------------------------------------------------

@@ -98,6 +98,13 @@ public:
     void StartPluginIntoDocument(UINT id);
     void StartPluginFromPath(const CString& path);
     void OnPluginCommand(UINT id);
+    // A start asked for while the restart after a cancelled measurement is
+    // pending: the restart is dropped, and a plug-in other than the one to
+    // restart starts as chosen.
+    void TakeOverPendingRestart(UINT id);
+    // The user has taken another way (a menu opened) before the launcher
+    // came back after a cancelled measurement: it does not come back.
+    void DropPendingRestart();
     UINT GetLastPluginCommand() const { return m_uLastPluginCommand; }
     void SetMeasurementCanceled() { m_bMeasurementCanceled = 1; }
     void SetFreqResponseCanceled() { m_bCursorHide = 1; }

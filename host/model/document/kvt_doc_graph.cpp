@@ -462,6 +462,7 @@ void CKVTDoc::OnShortcut(UINT id) {
     }
     const int command = m_pHost->GetCommandIdByName(name);
     if (command != -1) {
+        TakeOverPendingRestart(static_cast<UINT>(command));
         StartPluginIntoDocument(static_cast<UINT>(command));
     }
 }

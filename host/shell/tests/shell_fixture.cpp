@@ -118,6 +118,12 @@ void FakeDocument::StartMeasurement(const CString& path) {
     TakeResults();
 }
 
+void FakeDocument::DropMeasurementRestart() {
+    if (!m_bRestart) return;
+    m_bRestart = false;
+    KillTimer(CKVTApp::Get()->GetMainFrame()->GetSafeHwnd(), 3);
+}
+
 void FakeDocument::TakeResults() {
     m_Plugin.GetGlobalInfo(&graph::global_info());
     for (int n = 0; n < m_Plugin.GetGraphInfoSize(); ++n) {

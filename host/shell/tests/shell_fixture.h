@@ -56,6 +56,7 @@ public:
     bool OnCommand(UINT id) override;
     void StartMeasurement(const CString& path) override;
     void SetMeasurementCancelled() override { m_bCancelled = true; }
+    void DropMeasurementRestart() override;
     void SetCursorHide() override { ++m_iCursorHides; }
     UINT GetLastToolCommandId() override { return m_uLastTool; }
     bool IsGraphPickPromptRunning() override { return m_bPrompt; }

@@ -350,6 +350,23 @@ TEST_F(Startup, MeasurementHandOffRunsThroughTheTimersAndRestartsAfterACancel) {
     app->ExitInstance();
 }
 
+// A menu opened after the cancel, before the launcher's timer: the user goes
+// another way, and the launcher does not come back over the menu to take the
+// choice made in it.
+TEST_F(Startup, AMenuOpenedBeforeTheLauncherComesBackAfterACancelKeepsItAway) {
+    ASSERT_TRUE(app->InitInstance());
+    CMainFrame& frame = *app->GetMainFrame();
+    const UINT launcher = static_cast<UINT>(app->GetPlugin().GetCommandIdByName("Launcher"));
+    shell_test::write_file(shell_test::data_dir() / "cancel-measurement", "");
+    frame.OnCommand(launcher);
+    ASSERT_TRUE(shell_test::run_until([] { return shell_test::runs_of("Measure") == 1; }));
+    frame.OnInitMenu();
+    shell_test::run_until([] { return false; }, 1500);  // longer than the launcher's timer
+    EXPECT_EQ(shell_test::runs_of("Launcher"), 1);
+    EXPECT_EQ(shell_test::runs_of("Measure"), 1);
+    app->ExitInstance();
+}
+
 TEST_F(Startup, PluginsFindTheMainWindowByTheProgramsNameWhileTheirOwnIsShown) {
     ASSERT_TRUE(app->InitInstance());
     const HWND main = app->GetMainWnd();

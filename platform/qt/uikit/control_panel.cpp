@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QToolButton>
@@ -38,6 +39,7 @@ namespace {
 constexpr UINT kCtrlC = 0x03;
 constexpr UINT kCtrlV = 0x16;
 constexpr UINT kCtrlX = 0x18;
+constexpr char16_t kJapaneseSample = 0x3042;  // a hiragana letter, drawn from the Japanese font
 
 QColor to_colour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
@@ -429,9 +431,22 @@ void ControlPanel::refresh(UINT id) {
         w->setForegroundRole(control->enabled ? QPalette::WindowText : QPalette::PlaceholderText);
     }
     switch (control->spec.kind) {
-    case Kind::Label:
-        static_cast<QLabel*>(w)->setText(text);
+    case Kind::Label: {
+        auto* label = static_cast<QLabel*>(w);
+        if ((control->spec.style & platform::uikit::kStyleMultiLine) != 0) {
+            // A line is as tall as the font its characters come from, and a
+            // Japanese one (the fallback font) is taller than an empty or a
+            // Latin one: the label is as tall as its lines would be in
+            // Japanese, so that what lies below it stays where it is when its
+            // lines empty.
+            QStringList sample;
+            for (qsizetype n = text.count(QChar('\n')); n >= 0; --n) sample << QString(QChar(kJapaneseSample));
+            label->setText(sample.join(QChar('\n')));
+            label->setMinimumHeight(label->sizeHint().height());
+        }
+        label->setText(text);
         break;
+    }
     case Kind::Group:
         static_cast<QGroupBox*>(w)->setTitle(text);
         break;

@@ -515,12 +515,15 @@ namespace {
 
 using platform::uikit::Driver;
 
-sim::MachineSpec TwoSystems() {
+// A machine of sim/machines.
+sim::MachineSpec Shipped(const char* name) {
     sim::MachineSpec spec;
     std::string error;
-    EXPECT_TRUE(sim::load_machine(std::string(AXIOTUNE_DIST_DIR) + "/machines/two_systems.ini", spec, error)) << error;
+    EXPECT_TRUE(sim::load_machine(std::string(AXIOTUNE_DIST_DIR) + "/machines/" + name + ".ini", spec, error)) << error;
     return spec;
 }
+
+sim::MachineSpec TwoSystems() { return Shipped("two_systems"); }
 
 // The machine with two part systems, the launcher's program on $2-X (serial
 // 3): the time series of a program that runs in the second part system.
@@ -705,6 +708,38 @@ TEST_F(AmpSampleOnTwoSystems, AManualStartThenTheOperatorsOwnRunIsSampledToTheRu
     EXPECT_NEAR(waves.GetDPointArray(0, points - 1).y, waves.GetDPointArray(0, 0).y, 1e-3) << "and the way back";
     sheet.reset();
     EXPECT_EQ(parameter_snapshot(), before);
+}
+
+class AmpSampleOnTandem : public AmpSampleSheetOnSimulatedNc {
+protected:
+    AmpSampleOnTandem() : AmpSampleSheetOnSimulatedNc(Shipped("tandem")) {}
+};
+
+// Channels kept on the machine with two part systems meet the tandem machine,
+// whose V and spindle have the serial numbers of $2-X and $2-Z there: the
+// channel on $2-X is emptied and said by its name, not moved to V; the one on
+// the spindle stays on the spindle.
+TEST_F(AmpSampleOnTandem, KeptChannelsKeepTheirAxesByNameAndOneTheNcLacksIsEmptiedAndSaid) {
+    kvtif_testing::write_file(settings.string(),
+                              "[ProbeHub_Pre]\r\nNCInch=0\r\n[TimeSeries_Pre]\r\nAxis1=0\r\nSendPrg=1\r\n"
+                              "[TimeSeries_AxisCnt]\r\nAxisNames=$1-X,$1-Y,$1-Z,$2-X,$2-Z,SP-1\r\n"
+                              "SrvAxisCount=5\r\nPLCAxisCount=0\r\nSPAxisCount=1\r\n[TimeSeries]\r\n"
+                              "SmpChkCH1=1\r\nSmpAxisCH1=3\r\nSmpDataCH1=33\r\nCnvUnitNoCH1=5\r\n"
+                              "SmpChkCH2=1\r\nSmpAxisCH2=1\r\nSmpDataCH2=33\r\nCnvUnitNoCH2=5\r\n"
+                              "SmpChkCH3=1\r\nSmpAxisCH3=5\r\nSmpDataCH3=34\r\nCnvUnitNoCH3=0\r\n"
+                              "SmpChkCH4=0\r\nSmpChkCH5=0\r\nSmpChkCH6=0\r\nSmpChkCH7=0\r\nSmpChkCH8=0\r\n"
+                              "SampTrgStart=0\r\nSampTrgEnd=0\r\nSampPlcDevice=XC12\r\n");
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.cancel()); });
+    EXPECT_EQ(sheet->RunModal(), kStopped);
+    EXPECT_EQ(driver.box_texts(),
+              (std::vector<std::string>{"保存されていた次のｻﾝﾌﾟﾘﾝｸﾞﾁｬﾝﾈﾙの軸はこのNCにありません｡ﾁｬﾝﾈﾙを空にしました｡\n"
+                                        "CH1: $2-X"}));
+    EXPECT_EQ(Setting("SmpAxisCH1"), "-1");
+    EXPECT_EQ(Setting("SmpAxisCH2"), "1");
+    EXPECT_EQ(Setting("SmpAxisCH3"), "4") << "the spindle, serial 4 on this NC";
+    CString names;
+    framework::CKvtIniAccessor("ProbeHub.ini").GetString("TimeSeries_AxisCnt", "AxisNames", names);
+    EXPECT_EQ(names, "$1-X,$1-Y,$1-Z,$1-V,SP-1") << "the channels now count this NC's axes";
 }
 
 }  // namespace

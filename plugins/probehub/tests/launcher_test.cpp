@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -27,6 +28,7 @@
 #include "plugins/probehub/mes_prog_make_dlg.h"
 #include "plugins/probehub/settings.h"
 #include "plugin_libs/servo_info/tests/framework_on_nc.h"
+#include "sim/machine.h"
 #include "sim/nc.h"
 
 namespace {
@@ -43,8 +45,39 @@ std::vector<std::string> items_of(const Driver& d, UINT id) {
 
 void remove_settings() { std::filesystem::remove(platform::fs::user_data_dir() / kSettingsFile); }
 
+// Keys of ProbeHub.ini as another launcher left them: section, key, value.
+using SettingRows = std::vector<std::tuple<const char*, const char*, const char*>>;
+void write_settings(const SettingRows& rows) {
+    const std::string file = (platform::fs::user_data_dir() / kSettingsFile).string();
+    for (const auto& [section, key, value] : rows) WritePrivateProfileString(section, key, value, file.c_str());
+}
+
+// A machine of sim/machines, as tools/run --machine starts it.
+sim::MachineSpec shipped(const std::string& name) {
+    if (name == "default") return kvtif_testing::machine();
+    sim::MachineSpec spec;
+    std::string error;
+    EXPECT_TRUE(sim::load_machine(std::string(AXIOTUNE_DIST_DIR) + "/machines/" + name + ".ini", spec, error)) << error;
+    spec.auto_start_delay_ms = kvtif_testing::machine().auto_start_delay_ms;
+    return spec;
+}
+
+// The entry of an axis list that shows this text; -1 when none does.
+int entry_of(const Driver& d, UINT id, const std::string& text) {
+    const auto items = items_of(d, id);
+    const auto found = std::find(items.begin(), items.end(), text);
+    return found == items.end() ? -1 : static_cast<int>(found - items.begin());
+}
+
+// The hint below the buttons without the empty lines that keep its height.
+std::string hint_of(const Driver& d) {
+    const std::string shown = d.utf8(IDC_BUTTON_HINT);
+    return shown.substr(0, shown.find_last_not_of('\n') + 1);
+}
+
 class LauncherOnNc : public servoinfo_test::FrameworkOnNc<framework::kPinProbeHub> {
 protected:
+    using FrameworkOnNc::FrameworkOnNc;
     void SetUp() override {
         FrameworkOnNc::SetUp();
         remove_settings();
@@ -422,6 +455,153 @@ TEST_F(LauncherOnNc, SaysWhatEachGreyButtonLacks) {
             EXPECT_EQ(driver.enabled(button), s.hint.find(name) == std::string::npos) << name;
         }
     }
+    EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
+}
+
+// An item never set takes the axes last chosen only where its own rules take
+// them: the tap X or Z, the circle X, Y or Z, its second axis in the first
+// one's part system. Where they refuse the axis last chosen the list stays
+// empty and the hint says why, so that 作成 never answers with a refusal.
+struct KeptAxisCase {
+    const char* machine;
+    const char* chosen;  // the time series' first axis
+    int item;            // the item then chosen
+    const char* axis1;
+    const char* axis2;
+    const char* hint;  // 作成's line below the buttons; empty: 作成 builds
+};
+
+void PrintTo(const KeptAxisCase& c, std::ostream* os) { *os << c.machine << ", " << c.chosen << ", item " << c.item; }
+
+class LauncherOnMachine : public LauncherOnNc, public ::testing::WithParamInterface<KeptAxisCase> {
+protected:
+    LauncherOnMachine() : LauncherOnNc(shipped(GetParam().machine)) {}
+};
+
+TEST_P(LauncherOnMachine, OffersAKeptAxisOnlyWhereTheItemsRulesTakeIt) {
+    const KeptAxisCase& c = GetParam();
+    open();
+    ASSERT_TRUE(driver.select(IDC_AXIS1, entry_of(driver, IDC_AXIS1, c.chosen)));
+    ASSERT_TRUE(driver.select(IDC_MES_ITEM, c.item));
+    EXPECT_EQ(driver.utf8(IDC_AXIS1), c.axis1);
+    EXPECT_EQ(driver.utf8(IDC_AXIS2), c.axis2);
+    const std::string hint = hint_of(driver);
+    if (std::string(c.hint).empty()) {
+        EXPECT_EQ(hint.find("作成: "), std::string::npos) << hint;
+    } else {
+        EXPECT_EQ(hint.substr(0, hint.find('\n')), c.hint);
+    }
+    EXPECT_EQ(driver.enabled(IDC_MAKE_PROGRAM), std::string(c.hint).empty());
+    if (driver.enabled(IDC_MAKE_PROGRAM)) {
+        ASSERT_TRUE(driver.click(IDC_MAKE_PROGRAM));
+        EXPECT_FALSE(driver.text(IDC_PROGRAM).IsEmpty());
+    }
+    EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShippedMachines, LauncherOnMachine,
+    ::testing::Values(
+        // The second part system's X: the circle's second axis is its Z, not the first system's X.
+        KeptAxisCase{"two_systems", "$2-X", 1, "$2-X", "$2-Z", ""},
+        KeptAxisCase{"two_systems", "$1-Y", 3, "$1-Y", "$1-X", ""},
+        KeptAxisCase{"two_systems", "$2-Z", 2, "$2-Z", "", ""},
+        KeptAxisCase{"default", "$1-Y", 2, "", "", "作成: 同期ﾀｯﾌﾟの軸1はX軸かZ軸です($1-Yは選べません)｡"},
+        KeptAxisCase{"tandem", "$1-V", 1, "", "", "作成: 円弧･四角の軸1はX軸､Y軸､Z軸です($1-Vは選べません)｡"},
+        KeptAxisCase{"tandem", "$1-V", 2, "", "", "作成: 同期ﾀｯﾌﾟの軸1はX軸かZ軸です($1-Vは選べません)｡"}),
+    [](const ::testing::TestParamInfo<KeptAxisCase>& info) {
+        return std::string(info.param.machine) + "_" + std::to_string(info.index);
+    });
+
+// Settings kept on the tandem machine, opened on the machine with two part
+// systems: an axis goes to the axis of its name, and one the NC lacks is
+// emptied and named, never replaced by the axis that has its number here; the
+// program made for tandem's V is not measured on this NC until made again.
+class LauncherFromTandem : public LauncherOnNc {
+protected:
+    LauncherFromTandem() : LauncherOnNc(shipped("two_systems")) {}
+};
+
+TEST_F(LauncherFromTandem, KeepsAnAxisByItsNameAndEmptiesOneTheNcLacks) {
+    const std::string file = (platform::fs::user_data_dir() / kSettingsFile).string();
+    const char* tandem = "$1-X,$1-Y,$1-Z,$1-V,SP-1";
+    write_settings({
+        {"ProbeHub_Pre", "MesItem", "0"},
+        {"TimeSeries_Pre", "Axis1", "3"},  // $1-V; $2-X has that number here
+        {"TimeSeries_Pre", "NcAxes", tandem},
+        {"TimeSeries_Pre", "Program", "(smptime=13.00)!!G91G94G64G49G40!!N1G01V100.F1000.!!M30!!"},
+        {"TimeSeries_Pre", "ProgramAxes", "$1-V"},
+        {"TimeSeries_Pre", "ProgramNc", tandem},
+        {"CircleError_Pre", "ProgType", "1"},
+        {"CircleError_Pre", "Axis1", "1"},
+        {"CircleError_Pre", "Axis2", "2"},
+        {"CircleError_Pre", "NcAxes", tandem},
+    });
+    open();
+    EXPECT_EQ(driver.utf8(IDC_AXIS1), "");
+    const std::string lacks = "保存されていた軸1の$1-VはこのNCにありません｡軸1を選択してください｡";
+    const std::string elsewhere = "加工ﾌﾟﾛｸﾞﾗﾑは別のNCで作成されたものです｡作成し直してください｡";
+    EXPECT_EQ(hint_of(driver), "作成: " + lacks + "\nﾃｽﾄ: " + elsewhere + "\n測定: " + lacks);
+    EXPECT_FALSE(driver.enabled(IDC_MEASURE));
+    // The axis chosen, the program is still tandem's.
+    ASSERT_TRUE(driver.select(IDC_AXIS1, entry_of(driver, IDC_AXIS1, "$2-X")));
+    EXPECT_EQ(hint_of(driver), "ﾃｽﾄ: " + elsewhere + "\n測定: " + elsewhere);
+    EXPECT_FALSE(driver.enabled(IDC_MEASURE));
+    driver.answer(IDYES);
+    ASSERT_TRUE(driver.click(IDC_MAKE_PROGRAM));
+    EXPECT_NE(driver.utf8(IDC_PROGRAM).find("X100."), std::string::npos) << driver.utf8(IDC_PROGRAM);
+    EXPECT_EQ(hint_of(driver), "");
+    EXPECT_TRUE(driver.enabled(IDC_MEASURE));
+    // Made for $2-X: another axis chosen makes it another axis's program.
+    ASSERT_TRUE(driver.select(IDC_AXIS1, entry_of(driver, IDC_AXIS1, "$1-X")));
+    const std::string other = "加工ﾌﾟﾛｸﾞﾗﾑは$2-Xのものです｡作成し直してください｡";
+    EXPECT_EQ(hint_of(driver), "ﾃｽﾄ: " + other + "\n測定: " + other);
+
+    // The circle's axes are here under their names.
+    ASSERT_TRUE(driver.select(IDC_MES_ITEM, 1));
+    EXPECT_EQ(driver.utf8(IDC_AXIS1), "$1-Y");
+    EXPECT_EQ(driver.utf8(IDC_AXIS2), "$1-Z");
+    ASSERT_EQ(driver.box_texts().size(), 1u) << driver.box_texts().back();  // 作成's question
+
+    // What the file keeps now counts this NC's axes; the program is $2-X's.
+    ASSERT_TRUE(driver.command(ID_LAUNCHER_CLOSE));
+    char text[256] = {};
+    GetPrivateProfileString("TimeSeries_Pre", "NcAxes", "", text, sizeof text, file.c_str());
+    EXPECT_STREQ(text, "$1-X,$1-Y,$1-Z,$2-X,$2-Z,SP-1");
+    GetPrivateProfileString("TimeSeries_Pre", "ProgramAxes", "", text, sizeof text, file.c_str());
+    EXPECT_STREQ(text, "$2-X");
+}
+
+// The other way, settings kept on the machine with two part systems opened on
+// the tandem machine: the spindle is the spindle whatever its number, and the
+// second part system's axes are not taken for the axes of their numbers here
+// (V and the spindle).
+class LauncherFromTwoSystems : public LauncherOnNc {
+protected:
+    LauncherFromTwoSystems() : LauncherOnNc(shipped("tandem")) {}
+};
+
+TEST_F(LauncherFromTwoSystems, MovesTheSpindleToItsNameAndEmptiesTheSecondSystemsAxes) {
+    const char* twoSystems = "$1-X,$1-Y,$1-Z,$2-X,$2-Z,SP-1";
+    write_settings({
+        {"ProbeHub_Pre", "MesItem", "1"},
+        {"TimeSeries_Pre", "Axis1", "5"},  // the spindle
+        {"TimeSeries_Pre", "NcAxes", twoSystems},
+        {"CircleError_Pre", "ProgType", "1"},
+        {"CircleError_Pre", "Axis1", "3"},  // $2-X: V has its number here
+        {"CircleError_Pre", "Axis2", "4"},  // $2-Z: the spindle has its number here
+        {"CircleError_Pre", "NcAxes", twoSystems},
+    });
+    open();
+    EXPECT_EQ(driver.utf8(IDC_AXIS1), "");
+    EXPECT_EQ(driver.utf8(IDC_AXIS2), "");
+    EXPECT_EQ(hint_of(driver).substr(0, hint_of(driver).find('\n')),
+              "作成: 保存されていた軸1の$2-XはこのNCにありません｡軸1を選択してください｡");
+    ASSERT_TRUE(driver.select(IDC_AXIS1, entry_of(driver, IDC_AXIS1, "$1-X")));
+    EXPECT_EQ(hint_of(driver).substr(0, hint_of(driver).find('\n')),
+              "作成: 保存されていた軸2の$2-ZはこのNCにありません｡軸2を選択してください｡");
+    ASSERT_TRUE(driver.select(IDC_MES_ITEM, 0));
+    EXPECT_EQ(driver.utf8(IDC_AXIS1), "SP-1");
     EXPECT_TRUE(driver.box_texts().empty()) << driver.box_texts().front();
 }
 

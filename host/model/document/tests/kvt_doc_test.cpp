@@ -68,7 +68,10 @@ public:
             cancelMeasurement->SetMeasurementCanceled();
         }
     }
-    void RunPluginOnce(UINT) override { ++runsOnce; }
+    void RunPluginOnce(UINT id) override {
+        ++runsOnce;
+        ranOnce = id;
+    }
     void FreePlugin() override {
         if (loaded) {
             ++frees;
@@ -81,6 +84,7 @@ public:
         return ioAvailable;
     }
     void SetRestartTimer() override { ++timers; }
+    void KillRestartTimer() override { --timers; }
     void SetPromptItems(const CArray<document::SMenuItemInfo, const document::SMenuItemInfo&>&
                             items) override {
         promptItems = static_cast<int>(items.GetSize());
@@ -142,6 +146,7 @@ public:
     int pushes = 0;
     int starts = 0;
     int runsOnce = 0;
+    UINT ranOnce = 0;
     int frees = 0;
     int timers = 0;
     int viewUpdates = 0;
@@ -361,6 +366,55 @@ TEST_F(Document, CancelledMeasurementFreesThePluginAndTheNextStartOnlyRunsIt) {
     EXPECT_EQ(host.starts, 1);
     EXPECT_EQ(doc.GetGraphCount(), 1);  // neither cleared nor filled
     EXPECT_EQ(doc.GetResultsFlag(), 1);
+}
+
+// After a cancelled measurement the launcher comes back on a timer; a plug-in
+// chosen before it does starts as chosen, with its results, and the timer
+// goes, so that no launcher opens over it or after it. The launcher chosen
+// meanwhile runs once, as the restart would run it, and once only.
+TEST_F(Document, APluginChosenBeforeTheLauncherComesBackStartsAsChosen) {
+    constexpr UINT kLauncher = 32780, kBodeScan = 32773;
+    host.offered = {plotted()};
+    doc.OnPluginCommand(kLauncher);
+    host.cancelMeasurement = &doc;
+    for (const UINT chosen : {kBodeScan, kLauncher}) {
+        SCOPED_TRACE(chosen);
+        doc.OnPluginCommand(kLauncher);  // the launcher the measurement came from
+        doc.StartPluginFromPath("/pin_Measure/AmpSample.pin");
+        ASSERT_EQ(host.timers, 1);
+        const int starts = host.starts, runs = host.runsOnce;
+        doc.OnPluginCommand(chosen);
+        EXPECT_EQ(host.timers, 0) << "the restart is not pending any more";
+        if (chosen == kBodeScan) {
+            EXPECT_EQ(host.starts, starts + 1);
+            EXPECT_EQ(host.lastStarted, kBodeScan);
+            EXPECT_EQ(host.runsOnce, runs);
+            EXPECT_EQ(doc.GetGraphCount(), 1) << "its results taken";
+        } else {
+            EXPECT_EQ(host.starts, starts);
+            EXPECT_EQ(host.runsOnce, runs + 1);
+            EXPECT_EQ(host.ranOnce, kLauncher);
+        }
+        EXPECT_EQ(doc.GetResultsFlag(), 1);
+        host.cancelMeasurement = &doc;
+    }
+}
+
+// A menu opened before the launcher comes back: it does not come back, and
+// the next start is a start as any other.
+TEST_F(Document, ARestartDroppedLeavesTheNextStartAsAnyOther) {
+    constexpr UINT kLauncher = 32780;
+    doc.OnPluginCommand(kLauncher);
+    host.cancelMeasurement = &doc;
+    doc.StartPluginFromPath("/pin_Measure/AmpSample.pin");
+    ASSERT_EQ(host.timers, 1);
+    doc.DropPendingRestart();
+    EXPECT_EQ(host.timers, 0);
+    EXPECT_EQ(doc.GetResultsFlag(), 1);
+    const int starts = host.starts;
+    doc.OnPluginCommand(kLauncher);
+    EXPECT_EQ(host.starts, starts + 1);
+    EXPECT_EQ(host.runsOnce, 0);
 }
 
 TEST_F(Document, PromptDoesNotStartWithoutPluginAndCancelRunsNothing) {

@@ -849,3 +849,37 @@ TEST(GridViewSmoke, AWindowMadeSmallerKeepsItsSizeUntilItsGridGrows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A label of several lines whose lines come and go (a hint under buttons):
+// the button below it stays where it is whether its lines are empty, Latin or
+// Japanese.
+TEST(DialogViewSmoke, AMultiLineLabelKeepsWhatIsBelowItInPlace) {
+    app();
+    constexpr UINT kHint = 30, kBelow = 31;
+    CDialogLogic dialog(302);
+    dialog.AddControls({
+        {kHint, Kind::Label, "\n\n", 0, 0, 2, platform::uikit::kStyleMultiLine},
+        {kBelow, Kind::Button, "OK", 1, 0},
+    });
+    ASSERT_TRUE(dialog.Create());
+    view::DialogView window(dialog);
+    window.show();
+    view::ControlPanel& panel = window.panel();
+    const auto below_at = [&] {
+        window.layout()->activate();
+        panel.layout()->activate();
+        return panel.widget(kBelow)->geometry().top();
+    };
+    const int empty = below_at();
+    for (const char* text :
+         {"作成: 軸1を選択してください｡\nﾃｽﾄ: 加工ﾌﾟﾛｸﾞﾗﾑがありません｡\n測定: NCと接続されていません｡", "ﾃｽﾄ: x\n\n",
+          "\n\n"}) {
+        dialog.SetDlgItemText(kHint, platform::codec::to_cp932(text).c_str());
+        EXPECT_EQ(below_at(), empty) << text;
+    }
+    dialog.Destroy();
+}
+
+}  // namespace
