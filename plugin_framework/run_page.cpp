@@ -5,6 +5,8 @@
 #include <sched.h>
 
 #include <exception>
+#include <functional>
+#include <mutex>
 
 #include "platform/uikit/modal.h"
 #include "plugin_framework/kvtif.h"
@@ -38,9 +40,15 @@ struct CRunPage::Run {
     HWND window = nullptr;
     LPARAM number = 0;
     std::atomic<bool> ended{false};
+    // The last text the procedure had the page show, until the page takes it.
+    std::mutex statusMutex;
+    CString status;
 };
 
 namespace {
+
+// How the procedure on this worker thread reaches its page's status line.
+thread_local std::function<void(const CString&)> t_showOnPage;
 
 // The worker: hands the page's window to the library for its progress
 // messages, runs the procedure, deletes it, and posts the result.
@@ -51,6 +59,13 @@ void run_worker(std::shared_ptr<RunState> run) {
     CKVTIF& kvtif = Kvtif();
     if (kvtif.IsLoaded()) kvtif.WinHandleSet(run->window);
     kvtif.KvtStartAdjustment();
+    t_showOnPage = [run](const CString& text) {
+        {
+            const std::lock_guard lock(run->statusMutex);
+            run->status = text;
+        }
+        PostMessage(run->window, Messages().runStatus, 0, run->number);
+    };
     int result = kProcedureFailed;
     try {
         result = run->tuning->Run();
@@ -60,6 +75,7 @@ void run_worker(std::shared_ptr<RunState> run) {
         log_thrown("(not a standard exception)");
     }
     run->tuning.reset();
+    t_showOnPage = nullptr;
     if (kvtif.IsLoaded()) kvtif.WinHandleSet(nullptr);
     PostMessage(run->window, Messages().tuning, static_cast<WPARAM>(result), run->number);
     run->ended.store(true);
@@ -147,6 +163,12 @@ void CRunPage::EnableSheetControls(int enableNext, int enableCancel) {
 
 bool CRunPage::OnProgress(UINT, WPARAM) { return false; }
 
+void CRunPage::OnRunStatus(const CString&) {}
+
+void ShowOnRunPage(const CString& text) {
+    if (t_showOnPage) t_showOnPage(text);
+}
+
 LRESULT CRunPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == Messages().tuning) {
         if (m_pRun == nullptr || lParam != m_pRun->number) return 0;  // a cancelled or earlier run
@@ -154,6 +176,16 @@ LRESULT CRunPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         m_nRunning = 0;
         m_pRun.reset();
         OnRunEnded(static_cast<int>(wParam));
+        return 0;
+    }
+    if (message == Messages().runStatus) {
+        if (m_pRun == nullptr || lParam != m_pRun->number) return 0;
+        CString text;
+        {
+            const std::lock_guard lock(m_pRun->statusMutex);
+            text = m_pRun->status;
+        }
+        OnRunStatus(text);
         return 0;
     }
     if (OnProgress(message, wParam)) return 0;

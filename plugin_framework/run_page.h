@@ -21,6 +21,10 @@ namespace framework {
 // earlier run, arriving late, is dropped. OnRunEnded is called once per run
 // that was not cancelled, after the worker has ended, whatever the procedure
 // returned (a procedure that throws counts as failed).
+//
+// A procedure that shows a box about how its run ended has the page say the
+// same first (ShowOnRunPage), so that the page behind the box does not tell
+// another story.
 class CRunPage : public CWizardBasePage {
 public:
     CRunPage(UINT nIDTemplate, UINT nIDCaption, UINT nIDHeaderTitle, UINT nIDHeaderSubTitle);
@@ -59,6 +63,9 @@ protected:
     // A progress message of the library ("KVTIF_MSG_WAITCYCLE", ...);
     // false passes it on.
     virtual bool OnProgress(UINT message, WPARAM wParam);
+    // What the running procedure has the page say (ShowOnRunPage), on the
+    // page's thread; a page without a status line shows nothing.
+    virtual void OnRunStatus(const CString& text);
 
 private:
     struct Run;
@@ -70,5 +77,11 @@ private:
     int m_nRunning = 0;
     LPARAM m_nRunNumber = 0;
 };
+
+// Has the page of the run this worker thread runs show text in its status
+// line, ahead of the box the procedure is about to show: posted, so that the
+// page's own thread sets it, before the run's result. Nothing happens on a
+// thread that runs no page's procedure.
+void ShowOnRunPage(const CString& text);
 
 }  // namespace framework
