@@ -102,7 +102,7 @@ void CExecuteStatusPage::OnRunEnded(int result) {
         }
         return;
     }
-    ShowStatus(IDS_TUNING_FAILED);
+    ShowStatus(TuningFailedStatusId());
     CString text = LoadText(result == kAmplitudeTooSmall ? IDS_AMPLITUDE_TOO_SMALL : TuningErrorTextId());
     if (!reason.IsEmpty()) text += "\n" + reason;
     CString code;
