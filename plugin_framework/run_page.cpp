@@ -133,19 +133,26 @@ bool CRunPage::CancelRun() {
     return true;
 }
 
-void CRunPage::ShowRestoreWaiting(CParameterRestore& restore, UINT statusControl, const CString& afterText) {
+std::function<void(const CString&)> CRunPage::WaitingShownIn(UINT statusControl, const CString& afterText) {
     // Each round of the waiting shows its text again; Cancel's own state is
     // kept from before the first.
-    restore.SetStatusSink(
-        [this, statusControl, afterText, shown = false, cancelBefore = false](const CString& text) mutable {
-            CPropertySheetLogic* sheet = GetParentSheet();
-            const bool waiting = !text.IsEmpty();
-            SetDlgItemText(statusControl, waiting ? text : afterText);
-            if (sheet == nullptr || waiting == shown) return;
-            shown = waiting;
-            if (waiting) cancelBefore = sheet->Controls().IsEnabled(IDCANCEL);
-            sheet->EnableControl(IDCANCEL, waiting || cancelBefore ? TRUE : FALSE);
-        });
+    return [this, statusControl, afterText, shown = false, cancelBefore = false](const CString& text) mutable {
+        CPropertySheetLogic* sheet = GetParentSheet();
+        const bool waiting = !text.IsEmpty();
+        SetDlgItemText(statusControl, waiting ? text : afterText);
+        if (sheet == nullptr || waiting == shown) return;
+        shown = waiting;
+        if (waiting) cancelBefore = sheet->Controls().IsEnabled(IDCANCEL);
+        sheet->EnableControl(IDCANCEL, waiting || cancelBefore ? TRUE : FALSE);
+    };
+}
+
+void CRunPage::ShowRestoreWaiting(CParameterRestore& restore, UINT statusControl, const CString& afterText) {
+    restore.SetStatusSink(WaitingShownIn(statusControl, afterText));
+}
+
+std::unique_ptr<CWaitingDisplay> CRunPage::ShowWaitingOfAnyRestore(UINT statusControl, const CString& afterText) {
+    return std::make_unique<CWaitingDisplay>(WaitingShownIn(statusControl, afterText));
 }
 
 void CRunPage::EnableSheetControls(int enableNext, int enableCancel) {

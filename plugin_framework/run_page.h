@@ -57,6 +57,9 @@ protected:
     // statusControl (afterText again once it ends) and the sheet's Cancel
     // enabled meanwhile, which gives the waiting up.
     void ShowRestoreWaiting(CParameterRestore& restore, UINT statusControl, const CString& afterText);
+    // The same for every restore on this thread given no place of its own
+    // to show its waiting, while the display returned lives.
+    std::unique_ptr<CWaitingDisplay> ShowWaitingOfAnyRestore(UINT statusControl, const CString& afterText);
 
     // A run's result, on the page's thread, after the worker has ended.
     virtual void OnRunEnded(int result) = 0;
@@ -70,6 +73,9 @@ protected:
 private:
     struct Run;
     void JoinWorker();
+    // What shows a restore's waiting in statusControl (afterText once it
+    // ends), the sheet's Cancel enabled meanwhile.
+    std::function<void(const CString&)> WaitingShownIn(UINT statusControl, const CString& afterText);
 
     std::unique_ptr<CTuning> m_pTuning;
     std::shared_ptr<Run> m_pRun;

@@ -126,6 +126,13 @@ void CExecuteStatusPage::RestoreParameters() {
     restore.Report();
 }
 
+LRESULT CExecuteStatusPage::OnWizardNext() {
+    CString status;
+    GetDlgItemText(IDC_EXECUTE_STATUS, status);
+    const std::unique_ptr<CWaitingDisplay> waiting = ShowWaitingOfAnyRestore(IDC_EXECUTE_STATUS, status);
+    return CRunPage::OnWizardNext();
+}
+
 BOOL CExecuteStatusPage::OnQueryCancel() {
     const int wasRunning = IsRunning();
     const int answer = AfxMessageBox(LoadText(IDS_END_TUNING), MB_ICONQUESTION | MB_OKCANCEL);
