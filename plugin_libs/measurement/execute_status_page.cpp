@@ -32,10 +32,11 @@ bool NcStoppedAnswering(int result) {
     return framework::Kvtif().IsLoaded() && framework::Kvtif().GetTimeOutFlg() != 0;
 }
 
-CString NcStoppedAnsweringText(bool withRoute) {
-    CString text = framework::LoadText(IDS_NC_STOPPED_ANSWERING);
-    if (withRoute) text += framework::NcRouteText();
-    return text;
+CString NcStoppedAnsweringStatus() { return framework::LoadText(IDS_NC_STOPPED_ANSWERING); }
+
+CString NcStoppedAnsweringMessage() {
+    return NcStoppedAnsweringStatus() + "\n" + framework::LoadText(IDS_MEASURE_AGAIN_WHEN_BACK) +
+           framework::NcRouteText();
 }
 
 CExecuteStatusPage::CExecuteStatusPage(const framework::CAdjustInfoAry& axes, TargetLine line,
@@ -127,8 +128,8 @@ void CExecuteStatusPage::OnRunEnded(int result) {
     if (NcStoppedAnswering(result)) {
         // Whatever the run's last call answered, the NC's silence is what
         // ended it.
-        SetDlgItemText(IDC_MES_STATUS, NcStoppedAnsweringText(false));
-        text = NcStoppedAnsweringText(true);
+        SetDlgItemText(IDC_MES_STATUS, NcStoppedAnsweringStatus());
+        text = NcStoppedAnsweringMessage();
     } else {
         ShowStatus(framework::IDS_MEASUREMENT_ERROR);
         text = framework::LoadText(ResultTextId(result, m_OwnResults));

@@ -35,11 +35,12 @@ UINT ResultTextId(int result, std::span<const ResultText> own);
 // Whether the NC stopped answering during the measurement that ended with
 // result: the library timed out on it, or the link was lost.
 bool NcStoppedAnswering(int result);
-// What a measurement the NC stopped answering tells: that the sampling was
-// cut off and the measurement ended, that no parameter changed, and to
-// measure again once the NC is back; withRoute adds the route the NC was
-// reached by, as E001 names it.
-CString NcStoppedAnsweringText(bool withRoute);
+// What a measurement the NC stopped answering tells on its page: that the
+// sampling was cut off, and why, and that the measurement ended.
+CString NcStoppedAnsweringStatus();
+// And in its box: that too, that no parameter changed, to measure again once
+// the NC is back, and the route the NC was reached by, as E001 names it.
+CString NcStoppedAnsweringMessage();
 
 // How the page names its targets.
 enum class TargetLine {

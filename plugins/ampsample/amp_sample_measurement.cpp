@@ -432,8 +432,8 @@ int CAmpSampleMeasurement::Execute() {
     if (framework::IsNcIfReady() && (kvtif.GetTimeOutFlg() == 1 || measure::NcStoppedAnswering(r))) {
         // The page says it too, rather than the connection error the
         // library posted when its call went unanswered.
-        framework::ShowOnRunPage(measure::NcStoppedAnsweringText(false));
-        AfxMessageBox(measure::NcStoppedAnsweringText(true), MB_ICONSTOP);
+        framework::ShowOnRunPage(measure::NcStoppedAnsweringStatus());
+        AfxMessageBox(measure::NcStoppedAnsweringMessage(), MB_ICONSTOP);
         // The NC stopped answering: whatever the run said, it did not succeed.
         return r != 0 ? r : kAmpTimedOut;
     }

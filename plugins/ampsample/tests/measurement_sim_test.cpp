@@ -147,8 +147,8 @@ TEST_F(AmpSampleOnSimulatedNc, ACancelWhileSamplingShowsAndHandsOverNothing) {
 // What a measurement the NC stopped answering says: the sampling cut off,
 // nothing changed, measure again, and the route the NC was reached by.
 constexpr const char* kCutOffText =
-    "測定中にNCから応答がなくなったため､ｻﾝﾌﾟﾘﾝｸﾞを中断し､測定を終了しました｡\n"
-    "測定ではﾊﾟﾗﾒｰﾀを変更していません｡NCとの通信が戻ってから測定し直してください｡\n"
+    "測定中にNCから応答がなくなったため､\nｻﾝﾌﾟﾘﾝｸﾞを中断し､測定を終了しました｡\n"
+    "測定ではﾊﾟﾗﾒｰﾀを変更していません｡\nNCとの通信が戻ってから測定し直してください｡\n"
     "経路: TCP1 127.0.0.1,683 (R5QT)";
 
 // The NC falling silent while it samples: the box says the sampling was cut

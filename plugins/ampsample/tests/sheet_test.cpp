@@ -33,10 +33,11 @@ using platform::uikit::Driver;
 constexpr int kLoopEnded = 1;
 constexpr int kStopped = 2;
 
-// What a measurement the NC stopped answering says, before the route.
-constexpr const char* kCutOffText =
-    "測定中にNCから応答がなくなったため､ｻﾝﾌﾟﾘﾝｸﾞを中断し､測定を終了しました｡\n"
-    "測定ではﾊﾟﾗﾒｰﾀを変更していません｡NCとの通信が戻ってから測定し直してください｡";
+// What a measurement the NC stopped answering says on its page, and what its
+// box says after that, before the route.
+constexpr const char* kCutOffText = "測定中にNCから応答がなくなったため､\nｻﾝﾌﾟﾘﾝｸﾞを中断し､測定を終了しました｡";
+constexpr const char* kMeasureAgainText =
+    "測定ではﾊﾟﾗﾒｰﾀを変更していません｡\nNCとの通信が戻ってから測定し直してください｡";
 
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -429,8 +430,8 @@ TEST_F(AmpSampleSheetOnSimulatedNc, AnNcGoneDuringTheSamplingIsToldAsTheSampling
     EXPECT_EQ(sheet->RunModal(), kLoopEnded);
     EXPECT_TRUE(gone.Gone());
     EXPECT_TRUE(sampled) << "the NC went while it sampled";
-    EXPECT_EQ(driver.box_texts(),
-              (std::vector<std::string>{std::string(kCutOffText) + "\n経路: TCP1 127.0.0.1,683 (R5QT)"}));
+    EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{std::string(kCutOffText) + "\n" + kMeasureAgainText +
+                                                            "\n経路: TCP1 127.0.0.1,683 (R5QT)"}));
     ASSERT_EQ(behind.statuses.size(), 1u);
     EXPECT_TRUE(EndsWith(behind.statuses[0], kCutOffText)) << behind.statuses[0];
     EXPECT_EQ(std::count(driver.modal_log().begin(), driver.modal_log().end(), ampsample::IDD_CONDITIONS), 1)

@@ -112,9 +112,8 @@ TEST_F(RoundnessOnSimulatedNc, WithTheLinkDownAtTheStartNothingIsShownButTheConn
 // the NC stopped answering, the box with the route, that no parameter changed
 // and to measure again once the NC is back; nothing is saved.
 TEST_F(RoundnessOnSimulatedNc, AnNcGoneDuringTheCircleIsToldAsTheSamplingCutOff) {
-    const std::string cutOff =
-        "測定中にNCから応答がなくなったため､ｻﾝﾌﾟﾘﾝｸﾞを中断し､測定を終了しました｡\n"
-        "測定ではﾊﾟﾗﾒｰﾀを変更していません｡NCとの通信が戻ってから測定し直してください｡";
+    const std::string cutOff = "測定中にNCから応答がなくなったため､\nｻﾝﾌﾟﾘﾝｸﾞを中断し､測定を終了しました｡";
+    const std::string measureAgain = "測定ではﾊﾟﾗﾒｰﾀを変更していません｡\nNCとの通信が戻ってから測定し直してください｡";
     const std::string before = parameter_snapshot();
     measure_test::NcGoneIntoRun gone(nc, server, routed_server.get(), socket, clock, std::chrono::seconds(3));
     std::string behind;
@@ -128,7 +127,7 @@ TEST_F(RoundnessOnSimulatedNc, AnNcGoneDuringTheCircleIsToldAsTheSamplingCutOff)
     EXPECT_TRUE(gone.Gone());
     ASSERT_EQ(driver.box_texts().size(), 1u);
     const std::string box = driver.box_texts()[0];
-    EXPECT_EQ(box.rfind(cutOff + "\n経路: ", 0), 0u) << box;
+    EXPECT_EQ(box.rfind(cutOff + "\n" + measureAgain + "\n経路: ", 0), 0u) << box;
     EXPECT_EQ(behind, cutOff);
     EXPECT_EQ(sheet.ExecutePage().IsDone(), 1);
     gone.Back();
