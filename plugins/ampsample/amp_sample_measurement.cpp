@@ -429,7 +429,7 @@ int CAmpSampleMeasurement::Execute() {
     const int r = SampleData();
     const int cancelRead = kvtif.GetMesCanceledFlg(&m_iCancelled);
     if ((cancelRead == 0 && m_iCancelled == 1) || PageCancelFlag().load() == 1) return r;
-    if (framework::IsNcIfReady() && (kvtif.GetTimeOutFlg() == 1 || measure::NcStoppedAnswering(r))) {
+    if (framework::IsNcIfReady() && measure::NcStoppedAnswering(r)) {
         // The page says it too, rather than the connection error the
         // library posted when its call went unanswered.
         framework::ShowOnRunPage(measure::NcStoppedAnsweringStatus());
