@@ -13,6 +13,7 @@ const RegisteredMessages& Messages() {
         made.analysis = RegisterWindowMessage("KVTIF_MSG_ANALYSIS");
         made.wrongMode = RegisterWindowMessage("KVTIF_MSG_WRONGMODE");
         made.tuning = RegisterWindowMessage("WM_TUNING");
+        made.runStatus = RegisterWindowMessage("WM_RUN_STATUS");
         made.endThread = RegisterWindowMessage("WM_END_THREAD");
         made.freqRespCancel = RegisterWindowMessage("FREQRSPS_CANCEL");
         made.waitSampling = RegisterWindowMessage("KVTIF_MSG_WAITSMP");

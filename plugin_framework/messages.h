@@ -11,6 +11,7 @@ struct RegisteredMessages {
     UINT analysis = 0;   // "KVTIF_MSG_ANALYSIS"
     UINT wrongMode = 0;  // "KVTIF_MSG_WRONGMODE": wParam the part system + 1
     UINT tuning = 0;     // "WM_TUNING": a run's result in wParam
+    UINT runStatus = 0;  // "WM_RUN_STATUS": the running procedure has its page say a text
     UINT endThread = 0;        // "WM_END_THREAD": a plug-in's worker has ended
     UINT freqRespCancel = 0;   // "FREQRSPS_CANCEL": a frequency-response run was cancelled
     // The time-series measurement's progress.

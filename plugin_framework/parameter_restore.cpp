@@ -20,6 +20,7 @@ constexpr int kNcInt32 = 3;
 constexpr int kWriteAttempts = 3;
 
 thread_local CParameterRestore* t_active = nullptr;
+thread_local CWaitingDisplay* t_display = nullptr;
 void (*g_markShownResults)(ShownResults state) = nullptr;
 
 // Keeps the window painted and its messages going once.
@@ -167,8 +168,21 @@ bool CParameterRestore::Write(const ParameterPlace& place, int value, When when)
 bool CParameterRestore::Reconnect() { return Kvtif().Reopen(true) == 0; }
 
 void CParameterRestore::ShowStatus(const CString& text) {
-    if (m_Status) m_Status(text);
+    if (m_Status) {
+        m_Status(text);
+    } else if (const CWaitingDisplay* display = CWaitingDisplay::Current()) {
+        display->Show(text);
+    }
 }
+
+CWaitingDisplay::CWaitingDisplay(std::function<void(const CString&)> show)
+    : m_Show(std::move(show)), m_pOuter(t_display) {
+    t_display = this;
+}
+
+CWaitingDisplay::~CWaitingDisplay() { t_display = m_pOuter; }
+
+CWaitingDisplay* CWaitingDisplay::Current() { return t_display; }
 
 bool CParameterRestore::WaitForNc() {
     // Without the library there is nothing to wait for.

@@ -141,6 +141,25 @@ private:
     CParameterRestore* m_pOuter = nullptr;
 };
 
+// While one lives, a restore on its thread that was given nowhere to show its
+// waiting for the NC (no SetStatusSink) shows it through `show`: the page the
+// user looks at while its sheet writes and reads on the page's Next.
+class CWaitingDisplay {
+public:
+    explicit CWaitingDisplay(std::function<void(const CString&)> show);
+    ~CWaitingDisplay();
+    CWaitingDisplay(const CWaitingDisplay&) = delete;
+    CWaitingDisplay& operator=(const CWaitingDisplay&) = delete;
+
+    // The innermost one alive on the calling thread; nullptr when none.
+    static CWaitingDisplay* Current();
+    void Show(const CString& text) const { m_Show(text); }
+
+private:
+    std::function<void(const CString&)> m_Show;
+    CWaitingDisplay* m_pOuter = nullptr;
+};
+
 // A checked write through the restore alive on this thread, or through one
 // of its own that reports at once; true once the NC holds the value.
 bool CheckedWrite(const ParameterPlace& place, int value,

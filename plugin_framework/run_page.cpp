@@ -5,6 +5,8 @@
 #include <sched.h>
 
 #include <exception>
+#include <functional>
+#include <mutex>
 
 #include "platform/uikit/modal.h"
 #include "plugin_framework/kvtif.h"
@@ -38,9 +40,15 @@ struct CRunPage::Run {
     HWND window = nullptr;
     LPARAM number = 0;
     std::atomic<bool> ended{false};
+    // The last text the procedure had the page show, until the page takes it.
+    std::mutex statusMutex;
+    CString status;
 };
 
 namespace {
+
+// How the procedure on this worker thread reaches its page's status line.
+thread_local std::function<void(const CString&)> t_showOnPage;
 
 // The worker: hands the page's window to the library for its progress
 // messages, runs the procedure, deletes it, and posts the result.
@@ -51,6 +59,13 @@ void run_worker(std::shared_ptr<RunState> run) {
     CKVTIF& kvtif = Kvtif();
     if (kvtif.IsLoaded()) kvtif.WinHandleSet(run->window);
     kvtif.KvtStartAdjustment();
+    t_showOnPage = [run](const CString& text) {
+        {
+            const std::lock_guard lock(run->statusMutex);
+            run->status = text;
+        }
+        PostMessage(run->window, Messages().runStatus, 0, run->number);
+    };
     int result = kProcedureFailed;
     try {
         result = run->tuning->Run();
@@ -60,6 +75,7 @@ void run_worker(std::shared_ptr<RunState> run) {
         log_thrown("(not a standard exception)");
     }
     run->tuning.reset();
+    t_showOnPage = nullptr;
     if (kvtif.IsLoaded()) kvtif.WinHandleSet(nullptr);
     PostMessage(run->window, Messages().tuning, static_cast<WPARAM>(result), run->number);
     run->ended.store(true);
@@ -117,19 +133,26 @@ bool CRunPage::CancelRun() {
     return true;
 }
 
-void CRunPage::ShowRestoreWaiting(CParameterRestore& restore, UINT statusControl, const CString& afterText) {
+std::function<void(const CString&)> CRunPage::WaitingShownIn(UINT statusControl, const CString& afterText) {
     // Each round of the waiting shows its text again; Cancel's own state is
     // kept from before the first.
-    restore.SetStatusSink(
-        [this, statusControl, afterText, shown = false, cancelBefore = false](const CString& text) mutable {
-            CPropertySheetLogic* sheet = GetParentSheet();
-            const bool waiting = !text.IsEmpty();
-            SetDlgItemText(statusControl, waiting ? text : afterText);
-            if (sheet == nullptr || waiting == shown) return;
-            shown = waiting;
-            if (waiting) cancelBefore = sheet->Controls().IsEnabled(IDCANCEL);
-            sheet->EnableControl(IDCANCEL, waiting || cancelBefore ? TRUE : FALSE);
-        });
+    return [this, statusControl, afterText, shown = false, cancelBefore = false](const CString& text) mutable {
+        CPropertySheetLogic* sheet = GetParentSheet();
+        const bool waiting = !text.IsEmpty();
+        SetDlgItemText(statusControl, waiting ? text : afterText);
+        if (sheet == nullptr || waiting == shown) return;
+        shown = waiting;
+        if (waiting) cancelBefore = sheet->Controls().IsEnabled(IDCANCEL);
+        sheet->EnableControl(IDCANCEL, waiting || cancelBefore ? TRUE : FALSE);
+    };
+}
+
+void CRunPage::ShowRestoreWaiting(CParameterRestore& restore, UINT statusControl, const CString& afterText) {
+    restore.SetStatusSink(WaitingShownIn(statusControl, afterText));
+}
+
+std::unique_ptr<CWaitingDisplay> CRunPage::ShowWaitingOfAnyRestore(UINT statusControl, const CString& afterText) {
+    return std::make_unique<CWaitingDisplay>(WaitingShownIn(statusControl, afterText));
 }
 
 void CRunPage::EnableSheetControls(int enableNext, int enableCancel) {
@@ -147,6 +170,12 @@ void CRunPage::EnableSheetControls(int enableNext, int enableCancel) {
 
 bool CRunPage::OnProgress(UINT, WPARAM) { return false; }
 
+void CRunPage::OnRunStatus(const CString&) {}
+
+void ShowOnRunPage(const CString& text) {
+    if (t_showOnPage) t_showOnPage(text);
+}
+
 LRESULT CRunPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == Messages().tuning) {
         if (m_pRun == nullptr || lParam != m_pRun->number) return 0;  // a cancelled or earlier run
@@ -154,6 +183,16 @@ LRESULT CRunPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         m_nRunning = 0;
         m_pRun.reset();
         OnRunEnded(static_cast<int>(wParam));
+        return 0;
+    }
+    if (message == Messages().runStatus) {
+        if (m_pRun == nullptr || lParam != m_pRun->number) return 0;
+        CString text;
+        {
+            const std::lock_guard lock(m_pRun->statusMutex);
+            text = m_pRun->status;
+        }
+        OnRunStatus(text);
         return 0;
     }
     if (OnProgress(message, wParam)) return 0;

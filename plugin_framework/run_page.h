@@ -21,6 +21,10 @@ namespace framework {
 // earlier run, arriving late, is dropped. OnRunEnded is called once per run
 // that was not cancelled, after the worker has ended, whatever the procedure
 // returned (a procedure that throws counts as failed).
+//
+// A procedure that shows a box about how its run ended has the page say the
+// same first (ShowOnRunPage), so that the page behind the box does not tell
+// another story.
 class CRunPage : public CWizardBasePage {
 public:
     CRunPage(UINT nIDTemplate, UINT nIDCaption, UINT nIDHeaderTitle, UINT nIDHeaderSubTitle);
@@ -53,16 +57,25 @@ protected:
     // statusControl (afterText again once it ends) and the sheet's Cancel
     // enabled meanwhile, which gives the waiting up.
     void ShowRestoreWaiting(CParameterRestore& restore, UINT statusControl, const CString& afterText);
+    // The same for every restore on this thread given no place of its own
+    // to show its waiting, while the display returned lives.
+    std::unique_ptr<CWaitingDisplay> ShowWaitingOfAnyRestore(UINT statusControl, const CString& afterText);
 
     // A run's result, on the page's thread, after the worker has ended.
     virtual void OnRunEnded(int result) = 0;
     // A progress message of the library ("KVTIF_MSG_WAITCYCLE", ...);
     // false passes it on.
     virtual bool OnProgress(UINT message, WPARAM wParam);
+    // What the running procedure has the page say (ShowOnRunPage), on the
+    // page's thread; a page without a status line shows nothing.
+    virtual void OnRunStatus(const CString& text);
 
 private:
     struct Run;
     void JoinWorker();
+    // What shows a restore's waiting in statusControl (afterText once it
+    // ends), the sheet's Cancel enabled meanwhile.
+    std::function<void(const CString&)> WaitingShownIn(UINT statusControl, const CString& afterText);
 
     std::unique_ptr<CTuning> m_pTuning;
     std::shared_ptr<Run> m_pRun;
@@ -70,5 +83,11 @@ private:
     int m_nRunning = 0;
     LPARAM m_nRunNumber = 0;
 };
+
+// Has the page of the run this worker thread runs show text in its status
+// line, ahead of the box the procedure is about to show: posted, so that the
+// page's own thread sets it, before the run's result. Nothing happens on a
+// thread that runs no page's procedure.
+void ShowOnRunPage(const CString& text);
 
 }  // namespace framework

@@ -57,12 +57,19 @@ CString NcAlarmReason(int system) {
     return reason;
 }
 
-UINT TuningErrorTextId() {
+namespace {
+
+bool NcDoesNotAnswer() {
     // The library's time-out flag stands after an access the NC did not
     // answer; the wrapper answers -1 while the link is down.
-    const bool ncGone = Kvtif().IsLoaded() && Kvtif().GetTimeOutFlg() != 0;
-    return ncGone ? IDS_TUNING_ERROR_NC_GONE : IDS_TUNING_ERROR;
+    return Kvtif().IsLoaded() && Kvtif().GetTimeOutFlg() != 0;
 }
+
+}  // namespace
+
+UINT TuningErrorTextId() { return NcDoesNotAnswer() ? IDS_TUNING_ERROR_NC_GONE : IDS_TUNING_ERROR; }
+
+UINT TuningFailedStatusId() { return NcDoesNotAnswer() ? IDS_WAITING_FOR_NC : IDS_TUNING_FAILED; }
 
 void SetRunFailureReason(const CString& reason) {
     const std::lock_guard lock(g_reasonMutex);

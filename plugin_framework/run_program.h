@@ -73,6 +73,10 @@ CString NcAlarmReason(int system);
 // they go back, or, while the NC does not answer, that they go back once it
 // answers again.
 UINT TuningErrorTextId();
+// The run page's line behind that error: the parameters go back and the
+// tuning ends, or, while the NC does not answer, that it waits for the NC
+// (the line the restore's waiting shows).
+UINT TuningFailedStatusId();
 
 // What the runners of test and measurement programs share.
 

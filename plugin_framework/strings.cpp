@@ -148,10 +148,6 @@ std::span<const platform::strings::Entry> Strings() {
     return all;
 }
 
-namespace {
-
-// Where the NC link was looked for, as the NC interface reads its settings:
-// "経路: TCP1 192.168.1.2 (R47)", or empty when the library is not loaded.
 CString NcRouteText() {
     CKVTIF& kvtif = Kvtif();
     if (!kvtif.IsLoaded()) return {};
@@ -167,8 +163,6 @@ CString NcRouteText() {
     text.Format(CString(u8"\n経路: %s %s%s (%s)").GetString(), device, where, serial ? " bps" : "", controller);
     return text;
 }
-
-}  // namespace
 
 CString NcResultText(int result) {
     if (result != kNcCouldNotSave) return CString();

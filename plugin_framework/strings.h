@@ -16,6 +16,11 @@ std::span<const platform::strings::Entry> Strings();
 // A text of the plug-in's string table (empty for id 0 or an unknown id).
 CString LoadText(UINT id);
 
+// Where the NC link is looked for, as the NC interface reads its settings:
+// "\n経路: TCP1 192.168.1.2 (R47)", or empty when the library is not loaded.
+// E001 ends with it; so does every box that says the NC stopped answering.
+CString NcRouteText();
+
 // The line that names an NC result the user can act on, for a box that
 // shows the result's code ("\n" and the text); empty for any other result.
 CString NcResultText(int result);

@@ -102,7 +102,7 @@ void CExecuteStatusPage::OnRunEnded(int result) {
         }
         return;
     }
-    ShowStatus(IDS_TUNING_FAILED);
+    ShowStatus(TuningFailedStatusId());
     CString text = LoadText(result == kAmplitudeTooSmall ? IDS_AMPLITUDE_TOO_SMALL : TuningErrorTextId());
     if (!reason.IsEmpty()) text += "\n" + reason;
     CString code;
@@ -125,6 +125,13 @@ void CExecuteStatusPage::RestoreParameters() {
         log.WriteFormat("Restore: WriteParameterSet %d WriteTimeConstant2 %d\n", servo, timeConstants);
     }
     restore.Report();
+}
+
+LRESULT CExecuteStatusPage::OnWizardNext() {
+    CString status;
+    GetDlgItemText(IDC_EXECUTE_STATUS, status);
+    const std::unique_ptr<CWaitingDisplay> waiting = ShowWaitingOfAnyRestore(IDC_EXECUTE_STATUS, status);
+    return CRunPage::OnWizardNext();
 }
 
 BOOL CExecuteStatusPage::OnQueryCancel() {

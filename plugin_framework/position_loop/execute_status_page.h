@@ -51,6 +51,9 @@ public:
 
     BOOL OnSetActive() override;
     BOOL OnQueryCancel() override;
+    // The sheet's writes and reads of Next, once the tuning is done, wait for
+    // an NC that does not answer: the page says so while they wait.
+    LRESULT OnWizardNext() override;
 
     int m_nTargetIndex = -1;
 

@@ -192,6 +192,47 @@ TEST_F(ExecutePage, AFailureWhileTheNcDoesNotAnswerSaysTheRestoreWaitsForTheNc) 
     EXPECT_EQ(m_sheet.restored, "params(0,0);tc(0);");
 }
 
+// The page's line behind E011 says what the box says: the parameters go
+// back and the tuning ends, or, while the NC does not answer, the waiting
+// for it that the box announces.
+struct ErrorCase {
+    int timedOut;
+    const char* box;
+    const char* page;
+    friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << "timed out " << c.timedOut; }
+};
+
+class ExecutePageError : public ExecutePage, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ExecutePageError, ThePageBehindTheBoxSaysWhatTheBoxSays) {
+    link.fake.set("GetTimeOutFlg", GetParam().timedOut);
+    std::vector<std::string> behind;
+    m_driver.responder().answer_with([&](const platform::message_box::Box& box) {
+        behind.push_back(m_driver.utf8(IDC_EXECUTE_STATUS));
+        return platform::message_box::default_answer(box.style);
+    });
+    script.result = -4;
+    script.release = true;
+    Start();
+    WaitForResult();
+    ASSERT_EQ(m_driver.box_texts().size(), 1u);
+    EXPECT_EQ(m_driver.box_texts()[0], GetParam().box);
+    ASSERT_EQ(behind.size(), 1u);
+    EXPECT_EQ(behind[0], GetParam().page);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ExecutePageError,
+    ::testing::Values(ErrorCase{0, "E011 調整中にｴﾗｰが発生しました｡ﾊﾟﾗﾒｰﾀを調整前に戻します｡\n(fffffffc)",
+                                "調整中にｴﾗｰが発生しました｡\nﾊﾟﾗﾒｰﾀを調整前に戻し､調整を中止します｡"},
+                      ErrorCase{1,
+                                "E011 調整中にｴﾗｰが発生しました｡NCとの通信が戻るのを待ってﾊﾟﾗﾒｰﾀを調整前に戻します｡\n"
+                                "(fffffffc)",
+                                "NCから応答がありません｡\nNCとの通信が戻るのを待っています｡"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) {
+        return std::string(info.param.timedOut != 0 ? "NcDoesNotAnswer" : "NcAnswers");
+    });
+
 TEST_F(ExecutePage, AProcedureThatThrowsFailsTheRunAndTheParametersAreRestored) {
     script.throws = true;
     Start();

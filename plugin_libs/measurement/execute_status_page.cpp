@@ -3,6 +3,7 @@
 
 #include "platform/message_box.h"
 #include "plugin_framework/adjust_info.h"
+#include "plugin_framework/kvtif.h"
 #include "plugin_framework/messages.h"
 #include "plugin_framework/run_program.h"
 #include "plugin_framework/strings.h"
@@ -24,6 +25,18 @@ UINT ResultTextId(int result, std::span<const ResultText> own) {
         case kNcNoAnswer: return framework::IDS_NC_LINK_FAILED;
         default: return IDS_MEASUREMENT_FAILED;
     }
+}
+
+bool NcStoppedAnswering(int result) {
+    if (result == kNcLinkLost || result == kNcNoAnswer) return true;
+    return framework::Kvtif().IsLoaded() && framework::Kvtif().GetTimeOutFlg() != 0;
+}
+
+CString NcStoppedAnsweringStatus() { return framework::LoadText(IDS_NC_STOPPED_ANSWERING); }
+
+CString NcStoppedAnsweringMessage() {
+    return NcStoppedAnsweringStatus() + "\n" + framework::LoadText(IDS_MEASURE_AGAIN_WHEN_BACK) +
+           framework::NcRouteText();
 }
 
 CExecuteStatusPage::CExecuteStatusPage(const framework::CAdjustInfoAry& axes, TargetLine line,
@@ -111,9 +124,17 @@ void CExecuteStatusPage::OnRunEnded(int result) {
         sheet->GotoDlgCtrl(IDCANCEL);
         return;
     }
-    ShowStatus(framework::IDS_MEASUREMENT_ERROR);
-    CString text = framework::LoadText(ResultTextId(result, m_OwnResults));
-    if (!reason.IsEmpty()) text += "\n" + reason;
+    CString text;
+    if (NcStoppedAnswering(result)) {
+        // Whatever the run's last call answered, the NC's silence is what
+        // ended it.
+        SetDlgItemText(IDC_MES_STATUS, NcStoppedAnsweringStatus());
+        text = NcStoppedAnsweringMessage();
+    } else {
+        ShowStatus(framework::IDS_MEASUREMENT_ERROR);
+        text = framework::LoadText(ResultTextId(result, m_OwnResults));
+        if (!reason.IsEmpty()) text += "\n" + reason;
+    }
     CString code;
     code.Format("\n(%08x)", static_cast<unsigned>(result));
     text += code;

@@ -32,6 +32,16 @@ struct ResultText {
 // measurement".
 UINT ResultTextId(int result, std::span<const ResultText> own);
 
+// Whether the NC stopped answering during the measurement that ended with
+// result: the library timed out on it, or the link was lost.
+bool NcStoppedAnswering(int result);
+// What a measurement the NC stopped answering tells on its page: that the
+// sampling was cut off, and why, and that the measurement ended.
+CString NcStoppedAnsweringStatus();
+// And in its box: that too, that no parameter changed, to measure again once
+// the NC is back, and the route the NC was reached by, as E001 names it.
+CString NcStoppedAnsweringMessage();
+
 // How the page names its targets.
 enum class TargetLine {
     BothAxes,   // string 25 formatted with the first and the second axis (7006)

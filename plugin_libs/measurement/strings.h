@@ -17,6 +17,10 @@ constexpr UINT IDS_RESULT_TITLE = 133;
 constexpr UINT IDS_LIBRARY_MISSING = 832;
 constexpr UINT IDS_STOPPED = 841;
 constexpr UINT IDS_MEASUREMENT_FAILED = 842;
+// The NC stopped answering while a measurement ran: what became of it, and
+// what the user does now.
+constexpr UINT IDS_NC_STOPPED_ANSWERING = 940;
+constexpr UINT IDS_MEASURE_AGAIN_WHEN_BACK = 941;
 constexpr UINT IDS_END_MEASUREMENT = 3003;
 
 // The texts the measurement plug-ins share; each lists them in its string

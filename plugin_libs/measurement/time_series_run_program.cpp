@@ -22,7 +22,9 @@ CTimeSeriesRunProgram::~CTimeSeriesRunProgram() = default;
 int CTimeSeriesRunProgram::Failed(int result) {
     framework::CKVTIF& kvtif = framework::Kvtif();
     kvtif.KillTimerSmpDrawStatus();
-    kvtif.SendMsgNCConnectError();
+    // An emergency stop or an NC alarm is the NC's answer, not a failed
+    // communication: the measurement names it on the page and in its box.
+    if (result != kRunEmergencyStop && result != kRunReset) kvtif.SendMsgNCConnectError();
     return result;
 }
 

@@ -9,7 +9,8 @@ namespace measure {
 // with the time-series loader, which waits through the start and end
 // triggers while it keeps the caller's messages flowing; the fetch gives the
 // channels under a time row. Every failure of the library stops its status
-// timer and reports the lost link to the host before its code comes back.
+// timer and, unless the NC stopped the run for an emergency stop or an alarm,
+// reports the lost link to the host before its code comes back.
 class CTimeSeriesRunProgram : public CMesRunProgram {
 public:
     CTimeSeriesRunProgram() = default;

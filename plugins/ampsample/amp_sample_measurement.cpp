@@ -7,8 +7,10 @@
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/nc_info.h"
+#include "plugin_framework/run_page.h"
 #include "plugin_framework/run_program.h"
 #include "plugin_framework/strings.h"
+#include "plugin_libs/measurement/execute_status_page.h"
 #include "plugin_libs/measurement/mes_measurement.h"
 #include "plugin_libs/measurement/mes_run_program.h"
 #include "plugin_libs/measurement/samp_item_info.h"
@@ -410,6 +412,7 @@ void CAmpSampleMeasurement::ReportStoppedRun() {
     const CString reason = framework::NcAlarmReason(m_iTargetSystemNum[0]);
     if (!reason.IsEmpty()) text += "\n" + reason;
     Write(text + "\n");
+    framework::ShowOnRunPage(text);
     AfxMessageBox(text, MB_ICONSTOP);
 }
 
@@ -426,8 +429,11 @@ int CAmpSampleMeasurement::Execute() {
     const int r = SampleData();
     const int cancelRead = kvtif.GetMesCanceledFlg(&m_iCancelled);
     if ((cancelRead == 0 && m_iCancelled == 1) || PageCancelFlag().load() == 1) return r;
-    if (framework::IsNcIfReady() && kvtif.GetTimeOutFlg() == 1) {
-        AfxMessageBox(framework::LoadText(framework::IDS_NC_LINK_FAILED), MB_ICONSTOP);
+    if (framework::IsNcIfReady() && measure::NcStoppedAnswering(r)) {
+        // The page says it too, rather than the connection error the
+        // library posted when its call went unanswered.
+        framework::ShowOnRunPage(measure::NcStoppedAnsweringStatus());
+        AfxMessageBox(measure::NcStoppedAnsweringMessage(), MB_ICONSTOP);
         // The NC stopped answering: whatever the run said, it did not succeed.
         return r != 0 ? r : kAmpTimedOut;
     }

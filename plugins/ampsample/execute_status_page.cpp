@@ -94,7 +94,11 @@ void CExecuteStatusPage::SetTriggers(int start, int end, int commonNo, const CSt
     m_sPlcDevice = plcDevice;
 }
 
-void CExecuteStatusPage::ShowStatus(UINT id, const char* suffix) {
+void CExecuteStatusPage::ShowStatus(UINT id, const char* suffix) { ShowStatusText(framework::LoadText(id) + suffix); }
+
+void CExecuteStatusPage::OnRunStatus(const CString& text) { ShowStatusText(text); }
+
+void CExecuteStatusPage::ShowStatusText(const CString& shown) {
     CString text;
     int type = -1;
     framework::GetNcControllerType(type);
@@ -113,10 +117,10 @@ void CExecuteStatusPage::ShowStatus(UINT id, const char* suffix) {
             modes += join + mode;
             conditions += join + condition;
         }
-        text.Format("%s\n%s\n%s\n%s%s", systems.GetString(), modes.GetString(), conditions.GetString(),
-                    framework::LoadText(id).GetString(), suffix);
+        text.Format("%s\n%s\n%s\n%s", systems.GetString(), modes.GetString(), conditions.GetString(),
+                    shown.GetString());
     } else {
-        text.Format("%s%s", framework::LoadText(id).GetString(), suffix);
+        text = shown;
     }
     SetDlgItemText(IDC_STATUS, text);
 }

@@ -54,9 +54,13 @@ public:
 protected:
     void OnRunEnded(int result) override;
     bool OnProgress(UINT message, WPARAM wParam) override;
+    void OnRunStatus(const CString& text) override;
 
 private:
     void ShowStatus(UINT id, const char* suffix = "");
+    // The status line: each part system's state above the text on the first
+    // controller type, the text alone otherwise.
+    void ShowStatusText(const CString& text);
     void EnableButtons(bool start, bool end, bool back, bool cancel, bool waveform);
     void ShowTime(UINT id, int seconds);
     // The progress bar's range: the sampling's whole length in seconds.

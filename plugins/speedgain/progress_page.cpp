@@ -157,7 +157,7 @@ void CPage03::OnRunEnded(int result) {
         m_Sheet.EndWizard(kFailedRunResult);
         return;
     } else {
-        SetDlgItemText(IDC_STATUS, LoadText(framework::IDS_TUNING_FAILED));
+        SetDlgItemText(IDC_STATUS, LoadText(framework::TuningFailedStatusId()));
         // An NC alarm that stopped the excitation (or stood before it) is named.
         CString reason = framework::NcAlarmReason(frame.m_Run.m_VelocityTuning.m_FreqRsps.GetSystem());
         if (!reason.IsEmpty()) reason = "\n" + reason + "\n";

@@ -6,7 +6,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,53 @@ protected:
     // The NC's user programs before the test: a measurement leaves none behind.
     std::vector<std::string> programs_before;
     platform::uikit::Driver driver;
+};
+
+// The NC's process ended some seconds into part system 1's run, as
+// `tools/run --stop` ends ncsim: its front end stops (and the TCP one on the
+// tcp route), so that every later access goes unanswered, until Back starts
+// them again on the NC as it stood.
+class NcGoneIntoRun {
+public:
+    NcGoneIntoRun(sim::Nc& nc, sim::Server& server, sim::ZpkServer* tcpFrontEnd, std::string socket,
+                  platform::clock::VirtualClock& clock, std::chrono::seconds into)
+        : m_server(server), m_tcpFrontEnd(tcpFrontEnd), m_socket(std::move(socket)) {
+        const long ticks = static_cast<long>(into.count()) * sim::kTicksPerSecond;
+        m_when.emplace(
+            clock,
+            [&nc, ticks, started = -1LL]() mutable {
+                if (started < 0 && nc.running(1)) started = nc.now();
+                return started >= 0 && nc.now() - started >= ticks;
+            },
+            [this] {
+                m_server.stop();
+                if (m_tcpFrontEnd != nullptr) m_tcpFrontEnd->stop();
+                m_gone = true;
+            });
+    }
+    ~NcGoneIntoRun() { Back(); }
+    NcGoneIntoRun(const NcGoneIntoRun&) = delete;
+    NcGoneIntoRun& operator=(const NcGoneIntoRun&) = delete;
+
+    bool Gone() const { return m_gone; }
+    // The NC answering again (a moment not come by then is given up).
+    void Back() {
+        m_when.reset();
+        if (!m_gone) return;
+        m_gone = false;
+        std::string error;
+        EXPECT_TRUE(m_server.start(m_socket, error)) << error;
+        if (m_tcpFrontEnd != nullptr) {
+            EXPECT_TRUE(kvtif_testing::start_tcp_controller(*m_tcpFrontEnd));
+        }
+    }
+
+private:
+    sim::Server& m_server;
+    sim::ZpkServer* m_tcpFrontEnd;
+    std::string m_socket;
+    std::atomic<bool> m_gone{false};
+    std::optional<kvtif_testing::WhenOnClock> m_when;
 };
 
 // The file at `path` rewritten with `text` while the runner's debug box of the

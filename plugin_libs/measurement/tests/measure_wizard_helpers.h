@@ -105,8 +105,13 @@ inline const FaultCase kFaultCases[] = {
     {Fault::Cancel, "Cancel", {"測定を終了しますか?"}},
     {Fault::ProgramAreaFull,
      "ProgramAreaFull",
-     {"NCにﾌﾟﾛｸﾞﾗﾑ保持用の空き領域がありません｡", "測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(fffffffa)"}},
-    {Fault::LinkDown, "LinkDown", {"測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(00300004)"}},
+     {"NCにﾌﾟﾛｸﾞﾗﾑ保持用の空き領域がありません｡",
+      "測定中に何らかの異常が発生しました｡\n測定を中止します｡\n(fffffffa)"}},
+    {Fault::LinkDown,
+     "LinkDown",
+     {"測定中にNCから応答がなくなったため､\nｻﾝﾌﾟﾘﾝｸﾞを中断し､測定を終了しました｡\n"
+      "測定ではﾊﾟﾗﾒｰﾀを変更していません｡\nNCとの通信が戻ってから測定し直してください｡\n"
+      "経路: TCP1 127.0.0.1,683 (R5QT)\n(00300004)"}},
 };
 
 inline std::string FaultCaseName(const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/codec.h"
 #include "platform/message_box.h"
 #include "plugin_framework/strings.h"
 #include "plugins/ampsample/amp_sample_measurement.h"
@@ -143,8 +144,16 @@ TEST_F(AmpSampleOnSimulatedNc, ACancelWhileSamplingShowsAndHandsOverNothing) {
     EXPECT_EQ(parameter_snapshot(), before);
 }
 
-// The NC falling silent while it samples: box 800 and a failed measurement.
-TEST_F(AmpSampleOnSimulatedNc, ALinkLostWhileSamplingFailsAfterBox800) {
+// What a measurement the NC stopped answering says: the sampling cut off,
+// nothing changed, measure again, and the route the NC was reached by.
+constexpr const char* kCutOffText =
+    "測定中にNCから応答がなくなったため､\nｻﾝﾌﾟﾘﾝｸﾞを中断し､測定を終了しました｡\n"
+    "測定ではﾊﾟﾗﾒｰﾀを変更していません｡\nNCとの通信が戻ってから測定し直してください｡\n"
+    "経路: TCP1 127.0.0.1,683 (R5QT)";
+
+// The NC falling silent while it samples: the box says the sampling was cut
+// off, and the measurement fails.
+TEST_F(AmpSampleOnSimulatedNc, ALinkLostWhileSamplingFailsAfterTheBoxThatSaysTheSamplingWasCutOff) {
     platform::message_box::ScopedResponder boxes;
     on_post = [this](UINT m) {
         if (is(m, "KVTIF_MSG_SAMPLING")) nc.set_link_down(true);
@@ -153,7 +162,7 @@ TEST_F(AmpSampleOnSimulatedNc, ALinkLostWhileSamplingFailsAfterBox800) {
     EXPECT_NE(m->Execute(), 0);
     EXPECT_EQ(result->samples, 0);
     ASSERT_EQ(boxes.responder.boxes().size(), 1u);
-    EXPECT_EQ(boxes.responder.boxes()[0].text, framework::LoadText(800).GetString());
+    EXPECT_EQ(platform::codec::to_utf8(boxes.responder.boxes()[0].text), kCutOffText);
     nc.set_link_down(false);
 }
 
@@ -162,7 +171,7 @@ enum class Fault { ProgramAreaFull, LinkDown, NcRunning };
 struct FaultCase {
     Fault fault;
     const char* name;
-    UINT box;
+    std::string box;
 };
 
 class BrokenMeasurement : public AmpSampleOnSimulatedNc, public ::testing::WithParamInterface<FaultCase> {};
@@ -184,7 +193,7 @@ TEST_P(BrokenMeasurement, ShowsItsMessageKeepsEveryParameterAndHandsOverNothing)
     EXPECT_NE(m->Execute(), 0);
     EXPECT_EQ(result->samples, 0);
     ASSERT_EQ(boxes.responder.boxes().size(), 1u);
-    EXPECT_EQ(boxes.responder.boxes()[0].text, framework::LoadText(GetParam().box).GetString());
+    EXPECT_EQ(platform::codec::to_utf8(boxes.responder.boxes()[0].text), GetParam().box);
     nc.set_link_down(false);
     nc.set_program_area_full(false);
     if (GetParam().fault != Fault::NcRunning) {
@@ -193,9 +202,10 @@ TEST_P(BrokenMeasurement, ShowsItsMessageKeepsEveryParameterAndHandsOverNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BrokenMeasurement,
-                         ::testing::Values(FaultCase{Fault::ProgramAreaFull, "ProgramAreaFull", 830},
-                                           FaultCase{Fault::LinkDown, "LinkDown", 800},
-                                           FaultCase{Fault::NcRunning, "NcRunning", 50000}),
+                         ::testing::Values(FaultCase{Fault::ProgramAreaFull, "ProgramAreaFull",
+                                                     "NCにﾌﾟﾛｸﾞﾗﾑ保持用の空き領域がありません｡"},
+                                           FaultCase{Fault::LinkDown, "LinkDown", kCutOffText},
+                                           FaultCase{Fault::NcRunning, "NcRunning", "運転中のため、実行できません。"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A first channel without an axis, or a later one never set, is refused

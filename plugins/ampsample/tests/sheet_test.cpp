@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <chrono>
 #include <memory>
@@ -31,6 +32,47 @@ using platform::uikit::Driver;
 
 constexpr int kLoopEnded = 1;
 constexpr int kStopped = 2;
+
+// What a measurement the NC stopped answering says on its page, and what its
+// box says after that, before the route.
+constexpr const char* kCutOffText = "測定中にNCから応答がなくなったため､\nｻﾝﾌﾟﾘﾝｸﾞを中断し､測定を終了しました｡";
+constexpr const char* kMeasureAgainText =
+    "測定ではﾊﾟﾗﾒｰﾀを変更していません｡\nNCとの通信が戻ってから測定し直してください｡";
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The page's status line behind each box the measurement shows from its
+// worker: the box is held until the wizard's thread, on its next turn, has
+// delivered what the worker posted before it and read the line.
+class StatusBehindBoxes {
+public:
+    explicit StatusBehindBoxes(Driver& driver) : m_wizardThread(std::this_thread::get_id()) {
+        driver.responder().answer_with([this](const platform::message_box::Box& box) {
+            if (box.thread != m_wizardThread) {
+                m_boxUp = true;
+                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (m_boxUp && std::chrono::steady_clock::now() < give_up)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return platform::message_box::default_answer(box.style);
+        });
+    }
+    // On the wizard's thread, every turn.
+    void Look(Driver& d) {
+        if (!m_boxUp) return;
+        d.pump();
+        statuses.push_back(d.utf8(ampsample::IDC_STATUS));
+        m_boxUp = false;
+    }
+
+    std::vector<std::string> statuses;
+
+private:
+    std::thread::id m_wizardThread;
+    std::atomic<bool> m_boxUp{false};
+};
 
 class AmpSampleSheetOnSimulatedNc : public measure_test::MeasureOnSimulatedNc {
 protected:
@@ -336,6 +378,66 @@ TEST_F(AmpSampleSheetOnSimulatedNc, AnNcAlarmEndsTheSamplingAndIsNamed) {
     EXPECT_EQ(nc.runs_started(1), 1);
     sheet.reset();
     EXPECT_EQ(user_programs(), programs_before);
+    nc.reset();
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
+// Behind the alarm's box the page says the alarm too, not a failed
+// communication with the NC, which answered all along.
+TEST_F(AmpSampleSheetOnSimulatedNc, ThePageBehindTheAlarmsBoxSaysTheAlarm) {
+    kvtif_testing::write_file(program.string(), "G91 G01 X20. F1000\r\nG01X1.F0.\r\nM30\r\n%");
+    StatusBehindBoxes behind(driver);
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) {
+        EXPECT_TRUE(d.click(IDOK)) << d.failure();
+        d.on_modal(ampsample::IDD_CONDITIONS, [](Driver& again) { EXPECT_TRUE(again.cancel()); });
+    });
+    driver.on_modal(0, [&](Driver& d) {
+        PumpUntilEnded(d, [&](Driver& dd) {
+            behind.Look(dd);
+            return false;
+        });
+    });
+    EXPECT_EQ(sheet->RunModal(), kStopped) << "the reopened conditions were cancelled";
+    const std::string alarm =
+        "非常停止、またはﾘｾｯﾄが入力されました。\n測定を中止します。\n"
+        "運転がNCのｱﾗｰﾑで停止しました｡\n2行目: 送り速度の指令がありません";
+    EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{alarm}));
+    ASSERT_EQ(behind.statuses.size(), 1u);
+    EXPECT_TRUE(EndsWith(behind.statuses[0], alarm)) << behind.statuses[0];
+    sheet.reset();
+    nc.reset();
+}
+
+// The NC gone 3 s into the sampling (its process ended, as `tools/run --stop`
+// ends it) and not back while the page runs: one box says that the sampling
+// was cut off because the NC stopped answering, over which route, that no
+// parameter changed and to measure again once the NC is back; the page behind
+// it says the same, and the wizard ends without the conditions again.
+TEST_F(AmpSampleSheetOnSimulatedNc, AnNcGoneDuringTheSamplingIsToldAsTheSamplingCutOff) {
+    const std::string before = parameter_snapshot();
+    kvtif_testing::write_file(program.string(), "G91 G01 X100. F1000\r\nM30\r\n%");
+    StatusBehindBoxes behind(driver);
+    driver.on_modal(ampsample::IDD_CONDITIONS, [](Driver& d) { EXPECT_TRUE(d.click(IDOK)) << d.failure(); });
+    measure_test::NcGoneIntoRun gone(nc, server, routed_server.get(), socket, clock, std::chrono::seconds(3));
+    bool sampled = false;
+    driver.on_modal(0, [&](Driver& d) {
+        PumpUntilEnded(d, [&](Driver& dd) {
+            sampled = sampled || dd.utf8(ampsample::IDC_STATUS).find("ｻﾝﾌﾟﾘﾝｸﾞ中です。") != std::string::npos;
+            behind.Look(dd);
+            return false;
+        });
+    });
+    EXPECT_EQ(sheet->RunModal(), kLoopEnded);
+    EXPECT_TRUE(gone.Gone());
+    EXPECT_TRUE(sampled) << "the NC went while it sampled";
+    EXPECT_EQ(driver.box_texts(), (std::vector<std::string>{std::string(kCutOffText) + "\n" + kMeasureAgainText +
+                                                            "\n経路: TCP1 127.0.0.1,683 (R5QT)"}));
+    ASSERT_EQ(behind.statuses.size(), 1u);
+    EXPECT_TRUE(EndsWith(behind.statuses[0], kCutOffText)) << behind.statuses[0];
+    EXPECT_EQ(std::count(driver.modal_log().begin(), driver.modal_log().end(), ampsample::IDD_CONDITIONS), 1)
+        << "the conditions do not open again";
+    gone.Back();
+    sheet.reset();
     nc.reset();
     EXPECT_EQ(parameter_snapshot(), before);
 }

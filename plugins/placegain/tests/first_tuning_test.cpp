@@ -10,8 +10,10 @@
 
 #include "graph/draw_graph.h"
 #include "graph/text_info.h"
+#include "platform/codec.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/plugin_frame.h"
+#include "plugin_framework/position_loop/execute_status_page.h"
 #include "plugins/placegain/position_sheet.h"
 #include "sim_fixture.h"
 
@@ -118,6 +120,31 @@ TEST_F(FirstTuning, AfterAPartialSaveTheTuningSamplesForTheSavedLength) {
     ASSERT_TRUE(driver.click(framework::IDC_DISP_EDIT_BUTTON)) << driver.failure();
     EXPECT_EQ(std::string(driver.text(kG0aPage).GetString()), savedText);
     EXPECT_DOUBLE_EQ(sheet.m_adSamplingTime[kG0a], saved);
+}
+
+// The NC gone once X's tuning is done: Next writes X's gains, which wait for
+// the NC, and the page says at once that the NC does not answer and that it
+// waits, not that the tuning is done, until the user gives the waiting up.
+TEST_F(FirstTuning, NextWithTheNcGoneSaysOnThePageThatItWaitsForTheNc) {
+    ASSERT_EQ(sheet.Setup(), 1);
+    ASSERT_TRUE(driver.open(sheet)) << driver.failure();
+    for (int page = 1; page <= kProgramPage + 1; ++page) ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
+    ASSERT_EQ(sheet.GetActiveIndex(), kExecutePage) << Boxes();
+    WaitForRunEnd();
+    ASSERT_FALSE(sheet.IsEnded()) << Boxes();
+    ASSERT_EQ(driver.utf8(framework::IDC_EXECUTE_STATUS).rfind("調整が完了しました。", 0), 0u);
+    nc.set_link_down(true);
+    std::vector<std::string> behindTheQuestion;
+    driver.responder().answer_with([&](const platform::message_box::Box& box) {
+        if (platform::codec::to_utf8(box.text).find("[再試行]") == std::string::npos)
+            return platform::message_box::default_answer(box.style);
+        behindTheQuestion.push_back(driver.utf8(framework::IDC_EXECUTE_STATUS));
+        return IDCANCEL;
+    });
+    ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
+    nc.set_link_down(false);
+    ASSERT_FALSE(behindTheQuestion.empty()) << Boxes();
+    EXPECT_EQ(behindTheQuestion[0], "NCから応答がありません｡\nNCとの通信が戻るのを待っています｡") << Boxes();
 }
 
 }  // namespace

@@ -107,6 +107,34 @@ TEST_F(RoundnessOnSimulatedNc, WithTheLinkDownAtTheStartNothingIsShownButTheConn
     ExpectOnlyTheConnectionError(sheet);
 }
 
+// The NC gone 3 s into the circle (its process ended, as `tools/run --stop`
+// ends it): the page and its one box say that the sampling was cut off because
+// the NC stopped answering, the box with the route, that no parameter changed
+// and to measure again once the NC is back; nothing is saved.
+TEST_F(RoundnessOnSimulatedNc, AnNcGoneDuringTheCircleIsToldAsTheSamplingCutOff) {
+    const std::string cutOff = "測定中にNCから応答がなくなったため､\nｻﾝﾌﾟﾘﾝｸﾞを中断し､測定を終了しました｡";
+    const std::string measureAgain = "測定ではﾊﾟﾗﾒｰﾀを変更していません｡\nNCとの通信が戻ってから測定し直してください｡";
+    const std::string before = parameter_snapshot();
+    measure_test::NcGoneIntoRun gone(nc, server, routed_server.get(), socket, clock, std::chrono::seconds(3));
+    std::string behind;
+    driver.responder().answer_with([&](const platform::message_box::Box& box) {
+        behind = driver.utf8(measure::IDC_MES_STATUS);
+        return platform::message_box::default_answer(box.style);
+    });
+    ChooseConditions(kCommandEntry);
+    FollowWizard();
+    EXPECT_EQ(sheet.RunModal(), kWizardShown);
+    EXPECT_TRUE(gone.Gone());
+    ASSERT_EQ(driver.box_texts().size(), 1u);
+    const std::string box = driver.box_texts()[0];
+    EXPECT_EQ(box.rfind(cutOff + "\n" + measureAgain + "\n経路: ", 0), 0u) << box;
+    EXPECT_EQ(behind, cutOff);
+    EXPECT_EQ(sheet.ExecutePage().IsDone(), 1);
+    gone.Back();
+    EXPECT_EQ(Setting("CircleError", "Scale"), "3.000000e-06") << "nothing saved";
+    EXPECT_EQ(parameter_snapshot(), before);
+}
+
 using measure_test::FaultCase;
 
 class BrokenMeasurement : public RoundnessOnSimulatedNc, public ::testing::WithParamInterface<FaultCase> {};

@@ -896,8 +896,8 @@ TEST_P(SpeedGainOutage, EveryParameterStandsAsBeforeOrTheUserIsToldWhichDoesNot)
     }
 }
 
-// While the putting back waits for the NC, the page shows what it waits for
-// and its Cancel is usable: pressed, the waiting ends there, without another
+// Behind the run's error, and while the putting back waits for the NC, the
+// page shows what it waits for, and its Cancel is usable: pressed, the waiting ends there, without another
 // question, and the box names what stays changed.
 TEST_F(SpeedGainWizard, WhileTheRestoreWaitsForTheNcThePageSaysSoAndCancelEndsTheWaiting) {
     const std::string start = parameter_snapshot();
@@ -905,10 +905,12 @@ TEST_F(SpeedGainWizard, WhileTheRestoreWaitsForTheNcThePageSaysSoAndCancelEndsTh
     framework_testing::NcOutage outage(nc, server, socket, framework_testing::Outage::LinkDown);
     speedgain_test::ArmPositionLoopOutage(nc, outage, framework_testing::FaultPoint::BetweenWrites, before);
     int questions = 0;
-    std::string statusWhileWaiting;
+    std::string statusWhileWaiting, statusBehindTheError;
     bool cancelUsableWhileWaiting = false;
     driver.responder().answer_with([&](const platform::message_box::Box& box) {
-        if (platform::codec::to_utf8(box.text).find(framework_testing::kNcNotBackText) == std::string::npos)
+        const std::string shown = platform::codec::to_utf8(box.text);
+        if (shown.find("E011") != std::string::npos) statusBehindTheError = driver.utf8(IDC_STATUS);
+        if (shown.find(framework_testing::kNcNotBackText) == std::string::npos)
             return platform::message_box::default_answer(box.style);
         if (++questions > 1) return IDCANCEL;
         statusWhileWaiting = driver.utf8(IDC_STATUS);
@@ -925,6 +927,8 @@ TEST_F(SpeedGainWizard, WhileTheRestoreWaitsForTheNcThePageSaysSoAndCancelEndsTh
     std::string told;
     for (const std::string& b : boxes) told += "[" + b + "] ";
     EXPECT_EQ(statusWhileWaiting, text(framework::IDS_WAITING_FOR_NC));
+    // The error's box says the restore waits for the NC; so does the page behind it.
+    EXPECT_EQ(statusBehindTheError, "NCから応答がありません｡\nNCとの通信が戻るのを待っています｡") << told;
     EXPECT_TRUE(cancelUsableWhileWaiting);
     EXPECT_EQ(questions, 1) << told;
     nc.clear_faults();
