@@ -142,6 +142,19 @@ expect 0 'runs the machine tandem' env DISPLAY=:none "$run"
 [[ $(pgrep -u "$(id -u)" -c -f "^$dist/ncsim --daemon") == 1 ]] || fail "a second ncsim was started"
 
 expect 0 '^machine tandem$' "$run" --nc status
+# A process that ends while tools/run looks at it is passed over without a
+# word: here one that pgrep lists and that has ended since.
+sleep 0 &
+gone=$!
+wait "$gone"
+mkdir -p "$scratch/gone"
+printf '#!/bin/sh\ncase "$*" in *"-x ncsim"*) echo %s ;; esac\nexec %s "$@"\n' "$gone" "$(command -v pgrep)" \
+    >"$scratch/gone/pgrep"
+chmod +x "$scratch/gone/pgrep"
+output=$(env PATH="$scratch/gone:$PATH" "$run" --nc status 2>&1)
+rc=$?
+[[ $rc -eq 0 && $output == "machine tandem"$'\n'* && $output != *"/proc/"* && $output != *"No such"* ]] ||
+    fail "--nc status beside a process that ended while it looked exited $rc: $output"
 expect 0 '^\$1 MEM RDY program -$' "$run" --nc status
 expect 0 '^\$1 MDI RDY' "$run" --nc mode mdi
 expect 0 '^\$1 MDI' "$dist/ncpanel" status
