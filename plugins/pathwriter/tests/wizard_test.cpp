@@ -96,8 +96,8 @@ TEST_F(WizardOnARouteOfAnotherUser, E001SaysThatAnotherProgramHoldsTheAddress) {
     EXPECT_FALSE(sheet.Prepare());
     ASSERT_EQ(driver.boxes().size(), 1u);
     EXPECT_EQ(driver.box_texts()[0], "E001 NCとの接続ができませんでした｡\n経路: TCP1 " + kvtif_testing::tcp_address() +
-                                         ",64758 (R31)\nこの経路のｱﾄﾞﾚｽは別のﾌﾟﾛｸﾞﾗﾑ(他のﾕｰｻﾞｰのもの)が使っているため､"
-                                         "接続しません｡\nこのﾕｰｻﾞｰのNCが動いているか確かめてください｡");
+                                         ",64758 (R31)\nこの経路のｱﾄﾞﾚｽは別のﾌﾟﾛｸﾞﾗﾑ(他のﾕｰｻﾞｰのもの)が使っています｡\n"
+                                         "接続しません｡このﾕｰｻﾞｰのNCが動いているか確かめてください｡");
     EXPECT_EQ(other.receives(), 0);
 }
 
