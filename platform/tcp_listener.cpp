@@ -44,7 +44,8 @@ std::string TableWords(const std::uint8_t* bytes, std::size_t count) {
 
 // Calls take(row) for each listening socket of the table; false when the
 // table cannot be read.
-template <class Take> bool ForEachListener(const char* table, Take take) {
+template <class Take>
+bool ForEachListener(const char* table, Take take) {
     std::ifstream in(table);
     if (!in) return false;
     std::string line;
