@@ -11,8 +11,10 @@ judge=$1
 scratch=$(mktemp -d /tmp/axiotune-verdict-test.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
+# What a failure shows of the stand-ins' planted reports is reworded, so that
+# the test run around this test does not take them for reports of its own.
 fail() {
-    echo "FAIL: $*" >&2
+    echo "FAIL: $*" | sed 's/Sanitizer/Sanitiser/g; s/runtime error:/runtime error -/g' >&2
     failures=$((failures + 1))
 }
 
