@@ -24,6 +24,10 @@ extern "C" {
 struct HWND__;
 
 /* Life cycle and the link to the NC. */
+/* KvtNcIfInit's result when the settings' NC is on this computer (a loopback
+ * address) and a program of another user listens at its address: the library
+ * talks to no such program. */
+enum { kInitRouteHeldByOther = 0x10001e };
 KVTIF_API int KvtNcIfInit(void);
 KVTIF_API int KvtNcIfQuit(void);
 KVTIF_API int KvtNcIfReset(void);

@@ -118,7 +118,17 @@ int set_up_link() {
         if (const int r = hand_connection(tcp, port); r != 0) return r;
     }
     Sleep(1000);
-    if (read_model_code() != 0) return step_failed(kStepModel);
+    // ZpkLink refuses a link to an address of this computer that another
+    // user's program holds, and says so in the thread's last error.
+    const bool tcp_route = !serial && state().controller_type == kControllerR31;
+    if (tcp_route) zpk().kezSetLastError(0);
+    if (read_model_code() != 0) {
+        if (tcp_route && zpk().zpkGetLastError() == ZPK_ERROR_LISTENER_NOT_OWN) {
+            WriteTraceLine("##### NCのアドレス %s は他のユーザーのプログラムが待ち受けているため、使いません\n", tcp);
+            return step_failed(kInitRouteHeldByOther);
+        }
+        return step_failed(kStepModel);
+    }
     int plc_support = 1;
     int spindle_support = 1;
     state().plc_support = 1;

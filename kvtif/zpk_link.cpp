@@ -95,6 +95,15 @@ int CZPKLINK::zpkGetCurrentAlarmMsg(int, unsigned address, int messageClass, int
     return f ? f(nullptr, address, messageClass, c, message, type) : -1;
 }
 
+int CZPKLINK::zpkGetLastError() {
+    auto f = ZPK_EXPORT(zpkGetLastError);
+    return f ? f() : -1;
+}
+int CZPKLINK::kezSetLastError(int code) {
+    auto f = ZPK_EXPORT(kezSetLastError);
+    return f ? f(code) : -1;
+}
+
 #undef ZPK_EXPORT
 
 namespace kvtif {

@@ -28,6 +28,9 @@ public:
     int kezCommActivate(int zero, unsigned address, int mode);
     // The current alarm message of the part system in the address word.
     int zpkGetCurrentAlarmMsg(int zero, unsigned address, int messageClass, int c, ZpkText* message, int type);
+    // The calling thread's last error code, and setting it (0 clears it).
+    int zpkGetLastError();
+    int kezSetLastError(int code);
 
 private:
     template <typename F> F find(const char* name) const;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "kvtif/kvtif.h"
 #include "platform/message_box.h"
 #include "plugin_framework/kvtif.h"
 #include "plugin_framework/servo_param_names.h"
@@ -33,6 +34,7 @@ constexpr platform::strings::Entry kStrings[] = {
     {153, u8"位置ﾙｰﾌﾟ\nｹﾞｲﾝ調整"},
     {154, u8"位置ﾙｰﾌﾟｹﾞｲﾝ調整\n補間後 /補間後  /補間前 /補間前\n 早送り  切削送り  早送り   切削送り"},
     {800, u8"E001 NCとの接続ができませんでした｡"},
+    {898, u8"この経路のｱﾄﾞﾚｽは別のﾌﾟﾛｸﾞﾗﾑ(他のﾕｰｻﾞｰのもの)が使っています｡\n接続しません｡このﾕｰｻﾞｰのNCが動いているか確かめてください｡"},
     {801, u8"E002 通信できませんでした｡"},
     {802, u8"E003 ﾌｧｲﾙの読込みに失敗しました｡"},
     {803, u8"E004 ﾌｧｲﾙの保存に失敗しました｡"},
@@ -174,7 +176,12 @@ CString LoadText(UINT id) {
     if (id != 0) text.LoadString(id);
     // E001 names the route and address it tried, so that a wrong setting
     // shows where to look.
-    if (id == IDS_NC_LINK_FAILED) text += NcRouteText();
+    if (id == IDS_NC_LINK_FAILED) {
+        text += NcRouteText();
+        if (Kvtif().IsLoaded() && Kvtif().GetNotInitialized() == kInitRouteHeldByOther) {
+            text += "\n" + LoadText(IDS_NC_ROUTE_HELD_BY_OTHER);
+        }
+    }
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "ncwire/codes.h"
 #include "platform/codec.h"
+#include "platform/tcp_listener.h"
 #include "sim/accept_pause.h"
 #include "sim/item_map.h"
 #include "sim/nc.h"
@@ -188,6 +190,21 @@ bool send_all(int fd, const std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
+// Why an address cannot be listened on. Any local user may listen on a
+// loopback address first: the user is told that a program holds it and whose.
+std::string why_not_listening(in_addr host, int port, int error) {
+    std::uint8_t parts[4];
+    std::memcpy(parts, &host.s_addr, sizeof parts);
+    const platform::net::TcpListener holder = platform::net::FindTcpListener(parts, static_cast<std::uint16_t>(port));
+    if (error != EADDRINUSE || holder.found != platform::net::TcpListener::Found::Listening) {
+        return std::strerror(error);
+    }
+    if (holder.uid == ::geteuid()) return "another program of this user holds the address";
+    const passwd* user = ::getpwuid(holder.uid);
+    return "another program holds the address (a program of user " + std::to_string(holder.uid) +
+           (user != nullptr ? std::string(" ") + user->pw_name : std::string()) + ", not this user's)";
+}
+
 int listen_loopback(in_addr host, int port, std::string& error) {
     // Non-blocking, so that the accept loop ends when no caller waits.
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -202,9 +219,11 @@ int listen_loopback(in_addr host, int port, std::string& error) {
     address.sin_addr = host;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, kListenBacklog) != 0) {
+        const int why = errno;
         char shown[INET_ADDRSTRLEN] = {};
         ::inet_ntop(AF_INET, &host, shown, sizeof shown);
-        error = std::string("cannot listen on ") + shown + ":" + std::to_string(port) + ": " + std::strerror(errno);
+        error = std::string("cannot listen on ") + shown + ":" + std::to_string(port) + ": " +
+                why_not_listening(host, port, why);
         ::close(fd);
         return -1;
     }

@@ -15,10 +15,15 @@
 #include <ctime>
 
 #include "platform/clock.h"
+#include "platform/tcp_listener.h"
+#include "zpklink/last_error.h"
 #include "zpklink/machine_table.h"
 #include "zpklink/result_codes.h"
+#include "zpklink/zpklink.h"
 
 namespace zpklink {
+
+static_assert(code::kConnectNotOwnListener == ZPK_ERROR_LISTENER_NOT_OWN);
 namespace {
 
 // Step results inside the receive path: a reset asks the next step to
@@ -148,7 +153,7 @@ int FrameTransport::StepConnect() {
     int error = EINVAL;
     // The address is parsed here rather than by the system, which refuses
     // the zero-padded parts ("127.000.000.001") that the settings hold.
-    std::uint8_t parts[4];
+    std::uint8_t parts[4] = {};
     if (ParseDottedAddress(m_szAddress, sizeof m_szAddress, parts)) {
         std::memcpy(&peer.sin_addr.s_addr, parts, sizeof parts);  // network order: the first part first
         rc = ::connect(m_socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
@@ -163,6 +168,14 @@ int FrameTransport::StepConnect() {
         (under_way && PeerReadyInRealTime(m_socket, POLLOUT, m_realWaitFrom + std::chrono::milliseconds(m_dwTimeout.load())) == POLLOUT);
     if (!platform::clock::current().is_virtual() || !completes) Sleep(1);
     if (rc == 0 || error == EISCONN) {
+        // Any local user may listen on a loopback address before this user's
+        // NC does, and would then be sent every request and believed in every
+        // reply: such a link is dropped before anything goes over it.
+        if (platform::net::IsLoopback(parts) && !platform::net::ListenerIsOwn(parts, m_nPort)) {
+            m_dwWaitStart = 0;
+            last_error::Store(code::kConnectNotOwnListener);
+            return code::kConnectNotOwnListener;
+        }
         m_bTimedReceive = TimeReceives();
         m_dwWaitStart = 0;
         m_nConnectRetry = -1;

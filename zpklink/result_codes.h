@@ -97,6 +97,8 @@ constexpr int kChannelNull = Make(0x82040001);
 constexpr int kSocketCreate = Make(0x91040000);
 constexpr int kConnectFailed = Make(0x91060001);
 constexpr int kConnectTimeout = Make(0x91060004);
+// The address is on this computer and another user's program listens there.
+constexpr int kConnectNotOwnListener = Make(0x91060005);
 constexpr int kSendFailed = Make(0x91070002);
 constexpr int kReceiveFailed = Make(0x91080001);
 constexpr int kReceiveTimeout = Make(0x91080004);

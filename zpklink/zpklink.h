@@ -24,6 +24,10 @@ extern "C" {
     ((((unsigned)(machine)&0xFFu) << 24) | (((unsigned)(selector)&0xFFu) << 16) | \
      (((unsigned)(system)&0xFFu) << 8) | ((unsigned)(axis)&0xFFu))
 
+/* zpkGetLastError after a call whose link the library refused: the NC's
+ * address is on this computer, and a program of another user listens there. */
+#define ZPK_ERROR_LISTENER_NOT_OWN ((int)0x91060005)
+
 /* Value types of NC data items. */
 enum {
     ZPK_TYPE_I8 = 1,

@@ -20,11 +20,13 @@
 
 #include "ncwire/nc_item_numbers.h"
 #include "host/model/common_data.h"
+#include "kvtif/kvtif.h"
 #include "outside/ctrllink32/ctrllink32.h"
 #include "outside/logviewer/logviewer.h"
 #include "platform/clock.h"
 #include "platform/dynamic_library.h"
 #include "platform/profile.h"
+#include "platform/testing/foreign_listener.h"
 #include "platform/window.h"
 #include "sim/machine.h"
 #include "sim/motion.h"
@@ -424,6 +426,27 @@ INSTANTIATE_TEST_SUITE_P(Settings, InitSteps, ::testing::Values(
     StepCase{"[KezIoSetting]\r\nDevice=TCP1\r\nController=R5QT\r\nTCP1=no.such.host,683\r\n", 0x100003},
     StepCase{"[KezIoSetting]\r\nDevice=COMX\r\nController=R5QT\r\n", 0x100002},
     StepCase{"[KezIoSetting]\r\nDevice=COM1\r\nController=R5QT\r\n", 0x10001b}));
+
+// A route to the TCP controller on this computer whose address a program of
+// another user holds (it listens there first, as any local user may): the
+// library sends it nothing, and its set-up fails with a step that says why.
+class RouteHeldByAnotherUser : public KvtifOnSimulatedNc {
+protected:
+    std::string settings() const override { return tcp_settings(); }
+};
+
+TEST_F(RouteHeldByAnotherUser, IsNotUsedAndTheSetUpSaysWhy) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can listen as another user here";
+    constexpr std::uint16_t kDataPort = 64758 + 2;
+    platform_testing::ForeignListener other(tcp_address(), kDataPort);
+    ASSERT_TRUE(other.listening());
+    load();
+    EXPECT_EQ(lib->call("KvtNcIfInit"), kInitRouteHeldByOther);
+    EXPECT_NE(trace().find("NCのアドレス " + tcp_address() + " は他のユーザーのプログラムが待ち受けているため"),
+              std::string::npos)
+        << trace();
+    EXPECT_EQ(other.receives(), 0) << "a request went to the other user's program";
+}
 
 class UnknownModel : public KvtifOnSimulatedNc {
 protected:

@@ -28,6 +28,9 @@ std::string tuning_log() {
 class RunProgram : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The tuning log's switch and length are the defaults (on, 15000
+        // lines), whatever settings an earlier test of the process left.
+        std::filesystem::remove(platform::fs::user_data_dir() / "KVT.ini");
         std::filesystem::remove_all(platform::fs::user_data_dir() / "log");
         std::filesystem::create_directories(platform::fs::user_data_dir() / "log");
         m_previous = platform::clock::install(&m_clock);

@@ -22,6 +22,7 @@
 #include "ncwire/wire.h"
 #include "ncwire/nc_item_numbers.h"
 #include "platform/codec.h"
+#include "platform/testing/foreign_listener.h"
 #include "sim/alarm_text.h"
 #include "sim/item_map.h"
 #include "sim/zpk_server.h"
@@ -591,6 +592,49 @@ TEST(NcsimTcpController, ServesTheLibraryOnItsOwnLoopbackAddressAtThePortPlusTwo
         module.Get<decltype(zpkIoctl)>("zpkIoctl")(nullptr, 0, ZPK_IOCTL_STOP_SOCKETS, &unused);
     }
     EXPECT_TRUE(ncsim.Stop());
+}
+
+// Any local user may listen on this folder's address before its ncsim does
+// and relay every frame to an NC of their own. ncsim then does not start and
+// says that another program holds the address, and the library, which sends
+// nothing to a listener of another user on this computer, says the same.
+TEST(NcsimTcpController, AnotherUsersListenerOnItsAddressStopsNcsimAndTheLibrarySendsItNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can listen as another user here";
+    const std::string held = NcsimOnTcp::address();
+    platform_testing::ForeignListener other(held, 0);
+    ASSERT_TRUE(other.listening());
+    constexpr int kDataPortOffset = 2;
+    const int configured = other.port() - kDataPortOffset;
+    ASSERT_GT(configured, 0);
+
+    const std::string machine = std::string(std::getenv("AXIOTUNE_SCRATCH_DIR")) + "/held.ini";
+    std::filesystem::remove(machine + ".out");
+    std::ofstream(machine, std::ios::binary) << "[Machine]\r\nController=R31\r\nPort=" << configured << "\r\n";
+    simtest::NcsimProcess ncsim(machine, machine + ".sock");
+    EXPECT_FALSE(ncsim.start());
+    std::ifstream said(machine + ".out");
+    const std::string output((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+    EXPECT_NE(output.find("cannot listen on " + held + ":" + std::to_string(other.port()) +
+                          ": another program holds the address (a program of user 65534"),
+              std::string::npos)
+        << output;
+
+    WriteKezcfg("");
+    ZpkLinkModule module;
+    configure_machine1(module.Get<decltype(zpkIoctl)>("zpkIoctl"), configured, held);
+    const auto model = cls(11);
+    char text[32] = {};
+    ZpkText record{sizeof text, text};
+    EXPECT_NE(module.Get<decltype(zpkReadData)>("zpkReadData")(nullptr, address(0, 0), model.major, model.minor,
+                                                               &record, ZPK_TYPE_TEXT),
+              0);
+    EXPECT_EQ(module.Get<decltype(zpkGetLastError)>("zpkGetLastError")(), ZPK_ERROR_LISTENER_NOT_OWN);
+    EXPECT_GE(other.connections(), 1) << "the library reached the listener";
+    // Whatever the library would send goes at once after the connect.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(other.receives(), 0) << "a request went to another user's listener";
+    int unused = 0;
+    module.Get<decltype(zpkIoctl)>("zpkIoctl")(nullptr, 0, ZPK_IOCTL_STOP_SOCKETS, &unused);
 }
 
 // Any local user can open connections to the NC's ports until it closes the

@@ -142,6 +142,19 @@ expect 0 'runs the machine tandem' env DISPLAY=:none "$run"
 [[ $(pgrep -u "$(id -u)" -c -f "^$dist/ncsim --daemon") == 1 ]] || fail "a second ncsim was started"
 
 expect 0 '^machine tandem$' "$run" --nc status
+# A process that ends while tools/run looks at it is passed over without a
+# word: here one that pgrep lists and that has ended since.
+sleep 0 &
+gone=$!
+wait "$gone"
+mkdir -p "$scratch/gone"
+printf '#!/bin/sh\ncase "$*" in *"-x ncsim"*) echo %s ;; esac\nexec %s "$@"\n' "$gone" "$(command -v pgrep)" \
+    >"$scratch/gone/pgrep"
+chmod +x "$scratch/gone/pgrep"
+output=$(env PATH="$scratch/gone:$PATH" "$run" --nc status 2>&1)
+rc=$?
+[[ $rc -eq 0 && $output == "machine tandem"$'\n'* && $output != *"/proc/"* && $output != *"No such"* ]] ||
+    fail "--nc status beside a process that ended while it looked exited $rc: $output"
 expect 0 '^\$1 MEM RDY program -$' "$run" --nc status
 expect 0 '^\$1 MDI RDY' "$run" --nc mode mdi
 expect 0 '^\$1 MDI' "$dist/ncpanel" status
@@ -231,6 +244,40 @@ expect 0 'simulated NC \(machine tcp\) has stopped' env AXIOTUNE_NCSIM_SOCKET="$
 answers "${second%,*}" 64760 && fail "the second folder's controller still answers after its --stop"
 answers "${first%,*}" 64760 || fail "the first folder's controller went with the second's"
 expect 0 'simulated NC \(machine tcp\) has stopped' "$run" --stop
+
+# Another local user listening first on this folder's tcp address, as any
+# local user may: ncsim does not start and says that another program holds the
+# address, and tools/run starts no Axiotune whose route (here the TCP
+# controller's on this computer) would reach that program instead.
+# (The system's python: the other user cannot reach one under root's home.)
+if [[ $(id -u) == 0 && -x /usr/bin/python3 ]]; then
+    own=$("$dist/ncsim" --tcp-address)
+    setpriv --reuid=65534 --regid=65534 --clear-groups -- /usr/bin/python3 -c '
+import socket, sys, time
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind((sys.argv[1], 64760))
+s.listen()
+print("listening", flush=True)
+time.sleep(60)' "$own" >"$scratch/other-user" 2>&1 &
+    other=$!
+    for _ in $(seq 100); do
+        grep -q listening "$scratch/other-user" && break
+        sleep 0.05
+    done
+    grep -q listening "$scratch/other-user" || fail "the other user's program did not listen: $(cat "$scratch/other-user")"
+    rm -f "$scratch/axiotune-args"
+    output=$(env DISPLAY=:none "$run" --machine tcp 2>&1)
+    rc=$?
+    [[ $rc -eq 1 ]] || fail "tools/run with another user's program on its NC's address exited $rc: $output"
+    for said in "cannot listen on $own:64760: another program holds the address \(a program of user 65534" \
+                "Axiotune is not started"; do
+        grep -qE -- "$said" <<<"$output" || fail "tools/run with the address taken did not say '$said': $output"
+    done
+    [[ -e $scratch/axiotune-args ]] && fail "axiotune was started on a route another user's program holds"
+    kill "$other" 2>/dev/null
+    wait "$other" 2>/dev/null
+fi
 
 if ((failures)); then
     echo "$failures check(s) failed" >&2

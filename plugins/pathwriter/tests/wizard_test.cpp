@@ -15,6 +15,7 @@
 #include "kvtif/tests/kvtif_fixture.h"
 #include "platform/codec.h"
 #include "platform/paths.h"
+#include "platform/testing/foreign_listener.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/kvtif.h"
@@ -69,6 +70,35 @@ TEST_F(ProgramWizard, AnNcThatDoesNotAnswerStillShowsE001) {
     // E001 names the route, the address and the controller it tried.
     EXPECT_EQ(driver.box_texts()[0], "E001 NCとの接続ができませんでした｡\n経路: TCP1 127.0.0.1,683 (R5QT)");
     EXPECT_EQ(sheet.m_MakeInfoPage.m_nAxisListRead, 0);
+}
+
+// The TCP controller's route to this computer, its address held by a
+// program of another user that listens there first.
+class RouteOfAnotherUser : public kvtif_testing::KvtifOnSimulatedNc {
+protected:
+    std::string settings() const override { return kvtif_testing::tcp_settings(); }
+    static constexpr std::uint16_t kDataPort = 64758 + 2;
+    platform_testing::ForeignListener other{kvtif_testing::tcp_address(), kDataPort};
+};
+class WizardOnARouteOfAnotherUser
+    : public framework_testing::WrapperOnNc<framework::kPinPathWriter, framework_testing::Link::Closed,
+                                            RouteOfAnotherUser> {
+protected:
+    CProgramSheet sheet{1, nullptr, 0, nullptr, nullptr, nullptr};
+};
+
+// E001 says, below the route, that another program holds its address.
+TEST_F(WizardOnARouteOfAnotherUser, E001SaysThatAnotherProgramHoldsTheAddress) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can listen as another user here";
+    ASSERT_TRUE(other.listening());
+    framework::Kvtif().SetNotInitialized(framework::Kvtif().KvtNcIfInit());
+    Driver driver;
+    EXPECT_FALSE(sheet.Prepare());
+    ASSERT_EQ(driver.boxes().size(), 1u);
+    EXPECT_EQ(driver.box_texts()[0], "E001 NCとの接続ができませんでした｡\n経路: TCP1 " + kvtif_testing::tcp_address() +
+                                         ",64758 (R31)\nこの経路のｱﾄﾞﾚｽは別のﾌﾟﾛｸﾞﾗﾑ(他のﾕｰｻﾞｰのもの)が使っています｡\n"
+                                         "接続しません｡このﾕｰｻﾞｰのNCが動いているか確かめてください｡");
+    EXPECT_EQ(other.receives(), 0);
 }
 
 TEST_F(ProgramWizard, ProjectNameChecksAndMachinePageFlow) {
