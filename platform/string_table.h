@@ -46,6 +46,18 @@ struct Entry {
     const char8_t* text;
 };
 
+// True when no id stands twice in entries: a second entry of an id is never
+// found, so a text added under an id already taken would silently show the
+// first one. Meant for a static_assert beside a table.
+constexpr bool ids_are_unique(std::span<const Entry> entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (std::size_t j = i + 1; j < entries.size(); ++j) {
+            if (entries[i].id == entries[j].id) return false;
+        }
+    }
+    return true;
+}
+
 class PLATFORM_API Table {
 public:
     Table(std::string_view module, std::initializer_list<std::span<const Entry>> parts);

@@ -37,7 +37,7 @@ constexpr UINT IDS_POSITION_GAIN_MODES_COLUMN = 154;
 constexpr UINT IDS_NC_LINK_FAILED = 800;
 // Said under E001 when the route's NC is on this computer and another user's
 // program holds its address.
-constexpr UINT IDS_NC_ROUTE_HELD_BY_OTHER = 898;
+constexpr UINT IDS_NC_ROUTE_HELD_BY_OTHER = 913;
 constexpr UINT IDS_LINK_FAILED = 801;
 constexpr UINT IDS_FILE_READ_FAILED = 802;
 constexpr UINT IDS_FILE_SAVE_FAILED = 803;
