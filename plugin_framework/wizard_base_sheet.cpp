@@ -39,6 +39,7 @@ void CWizardBaseSheet::OnCommand(UINT id) {
 }
 
 void CWizardBaseSheet::HoldWizardButtons() {
+    static_assert(std::size(kHeldButtons) == kHeldButtonCount);
     if (m_nButtonHolds++ > 0) return;
     m_HeldButtonFlags.reset();
     for (std::size_t i = 0; i < std::size(kHeldButtons); ++i) {

@@ -1,5 +1,6 @@
 // plugin_framework/wizard_base_sheet.h
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -72,9 +73,10 @@ protected:
     int m_nMinimize = 1;
 
 private:
+    static constexpr std::size_t kHeldButtonCount = 3;  // Back, Next, Finish
     int m_nButtonHolds = 0;
-    // Back, Next and Finish enabled when the hold began.
-    bool m_abHeldEnabled[3] = {};
+    // Whether each was enabled when the hold began.
+    bool m_abHeldEnabled[kHeldButtonCount] = {};
     // The last button state a page set during the hold.
     std::optional<DWORD> m_HeldButtonFlags;
 };
