@@ -135,7 +135,8 @@ bool CRunPage::CancelRun() {
 
 std::function<void(const CString&)> CRunPage::WaitingShownIn(UINT statusControl, const CString& afterText) {
     // Each round of the waiting shows its text again; Cancel's own state is
-    // kept from before the first.
+    // kept from before the first. The other buttons are held meanwhile: the
+    // waiting runs inside their handling.
     return [this, statusControl, afterText, shown = false, cancelBefore = false](const CString& text) mutable {
         CPropertySheetLogic* sheet = GetParentSheet();
         const bool waiting = !text.IsEmpty();
@@ -144,6 +145,13 @@ std::function<void(const CString&)> CRunPage::WaitingShownIn(UINT statusControl,
         shown = waiting;
         if (waiting) cancelBefore = sheet->Controls().IsEnabled(IDCANCEL);
         sheet->EnableControl(IDCANCEL, waiting || cancelBefore ? TRUE : FALSE);
+        if (auto* wizard = dynamic_cast<CWizardBaseSheet*>(sheet)) {
+            if (waiting) {
+                wizard->HoldWizardButtons();
+            } else {
+                wizard->ReleaseWizardButtons();
+            }
+        }
     };
 }
 

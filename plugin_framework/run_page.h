@@ -55,7 +55,8 @@ protected:
     bool CancelRun();
     // Shows a restore's waiting for the NC on the page: the waiting text in
     // statusControl (afterText again once it ends) and the sheet's Cancel
-    // enabled meanwhile, which gives the waiting up.
+    // enabled meanwhile, which gives the waiting up; the wizard's other
+    // buttons are held greyed (CWizardBaseSheet::HoldWizardButtons).
     void ShowRestoreWaiting(CParameterRestore& restore, UINT statusControl, const CString& afterText);
     // The same for every restore on this thread given no place of its own
     // to show its waiting, while the display returned lives.
@@ -74,7 +75,7 @@ private:
     struct Run;
     void JoinWorker();
     // What shows a restore's waiting in statusControl (afterText once it
-    // ends), the sheet's Cancel enabled meanwhile.
+    // ends), the sheet's Cancel enabled and its other buttons held meanwhile.
     std::function<void(const CString&)> WaitingShownIn(UINT statusControl, const CString& afterText);
 
     std::unique_ptr<CTuning> m_pTuning;

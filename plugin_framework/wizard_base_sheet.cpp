@@ -1,6 +1,8 @@
 // plugin_framework/wizard_base_sheet.cpp
 #include "plugin_framework/wizard_base_sheet.h"
 
+#include <iterator>
+
 #include "platform/message_box.h"
 #include "platform/string.h"
 #include "platform/uikit/wait_cursor.h"
@@ -9,6 +11,13 @@
 #include "plugin_framework/wizard_start.h"
 
 namespace framework {
+
+namespace {
+
+// The buttons a hold greys, in the order their states are kept.
+constexpr UINT kHeldButtons[] = {ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH};
+
+}  // namespace
 
 CWizardBaseSheet::CWizardBaseSheet(UINT nIDCaption, CDialogLogic* pParentWnd, UINT iSelectPage, CBitmap*,
                                    void*, CBitmap* hbmHeader)
@@ -27,6 +36,37 @@ void CWizardBaseSheet::OnCommand(UINT id) {
         return;
     }
     CPropertySheetLogic::OnCommand(id);
+}
+
+void CWizardBaseSheet::HoldWizardButtons() {
+    static_assert(std::size(kHeldButtons) == kHeldButtonCount);
+    if (m_nButtonHolds++ > 0) return;
+    m_HeldButtonFlags.reset();
+    for (std::size_t i = 0; i < std::size(kHeldButtons); ++i) {
+        m_abHeldEnabled[i] = Controls().IsEnabled(kHeldButtons[i]);
+        EnableControl(kHeldButtons[i], FALSE);
+    }
+}
+
+void CWizardBaseSheet::ReleaseWizardButtons() {
+    if (m_nButtonHolds == 0 || --m_nButtonHolds > 0) return;
+    for (std::size_t i = 0; i < std::size(kHeldButtons); ++i)
+        EnableControl(kHeldButtons[i], m_abHeldEnabled[i] ? TRUE : FALSE);
+    if (m_HeldButtonFlags) {
+        const DWORD flags = *m_HeldButtonFlags;
+        m_HeldButtonFlags.reset();
+        CPropertySheetLogic::WindowProc(PSM_SETWIZBUTTONS, 0, static_cast<LPARAM>(flags));
+    }
+}
+
+LRESULT CWizardBaseSheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A button state posted before or during the hold would make a button
+    // usable in the middle of the waiting: it is kept for the release.
+    if (message == PSM_SETWIZBUTTONS && m_nButtonHolds > 0) {
+        m_HeldButtonFlags = static_cast<DWORD>(lParam);
+        return 0;
+    }
+    return CPropertySheetLogic::WindowProc(message, wParam, lParam);
 }
 
 BOOL CWizardBaseSheet::OnInitDialog() {

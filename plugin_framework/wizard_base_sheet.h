@@ -1,6 +1,8 @@
 // plugin_framework/wizard_base_sheet.h
 #pragma once
+#include <cstddef>
 #include <functional>
+#include <optional>
 
 #include "platform/types.h"
 #include "platform/uikit/property_sheet.h"
@@ -38,6 +40,17 @@ public:
     // The plug-in's start checks, then the sheet shown modally.
     virtual INT_PTR RunModal() = 0;
 
+    // While a page waits for the NC inside its own handling of a button (a
+    // message loop runs meanwhile), Back, Next and Finish are greyed, so that
+    // a second click does not run that handling again inside the first;
+    // Cancel is left as it is, since it gives the waiting up. The last release
+    // gives the buttons their states from before the hold, or the states a
+    // page set meanwhile, which then take effect.
+    void HoldWizardButtons();
+    void ReleaseWizardButtons();
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
     int GetMinimizeOption() const { return m_nMinimize; }
 
 protected:
@@ -58,6 +71,14 @@ protected:
     int FinishOnComparison(CPropertyPageLogic& comparisonPage, const std::function<void()>& readAfter);
 
     int m_nMinimize = 1;
+
+private:
+    static constexpr std::size_t kHeldButtonCount = 3;  // Back, Next, Finish
+    int m_nButtonHolds = 0;
+    // Whether each was enabled when the hold began.
+    bool m_abHeldEnabled[kHeldButtonCount] = {};
+    // The last button state a page set during the hold.
+    std::optional<DWORD> m_HeldButtonFlags;
 };
 
 }  // namespace framework

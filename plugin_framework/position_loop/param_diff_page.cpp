@@ -23,6 +23,9 @@ constexpr int kFixedColumns = 2;
 constexpr int kNumberColumnWidth = 50;
 constexpr int kNameColumnWidth = 60;
 constexpr int kFirstParameterRow = 1;
+// What a cell shows of a value the sheet could not read from the NC, as a
+// result the tuning could not measure is shown.
+constexpr const char* kUnknownValue = "***";
 
 CString format_value(int value, bool hex) {
     CString text;
@@ -62,6 +65,8 @@ int read_value(const CString& text, bool hex) {
 }  // namespace
 
 CParamDiffSheetHooks::~CParamDiffSheetHooks() = default;
+
+bool CParamDiffSheetHooks::WasServoParamRead(int, const CString&) const { return true; }
 
 const std::vector<TimeConstantList>& CParamDiffSheetHooks::GetTimeConstantLists() const {
     // After G0, after G1, before G1, before G0: the library counts the
@@ -142,18 +147,24 @@ void CParamDiffPage::FillGrid() {
         grid->SetItemText(0, kFixedColumns + 2 * static_cast<int>(t) + 1, LoadText(IDS_AFTER_HEADER));
     }
     m_RowModes.assign(1, -1);
-    const auto add_row = [&](const CString& number, const CString& name, auto value_of, bool hex) {
+    // read(side): whether that side's values were read; an unread one has
+    // nothing to show or to correct.
+    const auto add_row = [&](const CString& number, const CString& name, auto value_of, bool hex, auto read) {
         const int row = grid->GetRowCount();
         grid->SetRowCount(row + 1);
         grid->SetItemText(row, 0, number);
         grid->SetItemText(row, 1, name);
+        const auto shown = [&](int side, int axis) {
+            return read(side) ? format_value(value_of(side, axis), hex) : CString(kUnknownValue);
+        };
         for (std::size_t t = 0; t < axes.size(); ++t) {
             const int column = kFixedColumns + 2 * static_cast<int>(t);
-            const CString before = format_value(value_of(0, axes[t]), hex);
-            const CString after = format_value(value_of(1, axes[t]), hex);
+            const CString before = shown(0, axes[t]);
+            const CString after = shown(1, axes[t]);
             grid->SetItemText(row, column, before);
             grid->SetItemReadOnly(row, column, true);
             grid->SetItemText(row, column + 1, after);
+            if (!read(1)) grid->SetItemReadOnly(row, column + 1, true);
             grid->SetItemFgColour(row, column + 1, after == before ? kDefaultColour : kChangedColour);
         }
     };
@@ -166,12 +177,13 @@ void CParamDiffPage::FillGrid() {
         CString number;
         number.Format(LoadText(IDS_SV_NUMBER).GetString(), param.m_nNumber);
         m_RowModes.push_back(-1);
-        add_row(number, param.m_strName + (servo_star(param) ? "*" : ""),
-                [&](int side, int axis) {
-                    const CServoParam* source = side == 0 ? &param : (inAfter >= 0 ? &after[inAfter] : &param);
-                    return axis < source->GetSize() ? source->GetAt(axis) : 0;
-                },
-                servo_hex(param));
+        add_row(
+            number, param.m_strName + (servo_star(param) ? "*" : ""),
+            [&](int side, int axis) {
+                const CServoParam* source = side == 0 ? &param : (inAfter >= 0 ? &after[inAfter] : &param);
+                return axis < source->GetSize() ? source->GetAt(axis) : 0;
+            },
+            servo_hex(param), [&](int side) { return hooks->WasServoParamRead(side, param.m_strName); });
     }
     const std::vector<TimeConstantList>& lists = hooks->GetTimeConstantLists();
     for (int mode = 0; mode < static_cast<int>(lists.size()); ++mode) {
@@ -181,12 +193,13 @@ void CParamDiffPage::FillGrid() {
         if (kept.GetSize() == 0) continue;
         const CNCServoParam& first = kept[0];
         m_RowModes.push_back(mode);
-        add_row("-----", first.m_strName + (first.IsStarMarked() ? "*" : ""),
-                [&](int side, int axis) {
-                    const CNCServoParamAry& source = side == 0 ? kept : tuned;
-                    return axis < source.GetSize() ? source[axis].m_nValue : 0;
-                },
-                first.IsHexFormat());
+        add_row(
+            "-----", first.m_strName + (first.IsStarMarked() ? "*" : ""),
+            [&](int side, int axis) {
+                const CNCServoParamAry& source = side == 0 ? kept : tuned;
+                return axis < source.GetSize() ? source[axis].m_nValue : 0;
+            },
+            first.IsHexFormat(), [](int) { return true; });
     }
     for (int row = 1; row < grid->GetRowCount(); ++row) {
         grid->SetItemReadOnly(row, 0, true);

@@ -34,6 +34,10 @@ public:
     virtual ~CParamDiffSheetHooks();
     virtual CAdjustInfoAry& GetTargetTable() = 0;
     virtual CServoParamAry& GetServoParams(int after) = 0;
+    // Whether the kept servo parameter `name` of a set holds what was read
+    // from the NC; one whose read failed shows as unknown, not as its 0. By
+    // default every kept parameter was read.
+    virtual bool WasServoParamRead(int after, const CString& name) const;
     // The kept time constants of each axis (by serial axis) of list `list`.
     virtual CNCServoParamAry& GetTimeConstants(int after, int list) = 0;
     virtual int WriteParameterSet(int refresh, int set) = 0;

@@ -92,6 +92,37 @@ TEST_F(Wizard, SetNextEnabledKeepsBackOnInnerPagesOnly) {
     EXPECT_TRUE(m_driver.enabled(ID_WIZBACK));
 }
 
+// A hold (a page waiting inside its button's handling) greys Back and Next,
+// leaves Cancel, and keeps a button state posted meanwhile from taking effect
+// before the hold ends; the release gives back the states from before the
+// hold, or the one posted meanwhile, and only the last of two holds releases.
+TEST_F(Wizard, HeldButtonsComeBackAsTheyWereOrAsPostedMeanwhile) {
+    ASSERT_TRUE(m_driver.open(m_sheet));
+    ASSERT_TRUE(m_driver.next());
+    ASSERT_TRUE(m_driver.enabled(ID_WIZBACK) && m_driver.enabled(ID_WIZNEXT));
+    m_sheet.HoldWizardButtons();
+    m_sheet.HoldWizardButtons();
+    m_sheet.SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+    m_driver.pump();
+    EXPECT_FALSE(m_driver.next());
+    EXPECT_FALSE(m_driver.back());
+    EXPECT_TRUE(m_driver.enabled(IDCANCEL));
+    m_sheet.ReleaseWizardButtons();
+    EXPECT_FALSE(m_driver.enabled(ID_WIZNEXT));
+    m_sheet.ReleaseWizardButtons();
+    EXPECT_TRUE(m_driver.enabled(ID_WIZBACK));
+    EXPECT_TRUE(m_driver.enabled(ID_WIZNEXT));
+
+    m_sheet.HoldWizardButtons();
+    m_sheet.SetWizardButtons(PSWIZB_BACK);
+    m_driver.pump();
+    EXPECT_FALSE(m_driver.enabled(ID_WIZBACK));
+    m_sheet.ReleaseWizardButtons();
+    EXPECT_TRUE(m_driver.enabled(ID_WIZBACK));
+    EXPECT_FALSE(m_driver.enabled(ID_WIZNEXT));
+    EXPECT_EQ(m_sheet.GetActiveIndex(), 1);
+}
+
 // A sheet whose flow jumps from the first page to the last and refuses Back.
 class JumpSheet : public Sheet {
 public:

@@ -175,6 +175,14 @@ framework::CServoParamAry& CPositionSheet::GetServoParams(int after) {
     return after != 0 ? m_aParamEdit.params : m_aParamBefore.params;
 }
 
+bool CPositionSheet::WasServoParamRead(int after, const CString& name) const {
+    const KeptParams& set = after != 0 ? m_aParamEdit : m_aParamBefore;
+    const int at = set.params.FindByName(name);
+    // A parameter the set lacks is shown from the other set, as it was read there.
+    if (at < 0) return true;
+    return static_cast<std::size_t>(at) < set.read.size() && set.read[static_cast<std::size_t>(at)];
+}
+
 framework::CNCServoParamAry& CPositionSheet::GetTimeConstants(int after, int mode) {
     return m_TimeConstant2.Records(after, mode);
 }

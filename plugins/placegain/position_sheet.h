@@ -83,6 +83,7 @@ public:
     int WriteParameterSet(int refresh, int set) override;
     int WriteTimeConstant2(int set) override;
     framework::CServoParamAry& GetServoParams(int after) override;
+    bool WasServoParamRead(int after, const CString& name) const override;
     framework::CNCServoParamAry& GetTimeConstants(int after, int mode) override;
 
     // The position tuning's fields of a target entry.

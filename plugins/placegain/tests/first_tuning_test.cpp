@@ -11,6 +11,7 @@
 #include "graph/draw_graph.h"
 #include "graph/text_info.h"
 #include "platform/codec.h"
+#include "platform/uikit/grid_model.h"
 #include "platform/uikit/driver.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/position_loop/execute_status_page.h"
@@ -39,6 +40,19 @@ protected:
     }
     void WaitForRunEnd() {
         driver.wait_until([this] { return sheet.m_ExecutePage.IsRunning() == 0 || sheet.IsEnded(); });
+    }
+    // Opens the wizard and runs the first target's tuning to its end.
+    void TuneTheFirstTarget() {
+        ASSERT_EQ(sheet.Setup(), 1);
+        ASSERT_TRUE(driver.open(sheet)) << driver.failure();
+        for (int page = 1; page <= kProgramPage + 1; ++page) ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
+        ASSERT_EQ(sheet.GetActiveIndex(), kExecutePage) << Boxes();
+        WaitForRunEnd();
+        ASSERT_FALSE(sheet.IsEnded()) << Boxes();
+    }
+    // The question whether to wait on for the NC.
+    static bool AsksToWaitOn(const platform::message_box::Box& box) {
+        return platform::codec::to_utf8(box.text).find("[再試行]") != std::string::npos;
     }
     std::string ResultText() const {
         CTextInfo text;
@@ -126,18 +140,12 @@ TEST_F(FirstTuning, AfterAPartialSaveTheTuningSamplesForTheSavedLength) {
 // the NC, and the page says at once that the NC does not answer and that it
 // waits, not that the tuning is done, until the user gives the waiting up.
 TEST_F(FirstTuning, NextWithTheNcGoneSaysOnThePageThatItWaitsForTheNc) {
-    ASSERT_EQ(sheet.Setup(), 1);
-    ASSERT_TRUE(driver.open(sheet)) << driver.failure();
-    for (int page = 1; page <= kProgramPage + 1; ++page) ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
-    ASSERT_EQ(sheet.GetActiveIndex(), kExecutePage) << Boxes();
-    WaitForRunEnd();
-    ASSERT_FALSE(sheet.IsEnded()) << Boxes();
+    ASSERT_NO_FATAL_FAILURE(TuneTheFirstTarget());
     ASSERT_EQ(driver.utf8(framework::IDC_EXECUTE_STATUS).rfind("調整が完了しました。", 0), 0u);
     nc.set_link_down(true);
     std::vector<std::string> behindTheQuestion;
     driver.responder().answer_with([&](const platform::message_box::Box& box) {
-        if (platform::codec::to_utf8(box.text).find("[再試行]") == std::string::npos)
-            return platform::message_box::default_answer(box.style);
+        if (!AsksToWaitOn(box)) return platform::message_box::default_answer(box.style);
         behindTheQuestion.push_back(driver.utf8(framework::IDC_EXECUTE_STATUS));
         return IDCANCEL;
     });
@@ -145,6 +153,85 @@ TEST_F(FirstTuning, NextWithTheNcGoneSaysOnThePageThatItWaitsForTheNc) {
     nc.set_link_down(false);
     ASSERT_FALSE(behindTheQuestion.empty()) << Boxes();
     EXPECT_EQ(behindTheQuestion[0], "NCから応答がありません｡\nNCとの通信が戻るのを待っています｡") << Boxes();
+}
+
+// The same waiting, and the user clicks Next again while it lasts: the click
+// does nothing (no second write that waits, no page change), Back and Next
+// being greyed, Cancel left to give the waiting up. Once it is given up the
+// wizard goes on once, to Y's program page, its buttons usable again.
+TEST_F(FirstTuning, ASecondNextWhileTheWritesWaitForTheNcDoesNothing) {
+    ASSERT_NO_FATAL_FAILURE(TuneTheFirstTarget());
+    nc.set_link_down(true);
+    int questions = 0;
+    bool secondNextTaken = false, nextUsable = true, backUsable = true, cancelUsable = false;
+    int pageAfterSecondNext = -1;
+    driver.responder().answer_with([&](const platform::message_box::Box& box) {
+        if (!AsksToWaitOn(box)) return platform::message_box::default_answer(box.style);
+        if (++questions == 1) {
+            nextUsable = driver.enabled(ID_WIZNEXT);
+            backUsable = driver.enabled(ID_WIZBACK);
+            cancelUsable = driver.enabled(IDCANCEL);
+            secondNextTaken = driver.next();
+            pageAfterSecondNext = sheet.GetActiveIndex();
+        }
+        return IDCANCEL;
+    });
+    ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
+    nc.set_link_down(false);
+    ASSERT_GE(questions, 1) << Boxes();
+    EXPECT_FALSE(nextUsable);
+    EXPECT_FALSE(backUsable);
+    EXPECT_TRUE(cancelUsable);
+    EXPECT_FALSE(secondNextTaken);
+    EXPECT_EQ(pageAfterSecondNext, kExecutePage);
+    EXPECT_EQ(questions, 1) << Boxes();
+    EXPECT_EQ(sheet.GetActiveIndex(), kProgramPage) << Boxes();
+    EXPECT_TRUE(driver.enabled(ID_WIZNEXT));
+    EXPECT_TRUE(driver.enabled(ID_WIZBACK));
+}
+
+// X alone, the NC gone once its tuning is done, and the waiting of Next's
+// writes given up: the gains after the tuning could not be read, and the
+// result page shows them as unknown, not as 0, with nothing to correct there;
+// Apply, the NC back, leaves them as the NC holds them.
+class FirstTuningOfX : public FirstTuning {
+protected:
+    std::string settings() const override {
+        return kvtif_testing::read_file(SHIPPED_KVT_INI) + "[PlaceGain_Project]\r\nProject=" + pgtest::kProject +
+               "\r\n[PlaceGain_Axis]\r\nAxisState0=1\r\nAxisState1=0\r\n";
+    }
+};
+
+TEST_F(FirstTuningOfX, GainsNotReadAfterTheWaitingWasGivenUpShowAsUnknown) {
+    constexpr int kFirstAfterColumn = 3;
+    ASSERT_NO_FATAL_FAILURE(TuneTheFirstTarget());
+    nc.set_link_down(true);
+    driver.responder().answer_with([](const platform::message_box::Box& box) {
+        return AsksToWaitOn(box) ? IDCANCEL : platform::message_box::default_answer(box.style);
+    });
+    ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
+    nc.set_link_down(false);
+    ASSERT_EQ(sheet.GetActiveIndex(), kDiffPage) << Boxes();
+    CGridModel& grid = *driver.controls(framework::IDC_DIFF_GRID).Grid(framework::IDC_DIFF_GRID);
+    std::vector<std::string> gains;
+    for (int row = 1; row < grid.GetRowCount(); ++row) {
+        const std::string name = grid.GetItemText(row, 1).GetString();
+        if (name.rfind("PGN1", 0) != 0 && name.rfind("PGN2", 0) != 0 && name.rfind("VQJC", 0) != 0) continue;
+        gains.push_back(name);
+        SCOPED_TRACE(name);
+        EXPECT_NE(std::string(grid.GetItemText(row, kFirstAfterColumn - 1).GetString()), "***");
+        EXPECT_EQ(std::string(grid.GetItemText(row, kFirstAfterColumn).GetString()), "***");
+        EXPECT_TRUE(grid.IsItemReadOnly(row, kFirstAfterColumn));
+    }
+    EXPECT_EQ(gains.size(), 3u);
+    ASSERT_EQ(framework::Kvtif().Reopen(true), 0);
+    const int gainOnTheNc[] = {Servo(0, "PGN1"), Servo(0, "PGN2"), Servo(0, "VQJC")};
+    driver.answer(IDOK);
+    ASSERT_TRUE(driver.click(framework::IDC_DIFF_APPLY)) << driver.failure() << Boxes();
+    EXPECT_EQ(Servo(0, "PGN1"), gainOnTheNc[0]);
+    EXPECT_EQ(Servo(0, "PGN2"), gainOnTheNc[1]);
+    EXPECT_EQ(Servo(0, "VQJC"), gainOnTheNc[2]);
+    EXPECT_NE(gainOnTheNc[0], 0);
 }
 
 }  // namespace
