@@ -3,6 +3,7 @@
 // runs of a tuning program and of a time-series measurement.
 #include "kvtif/nc_programs.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "outside/ctrllink32/ctrllink32.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/named_objects.h"
 #include "platform/paths.h"
 #include "platform/window.h"
 
@@ -387,8 +389,16 @@ int CopyNcFileToPc(const char* nc_path, const char* local_path) {
     }
     if (const int r = kezCloseFile(0, kMachine1, handle); r != 0) return fail(r);
     std::error_code error;
-    if (!platform::fs::write_file_atomic(local, bytes, error)) return fail(kFailed);
+    if (!platform::fs::write_file_atomic(local, bytes, error)) {
+        keep_full_disk_cause(error);
+        return fail(kFailed);
+    }
     return kOk;
+}
+
+void keep_full_disk_cause(const std::error_code& error) {
+    const bool errno_value = error.category() == std::generic_category() || error.category() == std::system_category();
+    if (errno_value && (error.value() == ENOSPC || error.value() == EDQUOT)) SetLastError(ERROR_DISK_FULL);
 }
 
 int CopyPcFileToNc(const char* local_path, const char* nc_path) {
