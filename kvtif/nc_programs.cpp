@@ -3,7 +3,6 @@
 // runs of a tuning program and of a time-series measurement.
 #include "kvtif/nc_programs.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -390,15 +389,11 @@ int CopyNcFileToPc(const char* nc_path, const char* local_path) {
     if (const int r = kezCloseFile(0, kMachine1, handle); r != 0) return fail(r);
     std::error_code error;
     if (!platform::fs::write_file_atomic(local, bytes, error)) {
-        keep_full_disk_cause(error);
+        // The platform's file errors are errno values.
+        KeepFullDiskError(error.value());
         return fail(kFailed);
     }
     return kOk;
-}
-
-void keep_full_disk_cause(const std::error_code& error) {
-    const bool errno_value = error.category() == std::generic_category() || error.category() == std::system_category();
-    if (errno_value && (error.value() == ENOSPC || error.value() == EDQUOT)) SetLastError(ERROR_DISK_FULL);
 }
 
 int CopyPcFileToNc(const char* local_path, const char* nc_path) {

@@ -136,7 +136,7 @@ public:
         if (temp.empty() || temp.native().size() > kMaxTempFolder) return failed(kFailed);
         std::string pattern = (temp / "kvtif_smp_XXXXXX").native();
         if (::mkdtemp(pattern.data()) == nullptr) {
-            keep_full_disk_cause(std::error_code(errno, std::generic_category()));
+            KeepFullDiskError(errno);
             return failed(kFailed);
         }
         m_folder = pattern;

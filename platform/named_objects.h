@@ -193,6 +193,11 @@ constexpr DWORD FILE_MAP_ALL_ACCESS = 0x000F001F;
 // The calling thread's last error, set by the functions below.
 PLATFORM_API DWORD GetLastError();
 PLATFORM_API void SetLastError(DWORD error);
+// Sets it to ERROR_DISK_FULL when a write on the host failed with the errno
+// value `error_number` for want of room (the disk or the user's quota full),
+// so that a library can tell its caller the cause beside its result; leaves
+// it as it stands for any other error.
+PLATFORM_API void KeepFullDiskError(int error_number);
 
 // The last error is ERROR_ALREADY_EXISTS when the object existed, else 0.
 PLATFORM_API HANDLE CreateMutex(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName);
