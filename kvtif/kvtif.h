@@ -154,7 +154,11 @@ KVTIF_API int SamplingGetSmpTimer(int* elapsed, int* remaining, int store);
 KVTIF_API int GetSmplingTimer(int* elapsed, int* remaining);
 KVTIF_API int NonSamplingSetTarget(int* system, int* axis);
 
-/* Sampled data: the fetch and decoding of a sampling run's result. */
+/* Sampled data: the fetch and decoding of a sampling run's result. A fetch
+ * that fails because the host's disk is full (its copy of the NC's file could
+ * not be written in the temporary folder) answers -1 as any failure and leaves
+ * the calling thread's last error (the platform layer's GetLastError) at
+ * ERROR_DISK_FULL; a fetch that fails otherwise leaves it at ERROR_SUCCESS. */
 KVTIF_API int SamplingGetSampledData(double** buffers, int* signal_count, int* sample_count, double* period,
                                      int* slave_flag);
 KVTIF_API int SamplingGetSampledDataForMes(double** buffers, int* signal_count, int* sample_count, double* period,

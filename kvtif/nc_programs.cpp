@@ -23,6 +23,7 @@
 #include "outside/ctrllink32/ctrllink32.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/named_objects.h"
 #include "platform/paths.h"
 #include "platform/window.h"
 
@@ -387,7 +388,11 @@ int CopyNcFileToPc(const char* nc_path, const char* local_path) {
     }
     if (const int r = kezCloseFile(0, kMachine1, handle); r != 0) return fail(r);
     std::error_code error;
-    if (!platform::fs::write_file_atomic(local, bytes, error)) return fail(kFailed);
+    if (!platform::fs::write_file_atomic(local, bytes, error)) {
+        // The platform's file errors are errno values.
+        KeepFullDiskError(error.value());
+        return fail(kFailed);
+    }
     return kOk;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "kvtif/trace_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/named_objects.h"
 #include "platform/paths.h"
 
 namespace kvtif {
@@ -128,12 +130,15 @@ public:
         if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ignored);
     }
     // -1 after an error line when there is no temporary folder, the copy
-    // fails or cannot be opened.
+    // fails or cannot be opened; a full disk is kept as the thread's last error.
     int fetch() {
         const std::filesystem::path temp = platform::fs::temp_dir();
         if (temp.empty() || temp.native().size() > kMaxTempFolder) return failed(kFailed);
         std::string pattern = (temp / "kvtif_smp_XXXXXX").native();
-        if (::mkdtemp(pattern.data()) == nullptr) return failed(kFailed);
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            KeepFullDiskError(errno);
+            return failed(kFailed);
+        }
         m_folder = pattern;
         const std::string local = platform::fs::to_system_path(m_folder / kLocalName);
         if (const int r = CopyNcFileToPc(kNcFile, local.c_str()); r != 0) {
@@ -300,6 +305,8 @@ using namespace kvtif;
 extern "C" {
 
 int SamplingGetSampledData(double** buffers, int* signalCount, int* sampleCount, double* period, int* slaveFlag) {
+    // Only this fetch's own full disk is told after it fails.
+    SetLastError(ERROR_SUCCESS);
     WriteTraceLine("SamplingGetSampledData(0x%X, %d, %d, 0x%X)\n", pointer_text(buffers),
                    signalCount ? *signalCount : 0, sampleCount ? *sampleCount : 0, pointer_text(period));
     if (!buffers || !signalCount || !sampleCount || !period || !slaveFlag) return failed(kFailed);
@@ -351,6 +358,8 @@ int SamplingGetSampledData(double** buffers, int* signalCount, int* sampleCount,
 }
 
 int SamplingGetSampledDataForMes(double** buffers, int* signalCount, int* sampleCount, double* period, int mode) {
+    // Only this fetch's own full disk is told after it fails.
+    SetLastError(ERROR_SUCCESS);
     WriteTraceLine("SamplingGetSampledDataForMes(0x%X, %d, %d, 0x%X)\n", pointer_text(buffers),
                    signalCount ? *signalCount : 0, sampleCount ? *sampleCount : 0, pointer_text(period));
     if (!buffers || !signalCount || !sampleCount || !period) return failed(kFailed);

@@ -139,6 +139,10 @@ DWORD wait_code(WaitResult r) {
 DWORD GetLastError() { return t_last_error; }
 void SetLastError(DWORD error) { t_last_error = error; }
 
+void KeepFullDiskError(int error_number) {
+    if (error_number == ENOSPC || error_number == EDQUOT) t_last_error = ERROR_DISK_FULL;
+}
+
 HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCSTR lpName) {
     bool created = false;
     std::error_code error;

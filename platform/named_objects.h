@@ -174,6 +174,7 @@ constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_DISK_FULL = 112;  // a write failed: no room left on the disk or in the quota
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_NOT_OWNER = 288;
@@ -192,6 +193,11 @@ constexpr DWORD FILE_MAP_ALL_ACCESS = 0x000F001F;
 // The calling thread's last error, set by the functions below.
 PLATFORM_API DWORD GetLastError();
 PLATFORM_API void SetLastError(DWORD error);
+// Sets it to ERROR_DISK_FULL when a write on the host failed with the errno
+// value `error_number` for want of room (the disk or the user's quota full),
+// so that a library can tell its caller the cause beside its result; leaves
+// it as it stands for any other error.
+PLATFORM_API void KeepFullDiskError(int error_number);
 
 // The last error is ERROR_ALREADY_EXISTS when the object existed, else 0.
 PLATFORM_API HANDLE CreateMutex(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName);

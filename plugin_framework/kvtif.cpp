@@ -9,6 +9,7 @@
 
 #include "kvtif/kvtif.h"
 #include "platform/clock.h"
+#include "platform/named_objects.h"
 #include "platform/paths.h"
 #include "plugin_framework/log_viewer_link.h"
 #include "plugin_framework/parameter_ledger.h"
@@ -315,7 +316,8 @@ int CKVTIF::SamplingGetSampledData(double** buffers, int* signalCount, int* samp
     auto fn = Usable<decltype(&::SamplingGetSampledData)>(kReady, "SamplingGetSampledData");
     if (fn == nullptr) return kNotUsable;
     const CKvtifCall call("SamplingGetSampledData", "()");
-    const int result = fn(buffers, signalCount, sampleCount, period, slaveFlag);
+    SetLastError(ERROR_SUCCESS);
+    const int result = KeepFetchCause(fn(buffers, signalCount, sampleCount, period, slaveFlag));
     if (result != 0) return call.Finish(result);
     return call.FinishWith(result, " was succeeded. NumberOfData=%d, SamplingNo=%d, SamplingRate=%f, SlaveDataFlg=%d",
                            signalCount != nullptr ? *signalCount : 0, sampleCount != nullptr ? *sampleCount : 0,
@@ -676,10 +678,20 @@ int CKVTIF::SamplingSetSamplingConfigurationForMes(int* systems, int* axes, cons
 
 int CKVTIF::SamplingGetSampledDataForMes(double** buffers, int* channelCount, int* sampleCount, double* period,
                                          int mode) {
-    return CallShowing<decltype(&::SamplingGetSampledDataForMes)>(kReady, "SamplingGetSampledDataForMes",
-                                                                  Shown("( ..., %d )", mode), buffers, channelCount,
-                                                                  sampleCount, period, mode);
+    auto fn = Usable<decltype(&::SamplingGetSampledDataForMes)>(kReady, "SamplingGetSampledDataForMes");
+    if (fn == nullptr) return kNotUsable;
+    const CKvtifCall call("SamplingGetSampledDataForMes", "%s", Shown("( ..., %d )", mode).GetString());
+    SetLastError(ERROR_SUCCESS);
+    return call.Finish(KeepFetchCause(fn(buffers, channelCount, sampleCount, period, mode)));
 }
+
+int CKVTIF::KeepFetchCause(int result) {
+    // Read before anything else the thread calls can set the last error.
+    m_bFetchFoundDiskFull.store(result != 0 && GetLastError() == ERROR_DISK_FULL);
+    return result;
+}
+
+bool CKVTIF::TakeFetchFoundDiskFull() { return m_bFetchFoundDiskFull.exchange(false); }
 
 int CKVTIF::InitSamplingTrigger() {
     return Call<decltype(&::InitSamplingTrigger)>(kReady, "InitSamplingTrigger", "()");

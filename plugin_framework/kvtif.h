@@ -1,5 +1,6 @@
 // plugin_framework/kvtif.h
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -145,6 +146,11 @@ public:
                                                int count, int spare, const double* cycleMs, int samplingTimeIndex,
                                                int processing, int movedSerialAxis, int mode);
     int SamplingGetSampledDataForMes(double** buffers, int* channelCount, int* sampleCount, double* period, int mode);
+    // Whether the last sampled-data fetch (either member) failed because the
+    // host's disk is full: the library could not write its copy of the NC's
+    // file and says so in the thread's last error. Taken: true once for such
+    // a failure, which the next fetch forgets too.
+    bool TakeFetchFoundDiskFull();
     int InitSamplingTrigger();
     int CheckInputCommonNo(int number, int* ok);
     int CheckInputPlcDevice(const char* device, int* ok);
@@ -248,7 +254,12 @@ private:
     // library now converts otherwise (or not at all) as moved.
     void CheckKnownAxes();
 
+    // Keeps from a failed fetch whether the library told of a full disk.
+    int KeepFetchCause(int result);
+
     HMODULE m_hKvtif = nullptr;
+    // Set on the run's worker, taken by the page that shows the run's error.
+    std::atomic<bool> m_bFetchFoundDiskFull{false};
     int m_nNotInitialized = 1;
     bool m_bReopenPending = false;
     bool m_bReopening = false;

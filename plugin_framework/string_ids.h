@@ -129,6 +129,7 @@ constexpr UINT IDS_MEASUREMENT_DONE = 3109;
 constexpr UINT IDS_TUNING_FAILED = 3111;
 constexpr UINT IDS_MEASUREMENT_ERROR = 3113;
 constexpr UINT IDS_NC_COULD_NOT_SAVE = 920;
+constexpr UINT IDS_HOST_DISK_FULL = 921;
 
 // Titles of the test programs.
 constexpr UINT IDS_PROGRAM_REFERENCE_MOVE = 5000;

@@ -86,6 +86,7 @@ constexpr platform::strings::Entry kStrings[] = {
     {881, u8"※一部のﾊﾟﾗﾒｰﾀを調整前の値に戻せませんでした｡以下の結果がNCに設定されているとは限りません｡"},
     {883, u8"運転がNCのｱﾗｰﾑで停止しました｡\n%s"},
     {920, u8"NCがﾊﾟﾗﾒｰﾀの値を保存できませんでした｡"},
+    {921, u8"ﾊﾟｿｺﾝのﾃﾞｨｽｸに空き容量がないため､ｻﾝﾌﾟﾘﾝｸﾞﾃﾞｰﾀを取得できませんでした｡\nﾃﾞｨｽｸの空き容量を確保してください｡"},
     {884, u8"ｻｲｸﾙｽﾀｰﾄが5分以内に押されませんでした(ﾀｲﾑｱｳﾄ)｡"},
     {896, u8"ﾌﾟﾛｸﾞﾗﾑがMｺｰﾄﾞの行と\"%%\"の行で終わっていません｡%d行目で終わり､最後に\"%%\"の行がありません｡途中で切れたﾌｧｲﾙは使えません｡\n%s"},
     {897, u8"ﾌﾟﾛｸﾞﾗﾑにNCが読めないﾌﾞﾛｯｸがあります｡%d行目: %s\n%s"},
@@ -168,8 +169,11 @@ CString NcRouteText() {
 }
 
 CString NcResultText(int result) {
-    if (result != kNcCouldNotSave) return CString();
-    return "\n" + LoadText(IDS_NC_COULD_NOT_SAVE);
+    if (result == kNcCouldNotSave) return "\n" + LoadText(IDS_NC_COULD_NOT_SAVE);
+    // The fetch's failure comes to the page as the tuning's or the library's
+    // code for a failed fetch; the library's cause of it is kept beside.
+    if (result != 0 && Kvtif().TakeFetchFoundDiskFull()) return "\n" + LoadText(IDS_HOST_DISK_FULL);
+    return CString();
 }
 
 CString LoadText(UINT id) {

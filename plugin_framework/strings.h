@@ -22,7 +22,9 @@ CString LoadText(UINT id);
 CString NcRouteText();
 
 // The line that names an NC result the user can act on, for a box that
-// shows the result's code ("\n" and the text); empty for any other result.
+// shows the result's code ("\n" and the text): the NC could not keep a value,
+// or the sampled data could not be fetched for the host's full disk (told by
+// the last fetch, once); empty for any other result.
 CString NcResultText(int result);
 
 // The text of the box that refuses a value typed into a table's cell: E005,

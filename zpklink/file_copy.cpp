@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/named_objects.h"
 #include "platform/paths.h"
 #include "zpklink/exchange.h"
 #include "zpklink/machine_lock.h"
@@ -186,7 +187,12 @@ int NcToPc(Link& link, const std::string& nc_source, int fd, int option) {
             return status;
         }
         std::span<const std::uint8_t> bytes;
-        if (!ReplyBytes(link, &bytes) || !path::WriteAll(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
+        if (!ReplyBytes(link, &bytes)) {
+            cancel(number);
+            return code::kCopyFailed;
+        }
+        if (!path::WriteAll(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
+            KeepFullDiskError(errno);   // before the cancel's exchange sets errno anew
             cancel(number);
             return code::kCopyFailed;
         }
@@ -225,11 +231,14 @@ int FolderToPc(Link& link, const std::string& nc_folder, int fd, int option) {
         }
         if (!bytes.empty() && bytes.back() == '%') bytes = bytes.first(bytes.size() - 1);
         if (!path::WriteAll(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
+            KeepFullDiskError(errno);
             request(-1);
             return code::kCopyFailed;
         }
         if (status == kStatusLast) {
-            return path::WriteAll(fd, "%") ? code::kOk : code::kCopyFailed;
+            if (path::WriteAll(fd, "%")) return code::kOk;
+            KeepFullDiskError(errno);
+            return code::kCopyFailed;
         }
         word34 = reply.I16(34);
         word36 = reply.I16(36);
@@ -287,6 +296,7 @@ int IntoLocal(const CopyRoad& road, int machine, const std::string& source, cons
     const int rc = folder ? FolderToPc(link, source.substr(0, source.size() - kAllFiles.size()), fd, option)
                           : NcToPc(link, source, fd, option);
     if (::close(fd) != 0 && rc == code::kOk) {
+        KeepFullDiskError(errno);
         ::unlink(path::LocalFile(target).c_str());
         return code::kCopyFailed;
     }

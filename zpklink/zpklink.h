@@ -158,7 +158,10 @@ ZPKLINK_API int zpkGetDiskFree(ZpkChannel* channel, const char* drivePath);
 
 /* Copies between PC and NC, two NC paths or two local paths. A destination
  * ending with a separator takes the source's file name; a source ending in
- * "\*.*" copies an NC folder into one file. */
+ * "\*.*" copies an NC folder into one file. A copy to the PC that cannot be
+ * written for a full disk answers 0x80030xxx as any failed write and leaves
+ * the calling thread's last error (the platform layer's GetLastError) at
+ * ERROR_DISK_FULL. */
 ZPKLINK_API int kezCopyFileEx(ZpkChannel* channel, const char* source, const char* destination, int option);
 ZPKLINK_API int zpkCopyFile(ZpkChannel* channel, const char* source, const char* destination);
 ZPKLINK_API int TcpCopyFile(ZpkConnection* connection, const char* source, const char* destination, int option);

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -15,8 +17,10 @@
 #include "kvtif/sampled_lines.h"
 #include "kvtif/tests/sampled_fixture.h"
 #include "platform/clock.h"
+#include "platform/named_objects.h"
 #include "platform/paths.h"
 #include "sim/servo_axis.h"
+#include "sim/tests/small_file_system.h"
 
 namespace {
 
@@ -482,6 +486,46 @@ TEST_F(MeasurementFetch, ModeZeroWaitsForTheDrawingAndEndsOnCancel) {
     const Result r = fetch_for_measurement(2, 10, 0);
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.column(0), (std::vector<double>{0.2}));
+}
+
+// The copy of the NC's file goes to the temporary folder on the host. When
+// that disk is full both fetches fail as any failed copy does (-1) and leave
+// the thread's last error at ERROR_DISK_FULL; a fetch that fails for another
+// cause afterwards does not tell of a full disk.
+TEST_F(MeasurementFetch, AFullTemporaryFolderIsToldAsAFullDisk) {
+    const std::filesystem::path disk = std::filesystem::path(scratch()) / "full-disk";
+    simtest::SmallFileSystem small(disk);
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs at " << disk << ": " << small.why();
+    ASSERT_TRUE(small.fill(disk / "filler"));
+    const struct {
+        const char* name;
+        std::function<int()> run;
+    } fetches[] = {{"tuning",
+                    [this] {
+                        EXPECT_EQ(configure({33, 34}), 0);
+                        return fetch(2, 10).code;
+                    }},
+                   {"measurement", [this] {
+                        EXPECT_EQ(configure_for_measurement({32, 34}), 0);
+                        return fetch_for_measurement(2, 10, 1).code;
+                    }}};
+    for (const auto& f : fetches) {
+        SCOPED_TRACE(f.name);
+        nc_file("4000000,-200\n-6000000,20\n", 2, 2);
+        ::setenv("TMPDIR", disk.c_str(), 1);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(f.run(), -1);
+        EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+        // Nothing of the fetch stays on the full disk.
+        for (const auto& entry : std::filesystem::directory_iterator(disk))
+            EXPECT_EQ(entry.path().filename(), "filler");
+
+        ::setenv("TMPDIR", scratch().c_str(), 1);
+        ASSERT_EQ(nc.remove_file("M01:\\LOG\\NCSAMP.CSV"), 0);
+        SetLastError(ERROR_DISK_FULL);
+        EXPECT_EQ(f.run(), -1);
+        EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    }
 }
 
 // Round trips through the simulated NC's own sampling: the NC records the

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/named_objects.h"
+#include "sim/tests/small_file_system.h"
 #include "zpklink/frame.h"
 #include "zpklink/result_codes.h"
 #include "zpklink/tests/link_fixture.h"
@@ -285,6 +287,28 @@ TEST_F(Files, AFetchedFileArrivesWholeOrNotAtAll) {
     });
     EXPECT_EQ(Copy(nullptr, "M01:\\LOG\\SMP.DAT", Local("cut.dat").c_str()), code::kCopyFailed);
     EXPECT_FALSE(fs::exists(local / "cut.dat"));
+}
+
+// A copy to a full disk fails as any write that fails, leaves no file and
+// tells the full disk in the thread's last error: an NC file and an NC folder.
+TEST_F(Files, ACopyToAFullDiskSaysSoInTheLastError) {
+    const fs::path disk = fs::path(std::getenv("AXIOTUNE_SCRATCH_DIR")) / "full-disk";
+    simtest::SmallFileSystem small(disk);
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs at " << disk << ": " << small.why();
+    ASSERT_TRUE(small.fill(disk / "filler"));
+    nc.PutFile("M01:\\LOG\\SMP.DAT", Pattern(1600));
+    nc.PutFile("M01:\\PRG\\USER\\1.PRG", "%\nG0X1\n%");
+    for (const char* source : {"M01:\\LOG\\SMP.DAT", "M01:\\PRG\\USER\\*.*"}) {
+        SCOPED_TRACE(source);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(Copy(nullptr, source, (disk / "copy.dat").c_str()), code::kCopyFailed);
+        EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+        EXPECT_FALSE(fs::exists(disk / "copy.dat"));
+    }
+    // A copy that fails otherwise tells no full disk.
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(Copy(nullptr, "M01:\\LOG\\NONE.DAT", Local("none.dat").c_str()), testnc::kNoFile);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
 }
 
 TEST_F(Files, CopiesRefuseBadPathsBeforeTouchingAnything) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -29,6 +30,7 @@
 #include "plugins/speedgain/strings.h"
 #include "plugin_libs/velocity_loop/tests/position_loop_outage.h"
 #include "plugin_framework/tests/ncsim_outage.h"
+#include "sim/tests/small_file_system.h"
 #include "plugins/speedgain/wizard.h"
 
 namespace {
@@ -543,6 +545,40 @@ TEST_F(SpeedGainWizard, ARestoreTheNcCannotKeepForAFullDiskSaysSoInWords) {
     EXPECT_TRUE(framework_testing::NamesLeftOver(driver.box_texts(), "$1-X", "PGN1", "15", pgn1)) << told;
     EXPECT_NE(report.find("\n" + text(framework::IDS_NC_COULD_NOT_SAVE) + "\n"), std::string::npos) << told;
     EXPECT_EQ(framework_testing::BoxesWith(driver.box_texts(), framework_testing::kNotRestoredText), 1) << told;
+}
+
+// The host's disk is full where the library copies the NC's sampled data:
+// the run fails at its first fetch with the fetch's code, and the error box
+// says after that code in words that the host's disk is full, rather than
+// leaving the user a bare code. Every parameter is put back.
+TEST_F(SpeedGainWizard, AFetchThatFindsTheHostsDiskFullSaysSoInWords) {
+    const std::filesystem::path disk = std::filesystem::path(kvtif_testing::scratch()) / "full-disk";
+    simtest::SmallFileSystem small(disk);
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs at " << disk << ": " << small.why();
+    ASSERT_TRUE(small.fill(disk / "filler"));
+    const char* temp = std::getenv("TMPDIR");
+    const std::string tempBefore = temp != nullptr ? temp : "";
+    open_to_axis_page();
+    ::setenv("TMPDIR", disk.c_str(), 1);
+    start_run();
+    wait_for_wizard_end();
+    if (tempBefore.empty()) {
+        ::unsetenv("TMPDIR");
+    } else {
+        ::setenv("TMPDIR", tempBefore.c_str(), 1);
+    }
+    ASSERT_TRUE(sheet.IsEnded()) << driver.utf8(IDC_STATUS);
+    std::string told;
+    int named = 0;
+    for (const std::string& box : driver.box_texts()) {
+        told += "[" + box + "] ";
+        // The amplitude search's fetch code or the velocity measurement's, then the words.
+        for (const char* code : {"(00010403)", "(00010102)"}) {
+            if (box.find(code + ("\n" + text(framework::IDS_HOST_DISK_FULL))) != std::string::npos) ++named;
+        }
+    }
+    EXPECT_EQ(named, 1) << told;
+    EXPECT_EQ(changed_parameters(), "");
 }
 
 // The velocity-loop measurement's output stays below the accepted amplitude
