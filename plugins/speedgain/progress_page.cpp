@@ -143,6 +143,9 @@ void CPage03::OnRunEnded(int result) {
         m_Sheet.SetWizardButtons(PSWIZB_NEXT);
         return;
     }
+    // A cause outside the excitation (a disk the NC or the host cannot write)
+    // is not helped by another level.
+    bool levelMayHelp = true;
     if (result == kTooHigh || result == kTooLow) {
         SetDlgItemText(IDC_STATUS, LoadText(IDS_RESTORED_AND_ENDED));
         AfxMessageBox(LoadText(IDS_RESTORED_AND_ENDED), MB_ICONINFORMATION);
@@ -166,11 +169,13 @@ void CPage03::OnRunEnded(int result) {
             "\n%s%s(%08X)",
             LoadText(result == kFeedbackNotFound ? IDS_FEEDBACK_ERROR : framework::TuningErrorTextId()).GetString(),
             reason.GetString(), static_cast<unsigned>(result));
-        text += framework::NcResultText(result);
+        const CString cause = framework::NcResultText(result);
+        levelMayHelp = cause.IsEmpty();
+        text += cause;
         AfxMessageBox(text, MB_ICONERROR);
     }
     RestoreBefore();
-    if (SuggestsOtherLevel(result)) AfxMessageBox(LoadText(IDS_CHANGE_LEVEL_HINT), MB_ICONINFORMATION);
+    if (levelMayHelp && SuggestsOtherLevel(result)) AfxMessageBox(LoadText(IDS_CHANGE_LEVEL_HINT), MB_ICONINFORMATION);
     m_Sheet.EndWizard(kFailedRunResult);
 }
 

@@ -578,6 +578,8 @@ TEST_F(SpeedGainWizard, AFetchThatFindsTheHostsDiskFullSaysSoInWords) {
         }
     }
     EXPECT_EQ(named, 1) << told;
+    // Another excitation level would not help a full disk.
+    EXPECT_EQ(told.find(text(IDS_CHANGE_LEVEL_HINT)), std::string::npos) << told;
     EXPECT_EQ(changed_parameters(), "");
 }
 
