@@ -512,7 +512,9 @@ struct MachineOutage {
 template <typename Param>
 class FrameBodeOnMachine : public FrameBodeWizard, public ::testing::WithParamInterface<Param> {
 protected:
-    FrameBodeOnMachine() : FrameBodeWizard(machine().spec()) {}
+    // The parameter's machine is read through the base, not machine(): a member of
+    // this class cannot be called before its bases are made.
+    FrameBodeOnMachine() : FrameBodeWizard(::testing::WithParamInterface<Param>::GetParam().machine->spec()) {}
     const speedgain_test::LoopMachine& machine() const { return *this->GetParam().machine; }
     // The wizard on its settings page with the machine's target chosen.
     void open_on_target() {
