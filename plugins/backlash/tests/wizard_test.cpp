@@ -162,10 +162,7 @@ TEST_F(BacklashWizard, TunesEachSelectedAxisInTurnAndListsWhatChanged) {
     EXPECT_EQ(Ini("Backlash_Project", "Project"), lmtest::kProject);
 }
 
-// Z alone, the NC gone once its tuning is done, and the waiting for it given
-// up: the values after the tuning could not be read, and the result page
-// shows them as unknown, not as the values from before, with nothing to edit
-// or apply there; once the NC is back the tuned offset still stands.
+// Z alone: its offset moves from 0 to about 15.
 class BacklashOfZ : public BacklashWizard {
 protected:
     std::string settings() const override {
@@ -174,6 +171,10 @@ protected:
     }
 };
 
+// The NC gone once Z's tuning is done, and the waiting for it given up: the
+// values after the tuning could not be read, and the result page shows them
+// as unknown, not as the values from before, with nothing to edit or apply
+// there; once the NC is back the tuned offset still stands.
 TEST_F(BacklashOfZ, ValuesNotReadAfterTheWaitingWasGivenUpShowAsUnknown) {
     constexpr int kAfterColumn = 3;
     OpenToFirstRun();
@@ -580,13 +581,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultRun,
 // LMC1 refused: the run fails with Z's offset moved; from the run's error box
 // on, the NC refuses every step of the offset, so the way back cannot move it.
 // The report names it with the value it stands at.
-class OffsetNotTaken : public BacklashWizard {
-protected:
-    std::string settings() const override {
-        return KvtifOnSimulatedNc::settings() + "[Backlash_Project]\r\nProject=" + lmtest::kProject +
-               "\r\n[Backlash_Axis]\r\nAxisState0=0\r\nAxisState1=0\r\nAxisState2=1\r\n";
-    }
-};
+class OffsetNotTaken : public BacklashOfZ {};
 
 TEST_F(OffsetNotTaken, TheReportNamesTheOffsetWithTheValueItStandsAt) {
     const int offsetBefore = Servo(kZ, "TOF");
