@@ -173,7 +173,9 @@ void CParamDiffPage::FillGrid() {
     for (INT_PTR p = 0; p < before.GetSize(); ++p) {
         const CServoParam& param = before[p];
         const int inAfter = after.FindByName(param.m_strName);
-        if (!Lists(param, inAfter >= 0 ? &after[inAfter] : nullptr, axes)) continue;
+        // An after value that was not read is not known to differ.
+        const bool afterRead = hooks->WasServoParamRead(1, param.m_strName);
+        if (!Lists(param, inAfter >= 0 && afterRead ? &after[inAfter] : nullptr, axes)) continue;
         CString number;
         number.Format(LoadText(IDS_SV_NUMBER).GetString(), param.m_nNumber);
         m_RowModes.push_back(-1);

@@ -65,6 +65,7 @@ public:
     // The lost-motion tunings change no time constant.
     int WriteTimeConstant2(int) override { return 1; }
     framework::CServoParamAry& GetServoParams(int after) override { return m_Kept.Set(after); }
+    bool WasServoParamRead(int after, const CString&) const override { return m_Kept.WasRead(after); }
     framework::CNCServoParamAry& GetTimeConstants(int, int) override { return m_aNoTimeConstants; }
     void ReadAfterSet() override { m_Kept.ReadAfter(m_asParamName); }
     void KeepShownAfterSet() override { m_Kept.KeepShownAfter(); }

@@ -36,12 +36,14 @@ bool CKeptServoParameters::ReadBefore(const CStringArray& names) {
     if (!m_bBeforeKept) m_aBefore.RemoveAll();
     m_aAfter = m_aBefore;
     m_aShownAfter = m_aBefore;
+    m_bAfterRead = m_bBeforeKept;
     return m_bBeforeKept;
 }
 
 void CKeptServoParameters::ReadAfter(const CStringArray& names) {
     framework::CServoParamAry now;
-    if (now.LoadFromNc(names) == 1) m_aAfter = now;
+    m_bAfterRead = now.LoadFromNc(names) == 1;
+    if (m_bAfterRead) m_aAfter = now;
 }
 
 int CKeptServoParameters::Write(const CStringArray& names, int axisCount, int refresh, int which) {
@@ -51,10 +53,13 @@ int CKeptServoParameters::Write(const CStringArray& names, int axisCount, int re
     if (refresh == 0) {
         framework::CServoParamAry now;
         afterKnown = framework::IsNcIfReady() && now.LoadFromNc(names) == 1;
-        if (afterKnown) m_aAfter = now;
+        if (afterKnown) {
+            m_aAfter = now;
+            m_bAfterRead = true;
+        }
     }
     // A set that was never read completely is never written.
-    if (which == 0 && !m_bBeforeKept) return 0;
+    if (!WasRead(which)) return 0;
     const framework::CServoParamAry& chosen = which == 0 ? m_aBefore : m_aAfter;
     const framework::CServoParamAry& compared = which == 0 ? m_aAfter : m_aShownAfter;
     // What the NC holds now unknown (the NC gone), the way back puts every

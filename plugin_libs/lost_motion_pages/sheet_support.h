@@ -27,7 +27,8 @@ public:
     // The before set from the NC (the after sets start equal to it); false,
     // with nothing kept, when any parameter could not be read.
     bool ReadBefore(const CStringArray& names);
-    // The after set read again; kept as it was when the NC cannot be read.
+    // The after set read again; kept as it was when the NC cannot be read,
+    // but then marked as not read, so that it is neither shown nor written.
     void ReadAfter(const CStringArray& names);
     // Writes set 0 (before) or 1 (after) to the first axisCount NC axes,
     // only the parameters that differ from what the NC was last known to
@@ -35,17 +36,20 @@ public:
     // after set is read first unless refresh is 1. TOF moves one unit at a
     // time. Every write is checked (framework::CheckedWrite) and every axis
     // tried; 1 when all stand; 0 for bad arguments, a write that did not
-    // take, or a before set that was never read whole.
+    // take, or a set that was never read whole.
     int Write(const CStringArray& names, int axisCount, int refresh, int which);
     framework::CServoParamAry& Set(int after) { return after != 0 ? m_aAfter : m_aBefore; }
     void KeepShownAfter() { m_aShownAfter = m_aAfter; }
     bool BeforeKept() const { return m_bBeforeKept; }
+    // Whether set 0 (before) or 1 (after) holds what its last read took from the NC.
+    bool WasRead(int after) const { return after != 0 ? m_bAfterRead : m_bBeforeKept; }
 
 private:
     framework::CServoParamAry m_aBefore;
     framework::CServoParamAry m_aAfter;
     framework::CServoParamAry m_aShownAfter;
     bool m_bBeforeKept = false;
+    bool m_bAfterRead = false;
 };
 
 // Moves TOF of an axis to value in unit steps, going on from what the NC

@@ -160,8 +160,9 @@ int CGAcceleSheet::OnFinishPage() {
 
 void CGAcceleSheet::KeepBeforeTuning() {
     m_aParamBefore.RemoveAll();
-    m_aParamBefore.LoadFromNc(m_asParamName);
+    m_bParamBeforeRead = m_aParamBefore.LoadFromNc(m_asParamName) == 1;
     m_aParamAfter = m_aParamBefore;
+    m_bParamAfterRead = m_bParamBeforeRead;
     m_TimeConstants.KeepBefore(AxisCount());
     m_adCurrentLimit.assign(static_cast<std::size_t>(AxisCount()), 0.0);
     for (int i = 0; i < AxisCount(); ++i) {
@@ -176,7 +177,7 @@ void CGAcceleSheet::KeepBeforeTuning() {
 
 void CGAcceleSheet::ReadServoParamsAfter() {
     m_aParamAfter.RemoveAll();
-    m_aParamAfter.LoadFromNc(m_asParamName);
+    m_bParamAfterRead = m_aParamAfter.LoadFromNc(m_asParamName) == 1;
 }
 
 void CGAcceleSheet::KeepAfterTuning() {
@@ -192,6 +193,10 @@ int CGAcceleSheet::WriteTimeConstant2(int set) { return m_TimeConstants.Write(m_
 
 framework::CServoParamAry& CGAcceleSheet::GetServoParams(int after) {
     return after != 0 ? m_aParamAfter : m_aParamBefore;
+}
+
+bool CGAcceleSheet::WasServoParamRead(int after, const CString&) const {
+    return after != 0 ? m_bParamAfterRead : m_bParamBeforeRead;
 }
 
 framework::CNCServoParamAry& CGAcceleSheet::GetTimeConstants(int after, int list) {

@@ -77,6 +77,7 @@ public:
     int WriteParameterSet(int refresh, int set) override;
     int WriteTimeConstant2(int set) override;
     framework::CServoParamAry& GetServoParams(int after) override;
+    bool WasServoParamRead(int after, const CString& name) const override;
     framework::CNCServoParamAry& GetTimeConstants(int after, int list) override;
     const std::vector<framework::TimeConstantList>& GetTimeConstantLists() const override;
 
@@ -88,6 +89,10 @@ public:
 
     framework::CServoParamAry m_aParamBefore;
     framework::CServoParamAry m_aParamAfter;
+    // Whether each set was read whole from the NC; a set whose read failed
+    // holds 0 from the parameter it failed at on.
+    bool m_bParamBeforeRead = false;
+    bool m_bParamAfterRead = false;
     placegain::CKeptTimeConstants m_TimeConstants;
     std::vector<double> m_adCurrentLimit;
     AccelSettings m_Settings;

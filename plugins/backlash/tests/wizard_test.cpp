@@ -21,6 +21,7 @@
 #include "platform/uikit/driver.h"
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/kvt_ini_accessor.h"
+#include "plugin_framework/kvtif.h"
 #include "plugin_framework/plugin_frame.h"
 #include "plugin_framework/program_files.h"
 #include "plugin_framework/strings.h"
@@ -159,6 +160,52 @@ TEST_F(BacklashWizard, TunesEachSelectedAxisInTurnAndListsWhatChanged) {
     EXPECT_EQ(Ini("Backlash_Axis", "AxisState0"), "1");
     EXPECT_EQ(Ini("Backlash_Axis", "AxisState1"), "0");
     EXPECT_EQ(Ini("Backlash_Project", "Project"), lmtest::kProject);
+}
+
+// Z alone: its offset moves from 0 to about 15.
+class BacklashOfZ : public BacklashWizard {
+protected:
+    std::string settings() const override {
+        return KvtifOnSimulatedNc::settings() + "[Backlash_Project]\r\nProject=" + lmtest::kProject +
+               "\r\n[Backlash_Axis]\r\nAxisState0=0\r\nAxisState1=0\r\nAxisState2=1\r\n";
+    }
+};
+
+// The NC gone once Z's tuning is done, and the waiting for it given up: the
+// values after the tuning could not be read, and the result page shows them
+// as unknown, not as the values from before, with nothing to edit or apply
+// there; once the NC is back the tuned offset still stands.
+TEST_F(BacklashOfZ, ValuesNotReadAfterTheWaitingWasGivenUpShowAsUnknown) {
+    constexpr int kAfterColumn = 3;
+    OpenToFirstRun();
+    WaitForRunEnd();
+    ASSERT_FALSE(sheet.IsEnded()) << (driver.box_texts().empty() ? "" : driver.box_texts()[0]);
+    const int tunedOffset = Servo(kZ, "TOF");
+    ASSERT_NE(tunedOffset, 0);
+    nc.set_link_down(true);
+    driver.responder().answer_with([](const platform::message_box::Box& box) {
+        const bool asksToWaitOn = platform::codec::to_utf8(box.text).find("[再試行]") != std::string::npos;
+        return asksToWaitOn ? IDCANCEL : platform::message_box::default_answer(box.style);
+    });
+    ASSERT_TRUE(driver.next()) << driver.failure();
+    nc.set_link_down(false);
+    ASSERT_EQ(sheet.GetActiveIndex(), kDiffPage);
+    CGridModel& grid = *driver.controls(framework::IDC_DIFF_GRID).Grid(framework::IDC_DIFF_GRID);
+    std::vector<std::string> listed;
+    for (int row = 1; row < grid.GetRowCount(); ++row) {
+        const std::string name = Utf8(grid.GetItemText(row, 1));
+        listed.push_back(name);
+        SCOPED_TRACE(name);
+        EXPECT_NE(Utf8(grid.GetItemText(row, kAfterColumn - 1)), "***");
+        EXPECT_EQ(Utf8(grid.GetItemText(row, kAfterColumn)), "***");
+        EXPECT_TRUE(grid.IsItemReadOnly(row, kAfterColumn));
+    }
+    EXPECT_EQ(listed.size(), 3u) << "LMC1, SSF1 and TOF are always listed";
+    ASSERT_EQ(framework::Kvtif().Reopen(true), 0);
+    driver.answer(IDOK);
+    EXPECT_FALSE(driver.enabled(framework::IDC_DIFF_APPLY));
+    driver.click(framework::IDC_DIFF_APPLY);
+    EXPECT_EQ(Servo(kZ, "TOF"), tunedOffset);
 }
 
 // X tuned and its result shown, then the wizard cancelled while Z runs or
@@ -534,13 +581,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultRun,
 // LMC1 refused: the run fails with Z's offset moved; from the run's error box
 // on, the NC refuses every step of the offset, so the way back cannot move it.
 // The report names it with the value it stands at.
-class OffsetNotTaken : public BacklashWizard {
-protected:
-    std::string settings() const override {
-        return KvtifOnSimulatedNc::settings() + "[Backlash_Project]\r\nProject=" + lmtest::kProject +
-               "\r\n[Backlash_Axis]\r\nAxisState0=0\r\nAxisState1=0\r\nAxisState2=1\r\n";
-    }
-};
+class OffsetNotTaken : public BacklashOfZ {};
 
 TEST_F(OffsetNotTaken, TheReportNamesTheOffsetWithTheValueItStandsAt) {
     const int offsetBefore = Servo(kZ, "TOF");

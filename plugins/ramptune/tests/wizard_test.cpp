@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ncwire/nc_item_numbers.h"
+#include "platform/codec.h"
 #include "platform/uikit/grid_model.h"
 #include "plugin_framework/kvt_ini_accessor.h"
 #include "plugin_framework/program_files.h"
@@ -107,6 +109,29 @@ TEST_P(WizardFrom, TunesTheRapidTraverseToTheTargetThenAppliesAndRestoresOnTheLa
 
 INSTANTIATE_TEST_SUITE_P(StartingTimeConstant, WizardFrom, ::testing::Values(100, 30, 17),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "ms"; });
+
+// The NC not answering the first read of the servo parameters after the
+// tuning, and any waiting for it given up: that parameter's value after the
+// tuning is unknown, so it is not known to differ from before, and the
+// before/after page does not list it as changed to 0.
+TEST_F(Wizard, AServoParameterWhoseReadAfterTheTuningFailedIsNotListedAsChanged) {
+    constexpr std::int32_t kTimeOut = static_cast<std::int32_t>(0x82020014u);
+    StartRun();
+    WaitForRunEnd();
+    ASSERT_FALSE(sheet.IsEnded()) << Boxes();
+    nc.inject(sim::Fault{sim::Fault::Kind::time_out, nc_item::kServoParameter, kTimeOut, 1});
+    driver.responder().answer_with([](const platform::message_box::Box& box) {
+        const bool asksToWaitOn = platform::codec::to_utf8(box.text).find("[再試行]") != std::string::npos;
+        return asksToWaitOn ? IDCANCEL : platform::message_box::default_answer(box.style);
+    });
+    ASSERT_TRUE(driver.next()) << driver.failure() << Boxes();
+    nc.clear_faults();
+    ASSERT_EQ(sheet.GetActiveIndex(), 4) << Boxes();
+    std::string servoRows;
+    for (int row = 1; row < DiffGrid().GetRowCount(); ++row)
+        if (Cell(row, 0) != "-----") servoRows += Cell(row, 1) + "=" + Cell(row, 3) + " ";
+    EXPECT_EQ(servoRows, "") << "the tuning changed no servo parameter";
+}
 
 // The program page of the target about to be tuned: the mode's programs and
 // their sampling times; the editor changes only the programs the modes run.
