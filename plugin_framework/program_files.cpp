@@ -309,18 +309,23 @@ ProgramEnd scan_program(std::string_view bytes, CString* kept) {
     } else {
         programEnd = lines.size();
     }
-    for (std::size_t i = 0; kept != nullptr && i < programEnd; ++i) {
+    ProgramEnd found;
+    if (ended) {
+        found = read_as_nc(lines, programEnd);
+    } else {
+        found.line = std::max(1, static_cast<int>(lines.size()));
+    }
+    // The NC reads nothing after a tape mark that ends its reading, so the
+    // lines after it are no part of the program either: kept, they would be
+    // read (and saved) as the program's once that mark was dropped.
+    const std::size_t keptEnd = found.tapeEnd > 0 ? static_cast<std::size_t>(found.tapeEnd) - 1 : programEnd;
+    for (std::size_t i = 0; kept != nullptr && i < keptEnd; ++i) {
         const std::string_view line = lines[i];
         if (line.empty() || line.front() == kTapeMark) continue;
         *kept += CString(line);
         *kept += "\r\n";
     }
-    if (!ended) {
-        ProgramEnd cut;
-        cut.line = std::max(1, static_cast<int>(lines.size()));
-        return cut;
-    }
-    return read_as_nc(lines, programEnd);
+    return found;
 }
 
 // What a program that does not end as a program lacks, with its file as it

@@ -252,6 +252,27 @@ TEST(ProgramText, WhatOlderEditorsLeaveAfterTheFinalPercentIsTakenAndNotRead) {
     }
 }
 
+// A "%" line after a block ends the NC's reading: the lines after it are no
+// part of the program, so they are not read as its text either, and the text
+// saved and read again is what the NC reads, taken again.
+TEST(ProgramText, WhatFollowsATapeMarkThatEndsTheReadingIsNotReadAsTheProgram) {
+    const std::string path = data_path("Program/tape/G1Pos.eia");
+    fs::create_directories(fs::path(path).parent_path());
+    const std::string read = "(smptime=0.5)\r\nG01 X10. F1000\r\nM99\r\n";
+    for (const char* after : {"%\r\nG01 X0\r\n%", "%END\r\nL86\r\n%", " %\r\n(\r\n%"}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << read << after;
+        platform::uikit::Driver driver;
+        CString text;
+        ASSERT_EQ(framework::ReadProgramText(path.c_str(), text), 1) << after;
+        EXPECT_EQ(std::string(text.GetString()), read) << after;
+        ASSERT_EQ(framework::SaveProgramText(text, path.c_str()), 1) << after;
+        CString again;
+        EXPECT_EQ(framework::ReadProgramText(path.c_str(), again), 1) << after;
+        EXPECT_EQ(std::string(again.GetString()), read) << after;
+        EXPECT_TRUE(driver.boxes().empty()) << after << ": " << driver.box_texts()[0];
+    }
+}
+
 TEST(ProgramText, ReportsAFailedSave) {
     platform::uikit::Driver driver;
     std::ofstream(data_path("blocker"), std::ios::binary) << "a file where a folder should be";
